@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the editor; with no display it
+# runs under a virtual X server (Xvfb) and says so.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install_deps.sh"
+bash "$root/scripts/build.sh"
+build=${BW_BUILD_DIR:-$root/build}
+editor="$build/bin/bw4editor"
+if [ ! -x "$editor" ]; then
+    echo "bw4editor is not built yet; everything else is built in $build."
+    exit 0
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running the editor under Xvfb (a virtual X server you cannot see)."
+    exec xvfb-run -a -s "-screen 0 1400x1000x24" "$editor"
+fi
+exec "$editor"
