@@ -1,0 +1,279 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QByteArrayMatcher>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include "bw_encrypt.h"
+#include "bw_tag_record.h"
+#include "sync_table_entry.h"
+
+class QTcpSocket;
+class QTimer;
+class bw_table;
+
+// Connection states. 0 is never a state of a live connection; the guards of
+// send and make_connection still name it.
+enum e_cs_state : int
+{
+    disconnecting_for_delete = 1,
+    deleted = 2,
+    disconnecting_for_quit = 3,
+    disconnected_for_quit = 4,
+    disconnecting = 5,
+    disconnected = 6,
+    connecting = 7,
+    connected = 8,
+    checking_connection = 9
+};
+Q_DECLARE_METATYPE(e_cs_state)
+
+// The logged-on user's type as the log-on reply gives it; 0 while nobody is logged on.
+enum e_user_type : int
+{
+    guest = 0,
+    user = 1,
+    tutor = 2,
+    learning_manager = 3,
+    database_manager = 4,
+    super_user = 5
+};
+
+// Reply types: the number that reply_types gives for a reply's <cmd> text.
+// 0 is the empty text and every text that is not in the table.
+enum e_reply_type : int
+{
+    reply_unknown = 0,
+    reply_host_not_found = 1,                  // "host_not_found"
+    reply_log_on_successful = 2,               // "log_on_successful"
+    reply_log_on_failed_account_inactive = 3,  // "log_on_failed_account_inactive"
+    reply_log_on_failed_user_inactive = 4,     // "log_on_failed_user_inactive"
+    reply_log_on_failed = 5,                   // "log_on_failed"
+    reply_log_on_failed_too_low = 6,           // "log_on_failed_too_low"
+    reply_log_on_failed_too_many_users = 7,    // "log_on_failed_too_many_users"
+    reply_stay_alive_acknowleged = 8,          // "stay_alive_acknowleged" (sic)
+    reply_sync_update = 9,                     // "sync_update"
+    reply_sync_missing_data = 10,              // "sync_missing_data"
+    reply_sync_request_being_prepared = 11,    // "sync_request_being_prepared"
+    reply_download_packets_available = 12,     // "download_packets_available"
+    reply_data_package = 13,                   // "data_package"
+    reply_db_change_data = 14,                 // "db_change_data"
+    reply_db_user_activity_data = 15,          // "db_user_activity_data"
+    reply_db_users_created = 16,               // "db_users_created"
+    reply_db_user_groups_created = 17,         // "db_user_groups_created"
+    reply_db_accounts_created = 18,            // "db_accounts_created"
+    reply_db_content_created = 19,             // "db_content_created"
+    reply_db_individual_results = 20,          // "db_individual_results"
+    reply_new_preview_feedback = 21,           // "new_preview_feedback"
+    reply_new_version_feedback = 22,           // "new_version_feedback"
+    reply_ed_content_download = 23,            // "ed_content_download"
+    reply_live_result_summary_update = 24,     // "live_result_summary_update"
+    reply_db_user_pause = 25,                  // "db_user_pause"
+    reply_db_force_pause_ruid = 26,            // "db_force_pause_ruid"
+    reply_db_force_finish_ruid = 27,           // "db_force_finish_ruid"
+    reply_db_user_log_on = 28,                 // "db_user_log_on"
+    reply_db_user_log_off = 29,                // "db_user_log_off"
+    reply_db_amend_result = 30,                // "db_amend_result"
+    reply_db_cancel_resurrect_result = 31,     // "db_cancel_resurrect_result"
+    reply_status_information = 32,             // "status_information"
+    reply_ed_log_request = 33,                 // "ed_log_request"
+    reply_ed_report_request = 34,              // "ed_report_request"
+    reply_command_received = 35,               // "command_received"
+    reply_part_received = 36,                  // "part_received"
+    reply_log_off_accepted = 37,               // "log_off_accepted"
+    reply_logged_on_elsewhere = 38,            // "logged_on_elsewhere"
+    reply_db_warning = 39,                     // "db_warning"
+    reply_error = 40                           // "error"
+};
+
+// The editor's link to one assessment server, or the personal database when
+// the record's connection_id is "local_id" (no socket, no timers, state 8).
+class bw_connect : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The connection's local data: its folders, settings and sync log.
+    struct local_data_record
+    {
+        QString db_name;
+        QString service_name;
+        QString local_folder;                 // ends in "/"
+        QString connection_folder;            // holds db_list.bwc and the database folders
+        bw_tag_record cache_record;           // deciphered cache.bwc: the sync log
+        QList<sync_table_entry> sync_list;
+        bool is_local = false;
+        bw_tag_record db_settings;            // deciphered db.bweset
+        QStringList changed_object_list;      // same length as changed_object_bwid_list
+        QStringList changed_object_bwid_list;
+    };
+
+    bw_connect(QObject* parent, QString connection_record, ushort array_position,
+               QString connection_folder, QString connection_strings);
+    ~bw_connect() override;
+
+    // Members, as the dock, the connections dialog, the main window and the
+    // pages read them.
+    bw_tag_record connection_record;
+    local_data_record local_data;
+    e_cs_state state = disconnected;
+    QString status_text;
+    QString button_text;
+    bool button_enabled = false;
+    qint64 packs_expected = 0;
+    qint64 packs_received = 0;
+    bool synchronising = false;
+    QString advice_text;
+    QElapsedTimer download_timer;
+    quint16 wrong_pack_count = 0;
+    qint32 visible_ticks = 0;
+    qint32 user_type = guest;                  // e_user_type
+    bw_tag_record user_details;
+    // Tables are children of the connection; every other holder keeps a QPointer.
+    QPointer<bw_table> users_table;
+    QPointer<bw_table> accounts_table;
+    QPointer<bw_table> usergroups_table;
+    QPointer<bw_table> content_records_table;
+    QPointer<bw_table> content_edit_table;
+    QString live_connections;                  // space-separated addresses, written by the main window
+    bw_encrypt cipher;
+    QString lrs_text;
+    QString prs_text;
+    QString status_information_text;
+    bw_tag_record db_list;
+    ushort array_position = 0;
+    QPointer<QTimer> activity_timer;
+    QPointer<QTimer> visible_timer;
+    QPointer<QTimer> call_timer;
+    QPointer<QTimer> sleep_timer;
+    QPointer<QTcpSocket> socket;
+    QDateTime reply_deadline;
+    QByteArray session_id;
+    QByteArray host;
+    QList<QByteArray> request_queue;
+    QByteArray reply_buffer;
+    QByteArrayMatcher end_marker_matcher;      // "<bw_ed_end>"
+    QByteArrayMatcher html_end_matcher;        // "</html>"
+    bool keys_held = false;
+    QByteArray session_key_a;
+    QByteArray session_key_b;
+    bw_tag_record connection_strings;
+    QHash<QString, int> reply_types;
+    bool encryption_on = true;
+    QStringList upload_parts;                  // 100 parts while an upload runs
+    qint32 upload_part = -1;                   // -1 when no upload runs
+    QByteArray platform;
+
+    // Folders named by this connection's own editor_content_download commands;
+    // a version file is written only under one of them.
+    QStringList content_download_folders;
+
+    // States, timers and the socket.
+    void change_state(int target);
+    void create_new_socket();
+    void make_connection();
+    void end_connection();
+    void start_visible_timer();
+    void stop_visible_timer();
+
+    // Reply reading without a socket: the bytes as they would arrive.
+    void process_reply_chunk(const QByteArray& chunk);
+    int reply_type_of(const QString& command) const;
+
+    // Synchronisation and download packs (bw_connect_sync.cpp).
+    void end_download();
+    void fail_download(QString log_text, QString warning_text);
+    bool process_download_package(QString bw_data);
+    QList<sync_table_entry> parse_sync_log(QString text);
+    QString sync_log_text(const QList<sync_table_entry>& list);
+    QString check_total(QString record, QStringList keys);
+    QString check_s_total(QString record, QStringList keys);
+    void sync_update_reply(const bw_tag_record& reply);
+    void sync_missing_data_reply(const bw_tag_record& reply);
+    void sync_request_being_prepared_reply(const bw_tag_record& reply);
+    void download_packets_available_reply(const bw_tag_record& reply);
+    void data_package_reply(const bw_tag_record& reply);
+
+    // Local folder, tables and caches.
+    void choose_local_folder();
+    void open_table(QString data_type);
+    void close_table(QString data_type);
+    void clear_cache();
+    void update_styles();
+    void emit_live_info();
+    // db_settings = settings, style update, db.bweset written, db_name and service_name taken.
+    void store_db_settings(QString settings);
+    // cache_record = the sync log text of sync_list, written enciphered to cache.bwc.
+    void store_sync_log();
+    // The changed-object lists and their file id_list.bwc.
+    void load_changed_objects();
+    void store_changed_objects();
+
+    // A text of connection_strings by key.
+    QString string_for(const QString& key) const;
+
+signals:
+    void connection_changed(e_cs_state state, ushort array_position);
+    void connection_update();
+    void time_out_pulse(int ticks);
+    void text_pulse(QString text);
+    void warning_message(QString text);
+    void update_live_connections(bool live, QString address);
+    void need_log_on_details(ushort array_position);
+    void data_change_signal(QStringList data_types, QStringList data_list);
+    void data_available_signal(QString type, QString data);
+    void upload_change(int part);
+
+public slots:
+    void send(QString msg, int timeout);
+    void activity_timer_slot();
+
+private slots:
+    void socket_state_change(QAbstractSocket::SocketState socket_state);
+    void socket_state_connected();
+    void socket_error(QAbstractSocket::SocketError sock_error);
+    void socket_read();
+    void visible_timer_slot();
+    void call_timer_slot();
+    void sleep_timer_slot();
+    void data_sent(qlonglong bytes);
+
+protected:
+    // Seams: tests shorten the intervals and move the clock. The defaults are
+    // the real clock and the intervals as given.
+    virtual QDateTime current_time() const;
+    virtual int timer_interval(int milliseconds) const;
+    virtual qint64 reply_buffer_limit() const;
+
+private:
+    void log_warning(const QString& text) const;
+    bool guard_local(const char* operation) const;
+    void send_local(const QString& msg);
+    void handle_message(QString text);
+    void forced_log_off(int reply_type);
+    void refuse_log_on(const QString& warning_key, bool ask_details);
+    void log_on();
+    void log_on_reply(bw_tag_record reply);
+    void content_download_reply(const bw_tag_record& reply, const QString& message);
+    void part_received_reply(const bw_tag_record& reply);
+    QString objects_to_check() const;
+    QByteArray build_request(const QByteArray& body) const;
+    void write_request(const QByteArray& request);
+    void start_timer(QTimer* timer, int milliseconds);
+    void set_labels(const QString& status_key, const QString& button_key);
+    void seed_personal_database();
+    QPointer<bw_table>* table_member(const QString& data_type);
+
+    qint64 end_marker_scan = 0;   // where the next end-marker search starts
+    qint64 html_scan = 0;         // where the next "</html>" search starts
+};
