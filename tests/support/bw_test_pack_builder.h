@@ -1,0 +1,57 @@
+#pragma once
+
+#include "bw_test_database.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class bw_encrypt;
+
+// Builds download packs and their chunks the way the server sends them:
+// a pack is the base64 text of qCompress of the UTF-8 of a run of
+// "<bw_chunk>...</bw_chunk>" elements.
+class bw_test_pack_builder
+{
+public:
+    // The cipher is used for enciphered block lines only (default keys).
+    explicit bw_test_pack_builder(bw_encrypt* cipher);
+
+    static QString pack(const QStringList& chunks, int level = -1);
+    static QString pack_text(const QString& text, int level = -1);   // any text, for odd packs
+    static QString unpack(const QString& pack);                       // back to the chunk text
+
+    // Chunks.
+    static QString table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines);
+    static QString settings_chunk(const QString& settings_record);           // t_num -30
+    static QString position_chunk(const QString& table_type, const QString& sync_log_text); // -20
+    static QString sync_log_entry(const QString& db_name, const QString& table_name,
+                                  qint64 max, qint64 min = 0);
+    static QString sync_chunk(const QString& sync_type, const QString& db_name,
+                              const QStringList& items);
+    static QString min_item(qint64 min);
+
+    // One block line of a record: as it stands (plain, it holds "<bwid>"),
+    // base64 of its UTF-8, or "bw8e334bjn" + its cipher text (default keys).
+    QString line(const QString& record, bw_test_sync::line_form form) const;
+    // The records of one table cut into blocks of the table's size, lines encoded.
+    QList<QStringList> blocks(const bw_test_database& db, const QString& table_type,
+                              bw_test_sync::line_form form) const;
+
+    // A whole download: the settings chunk, every block of every table, and one
+    // sync position chunk per table (max of its change log), dealt in order into
+    // `pack_count` packs (at least one chunk each while chunks last).
+    QStringList whole_download(const bw_test_database& db, int pack_count,
+                               const bw_test_sync& script) const;
+    // Sync chunks of the given changes of one table, in the order given
+    // (out of order, gaps and repeats are the caller's choice), one chunk.
+    static QString sync_chunk_of(const bw_test_database& db, const QString& table_type,
+                                 const QList<qint64>& log_nums);
+    // The "sync_update" message that carries them in one pack.
+    static QString sync_update_message(const bw_test_database& db, const QString& table_type,
+                                       const QList<qint64>& log_nums);
+
+private:
+    bw_encrypt* cipher;
+};

@@ -1,0 +1,222 @@
+#pragma once
+
+#include "bw_test_database.h"
+#include "bw_test_reply.h"
+#include "bw_test_request.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class bw_encrypt;
+
+// Faults in the session keys of the first log-on message.
+enum class bw_test_key_fault
+{
+    none,
+    missing,        // neither "qqverk" nor "qqhozk"
+    missing_b,      // "qqverk" only
+    empty,          // both present with empty values
+    not_hex,        // the key text holds a part that is not hexadecimal
+    trailing_space, // the key text ends in a space (an empty last part)
+    too_short,      // 20 bytes
+    too_long,       // 2000 bytes
+    not_enciphered, // the hexadecimal text itself, not its cipher text
+    bad_base64      // cipher text with characters outside base64
+};
+
+// What the built-in "server_log_on" / "database_log_on" handler answers.
+// Change it through bw_test_server::log_on() before the log-on arrives.
+class bw_test_log_on
+{
+public:
+    // Non-empty: answer with this reply command instead of "log_on_successful",
+    // e.g. "log_on_failed_account_inactive", "log_on_failed_too_many_users".
+    QString refusal;
+    int user_type = 5;              // user type when no user list is set (add_user)
+    QString user_details = QStringLiteral("<first_name>Test</first_name><last_name>User</last_name>");
+    QString version_number = QStringLiteral("4.4.000");
+    QString editor_minimum_version = QStringLiteral("4.0.000");  // empty: element left out
+    QString lrs;                    // "lrs" element (live results)
+    QString prs;                    // "prs" element (paused results)
+    QString db_oldest_sync_date;    // empty: element left out
+    bool restricted = false;        // put "bw35restricted" into the reply
+    QString extra;                  // appended to the log_on_successful message as it stands
+    bw_test_key_fault key_fault = bw_test_key_fault::none;
+    int key_length = 256;           // bytes of each generated session key (50..1999 is valid)
+    // Objects the editor asked to check ("obs_to_check") whose check totals differ
+    // from the server's copy are sent back ("ob" + the record) when this is set.
+    bool answer_obs_to_check = true;
+};
+
+// A session: what one log-on created. Requests find it by their "Session"
+// header, or by the connection the log-on came on.
+class bw_test_session
+{
+public:
+    QString session_id;             // "sid-" + a UUID; given in log_on_successful
+    QString username;
+    int user_type = 0;
+    bool logged_on = false;         // log_on_successful sent and no log_off since
+    QByteArray key_a_hex, key_b_hex;// the session keys as sent (space-separated hex)
+    QByteArray key_a, key_b;        // the same as bytes
+    bool keys_pending = false;      // the next message to this session carries the keys
+    int connection = 0;             // the connection it was last seen on
+};
+
+using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
+
+// The assessment server's side of the protocol, on 127.0.0.1 only.
+//
+// Requests are framed by their end ("<bwend><bwend>" after the headers' empty
+// line), never by Content-Length; several requests in one read, and one request
+// over several reads, are both taken apart. Every request is recorded raw and
+// deciphered (requests()); deviations from the envelope go to protocol_errors().
+//
+// How a request is answered, first match wins:
+//   1. queue_reply(command, reply): canned replies, used once each, in order;
+//   2. queue_reply("", reply): canned replies for whatever command comes next;
+//   3. set_handler(command, handler);
+//   4. the built-in behaviour: "server_log_on" / "database_log_on" (log_on()),
+//      "log_off" -> "log_off_accepted", "stay_alive" -> "stay_alive_acknowleged",
+//      "editor_c_edit_upload_part" -> "part_received" (uploads()),
+//      "send_whole_database" / "sync_database" / "send_pack" / "missing_sync_data" /
+//      "send_status_info" from database() and sync() (see bw_test_database.h),
+//      anything else -> "command_received".
+// set_silent(true) records requests and answers none.
+//
+// Replies are written in order per connection; delays and dribbling hold back
+// the replies behind them on the same connection.
+//
+// Keys: a log-on request makes a new session with new session keys. The first
+// message written to it afterwards (reply or push) goes under the default keys
+// and carries "qqverk"/"qqhozk"; every later message goes under the session keys.
+// A request body is opened with the session's keys or the default keys, and the
+// record says which (bw_test_request::keys).
+class bw_test_server : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit bw_test_server(QObject* parent = nullptr);
+    ~bw_test_server() override;
+
+    // Listening. start() binds 127.0.0.1 (port 0 picks a free one).
+    bool start(quint16 port = 0);
+    void stop();                    // stop listening and drop every connection
+    quint16 port() const;
+    static QString address();       // "127.0.0.1"
+    // A port nobody listens on now (for "connection refused").
+    static quint16 unused_port();
+
+    // Behaviour.
+    void set_encryption(bool on);   // false: the editor's debug mode, all plain
+    bool encryption() const;
+    bw_test_log_on& log_on();
+    // With users added, a log-on needs a known user name and its password
+    // ("log_on_failed" otherwise); with none, any name and password pass.
+    void add_user(const QString& username, const QString& password, int user_type,
+                  const QString& user_details = QString());
+    void set_silent(bool on);
+    void set_drop_connections(bool on); // accept, then close every new connection at once
+    void set_handler(const QString& command, bw_test_handler handler);
+    void queue_reply(const QString& command, const bw_test_reply& reply);
+    void clear_script();            // queued replies and handlers
+
+    // Pushing at any time. The session's connection (the last one its requests
+    // came on), or with an empty id the most recent open connection. False when
+    // there is no open connection to write on.
+    bool push(const bw_test_reply& reply, const QString& session_id = QString());
+    bool push(const QString& message, const QString& session_id = QString());
+    void close_connections();       // remote close of every open connection
+    void close_connection(int connection);
+
+    // Records.
+    const QList<bw_test_request>& requests() const;
+    QList<bw_test_request> requests_for(const QString& command) const;
+    int count(const QString& command) const;
+    QStringList commands() const;   // the commands in order of arrival
+    // Every reply message written, deciphered (the text given, keys added),
+    // in order, with its command.
+    QStringList sent_messages() const;
+    QStringList sent_commands() const;
+    QStringList protocol_errors() const;
+    int connections_accepted() const;
+    int connections_open() const;
+    // Whole uploads put together from their parts, in order of completion.
+    QStringList uploads() const;
+    void clear_records();
+
+    // Sessions.
+    QList<bw_test_session> sessions() const;
+    bw_test_session last_session() const;   // empty session when none
+
+    // The server's data and synchronisation script.
+    bw_test_database& database();
+    bw_test_sync& sync();
+
+    // The wire form, for tests that build their own raw bytes.
+    // frame() is one reply as the server would write it now for that session
+    // (it moves the session's key hand-over like a real write).
+    QByteArray frame(const bw_test_reply& reply, const QString& session_id = QString());
+    bw_encrypt& cipher();
+
+signals:
+    void request_received(const bw_test_request& request);
+    void connection_accepted(int connection);
+    void connection_closed(int connection);
+
+private:
+    class client;
+    struct write_job;
+
+    void accept_pending();
+    void read_client(client* c);
+    void handle_request(client* c, bw_test_request request);
+    bw_test_reply answer(client* c, const bw_test_request& request);
+    bw_test_reply built_in(client* c, const bw_test_request& request);
+    bw_test_reply answer_log_on(client* c, const bw_test_request& request);
+    bw_test_reply answer_upload_part(const bw_test_request& request);
+    void decipher(client* c, bw_test_request& request);
+    void enqueue(client* c, const bw_test_reply& reply);
+    void pump(client* c);
+    void drop_client(client* c);
+    bw_test_session* session_for(const QString& session_id);
+    bw_test_session* session_of(client* c);
+    QByteArray frame_message(const bw_test_message& message, bw_test_session* session);
+    QByteArray encipher_key(const QByteArray& hex);
+
+    std::unique_ptr<bw_encrypt> cipher_;
+    QPointer<QTcpServer> listener;
+    QList<client*> clients;
+    int next_connection = 1;
+    int accepted = 0;
+    bool encryption_on = true;
+    bool silent = false;
+    bool drop_new = false;
+    bw_test_log_on log_on_settings;
+    QMap<QString, QPair<QString, int>> users;          // name -> password, user type
+    QMap<QString, QString> user_details_of;
+    QHash<QString, QList<bw_test_reply>> queued;
+    QHash<QString, bw_test_handler> handlers;
+    QList<bw_test_session> session_list;
+    QList<bw_test_request> request_list;
+    QStringList sent;
+    QStringList errors;
+    QStringList upload_list;
+    QStringList upload_parts;
+    int upload_parts_seen = 0;
+    bw_test_database data;
+    bw_test_sync sync_settings;
+    QStringList prepared_packs;
+};
