@@ -85,6 +85,22 @@ public:
     static QStringList split_messages(QByteArray& buffer, QString end_marker, QString tag);
     static QString form_body_to_tags(QString request);
 
+    // Creates a folder with its parents; levels created inside the user's data
+    // folder (folder_path(0)) are readable by the user only.
+    static bool make_folder(QString folder);
+    // The running program's folder, without a trailing "/".
+    static QString program_folder();
+    // Points program_folder() elsewhere (an empty text restores the real one);
+    // tests use it to run the log writer and the cipher in a folder of their own.
+    static void set_program_folder(QString folder);
+    // Ends the program in order: the fatal message goes through the installed
+    // message handler, then the program exits with a failure status.
+    [[noreturn]] static void stop_program(QString fatal_message);
+
     // The one log writer of both programs.
     void write_log(e_log_level level, QString message, e_log_category category);
+
+private:
+    // Which group of categories log_path was worked out for (-1: none).
+    int log_group = -1;
 };

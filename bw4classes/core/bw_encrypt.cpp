@@ -1,0 +1,343 @@
+#include "bw_encrypt.h"
+
+#include "bw_tag_record.h"
+
+#include <QFile>
+
+namespace
+{
+// append_default_key1, append_default_key2 and append_table_mask: generated
+// by bw_keygen from the configured seed or key file, so no key value is
+// written in the source.
+#include "bw_key_material.inc"
+
+constexpr int table_size = 256;
+constexpr int min_key_size = 50;
+constexpr int max_key_size = 1999;
+
+// The table file is read once per process; every object takes an implicitly
+// shared, read-only copy of the rows.
+struct shared_table
+{
+    bool loaded = false;
+    QString folder;
+    bool missing = false;
+    bool ok = false;
+    QString failure; // the critical line of a malformed table
+    QList<QByteArray> rows;
+};
+
+shared_table& cached_table()
+{
+    static shared_table table;
+    return table;
+}
+
+bool first_initialize_done = false;
+
+void log_line(e_log_level level, const QString& text)
+{
+    bw_tag_record log;
+    log.write_log(level, text, log_shared_classes);
+}
+
+void load_table(shared_table& t, const QString& folder)
+{
+    t = shared_table();
+    t.loaded = true;
+    t.folder = folder;
+    QFile file(folder + QStringLiteral("/bw_enabled.bweset"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    {
+        t.missing = true;
+        return;
+    }
+    const QByteArray text = qUncompress(QByteArray::fromBase64(file.readAll()));
+    file.close();
+
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.size() != table_size)
+    {
+        t.failure = QStringLiteral("The number of lines in the encryption table is wrong: ") + QString::number(lines.size());
+        return;
+    }
+    for (int j = 0; j < table_size; ++j)
+    {
+        const QList<QByteArray> fields = lines.at(j).split(' ');
+        if (fields.size() != table_size)
+        {
+            t.failure = QStringLiteral("Line ") + QString::number(j) +
+                        QStringLiteral(" in the encryption table is this number of characters in length: ") +
+                        QString::number(fields.size());
+            return;
+        }
+        QByteArray row;
+        row.reserve(table_size);
+        for (const QByteArray& field : fields)
+        {
+            bool ok = false;
+            const qulonglong value = field.toULongLong(&ok, 16);
+            if (!ok)
+            {
+                t.failure = QStringLiteral("Failed to convert a number in the encryption table: ");
+                t.rows.append(row);
+                return;
+            }
+            row.append(static_cast<char>(value & 0xff));
+        }
+        t.rows.append(row);
+    }
+
+    QByteArray mask;
+    append_table_mask(mask);
+    const int mask_size = mask.size();
+    int k = 0;
+    for (QByteArray& row : t.rows)
+    {
+        char* entry = row.data();
+        for (int c = 0; c < table_size; ++c)
+        {
+            entry[c] = static_cast<char>(static_cast<uchar>(entry[c]) + static_cast<uchar>(mask.at(k)));
+            if (++k == mask_size)
+                k = 0;
+        }
+    }
+    mask.fill('\0');
+    t.ok = true;
+}
+
+bool table_usable(const QList<QByteArray>& table)
+{
+    if (table.size() != table_size)
+        return false;
+    for (const QByteArray& row : table)
+        if (row.size() != table_size)
+            return false;
+    return true;
+}
+
+// One pass of the substitution: out[j] = in[j] +/- table[key2[j]][key1[j]],
+// with both keys cycling over the text.
+QByteArray substitute(const QByteArray& in, const QList<QByteArray>& table, const QByteArray& key1,
+                      const QByteArray& key2, bool adding)
+{
+    const uchar* rows[table_size];
+    for (int r = 0; r < table_size; ++r)
+        rows[r] = reinterpret_cast<const uchar*>(table.at(r).constData());
+    const uchar* k1 = reinterpret_cast<const uchar*>(key1.constData());
+    const uchar* k2 = reinterpret_cast<const uchar*>(key2.constData());
+    const int l1 = key1.size();
+    const int l2 = key2.size();
+    QByteArray out(in.size(), Qt::Uninitialized);
+    const uchar* src = reinterpret_cast<const uchar*>(in.constData());
+    uchar* dst = reinterpret_cast<uchar*>(out.data());
+    int i1 = 0;
+    int i2 = 0;
+    const int n = in.size();
+    for (int j = 0; j < n; ++j)
+    {
+        const uchar t = rows[k2[i2]][k1[i1]];
+        dst[j] = adding ? static_cast<uchar>(src[j] + t) : static_cast<uchar>(src[j] - t);
+        if (++i1 == l1)
+            i1 = 0;
+        if (++i2 == l2)
+            i2 = 0;
+    }
+    return out;
+}
+
+bool key_size_ok(const QByteArray& key)
+{
+    return key.size() >= min_key_size && key.size() <= max_key_size;
+}
+
+void warn_key_size(int size)
+{
+    log_line(log_warning, QStringLiteral("A key sent to an encryption routine was too small or too large. The default key "
+                                         "has been substituted. Wrong key size: ") +
+                              QString::number(size));
+}
+
+// Strict base64: only what toBase64 itself would have written.
+bool canonical_base64(const QByteArray& text, QByteArray& decoded)
+{
+    decoded = QByteArray::fromBase64(text);
+    return decoded.toBase64() == text;
+}
+}
+
+bw_encrypt::bw_encrypt()
+{
+    for (int r = 0; r < table_size; ++r)
+        table.append(QByteArray());
+}
+
+void bw_encrypt::initialize()
+{
+    default_key1.clear();
+    append_default_key1(default_key1);
+    default_key2.clear();
+    append_default_key2(default_key2);
+
+    const QString folder = bw_tag_record::program_folder();
+    shared_table& cache = cached_table();
+    if (!cache.loaded || cache.folder != folder)
+        load_table(cache, folder);
+    const bool first = !first_initialize_done;
+    first_initialize_done = true;
+
+    if (cache.missing)
+    {
+        const QString line =
+            QStringLiteral("An essential file required for encrypted message processing is missing from this installation: ") +
+            folder;
+        if (first)
+        {
+            log_line(log_fatal, line);
+            bw_tag_record::stop_program(QStringLiteral("App stopped because of missing encrypted message processing file."));
+        }
+        // Later objects stay unusable but the program goes on.
+        log_line(log_critical, line);
+        return;
+    }
+    if (!cache.ok)
+    {
+        table = cache.rows;
+        while (table.size() < table_size)
+            table.append(QByteArray());
+        log_line(log_critical, cache.failure);
+        return;
+    }
+    table = cache.rows;
+    not_initialized = false;
+}
+
+QByteArray bw_encrypt::encrypt(QByteArray input, QByteArray key1, QByteArray key2)
+{
+    if (not_initialized || !table_usable(table))
+    {
+        log_line(log_critical, QStringLiteral("Encrypt called before initialize."));
+        return QByteArray();
+    }
+    const QByteArray b = input.toBase64();
+    if (!key_size_ok(key1))
+    {
+        warn_key_size(key1.size());
+        key1 = default_key1;
+    }
+    if (!key_size_ok(key2))
+    {
+        warn_key_size(key2.size());
+        key2 = default_key2;
+    }
+    return substitute(b, table, key1, key2, true).toBase64();
+}
+
+QByteArray bw_encrypt::encrypt(QByteArray input)
+{
+    return encrypt(input, default_key1, default_key2);
+}
+
+QString bw_encrypt::encrypt_text(QString text)
+{
+    return QString::fromLatin1(encrypt(text.toUtf8()));
+}
+
+QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key2, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (not_initialized || !table_usable(table))
+    {
+        log_line(log_critical, QStringLiteral("Encrypt called before initialize."));
+        return QByteArray();
+    }
+    QByteArray b;
+    if (ok)
+    {
+        const QByteArray::FromBase64Result outer =
+            QByteArray::fromBase64Encoding(input, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        if (!outer)
+            return QByteArray();
+        b = outer.decoded;
+    }
+    else
+    {
+        b = QByteArray::fromBase64(input);
+    }
+    // An empty key stands for the default one without a word.
+    if (key1.isEmpty())
+        key1 = default_key1;
+    else if (!key_size_ok(key1))
+    {
+        warn_key_size(key1.size());
+        key1 = default_key1;
+    }
+    if (key2.isEmpty())
+        key2 = default_key2;
+    else if (!key_size_ok(key2))
+    {
+        warn_key_size(key2.size());
+        key2 = default_key2;
+    }
+    const QByteArray inner = substitute(b, table, key1, key2, false);
+    if (!ok)
+        return QByteArray::fromBase64(inner);
+    QByteArray plain;
+    if (!canonical_base64(inner, plain))
+        return QByteArray();
+    *ok = true;
+    return plain;
+}
+
+QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key2)
+{
+    return decrypt(input, key1, key2, nullptr);
+}
+
+QByteArray bw_encrypt::decrypt(QByteArray input)
+{
+    return decrypt(input, default_key1, default_key2, nullptr);
+}
+
+QByteArray bw_encrypt::decrypt(QByteArray input, bool* ok)
+{
+    return decrypt(input, default_key1, default_key2, ok);
+}
+
+QString bw_encrypt::decrypt_text(QByteArray input)
+{
+    return QString::fromUtf8(decrypt(input));
+}
+
+QString bw_encrypt::decrypt_text(QByteArray input, bool* ok)
+{
+    return QString::fromUtf8(decrypt(input, ok));
+}
+
+QByteArray bw_encrypt::key_from_hex(QByteArray input)
+{
+    const QList<QByteArray> parts = input.split(' ');
+    if (parts.size() >= 2000)
+    {
+        // A key this long would only be replaced by the default key later, silently.
+        log_line(log_warning, QStringLiteral("A byte array key sent for conversion was found to be too long and was "
+                                             "truncated. The maximum size is 2000 The array has this many parts: ") +
+                                  QString::number(parts.size()));
+        return QByteArray();
+    }
+    QByteArray key;
+    key.reserve(parts.size());
+    for (const QByteArray& part : parts)
+    {
+        bool ok = false;
+        const qulonglong value = part.toULongLong(&ok, 16);
+        if (!ok)
+        {
+            log_line(log_critical, QStringLiteral("Failed to convert a number in the byte array sent as a key: "));
+            return QByteArray();
+        }
+        key.append(static_cast<char>(value & 0xff));
+    }
+    return key;
+}
