@@ -1,0 +1,85 @@
+#pragma once
+
+#include "bw_table_widget.h"
+#include "bw_tag_record.h"
+#include "e_form_control_type.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimeEdit>
+
+// One labelled input of a record form, built from a tagged definition. A plain
+// value: the widgets belong to the parent given to build, the control keeps
+// guarded pointers to them, and a copy refers to the same widgets. The owner
+// lays the widgets out and reads their values itself.
+class bw_form_control
+{
+public:
+    QPointer<QLabel> label;
+    QPointer<QLabel> text_label;
+    QPointer<QGroupBox> group_box;
+    QPointer<QLineEdit> line_edit;
+    QPointer<QTextEdit> text_edit;
+    QPointer<QComboBox> combo_box;
+    QPointer<QSpinBox> spin_box;
+    QPointer<QDateEdit> date_edit;
+    QPointer<QTimeEdit> time_edit;
+    QPointer<QCheckBox> check_box;
+    QPointer<QRadioButton> radio_button;
+    QPointer<QTableWidget> list_table;
+    QPointer<bw_table_widget> pass_category_table;
+    QPointer<QTableWidget> entry_table;
+    QPointer<QTableWidget> code_table;
+    QPointer<QPushButton> push_button;
+    QPointer<QTabWidget> tab_widget;
+    int display_level = 0;
+    QString date_format;
+    bw_tag_record settings;
+    int tagged = 0;
+    bw_tag_record definition;
+    int type = 0;
+    QHash<QString, QString> code_names;
+
+    bw_form_control() = default;
+    bw_form_control(const bw_form_control& other) = default;
+    bw_form_control& operator=(const bw_form_control& other) = default;
+
+    // Building (once per control).
+    void build(QWidget* parent, int type, QString definition, QString object_name);
+    void build(QWidget* parent, int type, QString definition);
+
+    // Visibility and enabling.
+    void set_hidden(bool hidden);
+    void set_disabled(bool disabled);
+    void apply_display_level(int level);
+    void hide_and_disable();
+    void show_and_enable();
+    bool is_enabled() const;
+
+    // Values and lists.
+    void clear();
+    void set_value(QString separator, QString value, QString key, int count);
+    void set_value(QString separator, QString value, QString key);
+    void set_value(QString separator, QString value);
+    void add_option(QString value, QString option);
+    void set_option_name(QString value, QString name);
+    void fill_list(QStringList entries, QString key);
+    void filter_list_rows(QString available, QString rights, int user_type);
+
+    // The date that stands for "no date" in a date edit.
+    static QDate no_date();
+};

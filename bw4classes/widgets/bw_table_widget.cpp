@@ -1,0 +1,141 @@
+#include "bw_table_widget.h"
+
+#include "bw_tag_record.h"
+
+#include <QHeaderView>
+#include <QResizeEvent>
+
+namespace
+{
+
+const QList<int> fall_back_widths{0, 30, 0, 0, 0, 70, 0, 60, 0, 0};
+
+} // namespace
+
+bw_table_widget::bw_table_widget(int rows, int columns, QWidget* parent, QStringList header_labels, int kind_in,
+                                 QString widths_record)
+    : QTableWidget(rows, columns, parent), kind(kind_in)
+{
+    column_widths = parse_widths(widths_record);
+
+    switch (kind)
+    {
+    case 1:
+    case 2:
+        sortItems(3, Qt::AscendingOrder);
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 11:
+        sortItems(2, Qt::AscendingOrder);
+        break;
+    case 7:
+        sortItems(2, Qt::AscendingOrder);
+        setIconSize(QSize(40, 20));
+        break;
+    default:
+        break;
+    }
+
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    setAlternatingRowColors(true);
+    setColumnHidden(0, true);
+    setColumnHidden(1, false);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                    | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCornerButtonEnabled(false);
+    setWordWrap(false);
+    setHorizontalHeaderLabels(header_labels);
+    setSortingEnabled(false);
+
+    switch (kind)
+    {
+    case 1:
+    case 3:
+    case 5:
+    case 7:
+    case 8:
+        verticalHeader()->hide();
+        setShowGrid(false);
+        break;
+    case 2:
+    case 4:
+    case 6:
+        setColumnHidden(1, true);
+        setColumnHidden(8, true);
+        setShowGrid(true);
+        setRowCount(1);
+        break;
+    case 9:
+    case 10:
+        verticalHeader()->show();
+        setShowGrid(false);
+        setWordWrap(true);
+        break;
+    case 11:
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setColumnHidden(1, true);
+        setWordWrap(true);
+        break;
+    default:
+        break;
+    }
+}
+
+QList<int> bw_table_widget::parse_widths(QString widths_record)
+{
+    const bw_tag_record record(widths_record);
+    QString text = record.get_tag("win");
+    if (text.isEmpty())
+        text = record.get_tag("default");
+    QList<int> widths;
+    const QStringList parts = text.split(",", Qt::SkipEmptyParts);
+    for (const QString& part : parts)
+    {
+        bool ok = false;
+        const int width = part.toInt(&ok, 10);
+        if (ok)
+            widths.append(width);
+    }
+    if (widths.size() < 9)
+        widths = fall_back_widths;
+    return widths;
+}
+
+void bw_table_widget::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    if (event->size().width() >= 1)
+        share_widths(event->size().width());
+}
+
+void bw_table_widget::share_widths(int width)
+{
+    const int n = qMin(column_widths.size(), columnCount());
+    if (n == 0)
+        return;
+    int fixed = 0;
+    int zeros = 0;
+    for (int column = 0; column < n; ++column)
+    {
+        if (isColumnHidden(column))
+            continue;
+        fixed += column_widths.at(column);
+        if (column_widths.at(column) == 0)
+            ++zeros;
+    }
+    if (zeros == 0)
+        return;
+    const int share = (width - fixed) / zeros;
+    if (share < 2)
+        return;
+    // The pass category table shows column 0; the other tables keep it hidden.
+    for (int column = (kind == 8 ? 0 : 1); column < n; ++column)
+        setColumnWidth(column, column_widths.at(column) == 0 ? share : column_widths.at(column));
+}

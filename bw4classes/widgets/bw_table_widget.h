@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTableWidget>
+
+// A table whose column widths come from a tagged widths setting. A stored
+// width of 0 means: an equal share of what the fixed columns leave.
+// `kind` names the table (1 to 11) and chooses its sorting and look.
+class bw_table_widget : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    QList<int> column_widths;
+    int kind = 0;
+
+    bw_table_widget(int rows, int columns, QWidget* parent, QStringList header_labels, int kind,
+                    QString widths_record);
+
+    // Widths taken from the "win" element of the record, else "default".
+    static QList<int> parse_widths(QString widths_record);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void share_widths(int width);
+};
