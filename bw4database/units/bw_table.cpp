@@ -1,0 +1,952 @@
+#include "bw_table.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+const QString line_separator = QStringLiteral("bwv66qk\n\n");
+const QByteArray line_separator_utf8("bwv66qk\n\n");
+const QString cipher_marker = QStringLiteral("bw8e334bjn");
+const QString index_suffix = QStringLiteral("dbhash");
+const QString free_rows_suffix = QStringLiteral("dbunused");
+const qint64 block_probe_limit = 1000000;
+
+// A rename is only durable once its folder is; Windows journals it with the file.
+bool sync_folder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+// QSaveFile writes a temporary file, syncs it and renames it over the old one,
+// so a reader sees the old file or the new one, never a mixture.
+bool write_whole_file(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+    {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+bool remove_file_durably(const QString& path, const QString& folder)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        return false;
+    return sync_folder(folder);
+}
+
+// Files read "as text": a carriage return before a line feed is dropped.
+void drop_carriage_returns(QByteArray& bytes)
+{
+    if (bytes.contains('\r'))
+        bytes.replace("\r\n", "\n");
+}
+
+QByteArray join_lines(const QStringList& lines, QVector<qint64>* starts)
+{
+    qint64 estimate = 0;
+    for (const QString& line : lines)
+        estimate += line.size() + line_separator_utf8.size();
+    QByteArray bytes;
+    bytes.reserve(int(qMin<qint64>(estimate, 1 << 30)));
+    if (starts)
+        starts->clear();
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (i > 0)
+            bytes.append(line_separator_utf8);
+        if (starts)
+            starts->append(bytes.size());
+        bytes.append(lines.at(i).toUtf8());
+    }
+    return bytes;
+}
+
+QByteArray serialise_index(const QHash<QString, qint64>& index)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_2);
+    stream << index;
+    return bytes;
+}
+
+QByteArray serialise_free_rows(const QList<qint64>& free_rows)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_2);
+    stream << free_rows;
+    return bytes;
+}
+
+QString folder_without_slash(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+}
+
+bw_table::bw_table(QObject* parent, QString folder_name, qint64 lines_in_block, QString prefix,
+                   e_encryption_type encryption, bool keep)
+    : QObject(parent),
+      bwid_matcher(QStringLiteral("<bwid>")),
+      marker_matcher(cipher_marker),
+      block_extension(QStringLiteral(".bwdb")),
+      id_prefix(prefix),
+      lines_per_block(lines_in_block),
+      encoding(encryption),
+      keep_decoded(keep)
+{
+    cipher.initialize();
+    folder = folder_without_slash(folder_name);
+    if (lines_per_block < 1)
+    {
+        log(log_critical, QStringLiteral("Table opened with fewer than one line per block, one is used: ") + folder);
+        lines_per_block = 1;
+    }
+    if (!bw_tag_record::make_folder(folder) || !QFileInfo(folder).isDir())
+    {
+        log(log_fatal, QStringLiteral("Database table does not exist, and cannot be created ") + folder);
+        bw_tag_record::stop_program(QStringLiteral("Database stopped because table does not exist"));
+    }
+    base_path = folder + QLatin1Char('/') + QFileInfo(folder).fileName();
+    open_files();
+}
+
+bw_table::~bw_table()
+{
+    close();
+}
+
+QString bw_table::table_folder() const
+{
+    return folder + QLatin1Char('/');
+}
+
+QString bw_table::block_path(qint64 block) const
+{
+    return base_path + QString::number(block) + block_extension;
+}
+
+void bw_table::log(e_log_level level, const QString& message)
+{
+    logger.write_log(level, message, log_shared_classes);
+}
+
+// Opening: count the blocks, trust the index and free-rows files only when
+// they pass every check, else rebuild both from the blocks.
+void bw_table::open_files()
+{
+    current_block = -1;
+    lines.clear();
+    decoded_lines.clear();
+    index.clear();
+    free_rows.clear();
+    layouts.clear();
+    unreadable_blocks.clear();
+    block_dirty = false;
+    index_file_current = false;
+    row_count = 0;
+
+    remove_stale_temporaries();
+    count_blocks();
+
+    if (block_count > 0)
+    {
+        const qint64 last = block_count - 1;
+        if (read_file(last))
+            row_count = last * lines_per_block + qMin<qint64>(lines.size(), lines_per_block);
+        else
+            row_count = block_count * lines_per_block;   // the unreadable block keeps its rows
+    }
+
+    QString problem;
+    bool trusted = read_index_file(problem);
+    if (!trusted && !problem.isEmpty())
+        log(log_critical, problem);
+    if (trusted && !read_free_rows_file(problem))
+    {
+        log(log_critical, problem);
+        trusted = false;
+    }
+    if (trusted && !index.isEmpty())
+    {
+        index_file_current = true;
+        return;
+    }
+    rebuild();
+}
+
+void bw_table::count_blocks()
+{
+    block_count = 0;
+    while (block_count < block_probe_limit && QFileInfo::exists(block_path(block_count)))
+        ++block_count;
+}
+
+// A kill between writing a temporary file and renaming it leaves the
+// temporary behind; it is never part of the table.
+void bw_table::remove_stale_temporaries()
+{
+    const QString name = QFileInfo(folder).fileName();
+    const QRegularExpression temporary(
+        QStringLiteral("^") + QRegularExpression::escape(name)
+        + QStringLiteral("(\\d+\\.bwdb|dbhash|dbunused)\\.[A-Za-z0-9]{6}$"));
+    const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& entry : entries)
+        if (temporary.match(entry).hasMatch())
+            QFile::remove(folder + QLatin1Char('/') + entry);
+}
+
+// The index file: a quint32 count, then per entry a QString (quint32 byte
+// length, UTF-16 big-endian) and a qint64 row. Every count and length is
+// checked against what is left of the file before anything is allocated.
+bool bw_table::read_index_file(QString& problem)
+{
+    problem.clear();
+    index.clear();
+    const QString path = base_path + index_suffix;
+    if (!QFileInfo::exists(path))
+        return false;
+    const QString unreadable = QStringLiteral("The hash file was found but could not be read: ") + base_path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        problem = unreadable;
+        return false;
+    }
+    const qint64 size = file.size();
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_5_2);
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || qint64(count) * 12 > size - 4)
+    {
+        problem = unreadable;
+        return false;
+    }
+    QHash<QString, qint64> read_index;
+    read_index.reserve(int(count));
+    QSet<qint64> rows;
+    rows.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i)
+    {
+        quint32 length = 0;
+        stream >> length;
+        const qint64 left = size - file.pos();
+        if (stream.status() != QDataStream::Ok || length == 0 || length == 0xFFFFFFFFu || (length & 1u)
+            || qint64(length) + 8 > left)
+        {
+            problem = unreadable;
+            return false;
+        }
+        QString key(int(length / 2), Qt::Uninitialized);
+        if (stream.readRawData(reinterpret_cast<char*>(key.data()), int(length)) != int(length))
+        {
+            problem = unreadable;
+            return false;
+        }
+        qFromBigEndian<ushort>(key.constData(), key.size(), key.data());
+        qint64 row = -1;
+        stream >> row;
+        if (stream.status() != QDataStream::Ok || row < 0 || row >= row_count || read_index.contains(key)
+            || rows.contains(row))
+        {
+            problem = unreadable;
+            return false;
+        }
+        read_index.insert(key, row);
+        rows.insert(row);
+    }
+    if (!stream.atEnd())
+    {
+        problem = unreadable;
+        return false;
+    }
+    index = read_index;
+    return true;
+}
+
+// The free-rows file: a quint32 count and as many qint64 rows, nothing more.
+// A missing file is an empty list.
+bool bw_table::read_free_rows_file(QString& problem)
+{
+    problem.clear();
+    free_rows.clear();
+    const QString path = base_path + free_rows_suffix;
+    if (!QFileInfo::exists(path))
+        return true;
+    problem = QStringLiteral("The hash file failed a check of unused rows and has been recreated: ") + base_path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        problem = QStringLiteral("The unused file was found but could not be read: ") + base_path;
+        return false;
+    }
+    const qint64 size = file.size();
+    QDataStream stream(&file);
+    stream.setVersion(QDataStream::Qt_5_2);
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || qint64(count) * 8 != size - 4)
+        return false;
+    QSet<qint64> indexed_rows;
+    indexed_rows.reserve(index.size());
+    for (auto it = index.constBegin(); it != index.constEnd(); ++it)
+        indexed_rows.insert(it.value());
+    QList<qint64> rows;
+    rows.reserve(int(count));
+    QSet<qint64> seen;
+    for (quint32 i = 0; i < count; ++i)
+    {
+        qint64 row = -1;
+        stream >> row;
+        if (stream.status() != QDataStream::Ok || row < 0 || row >= row_count || seen.contains(row)
+            || indexed_rows.contains(row))
+            return false;
+        seen.insert(row);
+        rows.append(row);
+    }
+    free_rows = rows;
+    problem.clear();
+    return true;
+}
+
+// Rebuilding reads every block: an empty line is a free row, a line with a
+// bwid goes into the index, a line that decodes to no bwid is cleared.
+// Lines that cannot be deciphered are left as they are, neither indexed nor
+// free, so nothing unreadable is ever overwritten.
+void bw_table::rebuild()
+{
+    index.clear();
+    free_rows.clear();
+    bool complete = drop_index_file();
+    for (qint64 j = 0; j < block_count; ++j)
+    {
+        if (!read_file(j))
+        {
+            complete = false;
+            continue;
+        }
+        const bool last = j == block_count - 1;
+        bool changed = false;
+        if (!last && lines.size() != lines_per_block)
+        {
+            log(log_critical, QStringLiteral("Chunk ") + QString::number(j) + QStringLiteral(" in table: ") + base_path
+                                  + QStringLiteral(" is not the correct size. It should be: ")
+                                  + QString::number(lines_per_block) + QStringLiteral(", but it is: ")
+                                  + QString::number(lines.size()));
+            while (lines.size() < lines_per_block)
+            {
+                lines.append(QString());
+                changed = true;
+            }
+        }
+        if (lines.size() > lines_per_block)
+            log(log_critical, QStringLiteral("Lines beyond the block size are ignored in chunk ") + QString::number(j)
+                                  + QStringLiteral(" of table: ") + base_path);
+        if (keep_decoded)
+            while (decoded_lines.size() < lines.size())
+                decoded_lines.append(QString());
+        const int usable = int(qMin<qint64>(lines.size(), lines_per_block));
+        for (int k = 0; k < usable; ++k)
+        {
+            const qint64 row = j * lines_per_block + k;
+            if (lines.at(k).isEmpty())
+            {
+                free_rows.append(row);
+                continue;
+            }
+            bool ok = true;
+            const QString decoded = decode_line(lines.at(k), &ok);
+            if (!ok)
+            {
+                log(log_critical, QStringLiteral("Line in table could not be deciphered and is left as it is. Path: ")
+                                      + base_path + QStringLiteral(" Row: ") + QString::number(row));
+                continue;
+            }
+            const QString bwid = decoded.isEmpty() ? QString() : bw_tag_record(decoded).get_tag(QStringLiteral("bwid"));
+            if (bwid.isEmpty() || index.contains(bwid))
+            {
+                if (!decoded.isEmpty() && bwid.isEmpty())
+                    log(log_critical, QStringLiteral("Line in table found without bwid. Path: ") + base_path
+                                          + QStringLiteral(" Row: ") + QString::number(row) + QStringLiteral(" Line: ")
+                                          + decoded);
+                else if (!bwid.isEmpty())
+                    log(log_critical, QStringLiteral("Line in table repeats a bwid already found and is cleared. Path: ")
+                                          + base_path + QStringLiteral(" Row: ") + QString::number(row)
+                                          + QStringLiteral(" bwid: ") + bwid);
+                lines[k] = QString();
+                if (keep_decoded)
+                    decoded_lines[k] = QString();
+                free_rows.append(row);
+                changed = true;
+                continue;
+            }
+            index.insert(bwid, row);
+            if (keep_decoded)
+                decoded_lines[k] = decoded;
+        }
+        if (changed && !store_current_block(true))
+            complete = false;
+    }
+    // While a block cannot be read or written, the index stays unwritten so
+    // that the next opening looks at the blocks again.
+    if (complete)
+        save_index_files();
+    else
+        log(log_critical, QStringLiteral("Table rebuilt without saving its index, a block could not be read or written: ")
+                              + base_path);
+}
+
+bool bw_table::read_file(qint64 block)
+{
+    if (block == current_block)
+        return true;
+    flush_dirty_block();
+    current_block = -1;
+    lines.clear();
+    decoded_lines.clear();
+    if (block < 0)
+        return false;
+    const QString path = block_path(block);
+    if (!QFileInfo::exists(path))
+    {
+        unreadable_blocks.remove(block);
+        layouts.remove(block);
+        current_block = block;
+        return true;
+    }
+    QFile file(path);
+    QByteArray bytes;
+    bool ok = file.open(QIODevice::ReadOnly);
+    if (ok)
+    {
+        bytes = file.readAll();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok)
+    {
+        log(log_critical, QStringLiteral("Table read_file asked to read a file that could not be read ") + base_path
+                              + QString::number(block));
+        unreadable_blocks.insert(block);
+        layouts.remove(block);
+        return false;
+    }
+    unreadable_blocks.remove(block);
+    const qint64 file_size = bytes.size();
+    const bool had_carriage_returns = bytes.contains('\r');
+    drop_carriage_returns(bytes);
+
+    block_layout layout;
+    layout.file_size = file_size;
+    int start = 0;
+    for (;;)
+    {
+        const int end = bytes.indexOf(line_separator_utf8, start);
+        layout.starts.append(start);
+        if (end < 0)
+        {
+            lines.append(QString::fromUtf8(bytes.constData() + start, bytes.size() - start));
+            break;
+        }
+        lines.append(QString::fromUtf8(bytes.constData() + start, end - start));
+        start = end + line_separator_utf8.size();
+    }
+    // Offsets into a file whose carriage returns were dropped do not match the file.
+    if (had_carriage_returns)
+        layouts.remove(block);
+    else
+        layouts.insert(block, layout);
+    if (keep_decoded)
+        for (int i = 0; i < lines.size(); ++i)
+            decoded_lines.append(QString());
+    current_block = block;
+    return true;
+}
+
+// Reads one line of a block that is not current, using the offsets found when
+// the block was last read or written. 1: read; 0: not possible, read the
+// block instead; -1: the block has no such line.
+int bw_table::read_line_direct(qint64 block, qint64 line, QString& stored)
+{
+    const auto it = layouts.constFind(block);
+    if (it == layouts.constEnd())
+        return 0;
+    const block_layout& layout = it.value();
+    if (line >= layout.starts.size())
+        return -1;
+    const qint64 start = layout.starts.at(int(line));
+    const qint64 end = line + 1 < layout.starts.size() ? layout.starts.at(int(line) + 1) - line_separator_utf8.size()
+                                                       : layout.file_size;
+    QFile file(block_path(block));
+    if (!file.open(QIODevice::ReadOnly) || file.size() != layout.file_size || !file.seek(start))
+        return 0;
+    const QByteArray bytes = file.read(end - start);
+    if (bytes.size() != end - start)
+        return 0;
+    stored = QString::fromUtf8(bytes);
+    return 1;
+}
+
+QString bw_table::get_record(QString bwid)
+{
+    const auto it = index.constFind(bwid);
+    if (it == index.constEnd())
+        return QString();
+    return record_at(it.value(), false);
+}
+
+QString bw_table::get_record_at(qint64 row)
+{
+    return record_at(row, true);
+}
+
+// Walking the rows reads whole blocks; a lookup by id reads just its line
+// when the block's layout is known.
+QString bw_table::record_at(qint64 row, bool whole_block)
+{
+    if (row < 0)
+        return QString();
+    if (row >= row_count)
+    {
+        log(log_critical, QStringLiteral("Table asked for a record beyond the maximum number of records: ") + base_path
+                              + QStringLiteral(" Row: ") + QString::number(row));
+        return QString();
+    }
+    const qint64 block = row / lines_per_block;
+    const qint64 line = row - block * lines_per_block;
+    const QString beyond = QStringLiteral("Table asked for a record beyond the number of lines in the block: ")
+                           + base_path + QStringLiteral(" Line number: ") + QString::number(line)
+                           + QStringLiteral(" Block number: ") + QString::number(block)
+                           + QStringLiteral(" Row number: ") + QString::number(row);
+    if (block != current_block && !whole_block)
+    {
+        QString stored;
+        const int found = read_line_direct(block, line, stored);
+        if (found == 1)
+            return decode_field(stored);
+        if (found == -1)
+        {
+            log(log_critical, beyond);
+            return QString();
+        }
+    }
+    if (!read_file(block))
+        return QString();
+    if (line >= lines.size())
+    {
+        log(log_critical, beyond);
+        return QString();
+    }
+    if (!keep_decoded)
+        return decode_field(lines.at(int(line)));
+    while (decoded_lines.size() < lines.size())
+        decoded_lines.append(QString());
+    QString& decoded = decoded_lines[int(line)];
+    if (decoded.isEmpty())
+        decoded = decode_field(lines.at(int(line)));
+    return decoded;
+}
+
+QString bw_table::encode_field(QString record)
+{
+    if (encoding == encryption_plain)
+        return record;
+    if (encoding == encryption_enciphered)
+    {
+        const QString enciphered = cipher.encrypt_text(record);
+        if (enciphered.isEmpty() && !record.isEmpty())
+            return QString();
+        return cipher_marker + enciphered;
+    }
+    return QString::fromLatin1(record.toUtf8().toBase64());
+}
+
+QString bw_table::decode_field(QString line)
+{
+    return decode_line(line, nullptr);
+}
+
+// By content: the marker at the start means enciphered, "<bwid>" anywhere
+// means plain, anything else is base64.
+QString bw_table::decode_line(const QString& line, bool* ok)
+{
+    if (ok)
+        *ok = true;
+    if (line.isEmpty())
+        return QString();
+    if (line.startsWith(cipher_marker))
+    {
+        bool deciphered = false;
+        const QString text = cipher.decrypt_text(line.midRef(cipher_marker.size()).toLatin1(), &deciphered);
+        if (!deciphered)
+        {
+            if (ok)
+                *ok = false;
+            return QString();
+        }
+        return text;
+    }
+    if (bwid_matcher.indexIn(line) >= 0)
+        return line;
+    return QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
+}
+
+QString bw_table::write_record(QString record)
+{
+    if (closed)
+    {
+        log(log_critical, QStringLiteral("Table asked to write after it was closed: ") + base_path);
+        return QString();
+    }
+    if (batch && batch_failed)
+        return QString();
+    QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+    if (bwid.isEmpty())
+    {
+        bwid = bw_tag_record::unique_id(id_prefix);
+        record = QStringLiteral("\n<bwid>") + bwid + QStringLiteral("</bwid>\n") + record;
+    }
+    const QString encoded = encode_field(record);
+    if (encoded.isEmpty())
+    {
+        log(log_critical, QStringLiteral("Table could not encode a record and did not write it: ") + base_path);
+        return QString();
+    }
+
+    const auto known = index.constFind(bwid);
+    const bool is_new = known == index.constEnd();
+    const bool from_free_list = is_new && !free_rows.isEmpty();
+    const qint64 row = !is_new ? known.value() : (from_free_list ? free_rows.first() : row_count);
+    const qint64 block = row / lines_per_block;
+    const qint64 line = row - block * lines_per_block;
+
+    if (!read_file(block))
+    {
+        log(log_critical, QStringLiteral("Table did not write to a block that could not be read: ") + base_path
+                              + QString::number(block));
+        return QString();
+    }
+    if (line > lines.size())
+    {
+        log(log_critical, QStringLiteral("Table attempted to write to a block beyond its current size: ") + base_path);
+        return QString();
+    }
+    if (is_new && index_file_current && !drop_index_file())
+    {
+        log(log_critical, QStringLiteral("Table could not remove its index file before a write: ") + base_path);
+        return QString();
+    }
+
+    const QStringList saved_lines = lines;
+    const QStringList saved_decoded = decoded_lines;
+    if (keep_decoded)
+        while (decoded_lines.size() < lines.size())
+            decoded_lines.append(QString());
+    if (line < lines.size())
+    {
+        lines[int(line)] = encoded;
+        if (keep_decoded)
+            decoded_lines[int(line)] = record;
+    }
+    else
+    {
+        lines.append(encoded);
+        if (keep_decoded)
+            decoded_lines.append(record);
+    }
+    if (is_new)
+    {
+        index.insert(bwid, row);
+        if (from_free_list)
+            free_rows.removeFirst();
+        else
+            ++row_count;
+    }
+
+    if (batch)
+    {
+        block_dirty = true;
+        return bwid;
+    }
+    if (!store_current_block(true))
+    {
+        lines = saved_lines;
+        decoded_lines = saved_decoded;
+        if (is_new)
+        {
+            index.remove(bwid);
+            if (from_free_list)
+                free_rows.prepend(row);
+            else
+                --row_count;
+        }
+        if (!index_file_current)
+            save_index_files();
+        return QString();
+    }
+    if (!index_file_current && !save_index_files())
+        return QString();
+    return bwid;
+}
+
+bool bw_table::remove_record(QString bwid)
+{
+    const auto it = index.constFind(bwid);
+    if (it == index.constEnd())
+        return false;
+    return remove_record_at(it.value(), bwid);
+}
+
+bool bw_table::remove_record_at(qint64 row)
+{
+    return remove_record_at(row, QString());
+}
+
+bool bw_table::remove_record_at(qint64 row, QString bwid)
+{
+    if (closed)
+    {
+        log(log_critical, QStringLiteral("Table asked to delete after it was closed: ") + base_path);
+        return false;
+    }
+    if (batch && batch_failed)
+        return false;
+    if (row < 0)
+        return false;
+    if (row >= row_count)
+    {
+        log(log_critical, QStringLiteral("Table asked to delete a record beyond the maximum number of records: ")
+                              + base_path);
+        return false;
+    }
+    const qint64 block = row / lines_per_block;
+    const qint64 line = row - block * lines_per_block;
+    if (!read_file(block))
+        return false;
+    if (line >= lines.size())
+    {
+        log(log_critical, QStringLiteral("Table asked for a record beyond the number of lines in the block: ")
+                              + base_path);
+        return false;
+    }
+    // An empty line is already a free row; freeing it again would hand it out twice.
+    if (lines.at(int(line)).isEmpty())
+        return false;
+
+    // Only ids that really point at this row leave the index: a wrong bwid
+    // must not unhook a record that lives elsewhere.
+    QStringList ids;
+    if (!bwid.isEmpty() && index.value(bwid, -1) == row)
+        ids.append(bwid);
+    const QString stored_id = bw_tag_record(decode_field(lines.at(int(line)))).get_tag(QStringLiteral("bwid"));
+    if (!stored_id.isEmpty() && stored_id != bwid && index.value(stored_id, -1) == row)
+        ids.append(stored_id);
+
+    if (index_file_current && !drop_index_file())
+    {
+        log(log_critical, QStringLiteral("Table could not remove its index file before a removal: ") + base_path);
+        return false;
+    }
+
+    const QStringList saved_lines = lines;
+    const QStringList saved_decoded = decoded_lines;
+    for (const QString& id : ids)
+        index.remove(id);
+    lines[int(line)] = QString();
+    if (keep_decoded && line < decoded_lines.size())
+        decoded_lines[int(line)] = QString();
+    free_rows.append(row);
+
+    if (batch)
+    {
+        block_dirty = true;
+        return true;
+    }
+    if (!store_current_block(true))
+    {
+        lines = saved_lines;
+        decoded_lines = saved_decoded;
+        for (const QString& id : ids)
+            index.insert(id, row);
+        free_rows.removeLast();
+        save_index_files();
+        return false;
+    }
+    return save_index_files();
+}
+
+bool bw_table::write_block()
+{
+    if (closed || current_block < 0)
+        return false;
+    if (index_file_current && !drop_index_file())
+        return false;
+    if (!store_current_block(!batch))
+        return false;
+    block_dirty = false;
+    return save_hash();
+}
+
+bool bw_table::save_hash()
+{
+    if (closed)
+        return false;
+    if (!flush_dirty_block())
+        return false;
+    return save_index_files();
+}
+
+// Writes the current block whole. Inside a batch the folder is synced once,
+// at the end.
+bool bw_table::store_current_block(bool durable)
+{
+    if (current_block < 0)
+        return false;
+    block_layout layout;
+    const QByteArray bytes = join_lines(lines, &layout.starts);
+    layout.file_size = bytes.size();
+    const QString path = block_path(current_block);
+    if (!write_whole_file(path, bytes) || (durable && !sync_folder(folder)))
+    {
+        log(log_critical, QStringLiteral("Table write_block asked to write a file that could not be written: ")
+                              + base_path + QString::number(current_block));
+        layouts.remove(current_block);
+        return false;
+    }
+    layouts.insert(current_block, layout);
+    if (current_block >= block_count)
+        block_count = current_block + 1;
+    return true;
+}
+
+bool bw_table::flush_dirty_block()
+{
+    if (!block_dirty)
+        return true;
+    block_dirty = false;
+    if (store_current_block(false))
+        return true;
+    batch_failed = true;
+    return false;
+}
+
+bool bw_table::drop_index_file()
+{
+    index_file_current = false;
+    if (remove_file_durably(base_path + index_suffix, folder))
+        return true;
+    log(log_critical, QStringLiteral("Table could not remove its index file: ") + base_path + index_suffix);
+    return false;
+}
+
+// Free rows first, index last: an index file on disk always stands for a
+// table whose blocks and free-rows file are already in place.
+bool bw_table::save_index_files()
+{
+    if (!write_whole_file(base_path + free_rows_suffix, serialise_free_rows(free_rows)) || !sync_folder(folder))
+    {
+        log(log_critical, QStringLiteral("Table save_hash asked to write an unused rows file that could not be written ")
+                              + base_path + free_rows_suffix);
+        return false;
+    }
+    if (!write_whole_file(base_path + index_suffix, serialise_index(index)) || !sync_folder(folder))
+    {
+        log(log_critical, QStringLiteral("Table save_hash asked to write a hash file that could not be written ")
+                              + base_path + index_suffix);
+        return false;
+    }
+    index_file_current = true;
+    return true;
+}
+
+bool bw_table::begin_batch()
+{
+    if (closed || batch)
+        return false;
+    batch = true;
+    batch_failed = false;
+    return true;
+}
+
+bool bw_table::end_batch()
+{
+    if (!batch)
+        return false;
+    flush_dirty_block();
+    if (!sync_folder(folder))
+        batch_failed = true;
+    batch = false;
+    if (batch_failed)
+    {
+        batch_failed = false;
+        log(log_critical, QStringLiteral("Table batch could not be written whole and the table is read again: ")
+                              + base_path);
+        open_files();
+        return false;
+    }
+    if (!index_file_current)
+        return save_index_files();
+    return true;
+}
+
+bool bw_table::in_batch() const
+{
+    return batch;
+}
+
+bool bw_table::close()
+{
+    if (closed)
+        return true;
+    const bool ok = batch ? end_batch() : true;
+    closed = true;
+    return ok;
+}
+
+bool bw_table::is_closed() const
+{
+    return closed;
+}
+
+bool bw_table::replace_block_file(QString folder_name, qint64 block, QString table_data)
+{
+    const QString table = folder_without_slash(folder_name);
+    if (block < 0 || !bw_tag_record::make_folder(table))
+        return false;
+    const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
+    if (!remove_file_durably(base + index_suffix, table))
+        return false;
+    return write_whole_file(base + QString::number(block) + QStringLiteral(".bwdb"), table_data.toUtf8())
+           && sync_folder(table);
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringMatcher>
+#include <QVector>
+#include <QtGlobal>
+
+#include "bw_encrypt.h"
+#include "bw_tag_record.h"
+#include "e_encryption_type.h"
+
+// One local table: records of tagged text, one per row, kept in numbered block
+// files of a fixed number of lines, with an index from bwid to row and a list
+// of free rows.
+//
+// Every file is replaced whole through a temporary file. A write that changes
+// the index first removes the index file and writes it again last, so a table
+// whose index file is missing is rebuilt from its blocks at the next opening;
+// that is how a table survives being killed at any moment.
+//
+// Batch mode (begin_batch ... end_batch) is for many writes in a row: the
+// blocks are written when the batch moves to another block, and the index and
+// free-rows files once at the end. A write inside a batch is durable only once
+// end_batch has returned true.
+class bw_table : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Rows used and free; rows 0 to row_count - 1 exist. Read it to walk the rows.
+    qint64 row_count = 0;
+
+    bw_table(QObject* parent, QString folder, qint64 lines_per_block, QString id_prefix,
+             e_encryption_type encoding, bool keep_decoded);
+    ~bw_table() override;
+
+    QString get_record(QString bwid);
+    QString get_record_at(qint64 row);
+    QString write_record(QString record);
+    bool remove_record(QString bwid);
+    bool remove_record_at(qint64 row, QString bwid);
+    bool remove_record_at(qint64 row);
+
+    // Makes that block current; false when its file exists but cannot be read.
+    bool read_file(qint64 block);
+    // Writes the current block, then save_hash; false when a file was not written.
+    bool write_block();
+    // Writes the free-rows file, then the index file; false when either was not written.
+    bool save_hash();
+
+    QString encode_field(QString record);
+    QString decode_field(QString line);
+
+    // The folder of the table's files, ending in "/".
+    QString table_folder() const;
+
+    // Starts a batch; false when the table is closed or a batch is already open.
+    bool begin_batch();
+    // Writes what the batch left in memory, then the free-rows and index files,
+    // all durably. False when anything could not be written; the table is then
+    // read again from its files, so that it shows what is really stored.
+    bool end_batch();
+    bool in_batch() const;
+
+    // Ends an open batch; afterwards every write and removal is refused.
+    bool close();
+    bool is_closed() const;
+
+    // Replaces block file n of the table in folder, removing the table's index
+    // file first so that the next opening rebuilds the index and free rows;
+    // for loading whole blocks while the table is not open.
+    static bool replace_block_file(QString folder, qint64 block, QString table_data);
+
+private:
+    // Where the lines of one block start in its file, for reading one line
+    // without reading the whole block.
+    struct block_layout
+    {
+        qint64 file_size = 0;
+        QVector<qint64> starts;
+    };
+
+    QString base_path;
+    QStringMatcher bwid_matcher;
+    QStringMatcher marker_matcher;
+    QStringList lines;
+    QStringList decoded_lines;
+    QString block_extension;
+    QString id_prefix;
+    qint64 lines_per_block = 1;
+    qint64 current_block = -1;
+    QList<qint64> free_rows;
+    QHash<QString, qint64> index;
+    e_encryption_type encoding = encryption_enciphered;
+    bool keep_decoded = false;
+    bw_encrypt cipher;
+
+    QString folder;
+    qint64 block_count = 0;
+    bool index_file_current = false;   // the index and free-rows files match memory
+    bool batch = false;
+    bool batch_failed = false;
+    bool block_dirty = false;          // the current block differs from its file (batch only)
+    bool closed = false;
+    QSet<qint64> unreadable_blocks;
+    QHash<qint64, block_layout> layouts;
+    bw_tag_record logger;
+
+    void open_files();
+    void count_blocks();
+    void remove_stale_temporaries();
+    bool read_index_file(QString& problem);
+    bool read_free_rows_file(QString& problem);
+    void rebuild();
+    QString record_at(qint64 row, bool whole_block);
+    int read_line_direct(qint64 block, qint64 line, QString& stored);
+    QString decode_line(const QString& line, bool* ok);
+    QString block_path(qint64 block) const;
+    bool store_current_block(bool durable);
+    bool flush_dirty_block();
+    bool drop_index_file();
+    bool save_index_files();
+    void log(e_log_level level, const QString& message);
+};
