@@ -178,6 +178,13 @@ public:
     // a version file is written only under one of them.
     QStringList content_download_folders;
 
+    // Synchronisation: tables left out of cache.bwc while their blocks or sync
+    // positions are not all on disk, those of them that the end of a whole
+    // download settles, and the depth of re-processing held changes.
+    QStringList unsettled_tables;
+    QStringList downloaded_tables;
+    int reprocess_depth = 0;
+
     // States, timers and the socket.
     void change_state(int target);
     void create_new_socket();
@@ -256,24 +263,27 @@ protected:
     virtual qint64 reply_buffer_limit() const;
 
 private:
-    void log_warning(const QString& text) const;
+    void log_line(const QString& text) const;
     bool guard_local(const char* operation) const;
+    // connection_name + " - " + the key's text + before_address + address.
+    QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
-    void handle_message(QString text);
+    bool handle_value(const QByteArray& value);
+    bool handle_message(QString text, bool keys_taken);
     void forced_log_off(int reply_type);
     void refuse_log_on(const QString& warning_key, bool ask_details);
-    void log_on();
-    void log_on_reply(bw_tag_record reply);
-    void content_download_reply(const bw_tag_record& reply, const QString& message);
+    void end_log_on_with_warning();
+    bool log_on();
+    void log_on_reply(const bw_tag_record& reply);
+    void content_download_reply(const bw_tag_record& reply);
     void part_received_reply(const bw_tag_record& reply);
-    QString objects_to_check() const;
+    QString objects_to_check();
     QByteArray build_request(const QByteArray& body) const;
-    void write_request(const QByteArray& request);
     void start_timer(QTimer* timer, int milliseconds);
     void set_labels(const QString& status_key, const QString& button_key);
     void seed_personal_database();
     QPointer<bw_table>* table_member(const QString& data_type);
 
-    qint64 end_marker_scan = 0;   // where the next end-marker search starts
-    qint64 html_scan = 0;         // where the next "</html>" search starts
+    int end_marker_scan = 0;      // where the next end-marker search starts
+    int html_scan = 0;            // where the next "</html>" search starts
 };

@@ -1,0 +1,28 @@
+// Writes the personal database's seed settings, db.bweset, from their plain
+// twin db.bwset, enciphered with this build's default keys (which come from the
+// key generator, so the enciphered file cannot be kept in the repository).
+// Usage: bw_pdb_seed <plain db.bwset> <db.bweset to write>
+#include "bw_encrypt.h"
+#include "bw_tag_record.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3)
+        return 2;
+    bw_tag_record plain;
+    if (!plain.read_text_file(args.at(1)))
+        return 1;
+    bw_encrypt cipher;
+    cipher.initialize();
+    if (cipher.not_initialized)
+        return 1;
+    bw_tag_record enciphered(cipher.encrypt_text(plain.data));
+    QDir().mkpath(QFileInfo(args.at(2)).absolutePath());
+    return enciphered.write_text_file(args.at(2)) ? 0 : 1;
+}
