@@ -35,6 +35,30 @@ shared_table& cached_table()
 
 bool first_initialize_done = false;
 
+// A hexadecimal number of digits and letters a to f only (no sign, prefix or
+// white space: a carriage return left on a field makes it fail); its low 8 bits.
+bool hex_byte(const QByteArray& text, char& byte)
+{
+    if (text.isEmpty() || text.size() > 16)
+        return false;
+    unsigned value = 0;
+    for (const char c : text)
+    {
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return false;
+        value = ((value << 4) | static_cast<unsigned>(digit)) & 0xff;
+    }
+    byte = static_cast<char>(value);
+    return true;
+}
+
 void log_line(e_log_level level, const QString& text)
 {
     bw_tag_record log;
@@ -75,15 +99,14 @@ void load_table(shared_table& t, const QString& folder)
         row.reserve(table_size);
         for (const QByteArray& field : fields)
         {
-            bool ok = false;
-            const qulonglong value = field.toULongLong(&ok, 16);
-            if (!ok)
+            char entry = 0;
+            if (!hex_byte(field, entry))
             {
                 t.failure = QStringLiteral("Failed to convert a number in the encryption table: ");
                 t.rows.append(row);
                 return;
             }
-            row.append(static_cast<char>(value & 0xff));
+            row.append(entry);
         }
         t.rows.append(row);
     }
@@ -330,14 +353,13 @@ QByteArray bw_encrypt::key_from_hex(QByteArray input)
     key.reserve(parts.size());
     for (const QByteArray& part : parts)
     {
-        bool ok = false;
-        const qulonglong value = part.toULongLong(&ok, 16);
-        if (!ok)
+        char byte = 0;
+        if (!hex_byte(part, byte))
         {
             log_line(log_critical, QStringLiteral("Failed to convert a number in the byte array sent as a key: "));
             return QByteArray();
         }
-        key.append(static_cast<char>(value & 0xff));
+        key.append(byte);
     }
     return key;
 }

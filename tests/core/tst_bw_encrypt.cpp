@@ -1,0 +1,481 @@
+// The cipher, built with the test key material and run on the test table:
+// known-answer vectors computed by make_cipher_vectors.py, not by this code.
+#include "bw_encrypt.h"
+#include "bw_tag_record.h"
+
+#include <QtTest>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace
+{
+const QString test_table_folder = QStringLiteral(BW_CIPHER_DATA);
+
+QByteArray make_table_file(const QByteArray& text)
+{
+    return qCompress(text).toBase64();
+}
+
+// A well-formed table text of 256 lines of 256 fields.
+QByteArray table_text()
+{
+    QByteArray text;
+    for (int r = 0; r < 256; ++r)
+    {
+        if (r)
+            text += '\n';
+        for (int c = 0; c < 256; ++c)
+        {
+            if (c)
+                text += ' ';
+            text += QByteArray::number((r + c) % 256, 16);
+        }
+    }
+    return text;
+}
+
+bool is_base64_text(const QByteArray& text)
+{
+    for (const char c : text)
+    {
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                        c == '/' || c == '=';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+}
+
+class tst_bw_encrypt : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void known_answers_data();
+    void known_answers();
+    void initialised_state();
+    void table_shared_between_objects();
+
+    void round_trip_data();
+    void round_trip();
+    void output_is_base64_of_base64();
+    void empty_input();
+    void text_forms();
+
+    void key_sizes_data();
+    void key_sizes();
+
+    void strict_decrypt_data();
+    void strict_decrypt();
+
+    void not_initialised_refuses();
+
+    void malformed_table_data();
+    void malformed_table();
+    void missing_table_after_first_initialize_does_not_stop();
+
+    void key_from_hex_data();
+    void key_from_hex();
+
+private:
+    QString critical_log() const;
+    QString any_log() const;
+
+    std::unique_ptr<QTemporaryDir> program;
+    QString log_folder;
+};
+
+void tst_bw_encrypt::initTestCase()
+{
+    // The first initialize of the process must find its table.
+    bw_tag_record::set_program_folder(test_table_folder);
+    bw_encrypt first;
+    first.initialize();
+    QVERIFY(!first.not_initialized);
+}
+
+void tst_bw_encrypt::init()
+{
+    program = std::make_unique<QTemporaryDir>();
+    log_folder = program->path() + QStringLiteral("/default_path/logs/");
+    QVERIFY(QDir().mkpath(log_folder));
+    // Each test runs in a program folder of its own, holding a copy of the test
+    // table and the folder the log writer uses by default.
+    QVERIFY(QFile::copy(test_table_folder + QStringLiteral("/bw_enabled.bweset"),
+                        program->path() + QStringLiteral("/bw_enabled.bweset")));
+    bw_tag_record::set_program_folder(program->path());
+}
+
+void tst_bw_encrypt::cleanup()
+{
+    bw_tag_record::set_program_folder(QString());
+    program.reset();
+}
+
+QString tst_bw_encrypt::critical_log() const
+{
+    QFile f(log_folder + QStringLiteral("critical_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+            QStringLiteral(".bwlog"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+QString tst_bw_encrypt::any_log() const
+{
+    QFile f(log_folder + QStringLiteral("latest.bwlog"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void tst_bw_encrypt::known_answers_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("key1");
+    QTest::addColumn<QByteArray>("key2");
+    QTest::addColumn<QByteArray>("enciphered");
+
+    QFile f(test_table_folder + QStringLiteral("/vectors.txt"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    int rows = 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+    {
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QList<QByteArray> fields = line.split('|');
+        QCOMPARE(fields.size(), 5);
+        QTest::newRow(fields.at(0).constData()) << QByteArray::fromHex(fields.at(1)) << QByteArray::fromHex(fields.at(2))
+                                                << QByteArray::fromHex(fields.at(3)) << fields.at(4);
+        ++rows;
+    }
+    QVERIFY(rows >= 8);
+}
+
+void tst_bw_encrypt::known_answers()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, key1);
+    QFETCH(QByteArray, key2);
+    QFETCH(QByteArray, enciphered);
+
+    bw_encrypt cipher;
+    cipher.initialize();
+    QVERIFY(!cipher.not_initialized);
+    const bool default_keys = key1.isEmpty() && key2.isEmpty();
+    const QByteArray out = default_keys ? cipher.encrypt(plain) : cipher.encrypt(plain, key1, key2);
+    QCOMPARE(out, enciphered);
+
+    bool ok = false;
+    const QByteArray back = default_keys ? cipher.decrypt(enciphered, &ok) : cipher.decrypt(enciphered, key1, key2, &ok);
+    QVERIFY(ok);
+    QCOMPARE(back, plain);
+    QCOMPARE(default_keys ? cipher.decrypt(enciphered) : cipher.decrypt(enciphered, key1, key2), plain);
+}
+
+void tst_bw_encrypt::initialised_state()
+{
+    bw_encrypt fresh;
+    QVERIFY(fresh.not_initialized);
+    QVERIFY(fresh.default_key1.isEmpty());
+    QVERIFY(fresh.default_key2.isEmpty());
+    QCOMPARE(fresh.table.size(), 256);
+    for (const QByteArray& row : fresh.table)
+        QVERIFY(row.isEmpty());
+
+    fresh.initialize();
+    QVERIFY(!fresh.not_initialized);
+    QCOMPARE(fresh.default_key1.size(), 558);
+    QCOMPARE(fresh.default_key2.size(), 599);
+    QCOMPARE(fresh.table.size(), 256);
+    for (const QByteArray& row : fresh.table)
+        QCOMPARE(row.size(), 256);
+}
+
+void tst_bw_encrypt::table_shared_between_objects()
+{
+    bw_encrypt a;
+    a.initialize();
+    QVERIFY(!a.not_initialized);
+    QVERIFY(QFile::remove(program->path() + QStringLiteral("/bw_enabled.bweset")));
+    bw_encrypt b;
+    b.initialize(); // the file is read once per process: b needs it no more
+    QVERIFY(!b.not_initialized);
+    QCOMPARE(a.table.at(7).constData(), b.table.at(7).constData());
+
+    // Objects stay independent: one object's copy of the table can change
+    // without touching the other's.
+    a.table[7][0] = static_cast<char>(a.table[7][0] + 1);
+    QVERIFY(a.table.at(7) != b.table.at(7));
+    const QByteArray text = "independent";
+    QCOMPARE(b.decrypt(b.encrypt(text)), text);
+}
+
+void tst_bw_encrypt::round_trip_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("key1_size");
+    QTest::addColumn<int>("key2_size");
+
+    QTest::newRow("short text, shortest keys") << 10 << 50 << 50;
+    QTest::newRow("text longer than both keys") << 5000 << 61 << 73;
+    QTest::newRow("longest keys") << 4000 << 1999 << 1999;
+    QTest::newRow("keys too short: defaults on both sides") << 300 << 49 << 10;
+    QTest::newRow("keys too long: defaults on both sides") << 300 << 2000 << 2500;
+    QTest::newRow("one byte") << 1 << 100 << 100;
+    QTest::newRow("a whole message") << 70000 << 558 << 599;
+}
+
+void tst_bw_encrypt::round_trip()
+{
+    QFETCH(int, size);
+    QFETCH(int, key1_size);
+    QFETCH(int, key2_size);
+    QRandomGenerator random(static_cast<quint32>(size * 31 + key1_size));
+    auto bytes = [&random](int n) {
+        QByteArray b(n, Qt::Uninitialized);
+        for (char& c : b)
+            c = static_cast<char>(random.bounded(256));
+        return b;
+    };
+    const QByteArray plain = bytes(size);
+    const QByteArray key1 = bytes(key1_size);
+    const QByteArray key2 = bytes(key2_size);
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QByteArray enciphered = cipher.encrypt(plain, key1, key2);
+    QVERIFY(enciphered != plain.toBase64());
+    bool ok = false;
+    QCOMPARE(cipher.decrypt(enciphered, key1, key2, &ok), plain);
+    QVERIFY(ok);
+}
+
+void tst_bw_encrypt::output_is_base64_of_base64()
+{
+    bw_encrypt cipher;
+    cipher.initialize();
+    for (int n = 0; n < 40; ++n)
+    {
+        const QByteArray plain(n, 'x');
+        const QByteArray out = cipher.encrypt(plain);
+        QVERIFY(is_base64_text(out));
+        QCOMPARE(out.size(), plain.toBase64().toBase64().size());
+    }
+}
+
+void tst_bw_encrypt::empty_input()
+{
+    bw_encrypt cipher;
+    cipher.initialize();
+    QCOMPARE(cipher.encrypt(QByteArray()), QByteArray());
+    bool ok = false;
+    QCOMPARE(cipher.decrypt(QByteArray(), &ok), QByteArray());
+    QVERIFY(ok);
+    QCOMPARE(cipher.encrypt_text(QString()), QString());
+    QCOMPARE(cipher.decrypt_text(QByteArray()), QString());
+}
+
+void tst_bw_encrypt::text_forms()
+{
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QString text = QStringLiteral("<configuration><name>Grüße 漢字</name></configuration>");
+    const QString enciphered = cipher.encrypt_text(text);
+    QCOMPARE(enciphered.toLatin1(), cipher.encrypt(text.toUtf8()));
+    QCOMPARE(cipher.decrypt_text(enciphered.toUtf8()), text);
+    bool ok = false;
+    QCOMPARE(cipher.decrypt_text(enciphered.toUtf8(), &ok), text);
+    QVERIFY(ok);
+}
+
+void tst_bw_encrypt::key_sizes_data()
+{
+    QTest::addColumn<int>("key_size");
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<bool>("warned_by_decrypt");
+
+    QTest::newRow("49 bytes replaced") << 49 << false << true;
+    QTest::newRow("50 bytes used") << 50 << true << false;
+    QTest::newRow("1999 bytes used") << 1999 << true << false;
+    QTest::newRow("2000 bytes replaced") << 2000 << false << true;
+    QTest::newRow("empty key replaced, decrypt says nothing") << 0 << false << false;
+}
+
+void tst_bw_encrypt::key_sizes()
+{
+    QFETCH(int, key_size);
+    QFETCH(bool, used);
+    QFETCH(bool, warned_by_decrypt);
+    bw_encrypt cipher;
+    cipher.initialize();
+    QVERIFY(!cipher.not_initialized);
+
+    const QByteArray plain = "key size check";
+    const QByteArray key(key_size, '\x5a');
+    const QByteArray other(80, '\x11');
+    const QByteArray with_key = cipher.encrypt(plain, key, other);
+    const QByteArray with_default = cipher.encrypt(plain, cipher.default_key1, other);
+    QCOMPARE(with_key == with_default, !used);
+    const QString warning = QStringLiteral("Wrong key size: ") + QString::number(key_size);
+    QCOMPARE(any_log().contains(warning), !used);
+
+    QFile::remove(log_folder + QStringLiteral("latest.bwlog"));
+    QCOMPARE(cipher.decrypt(with_key, key, other), plain);
+    QCOMPARE(any_log().contains(warning), warned_by_decrypt);
+
+    // The row key is tested the same way.
+    QCOMPARE(cipher.encrypt(plain, other, key) == cipher.encrypt(plain, other, cipher.default_key2), !used);
+}
+
+void tst_bw_encrypt::strict_decrypt_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("outer layer not base64") << 0;
+    QTest::newRow("outer layer cut short") << 1;
+    QTest::newRow("enciphered with other keys") << 2;
+    QTest::newRow("plain base64, never enciphered") << 3;
+}
+
+void tst_bw_encrypt::strict_decrypt()
+{
+    QFETCH(int, damage);
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QByteArray plain = "<a>payload that is long enough to tell</a>";
+    QByteArray input = cipher.encrypt(plain);
+    if (damage == 0)
+        input = "@@not base64@@";
+    else if (damage == 1)
+        input.chop(3);
+    else if (damage == 2)
+        input = cipher.encrypt(plain, QByteArray(60, '\x01'), QByteArray(70, '\x02'));
+    else
+        input = plain.toBase64().toBase64();
+
+    bool ok = true;
+    QCOMPARE(cipher.decrypt(input, &ok), QByteArray());
+    QVERIFY(!ok);
+    ok = true;
+    QCOMPARE(cipher.decrypt(input, cipher.default_key1, cipher.default_key2, &ok), QByteArray());
+    QVERIFY(!ok);
+    ok = true;
+    QCOMPARE(cipher.decrypt_text(input, &ok), QString());
+    QVERIFY(!ok);
+    // The plain forms answer as they always did: never the right text.
+    QVERIFY(cipher.decrypt(input) != plain);
+}
+
+void tst_bw_encrypt::not_initialised_refuses()
+{
+    bw_encrypt cipher;
+    QCOMPARE(cipher.encrypt("x"), QByteArray());
+    QCOMPARE(critical_log().count(QStringLiteral("Encrypt called before initialize.")), 1);
+    QCOMPARE(cipher.decrypt("eA=="), QByteArray());
+    bool ok = true;
+    QCOMPARE(cipher.decrypt("eA==", &ok), QByteArray());
+    QVERIFY(!ok);
+    QCOMPARE(cipher.encrypt_text(QStringLiteral("x")), QString());
+    QCOMPARE(critical_log().count(QStringLiteral("Encrypt called before initialize.")), 4);
+}
+
+void tst_bw_encrypt::malformed_table_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line");
+
+    const QByteArray good = table_text();
+    QTest::newRow("line feed after the last line")
+        << make_table_file(good + '\n') << "The number of lines in the encryption table is wrong: 257";
+    QTest::newRow("carriage returns before line feeds")
+        << make_table_file(QByteArray(good).replace("\n", "\r\n")) << "Failed to convert a number in the encryption table: ";
+    QByteArray short_line = good;
+    short_line.replace("\n2 ", "\n"); // line 2 loses its first field
+    QTest::newRow("line of 255 fields") << make_table_file(short_line)
+                                        << "Line 2 in the encryption table is this number of characters in length: 255";
+    QTest::newRow("field that is not hexadecimal")
+        << make_table_file(QByteArray(good).replace(" 3 ", " xz ")) << "Failed to convert a number in the encryption table: ";
+    QTest::newRow("not compressed") << good.toBase64() << "The number of lines in the encryption table is wrong: 1";
+    QTest::newRow("empty file") << QByteArray() << "The number of lines in the encryption table is wrong: 1";
+}
+
+void tst_bw_encrypt::malformed_table()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    {
+        QFile f(program->path() + QStringLiteral("/bw_enabled.bweset"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    bw_encrypt cipher;
+    cipher.initialize();
+    QVERIFY(cipher.not_initialized);
+    QCOMPARE(cipher.default_key1.size(), 558);
+    QVERIFY2(critical_log().contains(line), qPrintable(critical_log()));
+    QCOMPARE(cipher.encrypt("x"), QByteArray());
+}
+
+void tst_bw_encrypt::missing_table_after_first_initialize_does_not_stop()
+{
+    QVERIFY(QFile::remove(program->path() + QStringLiteral("/bw_enabled.bweset")));
+    bw_encrypt cipher;
+    cipher.initialize();
+    QVERIFY(cipher.not_initialized);
+    QVERIFY(critical_log().contains(
+        QStringLiteral("An essential file required for encrypted message processing is missing from this installation: ") +
+        program->path()));
+    QVERIFY(critical_log().contains(QStringLiteral("bwlogsep2bwlogsep")));
+}
+
+void tst_bw_encrypt::key_from_hex_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("key");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("three bytes") << QByteArray("41 42 43") << QByteArray("ABC") << "";
+    QTest::newRow("low 8 bits") << QByteArray("141") << QByteArray("A") << "";
+    QTest::newRow("upper case") << QByteArray("fF 0") << QByteArray("\xff\x00", 2) << "";
+    QTest::newRow("not hexadecimal")
+        << QByteArray("41 zz") << QByteArray() << "Failed to convert a number in the byte array sent as a key: ";
+    QTest::newRow("trailing space")
+        << QByteArray("41 ") << QByteArray() << "Failed to convert a number in the byte array sent as a key: ";
+    QTest::newRow("empty input")
+        << QByteArray() << QByteArray() << "Failed to convert a number in the byte array sent as a key: ";
+
+    QByteArray parts_1999 = "7";
+    for (int i = 1; i < 1999; ++i)
+        parts_1999 += " 7";
+    QTest::newRow("1999 parts") << parts_1999 << QByteArray(1999, '\x07') << "";
+    QTest::newRow("2000 parts: empty key") << parts_1999 + " 7" << QByteArray()
+                                           << "The maximum size is 2000 The array has this many parts: 2000";
+    QByteArray parts_2500 = parts_1999;
+    for (int i = 1999; i < 2500; ++i)
+        parts_2500 += " 7";
+    QTest::newRow("2500 parts: empty key") << parts_2500 << QByteArray()
+                                           << "The maximum size is 2000 The array has this many parts: 2500";
+}
+
+void tst_bw_encrypt::key_from_hex()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, logged);
+    bw_encrypt cipher;
+    QCOMPARE(cipher.key_from_hex(input), key);
+    if (logged.isEmpty())
+        QVERIFY(any_log().isEmpty());
+    else
+        QVERIFY2(any_log().contains(logged), qPrintable(any_log()));
+    // No part of a key ever reaches a log line.
+    QVERIFY(!any_log().contains(QStringLiteral(" 7 7")));
+}
+
+QTEST_GUILESS_MAIN(tst_bw_encrypt)
+#include "tst_bw_encrypt.moc"

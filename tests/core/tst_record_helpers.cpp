@@ -1,0 +1,447 @@
+// Record helpers: text files, folders, identifiers, hundredths, message
+// splitting and form bodies.
+#include "bw_tag_record.h"
+
+#include <QtTest>
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+namespace
+{
+int mode_of(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+}
+
+class tst_record_helpers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void text_file_round_trip_data();
+    void text_file_round_trip();
+    void read_missing_file_empties_record();
+    void write_replaces_whole_file();
+    void write_into_missing_folder_fails();
+    void files_in_data_folder_are_private();
+    void make_folder_in_data_folder_is_private();
+
+    void folder_path_data();
+    void folder_path();
+    void folder_path_trailing_separator_once();
+
+    void unique_id();
+
+    void hundredths_to_decimal_data();
+    void hundredths_to_decimal();
+
+    void split_messages_data();
+    void split_messages();
+    void split_messages_chunked_equals_whole_data();
+    void split_messages_chunked_equals_whole();
+
+    void form_body_to_tags_data();
+    void form_body_to_tags();
+    void form_body_field_limit_data();
+    void form_body_field_limit();
+
+private:
+    QTemporaryDir temp;
+};
+
+void tst_record_helpers::text_file_round_trip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("read_back");
+
+    QTest::newRow("line feeds unchanged") << QByteArray("<a>1</a>\n<b>2</b>\n") << QStringLiteral("<a>1</a>\n<b>2</b>\n");
+    QTest::newRow("carriage return before line feed dropped") << QByteArray("<a>1</a>\r\n<b>2</b>\r\n")
+                                                              << QStringLiteral("<a>1</a>\n<b>2</b>\n");
+    QTest::newRow("lone carriage return kept") << QByteArray("<a>x\ry</a>") << QStringLiteral("<a>x\ry</a>");
+    QTest::newRow("utf-8 text") << QByteArray("<t>Gr\xc3\xbc\xc3\x9f" "e</t>") << QStringLiteral("<t>Grüße</t>");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void tst_record_helpers::text_file_round_trip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, read_back);
+    const QString path = temp.filePath(QStringLiteral("round_trip.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    bw_tag_record record(QStringLiteral("old"));
+    QVERIFY(record.read_text_file(path));
+    QCOMPARE(record.data, read_back);
+
+    // Written back, the text comes out byte for byte as UTF-8 with line feeds as they stand.
+    QVERIFY(record.write_text_file(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), read_back.toUtf8());
+}
+
+void tst_record_helpers::read_missing_file_empties_record()
+{
+    bw_tag_record record(QStringLiteral("<a>1</a>"));
+    QVERIFY(!record.read_text_file(temp.filePath(QStringLiteral("no_such_file.txt"))));
+    QVERIFY(record.is_empty());
+}
+
+void tst_record_helpers::write_replaces_whole_file()
+{
+    const QString path = temp.filePath(QStringLiteral("replace.txt"));
+    bw_tag_record record(QStringLiteral("a much longer first text"));
+    QVERIFY(record.write_text_file(path));
+    record.data = QStringLiteral("short");
+    QVERIFY(record.write_text_file(path));
+    bw_tag_record back;
+    QVERIFY(back.read_text_file(path));
+    QCOMPARE(back.data, QStringLiteral("short"));
+    // Nothing is left beside the file.
+    QCOMPARE(QDir(temp.path()).entryList({QStringLiteral("replace.txt*")}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void tst_record_helpers::write_into_missing_folder_fails()
+{
+    bw_tag_record record(QStringLiteral("x"));
+    QVERIFY(!record.write_text_file(temp.filePath(QStringLiteral("missing/folder/file.txt"))));
+    QVERIFY(!QFileInfo::exists(temp.filePath(QStringLiteral("missing"))));
+
+    // A path through a plain file fails whoever runs the test.
+    const QString file = temp.filePath(QStringLiteral("plain_file"));
+    QVERIFY(bw_tag_record(QStringLiteral("y")).write_text_file(file));
+    QVERIFY(!record.write_text_file(file + QStringLiteral("/inside.txt")));
+    bw_tag_record back;
+    QVERIFY(back.read_text_file(file));
+    QCOMPARE(back.data, QStringLiteral("y"));
+}
+
+void tst_record_helpers::files_in_data_folder_are_private()
+{
+    const QString folder = bw_tag_record::folder_path(0) + QStringLiteral("Brenlow/");
+    QVERIFY(bw_tag_record::make_folder(folder));
+    const QString path = folder + QStringLiteral("configuration.bwc");
+    QFile::remove(path);
+    bw_tag_record record(QStringLiteral("secret"));
+    QVERIFY(record.write_text_file(path));
+    QCOMPARE(mode_of(path), 0600);
+
+    // An existing file is made private again when it is rewritten.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    QVERIFY(record.write_text_file(path));
+    QCOMPARE(mode_of(path), 0600);
+
+    // Outside the data folder the usual permissions apply.
+    const QString outside = temp.filePath(QStringLiteral("public.txt"));
+    QVERIFY(record.write_text_file(outside));
+    QVERIFY(mode_of(outside) & 0400);
+}
+
+void tst_record_helpers::make_folder_in_data_folder_is_private()
+{
+    const QString base = bw_tag_record::folder_path(0) + QStringLiteral("made_private/");
+    QDir(base).removeRecursively();
+    QVERIFY(bw_tag_record::make_folder(base + QStringLiteral("one/two/")));
+    QCOMPARE(mode_of(base), 0700);
+    QCOMPARE(mode_of(base + QStringLiteral("one")), 0700);
+    QCOMPARE(mode_of(base + QStringLiteral("one/two")), 0700);
+    QVERIFY(bw_tag_record::make_folder(base + QStringLiteral("one/two"))); // already there
+
+    QVERIFY(bw_tag_record::make_folder(temp.filePath(QStringLiteral("plain/folder"))));
+    QVERIFY(QFileInfo(temp.filePath(QStringLiteral("plain/folder"))).isDir());
+    QVERIFY(!bw_tag_record::make_folder(QString()));
+}
+
+void tst_record_helpers::folder_path_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("expected");
+
+    const QString home = QDir::homePath();
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    const QString data = data_home.isEmpty() ? home + QStringLiteral("/.local/share") : QString::fromLocal8Bit(data_home);
+    QTest::newRow("0: generic data location") << 0 << QDir::cleanPath(data) + QLatin1Char('/');
+    QTest::newRow("1: desktop") << 1 << home + QStringLiteral("/Desktop/");
+    QTest::newRow("2: unknown kind") << 2 << QStringLiteral("/");
+    QTest::newRow("-1: unknown kind") << -1 << QStringLiteral("/");
+}
+
+void tst_record_helpers::folder_path()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, expected);
+    const QString path = bw_tag_record::folder_path(kind);
+    QCOMPARE(path, expected);
+    QVERIFY(path.startsWith(QLatin1Char('/')));
+    QVERIFY(!path.contains(QLatin1Char('\\')));
+}
+
+void tst_record_helpers::folder_path_trailing_separator_once()
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString with_slashes = temp.filePath(QStringLiteral("data_home")) + QStringLiteral("//");
+    qputenv("XDG_DATA_HOME", with_slashes.toLocal8Bit());
+    const QString path = bw_tag_record::folder_path(0);
+    qputenv("XDG_DATA_HOME", saved);
+    QCOMPARE(path, temp.filePath(QStringLiteral("data_home")) + QLatin1Char('/'));
+}
+
+void tst_record_helpers::unique_id()
+{
+    const QString a = bw_tag_record::unique_id(QStringLiteral("in"));
+    const QString b = bw_tag_record::unique_id(QStringLiteral("in"));
+    const QRegularExpression form(QStringLiteral("^in-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    QVERIFY2(form.match(a).hasMatch(), qPrintable(a));
+    QCOMPARE(a.size(), 3 + 36);
+    QVERIFY(a != b);
+    QVERIFY(bw_tag_record::unique_id(QString()).startsWith(QLatin1Char('-')));
+}
+
+void tst_record_helpers::hundredths_to_decimal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("5") << "5" << "0.05";
+    QTest::newRow("-5") << "-5" << "-0.05";
+    QTest::newRow("12345") << "12345" << "123.45";
+    QTest::newRow("100") << "100" << "1.00";
+    QTest::newRow("0") << "0" << "0.00";
+    QTest::newRow("-150") << "-150" << "-1.50";
+    QTest::newRow("text holding a point: 1.5") << "1.5" << "1.5";
+    QTest::newRow("text holding a point: -1.5") << "-1.5" << "-1.5";
+    QTest::newRow("empty text") << "" << "0.00";
+    QTest::newRow("letters unchanged") << "abc" << "abc";
+    QTest::newRow("trailing letter unchanged") << "12a" << "12a";
+    QTest::newRow("two points unchanged") << "1.2.3" << "1.2.3";
+    QTest::newRow("minus inside unchanged") << "1-2" << "1-2";
+    QTest::newRow("space unchanged") << " 12" << " 12";
+}
+
+void tst_record_helpers::hundredths_to_decimal()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(bw_tag_record::hundredths_to_decimal(text), expected);
+    bool is_number = false;
+    const qint64 number = text.toLongLong(&is_number);
+    if (is_number && text == QString::number(number))
+        QCOMPARE(bw_tag_record::hundredths_to_decimal(number), expected);
+}
+
+namespace
+{
+const char* const server_marker = "<bw_ed_end>";
+const char* const server_tag = "bw_msg";
+}
+
+void tst_record_helpers::split_messages_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("left");
+
+    QTest::newRow("two messages and the start of a third")
+        << QByteArray("<bw_msg>one</bw_msg><bw_ed_end><bw_msg>two</bw_msg>\n<bw_ed_end><bw_msg>thr")
+        << QStringList{"one", "two"} << QByteArray("<bw_msg>thr");
+    QTest::newRow("unclosed only message stays byte for byte")
+        << QByteArray("<bw_msg>a\xc3") << QStringList{} << QByteArray("<bw_msg>a\xc3");
+    QTest::newRow("complete element waits for its end marker")
+        << QByteArray("<bw_msg>done</bw_msg>") << QStringList{} << QByteArray("<bw_msg>done</bw_msg>");
+    QTest::newRow("several elements in one message")
+        << QByteArray("<bw_msg>a</bw_msg><bw_msg>b</bw_msg><bw_ed_end>") << QStringList{"a", "b"} << QByteArray();
+    QTest::newRow("text between element and marker not kept")
+        << QByteArray("<bw_msg>a</bw_msg>\r\n<bw_ed_end>") << QStringList{"a"} << QByteArray();
+    QTest::newRow("empty element skipped, stream goes on")
+        << QByteArray("<bw_msg></bw_msg><bw_msg>b</bw_msg><bw_ed_end><bw_msg>c</bw_msg><bw_ed_end>")
+        << QStringList{"b", "c"} << QByteArray();
+    QTest::newRow("piece that does not parse is dropped")
+        << QByteArray("<bw_msg>broken<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray();
+    QTest::newRow("piece without any element is dropped")
+        << QByteArray("garbage<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray();
+    QTest::newRow("empty pieces between markers")
+        << QByteArray("<bw_ed_end><bw_ed_end><bw_msg>x</bw_msg><bw_ed_end>") << QStringList{"x"} << QByteArray();
+    QTest::newRow("utf-8 values decoded")
+        << QByteArray("<bw_msg>Gr\xc3\xbc\xc3\x9f" "e</bw_msg><bw_ed_end>") << QStringList{QStringLiteral("Grüße")}
+        << QByteArray();
+    QTest::newRow("other tags ignored")
+        << QByteArray("<x>1</x><bw_msg>a</bw_msg><bw_ed_end>") << QStringList{"a"} << QByteArray();
+    QTest::newRow("empty buffer") << QByteArray() << QStringList{} << QByteArray();
+}
+
+void tst_record_helpers::split_messages()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(QStringList, messages);
+    QFETCH(QByteArray, left);
+    QCOMPARE(bw_tag_record::split_messages(buffer, QString::fromLatin1(server_marker), QString::fromLatin1(server_tag)),
+             messages);
+    QCOMPARE(buffer, left);
+}
+
+void tst_record_helpers::split_messages_chunked_equals_whole_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<int>("largest_chunk");
+    for (quint32 seed = 1; seed <= 6; ++seed)
+    {
+        QTest::addRow("seed %u, chunks up to 3 bytes", seed) << seed << 3;
+        QTest::addRow("seed %u, chunks up to 97 bytes", seed) << seed << 97;
+    }
+}
+
+void tst_record_helpers::split_messages_chunked_equals_whole()
+{
+    QFETCH(quint32, seed);
+    QFETCH(int, largest_chunk);
+    QRandomGenerator random(seed);
+
+    // A stream of the local link's messages with multi-byte characters, a few
+    // elements per message and a line feed now and then before the marker.
+    const QString marker = QStringLiteral("<bwend>");
+    const QString tag = QStringLiteral("bw_message");
+    const QStringList words = {QStringLiteral("plain"), QStringLiteral("Grüße"), QStringLiteral("漢字"),
+                               QStringLiteral("<inner>x</inner>"), QStringLiteral("a\nb"), QStringLiteral("€")};
+    QByteArray stream;
+    QStringList expected;
+    for (int m = 0; m < 60; ++m)
+    {
+        const int elements = 1 + static_cast<int>(random.bounded(3));
+        for (int e = 0; e < elements; ++e)
+        {
+            QString value = QString::number(m) + QLatin1Char(':');
+            for (int w = static_cast<int>(random.bounded(4)); w >= 0; --w)
+                value += words.at(static_cast<int>(random.bounded(words.size())));
+            stream += "<bw_message>" + value.toUtf8() + "</bw_message>";
+            expected << value;
+        }
+        if (random.bounded(2))
+            stream += '\n';
+        stream += marker.toUtf8();
+    }
+    const QByteArray tail = "<bw_message>unfinished \xe6\xbc";
+    stream += tail;
+
+    QByteArray whole = stream;
+    const QStringList at_once = bw_tag_record::split_messages(whole, marker, tag);
+    QCOMPARE(at_once, expected);
+    QCOMPARE(whole, tail);
+
+    QByteArray buffer;
+    QStringList in_chunks;
+    for (int at = 0; at < stream.size();)
+    {
+        const int size = 1 + static_cast<int>(random.bounded(largest_chunk));
+        buffer += stream.mid(at, size);
+        at += size;
+        in_chunks += bw_tag_record::split_messages(buffer, marker, tag);
+    }
+    QCOMPARE(in_chunks, at_once);
+    QCOMPARE(buffer, tail);
+}
+
+void tst_record_helpers::form_body_to_tags_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QString>("tags");
+
+    const QString url_head = QStringLiteral("POST /answer HTTP/1.1\r\nHost: 127.0.0.1:5858\r\n"
+                                            "Content-Type: application/x-www-form-urlencoded\r\n\r\n");
+    QTest::newRow("url-encoded fields") << url_head + "cmd=x&bwdata=a%2Bb+c" << "<cmd>x</cmd><bwdata>a+b c</bwdata>";
+    QTest::newRow("url-encoded utf-8") << url_head + "t=Gr%C3%BC%C3%9Fe" << QStringLiteral("<t>Grüße</t>");
+    QTest::newRow("bad percent sequences kept") << url_head + "a=50%25&b=%zz&c=%4" << "<a>50%</a><b>%zz</b><c>%4</c>";
+    QTest::newRow("request without blank line is the body") << "a=1&b=2" << "<a>1</a><b>2</b>";
+    QTest::newRow("empty value") << url_head + "a=&b=2" << "<a></a><b>2</b>";
+    QTest::newRow("field without = swallows the next name") << url_head + "a=1&flag&b=2" << "<a>1</a>";
+    QTest::newRow("no = after the last &") << url_head + "a=1&flag" << "<a>1</a>";
+    QTest::newRow("names outside the allowed set dropped")
+        << url_head + "bad+name=1&ok_1=2&%3Cx%3E=3&=4&a.b=5" << "<ok_1>2</ok_1>";
+    QTest::newRow("64-character name kept, 65 dropped")
+        << url_head + QString(64, QLatin1Char('n')) + "=1&" + QString(65, QLatin1Char('m')) + "=2"
+        << "<" + QString(64, QLatin1Char('n')) + ">1</" + QString(64, QLatin1Char('n')) + ">";
+    QTest::newRow("value holding its own closing tag dropped")
+        << url_head + "a=x%3C%2Fa%3E%3Cb%3Ey&c=2" << "<c>2</c>";
+    QTest::newRow("value holding other tags kept") << url_head + "a=%3Cb%3E1%3C%2Fb%3E" << "<a><b>1</b></a>";
+    QTest::newRow("boundary in the body only: still url-encoded")
+        << url_head + "a=boundary=x&b=2" << "<a>boundary=x</a><b>2</b>";
+
+    const QString multipart_head = QStringLiteral("POST /answer HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                  "Content-Type: multipart/form-data; boundary=----XyZ\r\n\r\n");
+    const QString part1 = QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\nsave\r\n");
+    const QString part2 =
+        QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"answer\"\r\n\r\na+b %41\r\nline 2\r\n");
+    const QString end = QStringLiteral("------XyZ--\r\n");
+    QTest::newRow("multipart fields, values as they stand")
+        << multipart_head + part1 + part2 + end << "<cmd>save</cmd><answer>a+b %41\r\nline 2</answer>";
+    QTest::newRow("multipart file field named by name=")
+        << multipart_head +
+               QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n"
+                              "Content-Type: text/plain\r\n\r\nfile text\r\n") +
+               end
+        << "<f>file text</f>";
+    QTest::newRow("multipart part without blank line has empty value")
+        << multipart_head + QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"e\"\r\n") + end
+        << "<e></e>";
+    QTest::newRow("multipart value holding its own closing tag dropped")
+        << multipart_head +
+               QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1</a><b>2\r\n") + part1 +
+               end
+        << "<cmd>save</cmd>";
+    QTest::newRow("multipart bad name dropped")
+        << multipart_head +
+               QStringLiteral("------XyZ\r\nContent-Disposition: form-data; name=\"a b\"\r\n\r\n1\r\n") + part1 + end
+        << "<cmd>save</cmd>";
+    QTest::newRow("boundary in another header is not used")
+        << QStringLiteral("POST / HTTP/1.1\r\nX-Note: boundary=zz\r\n"
+                          "Content-Type: application/x-www-form-urlencoded\r\n\r\na=1") << "<a>1</a>";
+}
+
+void tst_record_helpers::form_body_to_tags()
+{
+    QFETCH(QString, request);
+    QFETCH(QString, tags);
+    QCOMPARE(bw_tag_record::form_body_to_tags(request), tags);
+}
+
+void tst_record_helpers::form_body_field_limit_data()
+{
+    QTest::addColumn<bool>("multipart");
+    QTest::addRow("url-encoded") << false;
+    QTest::addRow("multipart") << true;
+}
+
+void tst_record_helpers::form_body_field_limit()
+{
+    QFETCH(bool, multipart);
+    QString request;
+    if (multipart)
+    {
+        request = QStringLiteral("POST / HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=--b\r\n\r\n");
+        for (int i = 0; i < 201; ++i)
+            request += QStringLiteral("--b\r\nContent-Disposition: form-data; name=\"f%1\"\r\n\r\n%1\r\n").arg(i);
+        request += QStringLiteral("--b--\r\n");
+    }
+    else
+    {
+        request = QStringLiteral("POST / HTTP/1.1\r\n\r\n");
+        for (int i = 0; i < 201; ++i)
+            request += QStringLiteral("%1f%2=%2").arg(i ? QStringLiteral("&") : QString()).arg(i);
+    }
+    const bw_tag_record result(bw_tag_record::form_body_to_tags(request));
+    QCOMPARE(result.data.count(QStringLiteral("</f")), 200);
+    QCOMPARE(result.get_tag(QStringLiteral("f199")), QStringLiteral("199"));
+    QCOMPARE(result.get_tag(QStringLiteral("f200")), QString());
+}
+
+QTEST_APPLESS_MAIN(tst_record_helpers)
+#include "tst_record_helpers.moc"
