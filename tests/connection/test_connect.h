@@ -1,0 +1,79 @@
+#pragma once
+
+// A connection whose clock and timer intervals the test controls, and the
+// small helpers the connection tests share.
+
+#include "bw_connect.h"
+#include "bw_tag_record.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QString>
+
+class test_connect : public bw_connect
+{
+public:
+    test_connect(const QString& record, const QString& folder, const QString& strings, ushort position = 0)
+        : bw_connect(nullptr, record, position, folder, strings)
+    {
+    }
+
+    double scale = 0.01;           // 100 ms ticks become 1 ms, 20 s calls 200 ms
+    qint64 clock_offset = 0;       // seconds added to the real clock
+    qint64 buffer_limit = 256LL * 1024 * 1024;
+
+    int scaled(int milliseconds) const
+    {
+        return timer_interval(milliseconds);
+    }
+
+protected:
+    QDateTime current_time() const override
+    {
+        return QDateTime::currentDateTime().addSecs(clock_offset);
+    }
+    int timer_interval(int milliseconds) const override
+    {
+        return qMax(1, int(milliseconds * scale));
+    }
+    qint64 reply_buffer_limit() const override
+    {
+        return buffer_limit;
+    }
+};
+
+// The installed connection texts, as the main window hands them over.
+inline QString installed_connection_strings()
+{
+    bw_tag_record spec;
+    spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+    return spec.get_tag(QStringLiteral("connection_strings"));
+}
+
+inline QString text_of(const QString& key)
+{
+    return bw_tag_record(installed_connection_strings()).get_tag(key);
+}
+
+inline QString server_record(quint16 port, const QString& extra = QString(),
+                             const QString& address = QStringLiteral("127.0.0.1"))
+{
+    return QStringLiteral("<connection_name>Test server</connection_name><connection_id>conn-1</connection_id>"
+                          "<address>%1</address><port>%2</port><username>alice</username>"
+                          "<password>secret</password>")
+               .arg(address)
+               .arg(port)
+           + extra;
+}
+
+// A fresh folder for the connections' local copies, inside the test's own home.
+inline QString fresh_folder(const QString& name)
+{
+    static int counter = 0;
+    const QString home = qEnvironmentVariable("BW_TEST_HOME", QDir::tempPath());
+    const QString folder = home + QStringLiteral("/databases/") + name + QLatin1Char('-')
+                           + QString::number(++counter) + QLatin1Char('/');
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
+}
