@@ -49,6 +49,11 @@ public:
     QStringList bwids(const QString& table_type) const;     // in order of first insertion
     int count(const QString& table_type) const;
     void clear();
+    // Made-up records for sizeable downloads: `count` records of about
+    // `record_size` characters, ids of the table's form (prefix, "-", a UUID-like
+    // text ending in the record's number), appended after those already there.
+    void fill(const QString& table_type, int count, int record_size = 1024);
+    static QString id_prefix(const QString& table_type);   // "ac", "c", "screen", "ug", "u"
 
     // Logged changes, applied to the copy here. Each returns its log number.
     qint64 create(const QString& table_type, const QString& record);

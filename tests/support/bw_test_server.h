@@ -98,7 +98,9 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 // Replies are written in order per connection; delays and dribbling hold back
 // the replies behind them on the same connection.
 //
-// Keys: a log-on request makes a new session with new session keys. The first
+// Keys: a log-on request makes a new session with new session keys, however it
+// is answered (a scripted log-on reply that holds "<session_id>" renames the
+// session, and its first message's command says whether the user is logged on). The first
 // message written to it afterwards (reply or push) goes under the default keys
 // and carries "qqverk"/"qqhozk"; every later message goes under the session keys.
 // A request body is opened with the session's keys or the default keys, and the
@@ -181,20 +183,31 @@ private:
     struct write_job;
 
     void accept_pending();
-    void read_client(client* c);
-    void handle_request(client* c, bw_test_request request);
-    bw_test_reply answer(client* c, const bw_test_request& request);
-    bw_test_reply built_in(client* c, const bw_test_request& request);
-    bw_test_reply answer_log_on(client* c, const bw_test_request& request);
-    bw_test_reply answer_upload_part(const bw_test_request& request);
-    void decipher(client* c, bw_test_request& request);
-    void enqueue(client* c, const bw_test_reply& reply);
-    void pump(client* c);
+    client* find_client(int connection) const;
     void drop_client(client* c);
+    void read_client(client* c);
+    void parse(bw_test_request& r, int head_size);
+    void decipher(client* c, bw_test_request& r);
+    void handle_request(client* c, bw_test_request r);
+    bw_test_reply answer(client* c, const bw_test_request& r);
+    bw_test_reply built_in(client* c, const bw_test_request& r);
+    bw_test_session* start_session(client* c, const bw_test_request& r);
+    bw_test_reply answer_log_on(client* c, const bw_test_request& r);
+    void adopt_log_on_reply(client* c, const bw_test_reply& reply);
+    QString mismatched_objects(const QString& obs_to_check) const;
+    bw_test_reply answer_upload_part(const bw_test_request& r);
+    bw_test_reply answer_sync_request(const bw_test_request& r);
+    bw_test_reply answer_send_pack(const bw_test_request& r);
+    bw_test_reply answer_missing(const bw_test_request& r);
     bw_test_session* session_for(const QString& session_id);
     bw_test_session* session_of(client* c);
-    QByteArray frame_message(const bw_test_message& message, bw_test_session* session);
     QByteArray encipher_key(const QByteArray& hex);
+    QString key_elements(const bw_test_session& s);
+    QByteArray frame_message(const bw_test_message& m, bw_test_session* session);
+    QByteArray build(const bw_test_reply& reply, bw_test_session* session, bool& close);
+    void enqueue(client* c, const bw_test_reply& reply, bw_test_session* session);
+    void pump(client* c);
+    void wait_then_pump(client* c, int ms);
 
     std::unique_ptr<bw_encrypt> cipher_;
     QPointer<QTcpServer> listener;
@@ -215,7 +228,6 @@ private:
     QStringList errors;
     QStringList upload_list;
     QStringList upload_parts;
-    int upload_parts_seen = 0;
     bw_test_database data;
     bw_test_sync sync_settings;
     QStringList prepared_packs;

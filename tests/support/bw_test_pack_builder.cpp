@@ -1,0 +1,165 @@
+#include "bw_test_pack_builder.h"
+
+#include "bw_encrypt.h"
+
+namespace
+{
+const QString table_separator = QStringLiteral("bwv66qk\n\n");
+const QString cipher_marker = QStringLiteral("bw8e334bjn");
+
+QString element(const QString& key, const QString& value)
+{
+    return QLatin1Char('<') + key + QLatin1Char('>') + value + QStringLiteral("</") + key + QLatin1Char('>');
+}
+}
+
+bw_test_pack_builder::bw_test_pack_builder(bw_encrypt* c)
+    : cipher(c)
+{
+}
+
+QString bw_test_pack_builder::pack(const QStringList& chunks, int level)
+{
+    return pack_text(chunks.join(QString()), level);
+}
+
+QString bw_test_pack_builder::pack_text(const QString& text, int level)
+{
+    return QString::fromLatin1(qCompress(text.toUtf8(), level).toBase64());
+}
+
+QString bw_test_pack_builder::unpack(const QString& pack)
+{
+    return QString::fromUtf8(qUncompress(QByteArray::fromBase64(pack.toLatin1())));
+}
+
+QString bw_test_pack_builder::table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines)
+{
+    return QStringLiteral("<bw_chunk>") + element(QStringLiteral("transfer"), QStringLiteral("table"))
+           + element(QStringLiteral("table_type"), table_type) + element(QStringLiteral("t_num"), QString::number(t_num))
+           + element(QStringLiteral("table_data"), lines.join(table_separator)) + QStringLiteral("</bw_chunk>");
+}
+
+QString bw_test_pack_builder::settings_chunk(const QString& settings_record)
+{
+    return table_chunk(QStringLiteral("settings"), -30, {settings_record});
+}
+
+QString bw_test_pack_builder::position_chunk(const QString& table_type, const QString& sync_log_text)
+{
+    return QStringLiteral("<bw_chunk>") + element(QStringLiteral("transfer"), QStringLiteral("table"))
+           + element(QStringLiteral("table_type"), table_type) + element(QStringLiteral("t_num"), QStringLiteral("-20"))
+           + element(QStringLiteral("sync_position"), sync_log_text) + QStringLiteral("</bw_chunk>");
+}
+
+QString bw_test_pack_builder::sync_log_entry(const QString& db_name, const QString& table_name, qint64 max,
+                                             qint64 min)
+{
+    return QStringLiteral("<sync_log>\n") + element(QStringLiteral("db_name"), db_name) + QLatin1Char('\n')
+           + element(QStringLiteral("table_name"), table_name) + QLatin1Char('\n')
+           + element(QStringLiteral("max"), QString::number(max)) + QLatin1Char('\n')
+           + element(QStringLiteral("min"), QString::number(min)) + QStringLiteral("\n</sync_log>\n");
+}
+
+QString bw_test_pack_builder::sync_chunk(const QString& sync_type, const QString& db_name, const QStringList& items)
+{
+    QString text = QStringLiteral("<bw_chunk>") + element(QStringLiteral("transfer"), QStringLiteral("sync"))
+                   + element(QStringLiteral("sync_type"), sync_type) + element(QStringLiteral("bw_db_name"), db_name);
+    for (const QString& item : items)
+        text += element(QStringLiteral("bw_sync_data"), item);
+    return text + QStringLiteral("</bw_chunk>");
+}
+
+QString bw_test_pack_builder::min_item(qint64 min)
+{
+    return element(QStringLiteral("bwid"), QStringLiteral("min")) + element(QStringLiteral("min"), QString::number(min));
+}
+
+QString bw_test_pack_builder::line(const QString& record, bw_test_sync::line_form form) const
+{
+    switch (form)
+    {
+    case bw_test_sync::line_form::plain:
+        return record;
+    case bw_test_sync::line_form::base64:
+        return QString::fromLatin1(record.toUtf8().toBase64());
+    case bw_test_sync::line_form::enciphered:
+        return cipher_marker + cipher->encrypt_text(record);
+    }
+    return record;
+}
+
+QList<QStringList> bw_test_pack_builder::blocks(const bw_test_database& db, const QString& table_type,
+                                                bw_test_sync::line_form form) const
+{
+    QList<QStringList> result;
+    const int per_block = bw_test_database::lines_per_block(table_type);
+    QStringList current;
+    for (const QString& id : db.bwids(table_type))
+    {
+        current.append(line(db.record(table_type, id), form));
+        if (current.size() == per_block)
+        {
+            result.append(current);
+            current.clear();
+        }
+    }
+    if (!current.isEmpty())
+        result.append(current);
+    return result;
+}
+
+QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int pack_count,
+                                                 const bw_test_sync& script) const
+{
+    QStringList chunks;
+    if (script.settings_chunk)
+        chunks.append(settings_chunk(db.settings));
+    const QStringList types = bw_test_database::table_types();
+    for (const QString& t : types)
+    {
+        const QList<QStringList> table_blocks = blocks(db, t, script.lines);
+        for (int n = 0; n < table_blocks.size(); ++n)
+            chunks.append(table_chunk(t, n, table_blocks.at(n)));
+    }
+    if (script.position_chunks)
+    {
+        for (const QString& t : types)
+            chunks.append(position_chunk(t, sync_log_entry(db.db_name, t, db.max(t))));
+        if (db.max(QStringLiteral("settings")) >= 0)
+            chunks.append(position_chunk(QStringLiteral("settings"),
+                                         sync_log_entry(db.db_name, QStringLiteral("settings"),
+                                                        db.max(QStringLiteral("settings")))));
+    }
+    QStringList packs;
+    if (chunks.isEmpty())
+        return packs;
+    const int count = qBound(1, pack_count, chunks.size());
+    for (int i = 0; i < count; ++i)
+    {
+        const int from = int(qint64(i) * chunks.size() / count);
+        const int to = int(qint64(i + 1) * chunks.size() / count);
+        packs.append(pack(chunks.mid(from, to - from)));
+    }
+    return packs;
+}
+
+QString bw_test_pack_builder::sync_chunk_of(const bw_test_database& db, const QString& table_type,
+                                            const QList<qint64>& log_nums)
+{
+    QStringList items;
+    for (const qint64 n : log_nums)
+    {
+        const bw_test_change c = db.change_at(table_type, n);
+        if (c.log_num >= 0)
+            items.append(c.item());
+    }
+    return sync_chunk(table_type, db.db_name, items);
+}
+
+QString bw_test_pack_builder::sync_update_message(const bw_test_database& db, const QString& table_type,
+                                                  const QList<qint64>& log_nums)
+{
+    return QStringLiteral("<cmd>sync_update</cmd>")
+           + element(QStringLiteral("bw_data"), pack({sync_chunk_of(db, table_type, log_nums)}));
+}
