@@ -715,8 +715,8 @@ void tst_form_control::change_history_data()
         << by_jo + "<change_date>20240105093000</change_date><tag>email</tag></change>" + by_jo
                + "<change_date>20240210140500</change_date><tag>ln</tag><tag>email</tag></change>trailing"
         << "" << 0
-        << QStringList{"Jo Smith (jo)|10 Feb 2024 14:05|Surname, E-mail address",
-                       "Jo Smith (jo)|05 Jan 2024 09:30|E-mail address"}
+        << QStringList{"Jo Smith (jo)|10.02.2024 14:05|Surname, E-mail address",
+                       "Jo Smith (jo)|05.01.2024 09:30|E-mail address"}
         << "";
     QTest::newRow("key names the changer; -20 shows the id")
         << by_jo + "<tag>email</tag></change>" << "Server" << -20 << QStringList{"Server||E-mail address"} << "u-1";
@@ -746,7 +746,7 @@ void tst_form_control::change_history()
                   "<tag><code>email</code><name>E-mail address</name></tag><tag><code>ln</code><name>Surname</name></tag>"
                   "<tag><code>settings.timer</code><name>Timer</name></tag>"
                   "<tag><code>pass</code><name>Pass categories</name></tag><tag><code>rules</code><name>Rules</name></tag>");
-    control.date_format = "dd MMM yyyy hh:mm";
+    control.date_format = "dd.MM.yyyy hh:mm";
     control.set_value("</change>", "<in_username>old</in_username><tag>x</tag></change></change>", "", 0);
     control.set_value("</change>", value, key, count);
     QTableWidget* table = control.code_table;
