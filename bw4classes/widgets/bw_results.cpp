@@ -171,6 +171,12 @@ void bw_results::fill_panel(results_summary_widgets& summary, QString results,
     fill_panel(summary, results, QPointer<QAnimationGroup>(group.data()), style_sheet);
 }
 
+void bw_results::fill_panel(results_summary_widgets& summary, QString results, QAnimationGroup* group,
+                            QString style_sheet)
+{
+    fill_panel(summary, results, QPointer<QAnimationGroup>(group), style_sheet);
+}
+
 void bw_results::fill_panel(results_summary_widgets& summary, QString results, QPointer<QAnimationGroup> group,
                             QString style_sheet)
 {

@@ -26,6 +26,9 @@ public:
                     QString style_sheet);
     void fill_panel(results_summary_widgets& summary, QString results, QPointer<QParallelAnimationGroup> group,
                     QString style_sheet);
+    // For a group held without a guard (or none): also keeps the guarded forms
+    // unambiguous for a plain pointer argument.
+    void fill_panel(results_summary_widgets& summary, QString results, QAnimationGroup* group, QString style_sheet);
 
     void add_figure_row(results_summary_widgets& summary, results_figure_row& row, QString name, bool with_bar,
                         bw_tag_record spec);

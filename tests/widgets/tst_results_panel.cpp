@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QScrollArea>
+#include <QSequentialAnimationGroup>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -232,6 +233,17 @@ void tst_results_panel::without_a_group_bars_are_set_at_once()
     QCOMPARE(summary.pass_category_rows.at(1).bar->value(), 1000);
     QCOMPARE(summary.num_results.value_label->text(), QString("40"));
     QCOMPARE(summary.num_results.name_label->text(), QString("Number of results"));
+
+    // Every form a page may hold its group in.
+    filler.fill_panel(summary, results_text(0, 0), nullptr, page_spec);
+    QCOMPARE(summary.percent_correct.bar->value(), 6450);
+    QParallelAnimationGroup parallel;
+    filler.fill_panel(summary, results_text(0, 0), &parallel, page_spec);
+    filler.fill_panel(summary, results_text(0, 0), QPointer<QParallelAnimationGroup>(&parallel), page_spec);
+    QSequentialAnimationGroup sequential;
+    filler.fill_panel(summary, results_text(0, 0), &sequential, page_spec);
+    QCOMPARE(parallel.animationCount(), 4);
+    QCOMPARE(sequential.animationCount(), 2);
 }
 
 void tst_results_panel::colour_and_name_kept_when_absent()
