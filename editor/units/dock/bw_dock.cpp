@@ -441,12 +441,17 @@ void bw_dock::closeEvent(QCloseEvent* event)
     {
         // The page on show has just sent its changes; try again once they are on their way.
         event->ignore();
-        QTimer::singleShot(500, this, &QWidget::close);
+        QTimer::singleShot(close_retry_interval(), this, &QWidget::close);
         return;
     }
     QDockWidget::closeEvent(event);
     event->accept();
     emit bw_dock_closed(this);
+}
+
+int bw_dock::close_retry_interval() const
+{
+    return 500;
 }
 
 QString bw_dock::display_settings()

@@ -97,6 +97,8 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Seam: how long a close waits for changes just sent before it is tried again.
+    virtual int close_retry_interval() const;
 
 private:
     bw_connect* current() const;
