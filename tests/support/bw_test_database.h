@@ -87,7 +87,9 @@ enum class bw_test_pack_fault
     none,
     wrong_number,   // "data_package" names another pack number
     unprocessable,  // the pack holds a chunk with an unknown transfer
-    not_compressed, // base64 of bytes that do not uncompress
+    not_compressed, // base64 of a length header and bytes that are not a zlib stream
+    huge_claim,     // a good pack whose length header claims almost 2 GB
+    bomb,           // a true length header over a stream that inflates to bomb_size bytes
     silence         // no reply to that "send_pack"
 };
 
@@ -106,4 +108,5 @@ public:
     // Faults by pack number, each used once (a repeated request gets the good pack).
     QMap<int, bw_test_pack_fault> faults;
     QString status_information = QStringLiteral("<status_text>server ready</status_text>");
+    qint64 bomb_size = qint64(1) << 30;     // inflated size of a `bomb` pack
 };

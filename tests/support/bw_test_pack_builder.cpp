@@ -2,6 +2,10 @@
 
 #include "bw_encrypt.h"
 
+#include <QtEndian>
+
+#include <zlib.h>
+
 namespace
 {
 const QString table_separator = QStringLiteral("bwv66qk\n\n");
@@ -31,6 +35,47 @@ QString bw_test_pack_builder::pack_text(const QString& text, int level)
 QString bw_test_pack_builder::unpack(const QString& pack)
 {
     return QString::fromUtf8(qUncompress(QByteArray::fromBase64(pack.toLatin1())));
+}
+
+QString bw_test_pack_builder::with_claimed_size(const QString& pack, quint32 claimed)
+{
+    QByteArray bytes = QByteArray::fromBase64(pack.toLatin1());
+    if (bytes.size() < 4)
+        return pack;
+    qToBigEndian(claimed, reinterpret_cast<uchar*>(bytes.data()));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+QString bw_test_pack_builder::bomb(qint64 inflated)
+{
+    const QByteArray unit = QByteArrayLiteral("<bw_chunk><transfer>sync</transfer><sync_type>users</sync_type></bw_chunk>");
+    QByteArray block;
+    while (block.size() < 1024 * 1024)
+        block += unit;
+    QByteArray out(4, '\0');
+    qToBigEndian(quint32(qMin<qint64>(inflated, 0xffffffffLL)), reinterpret_cast<uchar*>(out.data()));
+    z_stream z{};
+    deflateInit(&z, 9);
+    QByteArray buffer(64 * 1024, '\0');
+    qint64 left = inflated;
+    int flush = Z_NO_FLUSH;
+    do
+    {
+        const qint64 take = qMin<qint64>(left, block.size());
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.constData()));
+        z.avail_in = uInt(take);
+        do
+        {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            out.append(buffer.constData(), buffer.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
+    return QString::fromLatin1(out.toBase64());
 }
 
 QString bw_test_pack_builder::table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines)

@@ -21,6 +21,11 @@ public:
     static QString pack(const QStringList& chunks, int level = -1);
     static QString pack_text(const QString& text, int level = -1);   // any text, for odd packs
     static QString unpack(const QString& pack);                       // back to the chunk text
+    // Hostile packs. `claimed` replaces the length header of a good pack;
+    // `bomb` inflates to `inflated` bytes of one repeated chunk-like text
+    // (streamed, so building it takes little memory), with a true header.
+    static QString with_claimed_size(const QString& pack, quint32 claimed);
+    static QString bomb(qint64 inflated);
 
     // Chunks.
     static QString table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines);

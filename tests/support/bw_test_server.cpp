@@ -935,7 +935,13 @@ bw_test_reply bw_test_server::answer_send_pack(const bw_test_request& r)
         pack = bw_test_pack_builder::pack({QStringLiteral("<bw_chunk><transfer>unknown</transfer></bw_chunk>")});
         break;
     case bw_test_pack_fault::not_compressed:
-        pack = QString::fromLatin1(QByteArrayLiteral("not a compressed pack").toBase64());
+        pack = QString::fromLatin1(QByteArrayLiteral("\x00\x00\x00\x20not a zlib stream at all").toBase64());
+        break;
+    case bw_test_pack_fault::huge_claim:
+        pack = bw_test_pack_builder::with_claimed_size(pack, 0x7ff00000u);
+        break;
+    case bw_test_pack_fault::bomb:
+        pack = bw_test_pack_builder::bomb(sync_settings.bomb_size);
         break;
     }
     return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd>")
