@@ -421,7 +421,7 @@ void bw_table::rebuild()
     }
     // While a block cannot be read or written, the index stays unwritten so
     // that the next opening looks at the blocks again.
-    if (complete)
+    if (complete && unreadable_blocks.isEmpty())
         save_index_files();
     else
         log(log_critical, QStringLiteral("Table rebuilt without saving its index, a block could not be read or written: ")
@@ -657,6 +657,9 @@ QString bw_table::write_record(QString record)
                               + QString::number(block));
         return QString();
     }
+    // Making the block current may have written the batch's previous block.
+    if (batch && batch_failed)
+        return QString();
     if (line > lines.size())
     {
         log(log_critical, QStringLiteral("Table attempted to write to a block beyond its current size: ") + base_path);
@@ -752,7 +755,7 @@ bool bw_table::remove_record_at(qint64 row, QString bwid)
     }
     const qint64 block = row / lines_per_block;
     const qint64 line = row - block * lines_per_block;
-    if (!read_file(block))
+    if (!read_file(block) || (batch && batch_failed))
         return false;
     if (line >= lines.size())
     {
@@ -874,6 +877,10 @@ bool bw_table::drop_index_file()
 // table whose blocks and free-rows file are already in place.
 bool bw_table::save_index_files()
 {
+    // An index made without some block's lines would hide its records for
+    // good; without an index file the next opening looks at the blocks again.
+    if (!unreadable_blocks.isEmpty())
+        return true;
     if (!write_whole_file(base_path + free_rows_suffix, serialise_free_rows(free_rows)) || !sync_folder(folder))
     {
         log(log_critical, QStringLiteral("Table save_hash asked to write an unused rows file that could not be written ")
