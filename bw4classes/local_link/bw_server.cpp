@@ -1,0 +1,47 @@
+#include "bw_server.h"
+
+#include "bw_tag_record.h"
+#include "connection_handler.h"
+
+#include <QTcpSocket>
+
+bw_server::bw_server(QObject* parent) : QTcpServer(parent), receiver(parent)
+{
+    connect(this, &QTcpServer::newConnection, this, &bw_server::new_connection);
+}
+
+bw_server::~bw_server() = default;
+
+void bw_server::set_build_token(const QString& build_token)
+{
+    token = build_token;
+    for (const QPointer<connection_handler>& handler : handlers)
+        if (handler)
+            handler->set_build_token(token);
+}
+
+QString bw_server::build_token() const
+{
+    return token;
+}
+
+void bw_server::new_connection()
+{
+    QTcpSocket* socket = nextPendingConnection();
+    if (!socket)
+        return;
+    auto* handler = new connection_handler(receiver, socket, wait_for_end);
+    handler->buffer_limit = buffer_limit;
+    handler->set_build_token(token);
+    handlers.removeAll(QPointer<connection_handler>());
+    handlers.append(handler);
+    // The receiver is any object with that slot, so its type is not known here.
+    if (receiver
+        && !connect(handler, SIGNAL(message_arrived(connection_handler*)), receiver,
+                    SLOT(message_from_local_client(connection_handler*))))
+    {
+        bw_tag_record log;
+        log.write_log(log_warning, QStringLiteral("editor: local server receiver has no message_from_local_client slot"),
+                      log_editor);
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QtGlobal>
+
+class connection_handler;
+
+// The local link's TCP server: hands each accepted connection to a
+// connection_handler whose message_arrived goes to the receiver's slot
+// message_from_local_client(connection_handler*). The receiver is the parent.
+class bw_server : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    // Enough for the single-instance exchange, which is a few hundred bytes.
+    static constexpr qint64 single_instance_buffer_limit = 64 * 1024;
+    // Enough for a build reply with every built file in it.
+    static constexpr qint64 build_buffer_limit = qint64(1) << 30;
+
+    bool wait_for_end = true;
+    QObject* receiver = nullptr;
+    // Handlers made afterwards take this limit.
+    qint64 buffer_limit = single_instance_buffer_limit;
+
+    explicit bw_server(QObject* parent);
+    ~bw_server() override;
+
+    // The token of the build now running; every handler, the live ones
+    // included, must see it presented again before its build messages count.
+    void set_build_token(const QString& token);
+    QString build_token() const;
+
+protected slots:
+    void new_connection();
+
+private:
+    QString token;
+    QList<QPointer<connection_handler>> handlers;
+};

@@ -1,0 +1,118 @@
+#include "connection_handler.h"
+
+#include "bw_build_token.h"
+#include "bw_server.h"
+#include "bw_tag_record.h"
+
+#include <QTcpSocket>
+
+connection_handler::connection_handler(QObject* parent, QTcpSocket* accepted, bool wait)
+    : QObject(parent),
+      socket(accepted),
+      end_matcher(QByteArrayLiteral("<bwend>")),
+      wait_for_end(wait),
+      buffer_limit(bw_server::single_instance_buffer_limit)
+{
+    if (!socket)
+        return;
+    connect(socket.data(), &QAbstractSocket::errorOccurred, this,
+            &connection_handler::socket_error);
+    connect(socket.data(), &QTcpSocket::readyRead, this, &connection_handler::read_socket_data);
+    connect(socket.data(), &QTcpSocket::disconnected, this, &connection_handler::close_connection);
+}
+
+connection_handler::~connection_handler() = default;
+
+void connection_handler::send(QByteArray bytes)
+{
+    if (socket)
+        socket->write(bytes);
+}
+
+bool connection_handler::take_bytes(const QByteArray& bytes)
+{
+    if (buffer.size() + qint64(bytes.size()) > buffer_limit)
+        return false;
+    buffer.append(bytes);
+    return true;
+}
+
+void connection_handler::read_socket_data()
+{
+    if (!socket)
+        return;
+    // Checked before reading so that an oversized peer costs no memory.
+    if (buffer.size() + socket->bytesAvailable() > buffer_limit || !take_bytes(socket->readAll()))
+    {
+        drop_peer();
+        return;
+    }
+    if (!wait_for_end || end_matcher.indexIn(buffer) >= 0)
+        emit message_arrived(this);
+}
+
+void connection_handler::drop_peer()
+{
+    bw_tag_record log;
+    log.write_log(log_warning,
+                  QStringLiteral("editor: a local connection sent more than its buffer takes and was dropped"),
+                  log_editor);
+    buffer.clear();
+    if (socket)
+        socket->abort();
+    close_connection();
+}
+
+void connection_handler::close_connection()
+{
+    if (socket)
+    {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->close();
+        socket->deleteLater();
+        socket.clear();
+    }
+    deleteLater();
+}
+
+void connection_handler::socket_error(QAbstractSocket::SocketError err)
+{
+    bw_tag_record log;
+    switch (err)
+    {
+    case QAbstractSocket::ConnectionRefusedError:
+        log.write_log(log_information, QStringLiteral("editor: ConnectionRefusedError"), log_editor);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        log.write_log(log_information, QStringLiteral("editor: HostNotFoundError"), log_editor);
+        break;
+    case QAbstractSocket::RemoteHostClosedError:
+        break;
+    default:
+        log.write_log(log_information,
+                      QStringLiteral("editor: Default - unknown socket error: ") + QString::number(int(err)), log_editor);
+        break;
+    }
+}
+
+bool connection_handler::check_build_token(const QString& message_text)
+{
+    if (!has_build_token())
+    {
+        const QString token = bw_build_token::token_of(message_text);
+        if (bw_build_token::matches(build_token, token))
+            presented_token = token;
+    }
+    return has_build_token();
+}
+
+bool connection_handler::has_build_token() const
+{
+    return bw_build_token::matches(build_token, presented_token);
+}
+
+void connection_handler::set_build_token(const QString& token)
+{
+    build_token = token;
+    presented_token.clear();
+}

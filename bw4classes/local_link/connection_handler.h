@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QByteArrayMatcher>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtGlobal>
+
+class QTcpSocket;
+
+// One accepted connection of the local link: collects what the peer sends and
+// tells the receiver (its parent) when a message is complete, or after every
+// read when wait_for_end is off. The receiver reads and empties buffer itself.
+class connection_handler : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+    QByteArrayMatcher end_matcher;
+    bool wait_for_end = true;
+
+    // The most the buffer may hold; a peer that sends more is dropped.
+    qint64 buffer_limit;
+    // The token the build started for this server must present (empty: none).
+    QString build_token;
+    // The token this connection presented; set by check_build_token.
+    QString presented_token;
+
+    connection_handler(QObject* parent, QTcpSocket* socket, bool wait_for_end);
+    ~connection_handler() override;
+
+    void send(QByteArray bytes);
+
+    // Appends received bytes. False when they would take the buffer past its
+    // limit; the bytes are then not kept.
+    bool take_bytes(const QByteArray& bytes);
+
+    // For each deciphered build message: records the token when the message
+    // carries the right one, and says whether this connection has presented
+    // it, by this message or an earlier one. Build messages of connections
+    // that have not are to be ignored.
+    bool check_build_token(const QString& message_text);
+    bool has_build_token() const;
+    // A new build's token; the connection must present it again.
+    void set_build_token(const QString& token);
+
+signals:
+    void message_arrived(connection_handler* socket);
+
+protected slots:
+    void read_socket_data();
+    void close_connection();
+    void socket_error(QAbstractSocket::SocketError err);
+
+private:
+    void drop_peer();
+};
