@@ -394,6 +394,23 @@ bw_test_sync& bw_test_server::sync()
     return sync_settings;
 }
 
+void bw_test_server::set_packs(const QStringList& packs)
+{
+    prepared_packs = packs;
+    packs_given = true;
+}
+
+void bw_test_server::prepare_packs()
+{
+    bw_test_pack_builder builder(cipher_.get());
+    set_packs(builder.whole_download(data, sync_settings.packs, sync_settings));
+}
+
+QStringList bw_test_server::packs() const
+{
+    return prepared_packs;
+}
+
 bw_encrypt& bw_test_server::cipher()
 {
     return *cipher_;
@@ -874,7 +891,9 @@ bw_test_reply bw_test_server::answer_upload_part(const bw_test_request& r)
 
 bw_test_reply bw_test_server::answer_sync_request(const bw_test_request& r)
 {
-    if (r.command == QLatin1String("send_whole_database"))
+    if (packs_given)
+        packs_given = false;
+    else if (r.command == QLatin1String("send_whole_database"))
     {
         bw_test_pack_builder builder(cipher_.get());
         prepared_packs = builder.whole_download(data, sync_settings.packs, sync_settings);

@@ -166,6 +166,14 @@ public:
     // The server's data and synchronisation script.
     bw_test_database& database();
     bw_test_sync& sync();
+    // Packs for the next "send_whole_database" or "sync_database": given here
+    // they are served as they stand (any download a test wants to play);
+    // prepare_packs() builds the whole download from database() now, so that
+    // the time it takes falls outside a measurement. Used once, then the
+    // server builds its own again.
+    void set_packs(const QStringList& packs);
+    void prepare_packs();
+    QStringList packs() const;      // the packs "send_pack" serves now
 
     // The wire form, for tests that build their own raw bytes.
     // frame() is one reply as the server would write it now for that session
@@ -231,4 +239,5 @@ private:
     bw_test_database data;
     bw_test_sync sync_settings;
     QStringList prepared_packs;
+    bool packs_given = false;
 };

@@ -385,6 +385,14 @@ private slots:
         reply = s.ask("<cmd>sync_database</cmd>" + positions(4, 0));
         QCOMPARE(tag(reply.value(1), QStringLiteral("number_of_packs")), QStringLiteral("0"));
 
+        // Packs a test plays as they stand, once.
+        server.set_packs({QStringLiteral("first"), QStringLiteral("second")});
+        reply = s.ask("<cmd>sync_database</cmd>" + positions(4, 0));
+        QCOMPARE(tag(reply.value(1), QStringLiteral("number_of_packs")), QStringLiteral("2"));
+        QCOMPARE(tag(s.ask("<cmd>send_pack</cmd><pack_number>1</pack_number>").value(0), QStringLiteral("bw_data")), QStringLiteral("second"));
+        reply = s.ask("<cmd>sync_database</cmd>" + positions(4, 0));
+        QCOMPARE(tag(reply.value(1), QStringLiteral("number_of_packs")), QStringLiteral("0"));
+
         reply = s.ask("<cmd>missing_sync_data</cmd><miss_list><table_name>users</table_name><bw_db_name>" + db.db_name.toUtf8()
                       + "</bw_db_name><missing>1,3,99</missing></miss_list>");
         QCOMPARE(tag(reply.value(0), QStringLiteral("cmd")), QStringLiteral("sync_missing_data"));
