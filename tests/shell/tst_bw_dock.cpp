@@ -377,6 +377,7 @@ private slots:
     void show_help_context_names_the_page_on_show();
 
     void switching_connection_moves_every_join();
+    void dock_without_me_page_joins_the_other_pages();
     void switching_connection_writes_the_page_facts();
     void two_connections_of_the_same_name_are_both_reachable();
     void two_docks_on_one_connection_both_get_its_replies();
@@ -576,6 +577,7 @@ void tst_bw_dock::pages_offered_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("synchronising");
+    QTest::addColumn<bool>("personal");
     QTest::addColumn<QStringList>("expected");
 
     auto access = [](const QString& role, const QStringList& pages, const QString& value = QStringLiteral("1")) {
@@ -588,34 +590,39 @@ void tst_bw_dock::pages_offered_data()
                           "accounts_page", "analysis_page", "database_page"};
 
     QTest::newRow("tutor with only the users page")
-        << 2 << access(QStringLiteral("tutor"), {"users_page"}) << 8 << false
+        << 2 << access(QStringLiteral("tutor"), {"users_page"}) << 8 << false << false
         << QStringList{"page_me", "page_users", "page_help"};
     QTest::newRow("tutor with every key gets its four pages")
-        << 2 << access(QStringLiteral("tutor"), six + QStringList{"logs_page"}) << 8 << false
+        << 2 << access(QStringLiteral("tutor"), six + QStringList{"logs_page"}) << 8 << false << false
         << QStringList{"page_me", "page_content", "page_users", "page_user_groups", "page_analysis", "page_help"};
     QTest::newRow("tutor page with a value other than 1")
-        << 2 << access(QStringLiteral("tutor"), {"content_page"}, QStringLiteral("2")) << 8 << false
+        << 2 << access(QStringLiteral("tutor"), {"content_page"}, QStringLiteral("2")) << 8 << false << false
         << QStringList{"page_me", "page_help"};
     QTest::newRow("learning manager is not given the tutor's pages")
-        << 3 << access(QStringLiteral("tutor"), six) << 8 << false << QStringList{"page_me", "page_help"};
+        << 3 << access(QStringLiteral("tutor"), six) << 8 << false << false << QStringList{"page_me", "page_help"};
     QTest::newRow("learning manager with content and analysis")
-        << 3 << access(QStringLiteral("learning_manager"), {"content_page", "analysis_page"}) << 8 << false
+        << 3 << access(QStringLiteral("learning_manager"), {"content_page", "analysis_page"}) << 8 << false << false
         << QStringList{"page_me", "page_content", "page_analysis", "page_help"};
     QTest::newRow("database manager never gets the logs page")
-        << 4 << access(QStringLiteral("database_manager"), six + QStringList{"logs_page"}) << 8 << false
+        << 4 << access(QStringLiteral("database_manager"), six + QStringList{"logs_page"}) << 8 << false << false
         << QStringList{"page_me",       "page_content",  "page_users", "page_user_groups",
                        "page_accounts", "page_analysis", "page_database", "page_help"};
     QTest::newRow("super user gets every page whatever the settings")
-        << 5 << access(QStringLiteral("super_user"), {}) << 8 << false << all_pages;
-    QTest::newRow("checking the connection keeps the pages") << 5 << QString() << 9 << false << all_pages;
-    QTest::newRow("guest") << 0 << access(QStringLiteral("tutor"), six) << 8 << false
+        << 5 << access(QStringLiteral("super_user"), {}) << 8 << false << false << all_pages;
+    QTest::newRow("checking the connection keeps the pages") << 5 << QString() << 9 << false << false << all_pages;
+    QTest::newRow("guest") << 0 << access(QStringLiteral("tutor"), six) << 8 << false << false
                            << QStringList{"page_me", "page_help"};
-    QTest::newRow("candidate") << 1 << QString() << 8 << false << QStringList{"page_me", "page_help"};
-    QTest::newRow("unknown user type") << 9 << QString() << 8 << false << QStringList{"page_me", "page_help"};
-    QTest::newRow("synchronising offers no more") << 5 << QString() << 8 << true
+    QTest::newRow("candidate") << 1 << QString() << 8 << false << false << QStringList{"page_me", "page_help"};
+    QTest::newRow("unknown user type") << 9 << QString() << 8 << false << false << QStringList{"page_me", "page_help"};
+    QTest::newRow("synchronising offers no more") << 5 << QString() << 8 << true << false
                                                   << QStringList{"page_me", "page_help"};
-    QTest::newRow("connecting") << 5 << QString() << 7 << false << QStringList{"page_me", "page_help"};
-    QTest::newRow("disconnected") << 5 << QString() << 6 << false << QStringList{"page_me", "page_help"};
+    QTest::newRow("connecting") << 5 << QString() << 7 << false << false << QStringList{"page_me", "page_help"};
+    QTest::newRow("disconnected") << 5 << QString() << 6 << false << false << QStringList{"page_me", "page_help"};
+    QTest::newRow("personal database") << 4 << QString() << 8 << false << true
+                                       << QStringList{"page_me", "page_content", "page_help"};
+    QTest::newRow("personal database whatever the members say")
+        << 0 << access(QStringLiteral("tutor"), six) << 6 << true << true
+        << QStringList{"page_me", "page_content", "page_help"};
 }
 
 void tst_bw_dock::pages_offered()
@@ -624,9 +631,10 @@ void tst_bw_dock::pages_offered()
     QFETCH(QString, settings);
     QFETCH(int, state);
     QFETCH(bool, synchronising);
+    QFETCH(bool, personal);
     QFETCH(QStringList, expected);
 
-    bw_connect* connection = server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
+    bw_connect* connection = personal ? personal_database() : server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
     auto dock = dock_on({connection});
     log_on(connection, user_type, settings);
     connection->state = static_cast<e_cs_state>(state);
@@ -634,7 +642,11 @@ void tst_bw_dock::pages_offered()
     emit connection->connection_update();
 
     QCOMPARE(combo_pages(*dock), expected);
-    QCOMPARE(dock->page_me->page_list, expected);
+    // The me page also learns whether to show its help links.
+    QStringList me_list = expected;
+    if (personal)
+        me_list.insert(me_list.indexOf(QStringLiteral("page_help")), QStringLiteral("help_links"));
+    QCOMPARE(dock->page_me->page_list, me_list);
     QCOMPARE(dock->page_combo->currentIndex(), 0);
     QCOMPARE(shown_page(*dock), QStringLiteral("page_me"));
     QCOMPARE(calls.contains(QStringLiteral("me.show_connecting")), synchronising);
@@ -1039,6 +1051,27 @@ void tst_bw_dock::switching_connection_moves_every_join()
     QCOMPARE(dock->status_progress->value(), 0);
     emit b->time_out_pulse(123);
     QCOMPARE(dock->status_progress->value(), 123);
+}
+
+void tst_bw_dock::dock_without_me_page_joins_the_other_pages()
+{
+    bw_tag_record spec(specification);
+    spec.remove_tag(QStringLiteral("me_spec"));
+    watched_connect* connection = server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
+    auto dock = dock_on({connection}, QString(), spec.data);
+    QVERIFY(!dock->page_me);
+    take_calls();
+    emit connection->data_available_signal(QStringLiteral("reply"), QString());
+    QCOMPARE(take_calls(), (QStringList{"users.data_available:reply", "user_groups.data_available:reply",
+                                        "accounts.data_available:reply", "content.data_available:reply",
+                                        "analysis.data_available:reply"}));
+    // With no me page the pages' status texts go nowhere.
+    QVERIFY(!QObject::disconnect(dock->page_users.data(), &bw_page_users::text_pulse, nullptr, nullptr));
+    QVERIFY(!QObject::disconnect(dock->page_content.data(), &bw_page_content::text_pulse, nullptr, nullptr));
+    QVERIFY(!connection->joined(QMetaMethod::fromSignal(&bw_connect::text_pulse)));
+    connection->state = connecting;
+    emit dock->page_accounts->call_to_connection_signal(QStringLiteral("<cmd>editor_accounts_change</cmd>"), 20000);
+    QCOMPARE(connection->request_queue.size(), 1);
 }
 
 void tst_bw_dock::switching_connection_writes_the_page_facts()
