@@ -20,6 +20,13 @@ endfunction()
 # UndefinedBehaviorSanitizer, linking the _asan twins of our own libraries, for
 # the fuzz corpus replays.
 set(BW_SANITIZE_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+if(BW_LIBFUZZER)
+    # The libraries under test carry libFuzzer's coverage instrumentation too,
+    # or the fuzzers would be blind to the code they exercise.
+    list(APPEND BW_SANITIZE_FLAGS -fsanitize=fuzzer-no-link)
+    # scripts/run_fuzzers.sh reads this list: one "name corpus" line per fuzzer.
+    file(WRITE ${CMAKE_BINARY_DIR}/fuzzers.txt "")
+endif()
 function(bw_add_library name)
     cmake_parse_arguments(A "SANITIZED" "" "SOURCES;LIBS;INCLUDE_DIRS" ${ARGN})
     add_library(${name} STATIC ${A_SOURCES})
@@ -64,6 +71,14 @@ function(bw_add_fuzz name)
         target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_libraries(${name} PRIVATE ${libs})
+        if(TARGET bw_installed_data)
+            add_dependencies(${name} bw_installed_data)
+        endif()
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${A_CORPUS}\n")
+        if(NOT TARGET bw_fuzzers)
+            add_custom_target(bw_fuzzers)
+        endif()
+        add_dependencies(bw_fuzzers ${name})
     else()
         add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
         target_compile_options(${name} PRIVATE ${BW_SANITIZE_FLAGS})

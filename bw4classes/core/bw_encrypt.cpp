@@ -181,11 +181,119 @@ void warn_key_size(int size)
                               QString::number(size));
 }
 
-// Strict base64: only what toBase64 itself would have written.
-bool canonical_base64(const QByteArray& text, QByteArray& decoded)
+// Base64 decoding, table-driven: the toolkit's decoder branches on every
+// character, which is slow on the random-looking text the cipher produces.
+struct base64_alphabet
 {
-    decoded = QByteArray::fromBase64(text);
-    return decoded.toBase64() == text;
+    signed char value[256];
+    base64_alphabet()
+    {
+        for (signed char& v : value)
+            v = -1;
+        const char* letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            value[static_cast<uchar>(letters[i])] = static_cast<signed char>(i);
+    }
+};
+
+const signed char* base64_values()
+{
+    static const base64_alphabet alphabet;
+    return alphabet.value;
+}
+
+// As QByteArray::fromBase64: characters outside the alphabet ("=" included)
+// are skipped.
+QByteArray base64_decode(const QByteArray& text)
+{
+    const signed char* values = base64_values();
+    const uchar* in = reinterpret_cast<const uchar*>(text.constData());
+    const int n = text.size();
+    QByteArray out((n * 3) / 4 + 3, Qt::Uninitialized);
+    uchar* o = reinterpret_cast<uchar*>(out.data());
+    int i = 0;
+    int written = 0;
+    // Whole groups of four alphabet characters while they last.
+    for (; i + 4 <= n; i += 4)
+    {
+        const int a = values[in[i]];
+        const int b = values[in[i + 1]];
+        const int c = values[in[i + 2]];
+        const int d = values[in[i + 3]];
+        if ((a | b | c | d) < 0)
+            break;
+        const unsigned group = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
+                               (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+        o[written] = static_cast<uchar>(group >> 16);
+        o[written + 1] = static_cast<uchar>(group >> 8);
+        o[written + 2] = static_cast<uchar>(group);
+        written += 3;
+    }
+    unsigned buffer = 0;
+    int bits = 0;
+    for (; i < n; ++i)
+    {
+        const int d = values[in[i]];
+        if (d < 0)
+            continue;
+        buffer = (buffer << 6) | static_cast<unsigned>(d);
+        bits += 6;
+        if (bits >= 8)
+        {
+            bits -= 8;
+            o[written++] = static_cast<uchar>(buffer >> bits);
+            buffer &= (1u << bits) - 1;
+        }
+    }
+    out.truncate(written);
+    return out;
+}
+
+// Valid base64 as the toolkit's strict decoder takes it: alphabet characters,
+// and "=" only as the one or two last characters of a text whose length is a
+// multiple of 4.
+bool base64_valid(const QByteArray& text)
+{
+    const signed char* values = base64_values();
+    const int n = text.size();
+    for (int i = 0; i < n; ++i)
+    {
+        const uchar c = static_cast<uchar>(text.at(i));
+        if (values[c] >= 0)
+            continue;
+        if (c != '=' || n % 4 != 0)
+            return false;
+        if (i == n - 1)
+            continue;
+        if (i == n - 2 && text.at(n - 1) == '=')
+            return true;
+        return false;
+    }
+    return true;
+}
+
+// Exactly what toBase64 writes: full groups, padding only at the end, and no
+// stray bits in the last character before the padding.
+bool base64_canonical(const QByteArray& text)
+{
+    const int n = text.size();
+    if (n % 4 != 0)
+        return false;
+    if (n == 0)
+        return true;
+    const signed char* values = base64_values();
+    int pad = 0;
+    if (text.at(n - 1) == '=')
+        pad = text.at(n - 2) == '=' ? 2 : 1;
+    for (int i = 0; i < n - pad; ++i)
+        if (values[static_cast<uchar>(text.at(i))] < 0)
+            return false;
+    const int last = values[static_cast<uchar>(text.at(n - pad - 1))];
+    if (pad == 1)
+        return (last & 0x3) == 0;
+    if (pad == 2)
+        return (last & 0xf) == 0;
+    return true;
 }
 }
 
@@ -275,19 +383,9 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
         log_line(log_critical, QStringLiteral("Encrypt called before initialize."));
         return QByteArray();
     }
-    QByteArray b;
-    if (ok)
-    {
-        const QByteArray::FromBase64Result outer =
-            QByteArray::fromBase64Encoding(input, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        if (!outer)
-            return QByteArray();
-        b = outer.decoded;
-    }
-    else
-    {
-        b = QByteArray::fromBase64(input);
-    }
+    if (ok && !base64_valid(input))
+        return QByteArray();
+    const QByteArray b = base64_decode(input);
     // An empty key stands for the default one without a word.
     if (key1.isEmpty())
         key1 = default_key1;
@@ -305,12 +403,13 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
     }
     const QByteArray inner = substitute(b, table, key1, key2, false);
     if (!ok)
-        return QByteArray::fromBase64(inner);
-    QByteArray plain;
-    if (!canonical_base64(inner, plain))
+        return base64_decode(inner);
+    // Strict on the inner layer: a wrong key or damaged text almost never
+    // deciphers to canonical base64.
+    if (!base64_canonical(inner))
         return QByteArray();
     *ok = true;
-    return plain;
+    return base64_decode(inner);
 }
 
 QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key2)

@@ -547,17 +547,18 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
         int piece_end = complete.indexOf(marker, from);
         if (piece_end < 0)
             piece_end = complete.size();
-        int position = from;
+        const QByteArray piece = complete.mid(from, piece_end - from);
+        int position = 0;
         bool any = false;
         bool broken = false;
         for (;;)
         {
-            const int open = complete.indexOf(open_tag, position);
-            if (open < 0 || open >= piece_end)
+            const int open = piece.indexOf(open_tag, position);
+            if (open < 0)
                 break;
             const int value_start = open + open_tag.size();
-            const int close = complete.indexOf(close_tag, value_start);
-            if (close < 0 || close + close_tag.size() > piece_end)
+            const int close = piece.indexOf(close_tag, value_start);
+            if (close < 0)
             {
                 broken = true;
                 break;
@@ -565,15 +566,15 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
             any = true;
             // Empty elements carry nothing; skipping them keeps the stream moving.
             if (close > value_start)
-                messages += QString::fromUtf8(complete.constData() + value_start, close - value_start);
+                messages += QString::fromUtf8(piece.constData() + value_start, close - value_start);
             position = close + close_tag.size();
         }
-        if (broken || (!any && !complete.mid(from, piece_end - from).trimmed().isEmpty()))
+        if (broken || (!any && !piece.trimmed().isEmpty()))
         {
             bw_tag_record log;
             log.write_log(log_warning,
                           QStringLiteral("A received message could not be read and was dropped. Its length in bytes: ") +
-                              QString::number(piece_end - from),
+                              QString::number(piece.size()),
                           log_shared_classes);
         }
         from = piece_end + marker.size();

@@ -74,6 +74,9 @@ private slots:
     void strict_decrypt_data();
     void strict_decrypt();
 
+    void decoding_agrees_with_toolkit_data();
+    void decoding_agrees_with_toolkit();
+
     void not_initialised_refuses();
 
     void malformed_table_data();
@@ -369,6 +372,51 @@ void tst_bw_encrypt::strict_decrypt()
     QVERIFY(!ok);
     // The plain forms answer as they always did: never the right text.
     QVERIFY(cipher.decrypt(input) != plain);
+}
+
+void tst_bw_encrypt::decoding_agrees_with_toolkit_data()
+{
+    QTest::addColumn<QByteArray>("damage"); // applied to a good enciphered text
+    QTest::addColumn<int>("at");
+    QTest::newRow("untouched") << QByteArray() << -1;
+    QTest::newRow("line break inside") << QByteArray("\n") << 8;
+    QTest::newRow("line break at the end") << QByteArray("\r\n") << 1000;
+    QTest::newRow("padding inside") << QByteArray("==") << 12;
+    QTest::newRow("character outside the alphabet") << QByteArray("*") << 3;
+    QTest::newRow("url-safe characters") << QByteArray("-_") << 5;
+    QTest::newRow("one character more") << QByteArray("Q") << 1000;
+    QTest::newRow("non-ascii byte") << QByteArray("\xc3\xa9") << 2;
+}
+
+// The cipher decodes base64 itself; what it makes of any text must be what
+// the toolkit's decoder makes of it.
+void tst_bw_encrypt::decoding_agrees_with_toolkit()
+{
+    QFETCH(QByteArray, damage);
+    QFETCH(int, at);
+    bw_encrypt cipher;
+    cipher.initialize();
+    for (const QByteArray& plain : {QByteArray("a"), QByteArray("ab"), QByteArray("abc"), QByteArray("<a>payload</a> 12345")})
+    {
+        QByteArray input = cipher.encrypt(plain);
+        if (at >= 0)
+            input.insert(qMin(at, input.size()), damage);
+        const QByteArray b = QByteArray::fromBase64(input);
+        QByteArray inner(b.size(), Qt::Uninitialized);
+        for (int j = 0; j < b.size(); ++j)
+        {
+            const uchar row = static_cast<uchar>(cipher.default_key2.at(j % 599));
+            const uchar column = static_cast<uchar>(cipher.default_key1.at(j % 558));
+            inner[j] = static_cast<char>(static_cast<uchar>(b.at(j)) - static_cast<uchar>(cipher.table.at(row).at(column)));
+        }
+        QCOMPARE(cipher.decrypt(input), QByteArray::fromBase64(inner));
+        bool ok = false;
+        const QByteArray strict = cipher.decrypt(input, &ok);
+        const bool expected = static_cast<bool>(QByteArray::fromBase64Encoding(input, QByteArray::AbortOnBase64DecodingErrors)) &&
+                              QByteArray::fromBase64(inner).toBase64() == inner;
+        QCOMPARE(ok, expected);
+        QCOMPARE(strict, ok ? plain : QByteArray());
+    }
 }
 
 void tst_bw_encrypt::not_initialised_refuses()

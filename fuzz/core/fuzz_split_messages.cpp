@@ -1,0 +1,33 @@
+// Message splitting on any byte stream: fed whole and fed in chunks whose
+// sizes the input's first byte chooses, it gives the same messages and keeps
+// the same bytes.
+#include "bw_tag_record.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int step = 1 + data[0] % 17;
+    const QByteArray stream(reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 1));
+    const QString marker = QStringLiteral("<bwend>");
+    const QString tag = QStringLiteral("bw_message");
+
+    QByteArray whole = stream;
+    const QStringList at_once = bw_tag_record::split_messages(whole, marker, tag);
+
+    QByteArray buffer;
+    QStringList in_chunks;
+    for (int at = 0; at < stream.size(); at += step)
+    {
+        buffer += stream.mid(at, step);
+        in_chunks += bw_tag_record::split_messages(buffer, marker, tag);
+    }
+    if (in_chunks != at_once || buffer != whole)
+        std::abort();
+    if (whole.contains(marker.toUtf8()))
+        std::abort();
+    return 0;
+}

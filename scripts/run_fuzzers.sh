@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Runs every real fuzzer (libFuzzer, clang-14) for the given number of seconds
+# each, starting from its committed seed corpus. New inputs go to a work corpus
+# in the build folder; crashes are kept there and make the script fail.
+#   bash scripts/run_fuzzers.sh SECONDS
+set -euo pipefail
+seconds=${1:?usage: run_fuzzers.sh SECONDS}
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BW_FUZZ_BUILD_DIR:-$root/build-fuzz}
+bash "$root/scripts/install_deps.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DBW_LIBFUZZER=ON -DBW_BUILD_TESTS=OFF -DBW_BUILD_BENCH=OFF
+cmake --build "$build" -j "$(nproc)" --target bw_fuzzers
+
+failed=()
+while read -r name corpus; do
+    [ -n "$name" ] || continue
+    work="$build/fuzz_work/$name"
+    mkdir -p "$work/corpus" "$work/crashes"
+    echo "== $name: ${seconds}s"
+    if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 \
+            LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+            "$build/bin/$name" -max_total_time="$seconds" -print_final_stats=1 \
+            -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus"); then
+        failed+=("$name")
+    fi
+done < "$build/fuzzers.txt"
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Fuzzers that found a fault: ${failed[*]} (inputs under $build/fuzz_work/<name>/crashes/)"
+    exit 1
+fi
+echo "Every fuzzer ran ${seconds}s without a fault."
