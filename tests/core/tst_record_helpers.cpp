@@ -37,6 +37,8 @@ private slots:
     void folder_path();
     void folder_path_trailing_separator_once();
 
+    void program_folder_without_application_object();
+
     void unique_id();
 
     void hundredths_to_decimal_data();
@@ -46,6 +48,9 @@ private slots:
     void split_messages();
     void split_messages_chunked_equals_whole_data();
     void split_messages_chunked_equals_whole();
+
+    void rejected_input_is_logged_data();
+    void rejected_input_is_logged();
 
     void form_body_to_tags_data();
     void form_body_to_tags();
@@ -194,6 +199,17 @@ void tst_record_helpers::folder_path_trailing_separator_once()
     const QString path = bw_tag_record::folder_path(0);
     qputenv("XDG_DATA_HOME", saved);
     QCOMPARE(path, temp.filePath(QStringLiteral("data_home")) + QLatin1Char('/'));
+}
+
+void tst_record_helpers::program_folder_without_application_object()
+{
+    // No QCoreApplication here: the folder of the running executable.
+    QVERIFY(!QCoreApplication::instance());
+    QCOMPARE(bw_tag_record::program_folder(), QDir(QStringLiteral(BW_BIN_DIR)).canonicalPath());
+    bw_tag_record::set_program_folder(QStringLiteral("/some/folder/"));
+    QCOMPARE(bw_tag_record::program_folder(), QStringLiteral("/some/folder"));
+    bw_tag_record::set_program_folder(QString());
+    QCOMPARE(bw_tag_record::program_folder(), QDir(QStringLiteral(BW_BIN_DIR)).canonicalPath());
 }
 
 void tst_record_helpers::unique_id()
@@ -348,6 +364,39 @@ void tst_record_helpers::split_messages_chunked_equals_whole()
     }
     QCOMPARE(in_chunks, at_once);
     QCOMPARE(buffer, tail);
+}
+
+void tst_record_helpers::rejected_input_is_logged_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("message piece that does not parse")
+        << 0 << "bwlogsep1bwlogsepA received message could not be read and was dropped. Its length in bytes: 14";
+    QTest::newRow("hundredths that are not a number")
+        << 1 << "bwlogsep1bwlogsepA number of hundredths to show as a decimal is not a number: 12a";
+}
+
+void tst_record_helpers::rejected_input_is_logged()
+{
+    QFETCH(int, operation);
+    QFETCH(QString, line);
+    QTemporaryDir program;
+    QVERIFY(QDir().mkpath(program.path() + QStringLiteral("/default_path/logs")));
+    bw_tag_record::set_program_folder(program.path());
+    if (operation == 0)
+    {
+        QByteArray buffer("<bw_msg>broken<bw_ed_end>");
+        bw_tag_record::split_messages(buffer, QString::fromLatin1(server_marker), QString::fromLatin1(server_tag));
+    }
+    else
+    {
+        bw_tag_record::hundredths_to_decimal(QStringLiteral("12a"));
+    }
+    bw_tag_record::set_program_folder(QString());
+    bw_tag_record log;
+    QVERIFY(log.read_text_file(program.path() + QStringLiteral("/default_path/logs/shared_classes_") +
+                               QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".bwlog")));
+    QVERIFY2(log.data.contains(line), qPrintable(log.data));
 }
 
 void tst_record_helpers::form_body_to_tags_data()
