@@ -8,7 +8,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 
 class test_connect : public bw_connect
 {
@@ -77,3 +80,24 @@ inline QString fresh_folder(const QString& name)
     QDir().mkpath(folder);
     return folder;
 }
+
+// Runs a real event loop until the condition holds (QTest's waits sleep between
+// rounds, which slows timers of a millisecond down tenfold).
+template <typename F>
+bool wait_until(F condition, int timeout_ms)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition())
+    {
+        if (elapsed.elapsed() > timeout_ms)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+#define BW_WAIT_FOR(condition, timeout_ms) \
+    QVERIFY2(wait_until([&] { return bool(condition); }, timeout_ms), #condition)

@@ -1,0 +1,832 @@
+// The connection against the test server over real loopback sockets: the
+// request on the wire, log on (directly and through proxies), the session keys,
+// stay-alive, the timers, log off, faults at every stage.
+
+#include "test_connect.h"
+
+#include "bw_encrypt.h"
+#include "bw_table.h"
+#include "bw_test_connect_proxy.h"
+#include "bw_test_server.h"
+#include "bw_test_socks5_proxy.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <memory>
+
+Q_DECLARE_METATYPE(bw_test_key_fault)
+
+class tst_connect_wire : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<bw_test_server> server;
+    QString strings;
+
+    std::unique_ptr<test_connect> make(const QString& extra = QString(), const QString& text = QString())
+    {
+        return std::make_unique<test_connect>(server_record(server->port(), extra),
+                                              fresh_folder(QStringLiteral("wire")),
+                                              text.isEmpty() ? strings : text);
+    }
+
+    // Logs on and waits for the log-on reply to be handled.
+    void log_on(test_connect* c)
+    {
+        c->change_state(8);
+        QCOMPARE(c->state, connecting);
+        BW_WAIT_FOR((c->state) == (connected), 5000);
+        QVERIFY(c->user_type >= 1);
+        QVERIFY(c->keys_held || !c->encryption_on);
+    }
+
+    QString warning(const QString& key, const QString& before_address = QString())
+    {
+        return QStringLiteral("Test server - ") + text_of(key) + before_address + QStringLiteral("127.0.0.1");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<e_cs_state>("e_cs_state");
+        strings = installed_connection_strings();
+        QVERIFY(!strings.isEmpty());
+    }
+
+    void init()
+    {
+        server = std::make_unique<bw_test_server>();
+        QVERIFY(server->start());
+    }
+
+    void cleanup()
+    {
+        server.reset();
+    }
+
+    void request_is_byte_exact()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+
+        // The log-on request: default keys, a random prefix, no session yet.
+        const bw_test_request first = server->requests().first();
+        QCOMPARE(first.command, QStringLiteral("database_log_on"));
+        QCOMPARE(first.keys, bw_test_keys::default_keys);
+        QCOMPARE(first.message, QStringLiteral("<cmd>database_log_on</cmd><username>alice</username>"
+                                               "<password>secret</password><host>127.0.0.1</host>"));
+        QVERIFY(first.prefix.size() <= 105);
+        const QByteArray head = "POST /bw_station.bw HTTP/1.1\r\n"
+                                "Host: 127.0.0.1\r\n"
+                                "User-Agent: Brenlow-Editor-4.0 <agent_type>bw_editor</agent_type><platform>8</platform>\r\n"
+                                "Accept: text/xml, text/plain, \r\n"
+                                "Session: <session_id></session_id>\r\n"
+                                "Connection: keep-alive\r\n"
+                                "\r\n"
+                                "<bw_msg>";
+        QVERIFY(first.raw.startsWith(head));
+        QVERIFY(first.raw.endsWith("</bw_msg><bwend><bwend>"));
+        QVERIFY(!first.raw.contains("Content-Length"));
+
+        // A command under the session keys, every byte known.
+        const bw_test_session session = server->last_session();
+        const QString command = QStringLiteral("<cmd>editor_probe</cmd><text>\u00e9t\u00e9</text>");
+        c->send(command, 20000);
+        BW_WAIT_FOR((server->count(QStringLiteral("editor_probe"))) == (1), 5000);
+        const bw_test_request probe = server->requests_for(QStringLiteral("editor_probe")).first();
+        const QByteArray expected = "POST /bw_station.bw HTTP/1.1\r\n"
+                                    "Host: 127.0.0.1\r\n"
+                                    "User-Agent: Brenlow-Editor-4.0 <agent_type>bw_editor</agent_type><platform>8</platform>\r\n"
+                                    "Accept: text/xml, text/plain, \r\n"
+                                    "Session: <session_id>"
+                                    + session.session_id.toUtf8()
+                                    + "</session_id>\r\n"
+                                      "Connection: keep-alive\r\n"
+                                      "\r\n"
+                                      "<bw_msg>"
+                                    + server->cipher().encrypt(command.toUtf8(), session.key_a, session.key_b)
+                                    + "</bw_msg><bwend><bwend>";
+        QCOMPARE(probe.raw, expected);
+        QCOMPARE(probe.keys, bw_test_keys::session_keys);
+        QCOMPARE(probe.message, command);
+        QCOMPARE(server->protocol_errors(), QStringList());
+    }
+
+    void log_on_routes_data()
+    {
+        QTest::addColumn<int>("proxy_type");
+        QTest::addColumn<bool>("credentials");
+        QTest::newRow("direct") << 0 << false;
+        QTest::newRow("http proxy") << 1 << false;
+        QTest::newRow("http proxy with credentials") << 1 << true;
+        QTest::newRow("caching proxy type tunnels") << 2 << true;
+        QTest::newRow("socks5") << 3 << false;
+        QTest::newRow("socks5 with credentials") << 3 << true;
+    }
+
+    void log_on_routes()
+    {
+        QFETCH(int, proxy_type);
+        QFETCH(bool, credentials);
+        bw_test_connect_proxy http;
+        bw_test_socks5_proxy socks;
+        QVERIFY(http.start());
+        QVERIFY(socks.start());
+        if (credentials)
+        {
+            http.set_credentials(QStringLiteral("proxy_user"), QStringLiteral("proxy pass"));
+            socks.set_credentials(QStringLiteral("proxy_user"), QStringLiteral("proxy pass"));
+        }
+        QString extra;
+        if (proxy_type)
+            extra = QStringLiteral("<proxy_type>%1</proxy_type><proxy_address> 127.0.0.1 </proxy_address>"
+                                   "<proxy_port>%2</proxy_port>")
+                        .arg(proxy_type)
+                        .arg(proxy_type == 3 ? socks.port() : http.port());
+        if (proxy_type && credentials)
+            extra += QStringLiteral("<proxy_username>proxy_user</proxy_username><proxy_password>proxy pass</proxy_password>");
+        auto c = make(extra);
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        const QString target = QStringLiteral("127.0.0.1:") + QString::number(server->port());
+        if (proxy_type == 3)
+            QVERIFY(socks.targets().contains(target));
+        else if (proxy_type)
+            QVERIFY(http.targets().contains(target));
+        else
+            QCOMPARE(http.tunnels_opened() + socks.tunnels_opened(), 0);
+        // The session goes on through the same route.
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR((server->count(QStringLiteral("editor_probe"))) == (1), 5000);
+    }
+
+    void proxy_type_without_an_address_connects_directly()
+    {
+        bw_test_connect_proxy http;
+        QVERIFY(http.start());
+        auto c = make(QStringLiteral("<proxy_type>2</proxy_type><proxy_address></proxy_address><proxy_port>%1</proxy_port>")
+                          .arg(http.port()));
+        log_on(c.get());
+        QCOMPARE(http.tunnels_opened(), 0);
+    }
+
+    void user_names_choose_the_log_on_data()
+    {
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("server user") << "bob (s)" << "server_log_on" << "bob";
+        QTest::newRow("database user") << "bob " << "database_log_on" << "bob ";
+    }
+
+    void user_names_choose_the_log_on()
+    {
+        QFETCH(QString, username);
+        QFETCH(QString, command);
+        QFETCH(QString, sent);
+        test_connect c(QStringLiteral("<connection_name>Test server</connection_name><address>127.0.0.1</address>"
+                                      "<port>%1</port><username>%2</username><password>pw</password>")
+                           .arg(server->port())
+                           .arg(username),
+                       fresh_folder(QStringLiteral("names")), strings);
+        log_on(&c);
+        const bw_test_request r = server->requests().first();
+        QCOMPARE(r.command, command);
+        QCOMPARE(r.get(QStringLiteral("username")), sent);
+        QVERIFY(c.connection_record.get_tag(QStringLiteral("username")) == username);
+    }
+
+    void log_on_reply_is_taken_in()
+    {
+        server->log_on().user_type = 3;
+        server->log_on().user_details = QStringLiteral("<bwid>u-7</bwid><first_name>Ann</first_name>");
+        server->log_on().lrs = QStringLiteral("<n>4</n>");
+        server->log_on().prs = QStringLiteral("<n>1</n>");
+        server->log_on().restricted = true;
+        server->log_on().version_number = QStringLiteral("4.9.1");
+        auto c = make();
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QSignalSpy live(c.get(), &bw_connect::update_live_connections);
+        log_on(c.get());
+        QCOMPARE(c->user_type, 3);
+        QCOMPARE(c->user_details.data, QStringLiteral("<bwid>u-7</bwid><first_name>Ann</first_name>"));
+        QCOMPARE(QString::fromUtf8(c->session_id), server->last_session().session_id);
+        QCOMPARE(c->local_data.db_settings.get_tag(QStringLiteral("server_version_number")), QStringLiteral("4.9.1"));
+        QCOMPARE(c->status_text, text_of(QStringLiteral("connected_label")));
+        QCOMPARE(c->button_text, text_of(QStringLiteral("disconnect_label")));
+        QVERIFY(c->button_enabled);
+        QVERIFY(!live.isEmpty());
+        QCOMPARE(live.first().at(0).toBool(), true);
+        QCOMPARE(live.first().at(1).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(data.first().at(0).toString(), QStringLiteral("live_result_info"));
+        QCOMPARE(data.first().at(1).toString(),
+                 QStringLiteral("bw35restricted<lrs><n>4</n></lrs><prs><n>1</n></prs>"));
+        // No local copy yet: the whole database is asked for.
+        BW_WAIT_FOR((server->count(QStringLiteral("send_whole_database"))) == (1), 5000);
+        const bw_test_request sync = server->requests_for(QStringLiteral("send_whole_database")).first();
+        QVERIFY(sync.message.endsWith(QStringLiteral("<sync_edit_data>2</sync_edit_data></editor_sync_data>")));
+    }
+
+    // A minimum version is compared part by part with the editor's 4.3.000.
+    void editor_version_data()
+    {
+        QTest::addColumn<QString>("minimum");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("one step above") << "4.3.001" << true;
+        QTest::newRow("one step below") << "4.2.999" << false;
+        QTest::newRow("same") << "4.3.000" << false;
+        QTest::newRow("shorter and later") << "4.4" << true;
+        QTest::newRow("shorter and equal") << "4.3" << false;
+        QTest::newRow("bare later major") << "5" << true;
+        QTest::newRow("not a number") << "4.x" << false;
+    }
+
+    void editor_version()
+    {
+        QFETCH(QString, minimum);
+        QFETCH(bool, refused);
+        server->log_on().editor_minimum_version = minimum;
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->change_state(8);
+        if (refused)
+        {
+            BW_WAIT_FOR((c->state) == (disconnected), 5000);
+            QCOMPARE(warnings.size(), 1);
+            QCOMPARE(warnings.at(0).at(0).toString(),
+                     QStringLiteral("Test server - ") + text_of(QStringLiteral("editor_too_old_warning")));
+            QCOMPARE(server->count(QStringLiteral("log_off")), 1);
+            QCOMPARE(server->count(QStringLiteral("send_whole_database")), 0);
+        }
+        else
+        {
+            BW_WAIT_FOR((server->count(QStringLiteral("send_whole_database"))) == (1), 5000);
+            QCOMPARE(c->state, connected);
+            QCOMPARE(warnings.size(), 0);
+        }
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("asks_details");
+        QTest::newRow("account inactive") << "log_on_failed_account_inactive" << "account_inactive_warning" << true;
+        QTest::newRow("user inactive") << "log_on_failed_user_inactive" << "user_account_inactive" << true;
+        QTest::newRow("not recognised") << "log_on_failed" << "username_not_recognized_warning" << true;
+        QTest::newRow("too low") << "log_on_failed_too_low" << "log_on_too_low_warning" << true;
+        QTest::newRow("too many users") << "log_on_failed_too_many_users" << "log_on_too_many_users_warning" << false;
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, key);
+        QFETCH(bool, asks_details);
+        server->log_on().refusal = refusal;
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy details(c.get(), &bw_connect::need_log_on_details);
+        c->change_state(8);
+        BW_WAIT_FOR((warnings.size()) == (1), 5000);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(key));
+        QCOMPARE(c->state, disconnected);
+        QCOMPARE(details.size(), asks_details ? 1 : 0);
+        QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+        QVERIFY(c->button_enabled);
+        QCOMPARE(server->count(QStringLiteral("log_off")), 0);
+    }
+
+    void unknown_user_is_refused()
+    {
+        server->add_user(QStringLiteral("alice"), QStringLiteral("other"), 5);
+        auto c = make();
+        QSignalSpy details(c.get(), &bw_connect::need_log_on_details);
+        c->change_state(8);
+        BW_WAIT_FOR((details.size()) == (1), 5000);
+        QCOMPARE(c->state, disconnected);
+    }
+
+    void session_key_faults_data()
+    {
+        QTest::addColumn<bw_test_key_fault>("fault");
+        QTest::newRow("missing") << bw_test_key_fault::missing;
+        QTest::newRow("missing b") << bw_test_key_fault::missing_b;
+        QTest::newRow("empty") << bw_test_key_fault::empty;
+        QTest::newRow("not hex") << bw_test_key_fault::not_hex;
+        QTest::newRow("trailing space") << bw_test_key_fault::trailing_space;
+        QTest::newRow("too short") << bw_test_key_fault::too_short;
+        QTest::newRow("too long") << bw_test_key_fault::too_long;
+        QTest::newRow("not enciphered") << bw_test_key_fault::not_enciphered;
+        QTest::newRow("bad base64") << bw_test_key_fault::bad_base64;
+    }
+
+    void session_key_faults()
+    {
+        QFETCH(bw_test_key_fault, fault);
+        server->log_on().key_fault = fault;
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->change_state(8);
+        BW_WAIT_FOR((warnings.size()) == (1), 5000);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("log_on_reply_invalid_warning")));
+        QCOMPARE(c->state, disconnected);
+        QCOMPARE(c->user_type, 0);
+        // Nothing went out under the default keys as if it were the session.
+        QTest::qWait(50);
+        QCOMPARE(server->commands(), QStringList{QStringLiteral("database_log_on")});
+    }
+
+    void html_page_while_connecting()
+    {
+        server->queue_reply(QStringLiteral("database_log_on"),
+                            bw_test_reply::html_page(QStringLiteral("<h1>502</h1><p>The gateway is down</p>")));
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->change_state(8);
+        BW_WAIT_FOR((warnings.size()) == (1), 5000);
+        QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("Test server - The gateway is down"));
+        QCOMPARE(c->state, disconnected);
+    }
+
+    void stay_alive()
+    {
+        auto c = make();
+        log_on(c.get());
+        c->scale = 0.005;   // a minute of quiet in 300 ms
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(server->count(QStringLiteral("stay_alive")) >= 2, 5000);
+        QCOMPARE(c->state, connected);
+        for (const bw_test_request& r : server->requests_for(QStringLiteral("stay_alive")))
+            QCOMPARE(r.keys, bw_test_keys::session_keys);
+    }
+
+    void silent_server_loses_contact()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        server->set_silent(true);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy pulses(c.get(), &bw_connect::time_out_pulse);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR((c->state) == (checking_connection), 5000);
+        QCOMPARE(c->status_text, text_of(QStringLiteral("checking_connection_label")));
+        BW_WAIT_FOR((c->state) == (disconnected), 10000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
+        QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+        QVERIFY(c->button_enabled);
+        int highest = 0;
+        for (const auto& p : pulses)
+            highest = qMax(highest, p.at(0).toInt());
+        QCOMPARE(highest, 300);
+        QCOMPARE(pulses.last().at(0).toInt(), 0);
+    }
+
+    void log_off_data()
+    {
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("between");
+        QTest::addColumn<QString>("server_does");
+        QTest::addColumn<QString>("warning_key");
+        QTest::newRow("disconnect, accepted") << 6 << 5 << "accept" << QString();
+        QTest::newRow("quit, accepted") << 4 << 3 << "accept" << QString();
+        QTest::newRow("delete, accepted") << 2 << 1 << "accept" << QString();
+        QTest::newRow("disconnect, closed") << 6 << 5 << "close" << QString();
+        QTest::newRow("quit, closed") << 4 << 3 << "close" << QString();
+        QTest::newRow("delete, closed") << 2 << 1 << "close" << QString();
+        QTest::newRow("disconnect, silent") << 6 << 5 << "silent" << "failed_to_disconnect_warning";
+        QTest::newRow("quit, silent") << 4 << 3 << "silent" << "failed_to_disconnect_for_quit_warning";
+        QTest::newRow("delete, silent") << 2 << 1 << "silent" << "failed_to_disconnect_for_delete_warning";
+    }
+
+    void log_off()
+    {
+        QFETCH(int, target);
+        QFETCH(int, between);
+        QFETCH(QString, server_does);
+        QFETCH(QString, warning_key);
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        if (server_does == QLatin1String("close"))
+            server->queue_reply(QStringLiteral("log_off"), bw_test_reply::close_connection());
+        else if (server_does == QLatin1String("silent"))
+            server->queue_reply(QStringLiteral("log_off"), bw_test_reply::none());
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy live(c.get(), &bw_connect::update_live_connections);
+        c->change_state(target);
+        QCOMPARE(int(c->state), between);
+        QVERIFY(!c->button_enabled);
+        BW_WAIT_FOR((int(c->state)) == (target), 10000);
+        QCOMPARE(server->count(QStringLiteral("log_off")), 1);
+        QCOMPARE(c->user_type, 0);
+        QVERIFY(!live.isEmpty());
+        QCOMPARE(live.last().at(0).toBool(), false);
+        if (warning_key.isEmpty())
+            QCOMPARE(warnings.size(), 0);
+        else
+        {
+            QCOMPARE(warnings.size(), 1);
+            QCOMPARE(warnings.at(0).at(0).toString(), warning(warning_key, QStringLiteral(" ")));
+        }
+        if (target == 6)
+        {
+            QVERIFY(c->button_enabled);
+            QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+            QCOMPARE(c->status_text, text_of(QStringLiteral("disconnected_label")));
+        }
+    }
+
+    void disconnect_while_connecting()
+    {
+        server->set_silent(true);
+        auto c = make();
+        c->change_state(8);
+        QCOMPARE(c->state, connecting);
+        c->change_state(6);
+        QCOMPARE(c->state, disconnected);
+        QTest::qWait(50);
+        QCOMPARE(server->count(QStringLiteral("log_off")), 0);
+    }
+
+    void remote_close_then_resend()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        const int first_connection = server->requests().last().connection;
+        server->close_connections();
+        BW_WAIT_FOR(c->socket->state() == QAbstractSocket::UnconnectedState, 5000);
+        QCOMPARE(c->state, connected);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR((server->count(QStringLiteral("editor_probe"))) == (1), 5000);
+        const bw_test_request probe = server->requests_for(QStringLiteral("editor_probe")).first();
+        QVERIFY(probe.connection != first_connection);
+        QCOMPARE(probe.keys, bw_test_keys::session_keys);
+        QCOMPARE(probe.session_id, server->last_session().session_id);
+        QCOMPARE(c->state, connected);
+    }
+
+    void commands_queued_while_connecting_go_in_order()
+    {
+        auto c = make();
+        c->change_state(8);
+        c->send(QStringLiteral("<cmd>early_one</cmd>"), 20000);
+        c->send(QStringLiteral("<cmd>early_two</cmd>"), 20000);
+        BW_WAIT_FOR((c->state) == (connected), 5000);
+        BW_WAIT_FOR(server->count(QStringLiteral("send_whole_database")) == 1, 5000);
+        const QStringList commands = server->commands();
+        QCOMPARE(commands.mid(0, 3), (QStringList{QStringLiteral("database_log_on"), QStringLiteral("early_one"),
+                                                   QStringLiteral("early_two")}));
+    }
+
+    void faults_while_connecting_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("silence") << "silence";
+        QTest::newRow("remote close") << "close";
+        QTest::newRow("truncated and closed") << "truncated";
+        QTest::newRow("truncated, socket open") << "truncated_open";
+        QTest::newRow("connections dropped") << "drop";
+        QTest::newRow("no end marker") << "no_end";
+    }
+
+    void faults_while_connecting()
+    {
+        QFETCH(QString, fault);
+        bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>log_on_successful</cmd>"));
+        if (fault == QLatin1String("silence"))
+            server->queue_reply(QStringLiteral("database_log_on"), bw_test_reply::none());
+        else if (fault == QLatin1String("close"))
+            server->queue_reply(QStringLiteral("database_log_on"), bw_test_reply::close_connection());
+        else if (fault == QLatin1String("drop"))
+            server->set_drop_connections(true);
+        else if (fault == QLatin1String("no_end"))
+        {
+            reply.end_marker = false;
+            // Without an end marker the message waits; nothing is handled.
+            reply.messages.first().text = QStringLiteral("<cmd>log_on_successful</cmd><user_type>5</user_type>");
+            server->queue_reply(QStringLiteral("database_log_on"), reply);
+        }
+        else
+        {
+            reply.cut_after_bytes = 40;
+            reply.close_at_cut = fault == QLatin1String("truncated");
+            server->queue_reply(QStringLiteral("database_log_on"), reply);
+        }
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->change_state(8);
+        BW_WAIT_FOR((c->state) == (disconnected), 10000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("failed_to_connect_warning"), QStringLiteral(" ")));
+        QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+        QVERIFY(c->button_enabled);
+    }
+
+    void faults_while_connected_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("end_state");
+        QTest::newRow("silence") << "silence" << 6;
+        QTest::newRow("cut, socket open") << "cut_open" << 8;
+        QTest::newRow("garbage") << "garbage" << 8;
+        QTest::newRow("bad base64") << "bad_base64" << 8;
+        QTest::newRow("default keys") << "default_keys" << 8;
+        QTest::newRow("other keys") << "other_keys" << 8;
+        QTest::newRow("close between messages") << "close_between" << 8;
+        QTest::newRow("dribbled") << "dribble" << 8;
+    }
+
+    void faults_while_connected()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, end_state);
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        bw_test_reply reply = bw_test_reply::of({QStringLiteral("<cmd>db_user_log_on</cmd><n>1</n>"),
+                                                 QStringLiteral("<cmd>db_user_log_on</cmd><n>2</n>")});
+        if (fault == QLatin1String("silence"))
+            reply = bw_test_reply::none();
+        else if (fault == QLatin1String("cut_open"))
+        {
+            reply.cut_after_bytes = 30;
+            reply.close_at_cut = false;
+        }
+        else if (fault == QLatin1String("close_between"))
+            reply.cut_after_messages = 1;
+        else if (fault == QLatin1String("dribble"))
+        {
+            reply.dribble_bytes = 7;
+            reply.dribble_interval_ms = 1;
+        }
+        else
+        {
+            const bw_test_form form = fault == QLatin1String("garbage")        ? bw_test_form::garbage
+                                      : fault == QLatin1String("bad_base64")   ? bw_test_form::bad_base64
+                                      : fault == QLatin1String("default_keys") ? bw_test_form::default_keys
+                                                                               : bw_test_form::other_keys;
+            reply = bw_test_reply::of({bw_test_message(QStringLiteral("<cmd>db_user_log_on</cmd><n>1</n>"), form)});
+        }
+        server->queue_reply(QStringLiteral("editor_probe"), reply);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        if (end_state == 6)
+        {
+            BW_WAIT_FOR((c->state) == (disconnected), 10000);
+            QCOMPARE(warnings.size(), 1);
+            QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
+            return;
+        }
+        if (fault == QLatin1String("dribble"))
+        {
+            BW_WAIT_FOR((data.size()) == (2), 5000);
+        }
+        else if (fault == QLatin1String("close_between"))
+        {
+            // The first message came whole but its reply never ended: nothing is handled.
+            BW_WAIT_FOR(c->socket->state() == QAbstractSocket::UnconnectedState, 5000);
+            QCOMPARE(data.size(), 0);
+            // The next command reopens the socket.
+            c->send(QStringLiteral("<cmd>editor_again</cmd>"), 20000);
+            BW_WAIT_FOR((server->count(QStringLiteral("editor_again"))) == (1), 5000);
+        }
+        else
+        {
+            QTest::qWait(100);
+            QCOMPARE(data.size(), 0);
+        }
+        QCOMPARE(int(c->state), end_state);
+        QCOMPARE(warnings.size(), 0);
+    }
+
+    void pushed_messages_and_large_replies()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QVERIFY(server->push(QStringLiteral("<cmd>db_user_log_on</cmd><u>u-1</u>")));
+        BW_WAIT_FOR((data.size()) == (1), 5000);
+        QCOMPARE(data.at(0).at(1).toString(), QStringLiteral("<u>u-1</u>"));
+        const QString big = QString(6 * 1024 * 1024, QLatin1Char('r'));
+        QVERIFY(server->push(QStringLiteral("<cmd>ed_report_request</cmd><report>") + big + QStringLiteral("</report>")));
+        BW_WAIT_FOR((data.size()) == (2), 20000);
+        QCOMPARE(data.at(1).at(0).toString(), QStringLiteral("report_file"));
+        QCOMPARE(data.at(1).at(1).toString().size(), big.size() + 17);
+        QCOMPARE(c->state, connected);
+    }
+
+    void connection_refused()
+    {
+        test_connect c(server_record(bw_test_server::unused_port()), fresh_folder(QStringLiteral("refused")), strings);
+        QSignalSpy warnings(&c, &bw_connect::warning_message);
+        c.change_state(8);
+        BW_WAIT_FOR((c.state) == (disconnected), 5000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("address_found_service_not_found")));
+    }
+
+    void host_not_found_data()
+    {
+        QTest::addColumn<bool>("logged_on");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("while connecting") << false << "address_not_found_warning";
+        QTest::newRow("while connected") << true << "connection_lost_warning";
+    }
+
+    // Never asks DNS: the socket's error is handed to the connection directly.
+    void host_not_found()
+    {
+        QFETCH(bool, logged_on);
+        QFETCH(QString, key);
+        auto c = make();
+        if (logged_on)
+            log_on(c.get());
+        else
+        {
+            server->set_silent(true);
+            c->change_state(8);
+        }
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QVERIFY(QMetaObject::invokeMethod(c.get(), "socket_error",
+                                          Q_ARG(QAbstractSocket::SocketError, QAbstractSocket::HostNotFoundError)));
+        QCOMPARE(c->state, disconnected);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(key));
+        QTest::qWait(30);
+        QCOMPARE(server->count(QStringLiteral("log_off")), 0);
+    }
+
+    void log_on_guards()
+    {
+        // No password: the details are asked for, nothing is sent.
+        test_connect no_password(QStringLiteral("<connection_name>Test server</connection_name><address>127.0.0.1</address>"
+                                                "<port>%1</port><username>a</username>")
+                                     .arg(server->port()),
+                                 fresh_folder(QStringLiteral("guards")), strings, 3);
+        QSignalSpy details(&no_password, &bw_connect::need_log_on_details);
+        no_password.change_state(8);
+        QCOMPARE(details.size(), 1);
+        QCOMPARE(details.at(0).at(0).toInt(), 3);
+        QCOMPARE(no_password.state, disconnected);
+
+        // Another connection is live on this address; a longer one that merely starts the same does not count.
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy changed(c.get(), &bw_connect::connection_changed);
+        c->live_connections = QStringLiteral("10.0.0.1 127.0.0.1");
+        c->change_state(8);
+        QCOMPARE(c->state, disconnected);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(),
+                 text_of(QStringLiteral("single_connection_only_warning")) + QStringLiteral("127.0.0.1"));
+        QCOMPARE(changed.size(), 0);
+        c->live_connections = QStringLiteral("127.0.0.10 127.0.0.1.5");
+        log_on(c.get());
+
+        // Addresses that could break a header line never reach one.
+        test_connect spaced(server_record(server->port(), QString(), QStringLiteral("127.0.0.1\r\nX: y")),
+                            fresh_folder(QStringLiteral("guards")), strings);
+        QSignalSpy spaced_warnings(&spaced, &bw_connect::warning_message);
+        spaced.change_state(8);
+        QCOMPARE(spaced.state, disconnected);
+        QCOMPARE(spaced_warnings.size(), 1);
+
+        // Too short an address: nothing at all.
+        test_connect short_address(server_record(server->port(), QString(), QStringLiteral("a.b")),
+                                   fresh_folder(QStringLiteral("guards")), strings);
+        QSignalSpy short_changed(&short_address, &bw_connect::connection_changed);
+        short_address.change_state(8);
+        QCOMPARE(short_address.state, disconnected);
+        QCOMPARE(short_changed.size(), 0);
+    }
+
+    void machine_asleep()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->clock_offset = 400;
+        BW_WAIT_FOR((c->state) == (disconnected), 5000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("machine_asleep_warning")));
+        QTest::qWait(30);
+        QCOMPARE(server->count(QStringLiteral("log_off")), 0);
+    }
+
+    void upload_in_parts()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy parts(c.get(), &bw_connect::upload_change);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QString message = QStringLiteral("<cmd>editor_new_version</cmd><bwml>");
+        while (message.size() < 5000)
+            message += QStringLiteral("text \u00e9 ") + QString::fromUtf8("\xF0\x9F\x98\x80");
+        message += QStringLiteral("</bwml>");
+        c->send(message, -1000);
+        BW_WAIT_FOR((server->uploads().size()) == (1), 10000);
+        QCOMPARE(server->uploads().first(), message);
+        BW_WAIT_FOR((parts.size()) == (100), 5000);
+        QCOMPARE(parts.last().at(0).toInt(), 100);
+        BW_WAIT_FOR(!data.isEmpty() && data.last().at(0).toString() == QLatin1String("upload_complete"), 5000);
+        QCOMPARE(c->upload_part, -1);
+        QCOMPARE(server->protocol_errors(), QStringList());
+    }
+
+    void debug_mode_without_encryption()
+    {
+        server->set_encryption(false);
+        // The first element of a key counts, so the switch goes in front.
+        auto c = make(QString(), QStringLiteral("<bw_use_editor_encryption>0</bw_use_editor_encryption>") + strings);
+        QVERIFY(!c->encryption_on);
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(server->requests().first().keys, bw_test_keys::plain);
+        QCOMPARE(server->requests().first().body,
+                 QByteArray("<cmd>database_log_on</cmd><username>alice</username><password>secret</password>"
+                            "<host>127.0.0.1</host>"));
+        // An upload goes whole, and nothing waits for parts.
+        c->send(QStringLiteral("<cmd>editor_new_version</cmd><v>1</v>"), -1000);
+        BW_WAIT_FOR((server->count(QStringLiteral("editor_new_version"))) == (1), 5000);
+        QCOMPARE(c->upload_part, -1);
+    }
+
+    // Records the server sends back at log-on land only under their own id.
+    void objects_returned_at_log_on()
+    {
+        auto c = make();
+        const QString folder = c->local_data.local_folder;
+        QVERIFY(!folder.isEmpty());
+        QDir().mkpath(folder);
+        bw_encrypt cipher;
+        cipher.initialize();
+        bw_tag_record settings(QStringLiteral("<db_name>remote</db_name>") + QString(220, QLatin1Char('s')));
+        settings.data = cipher.encrypt_text(settings.data);
+        QVERIFY(settings.write_text_file(folder + QStringLiteral("db.bweset")));
+        server->log_on().extra = QStringLiteral(
+            "<ob><t>u</t><bwid>u-1</bwid></ob><u-1><bwid>u-1</bwid><first_name>Ok</first_name></u-1>"
+            "<ob><t>u</t><bwid>u-2</bwid></ob><u-2><bwid>u-9</bwid><first_name>Other</first_name></u-2>"
+            "<ob><t>c</t><bwid>u-3</bwid></ob><u-3><bwid>u-3</bwid></u-3>"
+            "<ob><t>u</t><bwid>../u-4</bwid></ob>");
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        BW_WAIT_FOR((server->count(QStringLiteral("sync_database"))) == (1), 5000);
+        QVERIFY(c->users_table);
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-1")).contains(QLatin1String("Ok")));
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-9")).isEmpty());
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-2")).isEmpty());
+        QVERIFY(c->content_records_table->get_record(QStringLiteral("u-3")).isEmpty());
+        QCOMPARE(c->local_data.db_name, QStringLiteral("remote"));
+    }
+
+    void old_local_copy_is_cleared_data()
+    {
+        QTest::addColumn<QString>("oldest");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("newer than the local log") << "20990101000000" << "send_whole_database";
+        QTest::newRow("thirteen characters") << "2099010100000" << "sync_database";
+    }
+
+    void old_local_copy_is_cleared()
+    {
+        QFETCH(QString, oldest);
+        QFETCH(QString, asked);
+        auto c = make();
+        const QString folder = c->local_data.local_folder;
+        QDir().mkpath(folder);
+        bw_encrypt cipher;
+        cipher.initialize();
+        bw_tag_record settings(cipher.encrypt_text(QString(250, QLatin1Char('s'))));
+        QVERIFY(settings.write_text_file(folder + QStringLiteral("db.bweset")));
+        server->log_on().db_oldest_sync_date = oldest;
+        log_on(c.get());
+        BW_WAIT_FOR((server->count(asked)) == (1), 5000);
+        QCOMPARE(server->count(QStringLiteral("sync_database")) + server->count(QStringLiteral("send_whole_database")), 1);
+    }
+};
+
+QTEST_MAIN(tst_connect_wire)
+#include "tst_connect_wire.moc"
