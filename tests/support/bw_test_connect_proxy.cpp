@@ -60,8 +60,10 @@ void bw_test_connect_proxy::stop()
     close_tunnels();
     if (listener)
     {
+        // Later: stop() may run inside a signal of one of its sockets.
         listener->close();
-        delete listener;
+        listener->deleteLater();
+        listener = nullptr;
     }
 }
 

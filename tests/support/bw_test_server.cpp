@@ -175,8 +175,10 @@ void bw_test_server::stop()
     clients.clear();
     if (listener)
     {
+        // Later: stop() may run inside a signal of one of its sockets.
         listener->close();
-        delete listener;
+        listener->deleteLater();
+        listener = nullptr;
     }
 }
 
@@ -512,7 +514,11 @@ void bw_test_server::read_client(client* c)
         r.raw = c->in.left(total);
         c->in.remove(0, total);
         parse(r, head_size);
+        const int n = c->number;
         handle_request(c, r);
+        c = find_client(n);
+        if (!c)
+            return;
     }
 }
 
@@ -695,13 +701,19 @@ void bw_test_server::handle_request(client* c, bw_test_request r)
     for (const QString& e : qAsConst(r.framing_errors))
         errors << QStringLiteral("request %1 (%2): %3").arg(r.sequence).arg(r.command, e);
     request_list.append(r);
+    const int n = c->number;
     emit request_received(r);
-    if (silent || c->closed)
+    c = find_client(n);
+    if (!c || silent || c->closed)
         return;
     const bool log_on_request = r.command == QLatin1String("server_log_on") || r.command == QLatin1String("database_log_on");
     if (log_on_request)
         start_session(c, r);
     const bw_test_reply reply = answer(c, r);
+    // A handler may have stopped the server or closed this connection.
+    c = find_client(n);
+    if (!c)
+        return;
     if (log_on_request)
         adopt_log_on_reply(c, reply);
     if (!c->closed)

@@ -99,12 +99,16 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 // the replies behind them on the same connection.
 //
 // Keys: a log-on request makes a new session with new session keys, however it
-// is answered (a scripted log-on reply that holds "<session_id>" renames the
-// session, and its first message's command says whether the user is logged on). The first
-// message written to it afterwards (reply or push) goes under the default keys
-// and carries "qqverk"/"qqhozk"; every later message goes under the session keys.
-// A request body is opened with the session's keys or the default keys, and the
-// record says which (bw_test_request::keys).
+// is answered. The first message written to that session afterwards (reply or
+// push) is the editor's key message: under the default keys it carries
+// "qqverk"/"qqhozk" (log_on().key_fault spoils them); every later message goes
+// under the session keys. A scripted log-on reply whose first message holds
+// "<session_id>" renames the session, and that message's command says whether
+// the user is logged on. A request body is opened with its session's keys or
+// the default keys, and the record says which (bw_test_request::keys).
+//
+// Everything runs on the caller's thread and event loop; handlers and slots
+// connected to request_received may call any member, stop() included.
 class bw_test_server : public QObject
 {
     Q_OBJECT

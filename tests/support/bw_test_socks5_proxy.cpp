@@ -64,8 +64,10 @@ void bw_test_socks5_proxy::stop()
         drop(t);
     if (listener)
     {
+        // Later: stop() may run inside a signal of one of its sockets.
         listener->close();
-        delete listener;
+        listener->deleteLater();
+        listener = nullptr;
     }
 }
 

@@ -500,6 +500,21 @@ private slots:
         QCOMPARE(tag(server->sent_messages().at(4), QStringLiteral("n")), QStringLiteral("4"));
     }
 
+    void handler_may_stop_the_server()
+    {
+        server->set_handler(QStringLiteral("stay_alive"), [this](const bw_test_request&) {
+            server->stop();
+            return bw_test_reply::message(QStringLiteral("<cmd>never_sent</cmd>"));
+        });
+        raw_client c(server->port());
+        QVERIFY(c.connected());
+        c.send(request(default_body("<cmd>stay_alive</cmd>")) + request(default_body("<cmd>other</cmd>")));
+        QVERIFY(c.wait_closed());
+        QCOMPARE(server->commands(), QStringList{QStringLiteral("stay_alive")});
+        QVERIFY(server->sent_messages().isEmpty());
+        QCOMPARE(server->port(), quint16(0));
+    }
+
     void cuts_and_closes_data()
     {
         QTest::addColumn<bw_test_reply>("reply");
