@@ -110,10 +110,16 @@ void bw_test_database::fill(const QString& table_type, int count, int record_siz
         QString record = QStringLiteral("<bwid>") + id + QStringLiteral("</bwid><name>") + table_type
                          + QLatin1Char(' ') + number + QStringLiteral("</name><username>user") + number
                          + QStringLiteral("</username><status>1</status><notes>");
+        // Words of pseudo-random letters (the same for the same number), so
+        // packs compress about as real text does.
         const int tail = QStringLiteral("</notes>").size();
-        int filler = 0;
+        quint32 seed = quint32(i) * 2654435761u + 12345u;
         while (record.size() + tail < record_size)
-            record += QLatin1Char(char('a' + (filler++ % 26)));
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const int letter = int((seed >> 24) % 27);
+            record += letter == 26 ? QLatin1Char(' ') : QLatin1Char(char('a' + letter));
+        }
         record += QStringLiteral("</notes>");
         set_record(table_type, record);
     }

@@ -139,54 +139,73 @@ QList<QStringList> bw_test_pack_builder::blocks(const bw_test_database& db, cons
 {
     QList<QStringList> result;
     const int per_block = bw_test_database::lines_per_block(table_type);
-    QStringList current;
-    for (const QString& id : db.bwids(table_type))
-    {
-        current.append(line(db.record(table_type, id), form));
-        if (current.size() == per_block)
-        {
-            result.append(current);
-            current.clear();
-        }
-    }
-    if (!current.isEmpty())
-        result.append(current);
+    for (int n = 0; n * per_block < db.count(table_type); ++n)
+        result.append(block(db, table_type, n, form));
     return result;
 }
 
 QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int pack_count,
                                                  const bw_test_sync& script) const
 {
-    QStringList chunks;
+    // Chunks are made one pack at a time, so a large download never sits in
+    // memory as text all at once.
+    struct piece
+    {
+        QString table;
+        qint64 t_num;
+    };
+    QList<piece> pieces;
     if (script.settings_chunk)
-        chunks.append(settings_chunk(db.settings));
+        pieces.append({QStringLiteral("settings"), -30});
     const QStringList types = bw_test_database::table_types();
     for (const QString& t : types)
     {
-        const QList<QStringList> table_blocks = blocks(db, t, script.lines);
-        for (int n = 0; n < table_blocks.size(); ++n)
-            chunks.append(table_chunk(t, n, table_blocks.at(n)));
+        const int per_block = bw_test_database::lines_per_block(t);
+        const int count = db.count(t);
+        for (int n = 0; n * per_block < count; ++n)
+            pieces.append({t, n});
     }
     if (script.position_chunks)
     {
         for (const QString& t : types)
-            chunks.append(position_chunk(t, sync_log_entry(db.db_name, t, db.max(t))));
+            pieces.append({t, -20});
         if (db.max(QStringLiteral("settings")) >= 0)
-            chunks.append(position_chunk(QStringLiteral("settings"),
-                                         sync_log_entry(db.db_name, QStringLiteral("settings"),
-                                                        db.max(QStringLiteral("settings")))));
+            pieces.append({QStringLiteral("settings"), -20});
     }
     QStringList packs;
-    if (chunks.isEmpty())
+    if (pieces.isEmpty())
         return packs;
-    const int count = qBound(1, pack_count, chunks.size());
+    const int count = qBound(1, pack_count, pieces.size());
     for (int i = 0; i < count; ++i)
     {
-        const int from = int(qint64(i) * chunks.size() / count);
-        const int to = int(qint64(i + 1) * chunks.size() / count);
-        packs.append(pack(chunks.mid(from, to - from)));
+        const int from = int(qint64(i) * pieces.size() / count);
+        const int to = int(qint64(i + 1) * pieces.size() / count);
+        QString text;
+        for (int j = from; j < to; ++j)
+        {
+            const piece& p = pieces.at(j);
+            if (p.t_num == -30)
+                text += settings_chunk(db.settings);
+            else if (p.t_num == -20)
+                text += position_chunk(p.table, sync_log_entry(db.db_name, p.table, db.max(p.table)));
+            else
+                text += table_chunk(p.table, p.t_num, block(db, p.table, p.t_num, script.lines));
+        }
+        packs.append(pack_text(text));
     }
     return packs;
+}
+
+QStringList bw_test_pack_builder::block(const bw_test_database& db, const QString& table_type, qint64 number,
+                                        bw_test_sync::line_form form) const
+{
+    const int per_block = bw_test_database::lines_per_block(table_type);
+    const QStringList ids = db.bwids(table_type).mid(int(number * per_block), per_block);
+    QStringList lines;
+    lines.reserve(ids.size());
+    for (const QString& id : ids)
+        lines.append(line(db.record(table_type, id), form));
+    return lines;
 }
 
 QString bw_test_pack_builder::sync_chunk_of(const bw_test_database& db, const QString& table_type,

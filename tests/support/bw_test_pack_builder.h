@@ -40,7 +40,10 @@ public:
     // One block line of a record: as it stands (plain, it holds "<bwid>"),
     // base64 of its UTF-8, or "bw8e334bjn" + its cipher text (default keys).
     QString line(const QString& record, bw_test_sync::line_form form) const;
-    // The records of one table cut into blocks of the table's size, lines encoded.
+    // Block `number` of a table (the table's lines per block), lines encoded;
+    // and all its blocks.
+    QStringList block(const bw_test_database& db, const QString& table_type, qint64 number,
+                      bw_test_sync::line_form form) const;
     QList<QStringList> blocks(const bw_test_database& db, const QString& table_type,
                               bw_test_sync::line_form form) const;
 

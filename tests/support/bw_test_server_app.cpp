@@ -1,7 +1,8 @@
 // The test server as a program of its own, for tests that need the server in
 // another process. It prints "port N" once it listens on 127.0.0.1, then one
 // line per request: "request <sequence> <connection> <command> <keys>".
-// Lines on standard input steer it: "push <message>", "close", "silent on",
+// --prepare builds the whole download before "port N" is printed, so a
+// measured download does not include it. Lines on standard input steer it: "push <message>", "close", "silent on",
 // "silent off", "quit".
 #include "bw_test_server.h"
 
@@ -55,7 +56,10 @@ int main(int argc, char** argv)
                                           QStringLiteral("packs"), QStringLiteral("3"));
     const QCommandLineOption plain_option(QStringLiteral("plain"), QStringLiteral("No encryption (debug mode)."));
     const QCommandLineOption silent_option(QStringLiteral("silent"), QStringLiteral("Record requests, answer none."));
-    parser.addOptions({port_option, user_option, records_option, packs_option, plain_option, silent_option});
+    const QCommandLineOption prepare_option(QStringLiteral("prepare"),
+                                            QStringLiteral("Build the whole download's packs before listening."));
+    parser.addOptions({port_option, user_option, records_option, packs_option, plain_option, silent_option,
+                       prepare_option});
     parser.process(app);
 
     bw_test_server server;
@@ -74,6 +78,8 @@ int main(int argc, char** argv)
         if (parts.size() >= 2)
             server.database().fill(parts.at(0), parts.at(1).toInt(), parts.value(2, QStringLiteral("1024")).toInt());
     }
+    if (parser.isSet(prepare_option))
+        server.prepare_packs();
     if (!server.start(quint16(parser.value(port_option).toUInt())))
     {
         say(QStringLiteral("error cannot listen"));
