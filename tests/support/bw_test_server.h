@@ -107,6 +107,22 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 // the user is logged on. A request body is opened with its session's keys or
 // the default keys, and the record says which (bw_test_request::keys).
 //
+// Faults, and how to play them:
+//   silence at a stage       queue_reply(command, bw_test_reply::none()), or set_silent(true)
+//   close mid-message        reply.cut_after_bytes = N (closes; close_at_cut = false only stops)
+//   close between messages   reply.cut_after_messages = k; close at once: bw_test_reply::close_connection()
+//   close at any time        close_connections(); refused at accept: set_drop_connections(true);
+//                            nobody listening: unused_port()
+//   garbage, bad base64,     bw_test_message(text, bw_test_form::garbage / bad_base64 /
+//   wrong keys               other_keys / default_keys / session_keys)
+//   bad session keys         log_on().key_fault
+//   HTML page                bw_test_reply::html_page("<p>...</p>")
+//   slow dribbling, delay    reply.dribble_bytes, reply.dribble_interval_ms, reply.delay_ms
+//   very large replies       a message of any size
+//   log-on refused           log_on().refusal, or add_user() and a wrong password
+//   editor too old           log_on().editor_minimum_version = "4.4"
+//   download faults          sync().faults[pack] (bw_test_database.h), set_packs()
+//
 // Everything runs on the caller's thread and event loop; handlers and slots
 // connected to request_received may call any member, stop() included.
 class bw_test_server : public QObject
