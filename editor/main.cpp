@@ -35,6 +35,9 @@ int main(int argc, char* argv[])
     bw4editor window(nullptr, Qt::Window, database_folder, screen);
     window.show();
     splash.finish(&window);
+    // The start may already have ended: another editor answered, or a file was missing.
+    if (window.loop_end_requested)
+        return window.exit_status;
 
     QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
     return app.exec();

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -14,6 +15,8 @@
 #include <QHostAddress>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +33,7 @@
 
 #include "bw_client.h"
 #include "bw_connect.h"
+#include "bw_connections.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_log_view.h"
@@ -41,6 +45,7 @@
 #include "bw_page_users.h"
 #include "bw_quit_progress.h"
 #include "bw_server.h"
+#include "bw_update_client.h"
 #include "bw_local_envelope.h"
 #include "connection_handler.h"
 
@@ -611,18 +616,35 @@ void bw4editor::message_from_connection(QString msg)
 
 void bw4editor::display_connections()
 {
-    // The dialog is built by its own unit; until then the entry only brings
-    // back one that exists.
     if (connections_dialog) {
         connections_dialog->show();
         connections_dialog->raise();
+        return;
     }
+    connections_dialog = new bw_connections(this, connections, database_folder, specification.data);
+    connect(connections_dialog, &bw_connections::warning_message, this, &bw4editor::message_from_connection);
+    connect(connections_dialog, &bw_connections::pref_help, this, &bw4editor::preference_help);
+    connect(connections_dialog, &bw_connections::connection_from_dialog, this,
+            &bw4editor::connection_from_dialog_slot);
+    connections_dialog->move(x() + (width() - connections_dialog->width()) / 2,
+                             y() + (height() - connections_dialog->height()) / 2);
+    connections_dialog->show();
+    connections_dialog->update_check_box->setChecked(
+        configuration.get_tag_int(QStringLiteral("do_not_check_for_updates")) == 1);
+    connect(connections_dialog, &bw_connections::edit_update_check, this, &bw4editor::edit_update_slot);
 }
 
 void bw4editor::show_log_on(ushort array_number)
 {
-    Q_UNUSED(array_number)
     display_connections();
+    if (!connections_dialog || array_number >= connections_dialog->connection_list->count())
+        return;
+    if (connections_dialog->connection_list->currentRow() == array_number)
+        connections_dialog->display_connection(array_number);
+    else
+        connections_dialog->connection_list->setCurrentRow(array_number);
+    connections_dialog->tabs->setCurrentIndex(0);
+    connections_dialog->password->setFocus();
 }
 
 void bw4editor::connection_from_dialog_slot(QString connection_name)
@@ -645,10 +667,20 @@ void bw4editor::edit_update_slot(int state)
 
 void bw4editor::check_for_update()
 {
-    // The request is sent by the update client's unit; nothing is asked before it exists.
     if (update_client)
         return;
     update_buffer.clear();
+    update_client = new bw_update_client(this);
+    connect(update_client, &bw_update_client::finished, this, &bw4editor::update_message);
+    update_client->time_limit = static_cast<int>(
+        specification.get_tag_int(QStringLiteral("update_time_limit"), update_client->time_limit));
+    const QString host = specification.get_tag(QStringLiteral("update_host"));
+    const QString request = QStringLiteral("GET /ed_version.xml?") + installation_id.data +
+                            QStringLiteral(" HTTP/1.1\r\nHost: ") + host + QStringLiteral("\r\n") +
+                            QStringLiteral("User-Agent: bw4editor\r\nAccept: text/html\r\nAccept-Language: en-gb,en;\r\n") +
+                            QStringLiteral("Accept-Charset: utf-8\r\nConnection: keep-alive\r\n\r\n");
+    update_client->send_message(host, static_cast<quint16>(specification.get_tag_int(QStringLiteral("update_port"), 80)),
+                                request);
 }
 
 void bw4editor::update_message(QByteArray msg)
@@ -656,6 +688,47 @@ void bw4editor::update_message(QByteArray msg)
     if (!update_client)
         return;
     update_buffer.append(msg);
+    if (!update_buffer.contains("</update_information>"))
+        return;
+    update_client->die();
+
+    // The reply comes over plain HTTP and may be forged: every test must pass,
+    // and only a newer version with a web link is ever offered.
+    const bw_tag_record record(QString::fromUtf8(update_buffer));
+    const QString company = specification.get_tag(QStringLiteral("update_company"));
+    const QString first_marker = specification.get_tag(QStringLiteral("update_first_marker"));
+    const QString second_marker = specification.get_tag(QStringLiteral("update_second_marker"));
+    if (company.isEmpty() || first_marker.isEmpty() || second_marker.isEmpty())
+        return;
+    if (record.get_tag(QStringLiteral("company")) != company)
+        return;
+    if (record.get_tag(QStringLiteral("product")) != QLatin1String("Editor"))
+        return;
+    const QString latest_version = record.get_tag(QStringLiteral("latest_version"));
+    if (!bw_update_client::newer_version(latest_version, QStringLiteral("4.3.000")))
+        return;
+    bool deciphered = false;
+    const QString version_info =
+        cipher.decrypt_text(record.get_tag_utf8(QStringLiteral("encrypted_version_info")), &deciphered);
+    if (!deciphered || !version_info.contains(QLatin1Char('<') + first_marker + QLatin1Char('>')) ||
+        !version_info.contains(QLatin1Char('<') + second_marker + QLatin1Char('>')))
+        return;
+    if (latest_version == last_version_checked.data)
+        return;
+    const QString link = record.get_tag(QStringLiteral("win.link"));
+    if (!link.isEmpty() && !bw_update_client::web_link(link)) {
+        log_line(log_warning, QStringLiteral("An update reply named a link that is not a web address; it is ignored"));
+        return;
+    }
+
+    last_version_checked.data = latest_version;
+    last_version_checked.write_text_file(data_folder + QStringLiteral("last_version_checked"));
+    if (link.isEmpty())
+        return;
+    if (QMessageBox::question(this, specification.get_tag(QStringLiteral("application_title")),
+                              specification.get_tag(QStringLiteral("update_question")),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
+        QDesktopServices::openUrl(QUrl(link, QUrl::StrictMode));
 }
 
 // ---------------------------------------------------------------------------
@@ -664,7 +737,9 @@ void bw4editor::update_message(QByteArray msg)
 void bw4editor::ask_single_instance()
 {
     local_client = new bw_client(this);
-    connect(local_client, &bw_client::finished, this, &bw4editor::message_from_local_server);
+    // Queued: a refused connection is reported at once, inside send_message,
+    // and the start-up actions must run on the event loop, not in the constructor.
+    connect(local_client, &bw_client::finished, this, &bw4editor::message_from_local_server, Qt::QueuedConnection);
     const QByteArray question = bw_local_envelope::wrap(
         cipher, QStringLiteral("<cmd>editor_starting</cmd><editor_user>") + editor_user +
                     QStringLiteral("</editor_user>"));
@@ -695,7 +770,7 @@ void bw4editor::message_from_local_server(QByteArray msg)
             if (command.get_tag(QStringLiteral("editor_user")) != editor_user)
                 break;
             qInstallMessageHandler(nullptr);
-            QCoreApplication::exit(0);
+            end_event_loop();
             return;
         default:
             break;
@@ -754,7 +829,7 @@ void bw4editor::start_up_actions()
                                 QString::number(port) + QStringLiteral(", Error: ") + local_server->errorString());
         exit_status = 1;
         qInstallMessageHandler(nullptr);
-        QCoreApplication::exit(exit_status);
+        end_event_loop();
         return;
     }
 
@@ -1075,5 +1150,14 @@ void bw4editor::try_quit()
         }
     }
     qInstallMessageHandler(nullptr);
-    QTimer::singleShot(100, this, [this] { QCoreApplication::exit(exit_status); });
+    QTimer::singleShot(100, this, &bw4editor::end_event_loop);
+}
+
+void bw4editor::end_event_loop()
+{
+    // Events also run before the program entry's event loop starts (while it
+    // waits for the window to be shown), and an exit asked for then would be
+    // forgotten by the loop; the program entry looks at this flag first.
+    loop_end_requested = true;
+    QCoreApplication::exit(exit_status);
 }

@@ -22,9 +22,11 @@ class QCloseEvent;
 class QMenu;
 class bw_client;
 class bw_connect;
+class bw_connections;
 class bw_dock;
 class bw_message;
 class bw_server;
+class bw_update_client;
 class connection_handler;
 
 // The editor's one main window: its files, menus, connections and docks, the
@@ -38,7 +40,7 @@ public:
     ~bw4editor() override;
 
     QList<bw_connect*> connections;            // index = array position
-    QPointer<QDialog> connections_dialog;      // the connections dialog, once opened
+    QPointer<bw_connections> connections_dialog; // the connections dialog, once opened
     QString database_folder;                   // ends with "/"
     QString data_folder;                       // user's application data + "Brenlow/"
     bw_tag_record specification;
@@ -54,7 +56,7 @@ public:
     QByteArray link_buffer;
     QByteArrayMatcher end_marker_matcher;      // "<bwend>"
     QPointer<bw_message> message_box;
-    QPointer<QObject> update_client;
+    QPointer<bw_update_client> update_client;
     QByteArray update_buffer;
     bw_tag_record installation_id;
     bw_tag_record last_version_checked;
@@ -62,6 +64,8 @@ public:
 
     // Exit status of the event loop: non-zero once start-up has failed.
     int exit_status = 0;
+    // Set once the program is to end, with exit_status.
+    bool loop_end_requested = false;
     // Set once the quit sequence has written the configuration.
     bool quitting = false;
     // The stored configuration did not decipher: it is kept as it is on disk.
@@ -114,6 +118,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void end_event_loop();
     void edit_menu_action(QString letter);
     bw_dock* create_dock(QString last_connection, QString display);
     void read_configuration();
