@@ -300,6 +300,8 @@ private slots:
         else if (missing == QLatin1String("specification"))
             QVERIFY(QFile::remove(program + QStringLiteral("specification.txt")));
         QVERIFY(make_file(home->data_folder() + QStringLiteral("logs/editor.log"), QByteArray()));
+        const QString paste = home->data_folder() + QStringLiteral("bw_editor_paste_file");
+        QVERIFY(make_file(paste));
         std::unique_ptr<port_blocker> blocker;
         if (missing == QLatin1String("port")) {
             blocker.reset(new port_blocker(fixture->server_port));
@@ -333,6 +335,7 @@ private slots:
         QCOMPARE(editor->exitStatus(), QProcess::NormalExit);
         QVERIFY2(editor->exitCode() != 0, "a failed start reported success");
         QVERIFY(!QFileInfo::exists(home->data_folder() + QStringLiteral("configuration.bwc")));
+        QVERIFY2(QFileInfo::exists(paste), "a failed start deleted the paste file");
         if (missing == QLatin1String("port"))
             QVERIFY(read_file(home->data_folder() + QStringLiteral("logs/editor.log"))
                         .contains(QStringLiteral("Editor internal server failed to listen on localhost, port ") +

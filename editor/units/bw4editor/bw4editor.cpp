@@ -1134,7 +1134,10 @@ void bw4editor::write_configuration()
 
 void bw4editor::try_quit()
 {
-    delete_paste_file();
+    // Only the editor that holds the local server owns the paste file; a
+    // start that failed may stand beside one that runs.
+    if (local_server)
+        delete_paste_file();
     for (bw_connect* connection : connections) {
         if (connection->local_data.is_local)
             continue;
