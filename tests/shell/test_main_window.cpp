@@ -293,15 +293,26 @@ private slots:
 
     void connections_entry_waits_for_start_up()
     {
-        open_window(quiet(), false);
+        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
+                          connection_record(QStringLiteral("server"), QStringLiteral("u")) +
+                          QStringLiteral("</connection>\n</db_connections><all_docks><base_dock_last_connection>"
+                                         "local_id</base_dock_last_connection>\n<bw_dock><docked>1</docked>\n"
+                                         "<last_connection>cnid-server</last_connection>\n<dock_display>\n\n"
+                                         "</dock_display>\n</bw_dock></all_docks>")),
+                    false);
         QAction* entry = action_at(window.get(), 0, 0);
         QCOMPARE(entry->menuRole(), QAction::PreferencesRole);
         QVERIFY(!entry->isEnabled());
+        QCOMPARE(window->docks.size(), 2);
         for (bw_dock* dock : window->docks)
             QVERIFY(!dock->connect_button->isEnabled());
         window->show();
         QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
         QVERIFY(entry->isEnabled());
+        // Each connect button follows its connection: the personal database's
+        // never connects, a disconnected server's can.
+        QVERIFY(!window->docks.at(0)->connect_button->isEnabled());
+        QVERIFY(window->docks.at(1)->connect_button->isEnabled());
     }
 
     void log_file_entry_data()
