@@ -12,6 +12,9 @@
 #include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QVector>
+
+#include <cstring>
 
 namespace
 {
@@ -19,6 +22,8 @@ const QByteArray end_marker = QByteArrayLiteral("<bw_ed_end>");
 const QByteArray html_end = QByteArrayLiteral("</html>");
 const QByteArray msg_open = QByteArrayLiteral("<bw_msg>");
 const QByteArray msg_close = QByteArrayLiteral("</bw_msg>");
+const QByteArray cmd_open = QByteArrayLiteral("<cmd>");
+const QByteArray cmd_close = QByteArrayLiteral("</cmd>");
 
 // The editor's own version, compared with the server's minimum.
 const QString editor_version = QStringLiteral("4.3.000");
@@ -31,6 +36,9 @@ const int max_style_folders = 1000;
 const int max_style_files = 20000;
 const qint64 max_style_bytes = 256LL * 1024 * 1024;
 const int max_name_length = 255;
+
+// Storage a connection keeps between replies.
+const int kept_buffer_bytes = 64 * 1024 * 1024;
 
 const char* const reply_type_names[] = {
     "",
@@ -74,6 +82,51 @@ const char* const reply_type_names[] = {
     "logged_on_elsewhere",
     "db_warning",
     "error"};
+
+// First occurrence of the pattern within data[from, to), or -1. The search
+// runs on the pattern's first byte, "<", which cipher text never holds, so a
+// long reply is passed over at memory speed.
+int find_in(const QByteArray& data, const QByteArray& pattern, int from, int to = -1)
+{
+    if (to < 0 || to > data.size())
+        to = data.size();
+    const char* base = data.constData();
+    const int n = pattern.size();
+    int at = qMax(0, from);
+    while (at + n <= to)
+    {
+        const void* hit = std::memchr(base + at, pattern.at(0), size_t(to - n + 1 - at));
+        if (!hit)
+            return -1;
+        const int pos = int(static_cast<const char*>(hit) - base);
+        if (std::memcmp(base + pos, pattern.constData(), size_t(n)) == 0)
+            return pos;
+        at = pos + 1;
+    }
+    return -1;
+}
+
+// Where the first element of a key stands within data[begin, end), found as
+// the tagged text finds it (first opening tag, first closing tag, both from
+// the start). False when it is missing; the value is then empty.
+bool element_range(const QByteArray& data, int begin, int end, const QByteArray& open, const QByteArray& close,
+                   int* value_begin, int* value_end, int* element_begin = nullptr, int* element_end = nullptr)
+{
+    *value_begin = *value_end = begin;
+    const int o = find_in(data, open, begin, end);
+    if (o < 0)
+        return false;
+    const int c = find_in(data, close, begin, end);
+    if (c < o + open.size())
+        return false;
+    *value_begin = o + open.size();
+    *value_end = c;
+    if (element_begin)
+        *element_begin = o;
+    if (element_end)
+        *element_end = c + close.size();
+    return true;
+}
 
 // The type the pages receive for the reply types that only carry data.
 QString page_type_for(int reply_type)
@@ -309,9 +362,7 @@ int part_boundary(const QString& text, int position)
 
 bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString folder,
                        QString strings)
-    : QObject(parent),
-      end_marker_matcher(end_marker),
-      html_end_matcher(html_end)
+    : QObject(parent)
 {
     qRegisterMetaType<e_cs_state>("e_cs_state");
     upload_part = -1;
@@ -713,6 +764,11 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     if (state == deleted || state == disconnected_for_quit)
         return;
 
+    // A buffer emptied elsewhere (a change of state) is searched from its start.
+    if (end_marker_scan > reply_buffer.size())
+        end_marker_scan = 0;
+    if (html_scan > reply_buffer.size())
+        html_scan = 0;
     reply_buffer.append(chunk);
     if (call_timer)
         call_timer->stop();
@@ -745,8 +801,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
 
     if (state == connecting)
     {
-        const int from = qMax(0, html_scan - (html_end.size() - 1));
-        if (html_end_matcher.indexIn(reply_buffer, from) >= 0)
+        if (find_in(reply_buffer, html_end, html_scan - (html_end.size() - 1)) >= 0)
         {
             // A proxy or web server answered with a page instead of a reply.
             const QString page = QString::fromUtf8(reply_buffer);
@@ -771,53 +826,63 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         html_scan = reply_buffer.size();
     }
 
-    const int from = qMax(0, end_marker_scan - (end_marker.size() - 1));
-    if (end_marker_matcher.indexIn(reply_buffer, from) < 0)
+    // Only bytes not searched before can hold an end marker.
+    QVector<int> markers;
+    for (int at = find_in(reply_buffer, end_marker, end_marker_scan - (end_marker.size() - 1)); at >= 0;
+         at = find_in(reply_buffer, end_marker, at + end_marker.size()))
+        markers.append(at);
+    if (markers.isEmpty())
     {
         end_marker_scan = reply_buffer.size();
         return;
     }
 
     // Everything up to the last end marker is complete; the rest waits.
-    const int complete_end = reply_buffer.lastIndexOf(end_marker) + end_marker.size();
+    const int complete_end = markers.last() + end_marker.size();
     QByteArray complete;
     complete.swap(reply_buffer);
     reply_buffer = complete.mid(complete_end);
-    end_marker_scan = 0;
+    end_marker_scan = reply_buffer.size();
     html_scan = 0;
 
     // The bw_msg values of each piece between end markers; what follows the
     // last complete value of a piece is dropped with the piece.
     QList<QPair<int, int>> values;
     int p = 0;
-    while (p < complete_end)
+    for (const int m : qAsConst(markers))
     {
-        int m = end_marker_matcher.indexIn(complete, p);
-        if (m < 0 || m > complete_end)
-            m = complete_end;
-        const QByteArray piece = QByteArray::fromRawData(complete.constData() + p, m - p);
-        int q = 0;
+        int q = p;
         for (;;)
         {
-            const int open = piece.indexOf(msg_open, q);
+            const int open = find_in(complete, msg_open, q, m);
             if (open < 0)
                 break;
-            const int close = piece.indexOf(msg_close, q);
+            const int close = find_in(complete, msg_close, q, m);
             if (close < open + msg_open.size())
                 break;
-            values.append(qMakePair(p + open + msg_open.size(), close - open - msg_open.size()));
+            values.append(qMakePair(open + msg_open.size(), close - open - msg_open.size()));
             q = close + msg_close.size();
         }
         p = m + end_marker.size();
     }
 
     QPointer<bw_connect> alive(this);
-    for (const auto& v : values)
+    for (const auto& v : qAsConst(values))
     {
         if (!alive)
             return;
         if (!handle_value(QByteArray::fromRawData(complete.constData() + v.first, v.second)))
             return;
+    }
+
+    // Download packs come one after another: the next reply fills the same
+    // storage instead of faulting in fresh pages, up to a bound.
+    if (alive && complete.capacity() <= kept_buffer_bytes && complete.capacity() > reply_buffer.capacity())
+    {
+        complete.reserve(complete.capacity());
+        complete.resize(0);
+        complete.append(reply_buffer);
+        reply_buffer.swap(complete);
     }
 }
 
@@ -825,35 +890,50 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
 // not be read (the log-on was ended for a protocol fault).
 bool bw_connect::handle_value(const QByteArray& value)
 {
-    QString text;
-    bool keys_taken = false;
     if (!encryption_on)
+        return handle_message_bytes(value, 0, value.size(), false);
+    if (keys_held)
     {
-        text = QString::fromUtf8(value);
+        const QByteArray plain = cipher.decrypt(value, session_key_a, session_key_b);
+        int begin = 0;
+        int end = 0;
+        element_range(plain, 0, plain.size(), msg_open, msg_close, &begin, &end);
+        return handle_message_bytes(plain, begin, end, false);
     }
-    else if (keys_held)
-    {
-        text = bw_tag_record(QString::fromUtf8(cipher.decrypt(value, session_key_a, session_key_b)))
-                   .get_tag(QStringLiteral("bw_msg"));
-    }
-    else
-    {
-        bw_tag_record message(bw_tag_record(cipher.decrypt_text(value)).get_tag(QStringLiteral("bw_msg")));
-        const QString a = message.take_tag(QStringLiteral("qqverk"));
-        const QString b = message.take_tag(QStringLiteral("qqhozk"));
-        session_key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
-        session_key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
-        keys_held = true;
-        keys_taken = true;
-        text = std::move(message.data);
-    }
-    return handle_message(std::move(text), keys_taken);
+
+    bw_tag_record message(bw_tag_record(cipher.decrypt_text(value)).get_tag(QStringLiteral("bw_msg")));
+    const QString a = message.take_tag(QStringLiteral("qqverk"));
+    const QString b = message.take_tag(QStringLiteral("qqhozk"));
+    session_key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
+    session_key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
+    keys_held = true;
+    const QString command = message.take_tag(QStringLiteral("cmd"));
+    return handle_message(command, std::move(message.data), true);
 }
 
-bool bw_connect::handle_message(QString text, bool keys_taken)
+// The message text of bytes[begin, end): its command taken out, the rest
+// decoded once (replies can be tens of megabytes).
+bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int end, bool keys_taken)
+{
+    int value_begin = 0;
+    int value_end = 0;
+    int element_begin = 0;
+    int element_end = 0;
+    if (!element_range(bytes, begin, end, cmd_open, cmd_close, &value_begin, &value_end, &element_begin, &element_end))
+        return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin), keys_taken);
+    const QString command = QString::fromUtf8(bytes.constData() + value_begin, value_end - value_begin);
+    QString text;
+    if (element_begin > begin)
+        text = QString::fromUtf8(bytes.constData() + begin, element_begin - begin)
+               + QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+    else
+        text = QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+    return handle_message(command, std::move(text), keys_taken);
+}
+
+bool bw_connect::handle_message(const QString& command, QString text, bool keys_taken)
 {
     bw_tag_record reply(std::move(text));
-    const QString command = reply.take_tag(QStringLiteral("cmd"));
     const int type = reply_type_of(command);
     bool refresh = true;
 

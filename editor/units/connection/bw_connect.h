@@ -2,7 +2,6 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
-#include <QByteArrayMatcher>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
@@ -162,8 +161,6 @@ public:
     QByteArray host;
     QList<QByteArray> request_queue;
     QByteArray reply_buffer;
-    QByteArrayMatcher end_marker_matcher;      // "<bw_ed_end>"
-    QByteArrayMatcher html_end_matcher;        // "</html>"
     bool keys_held = false;
     QByteArray session_key_a;
     QByteArray session_key_b;
@@ -269,7 +266,8 @@ private:
     QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
     bool handle_value(const QByteArray& value);
-    bool handle_message(QString text, bool keys_taken);
+    bool handle_message_bytes(const QByteArray& bytes, int begin, int end, bool keys_taken);
+    bool handle_message(const QString& command, QString text, bool keys_taken);
     void forced_log_off(int reply_type);
     void refuse_log_on(const QString& warning_key, bool ask_details);
     void end_log_on_with_warning();
