@@ -1044,7 +1044,9 @@ bool bw_connect::handle_message(const QString& command, QString text, bool keys_
         }
         else
         {
-            log_line(error);
+            // The explanation is the server's text: only its length is logged.
+            log_line(QStringLiteral("Server error reply, explanation of %1 characters.")
+                         .arg(reply.get_tag(QStringLiteral("explanation")).size()));
             emit warning_message(error);
         }
         break;
