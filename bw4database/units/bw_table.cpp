@@ -1,5 +1,6 @@
 #include "bw_table.h"
 
+#include <QBitArray>
 #include <QByteArray>
 #include <QDataStream>
 #include <QDir>
@@ -9,14 +10,22 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <vector>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <unistd.h>
 #endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
 
 namespace
 {
-const QString line_separator = QStringLiteral("bwv66qk\n\n");
 const QByteArray line_separator_utf8("bwv66qk\n\n");
 const QString cipher_marker = QStringLiteral("bw8e334bjn");
 const QString index_suffix = QStringLiteral("dbhash");
@@ -39,14 +48,48 @@ bool sync_folder(const QString& folder)
 #endif
 }
 
+// What goes into a file, written piece by piece so that a block is never
+// held twice in memory.
+using file_content = std::function<bool(QIODevice&)>;
+
+file_content bytes_content(const QByteArray& bytes)
+{
+    return [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); };
+}
+
+// The lines joined by the separator, as UTF-8; notes where each line starts.
+file_content lines_content(const QStringList& lines, QVector<qint64>& starts, qint64& size)
+{
+    return [&lines, &starts, &size](QIODevice& device) {
+        starts.clear();
+        starts.reserve(lines.size());
+        size = 0;
+        for (int i = 0; i < lines.size(); ++i)
+        {
+            if (i > 0)
+            {
+                if (device.write(line_separator_utf8) != line_separator_utf8.size())
+                    return false;
+                size += line_separator_utf8.size();
+            }
+            starts.append(size);
+            const QByteArray bytes = lines.at(i).toUtf8();
+            if (device.write(bytes) != bytes.size())
+                return false;
+            size += bytes.size();
+        }
+        return true;
+    };
+}
+
 // QSaveFile writes a temporary file, syncs it and renames it over the old one,
 // so a reader sees the old file or the new one, never a mixture.
-bool write_whole_file(const QString& path, const QByteArray& bytes)
+bool write_whole_file(const QString& path, const file_content& content)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes) != bytes.size())
+    if (!content(file))
     {
         file.cancelWriting();
         file.commit();
@@ -55,11 +98,74 @@ bool write_whole_file(const QString& path, const QByteArray& bytes)
     return file.commit();
 }
 
+// The same without syncing, for a file that did not exist before: nothing
+// acknowledged can be lost with it, and a batch syncs such files all at once
+// at its end.
+bool write_new_file_unsynced(const QString& path, const file_content& content)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = content(file) && file.flush();
+    file.close();
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
+                                std::filesystem::u8path(path.toStdString()), error);
+    if (!written || error)
+    {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+// Makes files written without syncing durable.
+bool sync_files(const QString& folder, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return true;
+#ifdef Q_OS_LINUX
+    // Past a few dozen files one call for the whole file system is cheaper
+    // than one per file, though it also writes out other programs' data.
+    if (paths.size() > 64)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::syncfs(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    for (const QString& path : paths)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+#ifdef Q_OS_WIN
+        if (::_commit(file.handle()) != 0)
+            return false;
+#elif defined(Q_OS_LINUX)
+        if (::fdatasync(file.handle()) != 0)
+            return false;
+#else
+        if (::fsync(file.handle()) != 0)
+            return false;
+#endif
+    }
+    return true;
+}
+
+// Once this returns, no crash can bring the file back.
 bool remove_file_durably(const QString& path, const QString& folder)
 {
-    if (QFile::exists(path) && !QFile::remove(path))
-        return false;
-    return sync_folder(folder);
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::remove(path) && sync_folder(folder);
 }
 
 // Files read "as text": a carriage return before a line feed is dropped.
@@ -69,32 +175,58 @@ void drop_carriage_returns(QByteArray& bytes)
         bytes.replace("\r\n", "\n");
 }
 
-QByteArray join_lines(const QStringList& lines, QVector<qint64>* starts)
+// Where the next separator starts, or -1. Every separator holds a line feed,
+// which memchr finds fast; enciphered and base64 lines hold none.
+int find_separator(const QByteArray& bytes, int from)
 {
-    qint64 estimate = 0;
-    for (const QString& line : lines)
-        estimate += line.size() + line_separator_utf8.size();
-    QByteArray bytes;
-    bytes.reserve(int(qMin<qint64>(estimate, 1 << 30)));
-    if (starts)
-        starts->clear();
-    for (int i = 0; i < lines.size(); ++i)
+    const char* const data = bytes.constData();
+    const int size = bytes.size();
+    int at = from + 7;
+    while (at < size)
     {
-        if (i > 0)
-            bytes.append(line_separator_utf8);
-        if (starts)
-            starts->append(bytes.size());
-        bytes.append(lines.at(i).toUtf8());
+        const void* hit = std::memchr(data + at, '\n', size_t(size - at));
+        if (!hit)
+            return -1;
+        const int feed = int(static_cast<const char*>(hit) - data);
+        if (feed - 7 >= from && feed + 1 < size && data[feed + 1] == '\n' && std::memcmp(data + feed - 7, "bwv66qk", 7) == 0)
+            return feed - 7;
+        at = feed + 1;
     }
-    return bytes;
+    return -1;
 }
 
+// Byte for byte what QDataStream writes for the hash, which is walked from its
+// last entry back to its first; collecting the entries forwards first is much
+// cheaper than stepping a hash backwards.
 QByteArray serialise_index(const QHash<QString, qint64>& index)
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_5_2);
-    stream << index;
+    std::vector<QHash<QString, qint64>::const_iterator> entries;
+    entries.reserve(size_t(index.size()));
+    qint64 total = 4;
+    for (auto it = index.constBegin(); it != index.constEnd(); ++it)
+    {
+        entries.push_back(it);
+        total += 4 + 2 * qint64(it.key().size()) + 8;
+    }
+    QByteArray bytes(int(total), Qt::Uninitialized);
+    char* out = bytes.data();
+    qToBigEndian<quint32>(quint32(index.size()), out);
+    out += 4;
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry)
+    {
+        const QString& key = (*entry).key();
+        qToBigEndian<quint32>(key.isNull() ? 0xFFFFFFFFu : quint32(key.size()) * 2, out);
+        out += 4;
+        const ushort* units = key.utf16();
+        for (int i = 0; i < key.size(); ++i)
+        {
+            out[2 * i] = char(units[i] >> 8);
+            out[2 * i + 1] = char(units[i] & 0xff);
+        }
+        out += 2 * key.size();
+        qToBigEndian<qint64>((*entry).value(), out);
+        out += 8;
+    }
     return bytes;
 }
 
@@ -114,6 +246,31 @@ QString folder_without_slash(QString folder)
     return folder;
 }
 }
+
+// Which rows are taken, while the index and free-rows files are checked: a
+// bit per row where the table is of a usual size, a set beyond that.
+class bw_table::row_set
+{
+public:
+    explicit row_set(qint64 rows) : use_bits(rows <= (qint64(1) << 28))
+    {
+        if (use_bits)
+            bits.resize(int(rows));
+    }
+    bool contains(qint64 row) const { return use_bits ? bits.testBit(int(row)) : set.contains(row); }
+    void insert(qint64 row)
+    {
+        if (use_bits)
+            bits.setBit(int(row));
+        else
+            set.insert(row);
+    }
+
+private:
+    bool use_bits;
+    QBitArray bits;
+    QSet<qint64> set;
+};
 
 bw_table::bw_table(QObject* parent, QString folder_name, qint64 lines_in_block, QString prefix,
                    e_encryption_type encryption, bool keep)
@@ -175,6 +332,8 @@ void bw_table::open_files()
     unreadable_blocks.clear();
     block_dirty = false;
     index_file_current = false;
+    free_rows_file_current = false;
+    unsynced_files.clear();
     row_count = 0;
 
     remove_stale_temporaries();
@@ -190,14 +349,9 @@ void bw_table::open_files()
     }
 
     QString problem;
-    bool trusted = read_index_file(problem);
+    const bool trusted = read_index_files(problem);
     if (!trusted && !problem.isEmpty())
         log(log_critical, problem);
-    if (trusted && !read_free_rows_file(problem))
-    {
-        log(log_critical, problem);
-        trusted = false;
-    }
     if (trusted && !index.isEmpty())
     {
         index_file_current = true;
@@ -220,7 +374,7 @@ void bw_table::remove_stale_temporaries()
     const QString name = QFileInfo(folder).fileName();
     const QRegularExpression temporary(
         QStringLiteral("^") + QRegularExpression::escape(name)
-        + QStringLiteral("(\\d+\\.bwdb|dbhash|dbunused)\\.[A-Za-z0-9]{6}$"));
+        + QStringLiteral("(\\d+\\.bwdb|dbhash|dbunused)\\.([A-Za-z0-9]{6}|tmp)$"));
     const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& entry : entries)
         if (temporary.match(entry).hasMatch())
@@ -230,78 +384,62 @@ void bw_table::remove_stale_temporaries()
 // The index file: a quint32 count, then per entry a QString (quint32 byte
 // length, UTF-16 big-endian) and a qint64 row. Every count and length is
 // checked against what is left of the file before anything is allocated.
-bool bw_table::read_index_file(QString& problem)
+bool bw_table::read_index_files(QString& problem)
 {
     problem.clear();
     index.clear();
+    free_rows.clear();
+    free_rows_file_current = false;
     const QString path = base_path + index_suffix;
     if (!QFileInfo::exists(path))
         return false;
-    const QString unreadable = QStringLiteral("The hash file was found but could not be read: ") + base_path;
+    problem = QStringLiteral("The hash file was found but could not be read: ") + base_path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-    {
-        problem = unreadable;
         return false;
-    }
-    const qint64 size = file.size();
-    QDataStream stream(&file);
-    stream.setVersion(QDataStream::Qt_5_2);
-    quint32 count = 0;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok || qint64(count) * 12 > size - 4)
-    {
-        problem = unreadable;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() < 4)
         return false;
-    }
+    const char* at = bytes.constData();
+    const char* const end = at + bytes.size();
+    const quint32 count = qFromBigEndian<quint32>(at);
+    at += 4;
+    if (qint64(count) * 12 > end - at)
+        return false;
     QHash<QString, qint64> read_index;
     read_index.reserve(int(count));
-    QSet<qint64> rows;
-    rows.reserve(int(count));
+    row_set rows(row_count);
     for (quint32 i = 0; i < count; ++i)
     {
-        quint32 length = 0;
-        stream >> length;
-        const qint64 left = size - file.pos();
-        if (stream.status() != QDataStream::Ok || length == 0 || length == 0xFFFFFFFFu || (length & 1u)
-            || qint64(length) + 8 > left)
-        {
-            problem = unreadable;
+        if (end - at < 4)
             return false;
-        }
+        const quint32 length = qFromBigEndian<quint32>(at);
+        at += 4;
+        if (length == 0 || length == 0xFFFFFFFFu || (length & 1u) || qint64(length) + 8 > end - at)
+            return false;
         QString key(int(length / 2), Qt::Uninitialized);
-        if (stream.readRawData(reinterpret_cast<char*>(key.data()), int(length)) != int(length))
-        {
-            problem = unreadable;
+        qFromBigEndian<ushort>(at, key.size(), key.data());
+        at += length;
+        const qint64 row = qFromBigEndian<qint64>(at);
+        at += 8;
+        if (row < 0 || row >= row_count || rows.contains(row) || read_index.contains(key))
             return false;
-        }
-        qFromBigEndian<ushort>(key.constData(), key.size(), key.data());
-        qint64 row = -1;
-        stream >> row;
-        if (stream.status() != QDataStream::Ok || row < 0 || row >= row_count || read_index.contains(key)
-            || rows.contains(row))
-        {
-            problem = unreadable;
-            return false;
-        }
         read_index.insert(key, row);
         rows.insert(row);
     }
-    if (!stream.atEnd())
-    {
-        problem = unreadable;
+    if (at != end)
         return false;
-    }
+    if (!read_free_rows_file(rows, problem))
+        return false;
     index = read_index;
+    problem.clear();
     return true;
 }
 
-// The free-rows file: a quint32 count and as many qint64 rows, nothing more.
-// A missing file is an empty list.
-bool bw_table::read_free_rows_file(QString& problem)
+// The free-rows file: a quint32 count and as many qint64 rows, nothing more;
+// none of them may be indexed. A missing file is an empty list.
+bool bw_table::read_free_rows_file(const row_set& indexed_rows, QString& problem)
 {
-    problem.clear();
-    free_rows.clear();
     const QString path = base_path + free_rows_suffix;
     if (!QFileInfo::exists(path))
         return true;
@@ -312,32 +450,25 @@ bool bw_table::read_free_rows_file(QString& problem)
         problem = QStringLiteral("The unused file was found but could not be read: ") + base_path;
         return false;
     }
-    const qint64 size = file.size();
-    QDataStream stream(&file);
-    stream.setVersion(QDataStream::Qt_5_2);
-    quint32 count = 0;
-    stream >> count;
-    if (stream.status() != QDataStream::Ok || qint64(count) * 8 != size - 4)
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || bytes.size() < 4)
         return false;
-    QSet<qint64> indexed_rows;
-    indexed_rows.reserve(index.size());
-    for (auto it = index.constBegin(); it != index.constEnd(); ++it)
-        indexed_rows.insert(it.value());
+    const quint32 count = qFromBigEndian<quint32>(bytes.constData());
+    if (qint64(count) * 8 != bytes.size() - 4)
+        return false;
     QList<qint64> rows;
     rows.reserve(int(count));
-    QSet<qint64> seen;
+    row_set seen(row_count);
     for (quint32 i = 0; i < count; ++i)
     {
-        qint64 row = -1;
-        stream >> row;
-        if (stream.status() != QDataStream::Ok || row < 0 || row >= row_count || seen.contains(row)
-            || indexed_rows.contains(row))
+        const qint64 row = qFromBigEndian<qint64>(bytes.constData() + 4 + 8 * i);
+        if (row < 0 || row >= row_count || seen.contains(row) || indexed_rows.contains(row))
             return false;
         seen.insert(row);
         rows.append(row);
     }
     free_rows = rows;
-    problem.clear();
+    free_rows_file_current = true;
     return true;
 }
 
@@ -349,6 +480,7 @@ void bw_table::rebuild()
 {
     index.clear();
     free_rows.clear();
+    free_rows_file_current = false;
     bool complete = drop_index_file();
     for (qint64 j = 0; j < block_count; ++j)
     {
@@ -472,7 +604,7 @@ bool bw_table::read_file(qint64 block)
     int start = 0;
     for (;;)
     {
-        const int end = bytes.indexOf(line_separator_utf8, start);
+        const int end = find_separator(bytes, start);
         layout.starts.append(start);
         if (end < 0)
         {
@@ -671,16 +803,21 @@ QString bw_table::write_record(QString record)
         return QString();
     }
 
-    const QStringList saved_lines = lines;
-    const QStringList saved_decoded = decoded_lines;
     if (keep_decoded)
         while (decoded_lines.size() < lines.size())
             decoded_lines.append(QString());
-    if (line < lines.size())
+    const bool appended = line == lines.size();
+    QString old_line;
+    QString old_decoded;
+    if (!appended)
     {
+        old_line = lines.at(int(line));
         lines[int(line)] = encoded;
         if (keep_decoded)
+        {
+            old_decoded = decoded_lines.at(int(line));
             decoded_lines[int(line)] = record;
+        }
     }
     else
     {
@@ -692,7 +829,10 @@ QString bw_table::write_record(QString record)
     {
         index.insert(bwid, row);
         if (from_free_list)
+        {
             free_rows.removeFirst();
+            free_rows_file_current = false;
+        }
         else
             ++row_count;
     }
@@ -704,8 +844,18 @@ QString bw_table::write_record(QString record)
     }
     if (!store_current_block(true))
     {
-        lines = saved_lines;
-        decoded_lines = saved_decoded;
+        if (appended)
+        {
+            lines.removeLast();
+            if (keep_decoded)
+                decoded_lines.removeLast();
+        }
+        else
+        {
+            lines[int(line)] = old_line;
+            if (keep_decoded)
+                decoded_lines[int(line)] = old_decoded;
+        }
         if (is_new)
         {
             index.remove(bwid);
@@ -782,14 +932,15 @@ bool bw_table::remove_record_at(qint64 row, QString bwid)
         return false;
     }
 
-    const QStringList saved_lines = lines;
-    const QStringList saved_decoded = decoded_lines;
+    const QString old_line = lines.at(int(line));
+    const QString old_decoded = keep_decoded && line < decoded_lines.size() ? decoded_lines.at(int(line)) : QString();
     for (const QString& id : ids)
         index.remove(id);
     lines[int(line)] = QString();
     if (keep_decoded && line < decoded_lines.size())
         decoded_lines[int(line)] = QString();
     free_rows.append(row);
+    free_rows_file_current = false;
 
     if (batch)
     {
@@ -798,8 +949,9 @@ bool bw_table::remove_record_at(qint64 row, QString bwid)
     }
     if (!store_current_block(true))
     {
-        lines = saved_lines;
-        decoded_lines = saved_decoded;
+        lines[int(line)] = old_line;
+        if (keep_decoded && line < decoded_lines.size())
+            decoded_lines[int(line)] = old_decoded;
         for (const QString& id : ids)
             index.insert(id, row);
         free_rows.removeLast();
@@ -830,17 +982,28 @@ bool bw_table::save_hash()
     return save_index_files();
 }
 
-// Writes the current block whole. Inside a batch the folder is synced once,
-// at the end.
+// Writes the current block whole. Inside a batch a new block file is synced,
+// and the folder, once at the end; a block file that already holds records is
+// always synced before it replaces the old one.
 bool bw_table::store_current_block(bool durable)
 {
     if (current_block < 0)
         return false;
     block_layout layout;
-    const QByteArray bytes = join_lines(lines, &layout.starts);
-    layout.file_size = bytes.size();
+    const file_content content = lines_content(lines, layout.starts, layout.file_size);
     const QString path = block_path(current_block);
-    if (!write_whole_file(path, bytes) || (durable && !sync_folder(folder)))
+    bool stored = false;
+    if (durable)
+        stored = write_whole_file(path, content) && sync_folder(folder);
+    else if (QFileInfo::exists(path))
+        stored = write_whole_file(path, content);
+    else
+    {
+        stored = write_new_file_unsynced(path, content);
+        if (stored)
+            unsynced_files.append(path);
+    }
+    if (!stored)
     {
         log(log_critical, QStringLiteral("Table write_block asked to write a file that could not be written: ")
                               + base_path + QString::number(current_block));
@@ -874,20 +1037,29 @@ bool bw_table::drop_index_file()
 }
 
 // Free rows first, index last: an index file on disk always stands for a
-// table whose blocks and free-rows file are already in place.
+// table whose blocks and free-rows file are already in place. Neither rename
+// needs its folder synced: the blocks are durable already, and an index file
+// that a crash takes away only means a rebuild.
 bool bw_table::save_index_files()
 {
     // An index made without some block's lines would hide its records for
     // good; without an index file the next opening looks at the blocks again.
     if (!unreadable_blocks.isEmpty())
         return true;
-    if (!write_whole_file(base_path + free_rows_suffix, serialise_free_rows(free_rows)) || !sync_folder(folder))
+    if (!free_rows_file_current)
     {
-        log(log_critical, QStringLiteral("Table save_hash asked to write an unused rows file that could not be written ")
-                              + base_path + free_rows_suffix);
-        return false;
+        const QByteArray bytes = serialise_free_rows(free_rows);
+        if (!write_whole_file(base_path + free_rows_suffix, bytes_content(bytes)))
+        {
+            log(log_critical,
+                QStringLiteral("Table save_hash asked to write an unused rows file that could not be written ")
+                    + base_path + free_rows_suffix);
+            return false;
+        }
+        free_rows_file_current = true;
     }
-    if (!write_whole_file(base_path + index_suffix, serialise_index(index)) || !sync_folder(folder))
+    const QByteArray bytes = serialise_index(index);
+    if (!write_whole_file(base_path + index_suffix, bytes_content(bytes)))
     {
         log(log_critical, QStringLiteral("Table save_hash asked to write a hash file that could not be written ")
                               + base_path + index_suffix);
@@ -911,8 +1083,9 @@ bool bw_table::end_batch()
     if (!batch)
         return false;
     flush_dirty_block();
-    if (!sync_folder(folder))
+    if (!sync_files(folder, unsynced_files) || !sync_folder(folder))
         batch_failed = true;
+    unsynced_files.clear();
     batch = false;
     if (batch_failed)
     {
@@ -954,6 +1127,7 @@ bool bw_table::replace_block_file(QString folder_name, qint64 block, QString tab
     const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
     if (!remove_file_durably(base + index_suffix, table))
         return false;
-    return write_whole_file(base + QString::number(block) + QStringLiteral(".bwdb"), table_data.toUtf8())
+    const QByteArray bytes = table_data.toUtf8();
+    return write_whole_file(base + QString::number(block) + QStringLiteral(".bwdb"), bytes_content(bytes))
            && sync_folder(table);
 }

@@ -102,7 +102,9 @@ private:
 
     QString folder;
     qint64 block_count = 0;
-    bool index_file_current = false;   // the index and free-rows files match memory
+    bool index_file_current = false;   // the index file on disk matches memory
+    bool free_rows_file_current = false;
+    QStringList unsynced_files;        // new block files a batch has not synced yet
     bool batch = false;
     bool batch_failed = false;
     bool block_dirty = false;          // the current block differs from its file (batch only)
@@ -114,8 +116,9 @@ private:
     void open_files();
     void count_blocks();
     void remove_stale_temporaries();
-    bool read_index_file(QString& problem);
-    bool read_free_rows_file(QString& problem);
+    class row_set;
+    bool read_index_files(QString& problem);
+    bool read_free_rows_file(const row_set& indexed_rows, QString& problem);
     void rebuild();
     QString record_at(qint64 row, bool whole_block);
     int read_line_direct(qint64 block, qint64 line, QString& stored);

@@ -104,6 +104,7 @@ private slots:
     void fixture_is_written_again_identically();
     void writes_produce_the_fixture();
 
+    void index_file_is_the_hash_as_qt_streams_it();
     void new_folder_gives_empty_files();
     void rows_fill_blocks_in_order();
     void record_without_bwid_gets_one();
@@ -211,6 +212,29 @@ void test_bw_table::writes_produce_the_fixture()
     QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 4);
 }
 
+void test_bw_table::index_file_is_the_hash_as_qt_streams_it()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/accounts");
+    QHash<QString, qint64> expected;
+    {
+        bw_table table(nullptr, folder, 1000, QStringLiteral("ac"), encryption_plain, false);
+        QVERIFY(table.begin_batch());
+        for (int i = 0; i < 3000; ++i)
+        {
+            const QString id = QStringLiteral("ac-%1").arg(i * 7919 % 10007);
+            QCOMPARE(table.write_record(record(id, QString())), id);
+            expected.insert(id, i);
+        }
+        QVERIFY(table.end_batch());
+    }
+    QByteArray streamed;
+    QDataStream stream(&streamed, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_2);
+    stream << expected;
+    QVERIFY(file_bytes(folder + "/accountsdbhash") == streamed);
+}
+
 void test_bw_table::new_folder_gives_empty_files()
 {
     QTemporaryDir dir;
@@ -239,6 +263,12 @@ void test_bw_table::rows_fill_blocks_in_order()
     QCOMPARE(table.write_record(record("b", "new")), QStringLiteral("b"));
     QCOMPARE(table.get_record_at(1), record("b", "new"));
     QCOMPARE(table.row_count, qint64(3));
+    // Parts of the separator inside a plain record do not split it.
+    const QString tricky = record("b", "bwv66qk\nz\nbwv66qk\n");
+    QCOMPARE(table.write_record(tricky), QStringLiteral("b"));
+    bw_table again(nullptr, folder, 2, QStringLiteral("t"), encryption_plain, false);
+    QCOMPARE(again.get_record_at(1), tricky);
+    QCOMPARE(again.get_record_at(2), record("c", "3"));
 }
 
 void test_bw_table::record_without_bwid_gets_one()
