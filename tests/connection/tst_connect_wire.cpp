@@ -802,6 +802,71 @@ private slots:
         QCOMPARE(c->local_data.db_name, QStringLiteral("remote"));
     }
 
+    // The objects changed by the last session go with the log-on, once.
+    void changed_objects_go_with_the_log_on_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("each kind") << QStringList{"u-1", "ug-2", "c-3", "screen-4", "ac-5", "x-6", "plain"} << 7
+                                   << "u:u-1,g:ug-2,c:c-3,s:screen-4,a:ac-5";
+        QTest::newRow("lists of different lengths") << QStringList{"u-1", "c-3"} << 1 << "";
+    }
+
+    void changed_objects_go_with_the_log_on()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(int, records);
+        QFETCH(QString, sent);
+        const QString folder = fresh_folder(QStringLiteral("changed"));
+        QString local;
+        {
+            test_connect probe(server_record(server->port()), folder, strings);
+            local = probe.local_data.local_folder;
+        }
+        QStringList texts;
+        for (int i = 0; i < records; ++i)
+            texts << QStringLiteral("<bwid>%1</bwid><name>n%2</name><status>1</status>").arg(ids.value(i)).arg(i);
+        bw_tag_record lists;
+        lists.set_tag(QStringLiteral("changed_object_bwid_list"), ids.join(QLatin1Char(',')));
+        lists.set_tag(QStringLiteral("changed_object_list"), texts.join(QStringLiteral("bw_5768object_splitter")));
+        bw_encrypt cipher;
+        cipher.initialize();
+        QDir().mkpath(local);
+        QVERIFY(bw_tag_record(cipher.encrypt_text(lists.data)).write_text_file(local + QStringLiteral("id_list.bwc")));
+
+        test_connect c(server_record(server->port()), folder, strings);
+        QCOMPARE(c.local_data.changed_object_bwid_list, ids);
+        log_on(&c);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(!QFile::exists(local + QStringLiteral("id_list.bwc")));
+        QVERIFY(c.local_data.changed_object_bwid_list.isEmpty());
+        const bw_tag_record obs(server->requests().first().get(QStringLiteral("obs_to_check")));
+        QStringList seen;
+        qint64 position = 0;
+        for (;;)
+        {
+            const bw_tag_record ob(obs.read_tag_at(position, QStringLiteral("ob")));
+            if (ob.is_empty())
+                break;
+            const QString id = ob.get_tag(QStringLiteral("bwid"));
+            seen << ob.get_tag(QStringLiteral("t")) + QLatin1Char(':') + id;
+            QCOMPARE(ob.get_tag(QStringLiteral("size")), QString::number(texts.at(ids.indexOf(id)).size()));
+            QVERIFY(!ob.get_tag(QStringLiteral("total")).isEmpty());
+            QCOMPARE(ob.get_tag(QStringLiteral("s_total")).isEmpty(), ob.get_tag(QStringLiteral("t")) != QLatin1String("s"));
+        }
+        QCOMPARE(seen.join(QLatin1Char(',')), sent);
+        QCOMPARE(server->requests().first().message.contains(QLatin1String("<obs_to_check>")), !sent.isEmpty());
+
+        // Off and on again within the run: the lists went with the first log-on only.
+        c.change_state(6);
+        BW_WAIT_FOR(c.state == disconnected, 5000);
+        server->clear_records();
+        log_on(&c);
+        QVERIFY(!server->requests().first().message.contains(QLatin1String("obs_to_check")));
+    }
+
     void old_local_copy_is_cleared_data()
     {
         QTest::addColumn<QString>("oldest");
