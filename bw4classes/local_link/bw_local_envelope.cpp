@@ -29,3 +29,8 @@ QString bw_local_envelope::command_name(const QString& message_text)
 {
     return bw_tag_record(message_text).get_tag(QStringLiteral("cmd"));
 }
+
+QString bw_local_envelope::unrecognised_log_text(const QString& prefix, const QString& message_text)
+{
+    return prefix + command_name(message_text).left(100);
+}

@@ -18,4 +18,8 @@ public:
     static QStringList take_messages(QByteArray& buffer, bw_encrypt& cipher);
     // The cmd element of a deciphered message.
     static QString command_name(const QString& message_text);
+    // The log line for a message whose command the receiver does not know:
+    // the prefix and the command name only, since anyone on the machine can
+    // send to the link and the text may hold anything.
+    static QString unrecognised_log_text(const QString& prefix, const QString& message_text);
 };

@@ -70,6 +70,7 @@ private slots:
     void token_matching_data();
     void token_matching();
     void token_travels_in_the_environment();
+    void unrecognised_message_is_logged_by_its_command_only();
 
 private:
     bw_encrypt cipher;
@@ -418,6 +419,15 @@ void test_local_link::token_travels_in_the_environment()
     QCOMPARE(bw_build_token::from_environment(), token);
     qunsetenv(bw_build_token::environment_name().toLatin1().constData());
     QVERIFY(bw_build_token::from_environment().isEmpty());
+}
+
+void test_local_link::unrecognised_message_is_logged_by_its_command_only()
+{
+    const QString message = QStringLiteral("<cmd>password_please</cmd><password>secret</password>");
+    QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message),
+             QStringLiteral("Unrecognized local message: password_please"));
+    QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("x: "), QString(500, QLatin1Char('a'))),
+             QStringLiteral("x: "));
 }
 
 QTEST_GUILESS_MAIN(test_local_link)
