@@ -73,7 +73,8 @@ QString connection_list(const QStringList& records)
     return text + QStringLiteral("</db_connections>");
 }
 
-// Answers every question box with the chosen button and keeps its text.
+// Answers every question box with the chosen button and keeps its title,
+// text and default button.
 class question_answerer : public QObject
 {
 public:
@@ -87,7 +88,9 @@ public:
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            asked.append(box->text());
+            asked.append(box->windowTitle() + QLatin1Char('|') + box->text() +
+                         (box->defaultButton() == box->button(QMessageBox::No) ? QStringLiteral("|No")
+                                                                               : QStringLiteral("|Yes")));
             if (QAbstractButton* button = box->button(answer))
                 button->click();
         });
@@ -704,7 +707,8 @@ private slots:
         question_answerer answerer;
         answerer.answer = QMessageBox::No;
         dialog->delete_button->click();
-        QCOMPARE(answerer.asked, QStringList{text("deleting_connection_warning")});
+        QCOMPARE(answerer.asked, QStringList{text("application_title") + QLatin1Char('|') +
+                                             text("deleting_connection_warning") + QStringLiteral("|No")});
         QCOMPARE(window->connections.at(0)->state, disconnected);
         QVERIFY(fields_enabled());
 
@@ -754,7 +758,8 @@ private slots:
         question_answerer answerer;
         answerer.answer = static_cast<QMessageBox::StandardButton>(answer);
         dialog->clear_cache_button->click();
-        QCOMPARE(answerer.asked, QStringList{text("clear_cache_warning")});
+        QCOMPARE(answerer.asked, QStringList{text("application_title") + QLatin1Char('|') +
+                                             text("clear_cache_warning") + QStringLiteral("|No")});
         QCOMPARE(QFileInfo::exists(folder + QStringLiteral("cache.bwc")), !cleared);
         QCOMPARE(message_text(), cleared ? text("clear_cache.completed_message") : QString());
     }

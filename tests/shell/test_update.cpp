@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -62,7 +63,7 @@ class question_answerer : public QObject
 
 public:
     QMessageBox::StandardButton answer = QMessageBox::Yes;
-    QStringList asked;   // title + "|" + text
+    QStringList asked;   // title | text | default button
 
     question_answerer()
     {
@@ -79,7 +80,9 @@ private:
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        asked.append(box->windowTitle() + QLatin1Char('|') + box->text());
+        asked.append(box->windowTitle() + QLatin1Char('|') + box->text() +
+                     (box->defaultButton() == box->button(QMessageBox::Yes) ? QStringLiteral("|Yes")
+                                                                            : QStringLiteral("|No")));
         if (QAbstractButton* button = box->button(answer))
             button->click();
     }
@@ -365,7 +368,8 @@ private slots:
         QCOMPARE(answerer.asked.size(), asked ? 1 : 0);
         if (asked)
             QCOMPARE(answerer.asked.first(), installed.get_tag(QStringLiteral("application_title")) +
-                                                 QLatin1Char('|') + installed.get_tag(QStringLiteral("update_question")));
+                                                 QLatin1Char('|') + installed.get_tag(QStringLiteral("update_question")) +
+                                                 QStringLiteral("|Yes"));
         QCOMPARE(catcher.opened.size(), opened.isEmpty() ? 0 : 1);
         if (!opened.isEmpty())
             QCOMPARE(catcher.opened.first(), QUrl(opened));
