@@ -26,7 +26,7 @@ public:
     bool closing = false;
 
     // More than this is no version record; the bytes beyond it are never delivered.
-    static const qint64 reply_limit = 65536;
+    static constexpr qint64 reply_limit = 65536;
     // Milliseconds from the request to the moment the client gives up.
     int time_limit = 30000;
 
