@@ -646,7 +646,7 @@ int bw_table::read_line_direct(qint64 block, qint64 line, QString& stored)
     const QByteArray bytes = file.read(end - start);
     if (bytes.size() != end - start)
         return 0;
-    stored = QString::fromUtf8(bytes);
+    stored = QString::fromUtf8(bytes.constData(), bytes.size());
     return 1;
 }
 
@@ -751,7 +751,8 @@ QString bw_table::decode_line(const QString& line, bool* ok)
     }
     if (bwid_matcher.indexIn(line) >= 0)
         return line;
-    return QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
+    const QByteArray bytes = QByteArray::fromBase64(line.toLatin1());
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 QString bw_table::write_record(QString record)

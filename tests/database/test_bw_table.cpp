@@ -362,6 +362,8 @@ void test_bw_table::decode_field_reads_by_content_data()
     QTest::newRow("enciphered with the marker") << QStringLiteral("bw8e334bjn") + cipher.encrypt_text(text) << text;
     QTest::newRow("plain with bwid") << text << text;
     QTest::newRow("base64") << QString::fromLatin1(text.toUtf8().toBase64()) << text;
+    const QString with_nul = QStringLiteral("<bwid>n</bwid><t>a") + QChar(0) + QStringLiteral("b</t>");
+    QTest::newRow("base64 with a NUL inside") << QString::fromLatin1(with_nul.toUtf8().toBase64()) << with_nul;
     QTest::newRow("empty") << QString() << QString();
     const QString marked = QStringLiteral("<bwid>y</bwid><t>see bw8e334bjn here</t>");
     QTest::newRow("marker inside a plain record") << marked << marked;
