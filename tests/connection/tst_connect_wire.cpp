@@ -41,6 +41,8 @@ class tst_connect_wire : public QObject
         BW_WAIT_FOR((c->state) == (connected), 5000);
         QVERIFY(c->user_type >= 1);
         QVERIFY(c->keys_held || !c->encryption_on);
+        // The log-on's download runs to its end; its last reply is the status information.
+        BW_WAIT_FOR(!c->synchronising && !c->status_information_text.isEmpty(), 10000);
     }
 
     QString warning(const QString& key, const QString& before_address = QString())
@@ -210,6 +212,8 @@ private slots:
         server->log_on().prs = QStringLiteral("<n>1</n>");
         server->log_on().restricted = true;
         server->log_on().version_number = QStringLiteral("4.9.1");
+        // A whole download's settings record would replace the settings held in memory.
+        server->sync().settings_chunk = false;
         auto c = make();
         QSignalSpy data(c.get(), &bw_connect::data_available_signal);
         QSignalSpy live(c.get(), &bw_connect::update_live_connections);

@@ -1401,6 +1401,9 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     emit data_available_signal(QStringLiteral("live_result_info"), lrs_text + prs_text);
 
     synchronising = true;
+    // The download this log-on asks for counts its packs from the first.
+    packs_received = 0;
+    wrong_pack_count = 0;
     emit connection_changed(connected, array_position);
     emit connection_update();
 

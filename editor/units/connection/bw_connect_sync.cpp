@@ -1,0 +1,1083 @@
+// Synchronisation and download packs: the sync log, packs of table and sync
+// chunks, held and missing changes, the replies of a download, the check
+// numbers of changed objects.
+
+#include "bw_connect.h"
+
+#include "bw_table.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+namespace
+{
+const QString table_separator = QStringLiteral("bwv66qk\n\n");
+const QString cipher_marker = QStringLiteral("bw8e334bjn");
+const QString object_splitter = QStringLiteral("bw_5768object_splitter");
+
+// Bounds of one pack and of the sync log.
+constexpr int max_chunks_per_pack = 10000;
+constexpr int max_items_per_chunk = 10000;
+constexpr int max_tags_per_change = 500;
+constexpr int max_sync_entries = 500;
+constexpr int max_missing_data_chunks = 200;
+constexpr int reprocess_span = 199;
+constexpr int max_changed_objects = 10;
+// A table counts its block files up to this number.
+constexpr qint64 max_block_number = 999999;
+// Missing changes recorded for one gap; a larger gap is asked for again as the
+// earlier ones arrive.
+constexpr qint64 max_gap_items = 10000;
+// An inflated pack may not exceed this; the length a pack claims is not trusted.
+constexpr qint64 max_pack_bytes = 256LL * 1024 * 1024;
+// A server database name is written into cache.bwc between its tags.
+constexpr int max_db_name_length = 200;
+constexpr int max_id_length = 200;
+
+const QStringList& table_types()
+{
+    static const QStringList types = {QStringLiteral("accounts"), QStringLiteral("content_records"),
+                                      QStringLiteral("content_edit"), QStringLiteral("usergroups"),
+                                      QStringLiteral("users")};
+    return types;
+}
+
+bool is_table_type(const QString& type)
+{
+    return table_types().contains(type);
+}
+
+bool is_data_type(const QString& type)
+{
+    return is_table_type(type) || type == QLatin1String("settings");
+}
+
+qint64 lines_per_block(const QString& table_type)
+{
+    return table_type == QLatin1String("accounts") ? 1000 : 100;
+}
+
+// Element names, and dotted paths of them, as the records use them.
+bool is_plain_tag(const QString& tag)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)*$"));
+    if (tag.size() > 200 || !pattern.match(tag).hasMatch())
+        return false;
+    // No change may move a record to another id.
+    return !tag.split(QLatin1Char('.')).contains(QStringLiteral("bwid"));
+}
+
+// Record ids become table keys and entries of the comma-joined changed-object list.
+bool is_plain_id(const QString& id)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    return !id.isEmpty() && id.size() <= max_id_length && pattern.match(id).hasMatch();
+}
+
+bool is_plain_db_name(const QString& name)
+{
+    if (name.size() > max_db_name_length)
+        return false;
+    for (const QChar ch : name)
+        if (ch == QLatin1Char('<') || ch == QLatin1Char('>') || ch.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+// What a log line may show of a name that came from the server.
+QString loggable(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]{0,64}$"));
+    if (pattern.match(name).hasMatch())
+        return name;
+    return QStringLiteral("(%1 characters)").arg(name.size());
+}
+
+// qUncompress's format (four bytes of claimed length, then a zlib stream),
+// inflated with a cap on what it may grow to.
+QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
+{
+    if (packed.size() < 5)
+        return QByteArray();
+    const quint32 claimed = (quint32(uchar(packed[0])) << 24) | (quint32(uchar(packed[1])) << 16)
+                            | (quint32(uchar(packed[2])) << 8) | quint32(uchar(packed[3]));
+    if (claimed == 0 || qint64(claimed) > cap)
+        return QByteArray();
+
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return QByteArray();
+    QByteArray out;
+    out.reserve(int(claimed));
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + 4));
+    stream.avail_in = uInt(packed.size() - 4);
+    char buffer[65536];
+    int status = Z_OK;
+    bool failed = false;
+    while (status != Z_STREAM_END)
+    {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+        {
+            failed = true;
+            break;
+        }
+        const qint64 produced = qint64(sizeof(buffer)) - stream.avail_out;
+        if (out.size() + produced > qMin<qint64>(cap, claimed))
+        {
+            failed = true;
+            break;
+        }
+        out.append(buffer, int(produced));
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0)
+        {
+            failed = true;      // the stream ends before its end mark
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (failed)
+        return QByteArray();
+    return out;
+}
+
+// A file that is either the old one or the whole new one, on disk before the
+// call returns.
+bool write_file_durably(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+    {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+sync_table_entry* find_entry(QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
+{
+    for (sync_table_entry& entry : list)
+        if (entry.table_name == table_name && entry.db_name == db_name)
+            return &entry;
+    return nullptr;
+}
+
+sync_log_item* find_item(sync_table_entry& entry, qint64 log_number)
+{
+    for (sync_log_item& item : entry.items)
+        if (item.log_number == log_number)
+            return &item;
+    return nullptr;
+}
+
+// Items at or below max are applied or superseded.
+void drop_settled_items(sync_table_entry& entry)
+{
+    entry.items.erase(std::remove_if(entry.items.begin(), entry.items.end(),
+                                     [&entry](const sync_log_item& item) { return item.log_number <= entry.max; }),
+                      entry.items.end());
+}
+
+// The check number folds back into 900000002 .. 1000000000 whenever it passes 1000000000.
+quint64 fold(quint64 value)
+{
+    if (value > 1000000000ULL)
+        value = ((value - 1000000001ULL) % 99999999ULL) + 900000002ULL;
+    return value;
+}
+
+
+void write_warning(const QString& text)
+{
+    bw_tag_record().write_log(::log_warning, text, log_editor);
+}
+
+QPointer<bw_table>* table_of(bw_connect& c, const QString& table_type)
+{
+    if (table_type == QLatin1String("accounts"))
+        return &c.accounts_table;
+    if (table_type == QLatin1String("content_records"))
+        return &c.content_records_table;
+    if (table_type == QLatin1String("content_edit"))
+        return &c.content_edit_table;
+    if (table_type == QLatin1String("usergroups"))
+        return &c.usergroups_table;
+    if (table_type == QLatin1String("users"))
+        return &c.users_table;
+    return nullptr;
+}
+
+// cache_record and cache.bwc. A table whose blocks or positions came in a
+// download that has not ended whole is left out, so that after a crash the
+// next log-on asks for it again instead of trusting half-written blocks.
+void save_sync_log(bw_connect& c)
+{
+    QList<sync_table_entry> settled;
+    for (const sync_table_entry& entry : c.local_data.sync_list)
+        if (!c.unsettled_tables.contains(entry.table_name))
+            settled.append(entry);
+    c.local_data.cache_record.data = c.sync_log_text(settled);
+    if (c.local_data.local_folder.isEmpty())
+        return;
+    bw_tag_record::make_folder(c.local_data.local_folder);
+    const QString path = c.local_data.local_folder + QStringLiteral("cache.bwc");
+    if (!write_file_durably(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8()))
+        write_warning(QStringLiteral("unable to open file for writing: ") + path);
+}
+
+// Leaves a table out of cache.bwc; with `downloaded` the end of the download
+// that brings its blocks or positions settles it again.
+void unsettle(bw_connect& c, const QString& table_type, bool downloaded, bool save_now)
+{
+    if (downloaded && !c.downloaded_tables.contains(table_type))
+        c.downloaded_tables.append(table_type);
+    if (c.unsettled_tables.contains(table_type))
+        return;
+    c.unsettled_tables.append(table_type);
+    if (save_now)
+        save_sync_log(c);
+}
+
+// The blocks and positions of the given tables are all on disk.
+void settle(bw_connect& c, const QStringList& tables)
+{
+    bool changed = false;
+    for (const QString& table : tables)
+    {
+        changed = c.unsettled_tables.removeAll(table) > 0 || changed;
+        c.downloaded_tables.removeAll(table);
+    }
+    if (changed)
+        save_sync_log(c);
+}
+
+enum class apply_result
+{
+    applied,        // written, removed, or the settings replaced
+    passed_over,    // nothing to do for it here; its number still counts
+    failed          // not written; its number does not count and the change is held
+};
+
+// One pack on its way into the tables: the pairs for data_change_signal and
+// the tables that are in batch mode.
+class pack_processor
+{
+public:
+    pack_processor(bw_connect& connection, const QDateTime& now) : c(connection), now(now) {}
+
+    QStringList types;
+    QStringList data;
+    QStringList downloaded_here;    // tables whose blocks or positions this pack brought
+
+    bool table_chunk(const bw_tag_record& chunk);
+    void sync_chunk(const bw_tag_record& chunk);
+    void end_batches();
+
+private:
+    bool write_block(const QString& table_type, qint64 t_num, const QStringList& lines);
+    void sync_positions(const QString& table_type, const QString& sync_position);
+    apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
+    void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
+                     const QString& item_text, qint64 log_num);
+    bw_table* batch_table(const QString& table_type);
+    void note_changed_object(const QString& bwid, const QString& record);
+
+    bw_connect& c;
+    QDateTime now;
+    QList<QPointer<bw_table>> batch_tables;
+};
+
+bool pack_processor::table_chunk(const bw_tag_record& chunk)
+{
+    const QString table_type = chunk.get_tag(QStringLiteral("table_type"));
+    const qint64 t_num = chunk.get_tag_int(QStringLiteral("t_num"), -10);
+    if (is_table_type(table_type))
+        c.close_table(table_type);
+
+    if (t_num >= 0)
+    {
+        if (!is_table_type(table_type))
+        {
+            write_warning(QStringLiteral("table_type not recognized in process download package: ")
+                          + loggable(table_type));
+            return false;
+        }
+        if (t_num > max_block_number)
+        {
+            write_warning(QStringLiteral("t_num incorrect in process download package ") + QString::number(t_num));
+            return false;
+        }
+        const QStringList lines = chunk.get_tag(QStringLiteral("table_data")).split(table_separator);
+        if (lines.size() > lines_per_block(table_type))
+        {
+            write_warning(QStringLiteral("Block with too many lines in process download package: ") + table_type
+                          + QStringLiteral(" block ") + QString::number(t_num) + QStringLiteral(" lines ")
+                          + QString::number(lines.size()));
+            return false;
+        }
+        return write_block(table_type, t_num, lines);
+    }
+    if (t_num == -30)
+    {
+        c.store_db_settings(chunk.get_tag(QStringLiteral("table_data")));
+        return true;
+    }
+    if (t_num == -20)
+    {
+        sync_positions(table_type, chunk.get_tag(QStringLiteral("sync_position")));
+        return true;
+    }
+    write_warning(QStringLiteral("t_num incorrect in process download package ") + QString::number(t_num));
+    return false;
+}
+
+bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QStringList& lines)
+{
+    const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
+    unsettle(c, table_type, true, true);
+    downloaded_here.append(table_type);
+
+    QStringList stored;
+    stored.reserve(lines.size());
+    for (const QString& line : lines)
+    {
+        if (line.isEmpty() || line.startsWith(cipher_marker))
+        {
+            stored.append(line);
+            continue;
+        }
+        QString plain = line;
+        if (!line.contains(QLatin1String("<bwid>")))
+            plain = QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
+        // A line that decodes to nothing is a free row and stays empty.
+        stored.append(plain.isEmpty() ? QString() : cipher_marker + c.cipher.encrypt_text(plain));
+    }
+
+    // Written whole and durably, the index file removed first so that the
+    // next opening rebuilds the index and the free rows from the blocks.
+    if (!bw_table::replace_block_file(folder, t_num, stored.join(table_separator)))
+    {
+        write_warning(QStringLiteral("unable to open file for writing: ") + folder + table_type
+                      + QString::number(t_num) + QStringLiteral(".bwdb"));
+        return false;
+    }
+    return true;
+}
+
+void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)
+{
+    QList<sync_table_entry>& list = c.local_data.sync_list;
+    // Changes held for the table stay held: the new positions decide which of them are still to come.
+    QList<sync_table_entry> replaced;
+    for (const sync_table_entry& entry : list)
+        if (entry.table_name == table_type)
+            replaced.append(entry);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
+               list.end());
+    if (is_data_type(table_type))
+    {
+        unsettle(c, table_type, true, false);
+        downloaded_here.append(table_type);
+    }
+
+    for (const sync_table_entry& entry : c.parse_sync_log(sync_position))
+    {
+        if (!is_data_type(entry.table_name) || !is_plain_db_name(entry.db_name))
+        {
+            write_warning(QStringLiteral("Sync position passed over in process download package: ")
+                          + loggable(entry.table_name));
+            continue;
+        }
+        unsettle(c, entry.table_name, true, false);
+        downloaded_here.append(entry.table_name);
+        sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
+        if (existing)
+        {
+            existing->max = entry.max;
+            existing->min = entry.min;
+            drop_settled_items(*existing);
+        }
+        else if (list.size() < max_sync_entries)
+        {
+            list.append(entry);
+            const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
+            if (before)
+            {
+                list.last().items = before->items;
+                drop_settled_items(list.last());
+            }
+        }
+    }
+    save_sync_log(c);
+}
+
+int entry_index(const QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].table_name == table_name && list[i].db_name == db_name)
+            return i;
+    return -1;
+}
+
+void pack_processor::sync_chunk(const bw_tag_record& chunk)
+{
+    const QString sync_type = chunk.get_tag(QStringLiteral("sync_type"));
+    const QString db = chunk.get_tag(QStringLiteral("bw_db_name"));
+    if (!is_data_type(sync_type) || !is_plain_db_name(db))
+    {
+        write_warning(QStringLiteral("Sync chunk passed over, data type or database name not recognized: ")
+                      + loggable(sync_type));
+        return;
+    }
+
+    QList<sync_table_entry>& list = c.local_data.sync_list;
+    if (entry_index(list, sync_type, db) < 0)
+    {
+        if (list.size() >= max_sync_entries)
+        {
+            write_warning(QStringLiteral("Sync chunk passed over, the sync log is full: ") + sync_type);
+            return;
+        }
+        sync_table_entry fresh;
+        fresh.table_name = sync_type;
+        fresh.db_name = db;
+        list.append(fresh);
+    }
+
+    qint64 position = 0;
+    for (int n = 0; n < max_items_per_chunk; ++n)
+    {
+        const QString item_text = chunk.read_tag_at(position, QStringLiteral("bw_sync_data"));
+        if (item_text.isEmpty())
+            break;
+        // Looked up for every change: a slot of a signal may have changed the list.
+        const int index = entry_index(list, sync_type, db);
+        if (index < 0)
+            break;
+        const bw_tag_record item(item_text);
+        const QString bwid = item.get_tag(QStringLiteral("bwid"));
+        if (bwid.isEmpty())
+            continue;
+        if (bwid == QLatin1String("min"))
+        {
+            list[index].min = item.get_tag_int(QStringLiteral("min"), 0);
+            continue;
+        }
+        const qint64 log_num = item.get_tag_int(QStringLiteral("log_num"), -1);
+        const qint64 max = list[index].max;
+        if (log_num <= max)
+        {
+            write_warning(QStringLiteral("Sync change dropped, its number is already applied: ") + sync_type
+                          + QStringLiteral(" at ") + db + QStringLiteral(" number ") + QString::number(log_num)
+                          + QStringLiteral(" max ") + QString::number(max));
+            continue;
+        }
+        if (log_num == max + 1)
+        {
+            if (apply_change(sync_type, item_text, bwid) != apply_result::failed)
+            {
+                const int after = entry_index(list, sync_type, db);
+                if (after >= 0)
+                    list[after].max = log_num;
+                continue;
+            }
+        }
+        else
+        {
+            write_warning(QStringLiteral("Sync log number for ") + sync_type + QStringLiteral(" at ") + db
+                          + QStringLiteral(" is: ") + QString::number(log_num)
+                          + QStringLiteral(" - it should be equal to this max plus 1: ") + QString::number(max)
+                          + QStringLiteral("\n"));
+        }
+        const int held = entry_index(list, sync_type, db);
+        if (held >= 0)
+            hold_change(list[held], sync_type, db, item_text, log_num);
+    }
+    const int index = entry_index(list, sync_type, db);
+    if (index >= 0)
+        drop_settled_items(list[index]);
+
+    // The changes are on disk before the sync log says they are applied.
+    end_batches();
+    save_sync_log(c);
+}
+
+void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
+                                 const QString& item_text, qint64 log_num)
+{
+    const QString chunk_text = QStringLiteral("<bw_chunk><transfer>sync</transfer><sync_type>") + sync_type
+                               + QStringLiteral("</sync_type><bw_db_name>") + db
+                               + QStringLiteral("</bw_db_name><bw_sync_data>") + item_text
+                               + QStringLiteral("</bw_sync_data></bw_chunk>");
+    sync_log_item* existing = find_item(entry, log_num);
+    if (existing)
+    {
+        existing->chunk_text = chunk_text;
+        existing->missing = false;
+        existing->time = QDateTime();
+    }
+    else
+    {
+        sync_log_item item;
+        item.log_number = log_num;
+        item.chunk_text = chunk_text;
+        entry.items.append(item);
+    }
+
+    const qint64 last_gap = qMin(log_num - 1, entry.max + max_gap_items);
+    qint64 known_in_gap = 0;
+    for (const sync_log_item& item : entry.items)
+        if (item.log_number > entry.max && item.log_number <= last_gap)
+            ++known_in_gap;
+    if (known_in_gap >= last_gap - entry.max)
+        return;
+    QSet<qint64> known;
+    for (const sync_log_item& item : entry.items)
+        known.insert(item.log_number);
+    for (qint64 number = entry.max + 1; number <= last_gap; ++number)
+    {
+        if (known.contains(number))
+            continue;
+        sync_log_item item;
+        item.log_number = number;
+        item.missing = true;
+        item.time = now;
+        entry.items.append(item);
+    }
+}
+
+bw_table* pack_processor::batch_table(const QString& table_type)
+{
+    QPointer<bw_table>* member = table_of(c, table_type);
+    if (!member || member->isNull())
+        return nullptr;
+    bw_table* table = member->data();
+    for (const QPointer<bw_table>& t : batch_tables)
+        if (t.data() == table)
+            return table;
+    table->begin_batch();
+    batch_tables.append(QPointer<bw_table>(table));
+    return table;
+}
+
+void pack_processor::end_batches()
+{
+    for (const QPointer<bw_table>& table : batch_tables)
+    {
+        if (table.isNull() || table->end_batch())
+            continue;
+        // Not on disk whole: the sync log stops vouching for it, and the next
+        // log-on fetches the table again.
+        for (const QString& type : table_types())
+        {
+            QPointer<bw_table>* member = table_of(c, type);
+            if (member && member->data() == table.data())
+                unsettle(c, type, false, false);
+        }
+    }
+    batch_tables.clear();
+}
+
+void pack_processor::note_changed_object(const QString& bwid, const QString& record)
+{
+    QStringList& ids = c.local_data.changed_object_bwid_list;
+    QStringList& records = c.local_data.changed_object_list;
+    if (ids.contains(bwid))
+        return;
+    ids.prepend(bwid);
+    records.prepend(record);
+    while (ids.size() > max_changed_objects)
+        ids.removeLast();
+    while (records.size() > max_changed_objects)
+        records.removeLast();
+}
+
+apply_result pack_processor::apply_change(const QString& sync_type, const QString& item_text, const QString& bwid)
+{
+    const bool settings = sync_type == QLatin1String("settings");
+    bw_table* table = nullptr;
+    QString record;
+    if (settings)
+        record = c.local_data.db_settings.data;
+    else
+    {
+        table = batch_table(sync_type);
+        if (!table)
+            return apply_result::failed;    // held until the table opens
+        if (!is_plain_id(bwid))
+        {
+            write_warning(QStringLiteral("Sync change passed over, its record id is not a plain id: ") + sync_type);
+            return apply_result::passed_over;
+        }
+        record = table->get_record(bwid);
+    }
+
+    if (record.size() <= 40 && !item_text.contains(QLatin1String("<tag>create</tag>")))
+        return apply_result::passed_over;
+
+    const bw_tag_record item(item_text);
+    const bw_tag_record tags(item.get_tag(QStringLiteral("tags_changed")));
+    const bw_tag_record data_changed(item.get_tag(QStringLiteral("data_changed")));
+    bw_tag_record changed(record);
+    bool removal = false;
+    qint64 position = 0;
+    for (int n = 0; n < max_tags_per_change; ++n)
+    {
+        const QString tag = tags.read_tag_at(position, QStringLiteral("tag"));
+        if (tag.isEmpty())
+            break;
+        if (tag == QLatin1String("create"))
+        {
+            changed.data = data_changed.data;
+            break;
+        }
+        if (tag == QLatin1String("delete_record"))
+        {
+            removal = true;
+            break;
+        }
+        if (!is_plain_tag(tag))
+        {
+            write_warning(QStringLiteral("Sync change tag passed over, not a plain element name, record: ")
+                          + loggable(bwid));
+            continue;
+        }
+        changed.set_tag(tag, data_changed.get_tag(tag));
+    }
+
+    if (settings)
+    {
+        if (removal)
+            return apply_result::passed_over;
+        c.store_db_settings(changed.data);
+        types.append(sync_type);
+        data.append(item_text);
+        return apply_result::applied;
+    }
+
+    if (removal)
+    {
+        if (!table->remove_record(bwid))
+            return apply_result::passed_over;
+    }
+    else
+    {
+        if (bw_tag_record(changed.data).get_tag(QStringLiteral("bwid")) != bwid)
+        {
+            write_warning(QStringLiteral("Sync change refused, it would store the record under another id: ") + bwid);
+            return apply_result::passed_over;
+        }
+        if (table->write_record(changed.data).isEmpty())
+        {
+            write_warning(QStringLiteral("Sync change could not be written and is held: ") + bwid);
+            return apply_result::failed;
+        }
+        note_changed_object(bwid, changed.data);
+    }
+    types.append(sync_type);
+    data.append(item_text);
+
+    if (sync_type == QLatin1String("users") && bwid == c.user_details.get_tag(QStringLiteral("bwid"))
+        && bw_tag_record(changed.data).get_tag_int(QStringLiteral("status"), 1) != 1)
+    {
+        // The logged-on user was made inactive: what is written so far goes to disk first.
+        end_batches();
+        emit c.warning_message(c.connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
+                               + c.string_for(QStringLiteral("status_changed_warning")) + QStringLiteral(" ")
+                               + c.connection_record.get_tag(QStringLiteral("address")));
+        c.change_state(6);
+    }
+    return apply_result::applied;
+}
+
+// The chunk texts from max + 1 on, in number order, up to the first missing one.
+QString held_changes_text(bw_connect& c)
+{
+    QString text;
+    for (sync_table_entry& entry : c.local_data.sync_list)
+    {
+        for (qint64 number = entry.max + 1; number <= entry.max + reprocess_span; ++number)
+        {
+            const sync_log_item* item = find_item(entry, number);
+            if (!item)
+                continue;
+            if (item->missing)
+                break;
+            text += item->chunk_text;
+        }
+    }
+    return text;
+}
+
+void reprocess(bw_connect& c, const QString& text)
+{
+    ++c.reprocess_depth;
+    c.process_download_package(QString::fromLatin1(qCompress(text.toUtf8(), 1).toBase64()));
+    --c.reprocess_depth;
+    // Only what the processing applied leaves the lists.
+    for (sync_table_entry& entry : c.local_data.sync_list)
+        drop_settled_items(entry);
+}
+
+// Held changes whose turn has come, until none moves.
+void apply_held_changes(bw_connect& c)
+{
+    for (int round = 0; round < max_chunks_per_pack; ++round)
+    {
+        QList<qint64> before;
+        bool ready = false;
+        for (sync_table_entry& entry : c.local_data.sync_list)
+        {
+            before.append(entry.max);
+            const sync_log_item* item = find_item(entry, entry.max + 1);
+            if (item && !item->missing && !item->chunk_text.isEmpty())
+                ready = true;
+        }
+        if (!ready)
+            return;
+        reprocess(c, held_changes_text(c));
+        bool moved = false;
+        for (int i = 0; i < c.local_data.sync_list.size() && i < before.size(); ++i)
+            if (c.local_data.sync_list[i].max != before[i])
+                moved = true;
+        if (!moved)
+            return;
+    }
+}
+}
+
+// ---------------------------------------------------------------------------
+// The sync log text and the check numbers.
+
+QList<sync_table_entry> bw_connect::parse_sync_log(QString text)
+{
+    QList<sync_table_entry> list;
+    const bw_tag_record record(text);
+    qint64 position = 0;
+    for (int n = 0; n < max_sync_entries; ++n)
+    {
+        const QString element = record.read_tag_at(position, QStringLiteral("sync_log"));
+        if (element.isEmpty())
+            break;
+        const bw_tag_record entry_record(element);
+        sync_table_entry entry;
+        entry.db_name = entry_record.get_tag(QStringLiteral("db_name"));
+        entry.table_name = entry_record.get_tag(QStringLiteral("table_name"));
+        entry.max = entry_record.get_tag_int(QStringLiteral("max"), -1);
+        entry.min = entry_record.get_tag_int(QStringLiteral("min"), 0);
+        if (find_entry(list, entry.table_name, entry.db_name))
+            continue;
+        list.append(entry);
+    }
+    return list;
+}
+
+QString bw_connect::sync_log_text(const QList<sync_table_entry>& list)
+{
+    QString text;
+    for (const sync_table_entry& entry : list)
+    {
+        text += QStringLiteral("<sync_log>\n<db_name>") + entry.db_name + QStringLiteral("</db_name>\n<table_name>")
+                + entry.table_name + QStringLiteral("</table_name>\n<max>") + QString::number(entry.max)
+                + QStringLiteral("</max>\n<min>") + QString::number(entry.min) + QStringLiteral("</min>\n</sync_log>\n");
+    }
+    text += QStringLiteral("<last_sync>") + current_time().toString(QStringLiteral("yyyyMMddhhmmss"))
+            + QStringLiteral("</last_sync>\n");
+    return text;
+}
+
+QString bw_connect::check_total(QString record, QStringList keys)
+{
+    const bw_tag_record source(record);
+    quint64 value = 1;
+    for (const QString& key : keys)
+    {
+        const QByteArray bytes = source.get_tag(key).toUtf8();
+        for (const char byte : bytes)
+        {
+            const uchar b = uchar(byte);
+            if (b >= 1 && b <= 127)
+                value = fold(value * b);
+        }
+    }
+    return QString::number(value);
+}
+
+QString bw_connect::check_s_total(QString record, QStringList keys)
+{
+    const bw_tag_record source(record);
+    quint64 value = 1;
+    for (const QString& key : keys)
+    {
+        qint64 position = 0;
+        for (int n = 0; n < 100; ++n)
+        {
+            const QString element = source.read_tag_at(position, key);
+            if (element.isEmpty())
+                break;
+            const QByteArray bytes = element.toUtf8();
+            for (const char byte : bytes)
+            {
+                const uchar b = uchar(byte);
+                if (b >= 1 && b <= 127)
+                    value = fold(value + b);
+            }
+        }
+    }
+    return QString::number(value);
+}
+
+void bw_connect::store_sync_log()
+{
+    save_sync_log(*this);
+}
+
+// ---------------------------------------------------------------------------
+// Packs.
+
+bool bw_connect::process_download_package(QString bw_data)
+{
+    if (guard_local("process_download_package"))
+        return false;
+
+    const QString text = QString::fromUtf8(inflate_pack(QByteArray::fromBase64(bw_data.toLatin1()), max_pack_bytes));
+    if (text.isEmpty())
+    {
+        write_warning(QStringLiteral("process_download_package sent NULL data or data that failed to uncompress. "
+                                   "Original data: ")
+                    + QString::number(bw_data.size()) + QStringLiteral(" characters"));
+        return false;
+    }
+    choose_local_folder();
+
+    pack_processor pack(*this, current_time());
+    bool result = true;
+    const bw_tag_record chunks(text);
+    qint64 position = 0;
+    for (int n = 0; n < max_chunks_per_pack && result; ++n)
+    {
+        const QString chunk_text = chunks.read_tag_at(position, QStringLiteral("bw_chunk"));
+        if (chunk_text.isEmpty())
+            break;
+        const bw_tag_record chunk(chunk_text);
+        const QString transfer = chunk.get_tag(QStringLiteral("transfer"));
+        if (transfer == QLatin1String("table"))
+            result = pack.table_chunk(chunk);
+        else if (transfer == QLatin1String("sync"))
+            pack.sync_chunk(chunk);
+        else
+        {
+            write_warning(QStringLiteral("Transfer type in data download processing not recognized: ")
+                        + loggable(transfer));
+            result = false;
+        }
+    }
+    pack.end_batches();
+    // Blocks and positions that came outside a download are on disk now.
+    if (!synchronising)
+        settle(*this, pack.downloaded_here);
+
+    if (!pack.types.isEmpty())
+        emit data_change_signal(pack.types, pack.data);
+    if (!result)
+        ++wrong_pack_count;
+    if (reprocess_depth == 0)
+        apply_held_changes(*this);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Replies.
+
+void bw_connect::sync_update_reply(const bw_tag_record& reply)
+{
+    process_download_package(reply.get_tag(QStringLiteral("bw_data")));
+
+    QString request;
+    for (sync_table_entry& entry : local_data.sync_list)
+    {
+        QStringList numbers;
+        for (sync_log_item& item : entry.items)
+        {
+            if (!item.missing)
+                continue;
+            numbers.append(QString::number(item.log_number));
+            ++item.request_count;
+        }
+        if (numbers.isEmpty())
+            continue;
+        request += QStringLiteral("<miss_list><table_name>") + entry.table_name
+                   + QStringLiteral("</table_name><bw_db_name>") + entry.db_name
+                   + QStringLiteral("</bw_db_name><missing>") + numbers.join(QLatin1Char(','))
+                   + QStringLiteral("</missing></miss_list>");
+    }
+    if (!request.isEmpty())
+        send(QStringLiteral("<cmd>missing_sync_data</cmd>") + request, 20000);
+}
+
+void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
+{
+    qint64 position = 0;
+    for (int n = 0; n < max_missing_data_chunks; ++n)
+    {
+        const QString chunk_text = reply.read_tag_at(position, QStringLiteral("bw_chunk"));
+        if (chunk_text.isEmpty())
+            break;
+        const bw_tag_record chunk(chunk_text);
+        sync_table_entry* entry = find_entry(local_data.sync_list, chunk.get_tag(QStringLiteral("sync_type")),
+                                             chunk.get_tag(QStringLiteral("bw_db_name")));
+        if (!entry)
+            continue;
+        sync_log_item* item = find_item(*entry, chunk.get_tag_int(QStringLiteral("log_num"), -1));
+        if (!item)
+            continue;
+        item->chunk_text = QStringLiteral("<bw_chunk>") + chunk_text + QStringLiteral("</bw_chunk>");
+        item->missing = false;
+        item->request_count = 0;
+    }
+    reprocess(*this, held_changes_text(*this));
+}
+
+void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
+{
+    Q_UNUSED(reply)
+    packs_received = 0;
+    wrong_pack_count = 0;
+    status_text = string_for(QStringLiteral("preparing_label"));
+    advice_text = string_for(QStringLiteral("preparing_advice"));
+    emit text_pulse(advice_text);
+    emit connection_changed(state, array_position);
+    emit connection_update();
+}
+
+void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
+{
+    packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
+    if (packs_expected == 0)
+    {
+        end_download();
+        send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+        return;
+    }
+    download_timer.start();
+    status_text = string_for(QStringLiteral("downloading_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    if (state == connected)
+    {
+        send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                 + QStringLiteral("</pack_number>"),
+             20000);
+        advice_text = string_for(QStringLiteral("downloading_advice"));
+        emit text_pulse(advice_text);
+    }
+}
+
+void bw_connect::data_package_reply(const bw_tag_record& reply)
+{
+    const qint64 number = reply.get_tag_int(QStringLiteral("pack_number"), -1);
+    const QString failed_advice = connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
+                                  + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
+                                  + connection_record.get_tag(QStringLiteral("address"));
+    const QString ask_again = QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                              + QStringLiteral("</pack_number>");
+
+    if (number == packs_received)
+    {
+        if (process_download_package(reply.get_tag(QStringLiteral("bw_data"))))
+            ++packs_received;
+        if (packs_received == packs_expected || !synchronising)
+        {
+            end_download();
+            send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+        }
+        else if (wrong_pack_count > 4)
+            fail_download(string_for(QStringLiteral("download_failed_warning")), failed_advice);
+        else
+        {
+            send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                     + QStringLiteral("</pack_number>"),
+                 20000);
+            emit time_out_pulse(packs_expected < 1 ? 0 : int(300 / packs_expected * packs_received));
+            advice_text = string_for(QStringLiteral("downloading_advice"));
+            if (packs_received > 0)
+            {
+                const qint64 remaining =
+                    (packs_expected - packs_received) * (download_timer.elapsed() / packs_received);
+                const qint64 seconds = remaining / 1000;
+                advice_text += QStringLiteral("%1:%2:%3")
+                                   .arg(seconds / 3600)
+                                   .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                               + QStringLiteral(" ") + string_for(QStringLiteral("download_packs_remaining"));
+            }
+            emit text_pulse(advice_text);
+        }
+        return;
+    }
+
+    if (wrong_pack_count > 4)
+    {
+        fail_download(string_for(QStringLiteral("wrong_package_warning")) + QString::number(number)
+                          + QStringLiteral(" ") + string_for(QStringLiteral("wrong_package_n_text"))
+                          + QStringLiteral(" ") + QString::number(packs_received),
+                      failed_advice);
+        return;
+    }
+    if (synchronising)
+        send(ask_again, 20000);
+    write_warning(QStringLiteral("The wrong number package was sent. Number received:") + QString::number(number)
+                + QStringLiteral(", Number wanted: ") + QString::number(packs_received));
+    ++wrong_pack_count;
+}
+
+// ---------------------------------------------------------------------------
+// The end of a download.
+
+void bw_connect::end_download()
+{
+    if (guard_local("end_download"))
+        return;
+    open_table(QStringLiteral("all"));
+    // Every pack is in and every block on disk: the positions may be kept.
+    if (packs_received >= packs_expected)
+        settle(*this, QStringList(downloaded_tables));
+    // Changes for tables that were closed during the download.
+    apply_held_changes(*this);
+
+    synchronising = false;
+    status_text = string_for(QStringLiteral("connected_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    emit time_out_pulse(0);
+    advice_text.clear();
+    emit text_pulse(advice_text);
+}
+
+void bw_connect::fail_download(QString log_text, QString warning_text)
+{
+    if (guard_local("fail_download"))
+        return;
+    synchronising = false;
+    status_text = string_for(QStringLiteral("download_failed_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    emit time_out_pulse(0);
+    advice_text = status_text;
+    emit text_pulse(advice_text);
+    write_warning(log_text);
+    emit warning_message(warning_text);
+    change_state(6);
+}
