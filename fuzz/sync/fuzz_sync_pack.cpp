@@ -1,0 +1,93 @@
+// Pack processing of a server connection into a temporary folder: table
+// chunks, settings and sync positions, sync chunks with their changes, and
+// the missing-data reply that re-processes held changes. Nothing may be
+// written outside the connection's folder.
+//
+// Input: a mode byte, then the payload.
+// Mode & 3: 0 the payload is the pack's text (compressed and base64-encoded
+// here); 1 the payload is the pack as the server sends it (base64 text);
+// 2 as 0, with the tables open so that changes are applied; 3 the payload is
+// a "sync_missing_data" reply's text, after a pack of held changes.
+
+#include "bw_connect.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+// A pack whose changes are held (numbers after a gap), so that a missing-data
+// reply has something to fill and re-process.
+QString held_pack()
+{
+    QString items;
+    for (int n = 3; n < 6; ++n)
+        items += QStringLiteral("<bw_sync_data><bwid>u-%1</bwid><log_num>%1</log_num><tags_changed><tag>create</tag>"
+                                "</tags_changed><data_changed><bwid>u-%1</bwid><name>n</name></data_changed>"
+                                "</bw_sync_data>")
+                     .arg(n);
+    const QString text = QStringLiteral("<bw_chunk><transfer>sync</transfer><sync_type>users</sync_type>"
+                                        "<bw_db_name>db</bw_db_name>")
+                         + items + QStringLiteral("</bw_chunk>");
+    return QString::fromLatin1(qCompress(text.toUtf8()).toBase64());
+}
+
+// Only the connection folder may hold anything under the root.
+void check_root(const QString& root)
+{
+    const QStringList top = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    if (top != QStringList({QStringLiteral("work")}))
+        std::abort();
+    const QStringList work = QDir(root + QStringLiteral("/work"))
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : work)
+        if (name != QLatin1String("db_list.bwc") && !name.startsWith(QLatin1String("db-")))
+            std::abort();
+    if (work.size() > 2)
+        std::abort();
+}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_sync_pack";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    static QTemporaryDir root;
+    if (size < 1 || !root.isValid())
+        return 0;
+
+    const QString work = root.path() + QStringLiteral("/work/");
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+
+    const int mode = data[0] & 3;
+    const QByteArray payload(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    {
+        bw_connect c(nullptr,
+                     QStringLiteral("<connection_name>fuzz</connection_name><connection_id>f</connection_id>"
+                                    "<address>127.0.0.1</address><port>9</port>"),
+                     0, work, QString());
+        c.choose_local_folder();
+        if (mode == 2 || mode == 3)
+            c.open_table(QStringLiteral("all"));
+        if (mode == 0 || mode == 2)
+            c.process_download_package(QString::fromLatin1(qCompress(payload).toBase64()));
+        else if (mode == 1)
+            c.process_download_package(QString::fromLatin1(payload));
+        else
+        {
+            c.process_download_package(held_pack());
+            c.sync_missing_data_reply(bw_tag_record(QString::fromUtf8(payload)));
+        }
+        c.close_table(QStringLiteral("all"));
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    check_root(root.path());
+    return 0;
+}
