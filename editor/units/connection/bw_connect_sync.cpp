@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
+#include <QStringRef>
+#include <QVector>
 
 #include <zlib.h>
 
@@ -89,6 +91,17 @@ bool is_plain_db_name(const QString& name)
         if (ch == QLatin1Char('<') || ch == QLatin1Char('>') || ch.category() == QChar::Other_Control)
             return false;
     return true;
+}
+
+// The value of the first element of that key, found as get_tag finds it, without a copy.
+QStringRef element_ref(const QString& text, const QString& key)
+{
+    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
+    const int start = text.indexOf(open);
+    const int end = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
+    if (start < 0 || end < 0 || end < start + open.size())
+        return QStringRef();
+    return text.midRef(start + open.size(), end - start - open.size());
 }
 
 // What a log line may show of a name that came from the server.
@@ -285,7 +298,8 @@ public:
     void end_batches();
 
 private:
-    bool write_block(const QString& table_type, qint64 t_num, const QStringList& lines);
+    bool write_block(const QString& table_type, qint64 t_num, const QStringRef& table_data,
+                     const QVector<QStringRef>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
@@ -318,7 +332,9 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
             write_warning(QStringLiteral("t_num incorrect in process download package ") + QString::number(t_num));
             return false;
         }
-        const QStringList lines = chunk.get_tag(QStringLiteral("table_data")).split(table_separator);
+        // Looked at in place: a block is large, and most lines are stored as they came.
+        const QStringRef table_data = element_ref(chunk.data, QStringLiteral("table_data"));
+        const QVector<QStringRef> lines = table_data.split(table_separator);
         if (lines.size() > lines_per_block(table_type))
         {
             write_warning(QStringLiteral("Block with too many lines in process download package: ") + table_type
@@ -326,7 +342,7 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
                           + QString::number(lines.size()));
             return false;
         }
-        return write_block(table_type, t_num, lines);
+        return write_block(table_type, t_num, table_data, lines);
     }
     if (t_num == -30)
     {
@@ -342,31 +358,44 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
     return false;
 }
 
-bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QStringList& lines)
+bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QStringRef& table_data,
+                                 const QVector<QStringRef>& lines)
 {
     const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
     unsettle(c, table_type, true, true);
     downloaded_here.append(table_type);
 
-    QStringList stored;
-    stored.reserve(lines.size());
-    for (const QString& line : lines)
+    bool as_they_came = true;
+    for (const QStringRef& line : lines)
+        as_they_came = as_they_came && (line.isEmpty() || line.startsWith(cipher_marker));
+    QString stored;
+    if (as_they_came)
+        stored = table_data.toString();
+    else
     {
-        if (line.isEmpty() || line.startsWith(cipher_marker))
+        stored.reserve(table_data.size() * 2);
+        for (int i = 0; i < lines.size(); ++i)
         {
-            stored.append(line);
-            continue;
+            const QStringRef& line = lines.at(i);
+            if (i > 0)
+                stored += table_separator;
+            if (line.isEmpty() || line.startsWith(cipher_marker))
+            {
+                stored += line;
+                continue;
+            }
+            QString plain = line.toString();
+            if (!line.contains(QLatin1String("<bwid>")))
+                plain = QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
+            // A line that decodes to nothing is a free row and stays empty.
+            if (!plain.isEmpty())
+                stored += cipher_marker + c.cipher.encrypt_text(plain);
         }
-        QString plain = line;
-        if (!line.contains(QLatin1String("<bwid>")))
-            plain = QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
-        // A line that decodes to nothing is a free row and stays empty.
-        stored.append(plain.isEmpty() ? QString() : cipher_marker + c.cipher.encrypt_text(plain));
     }
 
     // Written whole and durably, the index file removed first so that the
     // next opening rebuilds the index and the free rows from the blocks.
-    if (!bw_table::replace_block_file(folder, t_num, stored.join(table_separator)))
+    if (!bw_table::replace_block_file(folder, t_num, stored))
     {
         write_warning(QStringLiteral("unable to open file for writing: ") + folder + table_type
                       + QString::number(t_num) + QStringLiteral(".bwdb"));
