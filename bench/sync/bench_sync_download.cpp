@@ -255,5 +255,5 @@ int main(int argc, char** argv)
     std::printf("time ratio 100,000 / 10,000 records: %.2f (at most 11: %s)\n", ratio, ratio <= 11.0 ? "met" : "NOT MET");
     std::printf("editor processor time ratio 100,000 / 10,000 records: %.2f\n", cpu_ratio);
     std::printf("peak memory ratio 100,000 / 10,000 records: %.2f\n", memory_ratio);
-    return 0;
+    return ratio <= 11.0 ? 0 : 1;
 }
