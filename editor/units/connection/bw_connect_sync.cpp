@@ -6,8 +6,6 @@
 
 #include "bw_table.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
@@ -22,7 +20,6 @@ namespace
 {
 const QString table_separator = QStringLiteral("bwv66qk\n\n");
 const QString cipher_marker = QStringLiteral("bw8e334bjn");
-const QString object_splitter = QStringLiteral("bw_5768object_splitter");
 
 // Bounds of one pack and of the sync log.
 constexpr int max_chunks_per_pack = 10000;
@@ -34,8 +31,8 @@ constexpr int reprocess_span = 199;
 constexpr int max_changed_objects = 10;
 // A table counts its block files up to this number.
 constexpr qint64 max_block_number = 999999;
-// Missing changes recorded for one gap; a larger gap is asked for again as the
-// earlier ones arrive.
+// Missing changes recorded at a time for one table; the numbers after them are
+// recorded as missing once the earlier ones have come.
 constexpr qint64 max_gap_items = 10000;
 // An inflated pack may not exceed this; the length a pack claims is not trusted.
 constexpr qint64 max_pack_bytes = 256LL * 1024 * 1024;
@@ -200,6 +197,31 @@ void drop_settled_items(sync_table_entry& entry)
     entry.items.erase(std::remove_if(entry.items.begin(), entry.items.end(),
                                      [&entry](const sync_log_item& item) { return item.log_number <= entry.max; }),
                       entry.items.end());
+}
+
+// Every number between max and the last held change that has no item yet is
+// missing (at most max_gap_items past max at a time).
+void note_missing(sync_table_entry& entry, const QDateTime& now)
+{
+    qint64 highest = entry.max;
+    QSet<qint64> known;
+    for (const sync_log_item& item : entry.items)
+    {
+        known.insert(item.log_number);
+        if (!item.missing)
+            highest = qMax(highest, item.log_number);
+    }
+    const qint64 last = qMin(highest - 1, entry.max + max_gap_items);
+    for (qint64 number = entry.max + 1; number <= last; ++number)
+    {
+        if (known.contains(number))
+            continue;
+        sync_log_item item;
+        item.log_number = number;
+        item.missing = true;
+        item.time = now;
+        entry.items.append(item);
+    }
 }
 
 // The check number folds back into 900000002 .. 1000000000 whenever it passes 1000000000.
@@ -509,7 +531,7 @@ void pack_processor::sync_chunk(const bw_tag_record& chunk)
         if (log_num <= max)
         {
             write_warning(QStringLiteral("Sync change dropped, its number is already applied: ") + sync_type
-                          + QStringLiteral(" at ") + db + QStringLiteral(" number ") + QString::number(log_num)
+                          + QStringLiteral(" at ") + loggable(db) + QStringLiteral(" number ") + QString::number(log_num)
                           + QStringLiteral(" max ") + QString::number(max));
             continue;
         }
@@ -525,7 +547,7 @@ void pack_processor::sync_chunk(const bw_tag_record& chunk)
         }
         else
         {
-            write_warning(QStringLiteral("Sync log number for ") + sync_type + QStringLiteral(" at ") + db
+            write_warning(QStringLiteral("Sync log number for ") + sync_type + QStringLiteral(" at ") + loggable(db)
                           + QStringLiteral(" is: ") + QString::number(log_num)
                           + QStringLiteral(" - it should be equal to this max plus 1: ") + QString::number(max)
                           + QStringLiteral("\n"));
@@ -935,8 +957,10 @@ void bw_connect::sync_update_reply(const bw_tag_record& reply)
     process_download_package(reply.get_tag(QStringLiteral("bw_data")));
 
     QString request;
+    const QDateTime now = current_time();
     for (sync_table_entry& entry : local_data.sync_list)
     {
+        note_missing(entry, now);
         QStringList numbers;
         for (sync_log_item& item : entry.items)
         {
