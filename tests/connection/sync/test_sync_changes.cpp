@@ -71,6 +71,7 @@ private slots:
     void changed_object_list_keeps_ten_newest();
     void logged_on_user_made_inactive();
     void settings_change();
+    void missing_data_reply_with_nothing_usable();
 
 private:
     bool sync_users(qint64 max);
@@ -358,6 +359,18 @@ void test_sync_changes::settings_change()
     QVERIFY(c->cipher.decrypt_text(stored.data.toUtf8()).contains(QStringLiteral("<time_zone>CET</time_zone>")));
     const QList<QPair<QString, QString>> expected = {qMakePair(settings, db.change_at(settings, number).item())};
     QCOMPARE(pairs_of(changes), expected);
+}
+
+void test_sync_changes::missing_data_reply_with_nothing_usable()
+{
+    const QString stray = bw_test_pack_builder::sync_chunk_of(server->database(), users, {2});
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_missing_data</cmd>") + stray));
+    QVERIFY(bw_sync_fixture::wait_for([]() {
+        return bw_sync_fixture::editor_log().contains(
+            QStringLiteral("process_download_package sent NULL data or data that failed to uncompress. Original data: "));
+    }));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), qint64(4));
+    QCOMPARE(c->wrong_pack_count, quint16(0));
 }
 
 QTEST_MAIN(test_sync_changes)

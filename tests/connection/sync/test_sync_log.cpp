@@ -35,6 +35,7 @@ private slots:
     void check_total();
     void check_s_total_data();
     void check_s_total();
+    void personal_database_has_no_download();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -167,6 +168,24 @@ void test_sync_log::check_s_total()
     QFETCH(QStringList, keys);
     QFETCH(QString, expected);
     QCOMPARE(c->check_s_total(record, keys), expected);
+}
+
+void test_sync_log::personal_database_has_no_download()
+{
+    sync_test_connect local(nullptr, QStringLiteral("<connection_name>Personal</connection_name><connection_id>local_id"
+                                                    "</connection_id>"),
+                            1, folder->path() + QLatin1Char('/'), bw_sync_fixture::connection_strings());
+    QVERIFY(local.local_data.is_local);
+    bw_sync_fixture::start_editor_log();
+    QVERIFY(!local.process_download_package(QString::fromLatin1(qCompress(QByteArray("<bw_chunk></bw_chunk>")).toBase64())));
+    local.end_download();
+    local.fail_download(QStringLiteral("log"), QStringLiteral("warning"));
+    const QString log = bw_sync_fixture::editor_log();
+    for (const char* name : {"process_download_package", "end_download", "fail_download"})
+        QVERIFY2(log.contains(QLatin1String(name) + QStringLiteral(" called in connection object set for local database.")),
+                 name);
+    QCOMPARE(local.state, connected);
+    QCOMPARE(local.wrong_pack_count, quint16(0));
 }
 
 QTEST_MAIN(test_sync_log)
