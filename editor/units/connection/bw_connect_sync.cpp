@@ -753,12 +753,21 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
     return apply_result::applied;
 }
 
+// Settings have no table; the others must be open for a change to go in.
+bool table_open(bw_connect& c, const QString& data_type)
+{
+    QPointer<bw_table>* table = table_of(c, data_type);
+    return !table || !table->isNull();
+}
+
 // The chunk texts from max + 1 on, in number order, up to the first missing one.
-QString held_changes_text(bw_connect& c)
+QString held_changes_text(bw_connect& c, bool open_tables_only)
 {
     QString text;
     for (sync_table_entry& entry : c.local_data.sync_list)
     {
+        if (open_tables_only && !table_open(c, entry.table_name))
+            continue;
         for (qint64 number = entry.max + 1; number <= entry.max + reprocess_span; ++number)
         {
             const sync_log_item* item = find_item(entry, number);
@@ -788,17 +797,19 @@ void apply_held_changes(bw_connect& c)
     for (int round = 0; round < max_chunks_per_pack; ++round)
     {
         QList<qint64> before;
+        // Only changes that can go in now: the next number of an entry is held
+        // and its table is open.
         bool ready = false;
         for (sync_table_entry& entry : c.local_data.sync_list)
         {
             before.append(entry.max);
             const sync_log_item* item = find_item(entry, entry.max + 1);
-            if (item && !item->missing && !item->chunk_text.isEmpty())
+            if (item && !item->missing && !item->chunk_text.isEmpty() && table_open(c, entry.table_name))
                 ready = true;
         }
         if (!ready)
             return;
-        reprocess(c, held_changes_text(c));
+        reprocess(c, held_changes_text(c, true));
         bool moved = false;
         for (int i = 0; i < c.local_data.sync_list.size() && i < before.size(); ++i)
             if (c.local_data.sync_list[i].max != before[i])
@@ -1000,7 +1011,7 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         item->missing = false;
         item->request_count = 0;
     }
-    reprocess(*this, held_changes_text(*this));
+    reprocess(*this, held_changes_text(*this, false));
 }
 
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
