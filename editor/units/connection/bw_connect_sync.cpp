@@ -111,21 +111,22 @@ QString loggable(const QString& name)
 }
 
 // qUncompress's format (four bytes of claimed length, then a zlib stream),
-// inflated with a cap on what it may grow to.
+// inflated with a cap on what it may grow to. As with qUncompress the claimed
+// length is only a hint, but one above the cap is refused at once.
 QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
 {
     if (packed.size() < 5)
         return QByteArray();
     const quint32 claimed = (quint32(uchar(packed[0])) << 24) | (quint32(uchar(packed[1])) << 16)
                             | (quint32(uchar(packed[2])) << 8) | quint32(uchar(packed[3]));
-    if (claimed == 0 || qint64(claimed) > cap)
+    if (qint64(claimed) > cap)
         return QByteArray();
 
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return QByteArray();
     QByteArray out;
-    out.reserve(int(claimed));
+    out.reserve(int(qMin<quint32>(claimed, 16u * 1024 * 1024)));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + 4));
     stream.avail_in = uInt(packed.size() - 4);
     char buffer[65536];
@@ -142,7 +143,7 @@ QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
             break;
         }
         const qint64 produced = qint64(sizeof(buffer)) - stream.avail_out;
-        if (out.size() + produced > qMin<qint64>(cap, claimed))
+        if (out.size() + produced > cap)
         {
             failed = true;
             break;
@@ -232,7 +233,7 @@ quint64 fold(quint64 value)
     return value;
 }
 
-
+// This unit's log lines: warnings of the editor's own log.
 void write_warning(const QString& text)
 {
     bw_tag_record().write_log(::log_warning, text, log_editor);

@@ -225,7 +225,7 @@ void test_sync_hostile::inflated_size_is_capped_data()
     QTest::newRow("claims 4 GB") << qint64(1000) << quint32(0xFFFFFFFFu);
     QTest::newRow("claims what it holds, 300 MB") << qint64(300) * 1024 * 1024 << quint32(300u * 1024 * 1024);
     QTest::newRow("claims 1 KB, holds 300 MB") << qint64(300) * 1024 * 1024 << quint32(1024);
-    QTest::newRow("claims nothing") << qint64(1000) << quint32(0);
+    QTest::newRow("claims nothing, holds 300 MB") << qint64(300) * 1024 * 1024 << quint32(0);
 }
 
 void test_sync_hostile::inflated_size_is_capped()
