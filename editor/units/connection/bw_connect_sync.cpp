@@ -339,8 +339,12 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
 {
     const QString table_type = chunk.get_tag(QStringLiteral("table_type"));
     const qint64 t_num = chunk.get_tag_int(QStringLiteral("t_num"), -10);
-    if (is_table_type(table_type))
-        c.close_table(table_type);
+    // The table of the chunk is closed while its files change under it; a
+    // chunk that is refused leaves it as it is.
+    const auto close_its_table = [&]() {
+        if (is_table_type(table_type))
+            c.close_table(table_type);
+    };
 
     if (t_num >= 0)
     {
@@ -365,15 +369,18 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
                           + QString::number(lines.size()));
             return false;
         }
+        close_its_table();
         return write_block(table_type, t_num, table_data, lines);
     }
     if (t_num == -30)
     {
+        close_its_table();
         c.store_db_settings(chunk.get_tag(QStringLiteral("table_data")));
         return true;
     }
     if (t_num == -20)
     {
+        close_its_table();
         sync_positions(table_type, chunk.get_tag(QStringLiteral("sync_position")));
         return true;
     }

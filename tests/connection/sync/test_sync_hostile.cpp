@@ -174,7 +174,10 @@ void test_sync_hostile::table_chunk_names()
     QVERIFY(!c->process_download_package(bw_test_pack_builder::pack({chunk})));
     QCOMPARE(c->wrong_pack_count, quint16(wrong_before + 1));
     QCOMPARE(bw_sync_fixture::file_listing(root->path()), before);
-    QVERIFY(!c->users_table || !c->users_table->get_record(QStringLiteral("u-1")).contains(secret));
+    // A refused chunk leaves the table open and as it was.
+    QVERIFY(c->users_table);
+    QCOMPARE(c->users_table->get_record(QStringLiteral("u-1")),
+             bw_sync_fixture::user_record(QStringLiteral("u-1"), QStringLiteral("First 1")));
 }
 
 void test_sync_hostile::block_with_too_many_lines()
