@@ -205,14 +205,22 @@ void drop_settled_items(sync_table_entry& entry)
 void note_missing(sync_table_entry& entry, const QDateTime& now)
 {
     qint64 highest = entry.max;
-    QSet<qint64> known;
     for (const sync_log_item& item : entry.items)
-    {
-        known.insert(item.log_number);
         if (!item.missing)
             highest = qMax(highest, item.log_number);
-    }
     const qint64 last = qMin(highest - 1, entry.max + max_gap_items);
+    if (last <= entry.max)
+        return;
+    // Most calls find every number already there.
+    qint64 known_in_gap = 0;
+    for (const sync_log_item& item : entry.items)
+        if (item.log_number > entry.max && item.log_number <= last)
+            ++known_in_gap;
+    if (known_in_gap >= last - entry.max)
+        return;
+    QSet<qint64> known;
+    for (const sync_log_item& item : entry.items)
+        known.insert(item.log_number);
     for (qint64 number = entry.max + 1; number <= last; ++number)
     {
         if (known.contains(number))
@@ -595,26 +603,7 @@ void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_ty
         entry.items.append(item);
     }
 
-    const qint64 last_gap = qMin(log_num - 1, entry.max + max_gap_items);
-    qint64 known_in_gap = 0;
-    for (const sync_log_item& item : entry.items)
-        if (item.log_number > entry.max && item.log_number <= last_gap)
-            ++known_in_gap;
-    if (known_in_gap >= last_gap - entry.max)
-        return;
-    QSet<qint64> known;
-    for (const sync_log_item& item : entry.items)
-        known.insert(item.log_number);
-    for (qint64 number = entry.max + 1; number <= last_gap; ++number)
-    {
-        if (known.contains(number))
-            continue;
-        sync_log_item item;
-        item.log_number = number;
-        item.missing = true;
-        item.time = now;
-        entry.items.append(item);
-    }
+    note_missing(entry, now);
 }
 
 bw_table* pack_processor::batch_table(const QString& table_type)

@@ -62,6 +62,7 @@ private slots:
 
     void changes_in_order_reach_table_and_pages();
     void gap_asks_for_missing_then_applies_in_order();
+    void late_change_in_the_same_push_releases_the_held_ones();
     void repeated_change_is_dropped();
     void min_item_sets_only_min();
     void change_for_absent_record_counts_without_writing();
@@ -179,6 +180,26 @@ void test_sync_changes::gap_asks_for_missing_then_applies_in_order()
     QVERIFY(bw_sync_fixture::editor_log().contains(
         QStringLiteral("Sync log number for users at bw_test_db is: %1 - it should be equal to this max plus 1: 4")
             .arg(six)));
+}
+
+void test_sync_changes::late_change_in_the_same_push_releases_the_held_ones()
+{
+    bw_test_database& db = server->database();
+    const qint64 five = db.change(users, QStringLiteral("u-1"), {QStringLiteral("first_name")},
+                                  QStringLiteral("<first_name>Five</first_name>"));
+    const qint64 six = db.change(users, QStringLiteral("u-1"), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Six</first_name>"));
+    const qint64 seven = db.remove(users, QStringLiteral("u-2"));
+    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    QVERIFY(push_users({six, seven, five}));
+    QVERIFY(sync_users(seven));
+    QStringList order;
+    for (const auto& pair : pairs_of(changes))
+        order.append(bw_tag_record(pair.second).get_tag(QStringLiteral("log_num")));
+    QCOMPARE(order, QStringList({QString::number(five), QString::number(six), QString::number(seven)}));
+    QVERIFY(users_entry(*c)->items.isEmpty());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
 }
 
 void test_sync_changes::repeated_change_is_dropped()
