@@ -179,7 +179,7 @@ void test_sync_download::wrong_pack_numbers()
         QCOMPARE(bw_sync_fixture::compare_with_server(c.local_data.local_folder, server.database()), QString());
         return;
     }
-    QVERIFY(!synced || c.state != connected);
+    QVERIFY(!synced);
     QVERIFY(bw_sync_fixture::wait_for([&c]() { return c.state == disconnected; }));
     QVERIFY(!c.synchronising);
     QCOMPARE(warning_spy.size(), 1);
