@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config python3
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev
+    qtbase5-dev qtbase5-dev-tools zlib1g-dev libx11-dev
     clang-14 libclang-rt-14-dev
     libbenchmark-dev libsqlite3-dev
     xvfb xauth x11-utils imagemagick

@@ -1,10 +1,6 @@
 # The editor started as a program; cases that close windows run it on a
 # private Xvfb display, reached through Xlib.
-find_package(X11)
-if(NOT X11_FOUND OR NOT TARGET bw4editor)
-    message(STATUS "test_main_window_process: needs Xlib and bw4editor")
-    return()
-endif()
+find_package(X11 REQUIRED)
 bw_add_test(test_main_window_process
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/test_main_window_process.cpp
             ${CMAKE_CURRENT_SOURCE_DIR}/main_window_fixture.cpp
