@@ -454,15 +454,19 @@ bool bw_tag_record::read_text_file(QString path)
 
 bool bw_tag_record::write_text_file(QString path)
 {
-    // Written aside and renamed over the old file, so a failure (a full disk,
-    // say) never leaves half a file.
+    return write_file_atomically(path, data.toUtf8());
+}
+
+bool bw_tag_record::write_file_atomically(QString path, QByteArray bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     if (in_data_folder(path))
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = data.toUtf8();
-    if (file.write(bytes) != bytes.size())
+    // A small write sits in the buffer until commit, and commit does not notice
+    // when flushing it fails: flush here so a full disk is seen before the rename.
+    if (file.write(bytes) != bytes.size() || !file.flush())
     {
         file.cancelWriting();
         file.commit();

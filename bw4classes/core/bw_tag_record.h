@@ -78,6 +78,9 @@ public:
     // Whole-record helpers.
     bool read_text_file(QString path);
     bool write_text_file(QString path);
+    // Writes the bytes aside and renames them over the file, so the file is the
+    // old one or the whole new one; false on any failure, a full disk included.
+    static bool write_file_atomically(QString path, QByteArray bytes);
     static QString folder_path(int kind);
     static QString unique_id(QString prefix);
     static QString hundredths_to_decimal(qint64 number);

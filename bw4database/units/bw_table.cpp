@@ -89,7 +89,8 @@ bool write_whole_file(const QString& path, const file_content& content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!content(file))
+    // Flushed here: commit does not notice a failed flush of buffered bytes.
+    if (!content(file) || !file.flush())
     {
         file.cancelWriting();
         file.commit();

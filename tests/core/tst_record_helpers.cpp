@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace
@@ -30,6 +32,8 @@ private slots:
     void read_missing_file_empties_record();
     void write_replaces_whole_file();
     void write_into_missing_folder_fails();
+    void write_on_full_disk_fails_and_keeps_old_file_data();
+    void write_on_full_disk_fails_and_keeps_old_file();
     void files_in_data_folder_are_private();
     void make_folder_in_data_folder_is_private();
 
@@ -114,6 +118,39 @@ void tst_record_helpers::write_replaces_whole_file()
     QCOMPARE(back.data, QStringLiteral("short"));
     // Nothing is left beside the file.
     QCOMPARE(QDir(temp.path()).entryList({QStringLiteral("replace.txt*")}, QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void tst_record_helpers::write_on_full_disk_fails_and_keeps_old_file_data()
+{
+    QTest::addColumn<int>("size");
+    // Small writes stay in the file's buffer until the end; large ones go straight out.
+    QTest::newRow("buffered") << 6000;
+    QTest::newRow("unbuffered") << 40000;
+}
+
+// The disk seems full to this process while the file size limit stands.
+void tst_record_helpers::write_on_full_disk_fails_and_keeps_old_file()
+{
+    QFETCH(int, size);
+    const QString file = temp.filePath(QStringLiteral("precious_%1.txt").arg(size));
+    QVERIFY(bw_tag_record(QStringLiteral("precious")).write_text_file(file));
+
+    bw_tag_record big(QString(size, QLatin1Char('x')));
+    bool written = true;
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit = saved;
+        limit.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        written = big.write_text_file(file);
+        setrlimit(RLIMIT_FSIZE, &saved);
+    }
+    QVERIFY(!written);
+    bw_tag_record back;
+    QVERIFY(back.read_text_file(file));
+    QCOMPARE(back.data, QStringLiteral("precious"));
 }
 
 void tst_record_helpers::write_into_missing_folder_fails()

@@ -23,7 +23,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextCodec>
@@ -75,11 +74,7 @@ void log_line(e_log_level level, const QString& text)
 // file that replaces the old one only once it is complete.
 bool save_text_file(const QString& path, const QString& text)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
+    return bw_tag_record::write_file_atomically(path, text.toUtf8());
 }
 
 // A port of the ports file: a missing or empty element takes the default;

@@ -9,7 +9,6 @@
 #include <QNetworkProxy>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QVector>
@@ -297,18 +296,6 @@ int compare_versions(const QString& a, const QString& b, bool* comparable)
     return result;
 }
 
-bool write_whole_file(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 QString creation_record(const QString& bwid, const QString& record)
 {
@@ -399,7 +386,7 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
         {
             db_list.data = cipher.decrypt_text(stored.data.toUtf8());
             if (QFile::exists(folder + QStringLiteral("db_list.txt")))
-                write_whole_file(folder + QStringLiteral("db_list.txt"), db_list.data.toUtf8());
+                bw_tag_record::write_file_atomically(folder + QStringLiteral("db_list.txt"), db_list.data.toUtf8());
         }
         choose_local_folder();
     }
@@ -1134,11 +1121,11 @@ void bw_connect::content_download_reply(const bw_tag_record& reply)
     const QString content_folder = folder + QStringLiteral("bwcontent/");
     const QString path = content_folder + name + QStringLiteral(".bwef");
     const QByteArray package = reply.get_tag(QStringLiteral("package")).toUtf8();
-    if (!write_whole_file(path, package))
+    if (!bw_tag_record::write_file_atomically(path, package))
     {
         if (!QDir().mkpath(content_folder))
             return;
-        if (!write_whole_file(path, package))
+        if (!bw_tag_record::write_file_atomically(path, package))
         {
             log_line(QStringLiteral("download for content version failed."));
             return;
@@ -1849,7 +1836,7 @@ void bw_connect::choose_local_folder()
         id = bw_tag_record::unique_id(QStringLiteral("db"));
         db_list.set_tag(key, id);
         QDir().mkpath(local_data.connection_folder);
-        write_whole_file(local_data.connection_folder + QStringLiteral("db_list.bwc"),
+        bw_tag_record::write_file_atomically(local_data.connection_folder + QStringLiteral("db_list.bwc"),
                          cipher.encrypt_text(db_list.data).toUtf8());
     }
     local_data.local_folder = local_data.connection_folder + id + QLatin1Char('/');
@@ -1877,7 +1864,7 @@ void bw_connect::store_changed_objects()
     lists.set_tag(QStringLiteral("changed_object_bwid_list"), local_data.changed_object_bwid_list.join(QLatin1Char(',')));
     lists.set_tag(QStringLiteral("changed_object_list"), local_data.changed_object_list.join(object_splitter));
     QDir().mkpath(local_data.local_folder);
-    if (!write_whole_file(local_data.local_folder + QStringLiteral("id_list.bwc"),
+    if (!bw_tag_record::write_file_atomically(local_data.local_folder + QStringLiteral("id_list.bwc"),
                           cipher.encrypt_text(lists.data).toUtf8()))
         log_line(QStringLiteral("The list of changed objects could not be written."));
 }
@@ -2021,7 +2008,7 @@ void bw_connect::store_db_settings(QString settings)
     if (!local_data.local_folder.isEmpty())
     {
         QDir().mkpath(local_data.local_folder);
-        if (!write_whole_file(local_data.local_folder + QStringLiteral("db.bweset"),
+        if (!bw_tag_record::write_file_atomically(local_data.local_folder + QStringLiteral("db.bweset"),
                               cipher.encrypt_text(local_data.db_settings.data).toUtf8()))
             log_line(QStringLiteral("The database settings could not be written."));
     }

@@ -7,7 +7,6 @@
 #include "bw_table.h"
 
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringRef>
 #include <QVector>
@@ -161,21 +160,6 @@ QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
     return out;
 }
 
-// A file that is either the old one or the whole new one, on disk before the
-// call returns.
-bool write_file_durably(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-    {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 sync_table_entry* find_entry(QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
 {
     for (sync_table_entry& entry : list)
@@ -276,7 +260,7 @@ void save_sync_log(bw_connect& c)
         return;
     bw_tag_record::make_folder(c.local_data.local_folder);
     const QString path = c.local_data.local_folder + QStringLiteral("cache.bwc");
-    if (!write_file_durably(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8()))
+    if (!bw_tag_record::write_file_atomically(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8()))
         write_warning(QStringLiteral("unable to open file for writing: ") + path);
 }
 
