@@ -8,8 +8,8 @@ bash "$root/scripts/build.sh"
 build=${BW_BUILD_DIR:-$root/build}
 editor="$build/bin/bw4editor"
 if [ ! -x "$editor" ]; then
-    echo "bw4editor is not built yet; everything else is built in $build."
-    exit 0
+    echo "The build did not produce $editor." >&2
+    exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "No display: running the editor under Xvfb (a virtual X server you cannot see)."
