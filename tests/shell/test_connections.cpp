@@ -823,6 +823,35 @@ private slots:
         QCOMPARE(dialog->connect_button->text(), connection_text("connect_label"));
     }
 
+    void connecting_shows_that_connection_though_another_has_its_name()
+    {
+        bw_test_server server;
+        QVERIFY(server.start());
+        // Two new connections keep the same name until renamed.
+        QString first = record_of(QStringLiteral("Exams"));
+        QString second = record_of(QStringLiteral("Exams"), bw_test_server::address(), server.port());
+        first.replace(QStringLiteral("cnid-Exams"), QStringLiteral("cnid-first"));
+        second.replace(QStringLiteral("cnid-Exams"), QStringLiteral("cnid-second"));
+        open(connection_list({first, second, record_of(QStringLiteral("Other"))}));
+        QCOMPARE(window->connections.at(1)->connection_record.get_tag(QStringLiteral("connection_id")),
+                 QStringLiteral("cnid-second"));
+        bw_dock* dock = window->docks.first();
+        dock->connection_combo->setCurrentIndex(2);
+        QCOMPARE(dock->connection_id, QStringLiteral("cnid-Other"));
+
+        QSignalSpy chosen(dialog.data(), &bw_connections::connection_from_dialog);
+        show_row(1);
+        dialog->connect_button->click();
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.first().first().toString(), QStringLiteral("cnid-second"));
+        // The dock shows the connection that was connected, not the first of its name.
+        QCOMPARE(dock->connection_id, QStringLiteral("cnid-second"));
+        QCOMPARE(int(dock->current_connection), 1);
+        QCOMPARE(dock->connection_combo->currentIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(window->connections.at(1)->state, connected, 10000);
+        QCOMPARE(window->connections.at(0)->state, disconnected);
+    }
+
     void log_on_details_are_asked_for()
     {
         QString record = record_of(QStringLiteral("Exams"));

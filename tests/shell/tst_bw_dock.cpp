@@ -1124,11 +1124,14 @@ void tst_bw_dock::two_connections_of_the_same_name_are_both_reachable()
     QCOMPARE(dock->connection_combo->currentIndex(), 1);
     QCOMPARE(dock->current_connection, qint16(1));
 
-    // Chosen by name, the first of that name is taken, as the main window does.
-    dock->connection_menu_change(QStringLiteral("New connection"));
+    // Chosen by id, as the main window does, each of them is reached.
+    dock->connection_menu_change(QStringLiteral("id-1"));
     QCOMPARE(dock->connection_id, QStringLiteral("id-1"));
+    QVERIFY(first->joined(QMetaMethod::fromSignal(&bw_connect::connection_update)));
     dock->connection_menu_change(QStringLiteral("id-2"));
     QCOMPARE(dock->connection_id, QStringLiteral("id-2"));
+    QVERIFY(second->joined(QMetaMethod::fromSignal(&bw_connect::connection_update)));
+    QVERIFY(!first->joined(QMetaMethod::fromSignal(&bw_connect::connection_update)));
 
     // A dock restored on the second one shows it.
     auto restored = dock_on({first, second}, QStringLiteral("id-2"));

@@ -642,14 +642,20 @@ void bw4editor::show_log_on(ushort array_number)
     connections_dialog->password->setFocus();
 }
 
-void bw4editor::connection_from_dialog_slot(QString connection_name)
+void bw4editor::connection_from_dialog_slot(QString connection_id)
 {
     for (bw_dock* dock : docks) {
         if (!dock->isVisible() || !dock->connection_combo)
             continue;
-        const int index = dock->connection_combo->findText(connection_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index >= 0)
-            dock->connection_combo->setCurrentIndex(index);
+        // The combo's items stand for the dock's connections position by
+        // position; their texts are names, which need not be unique.
+        for (int index = 0; index < dock->connections.size() && index < dock->connection_combo->count(); ++index) {
+            const bw_connect* connection = dock->connections.at(index);
+            if (connection && connection->connection_record.get_tag(QStringLiteral("connection_id")) == connection_id) {
+                dock->connection_combo->setCurrentIndex(index);
+                break;
+            }
+        }
         return;
     }
 }

@@ -91,7 +91,7 @@ public slots:
     void message_from_local_client(connection_handler* socket);
     void display_connections();
     void show_log_on(ushort array_number);
-    void connection_from_dialog_slot(QString connection_name);
+    void connection_from_dialog_slot(QString connection_id);
     void preference_help();
 
 private slots:

@@ -528,7 +528,8 @@ void bw_connections::connect_clicked(bool checked)
     switch (static_cast<int>(connection->state)) {
     case disconnected:
         connection->change_state(connected);
-        emit connection_from_dialog(connection->connection_record.get_tag(QStringLiteral("connection_name")));
+        // By id: new connections all start with the same name.
+        emit connection_from_dialog(connection->connection_record.get_tag(QStringLiteral("connection_id")));
         break;
     case connected:
         connection->change_state(disconnected);

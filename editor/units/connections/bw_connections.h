@@ -62,7 +62,7 @@ signals:
     void new_connection_object(bw_connect* connection);
     void warning_message(QString text);
     void pref_help();
-    void connection_from_dialog(QString connection_name);
+    void connection_from_dialog(QString connection_id);   // the connection just connected
     void edit_update_check(int state);
 
 public slots:
