@@ -15,6 +15,27 @@ QString element(const QString& key, const QString& value)
 {
     return QLatin1Char('<') + key + QLatin1Char('>') + value + QStringLiteral("</") + key + QLatin1Char('>');
 }
+
+// Deal `pieces` chunks in order into `pack_count` packs, at least one chunk
+// each while chunks last; `chunk(j)` makes chunk j only when its pack is built.
+template <typename make_chunk>
+QStringList deal_packs(int pieces, int pack_count, make_chunk chunk)
+{
+    QStringList packs;
+    if (pieces == 0)
+        return packs;
+    const int count = qBound(1, pack_count, pieces);
+    for (int i = 0; i < count; ++i)
+    {
+        const int from = int(qint64(i) * pieces / count);
+        const int to = int(qint64(i + 1) * pieces / count);
+        QString text;
+        for (int j = from; j < to; ++j)
+            text += chunk(j);
+        packs.append(bw_test_pack_builder::pack_text(text));
+    }
+    return packs;
+}
 }
 
 bw_test_pack_builder::bw_test_pack_builder(bw_encrypt* c)
@@ -172,28 +193,19 @@ QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int
         if (db.max(QStringLiteral("settings")) >= 0)
             pieces.append({QStringLiteral("settings"), -20});
     }
-    QStringList packs;
-    if (pieces.isEmpty())
-        return packs;
-    const int count = qBound(1, pack_count, pieces.size());
-    for (int i = 0; i < count; ++i)
-    {
-        const int from = int(qint64(i) * pieces.size() / count);
-        const int to = int(qint64(i + 1) * pieces.size() / count);
-        QString text;
-        for (int j = from; j < to; ++j)
-        {
-            const piece& p = pieces.at(j);
-            if (p.t_num == -30)
-                text += settings_chunk(db.settings);
-            else if (p.t_num == -20)
-                text += position_chunk(p.table, sync_log_entry(db.db_name, p.table, db.max(p.table)));
-            else
-                text += table_chunk(p.table, p.t_num, block(db, p.table, p.t_num, script.lines));
-        }
-        packs.append(pack_text(text));
-    }
-    return packs;
+    return deal_packs(pieces.size(), pack_count, [&](int j) {
+        const piece& p = pieces.at(j);
+        if (p.t_num == -30)
+            return settings_chunk(db.settings);
+        if (p.t_num == -20)
+            return position_chunk(p.table, sync_log_entry(db.db_name, p.table, db.max(p.table)));
+        return table_chunk(p.table, p.t_num, block(db, p.table, p.t_num, script.lines));
+    });
+}
+
+QStringList bw_test_pack_builder::deal(const QStringList& chunks, int pack_count)
+{
+    return deal_packs(chunks.size(), pack_count, [&](int j) { return chunks.at(j); });
 }
 
 QStringList bw_test_pack_builder::block(const bw_test_database& db, const QString& table_type, qint64 number,

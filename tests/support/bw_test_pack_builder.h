@@ -52,6 +52,8 @@ public:
     // `pack_count` packs (at least one chunk each while chunks last).
     QStringList whole_download(const bw_test_database& db, int pack_count,
                                const bw_test_sync& script) const;
+    // Ready chunks dealt into packs the same way.
+    static QStringList deal(const QStringList& chunks, int pack_count);
     // Sync chunks of the given changes of one table, in the order given
     // (out of order, gaps and repeats are the caller's choice), one chunk.
     static QString sync_chunk_of(const bw_test_database& db, const QString& table_type,

@@ -79,21 +79,6 @@ QByteArray spoil_base64(QByteArray text)
     return text;
 }
 
-QStringList deal(const QStringList& chunks, int pack_count)
-{
-    QStringList packs;
-    if (chunks.isEmpty())
-        return packs;
-    const int count = qBound(1, pack_count, chunks.size());
-    for (int i = 0; i < count; ++i)
-    {
-        const int from = int(qint64(i) * chunks.size() / count);
-        const int to = int(qint64(i + 1) * chunks.size() / count);
-        packs.append(bw_test_pack_builder::pack(chunks.mid(from, to - from)));
-    }
-    return packs;
-}
-
 QString table_of_kind(const QString& t)
 {
     if (t == QLatin1String("u"))
@@ -717,7 +702,11 @@ void bw_test_server::handle_request(client* c, bw_test_request r)
     if (log_on_request)
         adopt_log_on_reply(c, reply);
     if (!c->closed)
+    {
+        framing_log_on_reply = log_on_request;
         enqueue(c, reply, session_of(c));
+        framing_log_on_reply = false;
+    }
 }
 
 // ---- answers --------------------------------------------------------------
@@ -937,7 +926,7 @@ bw_test_reply bw_test_server::answer_sync_request(const bw_test_request& r)
             for (int from = 0; from < numbers.size(); from += items_per_chunk)
                 chunks.append(bw_test_pack_builder::sync_chunk_of(data, t, numbers.mid(from, items_per_chunk)));
         }
-        prepared_packs = deal(chunks, sync_settings.packs);
+        prepared_packs = bw_test_pack_builder::deal(chunks, sync_settings.packs);
     }
     return bw_test_reply::of({QStringLiteral("<cmd>sync_request_being_prepared</cmd>"),
                               QStringLiteral("<cmd>download_packets_available</cmd>")
@@ -1072,10 +1061,11 @@ QByteArray bw_test_server::frame_message(const bw_test_message& m, bw_test_sessi
         else
             form = bw_test_form::session_keys;
     }
-    // Whatever reaches the editor first while it waits for keys is its key message;
-    // the keys ride along when that message is under the default keys.
+    // The first message of the log-on reply is the key message: the keys ride
+    // along when it is under the default keys. A push written before it goes
+    // under the default keys without them, and the keys stay pending.
     QString keys;
-    if (encryption_on && session && session->keys_pending)
+    if (encryption_on && session && session->keys_pending && framing_log_on_reply)
     {
         if (form == bw_test_form::default_keys)
             keys = key_elements(*session);
