@@ -1064,6 +1064,38 @@ private slots:
         QCOMPARE(window->findChildren<bw_quit_progress*>().size(), 1);
     }
 
+    void quit_leaves_deleted_connections_out_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::newRow("still logging off for delete") << int(disconnecting_for_delete);
+        QTest::newRow("deleted") << int(deleted);
+    }
+
+    void quit_leaves_deleted_connections_out()
+    {
+        QFETCH(int, state);
+        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
+                          connection_record(QStringLiteral("gone"), QStringLiteral("u")) +
+                          QStringLiteral("</connection>\n<connection>") +
+                          connection_record(QStringLiteral("kept"), QStringLiteral("u")) +
+                          QStringLiteral("</connection>\n</db_connections>")));
+        bw_connect* gone = nullptr;
+        for (bw_connect* connection : window->connections)
+            if (connection->connection_record.get_tag(QStringLiteral("connection_id")) == QLatin1String("cnid-gone"))
+                gone = connection;
+        QVERIFY(gone);
+        gone->state = static_cast<e_cs_state>(state);
+
+        window->close();
+        QVERIFY(window->quitting);
+        const QString saved = bw_tag_record(fixture.read_configuration()).get_tag(QStringLiteral("db_connections"));
+        QVERIFY(saved.contains(QStringLiteral("cnid-kept")));
+        QVERIFY2(!saved.contains(QStringLiteral("cnid-gone")), qPrintable(saved));
+        // Logging off for quit would make an ordinary connection of it again:
+        // it goes on to its deleted state instead.
+        QCOMPARE(int(gone->state), state);
+    }
+
     void quit_floating_dock_and_maximised_window()
     {
         open_window(quiet(QStringLiteral("<window_width>900</window_width><window_height>700</window_height>"

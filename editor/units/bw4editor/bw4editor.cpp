@@ -1068,6 +1068,10 @@ void bw4editor::closeEvent(QCloseEvent* event)
         if (connection->local_data.is_local)
             continue;
         connect(connection, &bw_connect::connection_update, this, &bw4editor::try_quit);
+        // A deleted connection finishes its own log-off; logging it off for
+        // quit would make an ordinary connection of it again.
+        if (connection->state == deleted || connection->state == disconnecting_for_delete)
+            continue;
         connection->change_state(disconnected_for_quit);
     }
     for (bw_dock* dock : docks)
@@ -1111,7 +1115,9 @@ QString bw4editor::connection_list_text()
 {
     QString text = QStringLiteral("\n");
     for (bw_connect* connection : connections) {
-        if (connection->state == deleted || connection->local_data.is_local)
+        // One still logging off for delete is on its way to deleted.
+        if (connection->state == deleted || connection->state == disconnecting_for_delete ||
+            connection->local_data.is_local)
             continue;
         bw_tag_record& record = connection->connection_record;
         if (connection->local_data.db_settings.get_tag_int(QStringLiteral("editor_do_not_save_password")) == 1 &&
