@@ -421,6 +421,48 @@ private slots:
         QVERIFY(!QFileInfo::exists(data_folder + QStringLiteral("last_version_checked")));
     }
 
+    // The editor's log is written only when its file exists; a check that
+    // cannot reach the service is an ordinary offline start and says nothing.
+    void what_an_ended_check_logs_data()
+    {
+        QTest::addColumn<QString>("peer");
+        QTest::addColumn<bool>("logged");
+        QTest::newRow("nobody listening") << "absent" << false;
+        QTest::newRow("closed without a reply") << "closes" << false;
+        QTest::newRow("connected and never finished") << "stalls" << true;
+    }
+
+    void what_an_ended_check_logs()
+    {
+        QFETCH(QString, peer);
+        QFETCH(bool, logged);
+        const QString log_path = data_folder + QStringLiteral("logs/editor.log");
+        QVERIFY(QDir().mkpath(data_folder + QStringLiteral("logs")));
+        QVERIFY(write_file(log_path, QByteArray()));
+
+        const quint16 port = stand_in->server.serverPort();
+        if (peer == QLatin1String("absent"))
+            stand_in.reset();
+        write_specification(port, 300);
+        open_window();
+        QVERIFY(QMetaObject::invokeMethod(window.get(), "check_for_update"));
+        if (stand_in) {
+            QTRY_VERIFY(stand_in->request_complete());
+            if (peer == QLatin1String("closes"))
+                stand_in->peer->disconnectFromHost();
+            else
+                stand_in->write(reply("4.4.000").left(60));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window->update_client, 10000);
+
+        QFile log(log_path);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(log.readAll());
+        QCOMPARE(text.contains(QStringLiteral("bw_update_client")), logged);
+        if (logged)
+            QVERIFY2(text.contains(QStringLiteral("did not finish its reply")), qPrintable(text));
+    }
+
     void version_comparison_data()
     {
         QTest::addColumn<QString>("offered");

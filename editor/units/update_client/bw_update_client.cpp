@@ -94,6 +94,7 @@ void bw_update_client::send_message(QString to_host, quint16 to_port, QString me
 
 void bw_update_client::connected()
 {
+    peer_connected = true;
     if (!socket || pending.isEmpty())
         return;
     socket->write(pending.toUtf8());
@@ -143,6 +144,9 @@ void bw_update_client::error(QAbstractSocket::SocketError socketError)
     case QAbstractSocket::ConnectionRefusedError:
     case QAbstractSocket::RemoteHostClosedError:
     case QAbstractSocket::HostNotFoundError:
+        // No network or no service: nothing more will come, and an offline
+        // start is no event worth a log line.
+        die();
         break;
     default:
         log_line(log_information, QStringLiteral("bw_update_client: Default - unknown socket error"));
@@ -152,7 +156,8 @@ void bw_update_client::error(QAbstractSocket::SocketError socketError)
 
 void bw_update_client::give_up()
 {
-    if (!closing)
+    // Only a service that was reached and never finished is worth a line.
+    if (!closing && peer_connected)
         log_line(log_warning, QStringLiteral("bw_update_client: the update service did not finish its reply within ") +
                                   QString::number(time_limit) + QStringLiteral(" ms"));
     die();

@@ -13,7 +13,8 @@ class QTimer;
 // Asks the update service over a plain TCP socket and hands back the raw bytes
 // of its answer as they arrive. The answer comes from outside and may be
 // forged or endless: the client gives up once it has delivered reply_limit
-// bytes or time_limit milliseconds have passed since the request.
+// bytes or time_limit milliseconds have passed since the request. A service
+// that cannot be reached ends the client at once and quietly.
 class bw_update_client : public QObject
 {
     Q_OBJECT
@@ -57,5 +58,6 @@ private slots:
 
 private:
     qint64 delivered = 0;
+    bool peer_connected = false;   // the service was reached
     QPointer<QTimer> limit_timer;
 };
