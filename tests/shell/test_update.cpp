@@ -306,15 +306,17 @@ private slots:
                                                        << false << QString() << QStringLiteral("4.4.000");
         QTest::newRow("empty link") << chunks{reply("4.4.000", QString())} << QString() << yes << false << QString()
                                     << QStringLiteral("4.4.000");
+        // A link that is no web address is never opened; the version is
+        // still noted, so the same reply is not looked at again.
         QTest::newRow("link to a local file")
             << chunks{reply("4.4.000", QStringLiteral("file:///etc/passwd"))} << QString() << yes << false << QString()
-            << QString();
+            << QStringLiteral("4.4.000");
         QTest::newRow("link of another scheme")
             << chunks{reply("4.4.000", QStringLiteral("ftp://brenlow.example/editor.exe"))} << QString() << yes << false
-            << QString() << QString();
+            << QString() << QStringLiteral("4.4.000");
         QTest::newRow("link without a host")
             << chunks{reply("4.4.000", QStringLiteral("https:editor.exe"))} << QString() << yes << false << QString()
-            << QString();
+            << QStringLiteral("4.4.000");
 
         const QByteArray whole = reply("4.4.000");
         const int split = whole.size() - 10;   // inside "</update_information>"

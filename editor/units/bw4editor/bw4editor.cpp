@@ -716,16 +716,16 @@ void bw4editor::update_message(QByteArray msg)
         return;
     if (latest_version == last_version_checked.data)
         return;
-    const QString link = record.get_tag(QStringLiteral("win.link"));
-    if (!link.isEmpty() && !bw_update_client::web_link(link)) {
-        log_line(log_warning, QStringLiteral("An update reply named a link that is not a web address; it is ignored"));
-        return;
-    }
 
     last_version_checked.data = latest_version;
     last_version_checked.write_text_file(data_folder + QStringLiteral("last_version_checked"));
+    const QString link = record.get_tag(QStringLiteral("win.link"));
     if (link.isEmpty())
         return;
+    if (!bw_update_client::web_link(link)) {
+        log_line(log_warning, QStringLiteral("An update reply named a link that is not a web address; it is ignored"));
+        return;
+    }
     if (QMessageBox::question(this, specification.get_tag(QStringLiteral("application_title")),
                               specification.get_tag(QStringLiteral("update_question")),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes)
