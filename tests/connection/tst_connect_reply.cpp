@@ -317,6 +317,38 @@ private slots:
         QVERIFY(c->request_queue.isEmpty());
     }
 
+    // Messages before the log-on reply, with keys or without, leave the keys to it.
+    void keys_come_from_the_log_on_reply_only()
+    {
+        auto c = make();
+        c->state = connecting;
+        c->reply_deadline = QDateTime::currentDateTime().addSecs(300);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        c->process_reply_chunk(
+            under_default_keys(QStringLiteral("<cmd>status_information</cmd><n>1</n>"), hex_of(key_of(80, 5)),
+                               hex_of(key_of(90, 6)))
+            + under_default_keys(QStringLiteral("<cmd>db_user_pause</cmd><n>2</n>"), QByteArray(), QByteArray(), false)
+            + "<bw_ed_end>");
+        QVERIFY(!c->keys_held);
+        QCOMPARE(c->state, connecting);
+        c->process_reply_chunk(under_default_keys(QStringLiteral("<cmd>log_on_successful</cmd><user_type>5</user_type>"
+                                                                 "<session_id>s</session_id>"),
+                                                  hex_of(key_a), hex_of(key_b))
+                               + under_session_keys(QStringLiteral("<cmd>db_user_log_on</cmd><n>3</n>")) + "<bw_ed_end>");
+        QVERIFY(c->keys_held);
+        QCOMPARE(c->session_key_a, key_a);
+        QCOMPARE(c->session_key_b, key_b);
+        QCOMPARE(c->state, connected);
+        QCOMPARE(warnings.size(), 0);
+        QStringList received;
+        for (const QList<QVariant>& signal : qAsConst(data))
+            received << signal.at(0).toString() + QLatin1Char(' ') + signal.at(1).toString();
+        QCOMPARE(received.first(), QStringLiteral("status_information <n>1</n>"));
+        QCOMPARE(received.at(1), QStringLiteral("db_user_pause <n>2</n>"));
+        QCOMPARE(received.last(), QStringLiteral("db_user_log_on <n>3</n>"));
+    }
+
     void session_id_that_could_break_a_header()
     {
         auto c = make();

@@ -347,6 +347,57 @@ private slots:
         QCOMPARE(server->commands(), QStringList{QStringLiteral("database_log_on")});
     }
 
+    // A message the server pushes before it answers the log-on carries no keys;
+    // the keys still come from the log-on reply, or the log-on ends.
+    void message_pushed_before_the_log_on_reply_data()
+    {
+        QTest::addColumn<bw_test_key_fault>("fault");
+        QTest::newRow("log-on reply with keys") << bw_test_key_fault::none;
+        QTest::newRow("log-on reply without keys") << bw_test_key_fault::missing;
+        QTest::newRow("log-on reply with empty keys") << bw_test_key_fault::empty;
+    }
+
+    void message_pushed_before_the_log_on_reply()
+    {
+        QFETCH(bw_test_key_fault, fault);
+        server->log_on().key_fault = fault;
+        bool pushed = false;
+        connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+            if (!pushed && r.command == QLatin1String("database_log_on"))
+                pushed = server->push(QStringLiteral("<cmd>status_information</cmd><n>early</n>"));
+        });
+        auto c = make();
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        c->change_state(8);
+        if (fault != bw_test_key_fault::none)
+        {
+            BW_WAIT_FOR((warnings.size()) == (1), 5000);
+            QVERIFY(pushed);
+            QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("log_on_reply_invalid_warning")));
+            QCOMPARE(c->state, disconnected);
+            QCOMPARE(c->user_type, 0);
+            QTest::qWait(50);
+            QCOMPARE(server->commands(), QStringList{QStringLiteral("database_log_on")});
+            return;
+        }
+        BW_WAIT_FOR(!c->synchronising && c->state == connected, 10000);
+        QVERIFY(pushed);
+        QCOMPARE(warnings.size(), 0);
+        // The pushed message reached the pages under the default keys.
+        QCOMPARE(data.first().at(0).toString(), QStringLiteral("status_information"));
+        QCOMPARE(data.first().at(1).toString(), QStringLiteral("<n>early</n>"));
+        const bw_test_session session = server->last_session();
+        QCOMPARE(c->session_key_a, session.key_a);
+        QCOMPARE(c->session_key_b, session.key_b);
+        // Everything after the log-on went under the session keys.
+        const QList<bw_test_request> requests = server->requests();
+        QVERIFY(requests.size() >= 2);
+        for (int i = 1; i < requests.size(); ++i)
+            QCOMPARE(requests.at(i).keys, bw_test_keys::session_keys);
+        QCOMPARE(server->protocol_errors(), QStringList());
+    }
+
     void html_page_while_connecting()
     {
         server->queue_reply(QStringLiteral("database_log_on"),

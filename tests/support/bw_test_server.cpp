@@ -702,7 +702,11 @@ void bw_test_server::handle_request(client* c, bw_test_request r)
     if (log_on_request)
         adopt_log_on_reply(c, reply);
     if (!c->closed)
+    {
+        framing_log_on_reply = log_on_request;
         enqueue(c, reply, session_of(c));
+        framing_log_on_reply = false;
+    }
 }
 
 // ---- answers --------------------------------------------------------------
@@ -1057,10 +1061,11 @@ QByteArray bw_test_server::frame_message(const bw_test_message& m, bw_test_sessi
         else
             form = bw_test_form::session_keys;
     }
-    // Whatever reaches the editor first while it waits for keys is its key message;
-    // the keys ride along when that message is under the default keys.
+    // The first message of the log-on reply is the key message: the keys ride
+    // along when it is under the default keys. A push written before it goes
+    // under the default keys without them, and the keys stay pending.
     QString keys;
-    if (encryption_on && session && session->keys_pending)
+    if (encryption_on && session && session->keys_pending && framing_log_on_reply)
     {
         if (form == bw_test_form::default_keys)
             keys = key_elements(*session);

@@ -99,10 +99,11 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 // the replies behind them on the same connection.
 //
 // Keys: a log-on request makes a new session with new session keys, however it
-// is answered. The first message written to that session afterwards (reply or
-// push) is the editor's key message: under the default keys it carries
-// "qqverk"/"qqhozk" (log_on().key_fault spoils them); every later message goes
-// under the session keys. A scripted log-on reply whose first message holds
+// is answered. The first message of the reply to that request is the editor's
+// key message: under the default keys it carries "qqverk"/"qqhozk"
+// (log_on().key_fault spoils them); every later message goes under the session
+// keys. A push written to the session before that reply goes under the default
+// keys without them. A scripted log-on reply whose first message holds
 // "<session_id>" renames the session, and that message's command says whether
 // the user is logged on. A request body is opened with its session's keys or
 // the default keys, and the record says which (bw_test_request::keys).
@@ -196,8 +197,7 @@ public:
     QStringList packs() const;      // the packs "send_pack" serves now
 
     // The wire form, for tests that build their own raw bytes.
-    // frame() is one reply as the server would write it now for that session
-    // (it moves the session's key hand-over like a real write).
+    // frame() is one reply as the server would push it now for that session.
     QByteArray frame(const bw_test_reply& reply, const QString& session_id = QString());
     bw_encrypt& cipher();
 
@@ -260,4 +260,5 @@ private:
     bw_test_sync sync_settings;
     QStringList prepared_packs;
     bool packs_given = false;
+    bool framing_log_on_reply = false;  // the reply being framed answers a log-on request
 };

@@ -432,6 +432,29 @@ private slots:
         }
     }
 
+    // A push written while the log-on is being answered comes first, under the
+    // default keys and without them; the log-on reply still carries the keys.
+    void push_before_the_log_on_reply_leaves_the_keys_to_it()
+    {
+        server->set_handler(QStringLiteral("server_log_on"), [this](const bw_test_request&) {
+            server->push(QStringLiteral("<cmd>status_information</cmd><t>early</t>"));
+            return bw_test_reply::message(QStringLiteral("<cmd>log_on_successful</cmd><session_id>s2</session_id>"));
+        });
+        raw_client c(server->port());
+        QVERIFY(c.connected());
+        c.send(request(default_body(log_on_command)));
+        QVERIFY(c.wait_for("<bw_ed_end>", 2));
+        const QList<QByteArray> bodies = outer_bodies(c.received);
+        QCOMPARE(bodies.size(), 2);
+        const QString pushed = inner(cipher.decrypt_text(bodies.at(0)));
+        QCOMPARE(tag(pushed, QStringLiteral("t")), QStringLiteral("early"));
+        QVERIFY(!pushed.contains(QLatin1String("qqverk")));
+        const QString reply = inner(cipher.decrypt_text(bodies.at(1)));
+        QCOMPARE(tag(reply, QStringLiteral("cmd")), QStringLiteral("log_on_successful"));
+        QVERIFY(!tag(reply, QStringLiteral("qqverk")).isEmpty());
+        QVERIFY(!tag(reply, QStringLiteral("qqhozk")).isEmpty());
+    }
+
     void one_session_over_several_connections()
     {
         QByteArray a, b;

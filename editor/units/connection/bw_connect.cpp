@@ -878,36 +878,52 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
 bool bw_connect::handle_value(const QByteArray& value)
 {
     if (!encryption_on)
-        return handle_message_bytes(value, 0, value.size(), false);
+        return handle_message_bytes(value, 0, value.size());
     if (keys_held)
     {
         const QByteArray plain = cipher.decrypt(value, session_key_a, session_key_b);
         int begin = 0;
         int end = 0;
         element_range(plain, 0, plain.size(), msg_open, msg_close, &begin, &end);
-        return handle_message_bytes(plain, begin, end, false);
+        return handle_message_bytes(plain, begin, end);
     }
 
+    // Until the log-on reply has given the session keys every message comes
+    // under the default keys; a message pushed before that reply never ends
+    // the wait for them. Keys found elsewhere are taken out unread.
     bw_tag_record message(bw_tag_record(cipher.decrypt_text(value)).get_tag(QStringLiteral("bw_msg")));
     const QString a = message.take_tag(QStringLiteral("qqverk"));
     const QString b = message.take_tag(QStringLiteral("qqhozk"));
-    session_key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
-    session_key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
-    keys_held = true;
     const QString command = message.take_tag(QStringLiteral("cmd"));
-    return handle_message(command, std::move(message.data), true);
+    if (reply_type_of(command) == reply_log_on_successful)
+    {
+        const QByteArray key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
+        const QByteArray key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
+        const auto key_fits = [](const QByteArray& key) { return key.size() >= 50 && key.size() <= 1999; };
+        if (!key_fits(key_a) || !key_fits(key_b))
+        {
+            log_line(QStringLiteral("Log-on reply without usable session keys, key lengths: %1 and %2")
+                         .arg(key_a.size()).arg(key_b.size()));
+            end_log_on_with_warning();
+            return false;
+        }
+        session_key_a = key_a;
+        session_key_b = key_b;
+        keys_held = true;
+    }
+    return handle_message(command, std::move(message.data));
 }
 
 // The message text of bytes[begin, end): its command taken out, the rest
 // decoded once (replies can be tens of megabytes).
-bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int end, bool keys_taken)
+bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int end)
 {
     int value_begin = 0;
     int value_end = 0;
     int element_begin = 0;
     int element_end = 0;
     if (!element_range(bytes, begin, end, cmd_open, cmd_close, &value_begin, &value_end, &element_begin, &element_end))
-        return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin), keys_taken);
+        return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin));
     const QString command = QString::fromUtf8(bytes.constData() + value_begin, value_end - value_begin);
     QString text;
     if (element_begin > begin)
@@ -915,10 +931,10 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
                + QString::fromUtf8(bytes.constData() + element_end, end - element_end);
     else
         text = QString::fromUtf8(bytes.constData() + element_end, end - element_end);
-    return handle_message(command, std::move(text), keys_taken);
+    return handle_message(command, std::move(text));
 }
 
-bool bw_connect::handle_message(const QString& command, QString text, bool keys_taken)
+bool bw_connect::handle_message(const QString& command, QString text)
 {
     bw_tag_record reply(std::move(text));
     const int type = reply_type_of(command);
@@ -942,19 +958,9 @@ bool bw_connect::handle_message(const QString& command, QString text, bool keys_
         forced_log_off(type);
         break;
     case reply_log_on_successful:
-    {
         refresh = false;
-        const auto key_fits = [](const QByteArray& key) { return key.size() >= 50 && key.size() <= 1999; };
-        if (keys_taken && (!key_fits(session_key_a) || !key_fits(session_key_b)))
-        {
-            log_line(QStringLiteral("Log-on reply without usable session keys, key lengths: %1 and %2")
-                         .arg(session_key_a.size()).arg(session_key_b.size()));
-            end_log_on_with_warning();
-            return false;
-        }
         log_on_reply(reply);
         break;
-    }
     case reply_log_on_failed_account_inactive:
         refresh = false;
         refuse_log_on(QStringLiteral("account_inactive_warning"), true);

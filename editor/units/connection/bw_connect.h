@@ -266,8 +266,8 @@ private:
     QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
     bool handle_value(const QByteArray& value);
-    bool handle_message_bytes(const QByteArray& bytes, int begin, int end, bool keys_taken);
-    bool handle_message(const QString& command, QString text, bool keys_taken);
+    bool handle_message_bytes(const QByteArray& bytes, int begin, int end);
+    bool handle_message(const QString& command, QString text);
     void forced_log_off(int reply_type);
     void refuse_log_on(const QString& warning_key, bool ask_details);
     void end_log_on_with_warning();
