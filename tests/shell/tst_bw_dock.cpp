@@ -356,6 +356,7 @@ private slots:
     void no_connections_shows_only_the_me_page();
     void empty_connection_id_shows_the_first_connection();
     void unknown_connection_id_shows_none();
+    void refill_reports_the_dock_minimum_size();
 
     void pages_offered_data();
     void pages_offered();
@@ -569,6 +570,18 @@ void tst_bw_dock::unknown_connection_id_shows_none()
     QCOMPARE(dock->connection_combo->currentIndex(), -1);
     QCOMPARE(dock->connection_combo->count(), 1);
     QVERIFY(!a->joined(QMetaMethod::fromSignal(&bw_connect::connection_update)));
+}
+
+void tst_bw_dock::refill_reports_the_dock_minimum_size()
+{
+    auto dock = dock_on({server(QStringLiteral("Alpha"), QStringLiteral("id-a"))});
+    // The size the dock is held to, not what its widgets would like.
+    dock->setMinimumSize(20, 10);
+    QVERIFY2(dock->minimumSizeHint() != QSize(20, 10), "the pages ask for more room than that");
+    QSignalSpy told(dock.get(), &bw_dock::tell_window_minimum_size);
+    dock->update_connections(server(QStringLiteral("Beta"), QStringLiteral("id-b")));
+    QCOMPARE(told.count(), 1);
+    QCOMPARE(told.first().first().toSize(), QSize(20, 10));
 }
 
 void tst_bw_dock::pages_offered_data()

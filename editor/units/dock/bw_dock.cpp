@@ -355,8 +355,7 @@ void bw_dock::update_connections_menu()
     }
     connection_combo->setCurrentIndex(current_connection);
     join_connection_combo(true);
-    // What the row of controls needs, so the window can keep room for it.
-    emit tell_window_minimum_size(minimumSizeHint());
+    emit tell_window_minimum_size(minimumSize());
 }
 
 void bw_dock::connection_combo_change(int index)
