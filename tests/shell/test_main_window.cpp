@@ -315,6 +315,32 @@ private slots:
         QVERIFY(window->docks.at(1)->connect_button->isEnabled());
     }
 
+    void new_view_waits_for_start_up()
+    {
+        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
+                          connection_record(QStringLiteral("server"), QStringLiteral("u")) +
+                          QStringLiteral("</connection>\n</db_connections>")),
+                    false);
+        bw_connect* server = window->connections.last();
+        QVERIFY(server->button_enabled);
+        // A view made while the single-instance check runs, on the server
+        // connection, and a state report of that connection.
+        action_at(window.get(), 0, 2)->trigger();
+        QCOMPARE(window->docks.size(), 2);
+        bw_dock* view = window->docks.at(1);
+        view->connection_combo->setCurrentIndex(window->connections.indexOf(server));
+        QCOMPARE(view->connection_id, QStringLiteral("cnid-server"));
+        window->docks.first()->connection_combo->setCurrentIndex(window->connections.indexOf(server));
+        emit server->connection_update();
+        for (bw_dock* dock : window->docks)
+            QVERIFY(!dock->connect_button->isEnabled());
+
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
+        for (bw_dock* dock : window->docks)
+            QVERIFY(dock->connect_button->isEnabled());
+    }
+
     void log_file_entry_data()
     {
         QTest::addColumn<QString>("username");

@@ -234,11 +234,9 @@ bw4editor::bw4editor(QWidget* parent, Qt::WindowFlags flags, QString database_fo
     build_connections();
 
     setDockOptions(QMainWindow::AllowNestedDocks | QMainWindow::VerticalTabs);
+    // Every dock's connect button stays disabled until the start-up actions
+    // enable it (create_dock).
     restore_docks();
-    // Nothing may log on before the single-instance check is over.
-    for (bw_dock* dock : docks)
-        if (dock->connect_button)
-            dock->connect_button->setEnabled(false);
 
     local_commands.insert(QStringLiteral("editor_starting"), e_local_command::editor_starting);
     local_commands.insert(QStringLiteral("shut_down"), e_local_command::shut_down);
@@ -511,6 +509,9 @@ bw_dock* bw4editor::create_dock(QString last_connection, QString display)
     auto* dock = new bw_dock(specification.get_tag(QStringLiteral("default_view_name")), this, specification.data,
                              connections, last_connection, display);
     connect(this, &bw4editor::update_connection_menus, dock, &bw_dock::update_connections);
+    // Nothing may log on before the single-instance check is over, whenever
+    // the dock is made.
+    dock->allow_connecting(started);
     dock->setAllowedAreas(Qt::LeftDockWidgetArea);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
     docks.append(dock);
@@ -839,11 +840,14 @@ void bw4editor::start_up_actions()
     remove_orphan_folders();
     delete_paste_file();
 
+    started = true;
     if (connections_action)
         connections_action->setEnabled(true);
     // Each dock's connect button follows the state of its connection.
-    for (bw_dock* dock : docks)
+    for (bw_dock* dock : docks) {
+        dock->allow_connecting(true);
         dock->get_connection_state();
+    }
     reset_size_minimum(QSize(minimum_window_width, minimum_window_height));
     for (bw_connect* connection : connections)
         if (connection->connection_record.get_tag_int(QStringLiteral("auto_log_on"), 1) == 0)

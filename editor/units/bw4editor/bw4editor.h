@@ -68,6 +68,9 @@ public:
     bool loop_end_requested = false;
     // Set once the quit sequence has written the configuration.
     bool quitting = false;
+    // Set once the start-up actions have opened the local server: from then on
+    // connections may be started.
+    bool started = false;
     // The stored configuration did not decipher: it is kept as it is on disk.
     bool configuration_unreadable = false;
     // Subfolders of the database folder that belong to live connections.

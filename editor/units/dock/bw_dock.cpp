@@ -474,6 +474,13 @@ void bw_dock::show_first_page()
     page_stack->setCurrentIndex(0);
 }
 
+void bw_dock::allow_connecting(bool allowed)
+{
+    connecting_allowed = allowed;
+    bw_connect* connection = current();
+    connect_button->setEnabled(allowed && connection && connection->button_enabled);
+}
+
 bool bw_dock::offered(const QString& page) const
 {
     for (int i = 0; i < page_combo->count(); ++i)
@@ -580,7 +587,7 @@ void bw_dock::get_connection_state()
 
     status_label->setText(QStringLiteral("  ") + connection->status_text);
     connect_button->setText(connection->button_text);
-    connect_button->setEnabled(connection->button_enabled);
+    connect_button->setEnabled(connection->button_enabled && connecting_allowed);
 
     join_page_combo(false);
     page_combo->clear();

@@ -66,6 +66,9 @@ public:
     QPointer<QLabel> status_label;
     QList<view_entry> view_entries;           // one per page built, in stack order
     QPointer<bw_message> message_box;         // parentless; deleted with the dock
+    // Whether the connect button may be used at all; the main window holds it
+    // off while nothing may log on yet. Otherwise the connection decides.
+    bool connecting_allowed = true;
 
     bool check_for_save(bool ask);
     void clear_pages();
@@ -73,6 +76,7 @@ public:
     QString display_settings();
     void show_help(QString topic);
     void show_first_page();
+    void allow_connecting(bool allowed);
 
 signals:
     void bw_dock_closed(bw_dock* dock);
