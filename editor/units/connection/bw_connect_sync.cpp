@@ -310,6 +310,7 @@ public:
 
     bool table_chunk(const bw_tag_record& chunk);
     void sync_chunk(const bw_tag_record& chunk);
+    void announce_table(const bw_tag_record& chunk);
     void end_batches();
 
 private:
@@ -378,6 +379,18 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
     }
     write_warning(QStringLiteral("t_num incorrect in process download package ") + QString::number(t_num));
     return false;
+}
+
+// A table chunk that went in names its table once per pack; its change text is
+// the chunk's first bw_sync_data value, which a table chunk normally lacks, so
+// the pair tells the pages which table to look at again.
+void pack_processor::announce_table(const bw_tag_record& chunk)
+{
+    const QString table_type = chunk.get_tag(QStringLiteral("table_type"));
+    if (!is_data_type(table_type) || types.contains(table_type))
+        return;
+    types.append(table_type);
+    data.append(element_ref(chunk.data, QStringLiteral("bw_sync_data")).toString());
 }
 
 bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QStringRef& table_data,
@@ -917,7 +930,11 @@ bool bw_connect::process_download_package(QString bw_data)
         const bw_tag_record chunk(chunk_text);
         const QString transfer = chunk.get_tag(QStringLiteral("transfer"));
         if (transfer == QLatin1String("table"))
+        {
             result = pack.table_chunk(chunk);
+            if (result)
+                pack.announce_table(chunk);
+        }
         else if (transfer == QLatin1String("sync"))
             pack.sync_chunk(chunk);
         else

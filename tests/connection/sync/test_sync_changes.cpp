@@ -72,6 +72,8 @@ private slots:
     void changed_object_list_keeps_ten_newest();
     void logged_on_user_made_inactive();
     void settings_change();
+    void table_chunks_announce_their_table_data();
+    void table_chunks_announce_their_table();
     void missing_data_reply_with_nothing_usable();
 
 private:
@@ -380,6 +382,60 @@ void test_sync_changes::settings_change()
     QVERIFY(c->cipher.decrypt_text(stored.data.toUtf8()).contains(QStringLiteral("<time_zone>CET</time_zone>")));
     const QList<QPair<QString, QString>> expected = {qMakePair(settings, db.change_at(settings, number).item())};
     QCOMPARE(pairs_of(changes), expected);
+}
+
+// A pushed pack of table chunks names each table once, with an empty change
+// (a table chunk carries no change item), so the dock routes the settings to
+// the database page and tells the pages of the other tables.
+void test_sync_changes::table_chunks_announce_their_table_data()
+{
+    QTest::addColumn<QStringList>("chunks");   // settings, block, positions, refused
+    QTest::addColumn<QStringList>("types");
+    QTest::newRow("settings record") << QStringList{QStringLiteral("settings")}
+                                     << QStringList{QStringLiteral("settings")};
+    QTest::newRow("settings, a block and the positions of its table")
+        << QStringList{QStringLiteral("settings"), QStringLiteral("block"), QStringLiteral("positions")}
+        << QStringList{QStringLiteral("settings"), users};
+    QTest::newRow("refused chunk") << QStringList{QStringLiteral("refused")} << QStringList();
+}
+
+void test_sync_changes::table_chunks_announce_their_table()
+{
+    QFETCH(QStringList, chunks);
+    QFETCH(QStringList, types);
+    bw_encrypt cipher;
+    cipher.initialize();
+    const bw_test_pack_builder builder(&cipher);
+    const bw_test_database& db = server->database();
+    QStringList pack;
+    for (const QString& chunk : qAsConst(chunks))
+    {
+        if (chunk == QLatin1String("settings"))
+            pack << bw_test_pack_builder::settings_chunk(db.settings + QStringLiteral("<pushed_mark>1</pushed_mark>"));
+        else if (chunk == QLatin1String("block"))
+            pack << bw_test_pack_builder::table_chunk(users, 0,
+                                                      builder.block(db, users, 0, bw_test_sync::line_form::enciphered));
+        else if (chunk == QLatin1String("positions"))
+            pack << bw_test_pack_builder::position_chunk(users,
+                                                         bw_test_pack_builder::sync_log_entry(db.db_name, users, 4));
+        else
+            pack << bw_test_pack_builder::table_chunk(users, -7, {});
+    }
+    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>") + bw_test_pack_builder::pack(pack)
+                         + QStringLiteral("</bw_data>")));
+    // One pack is processed in one go: any of these means it has been.
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return !changes.isEmpty() || c->wrong_pack_count > 0
+               || c->local_data.db_settings.get_tag(QStringLiteral("pushed_mark")) == QLatin1String("1");
+    }));
+    QList<QPair<QString, QString>> expected;
+    for (const QString& type : qAsConst(types))
+        expected.append(qMakePair(type, QString()));
+    QCOMPARE(pairs_of(changes), expected);
+    if (types.contains(QStringLiteral("settings")))
+        QCOMPARE(c->local_data.db_settings.get_tag(QStringLiteral("pushed_mark")), QStringLiteral("1"));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
 void test_sync_changes::missing_data_reply_with_nothing_usable()
