@@ -25,6 +25,7 @@
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
 #include "bw_update_client.h"
+#include "editor_version.h"
 
 namespace
 {
@@ -274,7 +275,11 @@ private slots:
             << QStringLiteral("http://brenlow.example/download") << QStringLiteral("4.4.000");
         QTest::newRow("newer than the last one checked") << chunks{reply("4.5.000")} << QStringLiteral("4.4.000") << yes
                                                          << true << download << QStringLiteral("4.5.000");
-        QTest::newRow("equal to ours") << chunks{reply("4.3.000")} << QString() << yes << false << QString() << QString();
+        // Ours is the version text the editor also logs on with.
+        QTest::newRow("equal to ours") << chunks{reply(editor_version)} << QString() << yes << false << QString()
+                                       << QString();
+        QTest::newRow("one part above ours") << chunks{reply(editor_version + QStringLiteral(".1"))} << QString() << yes
+                                             << true << download << editor_version + QStringLiteral(".1");
         QTest::newRow("equal to ours, written shorter")
             << chunks{reply("4.3")} << QString() << yes << false << QString() << QString();
         QTest::newRow("older than ours") << chunks{reply("4.2.999")} << QString() << yes << false << QString()

@@ -45,6 +45,7 @@
 #include "bw_quit_progress.h"
 #include "bw_server.h"
 #include "bw_update_client.h"
+#include "editor_version.h"
 #include "bw_local_envelope.h"
 #include "connection_handler.h"
 
@@ -707,7 +708,7 @@ void bw4editor::update_message(QByteArray msg)
     if (record.get_tag(QStringLiteral("product")) != QLatin1String("Editor"))
         return;
     const QString latest_version = record.get_tag(QStringLiteral("latest_version"));
-    if (!bw_update_client::newer_version(latest_version, QStringLiteral("4.3.000")))
+    if (!bw_update_client::newer_version(latest_version, editor_version))
         return;
     bool deciphered = false;
     const QString version_info =

@@ -2,6 +2,7 @@
 
 #include "bw_platform.h"
 #include "bw_table.h"
+#include "editor_version.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,9 +24,6 @@ const QByteArray msg_open = QByteArrayLiteral("<bw_msg>");
 const QByteArray msg_close = QByteArrayLiteral("</bw_msg>");
 const QByteArray cmd_open = QByteArrayLiteral("<cmd>");
 const QByteArray cmd_close = QByteArrayLiteral("</cmd>");
-
-// The editor's own version, compared with the server's minimum.
-const QString editor_version = QStringLiteral("4.3.000");
 
 const QString local_id = QStringLiteral("local_id");
 const QString object_splitter = QStringLiteral("bw_5768object_splitter");
