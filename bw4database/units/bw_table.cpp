@@ -10,9 +10,11 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <vector>
 
@@ -335,11 +337,34 @@ void bw_table::open_files()
     index_file_current = false;
     free_rows_file_current = false;
     unsynced_files.clear();
-    row_count = 0;
+    index_from_blocks = false;
 
     remove_stale_temporaries();
-    count_blocks();
+    count_rows();
 
+    QString problem;
+    bool trusted = read_index_files(problem);
+    if (trusted && short_block >= 0)
+    {
+        trusted = false;
+        problem = QStringLiteral("Chunk ") + QString::number(short_block) + QStringLiteral(" in table: ") + base_path
+                  + QStringLiteral(" is too small for its lines; the hash file has been recreated");
+    }
+    if (!trusted && !problem.isEmpty())
+        log(log_critical, problem);
+    if (trusted && !index.isEmpty())
+    {
+        index_file_current = true;
+        return;
+    }
+    rebuild({});
+}
+
+// row_count from the block files; leaves the last block current.
+void bw_table::count_rows()
+{
+    row_count = 0;
+    count_blocks();
     if (block_count > 0)
     {
         const qint64 last = block_count - 1;
@@ -348,24 +373,29 @@ void bw_table::open_files()
         else
             row_count = block_count * lines_per_block;   // the unreadable block keeps its rows
     }
-
-    QString problem;
-    const bool trusted = read_index_files(problem);
-    if (!trusted && !problem.isEmpty())
-        log(log_critical, problem);
-    if (trusted && !index.isEmpty())
-    {
-        index_file_current = true;
-        return;
-    }
-    rebuild();
 }
 
+// Counting looks at each block file anyway, so it also notes a block before
+// the last whose size cannot hold its lines: even free lines need their
+// separators. That finds a cut or emptied block without reading any.
 void bw_table::count_blocks()
 {
     block_count = 0;
-    while (block_count < block_probe_limit && QFileInfo::exists(block_path(block_count)))
+    short_block = -1;
+    const qint64 least_size = lines_per_block > (qint64(1) << 40)
+                                  ? std::numeric_limits<qint64>::max()
+                                  : (lines_per_block - 1) * qint64(line_separator_utf8.size());
+    qint64 previous_size = 0;
+    while (block_count < block_probe_limit)
+    {
+        const QFileInfo block(block_path(block_count));
+        if (!block.exists())
+            break;
+        if (block_count > 0 && short_block < 0 && previous_size < least_size)
+            short_block = block_count - 1;
+        previous_size = block.size();
         ++block_count;
+    }
 }
 
 // A kill between writing a temporary file and renaming it leaves the
@@ -410,6 +440,9 @@ bool bw_table::read_index_files(QString& problem)
     QHash<QString, qint64> read_index;
     read_index.reserve(int(count));
     row_set rows(row_count);
+    // Opening has read the last block already, so its rows are checked for
+    // free: an indexed row must hold a line.
+    const qint64 last_start = current_block >= 0 ? current_block * lines_per_block : row_count;
     for (quint32 i = 0; i < count; ++i)
     {
         if (end - at < 4)
@@ -425,6 +458,12 @@ bool bw_table::read_index_files(QString& problem)
         at += 8;
         if (row < 0 || row >= row_count || rows.contains(row) || read_index.contains(key))
             return false;
+        if (row >= last_start && lines.at(int(row - last_start)).isEmpty())
+        {
+            problem = QStringLiteral("The hash file names an empty row and has been recreated: ") + base_path
+                      + QStringLiteral(" Row: ") + QString::number(row);
+            return false;
+        }
         read_index.insert(key, row);
         rows.insert(row);
     }
@@ -460,10 +499,13 @@ bool bw_table::read_free_rows_file(const row_set& indexed_rows, QString& problem
     QList<qint64> rows;
     rows.reserve(int(count));
     row_set seen(row_count);
+    const qint64 last_start = current_block >= 0 ? current_block * lines_per_block : row_count;
     for (quint32 i = 0; i < count; ++i)
     {
         const qint64 row = qFromBigEndian<qint64>(bytes.constData() + 4 + 8 * i);
         if (row < 0 || row >= row_count || seen.contains(row) || indexed_rows.contains(row))
+            return false;
+        if (row >= last_start && !lines.at(int(row - last_start)).isEmpty())
             return false;
         seen.insert(row);
         rows.append(row);
@@ -476,13 +518,17 @@ bool bw_table::read_free_rows_file(const row_set& indexed_rows, QString& problem
 // Rebuilding reads every block: an empty line is a free row, a line with a
 // bwid goes into the index, a line that decodes to no bwid is cleared.
 // Lines that cannot be deciphered are left as they are, neither indexed nor
-// free, so nothing unreadable is ever overwritten.
-void bw_table::rebuild()
+// free, so nothing unreadable is ever overwritten. An id found on two rows
+// keeps the row that known_rows (the index before the rebuild) gives it, else
+// its first row: the index knew the last write acknowledged for it.
+void bw_table::rebuild(const QHash<QString, qint64>& known_rows)
 {
     index.clear();
     free_rows.clear();
     free_rows_file_current = false;
     bool complete = drop_index_file();
+    // Rows of blocks already passed that lost their id to a later row.
+    QList<qint64> clear_later;
     for (qint64 j = 0; j < block_count; ++j)
     {
         if (!read_file(j))
@@ -510,6 +556,13 @@ void bw_table::rebuild()
         if (keep_decoded)
             while (decoded_lines.size() < lines.size())
                 decoded_lines.append(QString());
+        auto clear_line = [&](int k) {
+            lines[k] = QString();
+            if (keep_decoded)
+                decoded_lines[k] = QString();
+            free_rows.append(j * lines_per_block + k);
+            changed = true;
+        };
         const int usable = int(qMin<qint64>(lines.size(), lines_per_block));
         for (int k = 0; k < usable; ++k)
         {
@@ -528,21 +581,33 @@ void bw_table::rebuild()
                 continue;
             }
             const QString bwid = decoded.isEmpty() ? QString() : bw_tag_record(decoded).get_tag(QStringLiteral("bwid"));
-            if (bwid.isEmpty() || index.contains(bwid))
+            if (bwid.isEmpty())
             {
-                if (!decoded.isEmpty() && bwid.isEmpty())
+                if (!decoded.isEmpty())
                     log(log_critical, QStringLiteral("Line in table found without bwid. Path: ") + base_path
                                           + QStringLiteral(" Row: ") + QString::number(row) + QStringLiteral(" Line: ")
                                           + decoded);
-                else if (!bwid.isEmpty())
-                    log(log_critical, QStringLiteral("Line in table repeats a bwid already found and is cleared. Path: ")
-                                          + base_path + QStringLiteral(" Row: ") + QString::number(row)
-                                          + QStringLiteral(" bwid: ") + bwid);
-                lines[k] = QString();
-                if (keep_decoded)
-                    decoded_lines[k] = QString();
-                free_rows.append(row);
-                changed = true;
+                clear_line(k);
+                continue;
+            }
+            const auto found = index.find(bwid);
+            if (found != index.end())
+            {
+                qint64 cleared = row;
+                if (known_rows.value(bwid, -1) == row)
+                {
+                    cleared = found.value();
+                    found.value() = row;
+                    if (keep_decoded)
+                        decoded_lines[k] = decoded;
+                }
+                log(log_critical, QStringLiteral("Line in table repeats a bwid already found and is cleared. Path: ")
+                                      + base_path + QStringLiteral(" Row: ") + QString::number(cleared)
+                                      + QStringLiteral(" bwid: ") + bwid);
+                if (cleared / lines_per_block == j)
+                    clear_line(int(cleared - j * lines_per_block));
+                else
+                    clear_later.append(cleared);
                 continue;
             }
             index.insert(bwid, row);
@@ -552,13 +617,68 @@ void bw_table::rebuild()
         if (changed && !store_current_block(true))
             complete = false;
     }
+    std::sort(clear_later.begin(), clear_later.end());
+    for (int i = 0; i < clear_later.size();)
+    {
+        const qint64 j = clear_later.at(i) / lines_per_block;
+        if (!read_file(j))
+        {
+            // Left as it is, its row is neither indexed nor free.
+            complete = false;
+            while (i < clear_later.size() && clear_later.at(i) / lines_per_block == j)
+                ++i;
+            continue;
+        }
+        for (; i < clear_later.size() && clear_later.at(i) / lines_per_block == j; ++i)
+        {
+            const int k = int(clear_later.at(i) - j * lines_per_block);
+            lines[k] = QString();
+            if (keep_decoded && k < decoded_lines.size())
+                decoded_lines[k] = QString();
+            free_rows.append(clear_later.at(i));
+        }
+        if (!store_current_block(true))
+            complete = false;
+    }
+    index_from_blocks = true;
+    block_writes_at_rebuild = block_writes;
     // While a block cannot be read or written, the index stays unwritten so
-    // that the next opening looks at the blocks again.
+    // that the next opening looks at the blocks again. Inside a batch it is
+    // written by end_batch, once the batch's blocks are durable.
     if (complete && unreadable_blocks.isEmpty())
-        save_index_files();
+    {
+        if (!batch)
+            save_index_files();
+    }
     else
         log(log_critical, QStringLiteral("Table rebuilt without saving its index, a block could not be read or written: ")
                               + base_path);
+}
+
+// A row that does not hold what the index or the free list says shows that
+// the index file was trusted wrongly: the index and free rows are made again
+// from the blocks. False when that cannot help: the table is closed, its
+// batch has failed, or nothing was written since the index was last made
+// from the blocks.
+bool bw_table::rebuild_at_use(qint64 row)
+{
+    if (closed || (batch && batch_failed))
+        return false;
+    if (index_from_blocks && block_writes == block_writes_at_rebuild)
+        return false;
+    if (!flush_dirty_block())
+        return false;
+    log(log_critical, QStringLiteral("Table row does not match its hash file, which is rebuilt from the blocks: ")
+                          + base_path + QStringLiteral(" Row: ") + QString::number(row));
+    const QHash<QString, qint64> known_rows = index;
+    current_block = -1;
+    lines.clear();
+    decoded_lines.clear();
+    layouts.clear();
+    unreadable_blocks.clear();
+    count_rows();
+    rebuild(known_rows);
+    return true;
 }
 
 bool bw_table::read_file(qint64 block)
@@ -651,23 +771,58 @@ int bw_table::read_line_direct(qint64 block, qint64 line, QString& stored)
     return 1;
 }
 
+namespace
+{
+QString bwid_of(const QString& record)
+{
+    return record.isEmpty() ? QString() : bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+}
+}
+
+// The index file is trusted at opening without reading the blocks, so every
+// read checks that the row holds what the index says; when it does not, the
+// index is made again from the blocks and the read tried once more.
 QString bw_table::get_record(QString bwid)
 {
-    const auto it = index.constFind(bwid);
-    if (it == index.constEnd())
-        return QString();
-    return record_at(it.value(), false);
+    for (bool retried = false;; retried = true)
+    {
+        const auto it = index.constFind(bwid);
+        if (it == index.constEnd())
+            return QString();
+        line_state state = line_state::not_read;
+        const QString record = record_at(it.value(), false, state);
+        if (state == line_state::not_read)
+            return QString();
+        if (bwid_of(record) == bwid)
+            return record;
+        // Never another id's record.
+        if (retried || !rebuild_at_use(it.value()))
+            return QString();
+    }
 }
 
 QString bw_table::get_record_at(qint64 row)
 {
-    return record_at(row, true);
+    for (bool retried = false;; retried = true)
+    {
+        line_state state = line_state::not_read;
+        const QString record = record_at(row, true, state);
+        bool matches = state != line_state::missing;
+        if (matches && !record.isEmpty())
+        {
+            const QString bwid = bwid_of(record);
+            matches = !bwid.isEmpty() && index.value(bwid, -1) == row;
+        }
+        if (matches || retried || !rebuild_at_use(row))
+            return record;
+    }
 }
 
 // Walking the rows reads whole blocks; a lookup by id reads just its line
 // when the block's layout is known.
-QString bw_table::record_at(qint64 row, bool whole_block)
+QString bw_table::record_at(qint64 row, bool whole_block, line_state& state)
 {
+    state = line_state::not_read;
     if (row < 0)
         return QString();
     if (row >= row_count)
@@ -687,10 +842,14 @@ QString bw_table::record_at(qint64 row, bool whole_block)
         QString stored;
         const int found = read_line_direct(block, line, stored);
         if (found == 1)
+        {
+            state = line_state::read;
             return decode_field(stored);
+        }
         if (found == -1)
         {
             log(log_critical, beyond);
+            state = line_state::missing;
             return QString();
         }
     }
@@ -699,8 +858,10 @@ QString bw_table::record_at(qint64 row, bool whole_block)
     if (line >= lines.size())
     {
         log(log_critical, beyond);
+        state = line_state::missing;
         return QString();
     }
+    state = line_state::read;
     if (!keep_decoded)
         return decode_field(lines.at(int(line)));
     while (decoded_lines.size() < lines.size())
@@ -709,6 +870,30 @@ QString bw_table::record_at(qint64 row, bool whole_block)
     if (decoded.isEmpty())
         decoded = decode_field(lines.at(int(line)));
     return decoded;
+}
+
+// Makes the row's block current and says whether its line holds that id's record.
+bw_table::row_check bw_table::check_row(qint64 row, const QString& bwid)
+{
+    if (row < 0 || row >= row_count)
+        return row_check::missing;
+    const qint64 block = row / lines_per_block;
+    const qint64 line = row - block * lines_per_block;
+    if (!read_file(block))
+        return row_check::not_read;
+    if (line >= lines.size())
+        return row_check::missing;
+    if (lines.at(int(line)).isEmpty())
+        return row_check::empty;
+    return stored_bwid(int(line)) == bwid ? row_check::holds_id : row_check::other_record;
+}
+
+// The bwid of a line of the current block.
+QString bw_table::stored_bwid(int line)
+{
+    if (keep_decoded && line < decoded_lines.size() && !decoded_lines.at(line).isEmpty())
+        return bwid_of(decoded_lines.at(line));
+    return bwid_of(decode_field(lines.at(line)));
 }
 
 QString bw_table::encode_field(QString record)
@@ -778,27 +963,72 @@ QString bw_table::write_record(QString record)
         return QString();
     }
 
-    const auto known = index.constFind(bwid);
-    const bool is_new = known == index.constEnd();
-    const bool from_free_list = is_new && !free_rows.isEmpty();
-    const qint64 row = !is_new ? known.value() : (from_free_list ? free_rows.first() : row_count);
-    const qint64 block = row / lines_per_block;
-    const qint64 line = row - block * lines_per_block;
-
-    if (!read_file(block))
+    bool is_new = true;
+    bool from_free_list = false;
+    qint64 row = 0;
+    qint64 line = 0;
+    // The row must be what the index or the free list says it is: the line
+    // of this id, or an empty line (or the next line of its block) for a new
+    // record. Anything else rebuilds the index from the blocks, once; a free
+    // row that is still unusable after that is dropped from the free list.
+    for (bool retried = false;;)
     {
-        log(log_critical, QStringLiteral("Table did not write to a block that could not be read: ") + base_path
-                              + QString::number(block));
-        return QString();
-    }
-    // Making the block current may have written the batch's previous block.
-    if (batch && batch_failed)
-        return QString();
-    if (line > lines.size())
-    {
+        const auto known = index.constFind(bwid);
+        is_new = known == index.constEnd();
+        from_free_list = is_new && !free_rows.isEmpty();
+        row = !is_new ? known.value() : (from_free_list ? free_rows.first() : row_count);
+        const qint64 block = row / lines_per_block;
+        line = row - block * lines_per_block;
+        bool usable = false;
+        if (is_new)
+        {
+            if (!read_file(block))
+            {
+                log(log_critical, QStringLiteral("Table did not write to a block that could not be read: ") + base_path
+                                      + QString::number(block));
+                return QString();
+            }
+            usable = line == lines.size() || (line < lines.size() && lines.at(int(line)).isEmpty());
+        }
+        else
+        {
+            const row_check check = check_row(row, bwid);
+            if (check == row_check::not_read)
+            {
+                log(log_critical, QStringLiteral("Table did not write to a block that could not be read: ") + base_path
+                                      + QString::number(block));
+                return QString();
+            }
+            // An empty line on the id's own row is still its row and can take it.
+            usable = check == row_check::holds_id || (retried && check == row_check::empty);
+        }
+        // Making a block current may have written the batch's previous block.
+        if (batch && batch_failed)
+            return QString();
+        if (usable)
+            break;
+        if (!retried)
+        {
+            retried = true;
+            if (rebuild_at_use(row))
+                continue;
+            if (batch && batch_failed)
+                return QString();
+            if (!is_new)
+                continue;   // once more without a rebuild, so an empty own row is taken
+        }
+        if (from_free_list)
+        {
+            log(log_critical, QStringLiteral("Table dropped a free row that does not hold an empty line: ") + base_path
+                                  + QStringLiteral(" Row: ") + QString::number(row));
+            free_rows.removeFirst();
+            free_rows_file_current = false;
+            continue;
+        }
         log(log_critical, QStringLiteral("Table attempted to write to a block beyond its current size: ") + base_path);
         return QString();
     }
+
     if (is_new && index_file_current && !drop_index_file())
     {
         log(log_critical, QStringLiteral("Table could not remove its index file before a write: ") + base_path);
@@ -877,10 +1107,23 @@ QString bw_table::write_record(QString record)
 
 bool bw_table::remove_record(QString bwid)
 {
-    const auto it = index.constFind(bwid);
-    if (it == index.constEnd())
-        return false;
-    return remove_record_at(it.value(), bwid);
+    for (bool retried = false;; retried = true)
+    {
+        const auto it = index.constFind(bwid);
+        if (it == index.constEnd())
+            return false;
+        const qint64 row = it.value();
+        if (closed || (batch && batch_failed))
+            return remove_record_at(row, bwid);
+        const row_check check = check_row(row, bwid);
+        if (check == row_check::holds_id)
+            return remove_record_at(row, bwid);
+        if (check == row_check::not_read)
+            return false;
+        // The row is not this id's: clearing it could take another record.
+        if (retried || !rebuild_at_use(row))
+            return false;
+    }
 }
 
 bool bw_table::remove_record_at(qint64 row)
@@ -1015,6 +1258,7 @@ bool bw_table::store_current_block(bool durable)
     layouts.insert(current_block, layout);
     if (current_block >= block_count)
         block_count = current_block + 1;
+    ++block_writes;
     return true;
 }
 

@@ -85,6 +85,24 @@ private:
         QVector<qint64> starts;
     };
 
+    // What reading one row found.
+    enum class line_state
+    {
+        read,           // the line exists (it may be empty)
+        missing,        // the block has fewer lines than the row needs
+        not_read        // row out of range, or its block cannot be read
+    };
+
+    // Whether an indexed row holds that id's record.
+    enum class row_check
+    {
+        holds_id,
+        missing,
+        empty,
+        other_record,
+        not_read
+    };
+
     QString base_path;
     QStringMatcher bwid_matcher;
     QStringMatcher marker_matcher;
@@ -109,18 +127,29 @@ private:
     bool batch_failed = false;
     bool block_dirty = false;          // the current block differs from its file (batch only)
     bool closed = false;
+    // The index was last made from the blocks, and block_writes then stood at
+    // block_writes_at_rebuild: rebuilding again from unchanged blocks would
+    // find the same.
+    bool index_from_blocks = false;
+    qint64 block_writes = 0;
+    qint64 block_writes_at_rebuild = -1;
+    qint64 short_block = -1;           // a block before the last too small for its lines, or -1
     QSet<qint64> unreadable_blocks;
     QHash<qint64, block_layout> layouts;
     bw_tag_record logger;
 
     void open_files();
+    void count_rows();
     void count_blocks();
     void remove_stale_temporaries();
     class row_set;
     bool read_index_files(QString& problem);
     bool read_free_rows_file(const row_set& indexed_rows, QString& problem);
-    void rebuild();
-    QString record_at(qint64 row, bool whole_block);
+    void rebuild(const QHash<QString, qint64>& known_rows);
+    bool rebuild_at_use(qint64 row);
+    QString record_at(qint64 row, bool whole_block, line_state& state);
+    row_check check_row(qint64 row, const QString& bwid);
+    QString stored_bwid(int line);
     int read_line_direct(qint64 block, qint64 line, QString& stored);
     QString decode_line(const QString& line, bool* ok);
     QString block_path(qint64 block) const;

@@ -7,7 +7,9 @@
 //
 // Without an index file the table is rebuilt from its blocks, and a rebuilt
 // table must keep every rule (one row per id, free rows empty), before and
-// after further writes: that is checked here too.
+// after further writes: that is checked here too. With an index file the
+// same holds once every id it names has been read, since reading an id
+// checks its row against the blocks.
 
 #include "bw_table.h"
 #include "table_checks.h"
@@ -72,8 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     {
         bw_table table(nullptr, folder, lines_per_block, QStringLiteral("f"), encryption_enciphered, true);
-        if (!index_present)
-            require_sound(table, folder);
+        if (index_present)
+        {
+            bool ok = false;
+            for (const auto& entry : table_checks::read_index_entries(base + QStringLiteral("dbhash"), &ok))
+                table.get_record(entry.first);
+        }
+        require_sound(table, folder);
         for (qint64 row = 0; row < table.row_count && row < 64; ++row)
             table.get_record_at(row);
         table.write_record(QStringLiteral("<bwid>fz1</bwid><v>1</v>"));
@@ -84,10 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         table.remove_record(QStringLiteral("fz1"));
         table.write_record(QStringLiteral("<bwid>fz3</bwid><v>3</v>"));
         table.end_batch();
-        if (!index_present)
-            require_sound(table, folder);
+        require_sound(table, folder);
     }
-    if (!index_present)
     {
         bw_table again(nullptr, folder, lines_per_block, QStringLiteral("f"), encryption_enciphered, true);
         require_sound(again, folder);

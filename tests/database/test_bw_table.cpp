@@ -125,6 +125,9 @@ private slots:
 
     void damaged_files_lead_to_rebuild_data();
     void damaged_files_lead_to_rebuild();
+    void damaged_block_under_intact_index_data();
+    void damaged_block_under_intact_index();
+    void unusable_free_row_is_dropped();
     void unreadable_block_is_not_overwritten();
 
     void closed_table_refuses_writes();
@@ -652,6 +655,185 @@ void test_bw_table::damaged_files_lead_to_rebuild()
     QCOMPARE(table.get_record(QStringLiteral("new")), record("new", "new"));
     const auto after = table_checks::inspect(table, folder);
     QVERIFY2(after.problems.isEmpty(), qPrintable(after.problems.join('\n')));
+}
+
+void test_bw_table::damaged_block_under_intact_index_data()
+{
+    QTest::addColumn<QString>("damage");
+    // Ids that read back right after opening, and after six new records.
+    QTest::addColumn<QStringList>("readable");
+    QTest::addColumn<QStringList>("kept");
+    // 0: reading by id before the new records are written; 1: walking the
+    // rows first; 2: writing first; 3: writing first, in a batch.
+    QTest::addColumn<int>("order");
+    const QStringList all = sample_ids();
+    const QStringList without_block0 = all.mid(3);
+    const QStringList without_r1 = QStringList{"r0"} + all.mid(2);
+    const QStringList without_r8 = all.mid(0, 6) + QStringList{"r9"};
+    const struct
+    {
+        const char* damage;
+        QStringList readable;
+        QStringList kept;
+    } cases[] = {
+        {"block cut after its first line", QStringList{"r0"} + all.mid(3), QStringList{"r0"} + all.mid(3)},
+        {"block emptied", without_block0, without_block0},
+        // Blocks 1 and 2 are out of sight until new records fill block 1 again.
+        {"middle block deleted", all.mid(0, 3), all.mid(0, 3) + QStringList{"r8", "r9"}},
+        {"line emptied", without_r1, without_r1},
+        {"line emptied in the last block", without_r8, without_r8},
+        // The older copy of r5 gives way to the row the index knew.
+        {"line holding an older copy of another record", without_r1, without_r1},
+    };
+    const char* orders[] = {", reading first", ", walking first", ", writing first", ", writing first in a batch"};
+    for (const auto& c : cases)
+        for (int order = 0; order < 4; ++order)
+            QTest::newRow(qPrintable(QString::fromLatin1(c.damage) + QString::fromLatin1(orders[order])))
+                << QString::fromLatin1(c.damage) << c.readable << c.kept << order;
+}
+
+// The index and free-rows files are sound, but a block no longer holds what
+// they say. Nothing may read as another record, and writes must go on.
+void test_bw_table::damaged_block_under_intact_index()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, readable);
+    QFETCH(QStringList, kept);
+    QFETCH(int, order);
+    QTemporaryDir dir;
+    const QString folder = make_sample(dir);
+    const QString block0 = folder + "/users0.bwdb";
+    auto block_lines = [](const QString& path) {
+        QList<QByteArray> parts;
+        const QByteArray bytes = file_bytes(path);
+        for (int start = 0;;)
+        {
+            const int end = bytes.indexOf(separator, start);
+            parts << bytes.mid(start, end < 0 ? -1 : end - start);
+            if (end < 0)
+                return parts;
+            start = end + separator.size();
+        }
+    };
+    if (damage == "block cut after its first line")
+        put_bytes(block0, block_lines(block0).first());
+    else if (damage == "block emptied")
+        put_bytes(block0, QByteArray());
+    else if (damage == "middle block deleted")
+        QVERIFY(QFile::remove(folder + "/users1.bwdb"));
+    else if (damage == "line emptied")
+    {
+        QList<QByteArray> parts = block_lines(block0);
+        parts[1] = QByteArray();
+        put_bytes(block0, parts.join(separator));
+    }
+    else if (damage == "line holding an older copy of another record")
+    {
+        bw_encrypt cipher;
+        cipher.initialize();
+        QList<QByteArray> parts = block_lines(block0);
+        parts[1] = "bw8e334bjn" + cipher.encrypt_text(record("r5", "older")).toLatin1();
+        put_bytes(block0, parts.join(separator));
+    }
+    else if (damage == "line emptied in the last block")
+    {
+        const QString block2 = folder + "/users2.bwdb";
+        QList<QByteArray> parts = block_lines(block2);
+        parts[0] = QByteArray();
+        put_bytes(block2, parts.join(separator));
+    }
+    QVERIFY(QFileInfo::exists(folder + "/usersdbhash"));
+
+    QStringList written;
+    bw_table table(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+    auto read_all = [&](const QStringList& present) {
+        QStringList wrong;
+        for (const QString& id : sample_ids())
+        {
+            const QString expected = present.contains(id) ? record(id, id) : QString();
+            if (table.get_record(id) != expected)
+                wrong << id;
+        }
+        return wrong;
+    };
+    auto write_new = [&]() {
+        QStringList refused;
+        for (int i = 1; i <= 6; ++i)
+        {
+            const QString id = QStringLiteral("n%1").arg(i);
+            if (table.write_record(record(id, id)) != id)
+                refused << id;
+            written << id;
+        }
+        return refused;
+    };
+    if (order == 0)
+    {
+        const QStringList wrong = read_all(readable);
+        QVERIFY2(wrong.isEmpty(), qPrintable("read wrongly: " + wrong.join(' ')));
+    }
+    else if (order == 1)
+    {
+        QStringList walked;
+        for (qint64 row = 0; row < table.row_count; ++row)
+        {
+            const QString found = table.get_record_at(row);
+            const QString id = table_checks::bwid_of(found);
+            if (!found.isEmpty() && found != record(id, id))
+                QFAIL(qPrintable(QStringLiteral("row %1 holds %2").arg(row).arg(found)));
+            if (!found.isEmpty())
+                walked << id;
+        }
+        QCOMPARE(walked, readable);
+    }
+    if (order == 3)
+        QVERIFY(table.begin_batch());
+    const QStringList refused = write_new();
+    QVERIFY2(refused.isEmpty(), qPrintable("refused: " + refused.join(' ')));
+    if (order == 3)
+        QVERIFY(table.end_batch());
+    const QStringList wrong = read_all(kept);
+    QVERIFY2(wrong.isEmpty(), qPrintable("read wrongly after writing: " + wrong.join(' ')));
+    for (const QString& id : written)
+        QCOMPARE(table.get_record(id), record(id, id));
+
+    const QSet<QString> expected = QSet<QString>(kept.begin(), kept.end()) + QSet<QString>(written.begin(), written.end());
+    auto view = table_checks::inspect(table, folder);
+    QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
+    QCOMPARE(QSet<QString>(view.records.keyBegin(), view.records.keyEnd()), expected);
+    bw_table again(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+    view = table_checks::inspect(again, folder);
+    QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
+    QCOMPARE(QSet<QString>(view.records.keyBegin(), view.records.keyEnd()), expected);
+}
+
+void test_bw_table::unusable_free_row_is_dropped()
+{
+    QTemporaryDir dir;
+    const QString folder = make_sample(dir);
+    QVERIFY(QFile::remove(folder + "/usersdbhash"));
+    // Opening rebuilds from the blocks; then block 0 is cut under the open
+    // table, so rebuilding again would find nothing new, and its free row 3
+    // is gone.
+    bw_table table(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+    const QString block0 = folder + "/users0.bwdb";
+    const QByteArray bytes = file_bytes(block0);
+    put_bytes(block0, bytes.left(bytes.indexOf(separator)));
+    QCOMPARE(table.write_record(record("n1", "n1")), QStringLiteral("n1"));
+    QCOMPARE(table.get_record_at(6), record("n1", "n1"));
+    QCOMPARE(table.write_record(record("n2", "n2")), QStringLiteral("n2"));
+    QCOMPARE(table.get_record_at(10), record("n2", "n2"));
+    bool ok = false;
+    QCOMPARE(table_checks::read_free_rows(folder + "/usersdbunused", &ok), QList<qint64>());
+    QVERIFY(ok);
+    // The blocks have changed since, so a read of a cut row rebuilds: the
+    // cut rows become free and nothing reads as another record.
+    QCOMPARE(table.get_record(QStringLiteral("r1")), QString());
+    QCOMPARE(table.get_record(QStringLiteral("r0")), record("r0", "r0"));
+    QCOMPARE(table_checks::read_free_rows(folder + "/usersdbunused", &ok), (QList<qint64>{1, 2, 3}));
+    const auto view = table_checks::inspect(table, folder);
+    QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
+    QCOMPARE(view.records.size(), 6 + 2);
 }
 
 void test_bw_table::unreadable_block_is_not_overwritten()
