@@ -583,10 +583,11 @@ void bw_table::rebuild(const QHash<QString, qint64>& known_rows)
             const QString bwid = decoded.isEmpty() ? QString() : bw_tag_record(decoded).get_tag(QStringLiteral("bwid"));
             if (bwid.isEmpty())
             {
+                // Records hold passwords: the log gets the line's length, never its text.
                 if (!decoded.isEmpty())
                     log(log_critical, QStringLiteral("Line in table found without bwid. Path: ") + base_path
-                                          + QStringLiteral(" Row: ") + QString::number(row) + QStringLiteral(" Line: ")
-                                          + decoded);
+                                          + QStringLiteral(" Row: ") + QString::number(row)
+                                          + QStringLiteral(" Line length: ") + QString::number(decoded.size()));
                 clear_line(k);
                 continue;
             }

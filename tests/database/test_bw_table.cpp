@@ -122,6 +122,7 @@ private slots:
     void empty_block_file_is_one_free_row();
     void rebuild_after_index_removed();
     void rebuild_repairs_blocks();
+    void line_without_bwid_is_logged_without_its_text();
 
     void damaged_files_lead_to_rebuild_data();
     void damaged_files_lead_to_rebuild();
@@ -486,6 +487,36 @@ void test_bw_table::rebuild_repairs_blocks()
              (QSet<QString>{"a", "b", "c", "d", "e", "f"}));
     bool ok = false;
     QCOMPARE(table_checks::read_free_rows(folder + "/tdbunused", &ok), (QList<qint64>{1, 2, 5, 6, 7, 10}));
+}
+
+void test_bw_table::line_without_bwid_is_logged_without_its_text()
+{
+    // The log goes under a program folder of the test's own.
+    QTemporaryDir program;
+    QVERIFY(QDir().mkpath(program.path() + "/default_path/logs"));
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/bw_enabled.bweset",
+                        program.path() + "/bw_enabled.bweset"));
+    struct program_folder_guard
+    {
+        explicit program_folder_guard(const QString& folder) { bw_tag_record::set_program_folder(folder); }
+        ~program_folder_guard() { bw_tag_record::set_program_folder(QString()); }
+    };
+    const QString folder = program.path() + "/t";
+    QDir().mkpath(folder);
+    const QByteArray secret = "<user>ann</user><password>hunter2</password>";
+    put_bytes(folder + "/t0.bwdb", record("a", "1").toUtf8() + separator + secret.toBase64());
+    {
+        program_folder_guard guard(program.path());
+        bw_table table(nullptr, folder, 4, QStringLiteral("t"), encryption_plain, false);
+        QCOMPARE(table.get_record_at(1), QString());
+        QCOMPARE(table.get_record(QStringLiteral("a")), record("a", "1"));
+    }
+    const QByteArray log = file_bytes(program.path() + "/default_path/logs/shared_classes_"
+                                      + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".bwlog");
+    const QString expected = QStringLiteral("Line in table found without bwid. Path: ") + folder
+                             + QStringLiteral("/t Row: 1 Line length: %1").arg(secret.size());
+    QVERIFY2(QString::fromUtf8(log).contains(expected), log.constData());
+    QVERIFY2(!log.contains("hunter2"), log.constData());
 }
 
 QString test_bw_table::make_sample(const QTemporaryDir& dir)
