@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
@@ -38,6 +39,7 @@
 #include "bw_page_user_groups.h"
 #include "bw_page_users.h"
 #include "bw_quit_progress.h"
+#include "bw_local_envelope.h"
 #include "bw_server.h"
 #include "bw_tag_record.h"
 #include "main_window_fixture.h"
@@ -1005,6 +1007,31 @@ private slots:
             QCOMPARE(dock->page_content->tab_widget->currentIndex(),
                      qMin(dock->page_content->last_content_tab, dock->page_content->tab_widget->count() - 1));
         }
+    }
+
+    void unrecognised_local_message_logs_its_command_only()
+    {
+        const QString log_path = fixture.data_folder() + QStringLiteral("logs/editor.log");
+        QVERIFY(make_file(log_path));
+        open_window(quiet());
+        // Anyone on the machine may write to the local server port.
+        QTcpSocket sender;
+        sender.connectToHost(QStringLiteral("127.0.0.1"), fixture.server_port);
+        QVERIFY(sender.waitForConnected(5000));
+        sender.write(bw_local_envelope::wrap(
+            window->cipher, QStringLiteral("<cmd>build_ready</cmd><detail>whatever the sender chose</detail>")));
+        QVERIFY(sender.waitForBytesWritten(5000));
+
+        QString log;
+        QTRY_VERIFY_WITH_TIMEOUT((log = [&] {
+                                      QFile file(log_path);
+                                      return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                                            : QString();
+                                  }())
+                                     .contains(QStringLiteral("Unrecognized local message: ")),
+                                 10000);
+        QVERIFY2(log.contains(QStringLiteral("Unrecognized local message: build_ready")), qPrintable(log));
+        QVERIFY2(!log.contains(QStringLiteral("whatever the sender chose")), qPrintable(log));
     }
 
     // ------------------------------------------------------------ quit

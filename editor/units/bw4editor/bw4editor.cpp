@@ -790,7 +790,9 @@ void bw4editor::message_from_local_client(connection_handler* socket)
         const bw_tag_record command(message);
         if (local_commands.value(command.get_tag(QStringLiteral("cmd")), e_local_command::unknown) !=
             e_local_command::editor_starting) {
-            log_line(log_warning, QStringLiteral("Unrecognized local message: ") + message);
+            // Anyone on the machine may write here: the command name only.
+            log_line(log_warning,
+                     bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message));
             continue;
         }
         if (command.get_tag(QStringLiteral("editor_user")) != editor_user) {
