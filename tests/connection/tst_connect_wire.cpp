@@ -763,6 +763,17 @@ private slots:
         QCOMPARE(spaced.state, disconnected);
         QCOMPARE(spaced_warnings.size(), 1);
 
+        // An address that can name no local folder is refused the same way.
+        test_connect slashed(server_record(server->port(), QString(), QStringLiteral("127.0.0.1/x")),
+                             fresh_folder(QStringLiteral("guards")), strings);
+        QSignalSpy slashed_warnings(&slashed, &bw_connect::warning_message);
+        slashed.change_state(8);
+        QCOMPARE(slashed.state, disconnected);
+        QCOMPARE(slashed_warnings.size(), 1);
+        QCOMPARE(slashed_warnings.at(0).at(0).toString(),
+                 QStringLiteral("Test server - ") + text_of(QStringLiteral("address_invalid_warning"))
+                     + QStringLiteral("127.0.0.1/x"));
+
         // Too short an address: nothing at all.
         test_connect short_address(server_record(server->port(), QString(), QStringLiteral("a.b")),
                                    fresh_folder(QStringLiteral("guards")), strings);

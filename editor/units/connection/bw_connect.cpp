@@ -235,6 +235,14 @@ bool fit_for_header(const QString& value)
     return true;
 }
 
+// A server address that a log-on may send and a local folder may be kept for:
+// it fits a header line and, with its dots made "_", is an element name of the
+// database list.
+bool usable_address(const QString& address)
+{
+    return !address.isEmpty() && fit_for_header(address) && !address.contains(QLatin1Char('/'));
+}
+
 // One plain path component: never a way out of the folder it is put in.
 bool plain_component(const QString& name)
 {
@@ -1247,9 +1255,9 @@ bool bw_connect::log_on()
     const QString address = connection_record.get_tag(QStringLiteral("address"));
     if (address.size() < 4)
         return false;
-    if (!fit_for_header(address))
+    if (!usable_address(address))
     {
-        log_line(QStringLiteral("Log-on refused: the server address holds characters a request cannot carry."));
+        log_line(QStringLiteral("Log-on refused: the server address holds characters a request or a local folder cannot carry."));
         emit warning_message(warning_text(QStringLiteral("address_invalid_warning")));
         return false;
     }
@@ -1824,7 +1832,7 @@ void bw_connect::choose_local_folder()
     key.replace(QLatin1Char('.'), QLatin1Char('_'));
     if (key.isEmpty())
         return;
-    if (!fit_for_header(key) || key.contains(QLatin1Char('/')))
+    if (!usable_address(address))
     {
         log_line(QStringLiteral("No local folder for a server address that cannot be a key."));
         return;

@@ -917,6 +917,12 @@ bool bw_connect::process_download_package(QString bw_data)
         return false;
     }
     choose_local_folder();
+    if (local_data.local_folder.isEmpty())
+    {
+        // Never into the current folder.
+        write_warning(QStringLiteral("process_download_package refused: the connection has no local folder."));
+        return false;
+    }
 
     pack_processor pack(*this, current_time());
     bool result = true;
@@ -1058,6 +1064,13 @@ void bw_connect::data_package_reply(const bw_tag_record& reply)
 
     if (number == packs_received)
     {
+        choose_local_folder();
+        if (local_data.local_folder.isEmpty())
+        {
+            fail_download(QStringLiteral("Download failed: the connection has no local folder for its packs."),
+                          failed_advice);
+            return;
+        }
         if (process_download_package(reply.get_tag(QStringLiteral("bw_data"))))
             ++packs_received;
         if (packs_received == packs_expected || !synchronising)

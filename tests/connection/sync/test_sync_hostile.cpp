@@ -97,6 +97,7 @@ private slots:
     void sync_chunk_names();
     void sync_positions_with_hostile_entries();
     void huge_gap_is_bounded();
+    void no_local_folder_writes_nothing();
 
 private:
     void seed_users();
@@ -394,6 +395,52 @@ void test_sync_hostile::huge_gap_is_bounded()
     }
     QCOMPARE(missing, 10000);
     QCOMPARE(lowest, qint64(10011));
+}
+
+// A connection whose address names no local folder refuses packs: nothing
+// lands in the current folder, and a download fails at its first pack.
+void test_sync_hostile::no_local_folder_writes_nothing()
+{
+    QTemporaryDir current;
+    const QString before_current = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(current.path()));
+    QDir(root->path()).mkpath(QStringLiteral("other"));
+    const QString folder = root->path() + QStringLiteral("/other/");
+    sync_test_connect d(nullptr,
+                        QStringLiteral("<connection_name>no folder</connection_name><connection_id>nf</connection_id>"
+                                       "<address>127.0.0.1/x</address><port>9</port><username>tester</username>"
+                                       "<password>secret</password>"),
+                        0, folder, bw_sync_fixture::connection_strings());
+    const QString pack = bw_test_pack_builder::pack(
+        {bw_test_pack_builder::settings_chunk(QStringLiteral("<db_name>nf</db_name>")),
+         bw_test_pack_builder::table_chunk(users, 0, {bw_sync_fixture::user_record(QStringLiteral("u-1"), secret)}),
+         bw_test_pack_builder::position_chunk(users, bw_test_pack_builder::sync_log_entry(db_name, users, 3))});
+
+    const bool processed = d.process_download_package(pack);
+
+    // A download: its first pack fails it at once.
+    d.state = connected;
+    d.synchronising = true;
+    d.packs_expected = 3;
+    QSignalSpy warnings(&d, &bw_connect::warning_message);
+    d.data_package_reply(bw_tag_record(QStringLiteral("<pack_number>0</pack_number><bw_data>") + pack
+                                       + QStringLiteral("</bw_data>")));
+    const QStringList written = bw_sync_fixture::file_listing(current.path());
+    const QStringList in_folder = bw_sync_fixture::file_listing(folder);
+    QVERIFY(QDir::setCurrent(before_current));
+
+    QVERIFY(!processed);
+    QCOMPARE(written, QStringList());
+    QCOMPARE(in_folder, QStringList());
+    QVERIFY(d.local_data.local_folder.isEmpty());
+    QVERIFY(!d.synchronising);
+    QCOMPARE(d.packs_received, qint64(0));
+    QCOMPARE(d.state, disconnected);
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings.at(0).at(0).toString(), QStringLiteral("no folder - ")
+                                                  + d.string_for(QStringLiteral("download_failed_advice"))
+                                                  + QStringLiteral(" 127.0.0.1/x"));
+    QVERIFY(bw_sync_fixture::editor_log().contains(QStringLiteral("no local folder")));
 }
 
 QTEST_MAIN(test_sync_hostile)
