@@ -1034,18 +1034,20 @@ bool bw_connect::handle_message(const QString& command, QString text)
         break;
     case reply_error:
     {
-        const QString error = string_for(QStringLiteral("error_label")) + QLatin1Char(' ')
-                              + reply.get_tag(QStringLiteral("explanation")) + QStringLiteral(" - ")
-                              + connection_record.get_tag(QStringLiteral("address"));
+        const QString explanation = reply.get_tag(QStringLiteral("explanation"));
+        const QString error = string_for(QStringLiteral("error_label")) + QLatin1Char(' ') + explanation
+                              + QStringLiteral(" - ") + connection_record.get_tag(QStringLiteral("address"));
+        // The explanation is the server's text: only its length is logged.
+        const QString logged = QStringLiteral("Server error reply%1, explanation of %2 characters.")
+                                   .arg(synchronising ? QStringLiteral(" during a download") : QString())
+                                   .arg(explanation.size());
         if (synchronising)
         {
-            fail_download(error, error);
+            fail_download(logged, error);
         }
         else
         {
-            // The explanation is the server's text: only its length is logged.
-            log_line(QStringLiteral("Server error reply, explanation of %1 characters.")
-                         .arg(reply.get_tag(QStringLiteral("explanation")).size()));
+            log_line(logged);
             emit warning_message(error);
         }
         break;

@@ -43,6 +43,7 @@ private slots:
     void unprocessable_packs_data();
     void unprocessable_packs();
     void no_packs_ends_at_once();
+    void server_error_during_download();
     void progress_pulse();
     void settings_chunk_with_styles();
 };
@@ -346,6 +347,33 @@ void test_sync_download::settings_chunk_with_styles()
     QVERIFY(settings.contains(QStringLiteral("<db_name>bw_test_db</db_name>")));
     QVERIFY(!settings.contains(QStringLiteral("bw_update_style")));
     QCOMPARE(c.local_data.service_name, QStringLiteral("Loopback Test Service"));
+}
+
+// The server's explanation is shown to the user but never written to the log.
+void test_sync_download::server_error_during_download()
+{
+    bw_test_server server;
+    QVERIFY(server.start());
+    server.database().fill(QStringLiteral("users"), 20, 200);
+    const QString explanation = QStringLiteral("SECRET_PACK_TEXT of the server");
+    server.queue_reply(QStringLiteral("send_pack"),
+                       bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>") + explanation
+                                              + QStringLiteral("</explanation>")));
+
+    QTemporaryDir folder;
+    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
+                        bw_sync_fixture::connection_strings());
+    QSignalSpy warning_spy(&c, &bw_connect::warning_message);
+    bw_sync_fixture::start_editor_log();
+    QVERIFY(!bw_sync_fixture::log_on_and_sync(c));
+    QVERIFY(bw_sync_fixture::wait_for([&c]() { return c.state == disconnected; }));
+    QVERIFY(!c.synchronising);
+    QCOMPARE(warning_spy.size(), 1);
+    QCOMPARE(warning_spy.at(0).at(0).toString(), c.string_for(QStringLiteral("error_label")) + QLatin1Char(' ')
+                                                     + explanation + QStringLiteral(" - 127.0.0.1"));
+    const QString log = bw_sync_fixture::editor_log();
+    QVERIFY(!log.contains(QStringLiteral("SECRET_PACK_TEXT")));
+    QVERIFY(log.contains(QStringLiteral("explanation of %1 characters").arg(explanation.size())));
 }
 
 QTEST_MAIN(test_sync_download)
