@@ -24,6 +24,7 @@ public:
     double scale = 0.01;           // 100 ms ticks become 1 ms, 20 s calls 200 ms
     qint64 clock_offset = 0;       // seconds added to the real clock
     qint64 buffer_limit = 256LL * 1024 * 1024;
+    qint64 version_limit = -1;     // -1: the connection's own cap
 
     int scaled(int milliseconds) const
     {
@@ -42,6 +43,10 @@ protected:
     qint64 reply_buffer_limit() const override
     {
         return buffer_limit;
+    }
+    qint64 version_file_limit() const override
+    {
+        return version_limit < 0 ? bw_connect::version_file_limit() : version_limit;
     }
 };
 

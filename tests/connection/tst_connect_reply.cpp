@@ -625,6 +625,35 @@ private slots:
         QVERIFY(!QFile::exists(own + QStringLiteral("../x.bwef")));
     }
 
+    // The version file's size is counted in the bytes written, and capped.
+    void version_file_size_is_capped_data()
+    {
+        QTest::addColumn<QString>("package");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("at the cap") << QString(10, QLatin1Char('a')) << true;
+        QTest::newRow("one byte over") << QString(11, QLatin1Char('a')) << false;
+        QTest::newRow("six characters of two bytes") << QString(6, QChar(0xe9)) << false;
+    }
+
+    void version_file_size_is_capped()
+    {
+        QFETCH(QString, package);
+        QFETCH(bool, written);
+        auto c = logged_on();
+        c->version_limit = 10;
+        const QString own = fresh_folder(QStringLiteral("download_cap"));
+        c->send(QStringLiteral("<cmd>editor_content_download</cmd><version>3</version><client_db_path>") + own
+                    + QStringLiteral("</client_db_path><ctnt_file>v_1</ctnt_file><cid>c-1</cid>"),
+                80000);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>ed_content_download</cmd><package>") + package
+                                                  + QStringLiteral("</package><ctnt_file>v_1</ctnt_file><client_db_path>")
+                                                  + own + QStringLiteral("</client_db_path>"))
+                               + "<bw_ed_end>");
+        QCOMPARE(data.size(), written ? 1 : 0);
+        QCOMPARE(QFile::exists(own + QStringLiteral("bwcontent/v_1.bwef")), written);
+    }
+
     void part_received_without_an_upload()
     {
         auto c = logged_on();

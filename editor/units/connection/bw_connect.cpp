@@ -34,6 +34,9 @@ const int max_style_files = 20000;
 const qint64 max_style_bytes = 256LL * 1024 * 1024;
 const int max_name_length = 255;
 
+// The largest version file a content download reply may write.
+const qint64 max_version_file_bytes = 64LL * 1024 * 1024;
+
 // Storage a connection keeps between replies.
 const int kept_buffer_bytes = 64 * 1024 * 1024;
 
@@ -489,6 +492,11 @@ int bw_connect::timer_interval(int milliseconds) const
 qint64 bw_connect::reply_buffer_limit() const
 {
     return 256LL * 1024 * 1024;
+}
+
+qint64 bw_connect::version_file_limit() const
+{
+    return max_version_file_bytes;
 }
 
 void bw_connect::start_timer(QTimer* timer, int milliseconds)
@@ -1135,6 +1143,13 @@ void bw_connect::content_download_reply(const bw_tag_record& reply)
     const QString content_folder = folder + QStringLiteral("bwcontent/");
     const QString path = content_folder + name + QStringLiteral(".bwef");
     const QByteArray package = reply.get_tag(QStringLiteral("package")).toUtf8();
+    if (package.size() > version_file_limit())
+    {
+        log_line(QStringLiteral("download for content version failed. The version file of %1 bytes is over the "
+                                "limit of %2.")
+                     .arg(package.size()).arg(version_file_limit()));
+        return;
+    }
     if (!bw_tag_record::write_file_atomically(path, package))
     {
         if (!QDir().mkpath(content_folder))

@@ -258,6 +258,7 @@ protected:
     virtual QDateTime current_time() const;
     virtual int timer_interval(int milliseconds) const;
     virtual qint64 reply_buffer_limit() const;
+    virtual qint64 version_file_limit() const;
 
 private:
     void log_line(const QString& text) const;
