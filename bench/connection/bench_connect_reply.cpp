@@ -7,6 +7,7 @@
 
 #include "bw_connect.h"
 #include "bw_encrypt.h"
+#include "reply_frames.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,10 +19,7 @@ namespace
 {
 QByteArray key(int length, int seed)
 {
-    QByteArray k;
-    for (int i = 0; i < length; ++i)
-        k += char((i * 31 + seed) % 256);
-    return k;
+    return patterned_key(length, seed, 31);
 }
 
 struct timing
@@ -75,8 +73,7 @@ int main(int argc, char** argv)
         QString text = QStringLiteral("<cmd>ed_report_request</cmd><report>");
         text += QString(plain_size - text.size() - 9, QLatin1Char('r'));
         text += QStringLiteral("</report>");
-        const QByteArray body = cipher.encrypt((QStringLiteral("<bw_msg>") + text + QStringLiteral("</bw_msg>")).toUtf8(),
-                                               key_a, key_b);
+        const QByteArray body = session_key_body(cipher, text, key_a, key_b);
         const QByteArray reply = "<bw_msg>" + body + "</bw_msg><bw_ed_end>";
 
         const timing decipher = measure(3, [&] {
@@ -87,10 +84,8 @@ int main(int argc, char** argv)
         for (const int chunk : {4 * 1024, 64 * 1024})
         {
             // A connection of its own, so that the first round starts cold.
-            bw_connect connection(nullptr,
-                                  QStringLiteral("<connection_name>bench</connection_name><address>127.0.0.1</address>"
-                                                 "<port>1</port><username>u</username><password>p</password>"),
-                                  0, folder.path() + QLatin1Char('/'), QString());
+            bw_connect connection(nullptr, unanswered_record(QStringLiteral("bench")), 0,
+                                  folder.path() + QLatin1Char('/'), QString());
             connection.keys_held = true;
             connection.session_key_a = key_a;
             connection.session_key_b = key_b;

@@ -15,6 +15,7 @@
 
 #include "bw_connect.h"
 #include "bw_encrypt.h"
+#include "reply_frames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,22 +27,7 @@ namespace
 {
 QByteArray test_key(int length, int seed)
 {
-    QByteArray key;
-    for (int i = 0; i < length; ++i)
-        key += char((i * 13 + seed) % 256);
-    return key;
-}
-
-QByteArray hex_of(const QByteArray& key)
-{
-    QByteArray hex;
-    for (int i = 0; i < key.size(); ++i)
-    {
-        if (i)
-            hex += ' ';
-        hex += QByteArray::number(uchar(key.at(i)), 16);
-    }
-    return hex;
+    return patterned_key(length, seed, 13);
 }
 
 const QString strings = QStringLiteral(
@@ -78,10 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         text = QStringLiteral("<bw_use_editor_encryption>0</bw_use_editor_encryption>") + text;
     const QString folder = root.path() + QStringLiteral("/c/");
     // Port 1 on loopback: any log-off the replies provoke is queued and never delivered.
-    bw_connect connection(nullptr,
-                          QStringLiteral("<connection_name>fuzz</connection_name><address>127.0.0.1</address>"
-                                         "<port>1</port><username>u</username><password>p</password>"),
-                          0, folder, text);
+    bw_connect connection(nullptr, unanswered_record(QStringLiteral("fuzz")), 0, folder, text);
     connection.state = e_cs_state(state);
     connection.user_type = (flags & 64) ? 5 : 0;
     connection.reply_deadline = QDateTime::currentDateTime().addSecs(300);
@@ -106,17 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (plain)
                 body = message.toUtf8();
             else if (held)
-                body = cipher.encrypt((QStringLiteral("<bw_msg>") + message + QStringLiteral("</bw_msg>")).toUtf8(),
-                                      key_a, key_b);
+                body = session_key_body(cipher, message, key_a, key_b);
             else
             {
-                body = cipher
-                           .encrypt_text(QStringLiteral("k9<bw_msg>") + message + QStringLiteral("<qqverk>")
-                                         + QString::fromLatin1(cipher.encrypt(hex_of(key_a)))
-                                         + QStringLiteral("</qqverk><qqhozk>")
-                                         + QString::fromLatin1(cipher.encrypt(hex_of(key_b)))
-                                         + QStringLiteral("</qqhozk></bw_msg>"))
-                           .toUtf8();
+                body = default_key_body(cipher, QStringLiteral("k9"), message, hex_of(key_a), hex_of(key_b));
                 held = true;
             }
             stream += "<bw_msg>" + body + "</bw_msg>";

@@ -12,6 +12,7 @@
 #include <QEventLoop>
 #include <QString>
 #include <QTimer>
+#include <QtTest>
 
 class test_connect : public bw_connect
 {
@@ -72,6 +73,20 @@ inline QString server_record(quint16 port, const QString& extra = QString(),
                .arg(address)
                .arg(port)
            + extra;
+}
+
+// The log-on refusals: the server's refusal, the warning text it brings and
+// whether the log-on details are asked for again.
+inline void add_log_on_refusal_rows()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("asks_details");
+    QTest::newRow("account inactive") << "log_on_failed_account_inactive" << "account_inactive_warning" << true;
+    QTest::newRow("user inactive") << "log_on_failed_user_inactive" << "user_account_inactive" << true;
+    QTest::newRow("not recognised") << "log_on_failed" << "username_not_recognized_warning" << true;
+    QTest::newRow("too low") << "log_on_failed_too_low" << "log_on_too_low_warning" << true;
+    QTest::newRow("too many users") << "log_on_failed_too_many_users" << "log_on_too_many_users_warning" << false;
 }
 
 // A fresh folder for the connections' local copies, inside the test's own home.

@@ -1,6 +1,7 @@
 // Reply reading and dispatch without a server: bytes are handed to the
 // connection as a socket would hand them over.
 
+#include "reply_frames.h"
 #include "test_connect.h"
 
 #include "bw_encrypt.h"
@@ -14,24 +15,9 @@
 
 namespace
 {
-QByteArray hex_of(const QByteArray& key)
-{
-    QByteArray hex;
-    for (int i = 0; i < key.size(); ++i)
-    {
-        if (i)
-            hex += ' ';
-        hex += QByteArray::number(uchar(key.at(i)), 16);
-    }
-    return hex;
-}
-
 QByteArray key_of(int length, int seed)
 {
-    QByteArray key;
-    for (int i = 0; i < length; ++i)
-        key += char((i * 7 + seed) % 256);
-    return key;
+    return patterned_key(length, seed, 7);
 }
 }
 
@@ -67,20 +53,12 @@ class tst_connect_reply : public QObject
 
     QByteArray under_session_keys(const QString& text)
     {
-        return "<bw_msg>"
-               + cipher.encrypt((QStringLiteral("<bw_msg>") + text + QStringLiteral("</bw_msg>")).toUtf8(), key_a, key_b)
-               + "</bw_msg>";
+        return "<bw_msg>" + session_key_body(cipher, text, key_a, key_b) + "</bw_msg>";
     }
 
     QByteArray under_default_keys(const QString& text, const QByteArray& a_hex, const QByteArray& b_hex, bool keys = true)
     {
-        QString inner = QStringLiteral("qz81<bw_msg>") + text;
-        if (keys)
-            inner += QStringLiteral("<qqverk>") + QString::fromLatin1(cipher.encrypt(a_hex))
-                     + QStringLiteral("</qqverk><qqhozk>") + QString::fromLatin1(cipher.encrypt(b_hex))
-                     + QStringLiteral("</qqhozk>");
-        inner += QStringLiteral("</bw_msg>");
-        return "<bw_msg>" + cipher.encrypt_text(inner).toUtf8() + "</bw_msg>";
+        return "<bw_msg>" + default_key_body(cipher, QStringLiteral("qz81"), text, a_hex, b_hex, keys) + "</bw_msg>";
     }
 
 private slots:
@@ -440,26 +418,19 @@ private slots:
 
     void refusals_data()
     {
-        QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("asks_details");
-        QTest::newRow("account inactive") << "log_on_failed_account_inactive" << "account_inactive_warning" << true;
-        QTest::newRow("user inactive") << "log_on_failed_user_inactive" << "user_account_inactive" << true;
-        QTest::newRow("not recognised") << "log_on_failed" << "username_not_recognized_warning" << true;
-        QTest::newRow("too low") << "log_on_failed_too_low" << "log_on_too_low_warning" << true;
-        QTest::newRow("too many") << "log_on_failed_too_many_users" << "log_on_too_many_users_warning" << false;
+        add_log_on_refusal_rows();
     }
 
     void refusals()
     {
-        QFETCH(QString, command);
+        QFETCH(QString, refusal);
         QFETCH(QString, key);
         QFETCH(bool, asks_details);
         auto c = make();
         c->state = connecting;
         QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         QSignalSpy details(c.get(), &bw_connect::need_log_on_details);
-        c->process_reply_chunk(under_default_keys(QStringLiteral("<cmd>") + command + QStringLiteral("</cmd>"),
+        c->process_reply_chunk(under_default_keys(QStringLiteral("<cmd>") + refusal + QStringLiteral("</cmd>"),
                                                   hex_of(key_a), hex_of(key_b))
                                + "<bw_ed_end>");
         QCOMPARE(c->state, disconnected);

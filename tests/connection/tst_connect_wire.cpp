@@ -278,14 +278,7 @@ private slots:
 
     void refusals_data()
     {
-        QTest::addColumn<QString>("refusal");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<bool>("asks_details");
-        QTest::newRow("account inactive") << "log_on_failed_account_inactive" << "account_inactive_warning" << true;
-        QTest::newRow("user inactive") << "log_on_failed_user_inactive" << "user_account_inactive" << true;
-        QTest::newRow("not recognised") << "log_on_failed" << "username_not_recognized_warning" << true;
-        QTest::newRow("too low") << "log_on_failed_too_low" << "log_on_too_low_warning" << true;
-        QTest::newRow("too many users") << "log_on_failed_too_many_users" << "log_on_too_many_users_warning" << false;
+        add_log_on_refusal_rows();
     }
 
     void refusals()
