@@ -36,24 +36,10 @@
 #include "bw_server.h"
 #include "bw_tag_record.h"
 #include "bw_test_server.h"
+#include "editor_folder_files.h"
 
 namespace
 {
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
-
-quint16 free_port()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 QString record_of(const QString& name, const QString& address = QStringLiteral("127.0.0.1"),
                   quint16 port = 9, const QString& more = QString())
 {
@@ -190,7 +176,7 @@ private slots:
     {
         QVERIFY(program_dir.isValid() && database_dir.isValid());
         const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        QVERIFY(QFile::copy(bin + QStringLiteral("bw_enabled.bweset"), program_folder() + QStringLiteral("bw_enabled.bweset")));
+        QVERIFY(copy_cipher_table(program_folder()));
         QDir().mkpath(program_folder() + QStringLiteral("resources"));
         for (const QString& name : QDir(bin + QStringLiteral("resources")).entryList(QDir::Files))
             QFile::copy(bin + QStringLiteral("resources/") + name, program_folder() + QStringLiteral("resources/") + name);
@@ -207,13 +193,8 @@ private slots:
     {
         QDir(data_folder).removeRecursively();
         QVERIFY(QDir().mkpath(data_folder));
-        QVERIFY(write_file(program_folder() + QStringLiteral("settings.txt"),
-                           (QStringLiteral("<db_path>") + database_dir.path() + QStringLiteral("/</db_path>")).toUtf8()));
-        QVERIFY(write_file(program_folder() + QStringLiteral("ports.txt"),
-                           (QStringLiteral("<local_server_port>") + QString::number(free_port()) +
-                            QStringLiteral("</local_server_port><local_preview_port>") + QString::number(free_port()) +
-                            QStringLiteral("</local_preview_port>"))
-                               .toUtf8()));
+        QVERIFY(write_file(program_folder() + QStringLiteral("settings.txt"), settings_file_text(database_dir.path())));
+        QVERIFY(write_file(program_folder() + QStringLiteral("ports.txt"), ports_file_text()));
     }
 
     void cleanup()

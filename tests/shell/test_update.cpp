@@ -25,25 +25,11 @@
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
 #include "bw_update_client.h"
+#include "editor_folder_files.h"
 #include "editor_version.h"
 
 namespace
 {
-bool write_file(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
-
-quint16 free_port()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    return server.serverPort();
-}
-
 // What the desktop was asked to open.
 class url_catcher : public QObject
 {
@@ -203,7 +189,7 @@ private slots:
     {
         QVERIFY(program_dir.isValid() && database_dir.isValid());
         const QString bin = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        QVERIFY(QFile::copy(bin + QStringLiteral("bw_enabled.bweset"), program_folder() + QStringLiteral("bw_enabled.bweset")));
+        QVERIFY(copy_cipher_table(program_folder()));
         bw_tag_record::set_program_folder(program_dir.path());
         installed.read_text_file(bin + QStringLiteral("specification.txt"));
         installed_specification = installed.data;
@@ -233,13 +219,8 @@ private slots:
         const QString configuration = QStringLiteral("<not_first_run>1</not_first_run>"
                                                      "<do_not_check_for_updates>1</do_not_check_for_updates>");
         QVERIFY(write_file(data_folder + QStringLiteral("configuration.bwc"), cipher.encrypt_text(configuration).toUtf8()));
-        QVERIFY(write_file(program_folder() + QStringLiteral("settings.txt"),
-                           (QStringLiteral("<db_path>") + database_dir.path() + QStringLiteral("/</db_path>")).toUtf8()));
-        QVERIFY(write_file(program_folder() + QStringLiteral("ports.txt"),
-                           (QStringLiteral("<local_server_port>") + QString::number(free_port()) +
-                            QStringLiteral("</local_server_port><local_preview_port>") + QString::number(free_port()) +
-                            QStringLiteral("</local_preview_port>"))
-                               .toUtf8()));
+        QVERIFY(write_file(program_folder() + QStringLiteral("settings.txt"), settings_file_text(database_dir.path())));
+        QVERIFY(write_file(program_folder() + QStringLiteral("ports.txt"), ports_file_text()));
         stand_in.reset(new http_stand_in);
         QVERIFY(stand_in->server.isListening());
     }
