@@ -15,6 +15,11 @@
 
 #include <memory>
 
+sync_test_connect::sync_test_connect(quint16 port, const QString& folder)
+    : bw_connect(nullptr, bw_sync_fixture::connection_record(port), 0, folder, bw_sync_fixture::connection_strings())
+{
+}
+
 QDateTime sync_test_connect::current_time() const
 {
     return now.isNull() ? bw_connect::current_time() : now;

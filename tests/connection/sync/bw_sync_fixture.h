@@ -20,6 +20,9 @@ class sync_test_connect : public bw_connect
 
 public:
     using bw_connect::bw_connect;
+    // The first connection of the test server on the given port, its local
+    // copies in the folder (which ends with "/").
+    sync_test_connect(quint16 port, const QString& folder);
     QDateTime now;      // null: the real clock
 
 protected:

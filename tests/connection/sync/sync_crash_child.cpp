@@ -13,8 +13,7 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() < 3)
         return 2;
-    sync_test_connect connection(nullptr, bw_sync_fixture::connection_record(quint16(arguments.at(1).toUInt())), 0,
-                                 arguments.at(2), bw_sync_fixture::connection_strings());
+    sync_test_connect connection(quint16(arguments.at(1).toUInt()), arguments.at(2));
     bool seen_synchronising = false;
     QObject::connect(&connection, &bw_connect::connection_update, &app, [&]() {
         seen_synchronising = seen_synchronising || connection.synchronising;

@@ -119,8 +119,7 @@ void test_sync_crash::killed_download_is_redone()
         }
     }
 
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, connection_folder,
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), connection_folder);
     QVERIFY(bw_sync_fixture::log_on_and_sync(c, 120000));
     QCOMPARE(bw_sync_fixture::compare_with_server(c.local_data.local_folder, db), QString());
     for (const QString& type : bw_test_database::table_types())

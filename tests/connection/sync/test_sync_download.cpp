@@ -93,8 +93,7 @@ void test_sync_download::whole_download()
     server.sync().lines = bw_test_sync::line_form(form);
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy warning_spy(&c, &bw_connect::warning_message);
     const bool synced = bw_sync_fixture::log_on_and_sync(c);
     QVERIFY2(synced, qPrintable(server.commands().join(QLatin1Char(' ')) + QStringLiteral(" state ")
@@ -152,8 +151,7 @@ void test_sync_download::wrong_pack_numbers()
         server.queue_reply(QStringLiteral("send_pack"), bw_test_reply::message(data_package(7, stray)));
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy warning_spy(&c, &bw_connect::warning_message);
     bw_sync_fixture::start_editor_log();
     const bool synced = bw_sync_fixture::log_on_and_sync(c);
@@ -232,8 +230,7 @@ void test_sync_download::unprocessable_packs()
         server.queue_reply(QStringLiteral("send_pack"), bw_test_reply::message(data_package(0, bad_pack)));
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy warning_spy(&c, &bw_connect::warning_message);
     bw_sync_fixture::start_editor_log();
     const bool synced = bw_sync_fixture::log_on_and_sync(c);
@@ -270,8 +267,7 @@ void test_sync_download::no_packs_ends_at_once()
                                           QStringLiteral("<cmd>download_packets_available</cmd><number_of_packs>0"
                                                          "</number_of_packs>")}));
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy pulses(&c, &bw_connect::time_out_pulse);
     QVERIFY(bw_sync_fixture::log_on_and_sync(c));
     QVERIFY(bw_sync_fixture::wait_for([&server]() { return server.count(QStringLiteral("send_status_info")) == 1; }));
@@ -291,8 +287,7 @@ void test_sync_download::progress_pulse()
     server.sync().position_chunks = false;
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy pulses(&c, &bw_connect::time_out_pulse);
     QSignalSpy texts(&c, &bw_connect::text_pulse);
     // With no settings record the connection asks for the whole database again
@@ -332,8 +327,7 @@ void test_sync_download::settings_chunk_with_styles()
                    + QStringLiteral("</bw_fdata></bwf></bw_update_style>");
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QVERIFY(bw_sync_fixture::log_on_and_sync(c));
 
     QFile style(c.local_data.local_folder + QStringLiteral("styles/blue/main.css"));
@@ -361,8 +355,7 @@ void test_sync_download::server_error_during_download()
                                               + QStringLiteral("</explanation>")));
 
     QTemporaryDir folder;
-    sync_test_connect c(nullptr, bw_sync_fixture::connection_record(server.port()), 0, folder.path() + QLatin1Char('/'),
-                        bw_sync_fixture::connection_strings());
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
     QSignalSpy warning_spy(&c, &bw_connect::warning_message);
     bw_sync_fixture::start_editor_log();
     QVERIFY(!bw_sync_fixture::log_on_and_sync(c));

@@ -111,9 +111,7 @@ void test_sync_hostile::init()
     root = std::make_unique<QTemporaryDir>();
     QDir(root->path()).mkpath(QStringLiteral("connections"));
     // Port 9 on loopback: nothing here ever connects.
-    c = std::make_unique<sync_test_connect>(nullptr, bw_sync_fixture::connection_record(9), 0,
-                                            root->path() + QStringLiteral("/connections/"),
-                                            bw_sync_fixture::connection_strings());
+    c = std::make_unique<sync_test_connect>(9, root->path() + QStringLiteral("/connections/"));
     c->choose_local_folder();
     QVERIFY(!c->local_data.local_folder.isEmpty());
     QVERIFY(c->local_data.local_folder.startsWith(root->path() + QStringLiteral("/connections/")));

@@ -45,8 +45,7 @@ private:
 void test_sync_log::init()
 {
     folder = std::make_unique<QTemporaryDir>();
-    c = std::make_unique<sync_test_connect>(nullptr, bw_sync_fixture::connection_record(9), 0,
-                                            folder->path() + QLatin1Char('/'), bw_sync_fixture::connection_strings());
+    c = std::make_unique<sync_test_connect>(9, folder->path() + QLatin1Char('/'));
     c->now = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
 }
 
