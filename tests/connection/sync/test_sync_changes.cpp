@@ -50,6 +50,15 @@ QList<QPair<QString, QString>> pairs_of(const QSignalSpy& spy)
     }
     return pairs;
 }
+
+// The log numbers of the changes signalled so far, in the order they came.
+QStringList log_numbers_of(const QSignalSpy& spy)
+{
+    QStringList numbers;
+    for (const auto& pair : pairs_of(spy))
+        numbers.append(bw_tag_record(pair.second).get_tag(QStringLiteral("log_num")));
+    return numbers;
+}
 }
 
 class test_sync_changes : public QObject
@@ -97,8 +106,7 @@ void test_sync_changes::init()
     server->sync().packs = 2;
 
     folder = std::make_unique<QTemporaryDir>();
-    c = std::make_unique<sync_test_connect>(nullptr, bw_sync_fixture::connection_record(server->port()), 0,
-                                            folder->path() + QLatin1Char('/'), bw_sync_fixture::connection_strings());
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
     QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), qint64(4));
     bw_sync_fixture::start_editor_log();
@@ -173,10 +181,7 @@ void test_sync_changes::gap_asks_for_missing_then_applies_in_order()
     QCOMPARE(asked.at(0).get(QStringLiteral("bw_db_name")), db.db_name);
     QCOMPARE(asked.at(0).get(QStringLiteral("missing")), QString::number(five));
     // Applied in number order, and nothing is left waiting.
-    QStringList order;
-    for (const auto& pair : pairs_of(changes))
-        order.append(bw_tag_record(pair.second).get_tag(QStringLiteral("log_num")));
-    QCOMPARE(order, QStringList({QString::number(five), QString::number(six), QString::number(seven)}));
+    QCOMPARE(log_numbers_of(changes), QStringList({QString::number(five), QString::number(six), QString::number(seven)}));
     QVERIFY(users_entry(*c)->items.isEmpty());
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(bw_sync_fixture::editor_log().contains(
@@ -195,10 +200,7 @@ void test_sync_changes::late_change_in_the_same_push_releases_the_held_ones()
     QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
     QVERIFY(push_users({six, seven, five}));
     QVERIFY(sync_users(seven));
-    QStringList order;
-    for (const auto& pair : pairs_of(changes))
-        order.append(bw_tag_record(pair.second).get_tag(QStringLiteral("log_num")));
-    QCOMPARE(order, QStringList({QString::number(five), QString::number(six), QString::number(seven)}));
+    QCOMPARE(log_numbers_of(changes), QStringList({QString::number(five), QString::number(six), QString::number(seven)}));
     QVERIFY(users_entry(*c)->items.isEmpty());
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
