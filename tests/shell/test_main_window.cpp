@@ -98,6 +98,17 @@ QWidget* chain_below(QWidget* root, int depth)
     return button;
 }
 
+// Shows the window a chain hangs in, makes it the active one and gives the
+// chain's button the focus.
+void focus_in_window(QWidget& top, QWidget* focus)
+{
+    top.show();
+    QApplication::setActiveWindow(&top);
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    focus->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+}
+
 QAction* action_at(QMainWindow* window, int menu, int position)
 {
     const QList<QAction*> menus = window->menuBar()->actions();
@@ -124,6 +135,12 @@ QString connection_record(const QString& name, const QString& user, const QStrin
            QStringLiteral("</username><password>secret</password><remember_password>0</remember_password>"
                           "<auto_log_on>1</auto_log_on>") +
            extra;
+}
+
+// A connection list of the one record.
+QString one_connection(const QString& record)
+{
+    return QStringLiteral("<db_connections>\n<connection>") + record + QStringLiteral("</connection>\n</db_connections>");
 }
 
 QString uuid_folder()
@@ -319,9 +336,7 @@ private slots:
 
     void new_view_waits_for_start_up()
     {
-        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
-                          connection_record(QStringLiteral("server"), QStringLiteral("u")) +
-                          QStringLiteral("</connection>\n</db_connections>")),
+        open_window(quiet(one_connection(connection_record(QStringLiteral("server"), QStringLiteral("u")))),
                     false);
         bw_connect* server = window->connections.last();
         QVERIFY(server->button_enabled);
@@ -356,9 +371,7 @@ private slots:
     {
         QFETCH(QString, username);
         QFETCH(bool, shown);
-        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
-                          connection_record(QStringLiteral("server"), username) +
-                          QStringLiteral("</connection>\n</db_connections>")),
+        open_window(quiet(one_connection(connection_record(QStringLiteral("server"), username))),
                     false);
         QCOMPARE(bool(action_named(window.get(), QStringLiteral("Show Log File"))), shown);
         QAction* feedback = action_named(window.get(), strings(QStringLiteral("send_feedback.label")));
@@ -394,11 +407,9 @@ private slots:
         auto* editor = new recording_edit(&top);
         new QVBoxLayout(editor);
         QWidget* focus = chain_below(editor, 3);
-        top.show();
-        QApplication::setActiveWindow(&top);
-        QVERIFY(QTest::qWaitForWindowActive(&top));
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        focus_in_window(top, focus);
+        if (QTest::currentTestFailed())
+            return;
 
         action_at(window.get(), 1, position)->trigger();
         QCOMPARE(calls, QStringList{QStringLiteral("edit:") + letter});
@@ -442,11 +453,9 @@ private slots:
         }
         new QVBoxLayout(root);
         QWidget* focus = chain_below(root, depth);
-        top.show();
-        QApplication::setActiveWindow(&top);
-        QVERIFY(QTest::qWaitForWindowActive(&top));
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        focus_in_window(top, focus);
+        if (QTest::currentTestFailed())
+            return;
 
         action_at(window.get(), 1, 1)->trigger();
         QCOMPARE(calls, expected);
@@ -528,11 +537,9 @@ private slots:
         if (!root->layout())
             new QVBoxLayout(root);
         QWidget* focus = chain_below(root, depth);
-        top.show();
-        QApplication::setActiveWindow(&top);
-        QVERIFY(QTest::qWaitForWindowActive(&top));
-        focus->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), focus);
+        focus_in_window(top, focus);
+        if (QTest::currentTestFailed())
+            return;
 
         action_at(window.get(), 0, 3)->trigger();
         QCOMPARE(calls, expected);
@@ -775,10 +782,8 @@ private slots:
     void plain_configuration_twin()
     {
         QVERIFY(make_file(fixture.data_folder() + QStringLiteral("configuration.txt")));
-        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
-                          connection_record(QStringLiteral("server"), QStringLiteral("anne"),
-                                            QStringLiteral("<proxy_password>hidden</proxy_password>")) +
-                          QStringLiteral("</connection>\n</db_connections>")),
+        open_window(quiet(one_connection(connection_record(QStringLiteral("server"), QStringLiteral("anne"),
+                                                           QStringLiteral("<proxy_password>hidden</proxy_password>")))),
                     false);
         bw_tag_record twin;
         QVERIFY(twin.read_text_file(fixture.data_folder() + QStringLiteral("configuration.txt")));
@@ -889,9 +894,7 @@ private slots:
 
     void live_connections()
     {
-        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
-                          connection_record(QStringLiteral("server"), QStringLiteral("u")) +
-                          QStringLiteral("</connection>\n</db_connections>")),
+        open_window(quiet(one_connection(connection_record(QStringLiteral("server"), QStringLiteral("u")))),
                     false);
         window->update_live_connection_list(true, QStringLiteral("10.0.0.1"));
         window->update_live_connection_list(true, QStringLiteral("host.example"));
@@ -946,9 +949,7 @@ private slots:
 
     void folders_of_live_connections_are_kept()
     {
-        open_window(quiet(QStringLiteral("<db_connections>\n<connection>") +
-                          connection_record(QStringLiteral("server"), QStringLiteral("u")) +
-                          QStringLiteral("</connection>\n</db_connections>")),
+        open_window(quiet(one_connection(connection_record(QStringLiteral("server"), QStringLiteral("u")))),
                     false);
         QString folder = window->connections.last()->local_data.local_folder;
         QVERIFY(folder.startsWith(fixture.database_folder()));
