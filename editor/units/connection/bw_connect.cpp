@@ -5,6 +5,7 @@
 #include "editor_version.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkProxy>
@@ -976,25 +977,22 @@ bool bw_connect::handle_message(const QString& command, QString text)
         log_on_reply(reply);
         break;
     case reply_log_on_failed_account_inactive:
-        refresh = false;
-        refuse_log_on(QStringLiteral("account_inactive_warning"), true);
-        break;
     case reply_log_on_failed_user_inactive:
-        refresh = false;
-        refuse_log_on(QStringLiteral("user_account_inactive"), true);
-        break;
     case reply_log_on_failed:
-        refresh = false;
-        refuse_log_on(QStringLiteral("username_not_recognized_warning"), true);
-        break;
     case reply_log_on_failed_too_low:
-        refresh = false;
-        refuse_log_on(QStringLiteral("log_on_too_low_warning"), true);
-        break;
     case reply_log_on_failed_too_many_users:
+    {
+        // Every refusal but "too many users" asks the user for other details.
+        static const QHash<int, QString> warning_of{
+            {reply_log_on_failed_account_inactive, QStringLiteral("account_inactive_warning")},
+            {reply_log_on_failed_user_inactive, QStringLiteral("user_account_inactive")},
+            {reply_log_on_failed, QStringLiteral("username_not_recognized_warning")},
+            {reply_log_on_failed_too_low, QStringLiteral("log_on_too_low_warning")},
+            {reply_log_on_failed_too_many_users, QStringLiteral("log_on_too_many_users_warning")}};
         refresh = false;
-        refuse_log_on(QStringLiteral("log_on_too_many_users_warning"), false);
+        refuse_log_on(warning_of.value(type), type != reply_log_on_failed_too_many_users);
         break;
+    }
     case reply_stay_alive_acknowleged:
     case reply_command_received:
         break;
