@@ -96,18 +96,61 @@ function(bw_add_fuzz name)
     endif()
 endfunction()
 
-# bw_add_test(name SOURCES ... LIBS ... [TIMEOUT secs] [LABELS ...])
-# One QtTest executable, registered with CTest, headless, with a private user
-# data folder (HOME and XDG folders) so no test sees another's files.
+# The CTest label of a test folder: its area, from the path below tests/.
+function(bw_test_label out)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    if(rel MATCHES "^bw4classes/core")
+        set(label core)
+    elseif(rel MATCHES "^bw4classes/local_link")
+        set(label link)
+    elseif(rel MATCHES "^bw4classes/widgets")
+        set(label widgets)
+    elseif(rel MATCHES "^bw4classes/")
+        set(label screens)
+    elseif(rel MATCHES "^bw4database")
+        set(label database)
+    elseif(rel MATCHES "^editor")
+        set(label editor)
+    elseif(rel MATCHES "^build_utility")
+        set(label build)
+    elseif(rel MATCHES "^browser")
+        set(label browser)
+    elseif(rel MATCHES "^support")
+        set(label support)
+    else()
+        message(FATAL_ERROR "No test area for tests/${rel}")
+    endif()
+    set(${out} ${label} PARENT_SCOPE)
+endfunction()
+
+# bw_add_test(tst_name [SOURCES extra ...] [LIBS ...] [TIMEOUT secs]
+#             [HELPERS program ...] [DEFINES NAME=value ...])
+# One QtTest executable built from tst_name.cpp in the calling folder (plus any
+# extra sources), registered with CTest under the same name and labelled with
+# its folder's area (ctest -L editor). Headless, with a private user data folder
+# (HOME and XDG folders) so no test sees another's files. HELPERS are programs
+# the test starts; they are built before it.
 function(bw_add_test name)
-    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-    add_executable(${name} ${A_SOURCES})
+    cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;HELPERS;DEFINES" ${ARGN})
+    if(NOT name MATCHES "^tst_")
+        message(FATAL_ERROR "Test ${name}: tests are named tst_<class or area>")
+    endif()
+    bw_test_label(label)
+    add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${A_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${A_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    bw_warnings(${name})
-    if(TARGET bw_installed_data)
-        add_dependencies(${name} bw_installed_data)
+    if(A_DEFINES)
+        target_compile_definitions(${name} PRIVATE ${A_DEFINES})
     endif()
+    bw_warnings(${name})
+    foreach(data bw_installed_data bw_pdb_seed_data)
+        if(TARGET ${data})
+            add_dependencies(${name} ${data})
+        endif()
+    endforeach()
+    foreach(helper ${A_HELPERS})
+        add_dependencies(${name} ${helper})
+    endforeach()
     add_test(NAME ${name} COMMAND ${name})
     set(home ${CMAKE_BINARY_DIR}/test_homes/${name})
     if(NOT A_TIMEOUT)
@@ -115,8 +158,21 @@ function(bw_add_test name)
     endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${A_TIMEOUT}
-        LABELS "${A_LABELS}"
+        LABELS ${label}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;BW_TEST_HOME=${home}")
     file(MAKE_DIRECTORY ${home}/.local/share ${home}/.config ${home}/Desktop ${home}/runtime)
     file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# bw_add_test_helper(name SOURCES ... [LIBS ...])
+# A program a test starts (a child to kill, a writer to crash); its sources sit
+# in the area's helpers/ folder. Named on the test's line with HELPERS.
+function(bw_add_test_helper name)
+    cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${A_SOURCES})
+    target_link_libraries(${name} PRIVATE ${A_LIBS})
+    bw_warnings(${name})
+    if(TARGET bw_installed_data)
+        add_dependencies(${name} bw_installed_data)
+    endif()
 endfunction()

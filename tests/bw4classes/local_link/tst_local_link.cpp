@@ -1,0 +1,434 @@
+#include "bw_build_token.h"
+#include "bw_client.h"
+#include "bw_encrypt.h"
+#include "bw_local_envelope.h"
+#include "bw_server.h"
+#include "connection_handler.h"
+#include "e_local_command.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QtTest>
+
+// Stands for the main window or the content editor: the server's receiver.
+class link_receiver : public QObject
+{
+    Q_OBJECT
+
+public:
+    bw_encrypt cipher;
+    int calls = 0;
+    QStringList messages;
+    QStringList build_messages;   // messages from connections that presented the token
+    QList<QPointer<connection_handler>> handlers;
+    QByteArray answer;            // sent back on every call when not empty
+
+    link_receiver() { cipher.initialize(); }
+
+public slots:
+    void message_from_local_client(connection_handler* socket)
+    {
+        ++calls;
+        if (!handlers.contains(socket))
+            handlers << socket;
+        for (const QString& message : bw_local_envelope::take_messages(socket->buffer, cipher))
+        {
+            messages << message;
+            if (socket->check_build_token(message))
+                build_messages << message;
+        }
+        if (!answer.isEmpty())
+            socket->send(answer);
+    }
+};
+
+class tst_local_link : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void end_marker_split_across_reads();
+    void two_messages_in_one_read();
+    void partial_tail_is_kept();
+    void every_read_is_handed_on_without_wait_for_end();
+    void peer_past_the_buffer_cap_is_dropped_data();
+    void peer_past_the_buffer_cap_is_dropped();
+
+    void closed_port_gives_no_server_connection();
+    void client_keeps_its_connection_and_moves_to_another_port();
+    void client_takes_defaults();
+    void client_reads_the_answer();
+    void close_down_deletes_client_after_disconnection();
+
+    void build_messages_need_the_token();
+    void new_build_token_must_be_presented_again();
+    void token_matching_data();
+    void token_matching();
+    void token_travels_in_the_environment();
+    void unrecognised_message_is_logged_by_its_command_only();
+
+private:
+    bw_encrypt cipher;
+    QByteArray envelope(const QString& text) { return bw_local_envelope::wrap(cipher, text); }
+    // A server of its own on a free port of the local host.
+    bw_server* listening_server(link_receiver& receiver, quint16* port);
+    QTcpSocket* connect_peer(QObject* parent, quint16 port);
+    connection_handler* only_handler(link_receiver& receiver);
+};
+
+void tst_local_link::initTestCase()
+{
+    cipher.initialize();
+    QVERIFY2(!cipher.not_initialized, "the cipher table file must be beside the test");
+}
+
+bw_server* tst_local_link::listening_server(link_receiver& receiver, quint16* port)
+{
+    auto* server = new bw_server(&receiver);
+    if (!server->listen(QHostAddress::LocalHost, 0))
+        return nullptr;
+    *port = server->serverPort();
+    return server;
+}
+
+QTcpSocket* tst_local_link::connect_peer(QObject* parent, quint16 port)
+{
+    auto* socket = new QTcpSocket(parent);
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    if (!socket->waitForConnected(5000))
+        return nullptr;
+    return socket;
+}
+
+connection_handler* tst_local_link::only_handler(link_receiver& receiver)
+{
+    const auto handlers = receiver.findChildren<connection_handler*>();
+    return handlers.size() == 1 ? handlers.first() : nullptr;
+}
+
+void tst_local_link::end_marker_split_across_reads()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    const QByteArray message = envelope(QStringLiteral("<cmd>editor_starting</cmd>"));
+    const QByteArray first = message.left(message.size() - 3);
+    QVERIFY(first.endsWith("<bwe"));
+    peer->write(first);
+    QTRY_VERIFY(only_handler(receiver) && only_handler(receiver)->buffer.size() == first.size());
+    QCOMPARE(receiver.calls, 0);
+    peer->write(message.right(3));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    QCOMPARE(bw_local_envelope::command_name(receiver.messages.first()), QStringLiteral("editor_starting"));
+    QVERIFY(only_handler(receiver)->buffer.isEmpty());
+}
+
+void tst_local_link::two_messages_in_one_read()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    peer->write(envelope(QStringLiteral("<cmd>build_progress</cmd><percent>5</percent>"))
+                + envelope(QStringLiteral("<cmd>build_progress</cmd><percent>6</percent>")));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QVERIFY(receiver.messages.at(0).contains(QStringLiteral("<percent>5</percent>")));
+    QVERIFY(receiver.messages.at(1).contains(QStringLiteral("<percent>6</percent>")));
+}
+
+void tst_local_link::partial_tail_is_kept()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    const QByteArray second = envelope(QStringLiteral("<cmd>shut_down</cmd>"));
+    peer->write(envelope(QStringLiteral("<cmd>editor_starting</cmd>")) + second.left(20));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    QCOMPARE(only_handler(receiver)->buffer, second.left(20));
+    peer->write(second.mid(20));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(bw_local_envelope::command_name(receiver.messages.at(1)), QStringLiteral("shut_down"));
+}
+
+void tst_local_link::every_read_is_handed_on_without_wait_for_end()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->wait_for_end = false;
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    peer->write("GET /index.html HTTP/1.1\r\n");
+    QTRY_VERIFY(receiver.calls >= 1);
+    QVERIFY(receiver.messages.isEmpty());
+    QVERIFY(only_handler(receiver)->buffer.startsWith("GET /index.html"));
+}
+
+void tst_local_link::peer_past_the_buffer_cap_is_dropped_data()
+{
+    QTest::addColumn<qint64>("limit");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("small limit, more without an end") << qint64(1024) << 4096 << true;
+    QTest::newRow("small limit, less") << qint64(1024) << 900 << false;
+    QTest::newRow("single-instance limit, more") << bw_server::single_instance_buffer_limit << 200000 << true;
+    QTest::newRow("build limit takes a large reply") << bw_server::build_buffer_limit << 200000 << false;
+}
+
+void tst_local_link::peer_past_the_buffer_cap_is_dropped()
+{
+    QFETCH(qint64, limit);
+    QFETCH(int, bytes);
+    QFETCH(bool, dropped);
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->buffer_limit = limit;
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    QTRY_VERIFY(only_handler(receiver));
+    QPointer<connection_handler> handler = only_handler(receiver);
+    // No end marker: everything stays in the handler's buffer.
+    peer->write(QByteArray(bytes, 'x'));
+    if (dropped)
+    {
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QTRY_VERIFY(handler.isNull());
+    }
+    else
+    {
+        QTRY_COMPARE(handler->buffer.size(), bytes);
+        QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+        // A complete message still gets through after all that.
+        handler->buffer.clear();
+        peer->write(envelope(QStringLiteral("<cmd>build_ready</cmd>")));
+        QTRY_COMPARE(receiver.messages.size(), 1);
+    }
+    QCOMPARE(receiver.calls, 0 + (dropped ? 0 : 1));
+}
+
+void tst_local_link::closed_port_gives_no_server_connection()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    bw_client client(nullptr);
+    QSignalSpy finished(&client, &bw_client::finished);
+    client.send_message(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(envelope("<cmd>editor_starting</cmd>")));
+    QTRY_COMPARE(finished.count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 1);
+    QByteArray reply = finished.first().first().toByteArray();
+    const QStringList messages = bw_local_envelope::take_messages(reply, cipher);
+    QCOMPARE(messages, QStringList{QStringLiteral("<cmd>no_server_connection</cmd>")});
+    QCOMPARE(client.pending, QString::fromLatin1(envelope("<cmd>editor_starting</cmd>")));
+}
+
+void tst_local_link::client_keeps_its_connection_and_moves_to_another_port()
+{
+    link_receiver first;
+    link_receiver second;
+    quint16 first_port = 0;
+    quint16 second_port = 0;
+    QVERIFY(listening_server(first, &first_port));
+    QVERIFY(listening_server(second, &second_port));
+    bw_client client(nullptr);
+    client.send_message(QStringLiteral("127.0.0.1"), first_port, QString::fromLatin1(envelope("<cmd>start</cmd><n>1</n>")));
+    QTRY_COMPARE(first.messages.size(), 1);
+    client.send_message(QStringLiteral("127.0.0.1"), first_port, QString::fromLatin1(envelope("<cmd>start</cmd><n>2</n>")));
+    QTRY_COMPARE(first.messages.size(), 2);
+    QCOMPARE(first.handlers.size(), 1);
+
+    QPointer<connection_handler> old_handler = first.handlers.first();
+    client.send_message(QStringLiteral("127.0.0.1"), second_port, QString::fromLatin1(envelope("<cmd>start</cmd><n>3</n>")));
+    QTRY_COMPARE(second.messages.size(), 1);
+    QVERIFY(second.messages.first().contains(QStringLiteral("<n>3</n>")));
+    // The first connection was closed and its handler went with it.
+    QTRY_VERIFY(old_handler.isNull());
+    QCOMPARE(first.messages.size(), 2);
+}
+
+void tst_local_link::client_takes_defaults()
+{
+    {
+        bw_client fresh(nullptr);
+        QCOMPARE(fresh.port, quint16(5857));
+        QVERIFY(fresh.host.isEmpty());
+        QVERIFY(!fresh.closing);
+    }
+    link_receiver receiver;
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    bw_client client(nullptr);
+    client.send_message(QStringLiteral("127.0.0.1"), port, QString::fromLatin1(envelope("<cmd>a</cmd>")));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    // An empty host is the local host; port 0 keeps the port in use.
+    client.send_message(QString(), 0, QString::fromLatin1(envelope("<cmd>b</cmd>")));
+    QCOMPARE(client.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(client.port, port);
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(receiver.handlers.size(), 1);
+}
+
+void tst_local_link::client_reads_the_answer()
+{
+    link_receiver receiver;
+    receiver.answer = envelope(QStringLiteral("<cmd>shut_down</cmd>"));
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    bw_client client(nullptr);
+    QSignalSpy finished(&client, &bw_client::finished);
+    client.send_message(QString(), port, QString::fromLatin1(envelope("<cmd>editor_starting</cmd>")));
+    auto collected = [&] {
+        QByteArray all;
+        for (const auto& arguments : finished)
+            all += arguments.first().toByteArray();
+        return all;
+    };
+    QTRY_VERIFY(collected().contains("<bwend>"));
+    QByteArray reply = collected();
+    QCOMPARE(bw_local_envelope::take_messages(reply, cipher), QStringList{QStringLiteral("<cmd>shut_down</cmd>")});
+}
+
+void tst_local_link::close_down_deletes_client_after_disconnection()
+{
+    // Not connected: nothing is deleted until a disconnection is reported.
+    QPointer<bw_client> idle = new bw_client(nullptr);
+    idle->close_down();
+    QVERIFY(idle->closing);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!idle.isNull());
+    delete idle.data();
+
+    link_receiver receiver;
+    quint16 port = 0;
+    QVERIFY(listening_server(receiver, &port));
+    QPointer<bw_client> client = new bw_client(nullptr);
+    client->send_message(QString(), port, QString::fromLatin1(envelope("<cmd>x</cmd>")));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    client->close_down();
+    QTRY_VERIFY(client.isNull());
+    QTRY_VERIFY(receiver.findChildren<connection_handler*>().isEmpty());
+}
+
+void tst_local_link::build_messages_need_the_token()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->wait_for_end = false;
+    server->buffer_limit = bw_server::build_buffer_limit;
+    const QString token = bw_build_token::make();
+    server->set_build_token(token);
+
+    QTcpSocket* stranger = connect_peer(&receiver, port);
+    QTcpSocket* guesser = connect_peer(&receiver, port);
+    QTcpSocket* build = connect_peer(&receiver, port);
+    QVERIFY(stranger && guesser && build);
+    stranger->write(envelope(QStringLiteral("<cmd>build_ready</cmd>")));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    guesser->write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), bw_build_token::make())));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QVERIFY(receiver.build_messages.isEmpty());
+
+    build->write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), token)));
+    QTRY_COMPARE(receiver.build_messages.size(), 1);
+    // Once presented, the connection's later messages count without it.
+    build->write(envelope(QStringLiteral("<cmd>build_progress</cmd><percent>40</percent>")));
+    QTRY_COMPARE(receiver.build_messages.size(), 2);
+    stranger->write(envelope(QStringLiteral("<cmd>build_finished</cmd>")));
+    QTRY_COMPARE(receiver.messages.size(), 5);
+    QCOMPARE(receiver.build_messages.size(), 2);
+    QCOMPARE(bw_local_envelope::command_name(receiver.build_messages.last()), QStringLiteral("build_progress"));
+}
+
+void tst_local_link::new_build_token_must_be_presented_again()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    const QString first = bw_build_token::make();
+    server->set_build_token(first);
+    QTcpSocket* build = connect_peer(&receiver, port);
+    QVERIFY(build);
+    build->write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), first)));
+    QTRY_COMPARE(receiver.build_messages.size(), 1);
+
+    const QString second = bw_build_token::make();
+    server->set_build_token(second);
+    build->write(envelope(QStringLiteral("<cmd>build_progress</cmd>")));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(receiver.build_messages.size(), 1);
+    build->write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), second)));
+    QTRY_COMPARE(receiver.build_messages.size(), 2);
+}
+
+void tst_local_link::token_matching_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("presented");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << QStringLiteral("abc123") << QStringLiteral("abc123") << true;
+    QTest::newRow("one character differs") << QStringLiteral("abc123") << QStringLiteral("abc124") << false;
+    QTest::newRow("prefix") << QStringLiteral("abc123") << QStringLiteral("abc") << false;
+    QTest::newRow("longer") << QStringLiteral("abc123") << QStringLiteral("abc1234") << false;
+    QTest::newRow("nothing presented") << QStringLiteral("abc123") << QString() << false;
+    QTest::newRow("no token expected") << QString() << QString() << false;
+}
+
+void tst_local_link::token_matching()
+{
+    QFETCH(QString, expected);
+    QFETCH(QString, presented);
+    QFETCH(bool, matches);
+    QCOMPARE(bw_build_token::matches(expected, presented), matches);
+    const QString message = bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), presented);
+    QCOMPARE(bw_build_token::token_of(message), presented);
+    connection_handler handler(nullptr, nullptr, true);
+    handler.set_build_token(expected);
+    QCOMPARE(handler.check_build_token(message), matches);
+    QCOMPARE(handler.has_build_token(), matches);
+}
+
+void tst_local_link::token_travels_in_the_environment()
+{
+    const QString token = bw_build_token::make();
+    QCOMPARE(token.size(), 64);
+    QVERIFY(token != bw_build_token::make());
+    QProcessEnvironment environment;
+    bw_build_token::put_in_environment(environment, token);
+    QCOMPARE(environment.value(bw_build_token::environment_name()), token);
+    qputenv(bw_build_token::environment_name().toLatin1().constData(), token.toLatin1());
+    QCOMPARE(bw_build_token::from_environment(), token);
+    qunsetenv(bw_build_token::environment_name().toLatin1().constData());
+    QVERIFY(bw_build_token::from_environment().isEmpty());
+}
+
+void tst_local_link::unrecognised_message_is_logged_by_its_command_only()
+{
+    const QString message = QStringLiteral("<cmd>password_please</cmd><password>secret</password>");
+    QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message),
+             QStringLiteral("Unrecognized local message: password_please"));
+    QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("x: "), QString(500, QLatin1Char('a'))),
+             QStringLiteral("x: "));
+}
+
+QTEST_GUILESS_MAIN(tst_local_link)
+#include "tst_local_link.moc"

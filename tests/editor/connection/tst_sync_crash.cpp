@@ -1,0 +1,134 @@
+// A download killed at random moments: a child process logs on to the test
+// server and is killed while its packs come in; a new log-on on the same
+// folder must then bring the tables to exactly the server's data.
+#include "bw_sync_fixture.h"
+#include "bw_test_server.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace
+{
+const QString users = QStringLiteral("users");
+
+void fill_logged(bw_test_database& db, const QString& type, int count, const QString& prefix)
+{
+    for (int i = 0; i < count; ++i)
+        db.create(type, QStringLiteral("<bwid>%1-%2</bwid><name>%3 %2</name><status>1</status><notes>%4</notes>")
+                            .arg(prefix)
+                            .arg(i)
+                            .arg(type)
+                            .arg(QString(300, QLatin1Char('n'))));
+}
+}
+
+class tst_sync_crash : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void killed_download_is_redone_data();
+    void killed_download_is_redone();
+
+private:
+    // Starts the child and kills it `delay_ms` after the server is asked for
+    // pack `kill_at` (or at once when it logs on, for -1). True when killed.
+    bool run_child_and_kill(bw_test_server& server, const QString& folder, int kill_at, int delay_ms);
+};
+
+bool tst_sync_crash::run_child_and_kill(bw_test_server& server, const QString& folder, int kill_at, int delay_ms)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bool killed = false;
+    const QMetaObject::Connection watch =
+        connect(&server, &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+            const bool now = kill_at < 0 ? r.command.endsWith(QLatin1String("_log_on"))
+                                         : r.command == QLatin1String("send_pack")
+                                               && r.get(QStringLiteral("pack_number")).toInt() == kill_at;
+            if (!now || killed)
+                return;
+            killed = true;
+            QTimer::singleShot(delay_ms, &child, [&child]() { child.kill(); });
+        });
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sync_crash_child"),
+                {QString::number(server.port()), folder});
+    const bool started = child.waitForStarted(10000);
+    bw_sync_fixture::wait_for([&child]() { return child.state() == QProcess::NotRunning; }, 120000);
+    disconnect(watch);
+    return started && killed && child.exitStatus() == QProcess::CrashExit;
+}
+
+void tst_sync_crash::killed_download_is_redone_data()
+{
+    QTest::addColumn<int>("kills");
+    QTest::addColumn<bool>("changes_between");
+    QTest::addColumn<bool>("positions_first");
+
+    QTest::newRow("one kill") << 1 << false << false;
+    QTest::newRow("one kill, then changes on the server") << 1 << true << false;
+    QTest::newRow("killed again while the redo runs") << 3 << true << false;
+    QTest::newRow("many kills in a row") << 6 << false << false;
+    QTest::newRow("positions before the blocks, one kill") << 1 << false << true;
+    QTest::newRow("positions before the blocks, killed again and again") << 5 << true << true;
+}
+
+void tst_sync_crash::killed_download_is_redone()
+{
+    QFETCH(int, kills);
+    QFETCH(bool, changes_between);
+    QFETCH(bool, positions_first);
+
+    const quint32 seed = QRandomGenerator::global()->generate();
+    qInfo("random seed %u", seed);
+    QRandomGenerator random(seed);
+
+    bw_test_server server;
+    QVERIFY(server.start());
+    bw_test_database& db = server.database();
+    fill_logged(db, users, 700, QStringLiteral("u"));
+    fill_logged(db, QStringLiteral("content_records"), 150, QStringLiteral("c"));
+    fill_logged(db, QStringLiteral("accounts"), 40, QStringLiteral("ac"));
+    server.sync().packs = 8;
+    if (positions_first)
+        bw_sync_fixture::install_positions_first_script(server, 8);
+
+    QTemporaryDir folder;
+    const QString connection_folder = folder.path() + QLatin1Char('/');
+    for (int k = 0; k < kills; ++k)
+    {
+        // Mostly the moment a pack is asked for (the one before it just taken
+        // in), otherwise a few milliseconds later, in the middle of the next.
+        // With the positions first, the packs that matter most are those
+        // after the positions and before the last block.
+        const int kill_at = positions_first ? int(random.bounded(2, 7)) : int(random.bounded(-1, 8));
+        const int delay = random.bounded(2) == 0 ? 0 : int(random.bounded(1, 6));
+        qInfo("kill %d: at pack %d after %d ms", k, kill_at, delay);
+        // A child that finished before the kill landed has simply synchronised.
+        const bool killed = run_child_and_kill(server, connection_folder, kill_at, delay);
+        qInfo("kill %d: %s", k, killed ? "killed" : "finished first");
+        if (changes_between)
+        {
+            db.change(users, QStringLiteral("u-%1").arg(random.bounded(700)), {QStringLiteral("name")},
+                      QStringLiteral("<name>changed %1</name>").arg(k));
+            db.create(users, QStringLiteral("<bwid>u-late-%1</bwid><name>late</name>").arg(k));
+            db.remove(QStringLiteral("content_records"), QStringLiteral("c-%1").arg(k));
+        }
+    }
+
+    sync_test_connect c(server.port(), connection_folder);
+    QVERIFY(bw_sync_fixture::log_on_and_sync(c, 120000));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c.local_data.local_folder, db), QString());
+    for (const QString& type : bw_test_database::table_types())
+    {
+        // A table that never changed may have no position at all.
+        const qint64 stored = bw_sync_fixture::stored_max(c, type);
+        QCOMPARE(stored == -2 ? qint64(-1) : stored, db.max(type));
+    }
+}
+
+QTEST_MAIN(tst_sync_crash)
+#include "tst_sync_crash.moc"
