@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace
 {
@@ -457,12 +458,12 @@ bool bw_tag_record::write_text_file(QString path)
     return write_file_atomically(path, data.toUtf8());
 }
 
-bool bw_tag_record::write_file_atomically(QString path, QByteArray bytes)
+bool bw_tag_record::write_file_atomically(QString path, QByteArray bytes, bool user_data)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (in_data_folder(path))
+    if (user_data || in_data_folder(path))
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A small write sits in the buffer until commit, and commit does not notice
     // when flushing it fails: flush here so a full disk is seen before the rename.
@@ -617,13 +618,18 @@ QString bw_tag_record::form_body_to_tags(QString request)
     return url_encoded_to_tags(body);
 }
 
-bool bw_tag_record::make_folder(QString folder)
+bool bw_tag_record::make_folder(QString folder, bool user_data)
 {
     if (folder.isEmpty())
         return false;
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (QFileInfo(absolute).isDir())
+    {
+        // A folder an earlier version made open to others is closed again.
+        if (user_data && QFileInfo(absolute).ownerId() == ::getuid())
+            ::chmod(QFile::encodeName(absolute).constData(), 0700);
         return true;
+    }
     const QString data = folder_path(0);
     const bool private_levels = data != QLatin1String("/") && (absolute + QLatin1Char('/')).startsWith(data);
     // Create level by level so each new level inside the data folder is 0700
@@ -635,7 +641,7 @@ bool bw_tag_record::make_folder(QString folder)
         path += QLatin1Char('/') + part;
         if (QFileInfo(path).isDir())
             continue;
-        const bool inside = private_levels && (path + QLatin1Char('/')).size() > data.size();
+        const bool inside = user_data || (private_levels && (path + QLatin1Char('/')).size() > data.size());
         const mode_t mode = inside ? 0700 : 0777;
         if (::mkdir(QFile::encodeName(path).constData(), mode) != 0 && !QFileInfo(path).isDir())
             return false;

@@ -80,7 +80,10 @@ public:
     bool write_text_file(QString path);
     // Writes the bytes aside and renames them over the file, so the file is the
     // old one or the whole new one; false on any failure, a full disk included.
-    static bool write_file_atomically(QString path, QByteArray bytes);
+    // Inside the user's data folder, or anywhere when user_data is set (tables,
+    // caches, styles, content and logs a setting may put elsewhere), the file
+    // is readable by the user only.
+    static bool write_file_atomically(QString path, QByteArray bytes, bool user_data = false);
     static QString folder_path(int kind);
     static QString unique_id(QString prefix);
     static QString hundredths_to_decimal(qint64 number);
@@ -89,8 +92,10 @@ public:
     static QString form_body_to_tags(QString request);
 
     // Creates a folder with its parents; levels created inside the user's data
-    // folder (folder_path(0)) are readable by the user only.
-    static bool make_folder(QString folder);
+    // folder (folder_path(0)) are readable by the user only. With user_data
+    // every level created, and the folder itself, is the user's only, wherever
+    // it lies.
+    static bool make_folder(QString folder, bool user_data = false);
     // The running program's folder, without a trailing "/".
     static QString program_folder();
     // Points program_folder() elsewhere (an empty text restores the real one);
