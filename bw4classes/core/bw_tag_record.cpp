@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringView>
+#include <QTextCodec>
 #include <QUuid>
 
 #include <cmath>
@@ -456,6 +457,18 @@ bool bw_tag_record::read_text_file(QString path)
 bool bw_tag_record::write_text_file(QString path)
 {
     return write_file_atomically(path, data.toUtf8());
+}
+
+QString bw_tag_record::utf8_text(const char* bytes, qsizetype size)
+{
+    static QTextCodec* const codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    return codec->toUnicode(bytes, int(size), &state);
+}
+
+QString bw_tag_record::utf8_text(const QByteArray& bytes)
+{
+    return utf8_text(bytes.constData(), bytes.size());
 }
 
 bool bw_tag_record::write_file_atomically(QString path, QByteArray bytes, bool user_data)

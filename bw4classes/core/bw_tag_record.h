@@ -75,6 +75,13 @@ public:
     QString next_element(qint64& position, QString& name) const;
     QString next_element(QString prefix, int& position, QString& name) const;
 
+    // Bytes of outside or stored data (a reply, a table line, a form body, a
+    // link message) as text: whole, a NUL does not end it, and a leading
+    // byte-order mark is kept as the character it is. Only a whole text file
+    // read from disk drops its own byte-order mark (read_text_file).
+    static QString utf8_text(const char* bytes, qsizetype size);
+    static QString utf8_text(const QByteArray& bytes);
+
     // Whole-record helpers.
     bool read_text_file(QString path);
     bool write_text_file(QString path);
