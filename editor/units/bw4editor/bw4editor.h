@@ -30,7 +30,8 @@ class bw_update_client;
 class connection_handler;
 
 // The editor's one main window: its files, menus, connections and docks, the
-// single-instance check on the local server port, and the quit sequence.
+// single-instance check on the local server port, the update check and the
+// quit sequence, each in a source of its own.
 class bw4editor : public QMainWindow
 {
     Q_OBJECT
@@ -121,6 +122,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static constexpr int minimum_window_width = 740;
+    static constexpr int minimum_window_height = 440;
+
+    // Whether a window frame shows enough of itself on one of the screens to be
+    // found and moved by the user.
+    static bool on_a_screen(const QRect& frame);
     void end_event_loop();
     void edit_menu_action(QString letter);
     bw_dock* create_dock(QString last_connection, QString display);

@@ -105,6 +105,21 @@ protected:
     virtual int close_retry_interval() const;
 
 private:
+    // The steps of building the dock, in the order the constructor takes them.
+    void join_window(const char* signal, const char* window_slot);
+    void keep_arguments(const QString& specification_text, const QList<bw_connect*>& connection_list,
+                        const QString& last_connection_id);
+    void make_inner_widget();
+    void make_message_box();
+    void build_pages(const QString& display_settings, bw_page_factory* factory);
+    QWidget* make_page(const QString& name, const QString& spec, const QString& display_settings,
+                       bw_page_factory* factory);
+    void make_status_controls();
+    void make_page_combo();
+    void lay_out();
+    void show_first_connection();
+
+    static bool read_only_of(const bw_tag_record& user_details);
     bw_connect* current() const;
     bool offered(const QString& page) const;
     QStringList offered_pages(bw_connect* connection);
