@@ -331,7 +331,7 @@ bool bw4editor::read_ports()
                                        "Content preview in a browser will not work. "
                                        "The ports.txt file needs to be altered."));
     if (!warnings.isEmpty())
-        message_box->show_text(warnings.join(QStringLiteral("\n\n")));
+        message_box->show_text(warnings.join(QStringLiteral("\n\n")), bw_shown_text::own_text);
 
     specification.set_tag_int(QStringLiteral("local_server_port"), static_cast<qint64>(server_port));
     specification.set_tag_int(QStringLiteral("local_preview_port"), static_cast<qint64>(preview_port));
@@ -344,7 +344,7 @@ void bw4editor::stop_start_up(QString message_text, bool in_message_box)
 {
     exit_status = 1;
     if (in_message_box && message_box)
-        message_box->show_text(message_text);
+        message_box->show_text(message_text, bw_shown_text::own_text);
     QTimer::singleShot(100, this, &bw4editor::try_quit);
 }
 

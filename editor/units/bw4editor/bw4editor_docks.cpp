@@ -125,7 +125,7 @@ void bw4editor::restore_docks()
 void bw4editor::new_dock()
 {
     if (docks.size() >= maximum_docks) {
-        message_box->show_text(specification.get_tag(QStringLiteral("maximum_views_warning")));
+        message_box->show_text(specification.get_tag(QStringLiteral("maximum_views_warning")), bw_shown_text::own_text);
         return;
     }
     bw_dock* dock = create_dock(QString(), configuration.get_tag(QStringLiteral("base_dock_display")));
@@ -173,8 +173,9 @@ void bw4editor::update_live_connection_list(bool connecting, QString address)
 
 void bw4editor::message_from_connection(QString msg)
 {
+    // Warnings of connections carry what servers and proxies wrote.
     if (message_box)
-        message_box->show_text(msg);
+        message_box->show_text(msg, bw_shown_text::outside_text);
 }
 
 void bw4editor::display_connections()

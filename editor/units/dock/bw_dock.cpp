@@ -338,8 +338,9 @@ void bw_dock::show_first_page()
 
 void bw_dock::display_message(QString msg)
 {
+    // Pages pass on what servers and other users wrote.
     if (message_box)
-        message_box->show_text(msg);
+        message_box->show_text(msg, bw_shown_text::outside_text);
 }
 
 void bw_dock::show_progress_window(int range, QString title)

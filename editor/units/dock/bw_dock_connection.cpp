@@ -130,11 +130,17 @@ void bw_dock::connection_button_press(bool)
     {
         display_message(QString());
         QPointer<bw_dock> self(this);
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, specification.get_tag(QStringLiteral("application_title")),
-            connection->connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
-                + specification.get_tag(QStringLiteral("dock_disconnect_question")),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        // The connection's name comes from the user's configuration file.
+        QPointer<QMessageBox> question = new QMessageBox(
+            QMessageBox::Question, specification.get_tag(QStringLiteral("application_title")),
+            bw_shown_text::shown(connection->connection_record.get_tag(QStringLiteral("connection_name")))
+                + QStringLiteral(" - ") + specification.get_tag(QStringLiteral("dock_disconnect_question")),
+            QMessageBox::Yes | QMessageBox::No, this);
+        question->setTextFormat(Qt::PlainText);
+        question->setDefaultButton(QMessageBox::Yes);
+        const int answer = question->exec();
+        // The box goes with the dock if the dock is closed while it is open.
+        delete question.data();
         if (!self || answer != QMessageBox::Yes)
             return;
         // The connection may have changed or gone while the question was open.

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,17 +35,19 @@ bw_message::bw_message(QWidget* parent, QString title, QString button_text)
     layout->addLayout(button_row);
 }
 
-void bw_message::show_text(QString text)
+void bw_message::show_text(QString text, bw_shown_text::e_origin origin)
 {
-    label->setText(text);
+    bw_shown_text::set_label(label, text, origin);
     if (text.isEmpty())
     {
         hide();
         return;
     }
+    // Never larger than the screen, however many lines the text holds.
     const QSize hint = label->sizeHint();
-    setMinimumWidth(hint.width());
-    setMinimumHeight(hint.height() + 80);
+    const QRect area = screen()->availableGeometry();
+    setMinimumWidth(qMin(hint.width(), area.width()));
+    setMinimumHeight(qMin(hint.height() + 80, area.height()));
     show();
     activateWindow();
     // Some window managers raise a new window only once it is mapped.

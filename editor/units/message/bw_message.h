@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "bw_shown_text.h"
+
 class QLabel;
 
 // A message box that never blocks: it stays on top, shows one text at a time
@@ -15,7 +17,8 @@ class bw_message : public QDialog
 public:
     bw_message(QWidget* parent, QString title, QString button_text);
 
-    void show_text(QString text);
+    // A text whose origin is not given is shown as outside text.
+    void show_text(QString text, bw_shown_text::e_origin origin = bw_shown_text::outside_text);
 
     QPointer<QLabel> label;
 

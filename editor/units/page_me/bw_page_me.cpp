@@ -8,6 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "bw_shown_text.h"
+
 namespace
 {
 struct page_button
@@ -142,11 +144,14 @@ void bw_page_me::show_logged_on_as()
     if (user_type >= 1 && user_type <= 5)
         title = settings.get_tag(QString::fromLatin1(title_keys[user_type]));
 
+    // Our own rich line; the names and the title come from the user's file and
+    // the server, so they go in escaped.
+    logged_on_label->setTextFormat(Qt::RichText);
     logged_on_label->setText(spec.get_tag(QStringLiteral("connection")) + QStringLiteral(" <b>")
-                             + record.get_tag(QStringLiteral("connection_name"))
+                             + bw_shown_text::escaped(record.get_tag(QStringLiteral("connection_name")))
                              + QStringLiteral("</b><br/>") + spec.get_tag(QStringLiteral("logged_on_as"))
-                             + QStringLiteral(" <b>") + name + QStringLiteral(" (")
-                             + title + QStringLiteral(")</b>"));
+                             + QStringLiteral(" <b>") + bw_shown_text::escaped(name) + QStringLiteral(" (")
+                             + bw_shown_text::escaped(title) + QStringLiteral(")</b>"));
 }
 
 void bw_page_me::connection_progress(int value)
@@ -157,8 +162,8 @@ void bw_page_me::connection_progress(int value)
 
 void bw_page_me::connection_info(QString info)
 {
-    if (connecting_label)
-        connecting_label->setText(info);
+    // Pages pass on what servers wrote.
+    bw_shown_text::set_label(connecting_label, info, bw_shown_text::outside_text);
 }
 
 void bw_page_me::data_available_slot(QString, QString)

@@ -42,6 +42,7 @@
 #include "bw_local_envelope.h"
 #include "bw_server.h"
 #include "bw_tag_record.h"
+#include "bw_test_server.h"
 #include "main_window_fixture.h"
 
 namespace
@@ -904,6 +905,69 @@ private slots:
         window->update_live_connection_list(false, QStringLiteral("10.0.0.1"));
         for (bw_connect* connection : window->connections)
             QCOMPARE(connection->live_connections, QStringLiteral("host.example"));
+    }
+
+    // ------------------------------------------------------ server texts
+
+    // What a server writes reaches the window's message box as plain text,
+    // cut to 2000 characters, in a box no larger than the screen.
+    void server_text_is_shown_plain_data()
+    {
+        QTest::addColumn<QString>("page");      // an HTML page answering the log-on
+        QTest::addColumn<QString>("push");      // a message pushed once connected
+        QTest::addColumn<QString>("shown");
+
+        const QString image = QStringLiteral("<img width='16000' height='16000'>");
+        const QString prompt = QStringLiteral("Session expired, re-enter your password at "
+                                              "<a href='http://127.0.0.1/'>the log-on page</a>");
+        const QString long_text = QStringLiteral("Explanation ").repeated(20000);
+        QTest::newRow("a page while connecting")
+            << QStringLiteral("<p>") + prompt + QStringLiteral("</p>") << QString()
+            << QStringLiteral("Exams - ") + prompt;
+        QTest::newRow("a warning") << QString()
+                                   << QStringLiteral("<cmd>db_warning</cmd><explanation>") + image +
+                                          QStringLiteral("</explanation>")
+                                   << QStringLiteral("Server warning: ") + image + QStringLiteral(" - 127.0.0.1");
+        QTest::newRow("an error") << QString()
+                                  << QStringLiteral("<cmd>error</cmd><explanation>") + prompt +
+                                         QStringLiteral("</explanation>")
+                                  << QStringLiteral("Server error: ") + prompt + QStringLiteral(" - 127.0.0.1");
+        QTest::newRow("a long error") << QString()
+                                      << QStringLiteral("<cmd>error</cmd><explanation>") + long_text +
+                                             QStringLiteral("</explanation>")
+                                      << (QStringLiteral("Server error: ") + long_text).left(1997) +
+                                             QStringLiteral("...");
+    }
+
+    void server_text_is_shown_plain()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, push);
+        QFETCH(QString, shown);
+
+        bw_test_server server;
+        QVERIFY(server.start());
+        QString record = connection_record(QStringLiteral("Exams"), QStringLiteral("ann"));
+        record.replace(QStringLiteral("<port>9</port>"), QStringLiteral("<port>") + QString::number(server.port()) +
+                                                              QStringLiteral("</port>"));
+        open_window(quiet(one_connection(record)));
+        bw_connect* connection = window->connections.last();
+        if (!page.isEmpty())
+            server.queue_reply(QString(), bw_test_reply::html_page(page));
+        connection->change_state(connected);
+        if (page.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(connection->state == connected && !connection->synchronising, 10000);
+            QVERIFY(!window->message_box->isVisible());
+            QVERIFY(server.push(push));
+        }
+
+        bw_message* box = window->message_box;
+        QTRY_VERIFY_WITH_TIMEOUT(box->isVisible(), 10000);
+        QCOMPARE(box->label->textFormat(), Qt::PlainText);
+        QCOMPARE(box->label->text().remove(QChar(0x200B)), shown);
+        const QRect area = box->screen()->availableGeometry();
+        QVERIFY2(box->width() <= area.width() && box->height() <= area.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box->width()).arg(box->height())));
     }
 
     // ---------------------------------------------------- orphan folders

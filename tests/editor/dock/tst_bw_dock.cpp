@@ -12,6 +12,7 @@
 #include <QMetaMethod>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -386,11 +387,13 @@ private slots:
     void progress_value_after_a_change();
 
     void page_messages_reach_the_dock_message_box();
+    void page_messages_are_shown_plain();
     void message_box_goes_with_the_dock();
     void progress_window_follows_the_content_page();
     void display_settings_join_the_pages_in_order();
     void connect_button_data();
     void connect_button();
+    void disconnect_question_shows_the_connection_name_plain();
     void close_waits_for_changes_just_sent();
 
     void picture_of_a_dock_on_the_personal_database();
@@ -1221,6 +1224,25 @@ void tst_bw_dock::page_messages_reach_the_dock_message_box()
     QVERIFY(!dock->message_box->isVisible());
 }
 
+void tst_bw_dock::page_messages_are_shown_plain()
+{
+    bw_connect* connection = server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
+    auto dock = dock_on({connection});
+    // What a page passes on may be a server's text.
+    const QString image = QStringLiteral("<img width='16000' height='16000'>");
+    emit dock->page_users->msg_display(image);
+    QVERIFY(dock->message_box->isVisible());
+    QCOMPARE(dock->message_box->label->textFormat(), Qt::PlainText);
+    QCOMPARE(dock->message_box->label->text(), image);
+    const QRect area = dock->message_box->screen()->availableGeometry();
+    QVERIFY(dock->message_box->width() <= area.width() && dock->message_box->height() <= area.height());
+
+    emit dock->page_content->msg_display(QStringLiteral("Explanation ").repeated(400));
+    QCOMPARE(dock->message_box->label->textFormat(), Qt::PlainText);
+    QCOMPARE(dock->message_box->label->text(),
+             QStringLiteral("Explanation ").repeated(400).left(1997) + QStringLiteral("..."));
+}
+
 void tst_bw_dock::message_box_goes_with_the_dock()
 {
     auto dock = dock_on({});
@@ -1348,6 +1370,32 @@ void tst_bw_dock::connect_button()
     {
         QVERIFY(dock->message_box->isVisible());
     }
+}
+
+void tst_bw_dock::disconnect_question_shows_the_connection_name_plain()
+{
+    // The name is the user's, from the configuration file.
+    const QString name = QStringLiteral("<a href='http://127.0.0.1/'>Alpha</a>");
+    bw_connect* connection = server(name, QStringLiteral("id-a"));
+    auto dock = dock_on({connection});
+    log_on(connection, 5);
+    emit connection->connection_update();
+    connection->user_type = 0;
+
+    Qt::TextFormat format = Qt::AutoText;
+    QString question;
+    QTimer::singleShot(0, this, [&format, &question] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        format = box->textFormat();
+        question = box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    QVERIFY(QMetaObject::invokeMethod(dock.get(), "connection_button_press", Q_ARG(bool, false)));
+    QCOMPARE(format, Qt::PlainText);
+    QCOMPARE(question, name + QStringLiteral(" - ")
+                           + bw_tag_record(specification).get_tag(QStringLiteral("dock_disconnect_question")));
+    QCOMPARE(static_cast<int>(connection->state), 8);
 }
 
 void tst_bw_dock::close_waits_for_changes_just_sent()

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "bw_message.h"
@@ -19,6 +20,9 @@ private slots:
     void show_text();
     void a_new_text_replaces_the_one_on_show();
     void button_hides_the_box_for_reuse();
+    void outside_text_is_plain_and_the_box_stays_on_the_screen_data();
+    void outside_text_is_plain_and_the_box_stays_on_the_screen();
+    void own_text_keeps_its_format();
     void progress_window_set_up_data();
     void progress_window_set_up();
     void progress_window_is_a_fixed_dialog();
@@ -104,6 +108,57 @@ void tst_bw_message::button_hides_the_box_for_reuse()
     box->show_text(QStringLiteral("again"));
     QVERIFY(box->isVisible());
     delete box.data();
+}
+
+void tst_bw_message::outside_text_is_plain_and_the_box_stays_on_the_screen_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    const QString image = QStringLiteral("<img width='16000' height='16000'>");
+    const QString prompt = QStringLiteral("<h1>Session expired</h1>Re-enter your password at "
+                                          "<a href='http://127.0.0.1/'>the log-on page</a>");
+    const QString words = QStringLiteral("Explanation ").repeated(500);
+    QTest::newRow("a huge image") << image << image;
+    QTest::newRow("a forged prompt with a link") << prompt << prompt;
+    QTest::newRow("6000 characters") << words << words.left(1997) + QStringLiteral("...");
+    QTest::newRow("one word of 5000 characters")
+        << QString(5000, QLatin1Char('W')) << QString(1997, QLatin1Char('W')) + QStringLiteral("...");
+    QTest::newRow("1900 line breaks") << QString(1900, QLatin1Char('\n')) + QLatin1Char('x')
+                                      << QString(1900, QLatin1Char('\n')) + QLatin1Char('x');
+}
+
+void tst_bw_message::outside_text_is_plain_and_the_box_stays_on_the_screen()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+
+    for (const bool stated : {true, false})
+    {
+        bw_message box(nullptr, QStringLiteral("T"), QStringLiteral("OK"));
+        // Outside text is what a box shows unless told otherwise.
+        if (stated)
+            box.show_text(text, bw_shown_text::outside_text);
+        else
+            box.show_text(text);
+        QVERIFY(box.isVisible());
+        QCOMPARE(box.label->textFormat(), Qt::PlainText);
+        QCOMPARE(box.label->text().remove(QChar(0x200B)), shown);
+        const QRect area = box.screen()->availableGeometry();
+        QVERIFY2(box.width() <= area.width() && box.height() <= area.height(),
+                 qPrintable(QStringLiteral("%1 x %2").arg(box.width()).arg(box.height())));
+    }
+}
+
+void tst_bw_message::own_text_keeps_its_format()
+{
+    bw_message box(nullptr, QStringLiteral("T"), QStringLiteral("OK"));
+    box.show_text(QStringLiteral("<b>Saved.</b>"), bw_shown_text::own_text);
+    QCOMPARE(box.label->textFormat(), Qt::AutoText);
+    QCOMPARE(box.label->text(), QStringLiteral("<b>Saved.</b>"));
+    // The same box takes an outside text plain afterwards.
+    box.show_text(QStringLiteral("<b>from a server</b>"));
+    QCOMPARE(box.label->textFormat(), Qt::PlainText);
 }
 
 void tst_bw_message::progress_window_set_up_data()
