@@ -1,0 +1,480 @@
+// Reading replies: assembling chunks, cutting messages, deciphering them and
+// acting on each reply type.
+
+#include "bw_connect.h"
+
+#include "bw_table.h"
+#include "bw_wire.h"
+
+#include <QDir>
+#include <QHash>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVector>
+
+namespace
+{
+// Storage a connection keeps between replies.
+const int kept_buffer_bytes = 64 * 1024 * 1024;
+
+// The type the pages receive for the reply types that only carry data.
+QString page_type_for(int reply_type)
+{
+    switch (reply_type)
+    {
+    case reply_db_change_data: return QStringLiteral("change_history_data");
+    case reply_db_user_activity_data: return QStringLiteral("user_activity_data");
+    case reply_db_users_created: return QStringLiteral("new_users_feedback");
+    case reply_db_user_groups_created: return QStringLiteral("new_user_groups_feedback");
+    case reply_db_accounts_created: return QStringLiteral("new_accounts_feedback");
+    case reply_db_content_created: return QStringLiteral("new_content_feedback");
+    case reply_db_individual_results: return QStringLiteral("individual_results");
+    case reply_new_preview_feedback: return QStringLiteral("new_preview_feedback");
+    case reply_new_version_feedback: return QStringLiteral("new_version_feedback");
+    case reply_live_result_summary_update: return QStringLiteral("live_result_summary_update");
+    case reply_db_user_pause: return QStringLiteral("db_user_pause");
+    case reply_db_force_pause_ruid: return QStringLiteral("db_force_pause");
+    case reply_db_force_finish_ruid: return QStringLiteral("db_force_finish");
+    case reply_db_user_log_on: return QStringLiteral("db_user_log_on");
+    case reply_db_user_log_off: return QStringLiteral("db_user_log_off");
+    case reply_db_amend_result: return QStringLiteral("db_amend_result");
+    case reply_db_cancel_resurrect_result: return QStringLiteral("db_cancel_resurrect_result");
+    case reply_ed_log_request: return QStringLiteral("log_files");
+    case reply_ed_report_request: return QStringLiteral("report_file");
+    default: return QString();
+    }
+}
+}
+
+void bw_connect::socket_read()
+{
+    if (guard_local("socket_read"))
+        return;
+    if (state == deleted || state == disconnected_for_quit || !socket)
+        return;
+    process_reply_chunk(socket->readAll());
+}
+
+void bw_connect::process_reply_chunk(const QByteArray& chunk)
+{
+    if (guard_local("socket_read"))
+        return;
+    if (state == deleted || state == disconnected_for_quit)
+        return;
+
+    // A buffer emptied elsewhere (a change of state) is searched from its start.
+    if (end_marker_scan > reply_buffer.size())
+        end_marker_scan = 0;
+    if (html_scan > reply_buffer.size())
+        html_scan = 0;
+    reply_buffer.append(chunk);
+    if (call_timer)
+        call_timer->stop();
+
+    if (reply_buffer.size() > reply_buffer_limit())
+    {
+        log_line(QStringLiteral("Reply larger than the connection accepts, bytes held: ")
+                 + QString::number(reply_buffer.size()));
+        reply_buffer.clear();
+        end_marker_scan = 0;
+        html_scan = 0;
+        stop_visible_timer();
+        if (activity_timer)
+            activity_timer->stop();
+        user_type = 0;
+        change_state(disconnected);
+        emit warning_message(warning_text(QStringLiteral("reply_too_large_warning")));
+        return;
+    }
+
+    if (state == checking_connection)
+    {
+        state = connected;
+        stop_visible_timer();
+        start_timer(activity_timer, 60000);
+        status_text = string_for(QStringLiteral("connected_label"));
+        emit connection_changed(state, array_position);
+        emit connection_update();
+    }
+
+    if (state == connecting)
+    {
+        if (bw_wire::find_in(reply_buffer, bw_wire::html_end(), html_scan - (bw_wire::html_end().size() - 1)) >= 0)
+        {
+            // A proxy or web server answered with a page instead of a reply.
+            const QString page = QString::fromUtf8(reply_buffer);
+            QString text = page;
+            const int p = page.indexOf(QLatin1String("<p>"));
+            if (p >= 0)
+            {
+                text = page.mid(p + 3);
+                const int end = text.lastIndexOf(QLatin1String("</p>"));
+                text = end >= 0 ? text.left(end) : QString();
+            }
+            if (text.isEmpty())
+                text = page;
+            stop_visible_timer();
+            if (activity_timer)
+                activity_timer->stop();
+            change_state(disconnected);
+            emit warning_message(connection_record.get_tag(QStringLiteral("connection_name"))
+                                 + QStringLiteral(" - ") + text);
+            return;
+        }
+        html_scan = reply_buffer.size();
+    }
+
+    // Only bytes not searched before can hold an end marker.
+    QVector<int> markers;
+    for (int at = bw_wire::find_in(reply_buffer, bw_wire::end_marker(), end_marker_scan - (bw_wire::end_marker().size() - 1)); at >= 0;
+         at = bw_wire::find_in(reply_buffer, bw_wire::end_marker(), at + bw_wire::end_marker().size()))
+        markers.append(at);
+    if (markers.isEmpty())
+    {
+        end_marker_scan = reply_buffer.size();
+        return;
+    }
+
+    // Everything up to the last end marker is complete; the rest waits.
+    const int complete_end = markers.last() + bw_wire::end_marker().size();
+    QByteArray complete;
+    complete.swap(reply_buffer);
+    reply_buffer = complete.mid(complete_end);
+    end_marker_scan = reply_buffer.size();
+    html_scan = 0;
+
+    // The bw_msg values of each piece between end markers; what follows the
+    // last complete value of a piece is dropped with the piece.
+    QList<QPair<int, int>> values;
+    int p = 0;
+    for (const int m : qAsConst(markers))
+    {
+        int q = p;
+        for (;;)
+        {
+            const int open = bw_wire::find_in(complete, bw_wire::msg_open(), q, m);
+            if (open < 0)
+                break;
+            const int close = bw_wire::find_in(complete, bw_wire::msg_close(), q, m);
+            if (close < open + bw_wire::msg_open().size())
+                break;
+            values.append(qMakePair(open + bw_wire::msg_open().size(), close - open - bw_wire::msg_open().size()));
+            q = close + bw_wire::msg_close().size();
+        }
+        p = m + bw_wire::end_marker().size();
+    }
+
+    QPointer<bw_connect> alive(this);
+    for (const auto& v : qAsConst(values))
+    {
+        if (!alive)
+            return;
+        if (!handle_value(QByteArray::fromRawData(complete.constData() + v.first, v.second)))
+            return;
+    }
+
+    // Download packs come one after another: the next reply fills the same
+    // storage instead of faulting in fresh pages, up to a bound.
+    if (alive && complete.capacity() <= kept_buffer_bytes && complete.capacity() > reply_buffer.capacity())
+    {
+        complete.reserve(complete.capacity());
+        complete.resize(0);
+        complete.append(reply_buffer);
+        reply_buffer.swap(complete);
+    }
+}
+
+// Deciphers one message and acts on it; false when the rest of the reply must
+// not be read (the log-on was ended for a protocol fault).
+bool bw_connect::handle_value(const QByteArray& value)
+{
+    if (!encryption_on)
+        return handle_message_bytes(value, 0, value.size());
+    if (keys_held)
+    {
+        const QByteArray plain = cipher.decrypt(value, session_key_a, session_key_b);
+        int begin = 0;
+        int end = 0;
+        bw_wire::element_range(plain, 0, plain.size(), bw_wire::msg_open(), bw_wire::msg_close(), &begin, &end);
+        return handle_message_bytes(plain, begin, end);
+    }
+
+    // Until the log-on reply has given the session keys every message comes
+    // under the default keys; a message pushed before that reply never ends
+    // the wait for them. Keys found elsewhere are taken out unread.
+    bw_tag_record message(bw_tag_record(cipher.decrypt_text(value)).get_tag(QStringLiteral("bw_msg")));
+    const QString a = message.take_tag(QStringLiteral("qqverk"));
+    const QString b = message.take_tag(QStringLiteral("qqhozk"));
+    const QString command = message.take_tag(QStringLiteral("cmd"));
+    if (reply_type_of(command) == reply_log_on_successful)
+    {
+        const QByteArray key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
+        const QByteArray key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
+        const auto key_fits = [](const QByteArray& key) { return key.size() >= 50 && key.size() <= 1999; };
+        if (!key_fits(key_a) || !key_fits(key_b))
+        {
+            log_line(QStringLiteral("Log-on reply without usable session keys, key lengths: %1 and %2")
+                         .arg(key_a.size()).arg(key_b.size()));
+            end_log_on_with_warning();
+            return false;
+        }
+        session_key_a = key_a;
+        session_key_b = key_b;
+        keys_held = true;
+    }
+    return handle_message(command, std::move(message.data));
+}
+
+// The message text of bytes[begin, end): its command taken out, the rest
+// decoded once (replies can be tens of megabytes).
+bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int end)
+{
+    int value_begin = 0;
+    int value_end = 0;
+    int element_begin = 0;
+    int element_end = 0;
+    if (!bw_wire::element_range(bytes, begin, end, bw_wire::cmd_open(), bw_wire::cmd_close(), &value_begin, &value_end, &element_begin, &element_end))
+        return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin));
+    const QString command = QString::fromUtf8(bytes.constData() + value_begin, value_end - value_begin);
+    QString text;
+    if (element_begin > begin)
+        text = QString::fromUtf8(bytes.constData() + begin, element_begin - begin)
+               + QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+    else
+        text = QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+    return handle_message(command, std::move(text));
+}
+
+bool bw_connect::handle_message(const QString& command, QString text)
+{
+    bw_tag_record reply(std::move(text));
+    const int type = reply_type_of(command);
+    bool refresh = true;
+
+    switch (type)
+    {
+    case reply_unknown:
+        refresh = false;
+        if (reply_deadline.isValid() && reply_deadline < current_time())
+        {
+            user_type = 0;
+            change_state(disconnected);
+            emit warning_message(warning_text(QStringLiteral("machine_asleep_warning")));
+        }
+        break;
+    case reply_host_not_found:
+    case reply_log_off_accepted:
+    case reply_logged_on_elsewhere:
+        refresh = false;
+        forced_log_off(type);
+        break;
+    case reply_log_on_successful:
+        refresh = false;
+        log_on_reply(reply);
+        break;
+    case reply_log_on_failed_account_inactive:
+    case reply_log_on_failed_user_inactive:
+    case reply_log_on_failed:
+    case reply_log_on_failed_too_low:
+    case reply_log_on_failed_too_many_users:
+    {
+        // Every refusal but "too many users" asks the user for other details.
+        static const QHash<int, QString> warning_of{
+            {reply_log_on_failed_account_inactive, QStringLiteral("account_inactive_warning")},
+            {reply_log_on_failed_user_inactive, QStringLiteral("user_account_inactive")},
+            {reply_log_on_failed, QStringLiteral("username_not_recognized_warning")},
+            {reply_log_on_failed_too_low, QStringLiteral("log_on_too_low_warning")},
+            {reply_log_on_failed_too_many_users, QStringLiteral("log_on_too_many_users_warning")}};
+        refresh = false;
+        refuse_log_on(warning_of.value(type), type != reply_log_on_failed_too_many_users);
+        break;
+    }
+    case reply_stay_alive_acknowleged:
+    case reply_command_received:
+        break;
+    case reply_sync_update:
+        sync_update_reply(reply);
+        break;
+    case reply_sync_missing_data:
+        sync_missing_data_reply(reply);
+        break;
+    case reply_sync_request_being_prepared:
+        sync_request_being_prepared_reply(reply);
+        break;
+    case reply_download_packets_available:
+        download_packets_available_reply(reply);
+        break;
+    case reply_data_package:
+        data_package_reply(reply);
+        break;
+    case reply_ed_content_download:
+        content_download_reply(reply);
+        break;
+    case reply_live_result_summary_update:
+    case reply_db_user_pause:
+    case reply_db_force_pause_ruid:
+    case reply_db_force_finish_ruid:
+    case reply_db_user_log_on:
+    case reply_db_user_log_off:
+        refresh = false;
+        emit data_available_signal(page_type_for(type), reply.data);
+        break;
+    case reply_status_information:
+        status_information_text = reply.data;
+        emit data_available_signal(QStringLiteral("status_information"), reply.data);
+        break;
+    case reply_part_received:
+        refresh = false;
+        part_received_reply(reply);
+        break;
+    case reply_db_warning:
+        emit warning_message(string_for(QStringLiteral("warning_label")) + QLatin1Char(' ')
+                             + reply.get_tag(QStringLiteral("explanation")) + QStringLiteral(" - ")
+                             + connection_record.get_tag(QStringLiteral("address")));
+        if (reply.get_tag(QStringLiteral("notify")) == QLatin1String("users"))
+            emit data_change_signal({QStringLiteral("users")}, QStringList());
+        break;
+    case reply_error:
+    {
+        const QString explanation = reply.get_tag(QStringLiteral("explanation"));
+        const QString error = string_for(QStringLiteral("error_label")) + QLatin1Char(' ') + explanation
+                              + QStringLiteral(" - ") + connection_record.get_tag(QStringLiteral("address"));
+        // The explanation is the server's text: only its length is logged.
+        const QString logged = QStringLiteral("Server error reply%1, explanation of %2 characters.")
+                                   .arg(synchronising ? QStringLiteral(" during a download") : QString())
+                                   .arg(explanation.size());
+        if (synchronising)
+        {
+            fail_download(logged, error);
+        }
+        else
+        {
+            log_line(logged);
+            emit warning_message(error);
+        }
+        break;
+    }
+    default:
+        // 14 to 22, 30, 31, 33, 34: data for the pages.
+        emit data_available_signal(page_type_for(type), reply.data);
+        break;
+    }
+
+    if (refresh)
+        reply_deadline = current_time().addSecs(300);
+    return true;
+}
+
+void bw_connect::forced_log_off(int reply_type)
+{
+    user_details.data.clear();
+    user_type = 0;
+    if (state == disconnecting_for_quit)
+    {
+        end_connection();
+        change_state(disconnected_for_quit);
+    }
+    else if (state == disconnecting)
+    {
+        end_connection();
+        change_state(disconnected);
+    }
+    else if (state == disconnecting_for_delete)
+    {
+        end_connection();
+        change_state(deleted);
+    }
+    else
+    {
+        // A log-off nobody asked for.
+        state = disconnecting;
+        emit connection_update();
+        end_connection();
+        change_state(disconnected);
+        if (reply_type == reply_logged_on_elsewhere)
+            emit warning_message(connection_record.get_tag(QStringLiteral("connection_name"))
+                                 + QStringLiteral(" - ") + string_for(QStringLiteral("logged_on_elsewhere")));
+        else if (reply_type == reply_host_not_found)
+            emit warning_message(connection_record.get_tag(QStringLiteral("connection_name"))
+                                 + QStringLiteral(" - ") + string_for(QStringLiteral("host_not_found")));
+        else
+            log_line(QStringLiteral("A log off accepted command was received from the server. A log off had not been requested."));
+    }
+    if (activity_timer)
+        activity_timer->stop();
+}
+
+void bw_connect::refuse_log_on(const QString& warning_key, bool ask_details)
+{
+    stop_visible_timer();
+    if (activity_timer)
+        activity_timer->stop();
+    change_state(disconnected);
+    if (ask_details)
+        emit need_log_on_details(array_position);
+    emit warning_message(warning_text(warning_key));
+}
+
+void bw_connect::end_log_on_with_warning()
+{
+    stop_visible_timer();
+    if (activity_timer)
+        activity_timer->stop();
+    user_type = 0;
+    change_state(disconnected);
+    emit warning_message(warning_text(QStringLiteral("log_on_reply_invalid_warning")));
+}
+
+void bw_connect::content_download_reply(const bw_tag_record& reply)
+{
+    const QString folder = reply.get_tag(QStringLiteral("client_db_path"));
+    const QString name = reply.get_tag(QStringLiteral("ctnt_file"));
+    if (folder.isEmpty() || !content_download_folders.contains(folder) || !bw_wire::plain_file_name(name))
+    {
+        log_line(QStringLiteral("download for content version failed."));
+        return;
+    }
+    const QString content_folder = folder + QStringLiteral("bwcontent/");
+    const QString path = content_folder + name + QStringLiteral(".bwef");
+    const QByteArray package = reply.get_tag(QStringLiteral("package")).toUtf8();
+    if (package.size() > version_file_limit())
+    {
+        log_line(QStringLiteral("download for content version failed. The version file of %1 bytes is over the "
+                                "limit of %2.")
+                     .arg(package.size()).arg(version_file_limit()));
+        return;
+    }
+    if (!bw_tag_record::write_file_atomically(path, package))
+    {
+        if (!QDir().mkpath(content_folder))
+            return;
+        if (!bw_tag_record::write_file_atomically(path, package))
+        {
+            log_line(QStringLiteral("download for content version failed."));
+            return;
+        }
+    }
+    emit data_available_signal(QStringLiteral("content_download"), reply.data);
+}
+
+void bw_connect::part_received_reply(const bw_tag_record& reply)
+{
+    if (upload_part < 0)
+    {
+        log_line(QStringLiteral("An upload part was acknowledged while no upload was running."));
+        return;
+    }
+    upload_part = int(reply.get_tag_int(QStringLiteral("part_number"), -2)) + 1;
+    emit upload_change(upload_part);
+    if (upload_part > 99)
+    {
+        upload_part = -1;
+        upload_parts.clear();
+        emit data_available_signal(QStringLiteral("upload_complete"), QString());
+    }
+    if (upload_part >= 0)
+        send(QStringLiteral("next"), 40000);
+    else
+        upload_parts.clear();
+}
+

@@ -1,0 +1,136 @@
+// Sending: the request envelope, the queue while connecting, enciphering and
+// uploads in parts.
+
+#include "bw_connect.h"
+
+#include "bw_wire.h"
+
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTimer>
+
+void bw_connect::send(QString msg, int timeout)
+{
+    if (msg.isEmpty())
+        return;
+    if (local_data.is_local)
+    {
+        send_local(msg);
+        return;
+    }
+
+    const QString command = bw_tag_record(msg).get_tag(QStringLiteral("cmd"));
+    if (state == 0 || state == deleted || state == disconnecting_for_quit || state == disconnected)
+    {
+        log_line(QStringLiteral("Send called while the connection was not in an appropriate state, msg: ")
+                 + command);
+        return;
+    }
+
+    if (reply_deadline.isValid() && reply_deadline < current_time())
+    {
+        user_type = 0;
+        change_state(disconnected);
+        emit warning_message(warning_text(QStringLiteral("machine_asleep_warning")));
+        return;
+    }
+
+    const bool upload = timeout == -1000;
+    if (upload)
+    {
+        if (upload_part >= 0)
+        {
+            log_line(QStringLiteral("Error. Upload called when an upload has yet to complete."));
+            return;
+        }
+        // Parts only go out under the session keys; otherwise the upload is
+        // one ordinary request and no part mode is left waiting for replies.
+        if (encryption_on && keys_held)
+        {
+            upload_part = 0;
+            upload_parts.clear();
+            const int length = msg.size();
+            const int part_length = length / 100;
+            int start = 0;
+            for (int i = 0; i < 100; ++i)
+            {
+                const int end = i == 99 ? length
+                                        : qMax(start, bw_wire::part_boundary(msg, (i + 1) * part_length));
+                upload_parts << msg.mid(start, end - start);
+                start = end;
+            }
+        }
+    }
+
+    if (command == QLatin1String("editor_content_download"))
+    {
+        const QString folder = bw_tag_record(msg).get_tag(QStringLiteral("client_db_path"));
+        content_download_folders.removeAll(folder);
+        content_download_folders << folder;
+        while (content_download_folders.size() > 20)
+            content_download_folders.removeFirst();
+    }
+
+    QByteArray body;
+    const bool part_mode = encryption_on && keys_held && upload_part >= 0 && upload_part <= 99
+                           && upload_parts.size() == 100
+                           && (upload || msg == QLatin1String("next"));
+    if (part_mode)
+    {
+        const QString part = QStringLiteral("<cmd>editor_c_edit_upload_part</cmd><part_number>")
+                             + QString::number(upload_part) + QStringLiteral("</part_number><bw44pack>")
+                             + upload_parts.at(upload_part) + QStringLiteral("</bw44pack>");
+        body = cipher.encrypt(part.toUtf8(), session_key_a, session_key_b);
+    }
+    else if (!encryption_on)
+    {
+        body = msg.toUtf8();
+    }
+    else if (!keys_held)
+    {
+        static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        QRandomGenerator* random = QRandomGenerator::global();
+        const int draws = int(random->bounded(32768u)) / 327 + 5;
+        QString prefix;
+        for (int i = 0; i < draws; ++i)
+        {
+            const int index = int(random->bounded(32768u)) / 910;
+            if (index < 36)
+                prefix += QLatin1Char(alphabet[index]);
+        }
+        body = cipher.encrypt_text(prefix + msg).toUtf8();
+    }
+    else
+    {
+        body = cipher.encrypt(msg.toUtf8(), session_key_a, session_key_b);
+    }
+
+    const QByteArray request = build_request(body);
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+    {
+        socket->write(request);
+        start_timer(activity_timer, 60000);
+    }
+    else
+    {
+        request_queue << request;
+        make_connection();
+    }
+    start_timer(call_timer, upload ? 40000 : timeout);
+}
+
+QByteArray bw_connect::build_request(const QByteArray& body) const
+{
+    QByteArray request;
+    request.reserve(body.size() + 400);
+    request += "POST /bw_station.bw HTTP/1.1\r\n";
+    request += "Host: " + host + "\r\n";
+    request += "User-Agent: Brenlow-Editor-4.0 <agent_type>bw_editor</agent_type><platform>" + platform
+               + "</platform>\r\n";
+    request += "Accept: text/xml, text/plain, \r\n";
+    request += "Session: <session_id>" + session_id + "</session_id>\r\n";
+    request += "Connection: keep-alive\r\n";
+    request += "\r\n";
+    request += "<bw_msg>" + body + "</bw_msg><bwend><bwend>";
+    return request;
+}
