@@ -122,22 +122,23 @@ bool bw_wire::plain_component(const QString& name)
     return !name.contains(QLatin1String(".."));
 }
 
+// "$" would also match before a final line feed.
 bool bw_wire::plain_id(const QString& id)
 {
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{1,200}$"));
+    static const QRegularExpression form(QStringLiteral("\\A[A-Za-z0-9_-]{1,200}\\z"));
     return form.match(id).hasMatch();
 }
 
 bool bw_wire::plain_file_name(const QString& name)
 {
-    static const QRegularExpression form(QStringLiteral("^[A-Za-z0-9_-]{1,128}$"));
+    static const QRegularExpression form(QStringLiteral("\\A[A-Za-z0-9_-]{1,128}\\z"));
     return form.match(name).hasMatch();
 }
 
 bool bw_wire::database_folder_id(const QString& id)
 {
     static const QRegularExpression form(QStringLiteral(
-        "^db-[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"));
+        "\\Adb-[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\\z"));
     return form.match(id).hasMatch();
 }
 

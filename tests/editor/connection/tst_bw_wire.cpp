@@ -132,6 +132,7 @@ private slots:
         QTest::newRow("backslash") << "a\\b" << false << false << false;
         QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false << false << false;
         QTest::newRow("line feed") << "a\nb" << false << false << false;
+        QTest::newRow("trailing line feed") << "abc\n" << false << false << false;
         QTest::newRow("space") << "a b" << true << false << false;
         QTest::newRow("accented") << QString::fromUtf8("caf\xc3\xa9") << true << false << false;
         QTest::newRow("128 letters") << QString(128, 'a') << true << true << true;
@@ -164,6 +165,7 @@ private slots:
         QTest::newRow("with a tail") << "db-0a1b2c3d-0000-4000-8000-00000000abcd/../x" << false;
         QTest::newRow("not hexadecimal") << "db-0a1b2c3g-0000-4000-8000-00000000abcd" << false;
         QTest::newRow("braces") << "db-{0a1b2c3d-0000-4000-8000-00000000abcd}" << false;
+        QTest::newRow("line feed after") << "db-0a1b2c3d-0000-4000-8000-00000000abcd\n" << false;
     }
 
     void database_folder_id()
