@@ -25,23 +25,49 @@ QString bw_server::build_token() const
     return token;
 }
 
+void bw_server::set_link_secret(const QString& link_secret)
+{
+    secret = link_secret;
+    for (const QPointer<connection_handler>& handler : handlers)
+        if (handler)
+            handler->link_secret = secret;
+}
+
+int bw_server::open_handlers() const
+{
+    int open = 0;
+    for (const QPointer<connection_handler>& handler : handlers)
+        if (handler)
+            ++open;
+    return open;
+}
+
 void bw_server::new_connection()
 {
     QTcpSocket* socket = nextPendingConnection();
     if (!socket)
         return;
+    handlers.removeAll(QPointer<connection_handler>());
+    if (handlers.size() >= handler_limit)
+    {
+        connection_handler::write_log(log_warning, QStringLiteral("editor: a local connection was refused: ") +
+                                                       QString::number(handler_limit) +
+                                                       QStringLiteral(" local connections are open"));
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
     auto* handler = new connection_handler(receiver, socket, wait_for_end);
     handler->buffer_limit = buffer_limit;
     handler->set_build_token(token);
-    handlers.removeAll(QPointer<connection_handler>());
+    handler->link_secret = secret;
     handlers.append(handler);
     // The receiver is any object with that slot, so its type is not known here.
     if (receiver
         && !connect(handler, SIGNAL(message_arrived(connection_handler*)), receiver,
                     SLOT(message_from_local_client(connection_handler*))))
     {
-        bw_tag_record log;
-        log.write_log(log_warning, QStringLiteral("editor: local server receiver has no message_from_local_client slot"),
-                      log_editor);
+        connection_handler::write_log(log_warning,
+                                      QStringLiteral("editor: local server receiver has no message_from_local_client slot"));
     }
 }

@@ -21,6 +21,9 @@ public:
     static constexpr qint64 single_instance_buffer_limit = 64 * 1024;
     // Enough for a build reply with every built file in it.
     static constexpr qint64 build_buffer_limit = qint64(1) << 30;
+    // Open connections at once: a browser opens a handful, an editor one;
+    // more only come from a process flooding the port.
+    static constexpr int handler_limit = 64;
 
     bool wait_for_end = true;
     QObject* receiver = nullptr;
@@ -35,10 +38,17 @@ public:
     void set_build_token(const QString& token);
     QString build_token() const;
 
+    // The secret of this user's editors; every handler, the live ones
+    // included, checks messages against it.
+    void set_link_secret(const QString& secret);
+    // The handlers open now.
+    int open_handlers() const;
+
 protected slots:
     void new_connection();
 
 private:
     QString token;
+    QString secret;
     QList<QPointer<connection_handler>> handlers;
 };

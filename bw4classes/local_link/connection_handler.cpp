@@ -1,6 +1,9 @@
 #include "connection_handler.h"
 
 #include "bw_build_token.h"
+#include "bw_link_log.h"
+#include "bw_link_secret.h"
+#include "bw_local_envelope.h"
 #include "bw_server.h"
 #include "bw_tag_record.h"
 
@@ -42,22 +45,33 @@ void connection_handler::read_socket_data()
     if (!socket)
         return;
     // Checked before reading so that an oversized peer costs no memory.
-    if (buffer.size() + socket->bytesAvailable() > buffer_limit || !take_bytes(socket->readAll()))
+    if (buffer.size() + socket->bytesAvailable() > buffer_limit)
     {
         drop_peer();
         return;
     }
-    if (!wait_for_end || end_matcher.indexIn(buffer) >= 0)
-        emit message_arrived(this);
+    receive(socket->readAll());
+}
+
+void connection_handler::receive(const QByteArray& bytes)
+{
+    if (!take_bytes(bytes))
+    {
+        drop_peer();
+        return;
+    }
+    if (wait_for_end && !bw_local_envelope::end_found(end_matcher, buffer, searched))
+        return;
+    emit message_arrived(this);
+    // The receiver has taken what it could; what is left is searched afresh.
+    searched = 0;
 }
 
 void connection_handler::drop_peer()
 {
-    bw_tag_record log;
-    log.write_log(log_warning,
-                  QStringLiteral("editor: a local connection sent more than its buffer takes and was dropped"),
-                  log_editor);
+    write_log(log_warning, QStringLiteral("editor: a local connection sent more than its buffer takes and was dropped"));
     buffer.clear();
+    searched = 0;
     if (socket)
         socket->abort();
     close_connection();
@@ -77,20 +91,18 @@ void connection_handler::close_connection()
 
 void connection_handler::socket_error(QAbstractSocket::SocketError err)
 {
-    bw_tag_record log;
     switch (err)
     {
     case QAbstractSocket::ConnectionRefusedError:
-        log.write_log(log_information, QStringLiteral("editor: ConnectionRefusedError"), log_editor);
+        write_log(log_information, QStringLiteral("editor: ConnectionRefusedError"));
         break;
     case QAbstractSocket::HostNotFoundError:
-        log.write_log(log_information, QStringLiteral("editor: HostNotFoundError"), log_editor);
+        write_log(log_information, QStringLiteral("editor: HostNotFoundError"));
         break;
     case QAbstractSocket::RemoteHostClosedError:
         break;
     default:
-        log.write_log(log_information,
-                      QStringLiteral("editor: Default - unknown socket error: ") + QString::number(int(err)), log_editor);
+        write_log(log_information, QStringLiteral("editor: Default - unknown socket error: ") + QString::number(int(err)));
         break;
     }
 }
@@ -115,4 +127,20 @@ void connection_handler::set_build_token(const QString& token)
 {
     build_token = token;
     presented_token.clear();
+}
+
+bool connection_handler::check_link_secret(const QString& message_text)
+{
+    const QString presented = bw_link_secret::secret_of(message_text);
+    if (bw_link_secret::matches(link_secret, presented))
+        return true;
+    write_log(log_warning, presented.isEmpty()
+                               ? QStringLiteral("editor: a local message without the user's secret was refused")
+                               : QStringLiteral("editor: a local message with a wrong secret was refused"));
+    return false;
+}
+
+void connection_handler::write_log(e_log_level level, const QString& text)
+{
+    bw_link_log::write(level, text);
 }

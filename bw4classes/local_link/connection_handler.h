@@ -8,6 +8,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "bw_tag_record.h"
+
 class QTcpSocket;
 
 // One accepted connection of the local link: collects what the peer sends and
@@ -29,11 +31,20 @@ public:
     QString build_token;
     // The token this connection presented; set by check_build_token.
     QString presented_token;
+    // The secret of this user's editors (empty: the server has none).
+    QString link_secret;
+    // How far buffer has been searched for the end marker.
+    int searched = 0;
 
     connection_handler(QObject* parent, QTcpSocket* socket, bool wait_for_end);
     ~connection_handler() override;
 
     void send(QByteArray bytes);
+
+    // One read's bytes, as read_socket_data hands them on: kept when the
+    // buffer takes them (else the peer is dropped), and the receiver told
+    // when a message is complete or wait_for_end is off.
+    void receive(const QByteArray& bytes);
 
     // Appends received bytes. False when they would take the buffer past its
     // limit; the bytes are then not kept.
@@ -47,6 +58,12 @@ public:
     bool has_build_token() const;
     // A new build's token; the connection must present it again.
     void set_build_token(const QString& token);
+
+    // For each deciphered message on a link between one user's editors: true
+    // when it carries the user's secret; otherwise false, with a log line.
+    bool check_link_secret(const QString& message_text);
+    // A log line of the local link, under its budget per minute.
+    static void write_log(e_log_level level, const QString& text);
 
 signals:
     void message_arrived(connection_handler* socket);

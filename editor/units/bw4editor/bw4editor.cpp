@@ -48,6 +48,8 @@
 #include "bw_server.h"
 #include "bw_update_client.h"
 #include "editor_version.h"
+#include "bw_link_log.h"
+#include "bw_link_secret.h"
 #include "bw_local_envelope.h"
 #include "connection_handler.h"
 
@@ -196,7 +198,7 @@ bw4editor::bw4editor(QWidget* parent, Qt::WindowFlags flags, QString database_fo
 
     data_folder = bw_tag_record::folder_path(0) + QStringLiteral("Brenlow/");
     bw_tag_record::make_folder(data_folder);
-    editor_user = data_folder;
+    link_secret = bw_link_secret::load_or_make(data_folder);
 
     setWindowIcon(QIcon(program_folder + QStringLiteral("resources/owl_icon.png")));
 
@@ -357,9 +359,8 @@ void bw4editor::ask_single_instance()
     // Queued: a refused connection is reported at once, inside send_message,
     // and the start-up actions must run on the event loop, not in the constructor.
     connect(local_client, &bw_client::finished, this, &bw4editor::message_from_local_server, Qt::QueuedConnection);
-    const QByteArray question = bw_local_envelope::wrap(
-        cipher, QStringLiteral("<cmd>editor_starting</cmd><editor_user>") + editor_user +
-                    QStringLiteral("</editor_user>"));
+    const QByteArray question =
+        bw_local_envelope::wrap(cipher, bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), link_secret));
     local_client->send_message(
         QString(),
         static_cast<ushort>(specification.get_tag_int(QStringLiteral("local_server_port"), default_server_port)),
@@ -369,8 +370,20 @@ void bw4editor::ask_single_instance()
 void bw4editor::message_from_local_server(QByteArray msg)
 {
     link_buffer.append(msg);
-    if (end_marker_matcher.indexIn(link_buffer) < 0)
+    // Whoever holds the port may send without end; the answer is a few hundred bytes.
+    if (link_buffer.size() > bw_server::single_instance_buffer_limit) {
+        bw_link_log::write(log_warning, QStringLiteral("The answer on the local server port was too long and is ignored"));
+        link_buffer.clear();
+        link_searched = 0;
+        if (local_client) {
+            local_client->close_down();
+            local_client = nullptr;
+        }
         return;
+    }
+    if (!bw_local_envelope::end_found(end_marker_matcher, link_buffer, link_searched))
+        return;
+    link_searched = 0;
     const QStringList messages = bw_local_envelope::take_messages(link_buffer, cipher);
     for (const QString& message : messages) {
         const bw_tag_record command(message);
@@ -383,9 +396,11 @@ void bw4editor::message_from_local_server(QByteArray msg)
             start_up_actions();
             break;
         case e_local_command::shut_down:
-            // Only an editor of the same user may send this one away.
-            if (command.get_tag(QStringLiteral("editor_user")) != editor_user)
+            // Only this user's running editor may send this one away.
+            if (!bw_link_secret::matches(link_secret, bw_link_secret::secret_of(message))) {
+                bw_link_log::write(log_warning, QStringLiteral("A local shut_down without the user's secret was ignored"));
                 break;
+            }
             qInstallMessageHandler(nullptr);
             end_event_loop();
             return;
@@ -401,18 +416,15 @@ void bw4editor::message_from_local_client(connection_handler* socket)
         return;
     const QStringList messages = bw_local_envelope::take_messages(socket->buffer, cipher);
     for (const QString& message : messages) {
+        // Anyone on the machine may write here: only this user's editors know the secret.
+        if (!socket->check_link_secret(message))
+            continue;
         const bw_tag_record command(message);
         if (local_commands.value(command.get_tag(QStringLiteral("cmd")), e_local_command::unknown) !=
             e_local_command::editor_starting) {
-            // Anyone on the machine may write here: the command name only.
-            log_line(log_warning,
-                     bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message));
-            continue;
-        }
-        if (command.get_tag(QStringLiteral("editor_user")) != editor_user) {
-            // Another user's editor is neither raised for nor told to end;
-            // it finds the port taken when it tries to listen.
-            log_line(log_warning, QStringLiteral("Local editor_starting message from another user ignored"));
+            connection_handler::write_log(
+                log_warning,
+                bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message));
             continue;
         }
         if (isMaximized())
@@ -421,8 +433,8 @@ void bw4editor::message_from_local_client(connection_handler* socket)
             showNormal();
         raise();
         activateWindow();
-        socket->send(bw_local_envelope::wrap(cipher, QStringLiteral("<cmd>shut_down</cmd><editor_user>") +
-                                                         editor_user + QStringLiteral("</editor_user>")));
+        socket->send(
+            bw_local_envelope::wrap(cipher, bw_link_secret::stamp(QStringLiteral("<cmd>shut_down</cmd>"), link_secret)));
     }
 }
 
@@ -438,6 +450,7 @@ void bw4editor::start_up_actions()
     const quint16 port =
         static_cast<quint16>(specification.get_tag_int(QStringLiteral("local_server_port"), default_server_port));
     local_server = new bw_server(this);
+    local_server->set_link_secret(link_secret);
     if (!local_server->listen(QHostAddress::LocalHost, port)) {
         if (message_box)
             message_box->show_text(QString());

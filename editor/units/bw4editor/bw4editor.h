@@ -55,6 +55,7 @@ public:
     QHash<QString, e_local_command> local_commands;
     QPointer<bw_server> local_server;
     QByteArray link_buffer;
+    int link_searched = 0;                     // how far link_buffer was searched for "<bwend>"
     QByteArrayMatcher end_marker_matcher;      // "<bwend>"
     QPointer<bw_message> message_box;
     QPointer<bw_update_client> update_client;
@@ -76,8 +77,9 @@ public:
     bool configuration_unreadable = false;
     // Subfolders of the database folder that belong to live connections.
     QStringList folders_to_keep;
-    // Who this editor runs for: the single-instance exchange only answers its own user.
-    QString editor_user;
+    // The secret of this user's editors: the single-instance exchange only
+    // takes messages that carry it.
+    QString link_secret;
 
 signals:
     void update_connection_menus(bw_connect* connection);

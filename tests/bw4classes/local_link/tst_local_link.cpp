@@ -1,11 +1,17 @@
 #include "bw_build_token.h"
 #include "bw_client.h"
+#include "bw_link_log.h"
+#include "bw_link_secret.h"
 #include "bw_encrypt.h"
 #include "bw_local_envelope.h"
 #include "bw_server.h"
 #include "connection_handler.h"
 #include "e_local_command.h"
+#include "bw_tag_record.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -25,6 +31,8 @@ public:
     QStringList build_messages;   // messages from connections that presented the token
     QList<QPointer<connection_handler>> handlers;
     QByteArray answer;            // sent back on every call when not empty
+    bool check_secret = false;    // act as an editor: take only messages with the secret
+    QStringList known = {QStringLiteral("editor_starting")};
 
     link_receiver() { cipher.initialize(); }
 
@@ -36,6 +44,15 @@ public slots:
             handlers << socket;
         for (const QString& message : bw_local_envelope::take_messages(socket->buffer, cipher))
         {
+            if (check_secret)
+            {
+                if (!socket->check_link_secret(message))
+                    continue;
+                if (!known.contains(bw_local_envelope::command_name(message)))
+                    connection_handler::write_log(
+                        log_warning,
+                        bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message));
+            }
             messages << message;
             if (socket->check_build_token(message))
                 build_messages << message;
@@ -51,6 +68,7 @@ class tst_local_link : public QObject
 
 private slots:
     void initTestCase();
+    void init();
 
     void end_marker_split_across_reads();
     void two_messages_in_one_read();
@@ -70,7 +88,20 @@ private slots:
     void token_matching_data();
     void token_matching();
     void token_travels_in_the_environment();
-    void unrecognised_message_is_logged_by_its_command_only();
+    void unrecognised_message_log_text_data();
+    void unrecognised_message_log_text();
+
+    void envelope_keeps_the_whole_text();
+    void end_search_resumes_data();
+    void end_search_resumes();
+
+    void secret_file_data();
+    void secret_file();
+    void messages_need_the_secret_data();
+    void messages_need_the_secret();
+    void forged_line_breaks_in_a_command_name();
+    void sixty_fifth_handler_is_refused();
+    void log_lines_have_a_budget_per_minute();
 
 private:
     bw_encrypt cipher;
@@ -79,12 +110,32 @@ private:
     bw_server* listening_server(link_receiver& receiver, quint16* port);
     QTcpSocket* connect_peer(QObject* parent, quint16 port);
     connection_handler* only_handler(link_receiver& receiver);
+    // The editor's log, which the log writer fills only when it exists.
+    QString log_path() const { return bw_tag_record::folder_path(0) + QStringLiteral("Brenlow/logs/editor.log"); }
+    QString log_text() const;
+    QString secret;
 };
 
 void tst_local_link::initTestCase()
 {
     cipher.initialize();
     QVERIFY2(!cipher.not_initialized, "the cipher table file must be beside the test");
+    secret = bw_link_secret::make();
+}
+
+void tst_local_link::init()
+{
+    QDir().mkpath(QFileInfo(log_path()).absolutePath());
+    QFile log(log_path());
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    bw_link_log::set_clock(nullptr);
+    bw_link_log::reset();
+}
+
+QString tst_local_link::log_text() const
+{
+    QFile file(log_path());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 bw_server* tst_local_link::listening_server(link_receiver& receiver, quint16* port)
@@ -421,13 +472,262 @@ void tst_local_link::token_travels_in_the_environment()
     QVERIFY(bw_build_token::from_environment().isEmpty());
 }
 
-void tst_local_link::unrecognised_message_is_logged_by_its_command_only()
+void tst_local_link::unrecognised_message_log_text_data()
 {
-    const QString message = QStringLiteral("<cmd>password_please</cmd><password>secret</password>");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("name only, never the rest")
+        << QStringLiteral("<cmd>password_please</cmd><password>secret</password>")
+        << QStringLiteral("password_please");
+    QTest::newRow("forty characters") << QStringLiteral("<cmd>") + QString(40, QLatin1Char('a')) + QStringLiteral("</cmd>")
+                                      << QString(40, QLatin1Char('a'));
+    QTest::newRow("forty-one characters")
+        << QStringLiteral("<cmd>") + QString(41, QLatin1Char('a')) + QStringLiteral("</cmd>")
+        << QStringLiteral("a command name of 41 characters");
+    QTest::newRow("line break") << QStringLiteral("<cmd>a\n01/01/2026 00:00:00 - Fatal: forged</cmd>")
+                                << QStringLiteral("a command name of 37 characters");
+    QTest::newRow("carriage return") << QStringLiteral("<cmd>a\rb</cmd>") << QStringLiteral("a command name of 3 characters");
+    QTest::newRow("space") << QStringLiteral("<cmd>a b</cmd>") << QStringLiteral("a command name of 3 characters");
+    QTest::newRow("letter outside ASCII") << QStringLiteral("<cmd>caf\u00e9</cmd>")
+                                          << QStringLiteral("a command name of 4 characters");
+    QTest::newRow("no command") << QString(500, QLatin1Char('a')) << QStringLiteral("a command name of 0 characters");
+}
+
+void tst_local_link::unrecognised_message_log_text()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
     QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized local message: "), message),
-             QStringLiteral("Unrecognized local message: password_please"));
-    QCOMPARE(bw_local_envelope::unrecognised_log_text(QStringLiteral("x: "), QString(500, QLatin1Char('a'))),
-             QStringLiteral("x: "));
+             QStringLiteral("Unrecognized local message: ") + logged);
+}
+
+void tst_local_link::envelope_keeps_the_whole_text()
+{
+    // A leading byte-order mark and a NUL are characters of the message.
+    const QString text = QStringLiteral("\uFEFF<cmd>build_progress</cmd><v>a") + QChar(0) + QStringLiteral("b</v>");
+    QByteArray buffer = envelope(text) + envelope(text);
+    const QStringList messages = bw_local_envelope::take_messages(buffer, cipher);
+    QCOMPARE(messages, (QStringList{text, text}));
+    QCOMPARE(messages.first().size(), text.size());
+}
+
+void tst_local_link::end_search_resumes_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QList<bool>>("found");
+    QTest::newRow("marker in one piece") << QByteArrayList{"abc", "def<bwend>"} << QList<bool>{false, true};
+    QTest::newRow("marker split after four bytes") << QByteArrayList{"abc<bwe", "nd>"} << QList<bool>{false, true};
+    QTest::newRow("marker split after one byte") << QByteArrayList{"abc<", "bwend>"} << QList<bool>{false, true};
+    QTest::newRow("marker split over three pieces") << QByteArrayList{"<bw", "en", "d>"} << QList<bool>{false, false, true};
+    QTest::newRow("marker at the very start") << QByteArrayList{"<bwend>"} << QList<bool>{true};
+    QTest::newRow("no marker") << QByteArrayList{"<bwen", "x>", "<bwend"} << QList<bool>{false, false, false};
+}
+
+void tst_local_link::end_search_resumes()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QList<bool>, found);
+    const QByteArrayMatcher matcher(QByteArrayLiteral("<bwend>"));
+    QByteArray buffer;
+    int searched = 0;
+    for (int i = 0; i < pieces.size(); ++i)
+    {
+        buffer += pieces.at(i);
+        QCOMPARE(bw_local_envelope::end_found(matcher, buffer, searched), found.at(i));
+        if (!found.at(i))
+            QCOMPARE(searched, buffer.size());
+    }
+    // A buffer the receiver emptied below the searched position is searched whole.
+    buffer = "<bwend>";
+    searched = 1000;
+    QVERIFY(bw_local_envelope::end_found(matcher, buffer, searched));
+}
+
+void tst_local_link::secret_file_data()
+{
+    QTest::addColumn<QByteArray>("stored");   // what the file holds first; "-" for no file
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("first start") << QByteArray("-") << false;
+    QTest::newRow("secret kept") << QByteArray(64, 'a') << true;
+    QTest::newRow("secret with a line break kept") << QByteArray(64, 'b') + '\n' << true;
+    QTest::newRow("empty file replaced") << QByteArray() << false;
+    QTest::newRow("short secret replaced") << QByteArray(63, 'a') << false;
+    QTest::newRow("not hexadecimal replaced") << QByteArray(64, 'z') << false;
+}
+
+void tst_local_link::secret_file()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, kept);
+    QTemporaryDir folder;
+    const QString path = folder.path() + QLatin1Char('/') + bw_link_secret::file_name();
+    if (stored != "-")
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    const QString secret = bw_link_secret::load_or_make(folder.path());
+    QCOMPARE(secret.size(), 64);
+    QCOMPARE(secret == QString::fromLatin1(stored.trimmed()), kept);
+    if (!kept)
+        QCOMPARE(QFileInfo(path).permissions() & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+    // Later starts read the same secret; nothing is left beside it.
+    QCOMPARE(bw_link_secret::load_or_make(folder.path() + QLatin1Char('/')), secret);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{bw_link_secret::file_name()});
+    // Another user's folder gets a secret of its own.
+    QTemporaryDir other;
+    QVERIFY(bw_link_secret::load_or_make(other.path()) != secret);
+}
+
+void tst_local_link::messages_need_the_secret_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("logged");   // empty: taken
+    QTest::newRow("with the secret") << bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)
+                                     << QString();
+    QTest::newRow("without a secret")
+        << QStringLiteral("<cmd>editor_starting</cmd>")
+        << QStringLiteral("editor: a local message without the user's secret was refused");
+    QTest::newRow("with another secret")
+        << bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), bw_link_secret::make())
+        << QStringLiteral("editor: a local message with a wrong secret was refused");
+    QTest::newRow("with the secret cut short")
+        << bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret.left(63))
+        << QStringLiteral("editor: a local message with a wrong secret was refused");
+    QTest::newRow("with an empty secret")
+        << bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), QString())
+        << QStringLiteral("editor: a local message without the user's secret was refused");
+}
+
+void tst_local_link::messages_need_the_secret()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, logged);
+    link_receiver receiver;
+    receiver.check_secret = true;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->set_link_secret(secret);
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    // The message under test, then one that is always taken, on the same connection.
+    const QString marker = bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd><n>2</n>"), secret);
+    peer->write(envelope(message) + envelope(marker));
+    QTRY_VERIFY(receiver.messages.contains(marker));
+    QCOMPARE(receiver.messages.contains(message), logged.isEmpty());
+    if (!logged.isEmpty())
+        QVERIFY2(log_text().contains(logged), qPrintable(log_text()));
+    QVERIFY2(!log_text().contains(secret), "the secret reached the log");
+}
+
+void tst_local_link::forged_line_breaks_in_a_command_name()
+{
+    link_receiver receiver;
+    receiver.check_secret = true;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->set_link_secret(secret);
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    const QString forged = QStringLiteral("x\n14/12/2026 09:00:00 - Fatal: forged line\r\n14/12/2026 09:00:01 - other");
+    peer->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>") + forged + QStringLiteral("</cmd>"), secret)) +
+                envelope(bw_link_secret::stamp(QStringLiteral("<cmd>build_ready</cmd>"), secret)));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    const QString log = log_text();
+    QVERIFY2(log.contains(QStringLiteral("Unrecognized local message: a command name of ") +
+                          QString::number(forged.size()) + QStringLiteral(" characters")),
+             qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("Unrecognized local message: build_ready")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("forged")) && !log.contains(QStringLiteral("other")), qPrintable(log));
+    // One line per message, each the writer's own.
+    QCOMPARE(log.count(QLatin1Char('\n')), 2);
+    QVERIFY(!log.contains(QLatin1Char('\r')));
+}
+
+void tst_local_link::sixty_fifth_handler_is_refused()
+{
+    link_receiver receiver;
+    receiver.check_secret = true;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->set_link_secret(secret);
+    // Connected while the event loop runs, so the server takes each in turn
+    // rather than leaving them in the system's backlog.
+    QList<QTcpSocket*> peers;
+    for (int i = 0; i < bw_server::handler_limit; ++i)
+    {
+        auto* peer = new QTcpSocket(&receiver);
+        peer->connectToHost(QHostAddress::LocalHost, port);
+        peers << peer;
+        QTRY_COMPARE(server->open_handlers(), i + 1);
+    }
+
+    QTcpSocket* extra = connect_peer(&receiver, port);
+    QVERIFY(extra);   // the system accepts it; the server closes it at once
+    QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(server->open_handlers(), bw_server::handler_limit);
+    QCOMPARE(receiver.findChildren<connection_handler*>().size(), bw_server::handler_limit);
+    QVERIFY2(log_text().contains(QStringLiteral("editor: a local connection was refused: 64 local connections are open")),
+             qPrintable(log_text()));
+
+    // The open ones still work, and a closed one makes room.
+    peers.last()->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    peers.first()->disconnectFromHost();
+    QTRY_COMPARE(server->open_handlers(), bw_server::handler_limit - 1);
+    QTcpSocket* late = connect_peer(&receiver, port);
+    QVERIFY(late);
+    late->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(server->open_handlers(), bw_server::handler_limit);
+}
+
+void tst_local_link::log_lines_have_a_budget_per_minute()
+{
+    qint64 now = 1000;
+    bw_link_log::set_clock([&now] { return now; });
+    link_receiver receiver;
+    receiver.check_secret = true;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->set_link_secret(secret);
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    const QString refused = QStringLiteral("without the user's secret was refused");
+    const int flood = bw_link_log::lines_per_minute + 12;
+    QByteArray bytes;
+    for (int i = 0; i < flood; ++i)
+        bytes += envelope(QStringLiteral("<cmd>editor_starting</cmd>"));
+    const QString taken = bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret);
+    peer->write(bytes + envelope(taken));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    QCOMPARE(log_text().count(refused), bw_link_log::lines_per_minute);
+    QCOMPARE(bw_link_log::left_out(), 12);
+
+    // Still within the minute: left out too.
+    now += bw_link_log::minute_ms - 1;
+    peer->write(envelope(QStringLiteral("<cmd>editor_starting</cmd>")) + envelope(taken));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    QCOMPARE(log_text().count(refused), bw_link_log::lines_per_minute);
+    QCOMPARE(bw_link_log::left_out(), 13);
+
+    // The next minute says how many were left out, then writes again.
+    now += 1;
+    peer->write(envelope(QStringLiteral("<cmd>editor_starting</cmd>")) + envelope(taken));
+    QTRY_COMPARE(receiver.messages.size(), 3);
+    const QString log = log_text();
+    QCOMPARE(log.count(refused), bw_link_log::lines_per_minute + 1);
+    QVERIFY2(log.contains(QStringLiteral("editor: 13 local link log lines were left out in the last minute")),
+             qPrintable(log));
+    QVERIFY(log.indexOf(QStringLiteral("were left out")) < log.lastIndexOf(refused));
+    QCOMPARE(bw_link_log::left_out(), 0);
+    bw_link_log::set_clock(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_local_link)

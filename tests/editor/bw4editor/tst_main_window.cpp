@@ -12,12 +12,15 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHostAddress>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +42,9 @@
 #include "bw_page_user_groups.h"
 #include "bw_page_users.h"
 #include "bw_quit_progress.h"
+#include "bw_client.h"
+#include "bw_link_log.h"
+#include "bw_link_secret.h"
 #include "bw_local_envelope.h"
 #include "bw_server.h"
 #include "bw_tag_record.h"
@@ -210,6 +216,15 @@ private:
         return dock->page_stack && dock->page_stack->currentWidget()
                    ? dock->page_stack->currentWidget()->objectName()
                    : QString();
+    }
+
+    // The editor's log, which the log writer fills only when it exists.
+    QString log_path() const { return fixture.data_folder() + QStringLiteral("logs/editor.log"); }
+
+    QString log_text() const
+    {
+        QFile file(log_path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
 private slots:
@@ -1076,27 +1091,168 @@ private slots:
 
     void unrecognised_local_message_logs_its_command_only()
     {
-        const QString log_path = fixture.data_folder() + QStringLiteral("logs/editor.log");
-        QVERIFY(make_file(log_path));
+        QVERIFY(make_file(log_path()));
+        bw_link_log::reset();
         open_window(quiet());
         // Anyone on the machine may write to the local server port.
         QTcpSocket sender;
         sender.connectToHost(QStringLiteral("127.0.0.1"), fixture.server_port);
         QVERIFY(sender.waitForConnected(5000));
         sender.write(bw_local_envelope::wrap(
-            window->cipher, QStringLiteral("<cmd>build_ready</cmd><detail>whatever the sender chose</detail>")));
+            window->cipher,
+            bw_link_secret::stamp(QStringLiteral("<cmd>build_ready</cmd><detail>whatever the sender chose</detail>"),
+                                  window->link_secret)));
         QVERIFY(sender.waitForBytesWritten(5000));
 
-        QString log;
-        QTRY_VERIFY_WITH_TIMEOUT((log = [&] {
-                                      QFile file(log_path);
-                                      return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                                                            : QString();
-                                  }())
-                                     .contains(QStringLiteral("Unrecognized local message: ")),
-                                 10000);
-        QVERIFY2(log.contains(QStringLiteral("Unrecognized local message: build_ready")), qPrintable(log));
-        QVERIFY2(!log.contains(QStringLiteral("whatever the sender chose")), qPrintable(log));
+        QTRY_VERIFY_WITH_TIMEOUT(log_text().contains(QStringLiteral("Unrecognized local message: ")), 10000);
+        QVERIFY2(log_text().contains(QStringLiteral("Unrecognized local message: build_ready")), qPrintable(log_text()));
+        QVERIFY2(!log_text().contains(QStringLiteral("whatever the sender chose")), qPrintable(log_text()));
+    }
+
+    void secret_made_on_first_start()
+    {
+        const QString path = fixture.data_folder() + bw_link_secret::file_name();
+        QVERIFY(!QFileInfo::exists(path));
+        open_window(quiet(), false);
+        QCOMPARE(window->link_secret.size(), 64);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(file.readAll()), window->link_secret);
+        QCOMPARE(file.permissions() & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        const QString first = window->link_secret;
+        window.reset();
+        open_window(quiet(), false);
+        QCOMPARE(window->link_secret, first);
+    }
+
+    void running_editor_needs_the_secret_data()
+    {
+        QTest::addColumn<QString>("presented");   // "own": the window's secret
+        QTest::addColumn<QString>("logged");      // empty: answered
+        QTest::newRow("own secret") << QStringLiteral("own") << QString();
+        QTest::newRow("no secret") << QString()
+                                   << QStringLiteral("editor: a local message without the user's secret was refused");
+        QTest::newRow("another user's secret")
+            << bw_link_secret::make() << QStringLiteral("editor: a local message with a wrong secret was refused");
+        QTest::newRow("the data folder's path, the old identity")
+            << QStringLiteral("path") << QStringLiteral("editor: a local message with a wrong secret was refused");
+    }
+
+    void running_editor_needs_the_secret()
+    {
+        QFETCH(QString, presented);
+        QFETCH(QString, logged);
+        QVERIFY(make_file(log_path()));
+        bw_link_log::reset();
+        open_window(quiet());
+        if (presented == QLatin1String("own"))
+            presented = window->link_secret;
+        else if (presented == QLatin1String("path"))
+            presented = fixture.data_folder();
+        QString question = QStringLiteral("<cmd>editor_starting</cmd>");
+        if (!presented.isEmpty())
+            question = bw_link_secret::stamp(question, presented);
+
+        QTcpSocket sender;
+        sender.connectToHost(QStringLiteral("127.0.0.1"), fixture.server_port);
+        QVERIFY(sender.waitForConnected(5000));
+        QByteArray received;
+        QStringList answers;
+        auto read_answers = [&] {
+            received += sender.readAll();
+            answers += bw_local_envelope::take_messages(received, window->cipher);
+            return answers.size();
+        };
+        sender.write(bw_local_envelope::wrap(window->cipher, question));
+        if (logged.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(read_answers(), 1, 10000);
+        else
+            QTRY_VERIFY2_WITH_TIMEOUT(log_text().contains(logged), qPrintable(log_text()), 10000);
+        // The editor's own question is answered on the same connection, and
+        // is the only answer when the first was refused.
+        sender.write(bw_local_envelope::wrap(
+            window->cipher, bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), window->link_secret)));
+        QTRY_COMPARE_WITH_TIMEOUT(read_answers(), logged.isEmpty() ? 2 : 1, 10000);
+        for (const QString& answer : answers) {
+            QCOMPARE(bw_local_envelope::command_name(answer), QStringLiteral("shut_down"));
+            QCOMPARE(bw_link_secret::secret_of(answer), window->link_secret);
+        }
+        QVERIFY2(!log_text().contains(window->link_secret), "the secret reached the log");
+    }
+
+    void starting_editor_needs_the_secret_data()
+    {
+        QTest::addColumn<QString>("presented");   // "own": the user's secret
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("own secret") << QStringLiteral("own") << true;
+        QTest::newRow("no secret") << QString() << false;
+        QTest::newRow("another secret") << bw_link_secret::make() << false;
+    }
+
+    void starting_editor_needs_the_secret()
+    {
+        QFETCH(QString, presented);
+        QFETCH(bool, ends);
+        QVERIFY(make_file(log_path()));
+        bw_link_log::reset();
+        // A program that took the port first answers every question.
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, fixture.server_port));
+        QByteArray question;
+        QPointer<QTcpSocket> peer;
+        connect(&holder, &QTcpServer::newConnection, &holder, [&] {
+            peer = holder.nextPendingConnection();
+            connect(peer.data(), &QTcpSocket::readyRead, &holder, [&] { question += peer->readAll(); });
+        });
+        open_window(quiet(), false);
+        QTRY_VERIFY_WITH_TIMEOUT(question.contains("<bwend>"), 10000);
+        const QStringList asked = bw_local_envelope::take_messages(question, window->cipher);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(bw_local_envelope::command_name(asked.first()), QStringLiteral("editor_starting"));
+        QCOMPARE(bw_link_secret::secret_of(asked.first()), window->link_secret);
+        QVERIFY(!asked.first().contains(fixture.data_folder()));
+
+        if (presented == QLatin1String("own"))
+            presented = window->link_secret;
+        QString answer = QStringLiteral("<cmd>shut_down</cmd>");
+        if (!presented.isEmpty())
+            answer = bw_link_secret::stamp(answer, presented);
+        peer->write(bw_local_envelope::wrap(window->cipher, answer));
+        if (ends) {
+            QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 10000);
+            QCOMPARE(window->exit_status, 0);
+            QVERIFY(!window->local_server);
+            return;
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            log_text().contains(QStringLiteral("A local shut_down without the user's secret was ignored")),
+            qPrintable(log_text()), 10000);
+        QVERIFY(!window->loop_end_requested);
+        // The holder goes away: the start-up goes on and this editor listens.
+        holder.close();
+        peer->abort();
+        QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
+        QVERIFY(window->local_server->isListening());
+        QVERIFY(!window->loop_end_requested);
+    }
+
+    void starting_editor_drops_an_endless_answer()
+    {
+        QVERIFY(make_file(log_path()));
+        bw_link_log::reset();
+        open_window(quiet(), false);
+        // Whoever holds the port sends without an end marker.
+        const QByteArray piece(16 * 1024, 'x');
+        for (int n = 0; n < 4; ++n)
+            window->message_from_local_server(piece);
+        QCOMPARE(window->link_buffer.size(), 4 * piece.size());
+        window->message_from_local_server(piece);
+        QVERIFY(window->link_buffer.isEmpty());
+        QVERIFY(!window->local_client);
+        QVERIFY2(log_text().contains(QStringLiteral("The answer on the local server port was too long and is ignored")),
+                 qPrintable(log_text()));
+        QVERIFY(!window->loop_end_requested);
     }
 
     // ------------------------------------------------------------ quit

@@ -265,9 +265,10 @@ private slots:
         fixture->write_configuration(quiet());
         QProcess* second = start_editor(other);
 
-        // The running editor turns the question down instead of answering it.
+        // The running editor turns the question down instead of answering it:
+        // the other user's editor does not know this user's secret.
         QTRY_VERIFY_WITH_TIMEOUT(read_file(home->data_folder() + QStringLiteral("logs/editor.log"))
-                                     .contains(QStringLiteral("from another user ignored")),
+                                     .contains(QStringLiteral("a local message with a wrong secret was refused")),
                                  20000);
         QCOMPARE(second->state(), QProcess::Running);
         QCOMPARE(first->state(), QProcess::Running);
