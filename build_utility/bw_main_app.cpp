@@ -196,6 +196,8 @@ void bw_main_app::close_down()
 void bw_main_app::shut_down()
 {
     flush_link();
+    // The process is ending: a start still queued must not begin a build.
+    m_closing = true;
     if (m_client)
         m_client->m_socket->close();
     if (m_timer)

@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -41,6 +42,8 @@ private slots:
     void another_port_closes_and_connects_again();
     void refused_connection_is_logged_and_kept();
     void defaults_before_any_send();
+    void large_waiting_text_is_logged_data();
+    void large_waiting_text_is_logged();
 };
 
 void tst_bw_client::init()
@@ -130,6 +133,44 @@ void tst_bw_client::defaults_before_any_send()
     QCOMPARE(client.m_host, QStringLiteral("127.0.0.1"));
     QCOMPARE(client.m_port, quint16(2000));
     client.m_socket->abort();
+}
+
+void tst_bw_client::large_waiting_text_is_logged_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("20000") << 20000 << false;
+    QTest::newRow("20001") << 20001 << true;
+}
+
+void tst_bw_client::large_waiting_text_is_logged()
+{
+    QFETCH(int, length);
+    QFETCH(bool, logged);
+    // The controller log lies under the program folder.
+    QTemporaryDir folder;
+    QVERIFY(QDir().mkpath(folder.path() + QStringLiteral("/default_path/logs")));
+    bw_tag_record::set_program_folder(folder.path());
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    {
+        bw4build::bw_client client(nullptr);
+        client.send(QStringLiteral("127.0.0.1"), port, QString(length, QLatin1Char('x')));
+        client.m_socket->abort();
+    }
+    bw_tag_record::set_program_folder(QString());
+    QString log;
+    const QDir logs(folder.path() + QStringLiteral("/default_path/logs"));
+    for (const QString& name : logs.entryList({QStringLiteral("controller_*.bwlog")}, QDir::Files))
+    {
+        QFile f(logs.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        log += QString::fromUtf8(f.readAll());
+    }
+    QCOMPARE(log.contains(QLatin1String("m_pending_msg size in bw_client is growing large: 20001")), logged);
+    QCOMPARE(log.contains(QLatin1String("m_pending_msg size")), logged);
 }
 
 QTEST_GUILESS_MAIN(tst_bw_client)
