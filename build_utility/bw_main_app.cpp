@@ -78,12 +78,15 @@ int bw_main_app::random_draw()
     return std::rand() & 0x7fff;
 }
 
-QByteArray bw_main_app::frame_of(const QByteArray& plain)
+QByteArray bw_main_app::frame_of(QByteArray plain)
 {
-    QByteArray text = plain;
     if (!m_token.isEmpty())
-        text += bw_build_token::stamp(QString(), m_token).toUtf8();
-    return QByteArrayLiteral("<bw_message>") + m_encrypt.encrypt(text) + QByteArrayLiteral("</bw_message><bwend>");
+        plain += bw_build_token::stamp(QString(), m_token).toUtf8();
+    QByteArray frame = m_encrypt.encrypt(plain);
+    plain.clear();
+    frame.prepend(QByteArrayLiteral("<bw_message>"));
+    frame.append(QByteArrayLiteral("</bw_message><bwend>"));
+    return frame;
 }
 
 void bw_main_app::send_frame(const QByteArray& frame)
@@ -124,19 +127,33 @@ void bw_main_app::msg_received(QByteArray msg)
         return;
     const QStringList texts =
         bw_tag_record::split_messages(m_buffer, QStringLiteral("<bwend>"), QStringLiteral("bw_message"));
+    QList<bw_tag_record> messages;
+    QList<int> commands;
+    int first_close_down = -1;
     for (const QString& text : texts)
+    {
+        bool ok = false;
+        const QString plain = m_encrypt.decrypt_text(text.toUtf8(), &ok);
+        messages.append(bw_tag_record(ok ? plain : QString()));
+        commands.append(m_commands.value(messages.last().get_tag(QStringLiteral("cmd")), 0));
+        if (first_close_down < 0 && commands.last() == int(e_local_command::close_down))
+            first_close_down = commands.size() - 1;
+    }
+    for (int i = 0; i < messages.size(); ++i)
     {
         if (m_closing)
             return;
-        bool ok = false;
-        const QString plain = m_encrypt.decrypt_text(text.toUtf8(), &ok);
-        const bw_tag_record message(ok ? plain : QString());
-        switch (m_commands.value(message.get_tag(QStringLiteral("cmd")), 0))
+        const bw_tag_record& message = messages.at(i);
+        switch (commands.at(i))
         {
         case int(e_local_command::close_down):
             close_down();
             break;
         case int(e_local_command::start):
+            // A close_down already here, behind the start, cancels the build
+            // before it begins.
+            if (first_close_down > i && !m_build_started)
+                break;
             take_start(message);
             build();
             break;

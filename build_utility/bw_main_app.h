@@ -93,7 +93,7 @@ protected:
     virtual void end_event_loop();
 
     // The frame of a plain message: token added, enciphered, enveloped.
-    QByteArray frame_of(const QByteArray& plain);
+    QByteArray frame_of(QByteArray plain);
 
 private:
     void start_up(int port, bool use_link);

@@ -4,6 +4,8 @@
 
 #include "build_reply.h"
 
+#include <utility>
+
 
 void bw_main_app::build_reply()
 {
@@ -33,10 +35,10 @@ void bw_main_app::build_reply()
     else
     {
         const QByteArray files = build_reply::form_1(m_file_names, m_file_data);
-        plain.reserve(files.size() + 128);
+        plain.reserve(files.size() + 256);
         plain += QByteArrayLiteral("<cmd>build_finished</cmd><all_bw792files>");
         plain += files;
         plain += QByteArrayLiteral("</all_bw792files>");
     }
-    send_frame(frame_of(plain));
+    send_frame(frame_of(std::move(plain)));
 }

@@ -158,7 +158,8 @@ void tst_bw4build_process::close_down_mid_build_stops_it()
     bw_test_build_host host;
     host.fixture_folder = fixture();
     host.style_folder = large_style(dir, 24);
-    host.close_down_at_percent = 7;
+    // Sent before the build begins, read while it runs.
+    host.close_down_behind_start = true;
     host.start();
     QVERIFY(host.wait_for_end());
     QCOMPARE(host.exit_code(), 0);

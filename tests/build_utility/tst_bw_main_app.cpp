@@ -61,6 +61,7 @@ private slots:
     void receive_path();
     void close_down_before_start_in_one_read();
     void close_down_mid_build();
+    void close_down_behind_start_in_one_read();
     void second_start_is_logged_and_ignored();
     void unknown_command_is_logged_cut();
     void every_message_carries_the_token();
@@ -480,6 +481,18 @@ void tst_bw_main_app::close_down_mid_build()
     QCOMPARE(app.commands(), (QStringList{"build_progress", "build_progress"}));
     QCOMPARE(app.quits, 1);
     QVERIFY(app.m_timer.isNull());
+}
+
+void tst_bw_main_app::close_down_behind_start_in_one_read()
+{
+    main_app_probe app;
+    start_message start;
+    app.msg_received(app.frame(start.text()) + app.frame(QStringLiteral("<cmd>hello</cmd>")) +
+                     app.frame(QStringLiteral("<cmd>close_down</cmd>")));
+    QVERIFY(app.sent.isEmpty());
+    QVERIFY(!app.m_build_started);
+    QCOMPARE(app.quits, 1);
+    QVERIFY(editor_log().contains(QLatin1String("Unrecognized message: <cmd>hello</cmd>")));
 }
 
 void tst_bw_main_app::second_start_is_logged_and_ignored()

@@ -170,6 +170,8 @@ void bw_test_build_host::handle(const QString& text)
     {
         if (answer_build_ready)
             send_plains(answer_to_ready.isEmpty() ? QStringList{start_text()} : answer_to_ready);
+        if (close_down_behind_start)
+            send_plains({QStringLiteral("<cmd>close_down</cmd>")});
     }
     else if (cmd == QLatin1String("build_progress"))
     {

@@ -44,6 +44,7 @@ public:
     bool answer_build_ready = true;
     int chunk_size = 0;            // > 0: every write goes out in pieces of this size
     int close_down_at_percent = -1; // close_down when this progress arrives
+    bool close_down_behind_start = false; // close_down in a write of its own right after the start
     bool close_down_after_result = true;
     // Stop reading the link when this progress arrives, and read again after
     // resume_after_ms.
