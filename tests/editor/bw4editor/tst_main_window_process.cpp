@@ -220,7 +220,9 @@ private slots:
             QVERIFY(QFileInfo::exists(personal + QStringLiteral("db.bweset")));
         QVERIFY(QFileInfo(fixture->database_folder() + QStringLiteral("logs")).isDir());
 
-        QVERIFY(!QFileInfo::exists(orphan));
+        // The kernel accepts once the editor listens; it tidies the folders
+        // right after, so a loaded machine may answer before they are gone.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(orphan), 10000);
         QVERIFY(QFileInfo::exists(foreign + QStringLiteral("cache.bwc")));
         QCOMPARE(editor->state(), QProcess::Running);
     }
