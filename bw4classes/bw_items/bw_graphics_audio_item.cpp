@@ -1,0 +1,26 @@
+#include "bw_graphics_audio_item.h"
+
+#include "bw_object.h"
+#include "bw_tag_record.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+
+bw_graphics_audio_item::bw_graphics_audio_item(bw_object* owner, QString id, QString data, QString style_settings, int grid, QString screen_options, bool edit, bool fixed) : bw_graphics_shape_item(owner, id, data, style_settings, grid, screen_options, edit, fixed, bwob_audio)
+{
+    audio_picture = new QGraphicsPixmapItem(this);
+    audio_picture->setZValue(1);
+    apply_size(width, height);
+}
+
+bw_graphics_audio_item::~bw_graphics_audio_item() = default;
+
+void bw_graphics_audio_item::apply_size(int w, int h)
+{
+    bw_graphics_shape_item::apply_size(w, h);
+    if (audio_picture)
+        audio_picture->setPixmap(QPixmap(bw_tag_record::program_folder() + "/resources/audio.png")
+                                     .scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "bw_item_common.h"
+#include "style_context.h"
+
+#include <QGraphicsPixmapItem>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+class bw_object;
+
+// Shows a conditional feedback object (edit scene only) in the edit or the preview scene.
+class bw_graphics_feedback_item : public QObject, public QGraphicsPixmapItem, public bw_item_common
+{
+    Q_OBJECT
+    Q_PROPERTY(QPointF pos READ pos WRITE setPos)
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
+    Q_PROPERTY(qreal rotation READ rotation WRITE setRotation)
+    Q_PROPERTY(qreal scale READ scale WRITE setScale)
+
+public:
+    bw_graphics_feedback_item(bw_object* owner, QString id, QString data, QString screen_options, bool fixed);
+    ~bw_graphics_feedback_item() override;
+
+protected:
+    void apply_size(int w, int h) override;
+};

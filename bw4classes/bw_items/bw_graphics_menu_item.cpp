@@ -1,0 +1,52 @@
+#include "bw_graphics_menu_item.h"
+
+#include "bw_object.h"
+#include "bw_tag_record.h"
+
+#include <QBrush>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+
+bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : bw_graphics_menu_item(owner, id, data, style, grid, screen_options, edit, fixed, bwob_menu)
+{
+}
+
+bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind) : QObject(), QGraphicsRectItem(), bw_item_common(this, kind)
+{
+    // A plain look until the kind's own look is drawn.
+    setPen(QPen(Qt::darkGray));
+    setBrush(QBrush(Qt::white));
+    build_common(owner, id, data, style, grid, screen_options, edit, fixed);
+}
+
+bw_graphics_menu_item::~bw_graphics_menu_item() = default;
+
+int bw_graphics_menu_item::get_width() const
+{
+    return width;
+}
+
+void bw_graphics_menu_item::set_width(int w)
+{
+    width = w;
+    apply_size(width, height);
+    reposition_controls();
+}
+
+int bw_graphics_menu_item::get_height() const
+{
+    return height;
+}
+
+void bw_graphics_menu_item::set_height(int h)
+{
+    height = h;
+    apply_size(width, height);
+    reposition_controls();
+}
+
+void bw_graphics_menu_item::apply_size(int w, int h)
+{
+    setRect(0, 0, w, h);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "bw_graphics_shape_item.h"
+#include <QPointF>
+#include <QString>
+
+class bw_object;
+
+// Shows a video object in the edit or the preview scene.
+class bw_graphics_video_item : public bw_graphics_shape_item
+{
+
+public:
+    bw_graphics_video_item(bw_object* owner, QString id, QString data, QString style_settings, int grid, QString screen_options, bool edit, bool fixed);
+    ~bw_graphics_video_item() override;
+
+protected:
+    void apply_size(int w, int h) override;
+};

@@ -1,0 +1,752 @@
+// Members, construction, selection, visibility and layout shared by every item class.
+#include "bw_item_common.h"
+
+#include "bw_button_holder.h"
+#include "bw_double_spin.h"
+#include "bw_number_display.h"
+#include "bw_object.h"
+#include "bw_text_link.h"
+
+#include <QBrush>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QGraphicsRectItem>
+#include <QPen>
+#include <QtMath>
+
+namespace
+{
+int right_of(QGraphicsItem* h)
+{
+    if (!h)
+        return 0;
+    return static_cast<int>(h->pos().toPoint().x() + h->boundingRect().width());
+}
+
+int bottom_of(QGraphicsItem* h)
+{
+    if (!h)
+        return 0;
+    return static_cast<int>(h->pos().toPoint().y() + h->boundingRect().height());
+}
+
+void place(bw_button_holder* h, int x, int y)
+{
+    if (h)
+        h->set_position(x, y);
+}
+
+void place(QGraphicsItem* item, int x, int y)
+{
+    if (item)
+        item->setPos(x, y);
+}
+
+void set_visible(QGraphicsItem* item, bool visible)
+{
+    if (item)
+        item->setVisible(visible);
+}
+}
+
+bw_item_common::bw_item_common(QGraphicsItem* self, int kind) : self(self), kind(kind)
+{
+}
+
+bw_item_common::~bw_item_common() = default;
+
+QString bw_item_common::prefix() const
+{
+    switch (kind)
+    {
+    case bwob_text:
+    case bwob_drag:
+        return "ob_graphic_text";
+    case bwob_shape:
+    case bwob_audio:
+    case bwob_video:
+        return "ob_graphic_shape";
+    case bwob_picture:
+    case bwob_feedback:
+        return "ob_graphic_picture";
+    case bwob_button:
+    case bwob_start_button:
+        return "ob_graphic_button";
+    case bwob_hotspot:
+        return "ob_graphic_hotspot";
+    case bwob_true_false:
+        return "ob_graphic_true_false";
+    case bwob_menu:
+        return "ob_graphic_menu";
+    case bwob_field:
+        return "ob_graphic_field";
+    }
+    return "ob_graphic_text";
+}
+
+bool bw_item_common::has_layer() const
+{
+    return kind != bwob_feedback && kind != bwob_start_button;
+}
+
+bool bw_item_common::has_results_menu() const
+{
+    return kind == bwob_text || kind == bwob_drag || kind == bwob_button || kind == bwob_true_false
+           || kind == bwob_hotspot || kind == bwob_menu || kind == bwob_field;
+}
+
+bool bw_item_common::has_size_readouts() const
+{
+    return kind != bwob_button && kind != bwob_true_false && kind != bwob_start_button && kind != bwob_feedback;
+}
+
+int bw_item_common::link_type_of_icon() const
+{
+    return kind == bwob_picture ? 1 : 0;
+}
+
+int bw_item_common::resting_z() const
+{
+    if (kind == bwob_feedback)
+        return 30;
+    if (kind == bwob_start_button)
+        return 40;
+    return layer;
+}
+
+int bw_item_common::snap(int v) const
+{
+    if (grid_size < 20)
+        return v;
+    return grid_size * ((v + grid_size / 2) / grid_size);
+}
+
+void bw_item_common::build_common(bw_object* the_owner, QString id, QString data, style_context the_style, int grid,
+                                  QString screen_options, bool is_edit, bool is_fixed)
+{
+    owner = the_owner;
+    style = the_style;
+    grid_size = grid;
+    edit = is_edit;
+    fixed = is_fixed;
+    item_id = id;
+    if (owner)
+        owner->selected = false;
+
+    options = bw_tag_record(screen_options);
+    shading_opacity = qMax(0.5, options.get_tag_double("shading_opacity", 0));
+    item_data = bw_tag_record(data);
+    self->setData(0, id);
+
+    left = static_cast<int>(item_data.get_tag_int("position.left", 0));
+    top = static_cast<int>(item_data.get_tag_int("position.top", 0));
+    width = static_cast<int>(item_data.get_tag_int("position.width", 50));
+    height = static_cast<int>(item_data.get_tag_int("position.height", 50));
+    if (kind == bwob_audio)
+        height = 30;
+    show_advanced = options.get_tag("show_advanced_controls") == "1";
+    show_links = options.get_tag("show_text_links") == "1";
+    self->setPos(left, top);
+    apply_size(width, height);
+
+    layer = static_cast<int>(item_data.get_tag_int("layer", 1));
+    self->setZValue(resting_z());
+
+    const QRectF r = self->boundingRect();
+    if (edit)
+    {
+        self->setCursor(Qt::OpenHandCursor);
+        self->setFlag(QGraphicsItem::ItemIsSelectable);
+        self->setFlag(QGraphicsItem::ItemIsFocusable);
+        self->setAcceptHoverEvents(true);
+        const QString title = options.get_tag("ob_graphic_text.set_all");
+        x_readout = new bw_number_display(self, owner, cv_left, options.get_tag(prefix() + ".left"), title, fixed);
+        x_readout->setPos(-25, 0);
+        x_readout->set_value(left);
+        y_readout = new bw_number_display(self, owner, cv_top, options.get_tag(prefix() + ".top"), title, fixed);
+        y_readout->setPos(1, -15);
+        y_readout->set_value(top);
+        if (has_size_readouts())
+        {
+            width_readout =
+                new bw_number_display(self, owner, cv_width, options.get_tag(prefix() + ".width"), title, fixed);
+            width_readout->set_value(width);
+            if (kind != bwob_text && kind != bwob_drag)
+            {
+                height_readout = new bw_number_display(self, owner, cv_height,
+                                                       options.get_tag(prefix() + ".height"), title, fixed);
+                height_readout->set_value(height);
+            }
+        }
+        build_panel();
+
+        selection_frame = new QGraphicsRectItem(r, self);
+        selection_frame->setPen(QPen(QBrush(Qt::blue), 1, Qt::DotLine));
+        selection_frame->hide();
+
+        shading_panel = new QGraphicsRectItem(r.adjusted(-32, -20, 20, 20), self);
+        shading_panel->setFlag(QGraphicsItem::ItemStacksBehindParent);
+        if (shading_opacity < 1)
+            shading_panel->setOpacity(shading_opacity);
+        shading_panel->setPen(QPen(QBrush(Qt::blue), 1, Qt::SolidLine));
+        shading_panel->setBrush(QBrush(QColor("#e6e6e6")));
+        shading_panel->hide();
+    }
+    else if (kind == bwob_button || kind == bwob_hotspot || kind == bwob_menu || kind == bwob_field
+             || kind == bwob_start_button)
+    {
+        self->setAcceptHoverEvents(true);
+    }
+
+    const bool edit_only_highlight =
+        kind == bwob_picture || kind == bwob_shape || kind == bwob_audio || kind == bwob_video;
+    if (edit || !edit_only_highlight)
+    {
+        highlight_frame = new QGraphicsRectItem(r, self);
+        highlight_frame->setPen(QPen(QBrush(Qt::red), 3, Qt::SolidLine));
+        if (shading_opacity < 1)
+            highlight_frame->setOpacity(shading_opacity);
+        highlight_frame->setFlag(QGraphicsItem::ItemIgnoresParentOpacity);
+        highlight_frame->hide();
+    }
+    use_style(style);
+}
+
+// The common panel parts: results-text menu, layer menu, lock, note, hide and
+// autostart boxes, and the link icons. The kinds add their own panels.
+void bw_item_common::build_panel()
+{
+    const QString p = prefix();
+    const bool wire = owner && !fixed;
+    if (has_results_menu())
+    {
+        auto* combo = new QComboBox;
+        combo->setFixedWidth(qMax(width, 120));
+        results_text_menu = combo;
+        results_holder = new bw_button_holder(self, combo, nullptr, 0, 0, 1, 102);
+        results_holder->hide();
+        advanced_holders.append(results_holder);
+        if (wire)
+            owner->connect_results_text_menu(combo);
+    }
+    if (has_layer())
+    {
+        auto* combo = new QComboBox;
+        combo->setMaxVisibleItems(10);
+        combo->setFixedWidth(100);
+        for (int n = 1; n <= 10; ++n)
+        {
+            QString entry = options.get_tag(p + ".layer") + " " + QString::number(n);
+            if (n == 1)
+                entry += " " + options.get_tag(p + ".back");
+            if (n == 10)
+                entry += " " + options.get_tag(p + ".front");
+            combo->addItem(entry);
+        }
+        combo->setCurrentIndex(layer - 1);
+        layer_menu = combo;
+        layer_holder = new bw_button_holder(self, combo, nullptr, 0, 0, 1, 101);
+        layer_holder->hide();
+        advanced_holders.append(layer_holder);
+
+        auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,
+                            QPointer<bw_button_holder>& holder) {
+            auto* check = new QCheckBox(options.get_tag(key));
+            check->setStyleSheet("background: transparent;");
+            check->setCheckState(static_cast<Qt::CheckState>(item_data.get_tag_int(data_key, 0)));
+            box = check;
+            holder = new bw_button_holder(self, check, nullptr, 0, 0, 1, 100);
+            holder->hide();
+            advanced_holders.append(holder);
+        };
+        make_box(p + ".lock", "locked", lock_box, lock_holder);
+        if (kind == bwob_text)
+            make_box(p + ".note", "note", note_box, note_holder);
+        if (kind == bwob_text || kind == bwob_shape || kind == bwob_video || kind == bwob_audio)
+            make_box(p + ".hide", "hidden", hide_box, hide_holder);
+        if (kind == bwob_audio)
+            make_box(p + ".autostart", "autostart", autostart_box, autostart_holder);
+        if (wire)
+        {
+            owner->connect_layer_menu(layer_menu);
+            owner->connect_lock_check_box(lock_box);
+            if (note_box)
+                owner->connect_note_check_box(note_box);
+            if (hide_box)
+                owner->connect_hide_check_box(hide_box);
+            if (autostart_box)
+                owner->connect_autostart(autostart_box);
+        }
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            h->widget()->setEnabled(!fixed);
+    }
+
+    if (kind == bwob_button || kind == bwob_true_false || kind == bwob_hotspot || kind == bwob_menu
+        || kind == bwob_field || kind == bwob_feedback)
+        text_link = new bw_text_link(self, owner, 0, 0, 110, 0, item_data.get_tag("text_link"), "", fixed);
+    if (kind == bwob_picture)
+        text_link = new bw_text_link(self, owner, 0, 0, 110, 1, item_data.get_tag("display_link_0"), "0", fixed);
+    if (kind == bwob_feedback)
+    {
+        for (int i = 0; i < 5; ++i)
+            display_links.append(new bw_text_link(self, owner, 0, 0, 100, 1,
+                                                  item_data.get_tag("display_link_" + QString::number(i)),
+                                                  QString::number(i), fixed));
+        control_link = new bw_text_link(self, owner, 0, 0, 100, 2, item_data.get_tag("control_link"), "", fixed);
+    }
+}
+
+void bw_item_common::set_selected(bool is_selected, bool raise)
+{
+    if (!owner)
+        return;
+    self->setZValue(raise ? 250 : resting_z());
+    if ((kind == bwob_field || kind == bwob_menu) && highlight_frame)
+    {
+        highlight_frame->setPen(QPen(Qt::SolidLine));
+        highlight_frame->hide();
+    }
+    owner->selected = is_selected;
+    self->setFlag(QGraphicsItem::ItemIsFocusable, is_selected);
+    self->setSelected(is_selected);
+    self->setFocus(Qt::OtherFocusReason);
+    const bool readouts = is_selected && (kind == bwob_feedback || !controls_hidden);
+    for (bw_number_display* readout : {x_readout, y_readout, width_readout, height_readout})
+        set_visible(readout, readouts);
+
+    const bool text_like = kind == bwob_text || kind == bwob_drag;
+    if (text_like && edit)
+        self->setToolTip(raise ? options.get_tag("ob_graphic_text.height") + ": "
+                                     + QString::number(self->boundingRect().toRect().height())
+                               : QString());
+    if (is_selected && raise
+        && (text_like || kind == bwob_shape || kind == bwob_audio || kind == bwob_video || kind == bwob_picture))
+        self->setVisible(true);
+    if (text_like && raise)
+        reposition_controls();
+    show_controls(is_selected, raise);
+    if (!owner)
+        return;
+    if (text_like && is_selected && raise)
+        owner->highlight_drag_targets();
+    if (kind == bwob_picture || kind == bwob_feedback)
+        owner->show_feedback_links(is_selected && raise);
+}
+
+void bw_item_common::highlight(bool show, int type)
+{
+    if (!highlight_frame)
+        return;
+    QPen pen;
+    pen.setStyle(Qt::SolidLine);
+    switch (type)
+    {
+    case 1:
+        pen = QPen(QBrush(Qt::red), 3, Qt::SolidLine);
+        break;
+    case 2:
+        pen = QPen(QBrush(Qt::darkGreen), 3, Qt::SolidLine);
+        break;
+    case 3:
+        pen = QPen(QBrush(Qt::magenta), 1, Qt::SolidLine);
+        break;
+    case 4:
+        pen = QPen(QBrush(Qt::blue), 1, Qt::SolidLine);
+        break;
+    }
+    highlight_frame->setPen(pen);
+    highlight_frame->setVisible(show);
+}
+
+void bw_item_common::set_layer(int new_layer)
+{
+    if (!has_layer())
+        return;
+    // A preview item follows the layer too, or its stacking stays stale until
+    // the screen is shown again.
+    if (!edit)
+    {
+        layer = new_layer;
+        self->setZValue(new_layer);
+        return;
+    }
+    if (!layer_menu)
+        return;
+    layer = new_layer;
+    self->setZValue(new_layer);
+    layer_menu->setCurrentIndex(new_layer - 1);
+}
+
+void bw_item_common::set_locked(int state)
+{
+    if (edit && lock_box)
+        lock_box->setCheckState(static_cast<Qt::CheckState>(state));
+}
+
+void bw_item_common::set_hide(int state)
+{
+    if (edit && hide_box)
+        hide_box->setCheckState(static_cast<Qt::CheckState>(state));
+}
+
+void bw_item_common::set_autostart(int state)
+{
+    if (edit && autostart_box)
+        autostart_box->setCheckState(static_cast<Qt::CheckState>(state));
+}
+
+void bw_item_common::set_grid_size(int size)
+{
+    grid_size = size;
+}
+
+void bw_item_common::set_link_icon_visible(bw_text_link* icon, bool visible)
+{
+    if (!icon)
+        return;
+    icon->show_lines(visible);
+    icon->setVisible(visible);
+}
+
+void bw_item_common::show_controls(bool show, bool panel)
+{
+    if (!edit)
+        return;
+    if (kind == bwob_feedback)
+    {
+        if (panel)
+            reposition_controls();
+        for (QPointer<bw_button_holder>& h : panel_holders)
+            if (h)
+                h->setVisible(panel);
+        for (bw_text_link* icon : display_links)
+            set_link_icon_visible(icon, panel);
+        set_visible(selection_frame, show);
+        set_visible(shading_panel, panel);
+        // The condition widgets decide the control link once they exist.
+        set_link_icon_visible(control_link, panel);
+        set_link_icon_visible(text_link, show_links && !show);
+        return;
+    }
+    if (controls_hidden && show)
+        return;
+    if (kind == bwob_start_button)
+    {
+        set_visible(selection_frame, show);
+        set_visible(shading_panel, panel);
+        return;
+    }
+    for (QPointer<bw_button_holder>& h : panel_holders)
+        if (h)
+            h->setVisible(show && panel);
+    if (show_advanced)
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            if (h)
+                h->setVisible(h == results_holder ? show : show && panel);
+    set_visible(selection_frame, show);
+    set_visible(shading_panel, panel);
+    if (kind == bwob_picture)
+        set_link_icon_visible(text_link, panel);
+    else
+        set_link_icon_visible(text_link, show_links && !show);
+}
+
+void bw_item_common::hide_controls(bool hide)
+{
+    if (!edit || kind == bwob_feedback)
+        return;
+    controls_hidden = hide;
+    if (!owner)
+        return;
+    const bool text_like = kind == bwob_text || kind == bwob_drag;
+    if (hide)
+    {
+        if (kind == bwob_start_button)
+        {
+            set_visible(selection_frame, false);
+            set_visible(shading_panel, false);
+            set_visible(x_readout, false);
+            set_visible(y_readout, false);
+            return;
+        }
+        for (QPointer<bw_button_holder>& h : panel_holders)
+            if (h)
+                h->hide();
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            if (h)
+                h->hide();
+        set_visible(selection_frame, false);
+        set_visible(shading_panel, false);
+        for (bw_number_display* readout : {x_readout, y_readout, width_readout, height_readout})
+            set_visible(readout, false);
+        set_link_icon_visible(text_link, kind == bwob_picture ? false : show_links);
+        return;
+    }
+    if (!owner->selected)
+        return;
+    if (kind == bwob_start_button)
+    {
+        set_visible(selection_frame, true);
+        set_visible(x_readout, true);
+        set_visible(y_readout, true);
+        set_visible(shading_panel, false);
+        return;
+    }
+    for (QPointer<bw_button_holder>& h : panel_holders)
+        if (h)
+            h->hide();
+    for (QPointer<bw_button_holder>& h : advanced_holders)
+        if (h)
+            h->setVisible(show_advanced && h == results_holder);
+    set_visible(selection_frame, true);
+    set_visible(shading_panel, false);
+    set_link_icon_visible(text_link, false);
+    for (bw_number_display* readout : {x_readout, y_readout, width_readout, height_readout})
+        set_visible(readout, true);
+    Q_UNUSED(text_like);
+}
+
+void bw_item_common::set_show_advanced_controls(int show)
+{
+    if (kind == bwob_feedback || kind == bwob_start_button)
+        return;
+    show_advanced = show == 1;
+    if (!edit || !layer_holder || !lock_holder || (has_results_menu() && !results_holder))
+        return;
+    if (show_advanced && selection_frame && selection_frame->isVisible())
+    {
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            if (h)
+                h->show();
+    }
+    else if (!show_advanced)
+    {
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            if (h)
+                h->hide();
+    }
+    if ((kind == bwob_text || kind == bwob_drag) && results_text_menu)
+    {
+        const int w = qMax(width, show_advanced ? 160 : 120);
+        results_text_menu->setFixedWidth(w);
+        if (background_style_menu)
+            background_style_menu->setFixedWidth(w);
+    }
+    reposition_controls();
+}
+
+void bw_item_common::set_show_text_links(int show)
+{
+    if (!owner)
+        return;
+    show_links = show == 1;
+    set_link_icon_visible(text_link, show_links && !owner->selected);
+}
+
+// Lays the edit controls out round the bounding rectangle, then stretches the
+// shading panel 10 pixels past the rightmost and lowest control counted.
+void bw_item_common::reposition_controls()
+{
+    const QRectF r = self->boundingRect();
+    if (highlight_frame)
+        highlight_frame->setRect(r);
+    if (!edit)
+        return;
+    if (selection_frame)
+        selection_frame->setRect(r);
+    if (kind == bwob_start_button)
+    {
+        if (shading_panel)
+            shading_panel->setRect(r.x() - 32, r.y() - 20, r.width() + 38, r.height() + 26);
+        return;
+    }
+    const int rw = static_cast<int>(r.width());
+    int b = r.toRect().bottom();
+    int ex = 20;
+    int ey = 20;
+    auto take = [&](QGraphicsItem* h) {
+        if (!h)
+            return;
+        ex = qMax(ex, right_of(h));
+        ey = qMax(ey, bottom_of(h));
+    };
+
+    if (text_link)
+        text_link->home = QPointF(rw - 8, b + 2), text_link->setPos(text_link->home);
+    if (width_readout)
+    {
+        width_readout->set_value(width);
+        place(width_readout, rw + 6, 0);
+        take(width_readout);
+    }
+    if (height_readout)
+    {
+        height_readout->set_value(height);
+        place(height_readout, 0, b + 6);
+        take(height_readout);
+        b = qMax(b, bottom_of(height_readout));
+    }
+    int x = qMax(rw, right_of(width_readout)) + 15;
+    for (QPointer<bw_button_holder>& h : panel_holders)
+        if (h)
+            x = qMax(x, right_of(h) + 15);
+    b += 15;
+    if (kind == bwob_feedback)
+    {
+        for (int i = 0; i < display_links.size(); ++i)
+        {
+            display_links[i]->home = QPointF(12 * i, b);
+            display_links[i]->setPos(display_links[i]->home);
+            take(display_links[i]);
+        }
+        if (control_link)
+        {
+            control_link->home = QPointF(x, b + 4);
+            control_link->setPos(control_link->home);
+            take(control_link);
+        }
+        if (owner && owner->selected)
+        {
+            for (bw_text_link* icon : display_links)
+                icon->show_lines(true);
+            if (control_link)
+                control_link->show_lines(true);
+        }
+        set_link_icon_visible(text_link, show_links && owner && !owner->selected);
+    }
+    if (results_holder)
+    {
+        place(results_holder, 0, b);
+        if (show_advanced)
+            take(results_holder);
+        b = bottom_of(results_holder) + 6;
+    }
+    // The column of layer, lock, note or hide and autostart boxes.
+    const bool high_column = kind == bwob_text || kind == bwob_drag || kind == bwob_picture || kind == bwob_shape
+                             || kind == bwob_audio || kind == bwob_video;
+    int y = high_column ? 20 : 0;
+    for (bw_button_holder* h : {layer_holder.data(), lock_holder.data(), note_holder.data(), hide_holder.data(),
+                                autostart_holder.data()})
+    {
+        if (!h)
+            continue;
+        place(h, x, y);
+        if (show_advanced)
+            take(h);
+        y += h == layer_holder.data() ? 30 : 22;
+    }
+    for (QPointer<bw_button_holder>& h : panel_holders)
+        take(h);
+    if (shading_panel)
+    {
+        const qreal w = qMax(r.width(), static_cast<qreal>(ex + 10));
+        const qreal h = qMax(r.height(), static_cast<qreal>(ey + 10));
+        shading_panel->setRect(r.x() - 32, r.y() - 20, w + 32, h + 20);
+    }
+}
+
+void bw_item_common::set_common_value(e_common_value which, int value, bool apply)
+{
+    switch (which)
+    {
+    case cv_left:
+        left = value;
+        break;
+    case cv_top:
+        top = value;
+        break;
+    case cv_left_delta:
+        left += value;
+        break;
+    case cv_top_delta:
+        top += value;
+        break;
+    case cv_width:
+    case cv_width_delta:
+    case cv_height:
+    case cv_height_delta:
+        if (!apply)
+            break;
+        if (which == cv_width)
+            width = qMax(15, value);
+        else if (which == cv_width_delta)
+            width = qMax(15, width + value);
+        else if (which == cv_height)
+            height = qMax(15, value);
+        else
+            height = qMax(15, height + value);
+        apply_size(width, height);
+        break;
+    }
+    if (apply && (which == cv_left || which == cv_top || which == cv_left_delta || which == cv_top_delta))
+        self->setPos(left, top);
+    if (x_readout)
+        x_readout->set_value(left);
+    if (y_readout)
+        y_readout->set_value(top);
+    self->setOpacity(1);
+    reposition_controls();
+}
+
+void bw_item_common::move_by(int dx, int dy, bool finished)
+{
+    if (!finished)
+    {
+        self->setPos(left + dx, top + dy);
+        return;
+    }
+    left = snap(left + dx);
+    top = snap(top + dy);
+    self->setPos(left, top);
+    check_movement();
+    if (owner)
+        owner->commit_position();
+}
+
+void bw_item_common::check_movement()
+{
+    const QPoint p = self->pos().toPoint();
+    if (x_readout)
+        x_readout->set_value(p.x());
+    if (y_readout)
+        y_readout->set_value(p.y());
+}
+
+void bw_item_common::use_style(style_context the_style)
+{
+    style = the_style;
+}
+
+void bw_item_common::use_style(QString style_settings)
+{
+    style.style_settings = bw_tag_record(style_settings);
+}
+
+void bw_item_common::change_style(int value)
+{
+    item_data.set_tag_int("style", value);
+    reposition_controls();
+}
+
+void bw_item_common::apply_image(QString image)
+{
+    item_data.set_tag("image", image);
+    reposition_controls();
+}
+
+void bw_item_common::read_marks_array(QString marks_array)
+{
+    item_data.set_tag("marks_array", marks_array);
+}
+
+void bw_item_common::set_rich_text(QString markup)
+{
+    item_data.set_tag("bwml", markup);
+    reposition_controls();
+}
+
+void bw_item_common::background_style_menu_changed(int index)
+{
+    item_data.set_tag_int("background_style", index);
+}

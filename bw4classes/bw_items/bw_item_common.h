@@ -1,0 +1,144 @@
+#pragma once
+
+#include "bw_tag_record.h"
+#include "e_common_value.h"
+#include "style_context.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QGraphicsItem;
+class QGraphicsRectItem;
+class bw_button_holder;
+class bw_double_spin;
+class bw_number_display;
+class bw_object;
+class bw_text_link;
+
+// What every item class shares: the members, the common construction steps,
+// selection, highlight, layer and lock, the visibility of the edit controls
+// and their layout. Each item class derives from its Qt bases and from this;
+// `self` is the item itself. Child items (frames, readouts, link icons) die
+// with the item; holders and widgets are guarded because a scene may delete
+// them under us.
+class bw_item_common
+{
+public:
+    QGraphicsItem* self = nullptr;
+    int kind = 0;
+    QPointer<bw_object> owner;
+    QString item_id;
+    bw_tag_record options;
+    bw_tag_record item_data;
+    style_context style;
+    int left = 0;
+    int top = 0;
+    int width = 50;
+    int height = 50;
+    int layer = 1;
+    int grid_size = 0;
+    bool edit = false;
+    bool fixed = false;
+    bool controls_hidden = false;
+    bool show_advanced = false;
+    bool show_links = false;
+    double shading_opacity = 0.5;
+    bool updating = false;
+
+    bw_number_display* x_readout = nullptr;
+    bw_number_display* y_readout = nullptr;
+    bw_number_display* width_readout = nullptr;
+    bw_number_display* height_readout = nullptr;
+    QGraphicsRectItem* selection_frame = nullptr;
+    QGraphicsRectItem* shading_panel = nullptr;
+    QGraphicsRectItem* highlight_frame = nullptr;
+
+    // The common panel parts; the kinds' own widgets join the lists and the
+    // role pointers as their panels are built.
+    QPointer<bw_button_holder> results_holder;
+    QPointer<bw_button_holder> layer_holder;
+    QPointer<bw_button_holder> lock_holder;
+    QPointer<bw_button_holder> note_holder;
+    QPointer<bw_button_holder> hide_holder;
+    QPointer<bw_button_holder> autostart_holder;
+    QPointer<QComboBox> results_text_menu;
+    QPointer<QComboBox> layer_menu;
+    QPointer<QCheckBox> lock_box;
+    QPointer<QCheckBox> note_box;
+    QPointer<QCheckBox> hide_box;
+    QPointer<QCheckBox> autostart_box;
+    QList<QPointer<bw_button_holder>> panel_holders;
+    QList<QPointer<bw_button_holder>> advanced_holders;
+    QPointer<QComboBox> style_menu;
+    QPointer<QComboBox> background_style_menu;
+    QPointer<QComboBox> field_type_menu;
+    QPointer<QComboBox> fb_target_menu;
+    QPointer<QComboBox> fb_condition_menu;
+    QPointer<bw_double_spin> not_selected_mark;
+    QPointer<bw_double_spin> selected_mark;
+    QPointer<bw_double_spin> true_selected_mark;
+    QPointer<bw_double_spin> false_selected_mark;
+    QPointer<bw_double_spin> unmatched_mark;
+    QPointer<bw_double_spin> fb_mark_1_box;
+    QPointer<bw_double_spin> fb_mark_2_box;
+
+    // The text link icon; a picture's display link icon sits here too.
+    bw_text_link* text_link = nullptr;
+    QList<bw_text_link*> display_links;
+    bw_text_link* control_link = nullptr;
+
+    bw_item_common(QGraphicsItem* self, int kind);
+    virtual ~bw_item_common();
+
+    // The common constructor steps, run by each class once its bases exist.
+    void build_common(bw_object* owner, QString id, QString data, style_context style, int grid,
+                      QString screen_options, bool edit, bool fixed);
+
+    void set_selected(bool selected, bool raise);
+    void highlight(bool show, int type);
+    void set_layer(int layer);
+    void set_locked(int state);
+    void set_hide(int state);
+    void set_autostart(int state);
+    void set_grid_size(int size);
+    void show_controls(bool show, bool panel);
+    void hide_controls(bool hide);
+    void set_show_advanced_controls(int show);
+    void set_show_text_links(int show);
+    void reposition_controls();
+
+    // Geometry shared by every class.
+    void set_common_value(e_common_value which, int value, bool apply);
+    void move_by(int dx, int dy, bool finished);
+    void check_movement();
+
+    // What each kind shows of these values comes with its own look; until
+    // then the item keeps them in its copy of the data.
+    void use_style(style_context style);
+    void use_style(QString style_settings);
+    void change_style(int style);
+    void apply_image(QString image);
+    void read_marks_array(QString marks_array);
+    void set_rich_text(QString markup);
+    void background_style_menu_changed(int index);
+
+    int resting_z() const;
+    QString prefix() const;
+    bool has_layer() const;
+    bool has_results_menu() const;
+    bool has_size_readouts() const;
+    int link_type_of_icon() const;
+
+protected:
+    // Resizes the item's own shape; each class knows how.
+    virtual void apply_size(int w, int h) = 0;
+
+private:
+    void build_panel();
+    int snap(int v) const;
+    void set_link_icon_visible(bw_text_link* icon, bool visible);
+};

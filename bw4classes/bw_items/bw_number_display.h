@@ -1,0 +1,28 @@
+#pragma once
+
+#include "e_common_value.h"
+
+#include <QGraphicsSimpleTextItem>
+#include <QPointer>
+#include <QString>
+
+class bw_object;
+
+// A position or size readout of an edit item. A click on one that is not
+// fixed asks for a new value and hands it to the owner for every selected object.
+class bw_number_display : public QGraphicsSimpleTextItem
+{
+public:
+    QPointer<bw_object> owner;
+    e_common_value which = cv_left;
+    QString title;
+    bool fixed = false;
+    int value = 0;
+
+    bw_number_display(QGraphicsItem* parent, bw_object* owner, e_common_value which, QString label, QString title,
+                      bool fixed);
+    void set_value(int value);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+};

@@ -1,0 +1,412 @@
+#include "bw_double_spin.h"
+#include "bw_graphics_audio_item.h"
+#include "bw_graphics_button_item.h"
+#include "bw_graphics_picture_item.h"
+#include "bw_graphics_shape_item.h"
+#include "bw_graphics_text_item.h"
+#include "bw_object.h"
+#include "bw_text_link.h"
+#include "bw_time_scale.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace
+{
+QString options_text()
+{
+    bw_tag_record spec;
+    spec.read_text_file(QCoreApplication::applicationDirPath() + "/specification.txt");
+    return spec.get_tag("content_spec");
+}
+
+QString object_text(int kind, QString extra = {})
+{
+    return "<otype>" + QString::number(kind)
+           + "</otype><position><left>100</left><top>80</top><width>120</width><height>60</height></position>" + extra;
+}
+
+// One slot call of a setter row: the slot's name and its one argument.
+void call(bw_object& object, QString slot, QVariant argument)
+{
+    const QByteArray name = slot.toLatin1();
+    bool ok = false;
+    switch (argument.type())
+    {
+    case QVariant::Int:
+        ok = QMetaObject::invokeMethod(&object, name.constData(), Q_ARG(int, argument.toInt()));
+        break;
+    case QVariant::Double:
+        ok = QMetaObject::invokeMethod(&object, name.constData(), Q_ARG(double, argument.toDouble()));
+        break;
+    default:
+        ok = QMetaObject::invokeMethod(&object, name.constData(), Q_ARG(QString, argument.toString()));
+        break;
+    }
+    QVERIFY2(ok, name.constData());
+}
+}
+
+class tst_object_changes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void setter_rows_data();
+    void setter_rows();
+    void edit_point_follows_each_change();
+    void apply_change_keys_data();
+    void apply_change_keys();
+    void apply_change_hidden_drops_and_rebuilds_preview();
+    void hide_box_hands_shape_preview_to_screen();
+    void set_link_and_media_keys();
+    void results_text_menu();
+
+private:
+    QString options;
+};
+
+void tst_object_changes::initTestCase()
+{
+    bw_time_scale::set_factor(0.01);
+    options = options_text();
+}
+
+void tst_object_changes::setter_rows_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("updating");
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QVariant>("argument");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("recorded");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("undo");
+
+    QTest::newRow("layer 1 to 3") << 4 << "<layer>1</layer>" << false << "layer_menu_changed" << QVariant(2) << "layer"
+                                  << true << "3" << "1";
+    QTest::newRow("layer absent to 3") << 4 << "" << false << "layer_menu_changed" << QVariant(2) << "layer" << true
+                                       << "3" << "";
+    QTest::newRow("layer entry 0 stores 1") << 4 << "<layer>5</layer>" << false << "layer_menu_changed" << QVariant(0)
+                                            << "layer" << true << "1" << "5";
+    QTest::newRow("layer entry 0 over absent: equal") << 4 << "" << false << "layer_menu_changed" << QVariant(0)
+                                                      << "layer" << false << "" << "";
+    QTest::newRow("layer entry 9 stores 10") << 4 << "" << false << "layer_menu_changed" << QVariant(9) << "layer"
+                                             << true << "10" << "";
+    QTest::newRow("layer index -1 ignored") << 4 << "<layer>5</layer>" << false << "layer_menu_changed"
+                                            << QVariant(-1) << "layer" << false << "5" << "";
+    QTest::newRow("layer index 10 ignored") << 4 << "<layer>5</layer>" << false << "layer_menu_changed"
+                                            << QVariant(10) << "layer" << false << "5" << "";
+    QTest::newRow("layer while updating") << 4 << "" << true << "layer_menu_changed" << QVariant(4) << "layer" << false
+                                          << "" << "";
+    QTest::newRow("lock absent to 0") << 4 << "" << false << "lock_changed" << QVariant(0) << "locked" << true << "0"
+                                      << "";
+    QTest::newRow("lock 2 to 2") << 4 << "<locked>2</locked>" << false << "lock_changed" << QVariant(2) << "locked"
+                                 << false << "2" << "";
+    QTest::newRow("lock while updating") << 4 << "" << true << "lock_changed" << QVariant(2) << "locked" << false << ""
+                                         << "";
+    QTest::newRow("hide absent to 0") << 1 << "" << false << "hide_changed" << QVariant(0) << "hidden" << true << "0"
+                                      << "";
+    QTest::newRow("note absent to 2") << 1 << "" << false << "note_changed" << QVariant(2) << "note" << true << "2"
+                                      << "";
+    QTest::newRow("note while updating") << 1 << "" << true << "note_changed" << QVariant(2) << "note" << false << ""
+                                         << "";
+    QTest::newRow("autostart absent to 0") << 13 << "" << false << "autostart_changed" << QVariant(0) << "autostart"
+                                           << true << "0" << "";
+    QTest::newRow("mark 0.29 stores 29") << 4 << "" << false << "mark_if_selected_change" << QVariant(0.29)
+                                         << "mark_if_selected" << true << "29" << "";
+    QTest::newRow("mark -1.5 stores -150") << 4 << "<mark_if_not_selected>10</mark_if_not_selected>" << false
+                                           << "mark_if_not_selected_change" << QVariant(-1.5) << "mark_if_not_selected"
+                                           << true << "-150" << "10";
+    QTest::newRow("mark equal to stored") << 4 << "<mark_if_selected>29</mark_if_selected>" << false
+                                          << "mark_if_selected_change" << QVariant(0.29) << "mark_if_selected" << false
+                                          << "29" << "";
+    QTest::newRow("mark 0 over absent") << 8 << "" << false << "mark_if_unmatched_change" << QVariant(0.0)
+                                        << "mark_if_unmatched" << false << "" << "";
+    QTest::newRow("true mark") << 6 << "" << false << "mark_if_true_selected_change" << QVariant(1.0)
+                               << "mark_if_true_selected" << true << "100" << "";
+    QTest::newRow("false mark") << 6 << "" << false << "mark_if_false_selected_change" << QVariant(2.5)
+                                << "mark_if_false_selected" << true << "250" << "";
+    QTest::newRow("feedback mark 1") << 10 << "" << false << "feedback_mark_1_change" << QVariant(0.5) << "fb_mark_1"
+                                     << true << "50" << "";
+    QTest::newRow("feedback mark 2 while updating") << 10 << "" << true << "feedback_mark_2_change" << QVariant(0.5)
+                                                    << "fb_mark_2" << false << "" << "";
+    QTest::newRow("condition 1 over absent") << 10 << "" << false << "fb_condition_changed" << QVariant(1)
+                                             << "fb_condition" << false << "" << "";
+    QTest::newRow("condition runs while updating") << 10 << "" << true << "fb_condition_changed" << QVariant(4)
+                                                   << "fb_condition" << true << "4" << "";
+    QTest::newRow("target runs while updating") << 10 << "" << true << "fb_target_changed" << QVariant(2)
+                                                << "fb_target" << true << "2" << "";
+    QTest::newRow("background style runs while updating") << 1 << "" << true << "background_style_menu_changed"
+                                                          << QVariant(3) << "background_style" << true << "3" << "";
+    QTest::newRow("field type") << 8 << "" << false << "field_type_changed" << QVariant(4) << "field_type" << true
+                                << "4" << "";
+    QTest::newRow("name trimmed") << 2 << "" << false << "name_change" << QVariant(QString("  Title  ")) << "name"
+                                  << true << "Title" << "";
+    QTest::newRow("name of spaces") << 2 << "<name>Old</name>" << false << "name_change" << QVariant(QString("   "))
+                                    << "name" << true << "" << "Old";
+    QTest::newRow("name loses record tags") << 2 << "" << false << "name_change"
+                                            << QVariant(QString("</name>Mine<b6w>")) << "name" << true << "Mine" << "";
+    QTest::newRow("name keeps html") << 2 << "" << false << "name_change" << QVariant(QString("<b>Mine</b>")) << "name"
+                                     << true << "<b>Mine</b>" << "";
+    QTest::newRow("name unchanged") << 2 << "<name>Same</name>" << false << "name_change"
+                                    << QVariant(QString(" Same")) << "name" << false << "Same" << "";
+}
+
+void tst_object_changes::setter_rows()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, stored);
+    QFETCH(bool, updating);
+    QFETCH(QString, slot);
+    QFETCH(QVariant, argument);
+    QFETCH(QString, key);
+    QFETCH(bool, recorded);
+    QFETCH(QString, value);
+    QFETCH(QString, undo);
+
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-1", object_text(kind, stored), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    object.set_updating(updating);
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    call(object, slot, argument);
+
+    QCOMPARE(changes.count(), recorded ? 1 : 0);
+    QCOMPARE(object.data.get_tag(key), value);
+    if (recorded)
+    {
+        const QList<QVariant> record = changes.first();
+        QCOMPARE(record[0].toString(), "bw_object-1." + key);
+        QCOMPARE(record[1].toString(), value);
+        QCOMPARE(record[2].toString(), "bw_object-1." + key);
+        QCOMPARE(record[3].toString(), undo);
+    }
+    // The stored copy moves only with confirmed changes.
+    QCOMPARE(object.saved_data.data, object_text(kind, stored));
+}
+
+void tst_object_changes::edit_point_follows_each_change()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-2", object_text(4), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy points(&object, &bw_object::set_edit_point);
+    object.lock_changed(2);
+    QCOMPARE(points.count(), 0);
+    QTRY_COMPARE(points.count(), 1);
+    object.lock_changed(2);
+    QTest::qWait(bw_time_scale::ms(800));
+    QCOMPARE(points.count(), 1);
+}
+
+void tst_object_changes::apply_change_keys_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key_path");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("also_saved");
+
+    QTest::newRow("position.left") << 2 << "position.left" << "120" << false;
+    QTest::newRow("position whole") << 3 << "position" << "<left>5</left><top>6</top><width>70</width><height>80</height>"
+                                    << true;
+    QTest::newRow("layer") << 4 << "layer" << "3" << false;
+    QTest::newRow("layer saved") << 5 << "layer" << "7" << true;
+    QTest::newRow("locked") << 7 << "locked" << "2" << false;
+    QTest::newRow("autostart") << 13 << "autostart" << "2" << true;
+    QTest::newRow("bwml") << 1 << "bwml" << "p1<bws>x<bws>words" << false;
+    QTest::newRow("background_style") << 9 << "background_style" << "2" << false;
+    QTest::newRow("style") << 2 << "style" << "3" << false;
+    QTest::newRow("image") << 3 << "image" << "aGVsbG8=" << true;
+    QTest::newRow("marks_array") << 7 << "marks_array" << "yes<q3m>100<b6w>no<q3m>0" << false;
+    QTest::newRow("text_link") << 4 << "text_link" << "bw_object-9" << false;
+    QTest::newRow("control_link") << 10 << "control_link" << "bw_object-9" << false;
+    QTest::newRow("display_link_0 of a picture") << 3 << "display_link_0" << "bw_object-9" << false;
+    QTest::newRow("display_link_3") << 10 << "display_link_3" << "bw_object-9" << false;
+    QTest::newRow("mark_if_not_selected") << 4 << "mark_if_not_selected" << "250" << false;
+    QTest::newRow("field_type") << 8 << "field_type" << "3" << false;
+    QTest::newRow("fb_condition") << 10 << "fb_condition" << "4" << false;
+    QTest::newRow("name") << 2 << "name" << "Box" << true;
+    QTest::newRow("note") << 1 << "note" << "2" << false;
+    QTest::newRow("local_audio") << 13 << "local_audio" << "/tmp/a.wav" << false;
+}
+
+void tst_object_changes::apply_change_keys()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key_path);
+    QFETCH(QString, value);
+    QFETCH(bool, also_saved);
+
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-3", object_text(kind), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    const QString saved_before = object.saved_data.data;
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    QSignalSpy points(&object, &bw_object::set_edit_point);
+
+    object.apply_change(key_path, value, also_saved);
+    QCOMPARE(object.updating, false);
+    QCOMPARE(object.data.get_tag(key_path), value);
+    if (also_saved)
+        QCOMPARE(object.saved_data.get_tag(key_path), value);
+    else
+        QCOMPARE(object.saved_data.data, saved_before);
+
+    // What the items show of it.
+    const QString first = key_path.section('.', 0, 0);
+    QGraphicsItem* edit_item = nullptr;
+    QGraphicsItem* preview_item = nullptr;
+    for (QGraphicsItem* item : edit_scene.items())
+        if (!item->parentItem())
+            edit_item = item;
+    for (QGraphicsItem* item : preview_scene.items())
+        if (!item->parentItem())
+            preview_item = item;
+    auto* edit = dynamic_cast<bw_item_common*>(edit_item);
+    QVERIFY(edit);
+    if (first == "position")
+    {
+        QVERIFY(object.animation_group);
+        object.animation_group->setCurrentTime(object.animation_group->totalDuration());
+        QCOMPARE(edit_item->pos(), QPointF(object.data.get_tag_int("position.left"), object.data.get_tag_int("position.top")));
+        if (preview_item)
+            QCOMPARE(preview_item->pos(), edit_item->pos());
+    }
+    else if (first == "layer")
+    {
+        QCOMPARE(edit_item->zValue(), value.toDouble());
+        QCOMPARE(preview_item->zValue(), value.toDouble());
+        QCOMPARE(edit->layer_menu->currentIndex(), value.toInt() - 1);
+    }
+    else if (first == "locked")
+        QCOMPARE(edit->lock_box->checkState(), Qt::Checked);
+    else if (first == "autostart")
+        QCOMPARE(edit->autostart_box->checkState(), Qt::Checked);
+    else if (first == "text_link" || first == "display_link_0")
+        QCOMPARE(edit->text_link->link_id, value);
+    else if (first == "control_link")
+        QCOMPARE(edit->control_link->link_id, value);
+    else if (first == "display_link_3")
+        QCOMPARE(edit->display_links[3]->link_id, value);
+    else if (first == "bwml" || first == "style" || first == "image" || first == "marks_array"
+             || first == "background_style")
+    {
+        QCOMPARE(edit->item_data.get_tag(first), value);
+        QCOMPARE(dynamic_cast<bw_item_common*>(preview_item)->item_data.get_tag(first), value);
+    }
+    QTest::qWait(bw_time_scale::ms(500));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(points.count(), 0);
+}
+
+void tst_object_changes::apply_change_hidden_drops_and_rebuilds_preview()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-4", object_text(1), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_preparation);
+    QVERIFY(object.preview_text_item);
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+
+    object.apply_change("hidden", "2", false);
+    QVERIFY(!object.preview_text_item);
+    QVERIFY(preview_scene.items().isEmpty());
+    QCOMPARE(object.edit_text_item->hide_box->checkState(), Qt::Checked);
+
+    object.apply_change("hidden", "0", false);
+    QVERIFY(object.preview_text_item);
+    QCOMPARE(object.preview_text_item->scene(), &preview_scene);
+    QCOMPARE(object.edit_text_item->hide_box->checkState(), Qt::Unchecked);
+    QCOMPARE(changes.count(), 0);
+
+    // The author's own hide box records and drops the preview item.
+    object.edit_text_item->hide_box->setCheckState(Qt::Checked);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(changes.first()[1].toString(), QString("2"));
+    QVERIFY(!object.preview_text_item);
+}
+
+void tst_object_changes::hide_box_hands_shape_preview_to_screen()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-5", object_text(2), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy handed(&object, &bw_object::remove_graphic_item);
+    QGraphicsItem* preview = object.preview_shape_item.data();
+    object.hide_changed(2);
+    QCOMPARE(handed.count(), 1);
+    QCOMPARE(handed.first()[0].value<QGraphicsItem*>(), preview);
+    QVERIFY(!preview->scene());
+    delete preview;
+    object.hide_changed(0);
+    QVERIFY(object.preview_shape_item);
+    QCOMPARE(object.preview_shape_item->scene(), &preview_scene);
+}
+
+void tst_object_changes::set_link_and_media_keys()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-6", object_text(10, "<display_link_3>bw_object-1</display_link_3>"), options,
+                     &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    QSignalSpy forbids(&object, &bw_object::forbid_hide);
+
+    object.set_link("bw_object-2", 1, "0");
+    QCOMPARE(object.data.get_tag("display_link_0"), QString("bw_object-2"));
+    QCOMPARE(forbids.count(), 1);
+    object.set_link("", 1, "3");
+    QCOMPARE(object.data.get_tag("display_link_3"), QString());
+    QCOMPARE(changes.last()[3].toString(), QString("bw_object-1"));
+    QCOMPARE(forbids.count(), 1);
+    object.set_link("bw_object-2", 1, "0");
+    object.set_link("x", 5, "0");
+    QCOMPARE(changes.count(), 2);
+    object.set_link("bw_object-3", 2, "");
+    QCOMPARE(object.data.get_tag("control_link"), QString("bw_object-3"));
+
+    object.set_local_audio("/tmp/a.wav");
+    object.set_local_audio("/tmp/a.wav");
+    object.set_remote_video("http://127.0.0.1/v");
+    QCOMPARE(changes.count(), 5);
+    object.set_updating(true);
+    object.set_link("bw_object-4", 0, "");
+    object.set_image("abc");
+    QCOMPARE(changes.count(), 5);
+}
+
+void tst_object_changes::results_text_menu()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "b", object_text(4), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy order(&object, &bw_object::results_text_order_change);
+    object.fill_results_text_menu({"a", "b", "c"});
+    QComboBox* menu = object.edit_button_item->results_text_menu;
+    QCOMPARE(menu->count(), 5);
+    QCOMPARE(menu->currentIndex(), 2);
+    QCOMPARE(menu->itemText(1), QString("Results text position 1"));
+    QCOMPARE(order.count(), 0);
+    menu->setCurrentIndex(4);
+    QCOMPARE(order.last()[1].toInt(), 3);
+    menu->setCurrentIndex(0);
+    QCOMPARE(order.last()[1].toInt(), -1);
+    object.fill_results_text_menu({"x"});
+    QCOMPARE(menu->currentIndex(), 0);
+    QCOMPARE(order.count(), 2);
+}
+
+QTEST_MAIN(tst_object_changes)
+#include "tst_object_changes.moc"
