@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 // The thirteen object kinds, stored as "otype".
 enum e_bwob_type
 {
@@ -17,3 +19,5 @@ enum e_bwob_type
     bwob_video = 12,
     bwob_audio = 13
 };
+
+Q_DECLARE_METATYPE(e_bwob_type)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 // A geometry value passed between items, objects and screens: 1 to 4 set a
 // value in pixels, 5 to 8 add a signed step to it.
 enum e_common_value
@@ -13,3 +15,5 @@ enum e_common_value
     cv_width_delta = 7,
     cv_height_delta = 8
 };
+
+Q_DECLARE_METATYPE(e_common_value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QMetaType>
+
 // The frame an item draws about itself.
 enum e_highlight_type
 {
@@ -8,3 +10,5 @@ enum e_highlight_type
     highlight_magenta = 3,    // width 1: any other drag target
     highlight_blue = 4        // width 1: all objects shown
 };
+
+Q_DECLARE_METATYPE(e_highlight_type)
