@@ -1,11 +1,11 @@
 #include "bw_link_secret.h"
 
+#include "bw_build_token.h"
 #include "bw_tag_record.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileDevice>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -55,11 +55,10 @@ QString bw_link_secret::file_name()
     return QStringLiteral("local_link_secret");
 }
 
+// The same 32 random bytes, hexadecimal, as a build token.
 QString bw_link_secret::make()
 {
-    quint32 words[secret_bytes / 4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof(words)).toHex());
+    return bw_build_token::make();
 }
 
 QString bw_link_secret::load_or_make(const QString& data_folder)
@@ -97,10 +96,5 @@ QString bw_link_secret::secret_of(const QString& message_text)
 
 bool bw_link_secret::matches(const QString& expected, const QString& presented)
 {
-    if (expected.isEmpty() || expected.size() != presented.size())
-        return false;
-    ushort difference = 0;
-    for (int i = 0; i < expected.size(); ++i)
-        difference |= expected.at(i).unicode() ^ presented.at(i).unicode();
-    return difference == 0;
+    return bw_build_token::matches(expected, presented);
 }
