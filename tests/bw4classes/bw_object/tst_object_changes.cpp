@@ -1,4 +1,5 @@
 #include "bw_double_spin.h"
+#include "bw_item_common.h"
 #include "bw_graphics_audio_item.h"
 #include "bw_graphics_button_item.h"
 #include "bw_graphics_picture_item.h"
@@ -65,6 +66,16 @@ private slots:
     void hide_box_hands_shape_preview_to_screen();
     void set_link_and_media_keys();
     void results_text_menu();
+    void geometry_of_data_and_text();
+    void move_becomes_one_position_record();
+    void key_burst_timers();
+    void content_hooks_data();
+    void content_hooks();
+    void paragraph_style_for_all();
+    void selection_marks_reach_their_own_keys();
+    void edit_point_timer_dies_with_the_object();
+    void items_outliving_their_object_do_nothing();
+    void selection_by_list_and_key_moves();
 
 private:
     QString options;
@@ -406,6 +417,211 @@ void tst_object_changes::results_text_menu()
     object.fill_results_text_menu({"x"});
     QCOMPARE(menu->currentIndex(), 0);
     QCOMPARE(order.count(), 2);
+}
+
+void tst_object_changes::geometry_of_data_and_text()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object picture(nullptr, "bw_object-p", "<otype>3</otype><position><left>7</left><top>9</top></position>",
+                      options, &edit_scene, &preview_scene, false);
+    QCOMPARE(picture.geometry(), QRect(7, 9, 50, 50));
+    picture.display(animation_none, screen_normal);
+    QCOMPARE(picture.geometry(), QRect(7, 9, 50, 50));
+
+    bw_object text(nullptr, "bw_object-t", object_text(1), options, &edit_scene, &preview_scene, false);
+    text.display(animation_none, screen_normal);
+    QCOMPARE(text.geometry(), text.edit_item()->self->sceneBoundingRect().toRect());
+    QCOMPARE(text.geometry().left(), 100);
+}
+
+void tst_object_changes::move_becomes_one_position_record()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object shape(nullptr, "bw_object-s",
+                    "<otype>2</otype><position><left>100</left><top>100</top><width>80</width><height>40</height>"
+                    "</position>",
+                    options, &edit_scene, &preview_scene, false);
+    shape.display(animation_none, screen_normal);
+    QSignalSpy changes(&shape, &bw_object::add_to_change_queue);
+    QSignalSpy points(&shape, &bw_object::set_edit_point);
+    shape.edit_item()->move_by(60, 0, false);
+    QCOMPARE(changes.count(), 0);
+    shape.edit_item()->move_by(60, 0, true);
+    QCOMPARE(changes.count(), 1);
+    const QList<QVariant> record = changes.first();
+    QCOMPARE(record[0].toString(), QString("bw_object-s.position"));
+    QCOMPARE(record[2].toString(), QString("bw_object-s.position"));
+    QCOMPARE(bw_tag_record(record[1].toString()).get_tag_int("left"), 160);
+    QCOMPARE(bw_tag_record(record[1].toString()).get_tag_int("top"), 100);
+    QCOMPARE(bw_tag_record(record[3].toString()).get_tag_int("left"), 100);
+    QCOMPARE(shape.preview_item()->self->pos(), QPointF(160, 100));
+    QCOMPARE(points.count(), 0);
+    QTRY_COMPARE(points.count(), 1);
+
+    // A locked object takes no group move and no common value.
+    shape.lock_changed(2);
+    changes.clear();
+    shape.group_move(10, 10, true);
+    shape.set_common_value(cv_left, 5);
+    QCOMPARE(shape.edit_item()->self->pos(), QPointF(160, 100));
+    QCOMPARE(changes.count(), 0);
+}
+
+void tst_object_changes::key_burst_timers()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-k", object_text(5), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    object.edit_item()->set_selected(true, true);
+    QSignalSpy moves(&object, &bw_object::key_move);
+    QSignalSpy complete(&object, &bw_object::key_move_complete);
+    for (int i = 0; i < 5; ++i)
+        object.start_key_move(cv_left_delta, 1);
+    QCOMPARE(moves.count(), 5);
+    QVERIFY(!object.edit_item()->shading_panel->isVisible());
+    QVERIFY(!object.edit_item()->selection_frame->isVisible());
+    QCOMPARE(complete.count(), 0);
+    QTRY_COMPARE(complete.count(), 1);
+    QTRY_VERIFY(object.edit_item()->shading_panel->isVisible());
+    QVERIFY(!object.redisplay_timer->isActive());
+    QVERIFY(!object.key_timer->isActive());
+}
+
+void tst_object_changes::content_hooks_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("points_at_once");
+    QTest::newRow("text") << 1 << "bwml" << 1;
+    QTest::newRow("drag") << 9 << "bwml" << 1;
+    QTest::newRow("shape") << 2 << "style" << 1;
+    QTest::newRow("video") << 12 << "style" << 1;
+    QTest::newRow("button") << 4 << "style" << 0;
+    QTest::newRow("picture") << 3 << "style" << 0;
+    QTest::newRow("menu") << 7 << "" << 0;
+    QTest::newRow("audio") << 13 << "" << 0;
+    QTest::newRow("start button") << 11 << "" << 0;
+}
+
+void tst_object_changes::content_hooks()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(int, points_at_once);
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-c", object_text(kind), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    QSignalSpy points(&object, &bw_object::set_edit_point);
+    object.set_content("2");
+    QCOMPARE(changes.count(), key.isEmpty() ? 0 : 1);
+    QCOMPARE(points.count(), points_at_once);
+    if (!key.isEmpty())
+    {
+        QCOMPARE(object.data.get_tag(key), QString("2"));
+        QCOMPARE(object.preview_item()->item_data.get_tag(key), QString("2"));
+        QTRY_COMPARE(points.count(), 1);
+    }
+}
+
+void tst_object_changes::paragraph_style_for_all()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-t", object_text(1, "<bwml>p1<bws>a<bws>b<bwb>p2<bws>c</bwml>"), options,
+                     &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    object.set_paragraph_style_all("h1");
+    QCOMPARE(object.data.get_tag("bwml"), QString("h1<bws>a<bws>b<bwb>p2<bws>c"));
+    QCOMPARE(changes.first()[1].toString(), QString("h1<bws>a<bws>b<bwb>p2<bws>c"));
+
+    // Paragraphs of two fields stay, yet the change is still recorded.
+    bw_object two(nullptr, "bw_object-u", object_text(1, "<bwml>p1<bws>a</bwml>"), options, &edit_scene,
+                  &preview_scene, false);
+    two.display(animation_none, screen_normal);
+    QSignalSpy more(&two, &bw_object::add_to_change_queue);
+    two.set_paragraph_style_all("h1");
+    QCOMPARE(two.data.get_tag("bwml"), QString("p1<bws>a"));
+    QCOMPARE(more.first()[0].toString(), QString("bw_object-u.bwml"));
+    // The text's size is committed after it, since the text may have changed height.
+    for (int i = 1; i < more.count(); ++i)
+        QVERIFY(more[i][0].toString().startsWith("bw_object-u.position."));
+}
+
+void tst_object_changes::selection_marks_reach_their_own_keys()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-m", object_text(4), options, &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    bw_double_spin not_selected(nullptr, 0, "", "0");
+    bw_double_spin is_selected(nullptr, 0, "", "0");
+    object.connect_selection_marks(&not_selected, &is_selected);
+    is_selected.setValue(1);
+    not_selected.setValue(-0.5);
+    QCOMPARE(object.data.get_tag("mark_if_selected"), QString("100"));
+    QCOMPARE(object.data.get_tag("mark_if_not_selected"), QString("-50"));
+}
+
+void tst_object_changes::edit_point_timer_dies_with_the_object()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    auto* object = new bw_object(nullptr, "bw_object-d", object_text(4), options, &edit_scene, &preview_scene, false);
+    object->display(animation_none, screen_normal);
+    object->lock_changed(2);
+    delete object;
+    QTest::qWait(bw_time_scale::ms(800));
+    QVERIFY(!edit_scene.items().isEmpty());
+}
+
+void tst_object_changes::items_outliving_their_object_do_nothing()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    auto* object = new bw_object(nullptr, "bw_object-o", object_text(4), options, &edit_scene, &preview_scene, false);
+    object->display(animation_none, screen_normal);
+    bw_item_common* edit = object->edit_item();
+    delete object;
+    edit->set_selected(true, true);
+    QCOMPARE(edit->self->zValue(), 1.0);
+    edit->hide_controls(true);
+    edit->set_show_text_links(1);
+    QVERIFY(!edit->text_link->isVisible());
+}
+
+void tst_object_changes::selection_by_list_and_key_moves()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-l", object_text(8, "<layer>2</layer>"), options, &edit_scene,
+                     &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    object.select_if_listed({"bw_object-x", "bw_object-l"});
+    QVERIFY(object.selected);
+    QCOMPARE(object.edit_item()->self->zValue(), 2.0);
+    QVERIFY(!object.edit_item()->shading_panel->isVisible());
+    object.select_if_listed({"BW_OBJECT-L"});
+    QVERIFY(!object.selected);
+
+    QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+    object.apply_key_move(cv_left_delta, -5);
+    object.apply_key_move(cv_height_delta, 20);
+    for (bw_item_common* item : {object.edit_item(), object.preview_item()})
+    {
+        QCOMPARE(item->self->pos(), QPointF(95, 80));
+        QCOMPARE(item->height, 80);
+    }
+    QCOMPARE(changes.count(), 0);
+    object.commit_geometry();
+    QCOMPARE(object.data.get_tag("position.left"), QString("95"));
+    QCOMPARE(object.data.get_tag("position.height"), QString("80"));
+    QCOMPARE(changes.count(), 2);
 }
 
 QTEST_MAIN(tst_object_changes)
