@@ -73,6 +73,23 @@ public:
     QPointer<QCheckBox> autostart_box;
     QList<QPointer<bw_button_holder>> panel_holders;
     QList<QPointer<bw_button_holder>> advanced_holders;
+    // Holders of the kinds' own panels, placed by reposition_controls once
+    // their kind builds them.
+    QPointer<bw_button_holder> style_holder;
+    QPointer<bw_button_holder> marks_panel_holder;
+    QPointer<bw_button_holder> field_type_holder;
+    QPointer<bw_button_holder> name_holder;
+    QPointer<bw_button_holder> file_button_holder;
+    QPointer<bw_button_holder> link_button_holder;
+    QPointer<bw_button_holder> select_button_holder;
+    QPointer<bw_button_holder> size_mode_holder;
+    QPointer<bw_button_holder> edit_button_holder;
+    QPointer<bw_button_holder> background_style_holder;
+    QPointer<bw_button_holder> paragraph_holder;
+    QPointer<bw_button_holder> character_holder;
+    QPointer<bw_button_holder> target_menu_holder;
+    QPointer<bw_button_holder> condition_menu_holder;
+    QPointer<bw_button_holder> mark_panel_holder;
     QPointer<QComboBox> style_menu;
     QPointer<QComboBox> background_style_menu;
     QPointer<QComboBox> field_type_menu;
@@ -139,6 +156,16 @@ protected:
 
 private:
     void build_panel();
+    // The layouts of reposition_controls by kind; each returns false when
+    // the kind's layout does not run yet (its controls are missing).
+    void layout_button_like(const QRectF& r, int& ex, int& ey);
+    void layout_hotspot(const QRectF& r, int& ex, int& ey);
+    void layout_field(const QRectF& r, int& ex, int& ey);
+    void layout_menu(const QRectF& r, int& ex, int& ey);
+    void layout_picture(const QRectF& r, int& ex, int& ey);
+    void layout_shape(const QRectF& r, int& ex, int& ey);
+    void layout_text(const QRectF& r, int& ex, int& ey);
+    void layout_feedback(const QRectF& r, int& ex, int& ey);
     int snap(int v) const;
     void set_link_icon_visible(bw_text_link* icon, bool visible);
 };

@@ -50,6 +50,7 @@ private slots:
     void start_button_takes_grid_changes();
     void read_only_panel_is_disabled_and_unwired();
     void shading_covers_the_controls();
+    void low_hotspot_keeps_its_controls_below();
 };
 
 void tst_items::initTestCase()
@@ -276,13 +277,30 @@ void tst_items::shading_covers_the_controls()
     const QRectF r = edit->self->boundingRect();
     QCOMPARE(shading.left(), r.left() - 32);
     QCOMPARE(shading.top(), r.top() - 20);
-    for (bw_button_holder* holder : {edit->layer_holder.data(), edit->lock_holder.data(), edit->hide_holder.data()})
-    {
-        QVERIFY(holder->isVisible());
-        const QRectF placed = holder->mapRectToParent(holder->boundingRect());
-        QVERIFY(shading.right() >= placed.right() + 9);
-        QVERIFY(shading.bottom() >= placed.bottom() + 9);
-    }
+    // A shape counts its layer menu's right edge and its hide box's bottom edge.
+    const QRectF layer = edit->layer_holder->mapRectToParent(edit->layer_holder->boundingRect());
+    const QRectF hide = edit->hide_holder->mapRectToParent(edit->hide_holder->boundingRect());
+    QVERIFY(edit->layer_holder->isVisible());
+    QCOMPARE(layer.topLeft(), QPointF(120 + 15, 20));
+    QVERIFY(shading.right() >= layer.right() + 9);
+    QVERIFY(shading.bottom() >= hide.bottom() + 9);
+    QCOMPARE(edit->lock_holder->pos(), QPointF(layer.left(), 50));
+    QCOMPARE(edit->hide_holder->pos(), QPointF(layer.left(), 72));
+}
+
+void tst_items::low_hotspot_keeps_its_controls_below()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object(nullptr, "bw_object-9",
+                     "<otype>5</otype><position><left>0</left><top>0</top><width>120</width><height>10</height>"
+                     "</position>",
+                     options_text(), &edit_scene, &preview_scene, false);
+    object.display(animation_none, screen_normal);
+    bw_item_common* edit = object.edit_item();
+    QCOMPARE(edit->text_link->pos(), QPointF(112, 17));
+    QCOMPARE(edit->text_link->home, QPointF(112, 17));
+    QCOMPARE(edit->height_readout->pos(), QPointF(0, 21));
 }
 
 QTEST_MAIN(tst_items)
