@@ -77,6 +77,14 @@ public:
     static bool replace_block_file(QString folder, qint64 block, QString table_data);
 
 private:
+    static const QByteArray line_separator;   // between the lines of a block file
+    static const QString cipher_marker;       // in front of an enciphered line
+    static const QString index_suffix;
+    static const QString free_rows_suffix;
+
+    static QString folder_without_slash(QString folder);
+    static QString bwid_of(const QString& record);
+
     // Where the lines of one block start in its file, for reading one line
     // without reading the whole block.
     struct block_layout

@@ -1,0 +1,119 @@
+#include "table_files.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <system_error>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
+table_files::content table_files::bytes_content(const QByteArray& bytes)
+{
+    return [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); };
+}
+
+// Windows journals a rename with the file, so only Unix syncs the folder.
+bool table_files::sync_folder(const QString& folder)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+#else
+    Q_UNUSED(folder);
+    return true;
+#endif
+}
+
+// QSaveFile writes a temporary file, syncs it and renames it over the old one,
+// so a reader sees the old file or the new one, never a mixture.
+bool table_files::write_whole_file(const QString& path, const content& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Flushed here: commit does not notice a failed flush of buffered bytes.
+    if (!content(file) || !file.flush())
+    {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
+
+bool table_files::write_new_file_unsynced(const QString& path, const content& content)
+{
+    const QString temporary = path + QStringLiteral(".tmp");
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = content(file) && file.flush();
+    file.close();
+    std::error_code error;
+    if (written)
+        std::filesystem::rename(std::filesystem::u8path(temporary.toStdString()),
+                                std::filesystem::u8path(path.toStdString()), error);
+    if (!written || error)
+    {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
+
+bool table_files::sync_files(const QString& folder, const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return true;
+#ifdef Q_OS_LINUX
+    // Past a few dozen files one call for the whole file system is cheaper
+    // than one per file, though it also writes out other programs' data.
+    if (paths.size() > 64)
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        const bool ok = ::syncfs(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
+#else
+    Q_UNUSED(folder);
+#endif
+    for (const QString& path : paths)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+#ifdef Q_OS_WIN
+        if (::_commit(file.handle()) != 0)
+            return false;
+#elif defined(Q_OS_LINUX)
+        if (::fdatasync(file.handle()) != 0)
+            return false;
+#else
+        if (::fsync(file.handle()) != 0)
+            return false;
+#endif
+    }
+    return true;
+}
+
+bool table_files::remove_file_durably(const QString& path, const QString& folder)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    return QFile::remove(path) && sync_folder(folder);
+}
