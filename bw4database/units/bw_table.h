@@ -75,6 +75,7 @@ public:
     // file first so that the next opening rebuilds the index and free rows;
     // for loading whole blocks while the table is not open.
     static bool replace_block_file(QString folder, qint64 block, QString table_data);
+    static bool replace_block_file(QString folder, qint64 block, const QByteArray& table_data);
 
 private:
     static const QByteArray line_separator;   // between the lines of a block file

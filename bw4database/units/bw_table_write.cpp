@@ -358,13 +358,18 @@ bool bw_table::flush_dirty_block()
 
 bool bw_table::replace_block_file(QString folder_name, qint64 block, QString table_data)
 {
+    return replace_block_file(folder_name, block, table_data.toUtf8());
+}
+
+// The block as UTF-8 bytes: a pack's block never needs a text copy of itself.
+bool bw_table::replace_block_file(QString folder_name, qint64 block, const QByteArray& bytes)
+{
     const QString table = folder_without_slash(folder_name);
     if (block < 0 || !bw_tag_record::make_folder(table))
         return false;
     const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
     if (!table_files::remove_file_durably(base + index_suffix, table))
         return false;
-    const QByteArray bytes = table_data.toUtf8();
     return table_files::write_whole_file(base + QString::number(block) + QStringLiteral(".bwdb"),
                                          table_files::bytes_content(bytes))
            && table_files::sync_folder(table);

@@ -99,6 +99,59 @@ QString bw_test_pack_builder::bomb(qint64 inflated)
     return QString::fromLatin1(out.toBase64());
 }
 
+QString bw_test_pack_builder::inflating_pack(qint64 inflated, const QString& table_type, int record_size)
+{
+    const int lines_per_block = 100;
+    const qint64 line_size = (qint64(record_size) + 2) / 3 * 4;
+    const qint64 blocks = qMax<qint64>(1, inflated / (line_size * lines_per_block));
+    QByteArray out(4, '\0');
+    z_stream z{};
+    deflateInit(&z, 6);
+    QByteArray buffer(64 * 1024, '\0');
+    qint64 total = 0;
+    const auto feed = [&](const QByteArray& bytes, bool last) {
+        total += bytes.size();
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+        z.avail_in = uInt(bytes.size());
+        do
+        {
+            z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer.constData(), buffer.size() - int(z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    const QString filler(record_size, QLatin1Char('x'));
+    for (qint64 b = 0; b < blocks; ++b)
+    {
+        QStringList lines;
+        for (int i = 0; i < lines_per_block; ++i)
+        {
+            const QString id = QStringLiteral("u-%1-%2").arg(b).arg(i);
+            QString record = element(QStringLiteral("bwid"), id) + QStringLiteral("<first_name>");
+            record += filler.left(qMax(0, record_size - record.size() - 13)) + QStringLiteral("</first_name>");
+            lines.append(QString::fromLatin1(record.toUtf8().toBase64()));
+        }
+        feed(table_chunk(table_type, b, lines).toUtf8(), false);
+    }
+    feed(QByteArray(), true);
+    deflateEnd(&z);
+    qToBigEndian(quint32(qMin<qint64>(total, 0xffffffffLL)), reinterpret_cast<uchar*>(out.data()));
+    return QString::fromLatin1(out.toBase64());
+}
+
+QString bw_test_pack_builder::scattered_sync_update(const QString& table_type, int db_names, qint64 log_num)
+{
+    QStringList chunks;
+    for (int i = 0; i < db_names; ++i)
+        chunks.append(sync_chunk(table_type, QStringLiteral("db_%1").arg(i),
+                                 {element(QStringLiteral("bwid"), QStringLiteral("u-%1").arg(i))
+                                  + element(QStringLiteral("log_num"), QString::number(log_num))
+                                  + element(QStringLiteral("tags_changed"), element(QStringLiteral("tag"), QStringLiteral("first_name")))
+                                  + element(QStringLiteral("data_changed"), element(QStringLiteral("first_name"), QStringLiteral("x")))}));
+    return QStringLiteral("<cmd>sync_update</cmd>") + element(QStringLiteral("bw_data"), pack(chunks));
+}
+
 QString bw_test_pack_builder::table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines)
 {
     return QStringLiteral("<bw_chunk>") + element(QStringLiteral("transfer"), QStringLiteral("table"))

@@ -26,6 +26,16 @@ public:
     // (streamed, so building it takes little memory), with a true header.
     static QString with_claimed_size(const QString& pack, quint32 claimed);
     static QString bomb(qint64 inflated);
+    // A sound pack of whole blocks of a table that inflates to about `inflated`
+    // bytes: 100 lines a block, each line the base64 of a record of
+    // `record_size` bytes that compresses well (a few MB of pack for hundreds
+    // of MB inflated), deflated as it is made. Records are "<prefix><block>-<line>".
+    static QString inflating_pack(qint64 inflated, const QString& table_type = QStringLiteral("users"),
+                                  int record_size = 8192);
+    // A "sync_update" message whose pack holds `db_names` sync chunks of one
+    // table, each naming another server database ("db_0", "db_1", ...) and
+    // carrying one change numbered `log_num`.
+    static QString scattered_sync_update(const QString& table_type, int db_names, qint64 log_num);
 
     // Chunks.
     static QString table_chunk(const QString& table_type, qint64 t_num, const QStringList& lines);

@@ -198,6 +198,8 @@ public:
     void end_download();
     void fail_download(QString log_text, QString warning_text);
     bool process_download_package(QString bw_data);
+    // The same from the pack's base64 bytes, without a text copy of the pack.
+    bool process_pack_bytes(const QByteArray& bw_data);
     QList<sync_table_entry> parse_sync_log(QString text);
     QString sync_log_text(const QList<sync_table_entry>& list);
     QString check_total(QString record, QStringList keys);
@@ -207,6 +209,10 @@ public:
     void sync_request_being_prepared_reply(const bw_tag_record& reply);
     void download_packets_available_reply(const bw_tag_record& reply);
     void data_package_reply(const bw_tag_record& reply);
+    // "sync_update" and "data_package" from the bytes of their message [begin, end).
+    void pack_reply(int reply_type, const QByteArray& bytes, int begin, int end);
+    void sync_update(const QByteArray& bw_data);
+    void data_package(qint64 pack_number, const QByteArray& bw_data);
 
     // Local folder, tables and caches.
     void choose_local_folder();

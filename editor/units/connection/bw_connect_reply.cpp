@@ -16,6 +16,31 @@ namespace
 {
 // Storage a connection keeps between replies.
 const int kept_buffer_bytes = 64 * 1024 * 1024;
+// The message box shows at most 2000 characters of a text; a server's
+// explanation is cut to that before it is copied into one.
+const int shown_explanation_length = 2000;
+
+QString explanation_of(const bw_tag_record& reply)
+{
+    const QString& text = reply.data;
+    const QString open = QStringLiteral("<explanation>");
+    const int start = text.indexOf(open);
+    if (start < 0)
+        return QString();
+    const int end = text.indexOf(QStringLiteral("</explanation>"), start + open.size());
+    if (end < 0)
+        return QString();
+    return text.mid(start + open.size(), qMin(end - start - open.size(), shown_explanation_length));
+}
+
+int explanation_length(const bw_tag_record& reply)
+{
+    const QString& text = reply.data;
+    const QString open = QStringLiteral("<explanation>");
+    const int start = text.indexOf(open);
+    const int end = start < 0 ? -1 : text.indexOf(QStringLiteral("</explanation>"), start + open.size());
+    return end < 0 ? 0 : end - start - open.size();
+}
 
 // The type the pages receive for the reply types that only carry data.
 QString page_type_for(int reply_type)
@@ -236,6 +261,14 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
     if (!bw_wire::element_range(bytes, begin, end, bw_wire::cmd_open(), bw_wire::cmd_close(), &value_begin, &value_end, &element_begin, &element_end))
         return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin));
     const QString command = QString::fromUtf8(bytes.constData() + value_begin, value_end - value_begin);
+    const int type = reply_type_of(command);
+    if (type == reply_sync_update || type == reply_data_package)
+    {
+        // A pack is read from the bytes: a text copy would hold the reply twice more.
+        pack_reply(type, bytes, begin, end);
+        reply_deadline = current_time().addSecs(300);
+        return true;
+    }
     QString text;
     if (element_begin > begin)
         text = QString::fromUtf8(bytes.constData() + begin, element_begin - begin)
@@ -329,20 +362,20 @@ bool bw_connect::handle_message(const QString& command, QString text)
         break;
     case reply_db_warning:
         emit warning_message(string_for(QStringLiteral("warning_label")) + QLatin1Char(' ')
-                             + reply.get_tag(QStringLiteral("explanation")) + QStringLiteral(" - ")
+                             + explanation_of(reply) + QStringLiteral(" - ")
                              + connection_record.get_tag(QStringLiteral("address")));
         if (reply.get_tag(QStringLiteral("notify")) == QLatin1String("users"))
             emit data_change_signal({QStringLiteral("users")}, QStringList());
         break;
     case reply_error:
     {
-        const QString explanation = reply.get_tag(QStringLiteral("explanation"));
+        const QString explanation = explanation_of(reply);
         const QString error = string_for(QStringLiteral("error_label")) + QLatin1Char(' ') + explanation
                               + QStringLiteral(" - ") + connection_record.get_tag(QStringLiteral("address"));
         // The explanation is the server's text: only its length is logged.
         const QString logged = QStringLiteral("Server error reply%1, explanation of %2 characters.")
                                    .arg(synchronising ? QStringLiteral(" during a download") : QString())
-                                   .arg(explanation.size());
+                                   .arg(explanation_length(reply));
         if (synchronising)
         {
             fail_download(logged, error);

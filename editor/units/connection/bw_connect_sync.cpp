@@ -5,6 +5,7 @@
 #include "bw_connect.h"
 
 #include "bw_table.h"
+#include "bw_wire.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -14,11 +15,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace
 {
-const QString table_separator = QStringLiteral("bwv66qk\n\n");
-const QString cipher_marker = QStringLiteral("bw8e334bjn");
+const QByteArray table_separator_bytes = QByteArrayLiteral("bwv66qk\n\n");
+const QByteArray cipher_marker_bytes = QByteArrayLiteral("bw8e334bjn");
 
 // Bounds of one pack and of the sync log.
 constexpr int max_chunks_per_pack = 10000;
@@ -30,11 +33,24 @@ constexpr int reprocess_span = 199;
 constexpr int max_changed_objects = 10;
 // A table counts its block files up to this number.
 constexpr qint64 max_block_number = 999999;
-// Missing changes recorded at a time for one table; the numbers after them are
-// recorded as missing once the earlier ones have come.
-constexpr qint64 max_gap_items = 10000;
-// An inflated pack may not exceed this; the length a pack claims is not trusted.
-constexpr qint64 max_pack_bytes = 256LL * 1024 * 1024;
+// Missing change numbers across the whole sync log. A server loses a few
+// changes at a time; a gap wider than what is left of this is a table that
+// cannot catch up change by change, and is downloaded whole instead.
+constexpr qint64 max_missing_numbers = 2000;
+// Held changes across the whole sync log; each keeps its chunk text.
+constexpr int max_held_changes = 10000;
+// New server database names one pack may bring into the sync log: a
+// connection speaks for one server database, a few more allow for a rename.
+constexpr int max_new_db_names_per_pack = 4;
+// Numbers one missing_sync_data request asks for: as many as one
+// sync_missing_data reply is read for.
+constexpr int missing_request_batch = 200;
+// An inflated pack may not exceed this; the length a pack claims is not
+// trusted. A pack carries whole blocks of at most 1000 lines (100 for most
+// tables) of records of a few KB, so real packs are a few MB; 128 MB leaves
+// room for blocks of large records while one pack, taken at a few times its
+// size, stays well under a GB.
+constexpr qint64 max_pack_bytes = 128LL * 1024 * 1024;
 // A server database name is written into cache.bwc between its tags.
 constexpr int max_db_name_length = 200;
 constexpr int max_id_length = 200;
@@ -89,17 +105,6 @@ bool is_plain_db_name(const QString& name)
     return true;
 }
 
-// The value of the first element of that key, found as get_tag finds it, without a copy.
-QStringRef element_ref(const QString& text, const QString& key)
-{
-    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
-    const int start = text.indexOf(open);
-    const int end = text.indexOf(QStringLiteral("</") + key + QLatin1Char('>'));
-    if (start < 0 || end < 0 || end < start + open.size())
-        return QStringRef();
-    return text.midRef(start + open.size(), end - start - open.size());
-}
-
 // What a log line may show of a name that came from the server.
 QString loggable(const QString& name)
 {
@@ -108,6 +113,66 @@ QString loggable(const QString& name)
         return name;
     return QStringLiteral("(%1 characters)").arg(name.size());
 }
+
+// Where the value of an element stands in bytes.
+struct byte_span
+{
+    int begin = -1;
+    int end = -1;
+    int after = -1;       // just past the closing tag
+    bool found() const { return begin >= 0; }
+};
+
+// The first `key` element within data[from, to), found as the tagged text
+// finds it: the first opening tag, then the first closing tag after it.
+byte_span find_bytes(const QByteArray& data, const QByteArray& key, int from, int to)
+{
+    byte_span span;
+    const QByteArray open = '<' + key + '>';
+    const QByteArray close = "</" + key + '>';
+    const int at = bw_wire::find_in(data, open, from, to);
+    if (at < 0)
+        return span;
+    const int end = bw_wire::find_in(data, close, at + open.size(), to);
+    if (end < 0)
+        return span;
+    span.begin = at + open.size();
+    span.end = end;
+    span.after = end + close.size();
+    return span;
+}
+
+QByteArray span_bytes(const QByteArray& data, const byte_span& span)
+{
+    if (!span.found())
+        return QByteArray();
+    return QByteArray::fromRawData(data.constData() + span.begin, span.end - span.begin);
+}
+
+QString span_text(const QByteArray& data, const byte_span& span)
+{
+    if (!span.found())
+        return QString();
+    return bw_tag_record::utf8_text(data.constData() + span.begin, span.end - span.begin);
+}
+
+// One chunk of an inflated pack, looked at in place.
+struct chunk_bytes
+{
+    const QByteArray& pack;
+    int begin;
+    int end;
+
+    byte_span find(const char* key) const { return find_bytes(pack, QByteArray(key), begin, end); }
+    QString text(const char* key) const { return span_text(pack, find(key)); }
+    QByteArray bytes(const char* key) const { return span_bytes(pack, find(key)); }
+    qint64 integer(const char* key, qint64 default_value) const
+    {
+        bool ok = false;
+        const qint64 value = text(key).toLongLong(&ok, 10);
+        return ok ? value : default_value;
+    }
+};
 
 // qUncompress's format (four bytes of claimed length, then a zlib stream),
 // inflated with a cap on what it may grow to. As with qUncompress the claimed
@@ -125,7 +190,9 @@ QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
     if (inflateInit(&stream) != Z_OK)
         return QByteArray();
     QByteArray out;
-    out.reserve(int(qMin<quint32>(claimed, 16u * 1024 * 1024)));
+    // Reserved whole: growing by copies would hold the pack twice, and pages
+    // of a claim larger than the stream are never touched.
+    out.reserve(int(claimed));
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData() + 4));
     stream.avail_in = uInt(packed.size() - 4);
     char buffer[65536];
@@ -185,26 +252,27 @@ void drop_settled_items(sync_table_entry& entry)
 }
 
 // Every number between max and the last held change that has no item yet is
-// missing (at most max_gap_items past max at a time).
-void note_missing(sync_table_entry& entry, const QDateTime& now)
+// missing; the caller has checked that they fit. Gives how many were added.
+qint64 note_missing(sync_table_entry& entry, const QDateTime& now)
 {
     qint64 highest = entry.max;
     for (const sync_log_item& item : entry.items)
         if (!item.missing)
             highest = qMax(highest, item.log_number);
-    const qint64 last = qMin(highest - 1, entry.max + max_gap_items);
+    const qint64 last = highest - 1;
     if (last <= entry.max)
-        return;
+        return 0;
     // Most calls find every number already there.
     qint64 known_in_gap = 0;
     for (const sync_log_item& item : entry.items)
         if (item.log_number > entry.max && item.log_number <= last)
             ++known_in_gap;
     if (known_in_gap >= last - entry.max)
-        return;
+        return 0;
     QSet<qint64> known;
     for (const sync_log_item& item : entry.items)
         known.insert(item.log_number);
+    qint64 added = 0;
     for (qint64 number = entry.max + 1; number <= last; ++number)
     {
         if (known.contains(number))
@@ -214,7 +282,30 @@ void note_missing(sync_table_entry& entry, const QDateTime& now)
         item.missing = true;
         item.time = now;
         entry.items.append(item);
+        ++added;
     }
+    return added;
+}
+
+// How many numbers holding this change would add as missing.
+qint64 missing_if_held(const sync_table_entry& entry, qint64 log_num)
+{
+    qint64 top = log_num;
+    bool own_item = false;
+    for (const sync_log_item& item : entry.items)
+    {
+        if (!item.missing)
+            top = qMax(top, item.log_number);
+        own_item = own_item || item.log_number == log_num;
+    }
+    qint64 known = 0;
+    for (const sync_log_item& item : entry.items)
+        if (item.log_number > entry.max && item.log_number < top)
+            ++known;
+    qint64 fresh = top - entry.max - 1 - known;
+    if (!own_item && log_num < top)
+        --fresh;
+    return qMax<qint64>(0, fresh);
 }
 
 // The check number folds back into 900000002 .. 1000000000 whenever it passes 1000000000.
@@ -307,31 +398,38 @@ public:
     QStringList types;
     QStringList data;
     QStringList downloaded_here;    // tables whose blocks or positions this pack brought
+    QStringList new_db_names;       // server database names this pack brought into the sync log
 
-    bool table_chunk(const bw_tag_record& chunk);
-    void sync_chunk(const bw_tag_record& chunk);
-    void announce_table(const bw_tag_record& chunk);
+    bool table_chunk(const chunk_bytes& chunk);
+    void sync_chunk(const chunk_bytes& chunk);
+    void announce_table(const chunk_bytes& chunk);
     void end_batches();
 
 private:
-    bool write_block(const QString& table_type, qint64 t_num, const QStringRef& table_data,
-                     const QVector<QStringRef>& lines);
+    bool write_block(const QString& table_type, qint64 t_num, const QByteArray& table_data,
+                     const QVector<byte_span>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                      const QString& item_text, qint64 log_num);
+    void count_pending();
+    void give_up(sync_table_entry& entry);
     bw_table* batch_table(const QString& table_type);
     void note_changed_object(const QString& bwid, const QString& record);
 
     bw_connect& c;
     QDateTime now;
     QList<QPointer<bw_table>> batch_tables;
+    // Held and missing changes across the sync log while a sync chunk is read.
+    qint64 missing_total = 0;
+    qint64 held_total = 0;
+    QStringList given_up;           // "table db" of entries given up in this pack, logged once
 };
 
-bool pack_processor::table_chunk(const bw_tag_record& chunk)
+bool pack_processor::table_chunk(const chunk_bytes& chunk)
 {
-    const QString table_type = chunk.get_tag(QStringLiteral("table_type"));
-    const qint64 t_num = chunk.get_tag_int(QStringLiteral("t_num"), -10);
+    const QString table_type = chunk.text("table_type");
+    const qint64 t_num = chunk.integer("t_num", -10);
     // The table of the chunk is closed while its files change under it; a
     // chunk that is refused leaves it as it is.
     const auto close_its_table = [&]() {
@@ -353,8 +451,20 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
             return false;
         }
         // Looked at in place: a block is large, and most lines are stored as they came.
-        const QStringRef table_data = element_ref(chunk.data, QStringLiteral("table_data"));
-        const QVector<QStringRef> lines = table_data.split(table_separator);
+        const byte_span data_span = chunk.find("table_data");
+        QVector<byte_span> lines;
+        const int data_end = data_span.found() ? data_span.end : 0;
+        for (int at = data_span.found() ? data_span.begin : 0;;)
+        {
+            const int cut = bw_wire::find_in(chunk.pack, table_separator_bytes, at, data_end);
+            byte_span line;
+            line.begin = at;
+            line.end = cut < 0 ? data_end : cut;
+            lines.append(line);
+            if (cut < 0 || lines.size() > lines_per_block(table_type))
+                break;
+            at = cut + table_separator_bytes.size();
+        }
         if (lines.size() > lines_per_block(table_type))
         {
             write_warning(QStringLiteral("Block with too many lines in process download package: ") + table_type
@@ -363,18 +473,18 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
             return false;
         }
         close_its_table();
-        return write_block(table_type, t_num, table_data, lines);
+        return write_block(table_type, t_num, chunk.pack, lines);
     }
     if (t_num == -30)
     {
         close_its_table();
-        c.store_db_settings(chunk.get_tag(QStringLiteral("table_data")));
+        c.store_db_settings(chunk.text("table_data"));
         return true;
     }
     if (t_num == -20)
     {
         close_its_table();
-        sync_positions(table_type, chunk.get_tag(QStringLiteral("sync_position")));
+        sync_positions(table_type, chunk.text("sync_position"));
         return true;
     }
     write_warning(QStringLiteral("t_num incorrect in process download package ") + QString::number(t_num));
@@ -384,48 +494,65 @@ bool pack_processor::table_chunk(const bw_tag_record& chunk)
 // A table chunk that went in names its table once per pack; its change text is
 // the chunk's first bw_sync_data value, which a table chunk normally lacks, so
 // the pair tells the pages which table to look at again.
-void pack_processor::announce_table(const bw_tag_record& chunk)
+void pack_processor::announce_table(const chunk_bytes& chunk)
 {
-    const QString table_type = chunk.get_tag(QStringLiteral("table_type"));
+    const QString table_type = chunk.text("table_type");
     if (!is_data_type(table_type) || types.contains(table_type))
         return;
     types.append(table_type);
-    data.append(element_ref(chunk.data, QStringLiteral("bw_sync_data")).toString());
+    data.append(chunk.text("bw_sync_data"));
 }
 
-bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QStringRef& table_data,
-                                 const QVector<QStringRef>& lines)
+// Encoded lengths, for reserving a block's storage once.
+qint64 base64_length(qint64 bytes)
+{
+    return (bytes + 2) / 3 * 4;
+}
+
+bool pack_processor::write_block(const QString& table_type, qint64 t_num, const QByteArray& pack,
+                                 const QVector<byte_span>& lines)
 {
     const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
     unsettle(c, table_type, true, true);
     downloaded_here.append(table_type);
 
-    bool as_they_came = true;
-    for (const QStringRef& line : lines)
-        as_they_came = as_they_came && (line.isEmpty() || line.startsWith(cipher_marker));
-    QString stored;
-    if (as_they_came)
-        stored = table_data.toString();
-    else
+    const auto stored_as_it_came = [&pack](const byte_span& line) {
+        return line.begin == line.end
+               || (line.end - line.begin >= cipher_marker_bytes.size()
+                   && std::memcmp(pack.constData() + line.begin, cipher_marker_bytes.constData(),
+                                  size_t(cipher_marker_bytes.size())) == 0);
+    };
+    // The block is built once as the bytes of its file: a text copy of it, or
+    // storage grown by copies, would hold it several times over. Reserved for
+    // the longest form a line can take; pages never written cost nothing.
+    qint64 bound = 0;
+    for (const byte_span& line : lines)
+        bound += table_separator_bytes.size() + cipher_marker_bytes.size()
+                 + base64_length(base64_length(line.end - line.begin));
+    if (bound > std::numeric_limits<int>::max() - 64)
     {
-        stored.reserve(table_data.size() * 2);
-        for (int i = 0; i < lines.size(); ++i)
+        write_warning(QStringLiteral("Block too large in process download package: ") + table_type);
+        return false;
+    }
+    QByteArray stored;
+    stored.reserve(int(bound));
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const byte_span& line = lines.at(i);
+        const QByteArray bytes = span_bytes(pack, line);
+        if (i > 0)
+            stored += table_separator_bytes;
+        if (stored_as_it_came(line))
         {
-            const QStringRef& line = lines.at(i);
-            if (i > 0)
-                stored += table_separator;
-            if (line.isEmpty() || line.startsWith(cipher_marker))
-            {
-                stored += line;
-                continue;
-            }
-            QString plain = line.toString();
-            if (!line.contains(QLatin1String("<bwid>")))
-                plain = QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
-            // A line that decodes to nothing is a free row and stays empty.
-            if (!plain.isEmpty())
-                stored += cipher_marker + c.cipher.encrypt_text(plain);
+            stored += bytes;
+            continue;
         }
+        // A plain line holds "<bwid>"; any other is base64 of the record's UTF-8.
+        const QByteArray plain =
+            bw_wire::find_in(bytes, QByteArrayLiteral("<bwid>"), 0) >= 0 ? bytes : QByteArray::fromBase64(bytes);
+        // A line that decodes to nothing is a free row and stays empty.
+        if (!plain.isEmpty())
+            stored += cipher_marker_bytes + c.cipher.encrypt(plain);
     }
 
     // Written whole and durably, the index file removed first so that the
@@ -495,10 +622,10 @@ int entry_index(const QList<sync_table_entry>& list, const QString& table_name, 
     return -1;
 }
 
-void pack_processor::sync_chunk(const bw_tag_record& chunk)
+void pack_processor::sync_chunk(const chunk_bytes& chunk)
 {
-    const QString sync_type = chunk.get_tag(QStringLiteral("sync_type"));
-    const QString db = chunk.get_tag(QStringLiteral("bw_db_name"));
+    const QString sync_type = chunk.text("sync_type");
+    const QString db = chunk.text("bw_db_name");
     if (!is_data_type(sync_type) || !is_plain_db_name(db))
     {
         write_warning(QStringLiteral("Sync chunk passed over, data type or database name not recognized: ")
@@ -514,18 +641,33 @@ void pack_processor::sync_chunk(const bw_tag_record& chunk)
             write_warning(QStringLiteral("Sync chunk passed over, the sync log is full: ") + sync_type);
             return;
         }
+        const bool known_db = std::any_of(list.cbegin(), list.cend(),
+                                          [&db](const sync_table_entry& e) { return e.db_name == db; });
+        if (!known_db)
+        {
+            if (new_db_names.size() >= max_new_db_names_per_pack)
+            {
+                write_warning(QStringLiteral("Sync chunk passed over, the pack names too many new databases: ")
+                              + sync_type);
+                return;
+            }
+            new_db_names.append(db);
+        }
         sync_table_entry fresh;
         fresh.table_name = sync_type;
         fresh.db_name = db;
         list.append(fresh);
     }
 
-    qint64 position = 0;
+    count_pending();
+    int position = chunk.begin;
     for (int n = 0; n < max_items_per_chunk; ++n)
     {
-        const QString item_text = chunk.read_tag_at(position, QStringLiteral("bw_sync_data"));
-        if (item_text.isEmpty())
+        const byte_span item_span = find_bytes(chunk.pack, QByteArrayLiteral("bw_sync_data"), position, chunk.end);
+        if (!item_span.found() || item_span.begin == item_span.end)
             break;
+        position = item_span.after;
+        const QString item_text = span_text(chunk.pack, item_span);
         // Looked up for every change: a slot of a signal may have changed the list.
         const int index = entry_index(list, sync_type, db);
         if (index < 0)
@@ -578,19 +720,57 @@ void pack_processor::sync_chunk(const bw_tag_record& chunk)
     save_sync_log(c);
 }
 
+void pack_processor::count_pending()
+{
+    missing_total = 0;
+    held_total = 0;
+    for (const sync_table_entry& entry : c.local_data.sync_list)
+        for (const sync_log_item& item : entry.items)
+            ++(item.missing ? missing_total : held_total);
+}
+
+// A gap too wide to fill change by change: the table is left out of the sync
+// log, so that the next log-on downloads it whole, and its pending changes go.
+void pack_processor::give_up(sync_table_entry& entry)
+{
+    for (const sync_log_item& item : entry.items)
+        --(item.missing ? missing_total : held_total);
+    entry.items.clear();
+    const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+    if (!given_up.contains(key))
+    {
+        given_up.append(key);
+        write_warning(QStringLiteral("Sync changes for ") + entry.table_name + QStringLiteral(" at ")
+                      + loggable(entry.db_name)
+                      + QStringLiteral(" leave too many missing; the table is downloaded whole at the next log-on."));
+    }
+    unsettle(c, entry.table_name, false, true);
+}
+
 void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                                  const QString& item_text, qint64 log_num)
 {
+    sync_log_item* own = find_item(entry, log_num);
+    const qint64 fresh_missing = missing_if_held(entry, log_num);
+    if (fresh_missing > max_missing_numbers - missing_total || (!own && held_total >= max_held_changes))
+    {
+        give_up(entry);
+        return;
+    }
     const QString chunk_text = QStringLiteral("<bw_chunk><transfer>sync</transfer><sync_type>") + sync_type
                                + QStringLiteral("</sync_type><bw_db_name>") + db
                                + QStringLiteral("</bw_db_name><bw_sync_data>") + item_text
                                + QStringLiteral("</bw_sync_data></bw_chunk>");
-    sync_log_item* existing = find_item(entry, log_num);
-    if (existing)
+    if (own)
     {
-        existing->chunk_text = chunk_text;
-        existing->missing = false;
-        existing->time = QDateTime();
+        if (own->missing)
+        {
+            --missing_total;
+            ++held_total;
+        }
+        own->chunk_text = chunk_text;
+        own->missing = false;
+        own->time = QDateTime();
     }
     else
     {
@@ -598,9 +778,10 @@ void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_ty
         item.log_number = log_num;
         item.chunk_text = chunk_text;
         entry.items.append(item);
+        ++held_total;
     }
 
-    note_missing(entry, now);
+    missing_total += note_missing(entry, now);
 }
 
 bw_table* pack_processor::batch_table(const QString& table_type)
@@ -905,11 +1086,23 @@ void bw_connect::store_sync_log()
 
 bool bw_connect::process_download_package(QString bw_data)
 {
+    return process_pack_bytes(bw_data.toLatin1());
+}
+
+// The pack is inflated into bytes and its chunks are taken from them one at a
+// time: only a sync chunk becomes text, and a table block goes to its file
+// from the bytes.
+bool bw_connect::process_pack_bytes(const QByteArray& bw_data)
+{
     if (guard_local("process_download_package"))
         return false;
 
-    const QString text = QString::fromUtf8(inflate_pack(QByteArray::fromBase64(bw_data.toLatin1()), max_pack_bytes));
-    if (text.isEmpty())
+    QByteArray inflated;
+    {
+        const QByteArray packed = QByteArray::fromBase64(bw_data);
+        inflated = inflate_pack(packed, max_pack_bytes);
+    }
+    if (inflated.isEmpty())
     {
         write_warning(QStringLiteral("process_download_package sent NULL data or data that failed to uncompress. "
                                    "Original data: ")
@@ -926,15 +1119,15 @@ bool bw_connect::process_download_package(QString bw_data)
 
     pack_processor pack(*this, current_time());
     bool result = true;
-    const bw_tag_record chunks(text);
-    qint64 position = 0;
+    int position = 0;
     for (int n = 0; n < max_chunks_per_pack && result; ++n)
     {
-        const QString chunk_text = chunks.read_tag_at(position, QStringLiteral("bw_chunk"));
-        if (chunk_text.isEmpty())
+        const byte_span span = find_bytes(inflated, QByteArrayLiteral("bw_chunk"), position, inflated.size());
+        if (!span.found() || span.begin == span.end)
             break;
-        const bw_tag_record chunk(chunk_text);
-        const QString transfer = chunk.get_tag(QStringLiteral("transfer"));
+        position = span.after;
+        const chunk_bytes chunk{inflated, span.begin, span.end};
+        const QString transfer = chunk.text("transfer");
         if (transfer == QLatin1String("table"))
         {
             result = pack.table_chunk(chunk);
@@ -950,6 +1143,7 @@ bool bw_connect::process_download_package(QString bw_data)
             result = false;
         }
     }
+    inflated.clear();
     pack.end_batches();
     // Blocks and positions that came outside a download are on disk now.
     if (!synchronising)
@@ -967,32 +1161,77 @@ bool bw_connect::process_download_package(QString bw_data)
 // ---------------------------------------------------------------------------
 // Replies.
 
+// A pack reply taken from the message's bytes: the pack is read where it
+// stands, and only the rest of the message becomes text.
+void bw_connect::pack_reply(int reply_type, const QByteArray& bytes, int begin, int end)
+{
+    int value_begin = 0;
+    int value_end = 0;
+    int element_begin = 0;
+    int element_end = 0;
+    QByteArray pack;
+    QString rest;
+    if (bw_wire::element_range(bytes, begin, end, QByteArrayLiteral("<bw_data>"), QByteArrayLiteral("</bw_data>"),
+                               &value_begin, &value_end, &element_begin, &element_end))
+    {
+        pack = QByteArray::fromRawData(bytes.constData() + value_begin, value_end - value_begin);
+        rest = bw_tag_record::utf8_text(bytes.constData() + begin, element_begin - begin)
+               + bw_tag_record::utf8_text(bytes.constData() + element_end, end - element_end);
+    }
+    else
+        rest = bw_tag_record::utf8_text(bytes.constData() + begin, end - begin);
+    if (reply_type == reply_sync_update)
+        sync_update(pack);
+    else if (reply_type == reply_data_package)
+        data_package(bw_tag_record(rest).get_tag_int(QStringLiteral("pack_number"), -1), pack);
+}
+
 void bw_connect::sync_update_reply(const bw_tag_record& reply)
 {
-    process_download_package(reply.get_tag(QStringLiteral("bw_data")));
+    sync_update(reply.get_tag(QStringLiteral("bw_data")).toLatin1());
+}
 
+void bw_connect::sync_update(const QByteArray& bw_data)
+{
+    process_pack_bytes(bw_data);
+
+    // Missing numbers go in requests of a bounded size, each entry's numbers
+    // split over them as they fall.
+    QStringList requests;
     QString request;
-    const QDateTime now = current_time();
+    int in_request = 0;
     for (sync_table_entry& entry : local_data.sync_list)
     {
-        note_missing(entry, now);
         QStringList numbers;
+        const auto end_list = [&]() {
+            if (numbers.isEmpty())
+                return;
+            request += QStringLiteral("<miss_list><table_name>") + entry.table_name
+                       + QStringLiteral("</table_name><bw_db_name>") + entry.db_name
+                       + QStringLiteral("</bw_db_name><missing>") + numbers.join(QLatin1Char(','))
+                       + QStringLiteral("</missing></miss_list>");
+            numbers.clear();
+        };
         for (sync_log_item& item : entry.items)
         {
             if (!item.missing)
                 continue;
             numbers.append(QString::number(item.log_number));
             ++item.request_count;
+            if (++in_request == missing_request_batch)
+            {
+                end_list();
+                requests.append(request);
+                request.clear();
+                in_request = 0;
+            }
         }
-        if (numbers.isEmpty())
-            continue;
-        request += QStringLiteral("<miss_list><table_name>") + entry.table_name
-                   + QStringLiteral("</table_name><bw_db_name>") + entry.db_name
-                   + QStringLiteral("</bw_db_name><missing>") + numbers.join(QLatin1Char(','))
-                   + QStringLiteral("</missing></miss_list>");
+        end_list();
     }
     if (!request.isEmpty())
-        send(QStringLiteral("<cmd>missing_sync_data</cmd>") + request, 20000);
+        requests.append(request);
+    for (const QString& r : qAsConst(requests))
+        send(QStringLiteral("<cmd>missing_sync_data</cmd>") + r, 20000);
 }
 
 void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
@@ -1055,7 +1294,11 @@ void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
 
 void bw_connect::data_package_reply(const bw_tag_record& reply)
 {
-    const qint64 number = reply.get_tag_int(QStringLiteral("pack_number"), -1);
+    data_package(reply.get_tag_int(QStringLiteral("pack_number"), -1), reply.get_tag(QStringLiteral("bw_data")).toLatin1());
+}
+
+void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
+{
     const QString failed_advice = connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
                                   + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
                                   + connection_record.get_tag(QStringLiteral("address"));
@@ -1071,7 +1314,7 @@ void bw_connect::data_package_reply(const bw_tag_record& reply)
                           failed_advice);
             return;
         }
-        if (process_download_package(reply.get_tag(QStringLiteral("bw_data"))))
+        if (process_pack_bytes(bw_data))
             ++packs_received;
         if (packs_received == packs_expected || !synchronising)
         {

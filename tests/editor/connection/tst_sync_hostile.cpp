@@ -366,33 +366,13 @@ void tst_sync_hostile::huge_gap_is_bounded()
     QCOMPARE(c->local_data.sync_list.size(), 1);
     const sync_table_entry& entry = c->local_data.sync_list.at(0);
     QCOMPARE(entry.max, qint64(10));
-    QVERIFY(entry.items.size() <= 10001);
-    int missing = 0;
-    for (const sync_log_item& i : entry.items)
-        missing += i.missing ? 1 : 0;
-    QCOMPARE(missing, 10000);
+    // Nothing is held or counted missing: the table is left out of the sync
+    // log on disk, so the next log-on downloads it whole.
+    QVERIFY(entry.items.isEmpty());
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), qint64(-2));
     QVERIFY(!c->users_table->get_record(QStringLiteral("u-1")).contains(QStringLiteral("Far")));
-
-    // Once the first ten thousand are in, the next ten thousand are recorded as missing.
-    QVERIFY(c->process_download_package(bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
-        users, bw_test_pack_builder::sync_log_entry(db_name, users, 10010))})));
-    c->sync_update_reply(bw_tag_record(QStringLiteral("<bw_data>")
-                                       + sync_pack(users, db_name, {bw_test_pack_builder::min_item(1)})
-                                       + QStringLiteral("</bw_data>")));
-    QCOMPARE(c->local_data.sync_list.size(), 1);
-    const sync_table_entry& later = c->local_data.sync_list.at(0);
-    QCOMPARE(later.max, qint64(10010));
-    missing = 0;
-    qint64 lowest = -1;
-    for (const sync_log_item& i : later.items)
-    {
-        if (!i.missing)
-            continue;
-        ++missing;
-        lowest = lowest < 0 ? i.log_number : qMin(lowest, i.log_number);
-    }
-    QCOMPARE(missing, 10000);
-    QCOMPARE(lowest, qint64(10011));
+    QVERIFY(bw_sync_fixture::editor_log().contains(QStringLiteral("leave too many missing")));
+    bw_sync_fixture::start_editor_log();
 }
 
 // A connection whose address names no local folder refuses packs: nothing

@@ -1,0 +1,68 @@
+// A program that logs on to the test server and takes one large download, for
+// tst_sync_memory to read its peak memory from /proc. Arguments: the server's
+// port and the connection folder. Prints "baseline <kB>" once the program has
+// started, then, once the download has ended, "synced <rows>" and waits for
+// its standard input to close. The peak is reset after the baseline, so the
+// peak the test reads is that of the download alone.
+#include "bw_sync_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+long resident_kb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 3)
+        return 2;
+    sync_test_connect connection(quint16(arguments.at(1).toUInt()), arguments.at(2));
+
+    // "5" resets the peak resident size to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return 3;
+    clear.close();
+    std::printf("baseline %ld\n", resident_kb());
+    std::fflush(stdout);
+
+    bool seen_synchronising = false;
+    bool reported = false;
+    QObject::connect(&connection, &bw_connect::connection_update, &app, [&]() {
+        seen_synchronising = seen_synchronising || connection.synchronising;
+        if (connection.state == disconnected)
+            app.exit(1);
+        else if (!reported && connection.state == connected && seen_synchronising && !connection.synchronising)
+        {
+            reported = true;
+            std::printf("synced %lld\n", connection.users_table ? static_cast<long long>(connection.users_table->row_count) : -1LL);
+            std::fflush(stdout);
+        }
+    });
+    // Ends when the test closes the standard input.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.exit(0);
+    });
+    connection.change_state(8);
+    return app.exec();
+}

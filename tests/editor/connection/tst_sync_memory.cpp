@@ -1,0 +1,97 @@
+// Memory while one large pack is taken: a child process downloads a pack that
+// inflates to tens of MB from the test server over loopback, and its peak
+// resident size, read from /proc, stays within a few times the pack's size.
+// The exact figures belong to bench/sync; this bound is generous.
+#include "bw_sync_fixture.h"
+#include "bw_test_pack_builder.h"
+#include "bw_test_server.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+// kB of a "Vm...:" line of /proc/<pid>/status.
+long status_kb(qint64 pid, const char* key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+}
+
+class tst_sync_memory : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void large_pack_peak_is_bounded_data();
+    void large_pack_peak_is_bounded();
+};
+
+void tst_sync_memory::large_pack_peak_is_bounded_data()
+{
+    QTest::addColumn<qint64>("inflated");
+    QTest::addColumn<int>("record_size");
+    QTest::addColumn<double>("bound");    // times the inflated size
+
+    // Before streaming, a pack cost over twenty times its inflated size.
+    QTest::newRow("48 MB of 8 KB records") << qint64(48) * 1024 * 1024 << 8192 << 6.0;
+    QTest::newRow("48 MB of 120 KB records") << qint64(48) * 1024 * 1024 << 120 * 1024 << 6.0;
+}
+
+void tst_sync_memory::large_pack_peak_is_bounded()
+{
+    QFETCH(qint64, inflated);
+    QFETCH(int, record_size);
+    QFETCH(double, bound);
+
+    bw_test_server server;
+    QVERIFY(server.start());
+    const QString pack = bw_test_pack_builder::inflating_pack(inflated, QStringLiteral("users"), record_size);
+    const qint64 actual = bw_test_pack_builder::unpack(pack).toUtf8().size();
+    QVERIFY(actual > inflated * 9 / 10);
+    server.set_packs({pack});
+    QTemporaryDir folder;
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sync_memory_child"),
+                {QString::number(server.port()), folder.path() + QLatin1Char('/')});
+    QVERIFY(child.waitForStarted(10000));
+    QByteArray output;
+    connect(&child, &QProcess::readyReadStandardOutput, this, [&]() { output += child.readAllStandardOutput(); });
+    QVERIFY(bw_sync_fixture::wait_for(
+        [&]() { return output.contains("synced ") || child.state() == QProcess::NotRunning; }, 300000));
+    QVERIFY2(output.contains("synced "), output.constData());
+    const long peak = status_kb(child.processId(), "VmHWM:");
+    child.closeWriteChannel();
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitCode(), 0);
+
+    long baseline = -1;
+    long long rows = -1;
+    for (const QByteArray& line : output.split('\n'))
+    {
+        if (line.startsWith("baseline "))
+            baseline = line.mid(9).toLong();
+        if (line.startsWith("synced "))
+            rows = line.mid(7).toLongLong();
+    }
+    QVERIFY(baseline > 0 && peak > 0);
+    QVERIFY(rows > 0);
+    const double taken = double(peak - baseline) * 1024.0;
+    qInfo("pack of %.1f MB inflated: %.1f MB more at the peak, %.2f times",
+          double(actual) / 1048576.0, taken / 1048576.0, taken / double(actual));
+    QVERIFY2(taken <= bound * double(actual),
+             qPrintable(QStringLiteral("peak %1 MB over the baseline").arg(taken / 1048576.0)));
+}
+
+QTEST_MAIN(tst_sync_memory)
+#include "tst_sync_memory.moc"
