@@ -8,6 +8,11 @@
 // here); 1 the payload is the pack as the server sends it (base64 text);
 // 2 as 0, with the tables open so that changes are applied; 3 the payload is
 // a "sync_missing_data" reply's text, after a pack of held changes.
+// Mode & 4: the payload is instead a "sync_update" message's bytes as the
+// reply reading hands them over (the pack found in them and taken in place).
+// Mode & 8: the payload is instead a record for the check numbers, after a
+// first line of its keys joined by ",".
+// Every run then checks the changed objects and stores the sync log.
 
 #include "bw_connect.h"
 
@@ -76,7 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.choose_local_folder();
         if (mode == 2 || mode == 3)
             c.open_table(QStringLiteral("all"));
-        if (mode == 0 || mode == 2)
+        if (data[0] & 8)
+        {
+            const int line_end = payload.indexOf('\n');
+            const QStringList keys = bw_tag_record::utf8_text(payload.left(qMax(0, line_end))).split(QLatin1Char(','));
+            const QString record = bw_tag_record::utf8_text(payload.mid(line_end + 1));
+            c.check_total(record, keys);
+            c.check_s_total(record, keys);
+        }
+        else if (data[0] & 4)
+            c.pack_reply(reply_sync_update, payload, 0, payload.size());
+        else if (mode == 0 || mode == 2)
             c.process_download_package(QString::fromLatin1(qCompress(payload).toBase64()));
         else if (mode == 1)
             c.process_download_package(QString::fromLatin1(payload));
@@ -85,6 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             c.process_download_package(held_pack());
             c.sync_missing_data_reply(bw_tag_record(QString::fromUtf8(payload)));
         }
+        const QStringList keys = {QStringLiteral("bwid"), QStringLiteral("name"), QStringLiteral("status"),
+                                  QStringLiteral("first_name")};
+        for (const QString& record : c.local_data.changed_object_list)
+        {
+            c.check_total(record, keys);
+            c.check_s_total(record, keys);
+        }
+        c.store_sync_log();
         c.close_table(QStringLiteral("all"));
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
