@@ -97,6 +97,9 @@ private slots:
     void sync_chunk_names();
     void sync_positions_with_hostile_entries();
     void huge_gap_is_bounded();
+    void block_lines_keep_their_bytes_data();
+    void block_lines_keep_their_bytes();
+    void change_values_keep_their_bytes();
     void no_local_folder_writes_nothing();
 
 private:
@@ -373,6 +376,45 @@ void tst_sync_hostile::huge_gap_is_bounded()
     QVERIFY(!c->users_table->get_record(QStringLiteral("u-1")).contains(QStringLiteral("Far")));
     QVERIFY(bw_sync_fixture::editor_log().contains(QStringLiteral("leave too many missing")));
     bw_sync_fixture::start_editor_log();
+}
+
+void tst_sync_hostile::block_lines_keep_their_bytes_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<bool>("base64");
+
+    const QString nul = QStringLiteral("<bwid>u-n</bwid><first_name>a") + QChar(0) + QStringLiteral("b</first_name>");
+    const QString bom = QChar(0xFEFF) + QStringLiteral("<bwid>u-b</bwid><first_name>b</first_name>");
+    QTest::newRow("NUL in a plain line") << nul << false;
+    QTest::newRow("NUL in a base64 line") << nul << true;
+    QTest::newRow("leading byte-order mark in a base64 line") << bom << true;
+}
+
+// A block line is enciphered from its bytes as they came: nothing cut at a
+// NUL, no byte-order mark dropped.
+void tst_sync_hostile::block_lines_keep_their_bytes()
+{
+    QFETCH(QString, record);
+    QFETCH(bool, base64);
+    const QString line = base64 ? QString::fromLatin1(record.toUtf8().toBase64()) : record;
+    QVERIFY(c->process_download_package(bw_test_pack_builder::pack({bw_test_pack_builder::table_chunk(users, 2, {line})})));
+    QFile block(c->local_data.local_folder + QStringLiteral("users/users2.bwdb"));
+    QVERIFY(block.open(QIODevice::ReadOnly));
+    const QByteArray stored = block.readAll();
+    QVERIFY(stored.startsWith("bw8e334bjn"));
+    QCOMPARE(c->cipher.decrypt(stored.mid(10)), record.toUtf8());
+}
+
+void tst_sync_hostile::change_values_keep_their_bytes()
+{
+    const QString value = QChar(0xFEFF) + QStringLiteral("x") + QChar(0) + QStringLiteral("y");
+    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    c->process_download_package(sync_pack(QStringLiteral("settings"), db_name,
+                                          {item(QStringLiteral("s-1"), 0, {QStringLiteral("create")},
+                                                QStringLiteral("<note>") + value + QStringLiteral("</note>"))}));
+    QCOMPARE(c->local_data.db_settings.get_tag(QStringLiteral("note")), value);
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(changes.at(0).at(1).toStringList().value(0).contains(value));
 }
 
 // A connection whose address names no local folder refuses packs: nothing

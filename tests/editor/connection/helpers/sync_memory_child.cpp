@@ -1,8 +1,8 @@
 // A program that logs on to the test server and takes one large download, for
 // tst_sync_memory to read its peak memory from /proc. Arguments: the server's
-// port and the connection folder. Prints "baseline <kB>" once the program has
-// started, then, once the download has ended, "synced <rows>" and waits for
-// its standard input to close. The peak is reset after the baseline, so the
+// port, the connection folder, and "plain" for a server without encryption. Prints "baseline <kB>" once the program has
+// started, then, once the download has ended, "synced <rows>", for every
+// warning "warned <characters>", and waits for its standard input to close. The peak is reset after the baseline, so the
 // peak the test reads is that of the download alone.
 #include "bw_sync_fixture.h"
 
@@ -34,6 +34,7 @@ int main(int argc, char** argv)
     if (arguments.size() < 3)
         return 2;
     sync_test_connect connection(quint16(arguments.at(1).toUInt()), arguments.at(2));
+    connection.encryption_on = arguments.value(3) != QLatin1String("plain");
 
     // "5" resets the peak resident size to the current one.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -55,6 +56,10 @@ int main(int argc, char** argv)
             std::printf("synced %lld\n", connection.users_table ? static_cast<long long>(connection.users_table->row_count) : -1LL);
             std::fflush(stdout);
         }
+    });
+    QObject::connect(&connection, &bw_connect::warning_message, &app, [](const QString& text) {
+        std::printf("warned %d\n", text.size());
+        std::fflush(stdout);
     });
     // Ends when the test closes the standard input.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
