@@ -15,8 +15,13 @@ public:
     bw_graphics_audio_item(bw_object* owner, QString id, QString data, QString style_settings, int grid, QString screen_options, bool edit, bool fixed);
     ~bw_graphics_audio_item() override;
 
+    // The author chooses or clears the local file, or types the remote link.
+    void select_audio();
+    void select_remote_audio();
+
 protected:
     void apply_size(int w, int h) override;
+    void double_clicked() override;
 
 private:
     QGraphicsPixmapItem* audio_picture = nullptr;

@@ -8,7 +8,7 @@
 #include <QPen>
 #include <QPixmap>
 
-bw_graphics_button_item::bw_graphics_button_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : QObject(), QGraphicsPixmapItem(), bw_item_common(this, bwob_button)
+bw_graphics_button_item::bw_graphics_button_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_button)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     build_common(owner, id, data, style, grid, screen_options, edit, fixed);

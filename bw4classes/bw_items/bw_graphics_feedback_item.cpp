@@ -8,7 +8,7 @@
 #include <QPen>
 #include <QPixmap>
 
-bw_graphics_feedback_item::bw_graphics_feedback_item(bw_object* owner, QString id, QString data, QString screen_options, bool fixed) : QObject(), QGraphicsPixmapItem(), bw_item_common(this, bwob_feedback)
+bw_graphics_feedback_item::bw_graphics_feedback_item(bw_object* owner, QString id, QString data, QString screen_options, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_feedback)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     build_common(owner, id, data, style_context(), 0, screen_options, true, fixed);

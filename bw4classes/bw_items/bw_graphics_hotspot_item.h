@@ -1,17 +1,21 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsRectItem>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
+class QGraphicsPixmapItem;
+class QGraphicsSimpleTextItem;
 class bw_object;
 
 // Shows a hotspot object in the edit or the preview scene.
-class bw_graphics_hotspot_item : public QObject, public QGraphicsRectItem, public bw_item_common
+class bw_graphics_hotspot_item : public QObject, public bw_item_events<QGraphicsRectItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(QPointF pos READ pos WRITE setPos)
@@ -29,9 +33,27 @@ public:
     int get_height() const;
     void set_height(int h);
 
+    using bw_item_common::use_style;
+    void use_style(style_context style) override;
+    void change_style(int index) override;
+    void style_menu_changed(int index) override;
+    // Shows the look "normal", "over" or "down" of the hotspot's style.
+    void set_visual_state(QString state);
+
+    int style_index = 0;
+    QList<bw_tag_record> styles;
+    bool styling = false;
+    QGraphicsSimpleTextItem* name_label = nullptr;
+    QGraphicsPixmapItem* result_mark = nullptr;
+
 protected:
     bw_graphics_hotspot_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind);
 
 protected:
     void apply_size(int w, int h) override;
+    void preview_press(QGraphicsSceneMouseEvent* event) override;
+    bool preview_hover(bool entered) override;
+
+private:
+    void build_hotspot_panel();
 };

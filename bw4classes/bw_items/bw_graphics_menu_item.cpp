@@ -12,7 +12,7 @@ bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QStri
 {
 }
 
-bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind) : QObject(), QGraphicsRectItem(), bw_item_common(this, kind)
+bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind) : QObject(), bw_item_events<QGraphicsRectItem>(), bw_item_common(this, kind)
 {
     // A plain look until the kind's own look is drawn.
     setPen(QPen(Qt::darkGray));
@@ -29,9 +29,7 @@ int bw_graphics_menu_item::get_width() const
 
 void bw_graphics_menu_item::set_width(int w)
 {
-    width = w;
-    apply_size(width, height);
-    reposition_controls();
+    set_width_property(w);
 }
 
 int bw_graphics_menu_item::get_height() const
@@ -41,9 +39,7 @@ int bw_graphics_menu_item::get_height() const
 
 void bw_graphics_menu_item::set_height(int h)
 {
-    height = h;
-    apply_size(width, height);
-    reposition_controls();
+    set_height_property(h);
 }
 
 void bw_graphics_menu_item::apply_size(int w, int h)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsRectItem>
@@ -11,7 +12,7 @@
 class bw_object;
 
 // Shows a menu object in the edit or the preview scene.
-class bw_graphics_menu_item : public QObject, public QGraphicsRectItem, public bw_item_common
+class bw_graphics_menu_item : public QObject, public bw_item_events<QGraphicsRectItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(QPointF pos READ pos WRITE setPos)

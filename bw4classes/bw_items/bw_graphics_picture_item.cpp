@@ -8,7 +8,7 @@
 #include <QPen>
 #include <QPixmap>
 
-bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), QGraphicsPixmapItem(), bw_item_common(this, bwob_picture)
+bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_picture)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     build_common(owner, id, data, style_context(), grid, screen_options, edit, fixed);
@@ -23,9 +23,7 @@ int bw_graphics_picture_item::get_width() const
 
 void bw_graphics_picture_item::set_width(int w)
 {
-    width = w;
-    apply_size(width, height);
-    reposition_controls();
+    set_width_property(w);
 }
 
 int bw_graphics_picture_item::get_height() const
@@ -35,9 +33,7 @@ int bw_graphics_picture_item::get_height() const
 
 void bw_graphics_picture_item::set_height(int h)
 {
-    height = h;
-    apply_size(width, height);
-    reposition_controls();
+    set_height_property(h);
 }
 
 void bw_graphics_picture_item::apply_size(int w, int h)

@@ -1,17 +1,23 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsRectItem>
+#include <QList>
+#include <QPointer>
 #include <QObject>
 #include <QPointF>
 #include <QString>
 
+class QGraphicsSimpleTextItem;
+class QLineEdit;
+class QPushButton;
 class bw_object;
 
 // Shows a shape object in the edit or the preview scene.
-class bw_graphics_shape_item : public QObject, public QGraphicsRectItem, public bw_item_common
+class bw_graphics_shape_item : public QObject, public bw_item_events<QGraphicsRectItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(QPointF pos READ pos WRITE setPos)
@@ -29,9 +35,26 @@ public:
     int get_height() const;
     void set_height(int h);
 
+    using bw_item_common::use_style;
+    void use_style(QString style_settings) override;
+    void change_style(int index) override;
+    void style_menu_changed(int index) override;
+
+    int style_index = 0;
+    QList<bw_tag_record> styles;
+    QGraphicsSimpleTextItem* name_label = nullptr;
+    QPointer<QLineEdit> name_edit;
+    QPointer<QPushButton> file_button;
+    QPointer<QPushButton> link_button;
+
 protected:
     bw_graphics_shape_item(bw_object* owner, QString id, QString data, QString style_settings, int grid, QString screen_options, bool edit, bool fixed, int kind);
 
 protected:
     void apply_size(int w, int h) override;
+    void preview_press(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void build_shape_panel();
+    void apply_shape_style();
 };

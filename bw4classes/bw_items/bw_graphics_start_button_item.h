@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsPixmapItem>
@@ -11,7 +12,7 @@
 class bw_object;
 
 // Shows a start button object in the edit or the preview scene.
-class bw_graphics_start_button_item : public QObject, public QGraphicsPixmapItem, public bw_item_common
+class bw_graphics_start_button_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(QPointF pos READ pos WRITE setPos)
@@ -23,6 +24,18 @@ public:
     bw_graphics_start_button_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed);
     ~bw_graphics_start_button_item() override;
 
+    using bw_item_common::use_style;
+    void use_style(style_context style) override;
+    // The three pictures of the style, normal, over and pressed; the chain
+    // stops at the first that is missing.
+    void load_style_images();
+
+    QGraphicsPixmapItem* over_image = nullptr;
+    QGraphicsPixmapItem* pressed_image = nullptr;
+
 protected:
     void apply_size(int w, int h) override;
+    void preview_press(QGraphicsSceneMouseEvent* event) override;
+    void preview_release() override;
+    bool preview_hover(bool entered) override;
 };

@@ -12,7 +12,7 @@ bw_graphics_text_item::bw_graphics_text_item(bw_object* owner, QString id, QStri
 {
 }
 
-bw_graphics_text_item::bw_graphics_text_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind) : QGraphicsTextItem(), bw_item_common(this, kind)
+bw_graphics_text_item::bw_graphics_text_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind) : bw_item_events<QGraphicsTextItem>(), bw_item_common(this, kind)
 {
     build_common(owner, id, data, style, grid, screen_options, edit, fixed);
 }
@@ -26,9 +26,7 @@ int bw_graphics_text_item::get_width() const
 
 void bw_graphics_text_item::set_width(int w)
 {
-    width = w;
-    apply_size(width, height);
-    reposition_controls();
+    set_width_property(w);
 }
 
 void bw_graphics_text_item::apply_size(int w, int h)

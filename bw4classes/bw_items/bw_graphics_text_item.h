@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsTextItem>
@@ -10,7 +11,7 @@
 class bw_object;
 
 // Shows a text object's words in the edit or the preview scene.
-class bw_graphics_text_item : public QGraphicsTextItem, public bw_item_common
+class bw_graphics_text_item : public bw_item_events<QGraphicsTextItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(int width READ get_width WRITE set_width)

@@ -8,7 +8,7 @@
 #include <QPen>
 #include <QPixmap>
 
-bw_graphics_true_false_item::bw_graphics_true_false_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : QObject(), QGraphicsPixmapItem(), bw_item_common(this, bwob_true_false)
+bw_graphics_true_false_item::bw_graphics_true_false_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_true_false)
 {
     // The shape of the shown image decides hits.
     build_common(owner, id, data, style, grid, screen_options, edit, fixed);

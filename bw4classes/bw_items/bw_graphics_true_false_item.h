@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bw_item_common.h"
+#include "bw_item_events.h"
 #include "style_context.h"
 
 #include <QGraphicsPixmapItem>
@@ -11,7 +12,7 @@
 class bw_object;
 
 // Shows a true/false pair in the edit or the preview scene.
-class bw_graphics_true_false_item : public QObject, public QGraphicsPixmapItem, public bw_item_common
+class bw_graphics_true_false_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
     Q_PROPERTY(QPointF pos READ pos WRITE setPos)

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QDir>
+#include <QRegularExpression>
 #include <QGraphicsRectItem>
 #include <QPen>
 #include <QtMath>
@@ -89,13 +91,6 @@ int bw_item_common::resting_z() const
     return layer;
 }
 
-int bw_item_common::snap(int v) const
-{
-    if (grid_size < 20)
-        return v;
-    return grid_size * ((v + grid_size / 2) / grid_size);
-}
-
 void bw_item_common::build_common(bw_object* the_owner, QString id, QString data, style_context the_style, int grid,
                                   QString screen_options, bool is_edit, bool is_fixed)
 {
@@ -115,8 +110,9 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
 
     left = static_cast<int>(item_data.get_tag_int("position.left", 0));
     top = static_cast<int>(item_data.get_tag_int("position.top", 0));
-    width = static_cast<int>(item_data.get_tag_int("position.width", 50));
-    height = static_cast<int>(item_data.get_tag_int("position.height", 50));
+    const bool hundred = kind == bwob_hotspot || kind == bwob_shape || kind == bwob_video || kind == bwob_audio;
+    width = static_cast<int>(item_data.get_tag_int("position.width", hundred ? 100 : 50));
+    height = static_cast<int>(item_data.get_tag_int("position.height", hundred ? 100 : 50));
     if (kind == bwob_audio)
         height = 30;
     show_advanced = options.get_tag("show_advanced_controls") == "1";
@@ -134,6 +130,8 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
         self->setFlag(QGraphicsItem::ItemIsSelectable);
         self->setFlag(QGraphicsItem::ItemIsFocusable);
         self->setAcceptHoverEvents(true);
+        if (!fixed && accepts_text_drops())
+            self->setAcceptDrops(true);
         const QString title = options.get_tag("ob_graphic_text.set_all");
         x_readout = new bw_number_display(self, owner, cv_left, options.get_tag(prefix() + ".left"), title, fixed);
         x_readout->setPos(-25, 0);
@@ -518,73 +516,6 @@ void bw_item_common::set_show_text_links(int show)
     set_link_icon_visible(text_link, show_links && !owner->selected);
 }
 
-void bw_item_common::set_common_value(e_common_value which, int value, bool apply)
-{
-    switch (which)
-    {
-    case cv_left:
-        left = value;
-        break;
-    case cv_top:
-        top = value;
-        break;
-    case cv_left_delta:
-        left += value;
-        break;
-    case cv_top_delta:
-        top += value;
-        break;
-    case cv_width:
-    case cv_width_delta:
-    case cv_height:
-    case cv_height_delta:
-        if (!apply)
-            break;
-        if (which == cv_width)
-            width = qMax(15, value);
-        else if (which == cv_width_delta)
-            width = qMax(15, width + value);
-        else if (which == cv_height)
-            height = qMax(15, value);
-        else
-            height = qMax(15, height + value);
-        apply_size(width, height);
-        break;
-    }
-    if (apply && (which == cv_left || which == cv_top || which == cv_left_delta || which == cv_top_delta))
-        self->setPos(left, top);
-    if (x_readout)
-        x_readout->set_value(left);
-    if (y_readout)
-        y_readout->set_value(top);
-    self->setOpacity(1);
-    reposition_controls();
-}
-
-void bw_item_common::move_by(int dx, int dy, bool finished)
-{
-    if (!finished)
-    {
-        self->setPos(left + dx, top + dy);
-        return;
-    }
-    left = snap(left + dx);
-    top = snap(top + dy);
-    self->setPos(left, top);
-    check_movement();
-    if (owner)
-        owner->commit_position();
-}
-
-void bw_item_common::check_movement()
-{
-    const QPoint p = self->pos().toPoint();
-    if (x_readout)
-        x_readout->set_value(p.x());
-    if (y_readout)
-        y_readout->set_value(p.y());
-}
-
 void bw_item_common::use_style(style_context the_style)
 {
     style = the_style;
@@ -599,6 +530,29 @@ void bw_item_common::change_style(int value)
 {
     item_data.set_tag_int("style", value);
     reposition_controls();
+}
+
+void bw_item_common::style_menu_changed(int)
+{
+}
+
+void bw_item_common::log_style(QString message)
+{
+    style_log.append(message);
+    bw_tag_record log;
+    log.write_log(log_warning, message, log_editor);
+}
+
+QString bw_item_common::style_file(QString name) const
+{
+    // Names come from style folders the server hands out.
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith('/') || name.startsWith('\\')
+        || name.split(QRegularExpression("[/\\\\]")).contains(".."))
+        return QString();
+    QString folder = style.styles_id;
+    if (!folder.isEmpty() && !folder.endsWith('/'))
+        folder += '/';
+    return folder + name;
 }
 
 void bw_item_common::apply_image(QString image)

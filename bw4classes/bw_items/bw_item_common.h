@@ -8,9 +8,15 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
+class QGraphicsSceneContextMenuEvent;
+class QGraphicsSceneDragDropEvent;
+class QGraphicsSceneHoverEvent;
+class QGraphicsSceneMouseEvent;
+class QKeyEvent;
 class QGraphicsItem;
 class QGraphicsRectItem;
 class bw_button_holder;
@@ -48,6 +54,13 @@ public:
     bool show_links = false;
     double shading_opacity = 0.5;
     bool updating = false;
+    // Gesture state: 0 inside, 1 right edge, 2 bottom edge, 3 corner; the text
+    // kinds only know their right edge. Drag mode: 0 none, 1 move, 2 width,
+    // 3 height, 4 both.
+    int hover_zone = 0;
+    bool width_zone = false;
+    int drag_mode = 0;
+    bool faded = false;
 
     bw_number_display* x_readout = nullptr;
     bw_number_display* y_readout = nullptr;
@@ -132,12 +145,40 @@ public:
     void set_common_value(e_common_value which, int value, bool apply);
     void move_by(int dx, int dy, bool finished);
     void check_movement();
+    // The writes of the width and height properties the animations use.
+    void set_width_property(int w);
+    void set_height_property(int h);
+    int min_width() const;
+    int min_height() const;
+    int snap(int v) const;
+    // A snapped size keeps the kind's minimum, or a small side would snap to 0.
+    int snap_size(int v, int minimum) const;
+
+    // Gestures; each returns true when the Qt base handler runs too.
+    bool on_hover_enter(QGraphicsSceneHoverEvent* event);
+    bool on_hover_move(QGraphicsSceneHoverEvent* event);
+    bool on_hover_leave(QGraphicsSceneHoverEvent* event);
+    bool on_press(QGraphicsSceneMouseEvent* event);
+    bool on_move(QGraphicsSceneMouseEvent* event);
+    bool on_release(QGraphicsSceneMouseEvent* event);
+    bool on_double_click(QGraphicsSceneMouseEvent* event);
+    bool on_key(QKeyEvent* event);
+    bool on_context_menu(QGraphicsSceneContextMenuEvent* event);
+    bool on_drag_enter(QGraphicsSceneDragDropEvent* event);
+    bool on_drag_move(QGraphicsSceneDragDropEvent* event);
+    bool on_drop(QGraphicsSceneDragDropEvent* event);
 
     // What each kind shows of these values comes with its own look; until
     // then the item keeps them in its copy of the data.
-    void use_style(style_context style);
-    void use_style(QString style_settings);
-    void change_style(int style);
+    virtual void use_style(style_context style);
+    virtual void use_style(QString style_settings);
+    virtual void change_style(int style);
+    virtual void style_menu_changed(int index);
+    // Lines the style road logged, kept for whoever shows or checks them.
+    QStringList style_log;
+    void log_style(QString message);
+    // A file of the style folder; empty for a name that would leave the folder.
+    QString style_file(QString name) const;
     void apply_image(QString image);
     void read_marks_array(QString marks_array);
     void set_rich_text(QString markup);
@@ -153,6 +194,13 @@ public:
 protected:
     // Resizes the item's own shape; each class knows how.
     virtual void apply_size(int w, int h) = 0;
+    // What a kind adds to the gestures: its preview looks and answers.
+    virtual void preview_press(QGraphicsSceneMouseEvent* event);
+    virtual void preview_release();
+    virtual bool preview_hover(bool entered);
+    virtual void double_clicked();
+    bool accepts_text_drops() const;
+    bool has_width_zone() const;
 
 private:
     void build_panel();
@@ -166,6 +214,10 @@ private:
     void layout_shape(const QRectF& r, int& ex, int& ey);
     void layout_text(const QRectF& r, int& ex, int& ey);
     void layout_feedback(const QRectF& r, int& ex, int& ey);
-    int snap(int v) const;
+    int zone_at(QPointF p) const;
+    void show_position(int x, int y);
+    void show_size();
+    void unfade();
+    void stop_tracking();
     void set_link_icon_visible(bw_text_link* icon, bool visible);
 };

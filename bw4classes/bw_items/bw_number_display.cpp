@@ -19,6 +19,8 @@ bw_number_display::bw_number_display(QGraphicsItem* parent, bw_object* owner, e_
 
 void bw_number_display::set_value(int v)
 {
+    if (v == value && !text().isEmpty())
+        return;
     value = v;
     setText(QString::number(v));
 }
@@ -26,7 +28,7 @@ void bw_number_display::set_value(int v)
 void bw_number_display::mousePressEvent(QGraphicsSceneMouseEvent* event)
 {
     event->accept();
-    if (fixed || !owner)
+    if (fixed || disabled || !owner)
         return;
     int chosen = value;
     if (!bw_ask_user::current().integer(nullptr, title, toolTip(), value, -2000, 4000, 1, chosen))

@@ -17,6 +17,8 @@ public:
     e_common_value which = cv_left;
     QString title;
     bool fixed = false;
+    // Set while the item's size cannot be typed (a picture in its own size).
+    bool disabled = false;
     int value = 0;
 
     bw_number_display(QGraphicsItem* parent, bw_object* owner, e_common_value which, QString label, QString title,

@@ -153,11 +153,19 @@ void bw_object::set_link(QString target_id, int kind, QString index)
 
 void bw_object::image_button_pressed()
 {
-    // Image and media choosers come with the picture, drag, video and audio looks.
+    // The picture and drag choosers come with their own looks.
+    if (edit_video_item)
+        edit_video_item->select_video();
+    else if (edit_audio_item)
+        edit_audio_item->select_audio();
 }
 
 void bw_object::video_button_pressed()
 {
+    if (edit_video_item)
+        edit_video_item->select_remote_video();
+    else if (edit_audio_item)
+        edit_audio_item->select_remote_audio();
 }
 
 void bw_object::toggle_media()

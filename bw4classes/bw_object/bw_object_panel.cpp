@@ -295,9 +295,10 @@ void bw_object::name_change(QString text)
     set_value("name", bw_author_text::clean(text.trimmed()), "");
 }
 
-void bw_object::style_menu_changed(int)
+void bw_object::style_menu_changed(int index)
 {
-    // Each kind's style handler comes with its own look.
+    if (bw_item_common* item = edit_item())
+        item->style_menu_changed(index);
 }
 
 void bw_object::paragraph_menu_changed(int)
@@ -336,6 +337,7 @@ void bw_object::set_content(QString content)
         break;
     case bwob_shape:
     case bwob_video:
+    case bwob_audio:
         key = "style";
         break;
     case bwob_picture:

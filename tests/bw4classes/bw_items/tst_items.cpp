@@ -281,7 +281,8 @@ void tst_items::shading_covers_the_controls()
     const QRectF layer = edit->layer_holder->mapRectToParent(edit->layer_holder->boundingRect());
     const QRectF hide = edit->hide_holder->mapRectToParent(edit->hide_holder->boundingRect());
     QVERIFY(edit->layer_holder->isVisible());
-    QCOMPARE(layer.topLeft(), QPointF(120 + 15, 20));
+    // The column stands right of the shape and of its 160-wide style menu.
+    QCOMPARE(layer.topLeft(), QPointF(160 + 15, 20));
     QVERIFY(shading.right() >= layer.right() + 9);
     QVERIFY(shading.bottom() >= hide.bottom() + 9);
     QCOMPARE(edit->lock_holder->pos(), QPointF(layer.left(), 50));

@@ -30,6 +30,15 @@ QString object_text(int kind, QString extra = {})
            + "</otype><position><left>100</left><top>80</top><width>120</width><height>60</height></position>" + extra;
 }
 
+// Four shape styles, so shape kinds can show the styles the rows choose.
+QString shape_styles()
+{
+    QString text = "<shape_styles>";
+    for (int n = 0; n < 4; ++n)
+        text += QString("<ss%1><name>S%1</name><fill_colour>ffff00</fill_colour></ss%1>").arg(n);
+    return text + "</shape_styles>";
+}
+
 // One slot call of a setter row: the slot's name and its one argument.
 void call(bw_object& object, QString slot, QVariant argument)
 {
@@ -259,6 +268,7 @@ void tst_object_changes::apply_change_keys()
     QGraphicsScene edit_scene;
     QGraphicsScene preview_scene;
     bw_object object(nullptr, "bw_object-3", object_text(kind), options, &edit_scene, &preview_scene, false);
+    object.set_styles("", shape_styles());
     object.display(animation_none, screen_normal);
     const QString saved_before = object.saved_data.data;
     QSignalSpy changes(&object, &bw_object::add_to_change_queue);
@@ -502,7 +512,7 @@ void tst_object_changes::content_hooks_data()
     QTest::newRow("button") << 4 << "style" << 0;
     QTest::newRow("picture") << 3 << "style" << 0;
     QTest::newRow("menu") << 7 << "" << 0;
-    QTest::newRow("audio") << 13 << "" << 0;
+    QTest::newRow("audio") << 13 << "style" << 1;
     QTest::newRow("start button") << 11 << "" << 0;
 }
 
@@ -514,6 +524,8 @@ void tst_object_changes::content_hooks()
     QGraphicsScene edit_scene;
     QGraphicsScene preview_scene;
     bw_object object(nullptr, "bw_object-c", object_text(kind), options, &edit_scene, &preview_scene, false);
+    // Shapes take only a style their visual style lists.
+    object.set_styles("", shape_styles());
     object.display(animation_none, screen_normal);
     QSignalSpy changes(&object, &bw_object::add_to_change_queue);
     QSignalSpy points(&object, &bw_object::set_edit_point);
