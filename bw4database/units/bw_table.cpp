@@ -49,7 +49,7 @@ bw_table::bw_table(QObject* parent, QString folder_name, qint64 lines_in_block, 
         log(log_critical, QStringLiteral("Table opened with fewer than one line per block, one is used: ") + folder);
         lines_per_block = 1;
     }
-    if (!bw_tag_record::make_folder(folder) || !QFileInfo(folder).isDir())
+    if (!table_files::make_folder(folder))
     {
         log(log_fatal, QStringLiteral("Database table does not exist, and cannot be created ") + folder);
         bw_tag_record::stop_program(QStringLiteral("Database stopped because table does not exist"));
@@ -198,19 +198,18 @@ QString bw_table::decode_line(const QString& line, bool* ok)
     if (line.startsWith(cipher_marker))
     {
         bool deciphered = false;
-        const QString text = cipher.decrypt_text(line.midRef(cipher_marker.size()).toLatin1(), &deciphered);
+        const QByteArray bytes = cipher.decrypt(line.midRef(cipher_marker.size()).toLatin1(), &deciphered);
         if (!deciphered)
         {
             if (ok)
                 *ok = false;
             return QString();
         }
-        return text;
+        return bw_tag_record::utf8_text(bytes);
     }
     if (bwid_matcher.indexIn(line) >= 0)
         return line;
-    const QByteArray bytes = QByteArray::fromBase64(line.toLatin1());
-    return QString::fromUtf8(bytes.constData(), bytes.size());
+    return bw_tag_record::utf8_text(QByteArray::fromBase64(line.toLatin1()));
 }
 
 bool bw_table::begin_batch()

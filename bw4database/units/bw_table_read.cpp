@@ -9,13 +9,6 @@
 
 namespace
 {
-// Files read "as text": a carriage return before a line feed is dropped.
-void drop_carriage_returns(QByteArray& bytes)
-{
-    if (bytes.contains('\r'))
-        bytes.replace("\r\n", "\n");
-}
-
 // Where the next separator starts, or -1. Every separator holds a line feed,
 // which memchr finds fast; enciphered and base64 lines hold none.
 int find_separator(const QByteArray& bytes, int from)
@@ -72,12 +65,10 @@ bool bw_table::read_file(qint64 block)
         return false;
     }
     unreadable_blocks.remove(block);
-    const qint64 file_size = bytes.size();
-    const bool had_carriage_returns = bytes.contains('\r');
-    drop_carriage_returns(bytes);
-
+    // Read as bytes, not as text: a record's "\r\n" is part of it, and a NUL
+    // or a leading byte-order mark is kept.
     block_layout layout;
-    layout.file_size = file_size;
+    layout.file_size = bytes.size();
     int start = 0;
     for (;;)
     {
@@ -85,17 +76,13 @@ bool bw_table::read_file(qint64 block)
         layout.starts.append(start);
         if (end < 0)
         {
-            lines.append(QString::fromUtf8(bytes.constData() + start, bytes.size() - start));
+            lines.append(bw_tag_record::utf8_text(bytes.constData() + start, bytes.size() - start));
             break;
         }
-        lines.append(QString::fromUtf8(bytes.constData() + start, end - start));
+        lines.append(bw_tag_record::utf8_text(bytes.constData() + start, end - start));
         start = end + line_separator.size();
     }
-    // Offsets into a file whose carriage returns were dropped do not match the file.
-    if (had_carriage_returns)
-        layouts.remove(block);
-    else
-        layouts.insert(block, layout);
+    layouts.insert(block, layout);
     if (keep_decoded)
         for (int i = 0; i < lines.size(); ++i)
             decoded_lines.append(QString());
@@ -123,7 +110,7 @@ int bw_table::read_line_direct(qint64 block, qint64 line, QString& stored)
     const QByteArray bytes = file.read(end - start);
     if (bytes.size() != end - start)
         return 0;
-    stored = QString::fromUtf8(bytes.constData(), bytes.size());
+    stored = bw_tag_record::utf8_text(bytes);
     return 1;
 }
 

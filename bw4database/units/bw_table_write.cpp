@@ -48,6 +48,23 @@ QString bw_table::write_record(QString record)
         bwid = bw_tag_record::unique_id(id_prefix);
         record = QStringLiteral("\n<bwid>") + bwid + QStringLiteral("</bwid>\n") + record;
     }
+    // A plain line is stored as it stands: the separator would split its
+    // block, and the marker would make it read back as enciphered. The log
+    // gets the length only; records hold passwords.
+    if (encoding == encryption_plain)
+    {
+        QString reason;
+        if (record.contains(QLatin1String(line_separator.constData(), line_separator.size())))
+            reason = QStringLiteral("the block separator");
+        else if (marker_matcher.indexIn(record) >= 0)
+            reason = QStringLiteral("the cipher marker");
+        if (!reason.isEmpty())
+        {
+            log(log_critical, QStringLiteral("Table refused a plain record that holds ") + reason + QStringLiteral(": ")
+                                  + base_path + QStringLiteral(" Record length: ") + QString::number(record.size()));
+            return QString();
+        }
+    }
     const QString encoded = encode_field(record);
     if (encoded.isEmpty())
     {
@@ -365,7 +382,7 @@ bool bw_table::replace_block_file(QString folder_name, qint64 block, QString tab
 bool bw_table::replace_block_file(QString folder_name, qint64 block, const QByteArray& bytes)
 {
     const QString table = folder_without_slash(folder_name);
-    if (block < 0 || !bw_tag_record::make_folder(table))
+    if (block < 0 || !table_files::make_folder(table))
         return false;
     const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
     if (!table_files::remove_file_durably(base + index_suffix, table))

@@ -1,5 +1,7 @@
 #include "table_files.h"
 
+#include "bw_tag_record.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +11,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
@@ -18,6 +21,11 @@
 table_files::content table_files::bytes_content(const QByteArray& bytes)
 {
     return [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); };
+}
+
+bool table_files::make_folder(const QString& folder)
+{
+    return bw_tag_record::make_folder(folder, true) && QFileInfo(folder).isDir();
 }
 
 // Windows journals a rename with the file, so only Unix syncs the folder.
@@ -43,6 +51,13 @@ bool table_files::write_whole_file(const QString& path, const content& content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The temporary file takes the old file's mode; set it before a byte is written.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
     // Flushed here: commit does not notice a failed flush of buffered bytes.
     if (!content(file) || !file.flush())
     {
@@ -57,8 +72,21 @@ bool table_files::write_new_file_unsynced(const QString& path, const content& co
 {
     const QString temporary = path + QStringLiteral(".tmp");
     QFile file(temporary);
+#ifdef Q_OS_UNIX
+    // Created the user's only, not made so afterwards.
+    const int fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, 0600) != 0 || !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    {
+        ::close(fd);
+        QFile::remove(temporary);
+        return false;
+    }
+#else
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+#endif
     const bool written = content(file) && file.flush();
     file.close();
     std::error_code error;
@@ -94,8 +122,9 @@ bool table_files::sync_files(const QString& folder, const QStringList& paths)
 #endif
     for (const QString& path : paths)
     {
+        // A file that has gone is not made again, empty, by opening it.
         QFile file(path);
-        if (!file.open(QIODevice::ReadWrite))
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
             return false;
 #ifdef Q_OS_WIN
         if (::_commit(file.handle()) != 0)

@@ -19,8 +19,14 @@ public:
 
     static content bytes_content(const QByteArray& bytes);
 
+    // Creates the folder and any missing parents, each the user's only; an
+    // existing folder is closed to others too.
+    static bool make_folder(const QString& folder);
+
     // A rename is only durable once its folder is.
     static bool sync_folder(const QString& folder);
+
+    // Every file written below is the user's only.
 
     // Writes a temporary file, syncs it and renames it over the old one.
     static bool write_whole_file(const QString& path, const content& content);

@@ -14,6 +14,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -71,6 +74,29 @@ QString copy_fixture(const QTemporaryDir& dir)
     return folder;
 }
 
+// Log lines of the tables go under a program folder of the test's own while
+// this stands.
+class log_capture
+{
+public:
+    log_capture()
+    {
+        QDir().mkpath(dir.path() + "/default_path/logs");
+        QFile::copy(QCoreApplication::applicationDirPath() + "/bw_enabled.bweset", dir.path() + "/bw_enabled.bweset");
+        bw_tag_record::set_program_folder(dir.path());
+    }
+    ~log_capture() { bw_tag_record::set_program_folder(QString()); }
+    QString folder() const { return dir.path(); }
+    QByteArray text() const
+    {
+        return file_bytes(dir.path() + "/default_path/logs/shared_classes_"
+                          + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".bwlog");
+    }
+
+private:
+    QTemporaryDir dir;
+};
+
 #ifdef Q_OS_LINUX
 // Files of this process cannot grow past the limit while it stands: the disk
 // seems full for anything larger.
@@ -123,6 +149,8 @@ private slots:
     void rebuild_after_index_removed();
     void rebuild_repairs_blocks();
     void line_without_bwid_is_logged_without_its_text();
+    void records_survive_whole_data();
+    void records_survive_whole();
 
     void damaged_files_lead_to_rebuild_data();
     void damaged_files_lead_to_rebuild();
@@ -137,6 +165,10 @@ private slots:
     void batch_misuse_is_refused();
     void close_ends_open_batch();
     void replace_block_file_forces_rebuild();
+#ifdef Q_OS_UNIX
+    void files_are_the_users_only_data();
+    void files_are_the_users_only();
+#endif
 
 #ifdef Q_OS_LINUX
     void failed_block_write_keeps_old_file();
@@ -368,6 +400,15 @@ void tst_bw_table::decode_field_reads_by_content_data()
     QTest::newRow("base64") << QString::fromLatin1(text.toUtf8().toBase64()) << text;
     const QString with_nul = QStringLiteral("<bwid>n</bwid><t>a") + QChar(0) + QStringLiteral("b</t>");
     QTest::newRow("base64 with a NUL inside") << QString::fromLatin1(with_nul.toUtf8().toBase64()) << with_nul;
+    const QString nul_first = QStringLiteral("<a>") + QChar(0) + QStringLiteral("</a><bwid>n2</bwid>");
+    QTest::newRow("enciphered with a NUL inside") << QStringLiteral("bw8e334bjn") + cipher.encrypt_text(with_nul) << with_nul;
+    QTest::newRow("enciphered with a NUL before the bwid")
+        << QStringLiteral("bw8e334bjn") + cipher.encrypt_text(nul_first) << nul_first;
+    const QString bom_first = QChar(0xFEFF) + text;
+    QTest::newRow("enciphered with a leading byte-order mark")
+        << QStringLiteral("bw8e334bjn") + cipher.encrypt_text(bom_first) << bom_first;
+    QTest::newRow("base64 with a leading byte-order mark") << QString::fromLatin1(bom_first.toUtf8().toBase64())
+                                                           << bom_first;
     QTest::newRow("empty") << QString() << QString();
     const QString marked = QStringLiteral("<bwid>y</bwid><t>see bw8e334bjn here</t>");
     QTest::newRow("marker inside a plain record") << marked << marked;
@@ -491,32 +532,132 @@ void tst_bw_table::rebuild_repairs_blocks()
 
 void tst_bw_table::line_without_bwid_is_logged_without_its_text()
 {
-    // The log goes under a program folder of the test's own.
-    QTemporaryDir program;
-    QVERIFY(QDir().mkpath(program.path() + "/default_path/logs"));
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/bw_enabled.bweset",
-                        program.path() + "/bw_enabled.bweset"));
-    struct program_folder_guard
-    {
-        explicit program_folder_guard(const QString& folder) { bw_tag_record::set_program_folder(folder); }
-        ~program_folder_guard() { bw_tag_record::set_program_folder(QString()); }
-    };
-    const QString folder = program.path() + "/t";
+    log_capture logs;
+    const QString folder = logs.folder() + "/t";
     QDir().mkpath(folder);
     const QByteArray secret = "<user>ann</user><password>hunter2</password>";
     put_bytes(folder + "/t0.bwdb", record("a", "1").toUtf8() + separator + secret.toBase64());
     {
-        program_folder_guard guard(program.path());
         bw_table table(nullptr, folder, 4, QStringLiteral("t"), encryption_plain, false);
         QCOMPARE(table.get_record_at(1), QString());
         QCOMPARE(table.get_record(QStringLiteral("a")), record("a", "1"));
     }
-    const QByteArray log = file_bytes(program.path() + "/default_path/logs/shared_classes_"
-                                      + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) + ".bwlog");
+    const QByteArray log = logs.text();
     const QString expected = QStringLiteral("Line in table found without bwid. Path: ") + folder
                              + QStringLiteral("/t Row: 1 Line length: %1").arg(secret.size());
     QVERIFY2(QString::fromUtf8(log).contains(expected), log.constData());
     QVERIFY2(!log.contains("hunter2"), log.constData());
+}
+
+void tst_bw_table::records_survive_whole_data()
+{
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<QString>("written");
+    // Empty when the record is stored; else the reason the log gives.
+    QTest::addColumn<QString>("refusal");
+    const QString nul(QChar(0));
+    const QString bom(QChar(0xFEFF));
+    const char* names[] = {"plain", "base64", "enciphered"};
+    for (int encoding = 0; encoding < 3; ++encoding)
+    {
+        const QString name = QString::fromLatin1(names[encoding]);
+        QTest::newRow(qPrintable(name + ", NUL inside")) << encoding << "<bwid>s</bwid>a" + nul + "b" << QString();
+        QTest::newRow(qPrintable(name + ", NUL before the bwid")) << encoding << "<a>" + nul + "</a><bwid>s</bwid>"
+                                                                  << QString();
+        QTest::newRow(qPrintable(name + ", leading byte-order mark")) << encoding << bom + "<bwid>s</bwid>x" << QString();
+        QTest::newRow(qPrintable(name + ", CR LF inside")) << encoding << QStringLiteral("<bwid>s</bwid><t>a\r\nb\r\n</t>")
+                                                           << QString();
+        // Base64 and enciphered lines never hold these, so any record can.
+        const bool plain = encoding == 0;
+        QTest::newRow(qPrintable(name + ", block separator inside"))
+            << encoding << QStringLiteral("<bwid>s</bwid><t>bwv66qk\n\nhunter2</t>")
+            << (plain ? QStringLiteral("the block separator") : QString());
+        QTest::newRow(qPrintable(name + ", cipher marker inside"))
+            << encoding << QStringLiteral("<bwid>s</bwid><t>hunter2 bw8e334bjn</t>")
+            << (plain ? QStringLiteral("the cipher marker") : QString());
+        QTest::newRow(qPrintable(name + ", cipher marker first"))
+            << encoding << QStringLiteral("bw8e334bjn<bwid>s</bwid><t>hunter2</t>")
+            << (plain ? QStringLiteral("the cipher marker") : QString());
+    }
+}
+
+// A record between two others in a block of three: written, read, read again
+// after reopening and after a rebuild, and found byte for byte on disk; or
+// refused with nothing written, its neighbours whole.
+void tst_bw_table::records_survive_whole()
+{
+    QFETCH(int, encoding);
+    QFETCH(QString, written);
+    QFETCH(QString, refusal);
+    log_capture logs;
+    const QString folder = logs.folder() + "/users";
+    const QString block0 = folder + "/users0.bwdb";
+    const auto type = static_cast<e_encryption_type>(encoding);
+    QStringList expected{record("r0", "0")};
+    {
+        bw_table table(nullptr, folder, 3, QStringLiteral("u"), type, true);
+        QCOMPARE(table.write_record(expected.first()), QStringLiteral("r0"));
+        const QByteArray before = file_bytes(block0);
+        if (refusal.isEmpty())
+        {
+            QCOMPARE(table.write_record(written), QStringLiteral("s"));
+            expected << written;
+        }
+        else
+        {
+            QCOMPARE(table.write_record(written), QString());
+            QCOMPARE(file_bytes(block0), before);
+            QCOMPARE(table.row_count, qint64(1));
+        }
+        for (const QString id : {"r2", "r3", "r4"})
+        {
+            QCOMPARE(table.write_record(record(id, id)), id);
+            expected << record(id, id);
+        }
+        QCOMPARE(table.get_record(QStringLiteral("s")), refusal.isEmpty() ? written : QString());
+    }
+    const QByteArray log = logs.text();
+    if (!refusal.isEmpty())
+    {
+        const QString line = QStringLiteral("Table refused a plain record that holds ") + refusal + QStringLiteral(": ")
+                             + folder + QStringLiteral("/users Record length: %1").arg(written.size());
+        QVERIFY2(QString::fromUtf8(log).contains(line), log.constData());
+    }
+    QVERIFY2(!log.contains("hunter2"), log.constData());
+
+    // Each line of block 0 as it lies on disk, decoded apart from the table.
+    auto stored_records = [&]() {
+        bw_encrypt cipher;
+        cipher.initialize();
+        QStringList found;
+        const QByteArray bytes = file_bytes(block0);
+        for (int start = 0;;)
+        {
+            const int end = bytes.indexOf(separator, start);
+            const QByteArray line = bytes.mid(start, end < 0 ? -1 : end - start);
+            QByteArray raw = line;
+            if (type == encryption_base64)
+                raw = QByteArray::fromBase64(line);
+            else if (type == encryption_enciphered && line.startsWith("bw8e334bjn"))
+                raw = cipher.decrypt(line.mid(10));
+            found << bw_tag_record::utf8_text(raw);
+            if (end < 0)
+                return found;
+            start = end + separator.size();
+        }
+    };
+    for (const bool rebuilt : {false, true})
+    {
+        if (rebuilt)
+            QVERIFY(QFile::remove(folder + "/usersdbhash"));
+        bw_table table(nullptr, folder, 3, QStringLiteral("u"), type, true);
+        for (const QString& stored : expected)
+            QCOMPARE(table.get_record(table_checks::bwid_of(stored)), stored);
+        const auto view = table_checks::inspect(table, folder);
+        QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
+        QCOMPARE(view.records.size(), expected.size());
+        QCOMPARE(stored_records(), expected.mid(0, 3));
+    }
 }
 
 QString tst_bw_table::make_sample(const QTemporaryDir& dir)
@@ -1005,6 +1146,70 @@ void tst_bw_table::replace_block_file_forces_rebuild()
     const auto view = table_checks::inspect(table, folder);
     QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
 }
+
+#ifdef Q_OS_UNIX
+void tst_bw_table::files_are_the_users_only_data()
+{
+    // True where the table folder, its parent and a file are there already,
+    // open to others, as an earlier version left them.
+    QTest::addColumn<bool>("left_open");
+    QTest::newRow("new table outside the data folder") << false;
+    QTest::newRow("table left open to others") << true;
+}
+
+// Wherever a table lies, records hold passwords: every file the table writes,
+// whichever way, is the user's only, and so is every folder it makes.
+void tst_bw_table::files_are_the_users_only()
+{
+    QFETCH(bool, left_open);
+    struct open_umask
+    {
+        mode_t saved = ::umask(022);
+        ~open_umask() { ::umask(saved); }
+    } umask;
+    auto mode_of = [](const QString& path) {
+        struct stat info
+        {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    QTemporaryDir dir;
+    const QString parent = dir.path() + "/db-host";
+    const QString folder = parent + "/users";
+    if (left_open)
+    {
+        QVERIFY(QDir().mkpath(folder));
+        put_bytes(folder + "/users0.bwdb", record("old", "old").toUtf8());
+        for (const QString& path : {parent, folder})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder + "/users0.bwdb").constData(), 0644) == 0);
+    }
+    {
+        bw_table table(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+        // Single writes, a removal, and a batch that starts new blocks unsynced.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!table.write_record(record(QStringLiteral("s%1").arg(i), "s")).isEmpty());
+        QVERIFY(table.remove_record(QStringLiteral("s1")));
+        QVERIFY(table.begin_batch());
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(!table.write_record(record(QStringLiteral("b%1").arg(i), "b")).isEmpty());
+        QVERIFY(table.end_batch());
+    }
+    QVERIFY(bw_table::replace_block_file(folder, 5, QStringLiteral("bwv66qk\n\n")));
+    {
+        // Opening without an index file rebuilds it.
+        bw_table table(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+        QCOMPARE(table.get_record(QStringLiteral("b11")), record("b11", "b"));
+    }
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY(names.contains("users3.bwdb") && names.contains("usersdbhash") && names.contains("usersdbunused"));
+    for (const QString& name : names)
+        QVERIFY2(mode_of(folder + '/' + name) == 0600, qPrintable(name));
+    QCOMPARE(mode_of(folder), 0700);
+    // A parent that was there already is the concern of whoever made it.
+    QCOMPARE(mode_of(parent), left_open ? 0755 : 0700);
+}
+#endif
 
 #ifdef Q_OS_LINUX
 void tst_bw_table::failed_block_write_keeps_old_file()

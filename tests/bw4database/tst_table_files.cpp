@@ -5,8 +5,35 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace
 {
+#ifdef Q_OS_UNIX
+int mode_of(const QString& path)
+{
+    struct stat info
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
+
+// A usual umask while it stands, so that files open to others would show.
+class open_umask
+{
+public:
+    open_umask() : saved(::umask(022)) {}
+    ~open_umask() { ::umask(saved); }
+
+private:
+    mode_t saved;
+};
+#endif
+
 QByteArray file_bytes(const QString& path)
 {
     QFile file(path);
@@ -35,6 +62,10 @@ private slots:
     void removal();
     void sync_files_data();
     void sync_files();
+#ifdef Q_OS_UNIX
+    void files_and_folders_are_the_users_only_data();
+    void files_and_folders_are_the_users_only();
+#endif
 };
 
 void tst_table_files::writes_are_whole_or_nothing_data()
@@ -97,6 +128,7 @@ void tst_table_files::sync_files_data()
     QTest::newRow("none") << 0 << false << true;
     QTest::newRow("a few") << 3 << false << true;
     // Past 64 files the whole file system is synced at once.
+    QTest::newRow("a few, one missing") << 3 << true << false;
     QTest::newRow("many") << 70 << false << true;
 }
 
@@ -118,6 +150,59 @@ void tst_table_files::sync_files()
     QCOMPARE(table_files::sync_files(dir.path(), paths), expected);
     QVERIFY(table_files::sync_folder(dir.path()));
 }
+
+#ifdef Q_OS_UNIX
+void tst_table_files::files_and_folders_are_the_users_only_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::addColumn<int>("old_mode");   // of the file or folder already there, or 0
+    QTest::newRow("new folder with new parents") << "folder" << 0;
+    QTest::newRow("folder open to others") << "folder" << 0755;
+    for (const char* writer : {"whole", "new unsynced"})
+    {
+        QTest::newRow(qPrintable(QStringLiteral("%1, new file").arg(writer))) << writer << 0;
+        QTest::newRow(qPrintable(QStringLiteral("%1, over a file open to others").arg(writer))) << writer << 0644;
+    }
+}
+
+void tst_table_files::files_and_folders_are_the_users_only()
+{
+    QFETCH(QString, writer);
+    QFETCH(int, old_mode);
+    open_umask umask;
+    QTemporaryDir dir;
+    if (writer == "folder")
+    {
+        const QString folder = dir.path() + QStringLiteral("/db-host/users");
+        if (old_mode)
+        {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(old_mode)) == 0);
+        }
+        QVERIFY(table_files::make_folder(folder));
+        QCOMPARE(mode_of(folder), 0700);
+        if (!old_mode)
+            QCOMPARE(mode_of(dir.path() + QStringLiteral("/db-host")), 0700);
+        return;
+    }
+    const QString path = dir.path() + QStringLiteral("/t0.bwdb");
+    // A file there already; for the unsynced writer its stale temporary.
+    const QString old_path = writer == "whole" ? path : path + QStringLiteral(".tmp");
+    if (old_mode)
+    {
+        QFile file(old_path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("old");
+        file.close();
+        QVERIFY(::chmod(QFile::encodeName(old_path).constData(), mode_t(old_mode)) == 0);
+    }
+    const QByteArray bytes("line");
+    QVERIFY(writer == "whole" ? table_files::write_whole_file(path, table_files::bytes_content(bytes))
+                              : table_files::write_new_file_unsynced(path, table_files::bytes_content(bytes)));
+    QCOMPARE(file_bytes(path), bytes);
+    QCOMPARE(mode_of(path), 0600);
+}
+#endif
 
 QTEST_GUILESS_MAIN(tst_table_files)
 #include "tst_table_files.moc"
