@@ -1,18 +1,25 @@
-// Our local tables against SQLite, one table of bwid and record text, at
-// 1,000, 10,000 and 100,000 records of 1 KB and of 20 KB, with matched
-// durability: a durable commit per single write (SQLite: synchronous FULL,
-// rollback journal) and one transaction against our batch mode.
+// Our local tables against SQLite, one table of bwid and record text, in both
+// encodings: plain (encoding 0) against SQLite storing the record text, and
+// enciphered (encoding 2, what the editor writes) against SQLite storing the
+// same enciphered lines and deciphering them on read, so both sides do the
+// same work. Durability is matched: a durable commit per single write
+// (SQLite: synchronous EXTRA with a rollback journal, which syncs the folder
+// as the tables do) and one transaction against our batch mode.
 //
-// Targets (the program fails when one is missed):
+// Targets, for each encoding (the program names each miss and fails):
 // - random get_record within 2 times SQLite's indexed lookup at 100,000 records;
 // - batch insert at least SQLite's rate in one transaction;
 // - a single durable write within 2 times SQLite's.
+// Opening with the index and the first (cold) pass of lookups are printed
+// beside the warm lookups; they have no target.
 //
-// The comparison stores the records plain in both (encoding 0); the figures of
-// the enciphered encoding the editor uses are printed beside them.
+// By default 1,000, 10,000 and 100,000 records of 1 KB and 1,000 and 10,000
+// of 20 KB, a few minutes on a laptop; --quick leaves out 100,000.
 //
-//   bench_database [--quick] [--sizes 1000,10000] [--records 1,20]
+//   bench_database [--quick] [--sizes 1000,10000] [--records 1,20] [--encodings 0,2]
+#include "bw_encrypt.h"
 #include "bw_table.h"
+#include "bw_tag_record.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace
@@ -43,6 +51,11 @@ double seconds(const std::function<void()>& work)
 QString make_id()
 {
     return QStringLiteral("u-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+const char* encoding_name(e_encryption_type encoding)
+{
+    return encoding == encryption_plain ? "plain" : "enciphered";
 }
 
 // Records of about the given size, with varied text.
@@ -72,13 +85,17 @@ private:
     QStringList payloads;
 };
 
+// SQLite holding what a table line holds: the record text, or the marker and
+// the record enciphered with the default keys, deciphered again on reading.
 class sqlite_table
 {
 public:
-    explicit sqlite_table(const QString& path)
+    sqlite_table(const QString& path, e_encryption_type encoding) : enciphered(encoding == encryption_enciphered)
     {
+        if (enciphered)
+            cipher.initialize();
         sqlite3_open(QFile::encodeName(path).constData(), &db);
-        exec("PRAGMA synchronous=FULL");
+        exec("PRAGMA synchronous=EXTRA");
         exec("PRAGMA journal_mode=DELETE");
         exec("CREATE TABLE IF NOT EXISTS t(bwid TEXT PRIMARY KEY, record TEXT)");
         sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO t(bwid, record) VALUES(?, ?)", -1, &upsert, nullptr);
@@ -94,7 +111,7 @@ public:
     bool write(const QString& id, const QString& record)
     {
         const QByteArray key = id.toUtf8();
-        const QByteArray text = record.toUtf8();
+        const QByteArray text = enciphered ? "bw8e334bjn" + cipher.encrypt(record.toUtf8()) : record.toUtf8();
         sqlite3_bind_text(upsert, 1, key.constData(), key.size(), SQLITE_TRANSIENT);
         sqlite3_bind_text(upsert, 2, text.constData(), text.size(), SQLITE_TRANSIENT);
         const bool ok = sqlite3_step(upsert) == SQLITE_DONE;
@@ -107,8 +124,7 @@ public:
         sqlite3_bind_text(lookup, 1, key.constData(), key.size(), SQLITE_TRANSIENT);
         QString result;
         if (sqlite3_step(lookup) == SQLITE_ROW)
-            result = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(lookup, 0)),
-                                       sqlite3_column_bytes(lookup, 0));
+            result = column(lookup);
         sqlite3_reset(lookup);
         return result;
     }
@@ -118,9 +134,7 @@ public:
         sqlite3_prepare_v2(db, "SELECT record FROM t", -1, &all, nullptr);
         qint64 total = 0;
         while (sqlite3_step(all) == SQLITE_ROW)
-            total += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(all, 0)),
-                                       sqlite3_column_bytes(all, 0))
-                         .size();
+            total += column(all).size();
         sqlite3_finalize(all);
         return total;
     }
@@ -129,6 +143,19 @@ private:
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* lookup = nullptr;
+    bool enciphered = false;
+    bw_encrypt cipher;
+
+    QString column(sqlite3_stmt* statement)
+    {
+        const char* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        const int size = sqlite3_column_bytes(statement, 0);
+        if (!enciphered)
+            return bw_tag_record::utf8_text(text, size);
+        bool ok = false;
+        const QByteArray line = QByteArray::fromRawData(text, size);
+        return bw_tag_record::utf8_text(cipher.decrypt(line.mid(10), &ok));
+    }
 };
 
 struct figures
@@ -137,27 +164,32 @@ struct figures
     double theirs = 0;
 };
 
-int failures = 0;
+QStringList misses;
 
-void print_row(const char* what, int records, int kb, const figures& f, const char* unit, double target = 0,
-               bool lower_is_better = true)
+void print_row(const char* what, int records, int kb, e_encryption_type encoding, const figures& f, const char* unit,
+               double target = 0)
 {
     const double ratio = f.theirs > 0 ? f.ours / f.theirs : 0;
     QString verdict;
     if (target > 0)
     {
         const bool met = ratio <= target;
-        verdict = met ? QStringLiteral("  target <= %1: met").arg(target) : QStringLiteral("  target <= %1: MISSED").arg(target);
+        verdict = QStringLiteral("  target <= %1: %2").arg(target).arg(met ? "met" : "MISSED");
         if (!met)
-            ++failures;
+            misses << QStringLiteral("%1, %2 x %3 KB, %4: ratio %5 over the target %6")
+                          .arg(what)
+                          .arg(records)
+                          .arg(kb)
+                          .arg(encoding_name(encoding))
+                          .arg(ratio, 0, 'f', 2)
+                          .arg(target);
     }
-    Q_UNUSED(lower_is_better);
-    std::printf("%-28s %7d x %2d KB  ours %10.2f %s  sqlite %10.2f %s  ratio %6.2f%s\n", what, records, kb, f.ours, unit,
-                f.theirs, unit, ratio, qPrintable(verdict));
+    std::printf("%-26s %-10s %7d x %2d KB  ours %10.2f %s  sqlite %10.2f %s  ratio %6.2f%s\n", what,
+                encoding_name(encoding), records, kb, f.ours, unit, f.theirs, unit, ratio, qPrintable(verdict));
     std::fflush(stdout);
 }
 
-void run(int records, int kb, const QString& scratch)
+void run(int records, int kb, e_encryption_type encoding, const QString& scratch)
 {
     const record_maker maker(kb * 1024);
     std::vector<QString> ids;
@@ -167,21 +199,22 @@ void run(int records, int kb, const QString& scratch)
     QRandomGenerator random(uint(records * 31 + kb));
     const QString folder = scratch + QStringLiteral("/users");
     const QString sqlite_path = scratch + QStringLiteral("/users.sqlite");
+    auto open_table = [&] { return new bw_table(nullptr, folder, 100, QStringLiteral("u"), encoding, true); };
 
     // Batch insert: our batch mode against one transaction.
     figures insert;
     {
-        bw_table table(nullptr, folder, 100, QStringLiteral("u"), encryption_plain, true);
+        std::unique_ptr<bw_table> table(open_table());
         insert.ours = seconds([&] {
-            table.begin_batch();
+            table->begin_batch();
             for (int i = 0; i < records; ++i)
-                table.write_record(maker.make(ids[size_t(i)], 0));
-            if (!table.end_batch())
+                table->write_record(maker.make(ids[size_t(i)], 0));
+            if (!table->end_batch())
                 std::printf("batch failed\n");
         });
     }
     {
-        sqlite_table sql(sqlite_path);
+        sqlite_table sql(sqlite_path, encoding);
         insert.theirs = seconds([&] {
             sql.exec("BEGIN");
             for (int i = 0; i < records; ++i)
@@ -189,25 +222,25 @@ void run(int records, int kb, const QString& scratch)
             sql.exec("COMMIT");
         });
     }
-    print_row("batch insert", records, kb, {insert.ours * 1e3, insert.theirs * 1e3}, "ms", 1.0);
+    print_row("batch insert", records, kb, encoding, {insert.ours * 1e3, insert.theirs * 1e3}, "ms", 1.0);
 
     // Single durable writes: new records and random updates, one commit each.
-    const int singles = kb > 1 && records >= 100000 ? 50 : 200;
+    const int singles = kb > 1 && records >= 10000 ? 50 : 200;
     figures single_insert;
     figures single_update;
     {
-        bw_table table(nullptr, folder, 100, QStringLiteral("u"), encryption_plain, true);
+        std::unique_ptr<bw_table> table(open_table());
         single_insert.ours = seconds([&] {
             for (int i = 0; i < singles; ++i)
-                table.write_record(maker.make(make_id(), 1));
+                table->write_record(maker.make(make_id(), 1));
         });
         single_update.ours = seconds([&] {
             for (int i = 0; i < singles; ++i)
-                table.write_record(maker.make(ids[size_t(random.bounded(records))], 2));
+                table->write_record(maker.make(ids[size_t(random.bounded(records))], 2));
         });
     }
     {
-        sqlite_table sql(sqlite_path);
+        sqlite_table sql(sqlite_path, encoding);
         single_insert.theirs = seconds([&] {
             for (int i = 0; i < singles; ++i)
             {
@@ -223,13 +256,14 @@ void run(int records, int kb, const QString& scratch)
             }
         });
     }
-    print_row("durable single insert", records, kb, {single_insert.ours / singles * 1e3, single_insert.theirs / singles * 1e3},
-              "ms", 2.0);
-    print_row("durable single update", records, kb, {single_update.ours / singles * 1e3, single_update.theirs / singles * 1e3},
-              "ms", 2.0);
+    print_row("durable single insert", records, kb, encoding,
+              {single_insert.ours / singles * 1e3, single_insert.theirs / singles * 1e3}, "ms", 2.0);
+    print_row("durable single update", records, kb, encoding,
+              {single_update.ours / singles * 1e3, single_update.theirs / singles * 1e3}, "ms", 2.0);
 
-    // Random lookups by id; the first pass over a freshly opened table also
-    // learns where each block's lines lie.
+    // Random lookups by id: opening with the index file and one lookup, the
+    // first (cold) pass over the fresh table, which also learns where each
+    // block's lines lie, then the same lookups warm.
     const int lookups = std::min(records, 20000);
     std::vector<QString> wanted;
     for (int i = 0; i < lookups; ++i)
@@ -240,9 +274,9 @@ void run(int records, int kb, const QString& scratch)
     figures walk;
     qint64 sink = 0;
     {
-        bw_table* opened = nullptr;
+        std::unique_ptr<bw_table> opened;
         open_index.ours = seconds([&] {
-            opened = new bw_table(nullptr, folder, 100, QStringLiteral("u"), encryption_plain, true);
+            opened.reset(open_table());
             sink += opened->get_record(ids[0]).size();
         });
         lookup_first.ours = seconds([&] {
@@ -257,12 +291,11 @@ void run(int records, int kb, const QString& scratch)
             for (qint64 row = 0; row < opened->row_count; ++row)
                 sink += opened->get_record_at(row).size();
         });
-        delete opened;
     }
     {
-        sqlite_table* sql = nullptr;
+        std::unique_ptr<sqlite_table> sql;
         open_index.theirs = seconds([&] {
-            sql = new sqlite_table(sqlite_path);
+            sql.reset(new sqlite_table(sqlite_path, encoding));
             sink += sql->get(ids[0]).size();
         });
         lookup_first.theirs = seconds([&] {
@@ -274,61 +307,34 @@ void run(int records, int kb, const QString& scratch)
                 sink += sql->get(id).size();
         });
         walk.theirs = seconds([&] { sink += sql->walk(); });
-        delete sql;
     }
-    print_row("open with index", records, kb, {open_index.ours * 1e3, open_index.theirs * 1e3}, "ms");
-    print_row("random get_record, first", records, kb, {lookup_first.ours / lookups * 1e6, lookup_first.theirs / lookups * 1e6},
-              "us");
-    print_row("random get_record", records, kb, {lookup.ours / lookups * 1e6, lookup.theirs / lookups * 1e6}, "us",
-              records >= 100000 ? 2.0 : 0);
-    print_row("row walk", records, kb, {walk.ours * 1e3, walk.theirs * 1e3}, "ms");
+    print_row("open with index", records, kb, encoding, {open_index.ours * 1e3, open_index.theirs * 1e3}, "ms");
+    print_row("random get_record, cold", records, kb, encoding,
+              {lookup_first.ours / lookups * 1e6, lookup_first.theirs / lookups * 1e6}, "us");
+    print_row("random get_record, warm", records, kb, encoding, {lookup.ours / lookups * 1e6, lookup.theirs / lookups * 1e6},
+              "us", records >= 100000 ? 2.0 : 0);
+    print_row("row walk", records, kb, encoding, {walk.ours * 1e3, walk.theirs * 1e3}, "ms");
 
     // Opening without the index file: rebuilt from the blocks. SQLite's
     // nearest is rebuilding its index.
     figures rebuild;
     QFile::remove(folder + QStringLiteral("/usersdbhash"));
-    rebuild.ours = seconds([&] { bw_table table(nullptr, folder, 100, QStringLiteral("u"), encryption_plain, true); });
+    rebuild.ours = seconds([&] { std::unique_ptr<bw_table> table(open_table()); });
     {
-        sqlite_table sql(sqlite_path);
+        sqlite_table sql(sqlite_path, encoding);
         rebuild.theirs = seconds([&] { sql.exec("REINDEX"); });
     }
-    print_row("open with rebuild", records, kb, {rebuild.ours * 1e3, rebuild.theirs * 1e3}, "ms");
+    print_row("open with rebuild", records, kb, encoding, {rebuild.ours * 1e3, rebuild.theirs * 1e3}, "ms");
     if (sink == 42)
         std::printf(" ");
 }
 
-// The enciphered encoding the editor's tables use, for comparison with the plain figures.
-void run_enciphered(int records, int kb, const QString& scratch)
+QList<int> numbers(const QString& list)
 {
-    const record_maker maker(kb * 1024);
-    std::vector<QString> ids;
-    for (int i = 0; i < records; ++i)
-        ids.push_back(make_id());
-    const QString folder = scratch + QStringLiteral("/content_records");
-    QRandomGenerator random(7);
-    double insert = 0;
-    double lookup = 0;
-    qint64 sink = 0;
-    {
-        bw_table table(nullptr, folder, 100, QStringLiteral("c"), encryption_enciphered, true);
-        insert = seconds([&] {
-            table.begin_batch();
-            for (int i = 0; i < records; ++i)
-                table.write_record(maker.make(ids[size_t(i)], 0));
-            table.end_batch();
-        });
-        const int lookups = std::min(records, 5000);
-        for (int i = 0; i < lookups; ++i)
-            sink += table.get_record(ids[size_t(random.bounded(records))]).size();
-        lookup = seconds([&] {
-            for (int i = 0; i < lookups; ++i)
-                sink += table.get_record(ids[size_t(random.bounded(records))]).size();
-        }) / lookups;
-    }
-    std::printf("%-28s %7d x %2d KB  batch insert %10.2f ms  random get_record %8.2f us\n", "enciphered (encoding 2)",
-                records, kb, insert * 1e3, lookup * 1e6);
-    if (sink == 42)
-        std::printf(" ");
+    QList<int> result;
+    for (const QString& s : list.split(QLatin1Char(',')))
+        result << s.toInt();
+    return result;
 }
 }
 
@@ -337,6 +343,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QList<int> sizes{1000, 10000, 100000};
     QList<int> record_kb{1, 20};
+    QList<int> encodings{encryption_plain, encryption_enciphered};
+    // 100,000 records of 20 KB are 2 GB a side: a run for a big disk, asked for by --sizes.
+    bool sizes_given = false;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i)
     {
@@ -344,33 +353,30 @@ int main(int argc, char** argv)
             sizes = {1000, 10000};
         else if (args.at(i) == QLatin1String("--sizes") && i + 1 < args.size())
         {
-            sizes.clear();
-            for (const QString& s : args.at(++i).split(QLatin1Char(',')))
-                sizes << s.toInt();
+            sizes = numbers(args.at(++i));
+            sizes_given = true;
         }
         else if (args.at(i) == QLatin1String("--records") && i + 1 < args.size())
-        {
-            record_kb.clear();
-            for (const QString& s : args.at(++i).split(QLatin1Char(',')))
-                record_kb << s.toInt();
-        }
+            record_kb = numbers(args.at(++i));
+        else if (args.at(i) == QLatin1String("--encodings") && i + 1 < args.size())
+            encodings = numbers(args.at(++i));
     }
     std::printf("Local tables against SQLite %s (times per operation unless said; ratio = ours / sqlite)\n",
                 sqlite3_libversion());
-    for (const int kb : record_kb)
-        for (const int records : sizes)
-        {
-            QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench_database_XXXXXX"));
-            run(records, kb, scratch.path());
-        }
-    for (const int kb : record_kb)
+    for (const int encoding : encodings)
+        for (const int kb : record_kb)
+            for (const int records : sizes)
+            {
+                if (!sizes_given && kb > 1 && records > 10000)
+                    continue;
+                QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench_database_XXXXXX"));
+                run(records, kb, static_cast<e_encryption_type>(encoding), scratch.path());
+            }
+    if (!misses.isEmpty())
     {
-        QTemporaryDir scratch(QDir::currentPath() + QStringLiteral("/bench_database_XXXXXX"));
-        run_enciphered(10000, kb, scratch.path());
-    }
-    if (failures > 0)
-    {
-        std::printf("%d target(s) missed\n", failures);
+        std::printf("%d target(s) missed:\n", int(misses.size()));
+        for (const QString& miss : misses)
+            std::printf("  %s\n", qPrintable(miss));
         return 1;
     }
     std::printf("Every target met.\n");
