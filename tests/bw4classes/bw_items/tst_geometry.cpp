@@ -176,12 +176,14 @@ private slots:
     void read_only_hotspot_panel_disabled();
     void low_hotspot_layout();
 
+    void installed_default_style();
     void start_button_images();
     void start_button_selection();
 
     void shape_style_lists_data();
     void shape_style_lists();
     void shape_style_beyond_list_is_picked();
+    void new_visual_style_reaches_the_items();
     void audio_and_video_have_no_outline();
     void audio_style_choice_is_recorded();
     void shape_names_data();
@@ -655,6 +657,40 @@ void tst_geometry::low_hotspot_layout()
     QVERIFY(shade.bottom() >= edit->style_holder->pos().y() + edit->style_holder->boundingRect().height() + 10 - 1);
 }
 
+// The style the personal database starts with gives each of these kinds
+// what it reads.
+void tst_geometry::installed_default_style()
+{
+    const QString folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
+    bw_tag_record style;
+    QVERIFY(style.read_text_file(folder + "style.txt"));
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    QList<bw_object*> objects;
+    for (int kind : {int(bwob_start_button), int(bwob_hotspot), int(bwob_shape)})
+    {
+        auto* object = new bw_object(&edit_scene, "bw_object-" + QString::number(kind),
+                                     object_text(kind, box(0, 0, 100, 100)), options_text(), &edit_scene,
+                                     &preview_scene, false);
+        object->set_styles(folder, style.data);
+        object->display(animation_none, screen_normal);
+        objects.append(object);
+        for (bw_item_common* item : {object->edit_item(), object->preview_item()})
+            QCOMPARE(item->style_log, QStringList());
+    }
+    auto* start = static_cast<bw_graphics_start_button_item*>(objects[0]->preview_item()->self);
+    QVERIFY(!start->over_image->pixmap().isNull());
+    QVERIFY(!start->pressed_image->pixmap().isNull());
+    auto* hotspot = static_cast<bw_graphics_hotspot_item*>(objects[1]->preview_item()->self);
+    QVERIFY(hotspot->styles.size() >= 3);
+    for (const bw_tag_record& record : hotspot->styles)
+        for (QString state : {"normal", "over", "down"})
+            QVERIFY2(!record.get_tag(state).isEmpty(), qPrintable(record.get_tag("name") + " " + state));
+    QVERIFY(static_cast<bw_graphics_shape_item*>(objects[2]->edit_item()->self)->styles.size() >= 4);
+    for (bw_object* object : objects)
+        object->take_down(false);
+}
+
 void tst_geometry::start_button_images()
 {
     QTemporaryDir folder;
@@ -793,6 +829,25 @@ void tst_geometry::shape_style_beyond_list_is_picked()
     QCOMPARE(s.changes.first()[1].toString(), QString("0"));
     QCOMPARE(brush_colour(edit), QColor("#ffff00"));
     QCOMPARE(brush_colour(s.preview()), QColor("#ffff00"));
+}
+
+void tst_geometry::new_visual_style_reaches_the_items()
+{
+    shown shape(object_text(bwob_shape, box(0, 0, 100, 60), "<style>2</style>"), shape_styles(1));
+    QCOMPARE(shape.edit()->style_menu->count(), 1);
+    shape.object.set_styles("", shape_styles(3));
+    auto* edit = static_cast<bw_graphics_shape_item*>(shape.edit());
+    QCOMPARE(edit->style_menu->count(), 3);
+    QCOMPARE(edit->style_menu->currentIndex(), 2);
+    QCOMPARE(brush_colour(shape.preview()), QColor("#ffff00"));
+    QCOMPARE(shape.changes.count(), 0);
+
+    shown hotspot(object_text(bwob_hotspot, box(0, 0, 100, 60), "<style>1</style>"));
+    QCOMPARE(hotspot.edit()->style_menu->count(), 0);
+    hotspot.object.set_styles("", hotspot_styles());
+    QCOMPARE(hotspot.edit()->style_menu->currentIndex(), 1);
+    QCOMPARE(brush_colour(hotspot.preview()), QColor("#00ff00"));
+    QCOMPARE(hotspot.changes.count(), 0);
 }
 
 void tst_geometry::audio_and_video_have_no_outline()
