@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPen>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -119,6 +120,23 @@ void key(QGraphicsScene& scene, int code, Qt::KeyboardModifiers modifiers)
 class scripted_user : public bw_ask_user
 {
 public:
+    QString file;
+    bool answer_yes = false;
+    bool text_ok = true;
+    QString text_value;
+    int questions = 0;
+    QString open_file_name(QWidget*, QString, QString, QString) override { return file; }
+    bool question(QWidget*, QString, QString) override
+    {
+        ++questions;
+        return answer_yes;
+    }
+    bool text(QWidget*, QString, QString, QString, QString& result) override
+    {
+        if (text_ok)
+            result = text_value;
+        return text_ok;
+    }
     bool integer_ok = true;
     int integer_value = 0;
     int asked = 0;
@@ -168,6 +186,8 @@ private slots:
     void locked_object_ignores_common_values();
     void audio_height_is_fixed();
     void geometry_defaults();
+    void picture_size_modes_data();
+    void picture_size_modes();
 
     void new_hotspot_defaults();
     void hotspot_preview_looks();
@@ -186,6 +206,8 @@ private slots:
     void new_visual_style_reaches_the_items();
     void audio_and_video_have_no_outline();
     void audio_style_choice_is_recorded();
+    void media_file_and_link_buttons();
+    void read_only_video_ignores_its_buttons();
     void shape_names_data();
     void shape_names();
 };
@@ -568,6 +590,35 @@ void tst_geometry::geometry_defaults()
     QCOMPARE(s.object.geometry(), QRect(7, 9, 50, 50));
 }
 
+void tst_geometry::picture_size_modes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QStringList>("records");
+    QTest::newRow("own size: width") << 0 << int(cv_width) << QStringList();
+    QTest::newRow("own size: height") << 0 << int(cv_height) << QStringList();
+    QTest::newRow("resized: width") << 1 << int(cv_width)
+                                    << QStringList{"position.height=75", "position.width=100"};
+    QTest::newRow("resized: height") << 1 << int(cv_height)
+                                     << QStringList{"position.width=133", "position.height=100"};
+    QTest::newRow("stretched: width") << 2 << int(cv_width) << QStringList{"position.width=100"};
+}
+
+// Sizes of a 200 by 150 picture set to 100.
+void tst_geometry::picture_size_modes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, which);
+    QFETCH(QStringList, records);
+    shown s(object_text(bwob_picture, box(0, 0, 200, 150), QString("<style>%1</style>").arg(mode)));
+    s.object.set_common_value(static_cast<e_common_value>(which), 100);
+    QStringList seen;
+    for (const QList<QVariant>& record : s.changes)
+        seen.append(record[0].toString().section('.', 1) + "=" + record[1].toString());
+    QCOMPARE(seen, records);
+    QCOMPARE(!s.object.animation_group.isNull(), !records.isEmpty());
+}
+
 void tst_geometry::new_hotspot_defaults()
 {
     shown s(object_text(bwob_hotspot, {}), hotspot_styles());
@@ -875,6 +926,70 @@ void tst_geometry::audio_style_choice_is_recorded()
     QCOMPARE(s.object.data.get_tag("style"), QString("2"));
     QCOMPARE(points.count(), 1);
     QCOMPARE(static_cast<bw_graphics_shape_item*>(s.preview()->self)->style_index, 2);
+}
+
+void tst_geometry::media_file_and_link_buttons()
+{
+    QTemporaryDir folder;
+    const QString chosen = folder.filePath("song.ogg");
+    QFile song(chosen);
+    QVERIFY(song.open(QIODevice::WriteOnly));
+    song.close();
+    const bw_tag_record texts(options_text());
+    scripted_user user;
+    bw_ask_user::install(&user);
+    shown s(object_text(bwob_audio, box(0, 0, 100, 30), "<local_audio>/old/tune.mp3</local_audio>"), shape_styles(1));
+    QSignalSpy folders(&s.object, &bw_object::set_last_import_directory);
+    auto* edit = static_cast<bw_graphics_shape_item*>(s.edit());
+    QCOMPARE(edit->file_button->text(), texts.get_tag("ob_graphic_shape.clear_audio"));
+    QCOMPARE(edit->file_button->toolTip(), QString("tune.mp3"));
+
+    // No to the question keeps the file.
+    edit->file_button->click();
+    QCOMPARE(user.questions, 1);
+    QCOMPARE(s.changes.count(), 0);
+    user.answer_yes = true;
+    edit->file_button->click();
+    QCOMPARE(s.object.data.get_tag("local_audio"), QString());
+    QCOMPARE(edit->file_button->text(), texts.get_tag("ob_graphic_shape.select_audio"));
+    QCOMPARE(edit->file_button->toolTip(), QString());
+
+    // A double click chooses a file when none is set.
+    user.file = chosen;
+    mouse(s.edit_scene, QEvent::GraphicsSceneMouseDoubleClick, {20, 10}, {20, 10});
+    QCOMPARE(s.object.data.get_tag("local_audio"), chosen);
+    QCOMPARE(edit->file_button->text(), texts.get_tag("ob_graphic_shape.clear_audio"));
+    QCOMPARE(edit->file_button->toolTip(), QString("song.ogg"));
+    QCOMPARE(folders.count(), 1);
+
+    // The link: typed, cleared by an empty text, kept when cancelled.
+    user.text_value = "https://media.example/song.ogg";
+    edit->link_button->click();
+    QCOMPARE(s.object.data.get_tag("remote_audio"), user.text_value);
+    user.text_ok = false;
+    edit->link_button->click();
+    QCOMPARE(s.object.data.get_tag("remote_audio"), QString("https://media.example/song.ogg"));
+    user.text_ok = true;
+    user.text_value.clear();
+    edit->link_button->click();
+    QCOMPARE(s.object.data.get_tag("remote_audio"), QString());
+    bw_ask_user::install(nullptr);
+}
+
+void tst_geometry::read_only_video_ignores_its_buttons()
+{
+    scripted_user user;
+    user.file = QCoreApplication::applicationFilePath();
+    bw_ask_user::install(&user);
+    shown s(object_text(bwob_video, box(0, 0, 100, 60)), shape_styles(1), true);
+    auto* edit = static_cast<bw_graphics_shape_item*>(s.edit());
+    QVERIFY(!edit->file_button->isEnabled());
+    QVERIFY(!edit->link_button->isEnabled());
+    QVERIFY(!edit->style_menu->isEnabled());
+    mouse(s.edit_scene, QEvent::GraphicsSceneMouseDoubleClick, {20, 10}, {20, 10});
+    bw_ask_user::install(nullptr);
+    QCOMPARE(s.object.data.get_tag("local_video"), QString());
+    QCOMPARE(s.changes.count(), 0);
 }
 
 void tst_geometry::shape_names_data()
