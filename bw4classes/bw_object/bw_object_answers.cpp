@@ -87,14 +87,19 @@ void bw_object::show_result_marks(bool, int)
 {
 }
 
-void bw_object::show_answer(int)
+void bw_object::show_answer(int which)
 {
     hide_result_marks();
+    // The other kinds' answers show with their own looks.
+    if (which != 2 && preview_hotspot_item)
+        preview_hotspot_item->set_visual_state(answer_index == 1 ? "down" : "normal");
 }
 
-void bw_object::show_pressed(bool)
+void bw_object::show_pressed(bool down)
 {
     hide_result_marks();
+    if (!preview_button_item && preview_hotspot_item)
+        preview_hotspot_item->set_visual_state(down ? "down" : "normal");
 }
 
 void bw_object::show_feedback_links(bool show)

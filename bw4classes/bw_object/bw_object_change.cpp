@@ -19,6 +19,7 @@
 #include "bw_text_link.h"
 
 #include <QComboBox>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 
 namespace
@@ -281,6 +282,8 @@ void bw_object::set_run_mode(int mode)
         break;
     }
     hide_result_marks();
+    if (preview_hotspot_item)
+        preview_hotspot_item->set_visual_state("normal");
     if (preview_drag_item)
     {
         const int x = static_cast<int>(data.get_tag_int("position.left", 0));
@@ -302,6 +305,8 @@ void bw_object::highlight(bool show, e_highlight_type kind)
 
 void bw_object::hide_result_marks()
 {
+    if (preview_hotspot_item && preview_hotspot_item->result_mark)
+        preview_hotspot_item->result_mark->hide();
     emit hide_overall_score();
 }
 

@@ -666,6 +666,17 @@ void tst_geometry::selected_hotspot_stays_down()
     QGraphicsSceneHoverEvent leave(QEvent::GraphicsSceneHoverLeave);
     preview->on_hover_leave(&leave);
     QCOMPARE(preview->opacity(), 0.6);
+
+    // The screen's answer displays and a new run.
+    s.object.show_pressed(false);
+    QCOMPARE(preview->opacity(), 0.05);
+    s.object.show_answer(0);
+    QCOMPARE(preview->opacity(), 0.6);
+    s.object.set_run_mode(3);
+    QCOMPARE(s.object.answer_index, 0);
+    QCOMPARE(preview->opacity(), 0.05);
+    s.object.show_pressed(true);
+    QCOMPARE(preview->opacity(), 0.6);
 }
 
 void tst_geometry::toggle_selected_twice()
