@@ -183,6 +183,8 @@ private slots:
     void text_drop_asks_for_paste();
     void context_menu_reaches_the_object();
     void tracking_and_fading();
+    void group_move_data();
+    void group_move();
     void locked_object_ignores_common_values();
     void audio_height_is_fixed();
     void geometry_defaults();
@@ -561,6 +563,37 @@ void tst_geometry::tracking_and_fading()
     QVERIFY(!s.object.track_timer->isActive());
 }
 
+void tst_geometry::group_move_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QPoint>("landed");
+    QTest::newRow("hotspot snaps") << int(bwob_hotspot) << QString() << QPoint(120, 60);
+    QTest::newRow("feedback does not snap") << int(bwob_feedback) << QString() << QPoint(113, 57);
+    QTest::newRow("locked stays") << int(bwob_shape) << "<locked>2</locked>" << QPoint(100, 40);
+}
+
+// Another selected object dragged by (13, 17) on grid 20.
+void tst_geometry::group_move()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, extra);
+    QFETCH(QPoint, landed);
+    shown s(object_text(kind, box(100, 40, 100, 60), extra), {}, false, 20);
+    s.object.group_move(13, 17, false);
+    if (extra.isEmpty())
+    {
+        QCOMPARE(s.edit()->self->pos(), QPointF(113, 57));
+        QCOMPARE(s.edit()->x_readout->value, 113);
+        QCOMPARE(s.changes.count(), 0);
+    }
+    s.object.group_move(13, 17, true);
+    QCOMPARE(s.edit()->self->pos().toPoint(), landed);
+    QCOMPARE(QPoint(s.edit()->left, s.edit()->top), landed);
+    QCOMPARE(s.changes.count(), extra.isEmpty() ? 1 : 0);
+    QCOMPARE(QPoint(s.object.data.get_tag_int("position.left"), s.object.data.get_tag_int("position.top")), landed);
+}
+
 void tst_geometry::locked_object_ignores_common_values()
 {
     shown s(object_text(bwob_shape, box(0, 0, 100, 60), "<locked>2</locked>"));
@@ -779,6 +812,8 @@ void tst_geometry::start_button_images()
         {"missing", {"Could not find main button image. Filename: " + dir + "missing0.png"}, false},
         {"broken", {cannot + " " + dir + "broken0.png"}, false},
         {"../start", {"Could not find main button image. Filename: ../start0.png"}, false},
+        {"sub/../../start", {"Could not find main button image. Filename: sub/../../start0.png"}, false},
+        {dir + "start", {"Could not find main button image. Filename: " + dir + "start0.png"}, false},
     };
     for (const row& r : rows)
     {
