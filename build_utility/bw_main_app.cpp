@@ -4,6 +4,7 @@
 
 #include "bw_build_token.h"
 #include "bw_client.h"
+#include "bw_local_envelope.h"
 #include "e_local_command.h"
 
 #include <QCoreApplication>
@@ -123,10 +124,12 @@ void bw_main_app::msg_received(QByteArray msg)
     if (!m_building)
         restart_timer();
     m_buffer.append(msg);
-    if (m_end_marker.indexIn(m_buffer) < 0)
+    if (!bw_local_envelope::end_found(m_end_marker, m_buffer, m_searched))
         return;
     const QStringList texts =
         bw_tag_record::split_messages(m_buffer, QStringLiteral("<bwend>"), QStringLiteral("bw_message"));
+    // What stays in the buffer is the start of a message not searched yet.
+    m_searched = 0;
     QList<bw_tag_record> messages;
     QList<int> commands;
     int first_close_down = -1;
@@ -251,7 +254,7 @@ void bw_main_app::build()
     m_build_started = true;
     m_building = true;
     stop_timer();
-    if (build_setup() && !m_closing)
+    if (build_setup() && !m_closing && build_screens() && !m_closing)
         build_reply();
     m_building = false;
     // The editor's close_down may take its time; the wait counts from the reply.

@@ -4,6 +4,7 @@
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
 #include "paragraph_style.h"
+#include "screen_build.h"
 
 #include <QByteArray>
 #include <QByteArrayMatcher>
@@ -78,6 +79,17 @@ public:
     // ended early by an empty name; a later pair replaces an earlier one.
     static QHash<QString, QString> read_template_table(const bw_tag_record& build_spec);
 
+    // The score display of one answer element, and the score sizes the
+    // scripts place their own drawing by.
+    QString make_score_display(int type, int left, int top, int width, int height, const QString& id) const;
+    QString score_size() const;
+    // The HTML of a rich text in the visual style's paragraph styles.
+    QString rich_text_html(const QString& bwml) const;
+    // The plain text of a rich text, its white space simplified.
+    static QString plain_text(const QString& bwml);
+    // A drag item's own text: one line per paragraph, white space kept.
+    static QString paragraph_lines(const QString& bwml);
+
 public slots:
     void msg_received(QByteArray msg);
     void shut_down();
@@ -107,9 +119,43 @@ private:
 
     // Stretches of the build; each returns false when the build must stop.
     bool build_setup();
+    bool build_screens();
     void build_reply();
 
+    // One screen page from its record (screen list id given).
+    void build_screen_page(const QString& record_text, const QString& id);
+    void finish_q_page(screen_build& screen, const QString& id);
+    void finish_p_page(screen_build& screen);
+    QString screen_results_text(screen_build& screen, const QString& header_key, const QString& footer_key,
+                                bool replace_screen_id) const;
+
+    // The object rendering of one screen.
+    void read_objects(screen_build& screen) const;
+    void object_pre_passes(screen_build& screen) const;
+    void build_objects(screen_build& screen);
+    QString visibility(const screen_build& screen, const QString& id) const;
+    void add_file(const QString& name, const QByteArray& bytes);
+    // The shared steps of an answer element after its snippet and lists.
+    void results_line(screen_build& screen, const QString& key, int index, const QString& lookup_id,
+                      const QString& text, const QString* options);
+    void marks_display(screen_build& screen, const QString& id, int left, int top, int width, int height,
+                       const QString& score_id);
+    QString overall_score_display() const;
+
+    void build_text_object(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_shape_or_media(screen_build& screen, const bw_tag_record& object, const QString& id, int otype);
+    void build_picture(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_start_button(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_select_button(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_hotspot(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_true_false(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_menu(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_field(screen_build& screen, const bw_tag_record& object, const QString& id);
+    void build_drag(screen_build& screen, const bw_tag_record& object, const QString& id);
+
     QString m_token;
+    // How far the receive buffer has been searched for the end marker.
+    int m_searched = 0;
     bool m_closing = false;
     bool m_building = false;
 };

@@ -4,6 +4,7 @@
 #include "bw_main_app.h"
 
 #include "build_reply.h"
+#include "build_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -205,7 +206,8 @@ bool bw_main_app::build_setup()
                      m_style_settings.get_tag_int(QStringLiteral("screen_reference.font_bold"), 0) == 1
                          ? QStringLiteral("bold")
                          : QStringLiteral("normal"));
-        html.replace(QLatin1String("__text__"), m_content_record.get_tag(QStringLiteral("cuid")) + QStringLiteral(" __text__"));
+        html.replace(QLatin1String("__text__"),
+                     build_text::html_text(m_content_record.get_tag(QStringLiteral("cuid"))) + QStringLiteral(" __text__"));
         html.replace(QLatin1String("__colour__"), m_style_settings.get_tag(QStringLiteral("screen_reference.font_colour")));
         html.replace(QLatin1String("__left__"), QString::number(left));
         html.replace(QLatin1String("__top__"), QString::number(top));

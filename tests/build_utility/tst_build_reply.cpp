@@ -198,7 +198,8 @@ void tst_build_reply::reply_forms_by_publish_type()
     start.style_folder = QStringLiteral(BW_TEST_DATA "/basic/style/");
     app.receive(start.text());
 
-    QCOMPARE(app.sent.size(), 6);
+    // Progress 7 to 10, one per screen, 95, and the reply.
+    QCOMPARE(app.sent.size(), 8);
     const bw_tag_record reply(app.sent.last());
     QCOMPARE(reply.get_tag(QStringLiteral("cmd")), QStringLiteral("build_finished"));
     QStringList names;

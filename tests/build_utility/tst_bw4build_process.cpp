@@ -110,9 +110,11 @@ void tst_bw4build_process::whole_life()
         percents << entry.percent;
         keys << entry.feedback;
     }
-    QCOMPARE(percents, (QList<int>{7, 8, 9, 10, 95}));
+    // One progress per screen of the two in the fixture's list.
+    QCOMPARE(percents, (QList<int>{7, 8, 9, 10, 11, 52, 95}));
     QCOMPARE(keys, (QStringList{QStringLiteral("publish.build_msg_0"), QStringLiteral("publish.build_msg_0"),
                                 QStringLiteral("publish.build_msg_1"), QStringLiteral("publish.build_msg_1"),
+                                QStringLiteral("publish.build_msg_2"), QStringLiteral("publish.build_msg_2"),
                                 QStringLiteral("publish.build_msg_3")}));
 
     QCOMPARE(host.file_names.mid(0, 5),
@@ -143,7 +145,7 @@ void tst_bw4build_process::frames_split_byte_by_byte_and_merged()
     QVERIFY(host.wait_for_end());
     QCOMPARE(host.exit_code(), 0);
     QCOMPARE(host.commands.count(QStringLiteral("build_finished")), 1);
-    QCOMPARE(host.progress.size(), 5);
+    QCOMPARE(host.progress.size(), 7);
 
     const QString log = bw_test_build_host::editor_log();
     QVERIFY(log.contains(QLatin1String("Warning: Build called within the build process for a second time.")));
