@@ -7,6 +7,7 @@ packages=(
     clang-14 libclang-rt-14-dev
     libbenchmark-dev libsqlite3-dev
     xvfb xauth x11-utils imagemagick
+    chromium nodejs
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,10 @@
 #include "build_utility/build_text.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -127,6 +131,7 @@ private slots:
     void score_size();
     void unusable_ids_left_out();
     void empty_element_and_unknown_kinds();
+    void hostile_answers_evaluate_back_in_a_script();
     void script_strings_data();
     void script_strings();
 
@@ -768,6 +773,61 @@ void tst_screen_pages::empty_element_and_unknown_kinds()
     build(app, {screen("a", 0, objects)});
     // Unknown kinds are passed over; the empty element ends the list.
     QCOMPARE(app.m_state.object_names_list.first(), QStringLiteral("bwc"));
+}
+
+void tst_screen_pages::hostile_answers_evaluate_back_in_a_script()
+{
+    const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QVERIFY2(!node.isEmpty(), "node (Debian's nodejs) is needed to check the built scripts");
+    const QStringList texts = {"a // b", "back\\slash\\", "it's", "say \"hi\"", "two\nlines\r", "</script><script>x()",
+                               QString::fromUtf16(u"sep\u2028ar\u2029"), "/* open", "${x}`"};
+    QString menu;
+    QString field;
+    for (const QString& text : texts)
+    {
+        menu += text + "<q3m>1<b6w>";
+        field += text + "<q3m>1<b6w>";
+    }
+    const QString objects = object("bw_object-m", "<otype>7</otype><marks_array>" + menu + "</marks_array>") +
+                            object("bw_object-e", "<otype>8</otype><marks_array>" + field + "</marks_array>") +
+                            object("bw_object-f", "<otype>10</otype><control_link>x'y</control_link><display_link_0>bw_object-m</display_link_0>");
+    main_app_probe app;
+    build(app, {screen("a", 0, objects)});
+    const build_state& s = app.m_state;
+    // As the control page writes them; the drag marks' own form turned into arrays.
+    QString marks = s.g_screen_marks_list.join(',');
+    marks.remove("bwdragdefault").replace('(', '[').replace(')', ']');
+    const QString script = "var correct = [" + s.g_screen_correct_answers.join(',') + "];\nvar ids = [" +
+                           s.g_screen_elements_list.join(',') + "];\nvar rules = [" + s.g_screen_feedback_criteria.join(',') +
+                           "];\nvar marks = [" + marks + "];\nconsole.log(JSON.stringify(correct));\n";
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/control.js";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+    QProcess check;
+    check.start(node, {"--check", path});
+    QVERIFY(check.waitForFinished(30000));
+    QVERIFY2(check.exitCode() == 0, check.readAllStandardError().constData());
+    QProcess run;
+    run.start(node, {path});
+    QVERIFY(run.waitForFinished(30000));
+    QVERIFY2(run.exitCode() == 0, run.readAllStandardError().constData());
+    const QJsonArray correct = QJsonDocument::fromJson(run.readAllStandardOutput()).array().at(0).toArray();
+    QCOMPARE(correct.size(), 2);
+    const QJsonArray menu_answers = correct.at(0).toArray();
+    const QJsonArray field_answers = correct.at(1).toArray();
+    QCOMPARE(menu_answers.size(), texts.size() + 1);
+    QCOMPARE(field_answers.size(), texts.size() + 2);
+    for (int k = 0; k < texts.size(); ++k)
+    {
+        QCOMPARE(menu_answers.at(k + 1).toString(), texts.at(k));
+        QCOMPARE(field_answers.at(k + 2).toString(), texts.at(k));
+    }
+    QCOMPARE(field_answers.at(0).toString(), texts.first());
+    // The page shows the options as text.
+    QVERIFY(page(app, "q0.html").contains("<option>&lt;/script>&lt;script>x()</option>"));
 }
 
 void tst_screen_pages::script_strings_data()
