@@ -36,10 +36,11 @@ shared_table& cached_table()
 bool first_initialize_done = false;
 
 // A hexadecimal number of digits and letters a to f only (no sign, prefix or
-// white space: a carriage return left on a field makes it fail); its low 8 bits.
+// white space: a carriage return left on a field makes it fail); its low 8
+// bits. Any number of digits: hand-written keys often carry leading zeros.
 bool hex_byte(const QByteArray& text, char& byte)
 {
-    if (text.isEmpty() || text.size() > 16)
+    if (text.isEmpty())
         return false;
     unsigned value = 0;
     for (const char c : text)
@@ -249,29 +250,6 @@ QByteArray base64_decode(const QByteArray& text)
     return out;
 }
 
-// Valid base64 as the toolkit's strict decoder takes it: alphabet characters,
-// and "=" only as the one or two last characters of a text whose length is a
-// multiple of 4.
-bool base64_valid(const QByteArray& text)
-{
-    const signed char* values = base64_values();
-    const int n = text.size();
-    for (int i = 0; i < n; ++i)
-    {
-        const uchar c = static_cast<uchar>(text.at(i));
-        if (values[c] >= 0)
-            continue;
-        if (c != '=' || n % 4 != 0)
-            return false;
-        if (i == n - 1)
-            continue;
-        if (i == n - 2 && text.at(n - 1) == '=')
-            return true;
-        return false;
-    }
-    return true;
-}
-
 // Exactly what toBase64 writes: full groups, padding only at the end, and no
 // stray bits in the last character before the padding.
 bool base64_canonical(const QByteArray& text)
@@ -383,8 +361,8 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
         log_line(log_critical, QStringLiteral("Encrypt called before initialize."));
         return QByteArray();
     }
-    if (ok && !base64_valid(input))
-        return QByteArray();
+    // The outer layer is read as leniently as the toolkit reads base64: a
+    // stored file's line break or white space must not make it unreadable.
     const QByteArray b = base64_decode(input);
     // An empty key stands for the default one without a word.
     if (key1.isEmpty())
@@ -429,12 +407,12 @@ QByteArray bw_encrypt::decrypt(QByteArray input, bool* ok)
 
 QString bw_encrypt::decrypt_text(QByteArray input)
 {
-    return QString::fromUtf8(decrypt(input));
+    return bw_tag_record::utf8_text(decrypt(input));
 }
 
 QString bw_encrypt::decrypt_text(QByteArray input, bool* ok)
 {
-    return QString::fromUtf8(decrypt(input, ok));
+    return bw_tag_record::utf8_text(decrypt(input, ok));
 }
 
 QByteArray bw_encrypt::key_from_hex(QByteArray input)

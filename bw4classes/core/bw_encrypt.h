@@ -26,8 +26,10 @@ public:
 
     QByteArray decrypt(QByteArray input, QByteArray key1, QByteArray key2);
     QByteArray decrypt(QByteArray input);
-    // Strict forms: *ok is false when the input (or its inner layer) is not
-    // valid base64 or the object is not initialised.
+    // Strict forms: *ok is false when the inner layer is not base64 exactly as
+    // encrypt writes it (a wrong key or damaged text) or the object is not
+    // initialised. The outer layer is read as leniently as the toolkit's
+    // base64 decoder reads it: characters outside the alphabet are skipped.
     QByteArray decrypt(QByteArray input, QByteArray key1, QByteArray key2, bool* ok);
     QByteArray decrypt(QByteArray input, bool* ok);
     QString decrypt_text(QByteArray input);

@@ -8,13 +8,14 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringView>
-#include <QTextCodec>
 #include <QUuid>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -102,15 +103,20 @@ bool in_data_folder(const QString& path)
     return absolute.startsWith(data);
 }
 
-// Appends bytes to a file, creating it when its folder exists.
+// Appends bytes to a log file, creating it when its folder exists. A new file
+// is the user's only from the moment it exists, wherever the folder lies:
+// logs tell what the user did and where.
 bool append_to_file(const QString& path, const QByteArray& bytes)
 {
-    const bool existed = QFileInfo::exists(path);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
         return false;
-    if (!existed && in_data_folder(path))
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Append, QFileDevice::AutoCloseHandle))
+    {
+        ::close(fd);
+        return false;
+    }
     file.write(bytes);
     file.close();
     return true;
@@ -195,7 +201,7 @@ QString url_decode(QString text)
         }
         out += in.at(i);
     }
-    return QString::fromUtf8(out);
+    return bw_tag_record::utf8_text(out);
 }
 
 constexpr int max_form_fields = 200;
@@ -255,7 +261,8 @@ QString url_encoded_to_tags(QString body)
             break;
         const int next = body.indexOf(QLatin1Char('&'), eq + 1);
         const int value_end = next < 0 ? body.size() : next;
-        const QString name = url_decode(body.mid(amp + 1, eq - amp - 1));
+        // Names are taken as they stand: the name rule decides, not a decoding of them.
+        const QString name = body.mid(amp + 1, eq - amp - 1);
         const QString value = url_decode(body.mid(eq + 1, value_end - eq - 1));
         append_field(out, name, value);
         if (next < 0)
@@ -450,7 +457,10 @@ bool bw_tag_record::read_text_file(QString path)
     QByteArray bytes = file.readAll();
     file.close();
     bytes.replace("\r\n", "\n");
-    data = QString::fromUtf8(bytes);
+    data = utf8_text(bytes);
+    // The file's own byte-order mark is no part of its text.
+    if (data.startsWith(QChar(0xFEFF)))
+        data.remove(0, 1);
     return true;
 }
 
@@ -461,9 +471,19 @@ bool bw_tag_record::write_text_file(QString path)
 
 QString bw_tag_record::utf8_text(const char* bytes, qsizetype size)
 {
-    static QTextCodec* const codec = QTextCodec::codecForName("UTF-8");
-    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return codec->toUnicode(bytes, int(size), &state);
+    // QString::fromUtf8 takes one byte-order mark at the start for a header and
+    // drops it; every leading one is put back as the character it is. (A codec
+    // state would keep them too, but it holds back a character cut at the end
+    // instead of replacing it.)
+    static const char mark[] = "\xEF\xBB\xBF";
+    qsizetype marks = 0;
+    while (size - marks * 3 >= 3 && std::memcmp(bytes + marks * 3, mark, 3) == 0)
+        ++marks;
+    if (marks == 0)
+        return QString::fromUtf8(bytes, int(size));
+    QString text(int(marks), QChar(0xFEFF));
+    text += QString::fromUtf8(bytes + marks * 3, int(size - marks * 3));
+    return text;
 }
 
 QString bw_tag_record::utf8_text(const QByteArray& bytes)
@@ -547,15 +567,31 @@ QString bw_tag_record::hundredths_to_decimal(QString text)
 
 QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker, QString tag)
 {
+    qint64 searched = 0;
+    return split_messages(buffer, end_marker, tag, searched);
+}
+
+QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker, QString tag, qint64& searched)
+{
     QStringList messages;
     const QByteArray marker = end_marker.toUtf8();
     if (marker.isEmpty())
         return messages;
-    const int last = buffer.lastIndexOf(marker);
-    if (last < 0)
+    if (searched < 0 || searched > buffer.size())
+        searched = 0;
+    // A marker may straddle the end of what was searched before.
+    const int search_from = static_cast<int>(qMax<qint64>(0, searched - (marker.size() - 1)));
+    if (buffer.indexOf(marker, search_from) < 0)
+    {
+        searched = buffer.size();
         return messages; // no complete message yet
+    }
+    // Searching back from the end stops at the latest marker, at worst at the
+    // one just found, so only new bytes are scanned.
+    const int last = buffer.lastIndexOf(marker);
     const QByteArray complete = buffer.left(last);
     buffer.remove(0, last + marker.size());
+    searched = buffer.size();
 
     const QByteArray open_tag = "<" + tag.toUtf8() + ">";
     const QByteArray close_tag = "</" + tag.toUtf8() + ">";
@@ -584,7 +620,7 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
             any = true;
             // Empty elements carry nothing; skipping them keeps the stream moving.
             if (close > value_start)
-                messages += QString::fromUtf8(piece.constData() + value_start, close - value_start);
+                messages += utf8_text(piece.constData() + value_start, close - value_start);
             position = close + close_tag.size();
         }
         if (broken || (!any && !piece.trimmed().isEmpty()))
@@ -722,7 +758,7 @@ void bw_tag_record::write_log(e_log_level level, QString message, e_log_category
         if (group == group_editor)
         {
             const QString folder = data_log_folder();
-            make_folder(folder);
+            make_folder(folder, true);
             log_path = folder + QStringLiteral("editor.log");
         }
         else if (group == group_monitor || group == group_webserver)
@@ -730,7 +766,7 @@ void bw_tag_record::write_log(e_log_level level, QString message, e_log_category
             QString folder = program_folder() + QStringLiteral("/logs/");
             if (!folder_writable(program_folder()) && !folder_writable(folder))
                 folder = data_log_folder();
-            make_folder(folder);
+            make_folder(folder, true);
             log_path = folder;
             if (group == group_webserver)
                 log_path += QStringLiteral("webserver_");
@@ -746,7 +782,7 @@ void bw_tag_record::write_log(e_log_level level, QString message, e_log_category
                 if (!folder_writable(program_folder()) && !folder_writable(folder + QStringLiteral("logs/")))
                 {
                     folder = bw_tag_record::folder_path(0) + QStringLiteral("Brenlow/");
-                    make_folder(folder + QStringLiteral("logs/"));
+                    make_folder(folder + QStringLiteral("logs/"), true);
                 }
             }
             log_path = folder + QStringLiteral("logs/");

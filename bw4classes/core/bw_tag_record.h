@@ -96,6 +96,12 @@ public:
     static QString hundredths_to_decimal(qint64 number);
     static QString hundredths_to_decimal(QString text);
     static QStringList split_messages(QByteArray& buffer, QString end_marker, QString tag);
+    // The same for a buffer that grows by reads: searched keeps how far the
+    // buffer has been searched for the end marker, so each call scans only
+    // what arrived since and a message costs time linear in its size. Start
+    // it at 0, keep it with the buffer, and set it to 0 when the buffer is
+    // emptied or replaced by other means.
+    static QStringList split_messages(QByteArray& buffer, QString end_marker, QString tag, qint64& searched);
     static QString form_body_to_tags(QString request);
 
     // Creates a folder with its parents; levels created inside the user's data

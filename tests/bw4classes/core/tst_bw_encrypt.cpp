@@ -66,6 +66,7 @@ private slots:
     void round_trip();
     void output_is_base64_of_base64();
     void empty_input();
+    void text_forms_data();
     void text_forms();
 
     void key_sizes_data();
@@ -73,6 +74,8 @@ private slots:
 
     void strict_decrypt_data();
     void strict_decrypt();
+    void lenient_outer_layer_data();
+    void lenient_outer_layer();
 
     void decoding_agrees_with_toolkit_data();
     void decoding_agrees_with_toolkit();
@@ -82,6 +85,8 @@ private slots:
     void malformed_table_data();
     void malformed_table();
     void missing_table_after_first_initialize_does_not_stop();
+    void table_field_forms_data();
+    void table_field_forms();
 
     void key_from_hex_data();
     void key_from_hex();
@@ -284,11 +289,25 @@ void tst_bw_encrypt::empty_input()
     QCOMPARE(cipher.decrypt_text(QByteArray()), QString());
 }
 
+void tst_bw_encrypt::text_forms_data()
+{
+    QTest::addColumn<QString>("text");
+    const QChar nul(0);
+    const QChar feff(0xFEFF);
+    QTest::newRow("tagged text, multi-byte characters")
+        << QStringLiteral("<configuration><name>Grüße 漢字</name></configuration>");
+    QTest::newRow("NUL inside a record") << QString(QStringLiteral("<bwid>n1</bwid>a") + nul + QStringLiteral("b"));
+    QTest::newRow("NUL before the bwid") << QString(QStringLiteral("<a>") + nul + QStringLiteral("</a><bwid>n2</bwid>"));
+    QTest::newRow("leading byte-order mark") << QString(feff + QStringLiteral("x"));
+    QTest::newRow("only a byte-order mark") << QString(feff);
+    QTest::newRow("trailing line breaks") << QStringLiteral("<a>1</a>\r\n\n");
+}
+
 void tst_bw_encrypt::text_forms()
 {
+    QFETCH(QString, text);
     bw_encrypt cipher;
     cipher.initialize();
-    const QString text = QStringLiteral("<configuration><name>Grüße 漢字</name></configuration>");
     const QString enciphered = cipher.encrypt_text(text);
     QCOMPARE(enciphered.toLatin1(), cipher.encrypt(text.toUtf8()));
     QCOMPARE(cipher.decrypt_text(enciphered.toUtf8()), text);
@@ -374,6 +393,50 @@ void tst_bw_encrypt::strict_decrypt()
     QVERIFY(cipher.decrypt(input) != plain);
 }
 
+void tst_bw_encrypt::lenient_outer_layer_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("change"); // of the enciphered text
+
+    QTest::newRow("trailing line feed") << QByteArray("hello") << 0;
+    QTest::newRow("trailing carriage return and line feed") << QByteArray("hello") << 1;
+    QTest::newRow("line breaks every 76 characters") << QByteArray(500, 'r') << 2;
+    QTest::newRow("spaces and tabs inside and around") << QByteArray("<a>payload</a>") << 3;
+}
+
+// A stored file may gain a line break or white space; the outer layer is read
+// as the toolkit reads base64, the inner layer still tells a wrong key.
+void tst_bw_encrypt::lenient_outer_layer()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, change);
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QByteArray enciphered = cipher.encrypt(plain);
+    QByteArray input = enciphered;
+    if (change == 0)
+        input += '\n';
+    else if (change == 1)
+        input += "\r\n";
+    else if (change == 2)
+    {
+        input.clear();
+        for (int at = 0; at < enciphered.size(); at += 76)
+            input += enciphered.mid(at, 76) + "\r\n";
+    }
+    else
+        input = " \t" + enciphered.left(5) + " " + enciphered.mid(5, 7) + "\t" + enciphered.mid(12) + "  ";
+
+    bool ok = false;
+    QCOMPARE(cipher.decrypt(input, &ok), plain);
+    QVERIFY(ok);
+    ok = false;
+    QCOMPARE(cipher.decrypt_text(input, &ok), QString::fromLatin1(plain));
+    QVERIFY(ok);
+    QCOMPARE(cipher.decrypt(input), plain);
+    QVERIFY2(any_log().isEmpty(), qPrintable(any_log()));
+}
+
 void tst_bw_encrypt::decoding_agrees_with_toolkit_data()
 {
     QTest::addColumn<QByteArray>("damage"); // applied to a good enciphered text
@@ -412,8 +475,8 @@ void tst_bw_encrypt::decoding_agrees_with_toolkit()
         QCOMPARE(cipher.decrypt(input), QByteArray::fromBase64(inner));
         bool ok = false;
         const QByteArray strict = cipher.decrypt(input, &ok);
-        const bool expected = static_cast<bool>(QByteArray::fromBase64Encoding(input, QByteArray::AbortOnBase64DecodingErrors)) &&
-                              QByteArray::fromBase64(inner).toBase64() == inner;
+        // The outer layer as the toolkit reads it; only the inner one must be exact.
+        const bool expected = QByteArray::fromBase64(inner).toBase64() == inner;
         QCOMPARE(ok, expected);
         QCOMPARE(strict, ok ? plain : QByteArray());
     }
@@ -481,6 +544,41 @@ void tst_bw_encrypt::missing_table_after_first_initialize_does_not_stop()
     QVERIFY(critical_log().contains(QStringLiteral("bwlogsep2bwlogsep")));
 }
 
+void tst_bw_encrypt::table_field_forms_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::newRow("leading zeros beyond 16 digits") << QByteArray(" 3 ") << QByteArray(" 000000000000000000003 ");
+    QTest::newRow("upper-case letters") << QByteArray(" a ") << QByteArray(" A ");
+    QTest::newRow("number above 255: low 8 bits") << QByteArray(" 3 ") << QByteArray(" 1234567890abcdef0123456789abcdef03 ");
+}
+
+// Fields spelled differently give the same table.
+void tst_bw_encrypt::table_field_forms()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    const QByteArray plain_text = table_text();
+    QByteArray other_text = plain_text;
+    other_text.replace(from, to);
+    QVERIFY(other_text != plain_text);
+    auto load = [&](const QString& folder, const QByteArray& text) {
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/bw_enabled.bweset"));
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QList<QByteArray>();
+        f.write(make_table_file(text));
+        f.close();
+        bw_tag_record::set_program_folder(folder);
+        bw_encrypt cipher;
+        cipher.initialize();
+        return cipher.not_initialized ? QList<QByteArray>() : cipher.table;
+    };
+    const QList<QByteArray> expected = load(program->path() + QStringLiteral("/plain"), plain_text);
+    QCOMPARE(expected.size(), 256);
+    QCOMPARE(load(program->path() + QStringLiteral("/other"), other_text), expected);
+}
+
 void tst_bw_encrypt::key_from_hex_data()
 {
     QTest::addColumn<QByteArray>("input");
@@ -490,6 +588,8 @@ void tst_bw_encrypt::key_from_hex_data()
     QTest::newRow("three bytes") << QByteArray("41 42 43") << QByteArray("ABC") << "";
     QTest::newRow("low 8 bits") << QByteArray("141") << QByteArray("A") << "";
     QTest::newRow("upper case") << QByteArray("fF 0") << QByteArray("\xff\x00", 2) << "";
+    QTest::newRow("leading zeros beyond 16 digits") << QByteArray("00000000000000000041 42") << QByteArray("AB") << "";
+    QTest::newRow("long part keeps its low 8 bits") << QByteArray("123456789abcdef0123456789a41") << QByteArray("A") << "";
     QTest::newRow("not hexadecimal")
         << QByteArray("41 zz") << QByteArray() << "Failed to convert a number in the byte array sent as a key: ";
     QTest::newRow("trailing space")

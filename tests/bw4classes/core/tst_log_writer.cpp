@@ -7,6 +7,19 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
+namespace
+{
+int mode_of(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 0777);
+}
+}
+
 class tst_log_writer : public QObject
 {
     Q_OBJECT
@@ -29,6 +42,8 @@ private slots:
     void group_change_works_path_out_again();
     void markers_in_message_are_neutralised();
     void unwritable_program_folder_falls_back_to_data_folder();
+    void logs_are_the_users_only_data();
+    void logs_are_the_users_only();
 
 private:
     QString read(const QString& path) const;
@@ -269,6 +284,73 @@ void tst_log_writer::unwritable_program_folder_falls_back_to_data_folder()
     QVERIFY(read(data_logs + QStringLiteral("monitor_") + today() + QStringLiteral(".bwlog")).contains(QStringLiteral("monitor")));
     QVERIFY(read(data_logs + QStringLiteral("security_") + today() + QStringLiteral(".bwlog")).contains(QStringLiteral("dated")));
     QVERIFY(read(data_logs + QStringLiteral("critical_") + today() + QStringLiteral(".bwlog")).contains(QStringLiteral("dated")));
+}
+
+void tst_log_writer::logs_are_the_users_only_data()
+{
+    QTest::addColumn<int>("category");
+    QTest::addColumn<QString>("where"); // which log folder the record goes to
+    QTest::addColumn<bool>("folder_made"); // by the writer, so its mode is ours to set
+    QTest::addColumn<QStringList>("files");
+
+    const QString date = today();
+    QTest::newRow("web server log, new logs folder in the program folder")
+        << 13 << "program" << true << QStringList{"webserver_" + date + ".log"};
+    QTest::newRow("monitor log, new logs folder in the program folder")
+        << 9 << "program" << true
+        << QStringList{"monitor_" + date + ".bwlog", "critical_" + date + ".bwlog", "latest.bwlog"};
+    QTest::newRow("dated log in the existing default folder")
+        << 8 << "default" << false
+        << QStringList{"shared_classes_" + date + ".bwlog", "critical_" + date + ".bwlog", "latest.bwlog"};
+    QTest::newRow("dated log in a folder the settings name, outside the data folder")
+        << 4 << "settings" << false << QStringList{"user_" + date + ".bwlog", "critical_" + date + ".bwlog", "latest.bwlog"};
+    QTest::newRow("logs moved to the data folder")
+        << 16 << "data" << true << QStringList{"security_" + date + ".bwlog", "critical_" + date + ".bwlog", "latest.bwlog"};
+}
+
+// Logs tell what the user did and where: every file the writer creates is the
+// user's only, and so is every folder it makes, wherever it lies.
+void tst_log_writer::logs_are_the_users_only()
+{
+    QFETCH(int, category);
+    QFETCH(QString, where);
+    QFETCH(bool, folder_made);
+    QFETCH(QStringList, files);
+    const mode_t saved_mask = ::umask(022);
+
+    QTemporaryDir elsewhere;
+    QString folder;
+    if (where == QLatin1String("program"))
+        folder = program->path() + QStringLiteral("/logs/");
+    else if (where == QLatin1String("default"))
+    {
+        folder = program->path() + QStringLiteral("/default_path/logs/");
+        QVERIFY(QDir().mkpath(folder));
+    }
+    else if (where == QLatin1String("settings"))
+    {
+        folder = elsewhere.path() + QStringLiteral("/shared/logs/");
+        QVERIFY(QDir().mkpath(folder));
+        bw_tag_record settings;
+        settings.set_tag(QStringLiteral("default_path"), elsewhere.path() + QStringLiteral("/shared/"));
+        QVERIFY(settings.write_text_file(program->path() + QStringLiteral("/settings.txt")));
+    }
+    else
+    {
+        folder = data_logs;
+        bw_tag_record::set_program_folder(program->path() + QStringLiteral("/not_there"));
+    }
+
+    bw_tag_record().write_log(log_critical, QStringLiteral("who did what"), static_cast<e_log_category>(category));
+    ::umask(saved_mask);
+
+    if (folder_made)
+        QCOMPARE(mode_of(folder), 0700);
+    for (const QString& name : files)
+    {
+        QVERIFY2(read(folder + name).contains(QStringLiteral("who did what")), qPrintable(name));
+        QCOMPARE(mode_of(folder + name), 0600);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_log_writer)

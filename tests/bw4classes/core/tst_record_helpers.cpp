@@ -27,6 +27,9 @@ class tst_record_helpers : public QObject
     Q_OBJECT
 
 private slots:
+    void utf8_text_data();
+    void utf8_text();
+
     void text_file_round_trip_data();
     void text_file_round_trip();
     void read_missing_file_empties_record();
@@ -50,6 +53,8 @@ private slots:
 
     void split_messages_data();
     void split_messages();
+    void split_messages_keeps_position_data();
+    void split_messages_keeps_position();
     void split_messages_chunked_equals_whole_data();
     void split_messages_chunked_equals_whole();
 
@@ -65,6 +70,49 @@ private:
     QTemporaryDir temp;
 };
 
+namespace
+{
+const QChar nul(0);
+const QChar feff(0xFEFF);
+
+// The bytes of a literal, NULs included.
+template <int n>
+QByteArray bytes(const char (&literal)[n])
+{
+    return QByteArray(literal, n - 1);
+}
+}
+
+void tst_record_helpers::utf8_text_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("plain text") << QByteArray("<a>1</a>") << QStringLiteral("<a>1</a>");
+    QTest::newRow("multi-byte characters") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e \xe6\xbc\xa2") << QStringLiteral("Grüße 漢");
+    QTest::newRow("NUL does not end the text") << bytes("a\0b") << QString(QStringLiteral("a") + nul + QStringLiteral("b"));
+    QTest::newRow("NUL first") << bytes("\0x") << QString(nul + QStringLiteral("x"));
+    QTest::newRow("leading byte-order mark kept") << QByteArray("\xef\xbb\xbfx") << QString(feff + QStringLiteral("x"));
+    QTest::newRow("two leading byte-order marks kept")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf") << QString(feff) + feff;
+    QTest::newRow("byte-order mark inside kept") << QByteArray("x\xef\xbb\xbf") << QString(QStringLiteral("x") + feff);
+    QTest::newRow("invalid byte replaced") << QByteArray("a\xff" "b") << QString(QStringLiteral("a") + QChar(0xFFFD) + QStringLiteral("b"));
+    QTest::newRow("cut multi-byte character at the end replaced, not dropped")
+        << QByteArray("a\xe6\xbc") << QString(QStringLiteral("a") + QChar(0xFFFD) + QChar(0xFFFD));
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void tst_record_helpers::utf8_text()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(bw_tag_record::utf8_text(bytes), text);
+    QCOMPARE(bw_tag_record::utf8_text(bytes.constData(), bytes.size()), text);
+    // A slice of a larger buffer reads only its own bytes.
+    const QByteArray framed = "[" + bytes + "]";
+    QCOMPARE(bw_tag_record::utf8_text(framed.constData() + 1, bytes.size()), text);
+}
+
 void tst_record_helpers::text_file_round_trip_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -76,6 +124,13 @@ void tst_record_helpers::text_file_round_trip_data()
     QTest::newRow("lone carriage return kept") << QByteArray("<a>x\ry</a>") << QStringLiteral("<a>x\ry</a>");
     QTest::newRow("utf-8 text") << QByteArray("<t>Gr\xc3\xbc\xc3\x9f" "e</t>") << QStringLiteral("<t>Grüße</t>");
     QTest::newRow("empty file") << QByteArray() << QString();
+    QTest::newRow("NUL kept") << bytes("<a>x\0y</a>\n<b>2</b>")
+                              << QString(QStringLiteral("<a>x") + nul + QStringLiteral("y</a>\n<b>2</b>"));
+    QTest::newRow("the file's own byte-order mark dropped") << QByteArray("\xef\xbb\xbf<a>1</a>") << QStringLiteral("<a>1</a>");
+    QTest::newRow("a second byte-order mark is text")
+        << QByteArray("\xef\xbb\xbf\xef\xbb\xbf<a>1</a>") << QString(feff + QStringLiteral("<a>1</a>"));
+    QTest::newRow("byte-order mark inside a value kept")
+        << QByteArray("<a>\xef\xbb\xbfx</a>") << QString(QStringLiteral("<a>") + feff + QStringLiteral("x</a>"));
 }
 
 void tst_record_helpers::text_file_round_trip()
@@ -303,33 +358,45 @@ void tst_record_helpers::split_messages_data()
     QTest::addColumn<QByteArray>("buffer");
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QString>("tag");
+    const QString marker = QString::fromLatin1(server_marker);
+    const QString tag = QString::fromLatin1(server_tag);
 
     QTest::newRow("two messages and the start of a third")
         << QByteArray("<bw_msg>one</bw_msg><bw_ed_end><bw_msg>two</bw_msg>\n<bw_ed_end><bw_msg>thr")
-        << QStringList{"one", "two"} << QByteArray("<bw_msg>thr");
+        << QStringList{"one", "two"} << QByteArray("<bw_msg>thr") << marker << tag;
     QTest::newRow("unclosed only message stays byte for byte")
-        << QByteArray("<bw_msg>a\xc3") << QStringList{} << QByteArray("<bw_msg>a\xc3");
+        << QByteArray("<bw_msg>a\xc3") << QStringList{} << QByteArray("<bw_msg>a\xc3") << marker << tag;
     QTest::newRow("complete element waits for its end marker")
-        << QByteArray("<bw_msg>done</bw_msg>") << QStringList{} << QByteArray("<bw_msg>done</bw_msg>");
+        << QByteArray("<bw_msg>done</bw_msg>") << QStringList{} << QByteArray("<bw_msg>done</bw_msg>") << marker << tag;
     QTest::newRow("several elements in one message")
-        << QByteArray("<bw_msg>a</bw_msg><bw_msg>b</bw_msg><bw_ed_end>") << QStringList{"a", "b"} << QByteArray();
+        << QByteArray("<bw_msg>a</bw_msg><bw_msg>b</bw_msg><bw_ed_end>") << QStringList{"a", "b"} << QByteArray() << marker << tag;
     QTest::newRow("text between element and marker not kept")
-        << QByteArray("<bw_msg>a</bw_msg>\r\n<bw_ed_end>") << QStringList{"a"} << QByteArray();
+        << QByteArray("<bw_msg>a</bw_msg>\r\n<bw_ed_end>") << QStringList{"a"} << QByteArray() << marker << tag;
     QTest::newRow("empty element skipped, stream goes on")
         << QByteArray("<bw_msg></bw_msg><bw_msg>b</bw_msg><bw_ed_end><bw_msg>c</bw_msg><bw_ed_end>")
-        << QStringList{"b", "c"} << QByteArray();
+        << QStringList{"b", "c"} << QByteArray() << marker << tag;
     QTest::newRow("piece that does not parse is dropped")
-        << QByteArray("<bw_msg>broken<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray();
+        << QByteArray("<bw_msg>broken<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray() << marker << tag;
     QTest::newRow("piece without any element is dropped")
-        << QByteArray("garbage<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray();
+        << QByteArray("garbage<bw_ed_end><bw_msg>ok</bw_msg><bw_ed_end>") << QStringList{"ok"} << QByteArray() << marker << tag;
     QTest::newRow("empty pieces between markers")
-        << QByteArray("<bw_ed_end><bw_ed_end><bw_msg>x</bw_msg><bw_ed_end>") << QStringList{"x"} << QByteArray();
+        << QByteArray("<bw_ed_end><bw_ed_end><bw_msg>x</bw_msg><bw_ed_end>") << QStringList{"x"} << QByteArray() << marker << tag;
     QTest::newRow("utf-8 values decoded")
         << QByteArray("<bw_msg>Gr\xc3\xbc\xc3\x9f" "e</bw_msg><bw_ed_end>") << QStringList{QStringLiteral("Grüße")}
-        << QByteArray();
+        << QByteArray() << marker << tag;
     QTest::newRow("other tags ignored")
-        << QByteArray("<x>1</x><bw_msg>a</bw_msg><bw_ed_end>") << QStringList{"a"} << QByteArray();
-    QTest::newRow("empty buffer") << QByteArray() << QStringList{} << QByteArray();
+        << QByteArray("<x>1</x><bw_msg>a</bw_msg><bw_ed_end>") << QStringList{"a"} << QByteArray() << marker << tag;
+    QTest::newRow("empty buffer") << QByteArray() << QStringList{} << QByteArray() << marker << tag;
+    QTest::newRow("leading byte-order mark in a value kept")
+        << QByteArray("<m>\xef\xbb\xbfx</m><e>") << QStringList{QString(feff + QStringLiteral("x"))} << QByteArray()
+        << QStringLiteral("<e>") << QStringLiteral("m");
+    QTest::newRow("NUL in a value kept")
+        << bytes("<bw_msg>a\0b</bw_msg><bw_msg>\0</bw_msg><bw_ed_end>")
+        << QStringList{QString(QStringLiteral("a") + nul + QStringLiteral("b")), QString(nul)} << QByteArray() << marker << tag;
+    QTest::newRow("line breaks after the last marker wait in the buffer")
+        << QByteArray("<bw_msg>a</bw_msg><bw_ed_end>\r\n\n") << QStringList{"a"} << QByteArray("\r\n\n") << marker << tag;
 }
 
 void tst_record_helpers::split_messages()
@@ -337,19 +404,66 @@ void tst_record_helpers::split_messages()
     QFETCH(QByteArray, buffer);
     QFETCH(QStringList, messages);
     QFETCH(QByteArray, left);
-    QCOMPARE(bw_tag_record::split_messages(buffer, QString::fromLatin1(server_marker), QString::fromLatin1(server_tag)),
+    QFETCH(QString, marker);
+    QFETCH(QString, tag);
+    QByteArray kept = buffer;
+    QCOMPARE(bw_tag_record::split_messages(buffer, marker, tag), messages);
+    QCOMPARE(buffer, left);
+    // Fed with the position kept, from nothing searched yet: the same.
+    qint64 searched = 0;
+    QCOMPARE(bw_tag_record::split_messages(kept, marker, tag, searched), messages);
+    QCOMPARE(kept, left);
+    QCOMPARE(searched, qint64(left.size()));
+}
+
+void tst_record_helpers::split_messages_keeps_position_data()
+{
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<qint64>("searched");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<qint64>("searched_after");
+
+    const QByteArray one = "<bw_msg>a</bw_msg><bw_ed_end>";
+    QTest::newRow("no marker: all of it searched") << QByteArray("<bw_msg>abc") << qint64(0) << QStringList{}
+                                                   << QByteArray("<bw_msg>abc") << qint64(11);
+    QTest::newRow("marker straddling the end of the last search found")
+        << one << qint64(one.size() - 3) << QStringList{"a"} << QByteArray() << qint64(0);
+    QTest::newRow("marker ending just after the last search found")
+        << one << qint64(one.size() - 1) << QStringList{"a"} << QByteArray() << qint64(0);
+    QTest::newRow("bytes searched before are not searched again")
+        << one + "<bw_msg>b" << qint64(one.size() + 9) << QStringList{} << one + "<bw_msg>b" << qint64(one.size() + 9);
+    QTest::newRow("position beyond the buffer starts again")
+        << one << qint64(1000) << QStringList{"a"} << QByteArray() << qint64(0);
+    QTest::newRow("negative position starts again") << one << qint64(-4) << QStringList{"a"} << QByteArray() << qint64(0);
+    QTest::newRow("the rest after the last marker counts as searched")
+        << one + "<bw_msg>b" << qint64(0) << QStringList{"a"} << QByteArray("<bw_msg>b") << qint64(9);
+}
+
+void tst_record_helpers::split_messages_keeps_position()
+{
+    QFETCH(QByteArray, buffer);
+    QFETCH(qint64, searched);
+    QFETCH(QStringList, messages);
+    QFETCH(QByteArray, left);
+    QFETCH(qint64, searched_after);
+    QCOMPARE(bw_tag_record::split_messages(buffer, QString::fromLatin1(server_marker), QString::fromLatin1(server_tag), searched),
              messages);
     QCOMPARE(buffer, left);
+    QCOMPARE(searched, searched_after);
 }
 
 void tst_record_helpers::split_messages_chunked_equals_whole_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<int>("largest_chunk");
+    QTest::addColumn<bool>("keep_position");
     for (quint32 seed = 1; seed <= 6; ++seed)
     {
-        QTest::addRow("seed %u, chunks up to 3 bytes", seed) << seed << 3;
-        QTest::addRow("seed %u, chunks up to 97 bytes", seed) << seed << 97;
+        QTest::addRow("seed %u, chunks up to 3 bytes", seed) << seed << 3 << false;
+        QTest::addRow("seed %u, chunks up to 97 bytes", seed) << seed << 97 << false;
+        QTest::addRow("seed %u, chunks up to 3 bytes, position kept", seed) << seed << 3 << true;
+        QTest::addRow("seed %u, chunks up to 97 bytes, position kept", seed) << seed << 97 << true;
     }
 }
 
@@ -357,6 +471,7 @@ void tst_record_helpers::split_messages_chunked_equals_whole()
 {
     QFETCH(quint32, seed);
     QFETCH(int, largest_chunk);
+    QFETCH(bool, keep_position);
     QRandomGenerator random(seed);
 
     // A stream of the local link's messages with multi-byte characters, a few
@@ -364,7 +479,8 @@ void tst_record_helpers::split_messages_chunked_equals_whole()
     const QString marker = QStringLiteral("<bwend>");
     const QString tag = QStringLiteral("bw_message");
     const QStringList words = {QStringLiteral("plain"), QStringLiteral("Grüße"), QStringLiteral("漢字"),
-                               QStringLiteral("<inner>x</inner>"), QStringLiteral("a\nb"), QStringLiteral("€")};
+                               QStringLiteral("<inner>x</inner>"), QStringLiteral("a\nb"), QStringLiteral("€"),
+                               QString(feff), QString(nul), QStringLiteral("%00\r\n")};
     QByteArray stream;
     QStringList expected;
     for (int m = 0; m < 60; ++m)
@@ -392,12 +508,14 @@ void tst_record_helpers::split_messages_chunked_equals_whole()
 
     QByteArray buffer;
     QStringList in_chunks;
+    qint64 searched = 0;
     for (int at = 0; at < stream.size();)
     {
         const int size = 1 + static_cast<int>(random.bounded(largest_chunk));
         buffer += stream.mid(at, size);
         at += size;
-        in_chunks += bw_tag_record::split_messages(buffer, marker, tag);
+        in_chunks += keep_position ? bw_tag_record::split_messages(buffer, marker, tag, searched)
+                                   : bw_tag_record::split_messages(buffer, marker, tag);
     }
     QCOMPARE(in_chunks, at_once);
     QCOMPARE(buffer, tail);
@@ -458,6 +576,13 @@ void tst_record_helpers::form_body_to_tags_data()
     QTest::newRow("value holding its own closing tag dropped")
         << url_head + "a=x%3C%2Fa%3E%3Cb%3Ey&c=2" << "<c>2</c>";
     QTest::newRow("value holding other tags kept") << url_head + "a=%3Cb%3E1%3C%2Fb%3E" << "<a><b>1</b></a>";
+    QTest::newRow("%00 inside a value kept")
+        << url_head + "a=x%00y&b=2" << QString(QStringLiteral("<a>x") + nul + QStringLiteral("y</a><b>2</b>"));
+    QTest::newRow("leading byte-order mark of a value kept")
+        << url_head + "a=%EF%BB%BFx&b=" + feff + "y"
+        << QString(QStringLiteral("<a>") + feff + QStringLiteral("x</a><b>") + feff + QStringLiteral("y</b>"));
+    QTest::newRow("names taken as they stand, not percent-decoded")
+        << url_head + "a%5Fb=1&%41=2&a_b=3&A=4" << "<a_b>3</a_b><A>4</A>";
     QTest::newRow("boundary in the body only: still url-encoded")
         << url_head + "a=boundary=x&b=2" << "<a>boundary=x</a><b>2</b>";
 
