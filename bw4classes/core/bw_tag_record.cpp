@@ -589,9 +589,8 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
     // Searching back from the end stops at the latest marker, at worst at the
     // one just found, so only new bytes are scanned.
     const int last = buffer.lastIndexOf(marker);
-    const QByteArray complete = buffer.left(last);
-    buffer.remove(0, last + marker.size());
-    searched = buffer.size();
+    // Views into the buffer, not copies: a message may be hundreds of MB.
+    const QByteArray complete = QByteArray::fromRawData(buffer.constData(), last);
 
     const QByteArray open_tag = "<" + tag.toUtf8() + ">";
     const QByteArray close_tag = "</" + tag.toUtf8() + ">";
@@ -601,7 +600,7 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
         int piece_end = complete.indexOf(marker, from);
         if (piece_end < 0)
             piece_end = complete.size();
-        const QByteArray piece = complete.mid(from, piece_end - from);
+        const QByteArray piece = QByteArray::fromRawData(complete.constData() + from, piece_end - from);
         int position = 0;
         bool any = false;
         bool broken = false;
@@ -633,6 +632,8 @@ QStringList bw_tag_record::split_messages(QByteArray& buffer, QString end_marker
         }
         from = piece_end + marker.size();
     }
+    buffer.remove(0, last + marker.size());
+    searched = buffer.size();
     return messages;
 }
 

@@ -1,6 +1,7 @@
 // Deciphering and key conversion of outside text (server replies, stored
 // files, session keys), with the table the build installs.
 #include "bw_encrypt.h"
+#include "bw_tag_record.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -44,15 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray inner = reference_inner(cipher, input);
     if (lenient != QByteArray::fromBase64(inner))
         std::abort();
-    const bool outer_valid =
-        static_cast<bool>(QByteArray::fromBase64Encoding(input, QByteArray::AbortOnBase64DecodingErrors));
+    // The outer layer is read as the toolkit reads base64; only the inner one
+    // decides.
     const bool inner_canonical = QByteArray::fromBase64(inner).toBase64() == inner;
-    if (ok != (outer_valid && inner_canonical) || (ok && strict != lenient) || (!ok && !strict.isEmpty()))
+    if (ok != inner_canonical || (ok && strict != lenient) || (!ok && !strict.isEmpty()))
         std::abort();
 
     // Whatever the strict form accepts enciphers back to the same text (in
     // its canonical base64 form).
     if (ok && cipher.encrypt(strict) != QByteArray::fromBase64(input).toBase64())
+        std::abort();
+
+    // The input read as text survives enciphering whole: NULs and a leading
+    // byte-order mark included.
+    const QString text = bw_tag_record::utf8_text(input);
+    if (cipher.decrypt_text(cipher.encrypt_text(text).toLatin1()) != text)
         std::abort();
 
     // The input as a session key, then used as both keys.

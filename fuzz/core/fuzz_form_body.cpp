@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString request = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<int>(size));
+    const QString request = bw_tag_record::utf8_text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const bw_tag_record tags(bw_tag_record::form_body_to_tags(request));
 
     // Walk the elements: each begins with an allowed name and its value holds

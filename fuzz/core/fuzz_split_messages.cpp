@@ -1,6 +1,6 @@
 // Message splitting on any byte stream: fed whole and fed in chunks whose
-// sizes the input's first byte chooses, it gives the same messages and keeps
-// the same bytes.
+// sizes the input's first byte chooses, with or without the search position
+// kept, it gives the same messages and keeps the same bytes.
 #include "bw_tag_record.h"
 
 #include <cstdint>
@@ -20,12 +20,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     QByteArray buffer;
     QStringList in_chunks;
+    QByteArray kept;
+    QStringList kept_in_chunks;
+    qint64 searched = 0;
     for (int at = 0; at < stream.size(); at += step)
     {
         buffer += stream.mid(at, step);
         in_chunks += bw_tag_record::split_messages(buffer, marker, tag);
+        // The same with the search position kept between reads.
+        kept += stream.mid(at, step);
+        kept_in_chunks += bw_tag_record::split_messages(kept, marker, tag, searched);
+        if (searched != kept.size())
+            std::abort();
     }
-    if (in_chunks != at_once || buffer != whole)
+    if (in_chunks != at_once || buffer != whole || kept_in_chunks != at_once || kept != whole)
         std::abort();
     if (whole.contains(marker.toUtf8()))
         std::abort();
