@@ -65,7 +65,10 @@ int main(int argc, char** argv)
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             fail(QStringLiteral("cannot read %1").arg(path));
-        const QString text = QString::fromUtf8(file.readAll());
+        // Pointer and length, so a NUL does not end the template; a file's own
+        // byte-order mark is dropped, as for any text file read whole.
+        const QByteArray bytes = file.readAll();
+        const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
         for (const QString& marker : markers)
             if (text.contains(marker))
                 fail(QStringLiteral("%1 holds %2, which would cut the template file").arg(path, marker));

@@ -37,7 +37,7 @@ void bw4editor::update_message(QByteArray msg)
 
     // The reply comes over plain HTTP and may be forged: every test must pass,
     // and only a newer version with a web link is ever offered.
-    const bw_tag_record record(QString::fromUtf8(update_buffer));
+    const bw_tag_record record(bw_tag_record::utf8_text(update_buffer));
     const QString company = specification.get_tag(QStringLiteral("update_company"));
     const QString first_marker = specification.get_tag(QStringLiteral("update_first_marker"));
     const QString second_marker = specification.get_tag(QStringLiteral("update_second_marker"));
