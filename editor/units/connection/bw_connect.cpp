@@ -154,6 +154,9 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
     sleep_timer = new QTimer(this);
     sleep_timer->setInterval(10000);
     connect(sleep_timer, &QTimer::timeout, this, &bw_connect::sleep_timer_slot);
+    reply_timer = new QTimer(this);
+    reply_timer->setSingleShot(true);
+    connect(reply_timer, &QTimer::timeout, this, &bw_connect::reply_timer_slot);
     create_new_socket();
     status_text = string_for(QStringLiteral("disconnected_label"));
     button_text = string_for(QStringLiteral("connect_label"));

@@ -155,6 +155,9 @@ public:
     QPointer<QTimer> visible_timer;
     QPointer<QTimer> call_timer;
     QPointer<QTimer> sleep_timer;
+    // Bounds one reply from its first byte to its end by the call's time-out,
+    // however slowly its bytes trickle in.
+    QPointer<QTimer> reply_timer;
     QPointer<QTcpSocket> socket;
     QDateTime reply_deadline;
     QByteArray session_id;
@@ -256,6 +259,7 @@ private slots:
     void visible_timer_slot();
     void call_timer_slot();
     void sleep_timer_slot();
+    void reply_timer_slot();
     void data_sent(qlonglong bytes);
 
 protected:
@@ -272,6 +276,7 @@ private:
     // connection_name + " - " + the key's text + before_address + address.
     QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
+    void watch_unfinished_reply(bool reply_begins);
     bool handle_value(const QByteArray& value);
     bool handle_message_bytes(const QByteArray& bytes, int begin, int end);
     bool handle_message(const QString& command, QString text);

@@ -92,6 +92,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         end_marker_scan = 0;
     if (html_scan > reply_buffer.size())
         html_scan = 0;
+    const bool reply_begins = reply_buffer.isEmpty();
     reply_buffer.append(chunk);
     if (call_timer)
         call_timer->stop();
@@ -157,6 +158,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     if (markers.isEmpty())
     {
         end_marker_scan = reply_buffer.size();
+        watch_unfinished_reply(reply_begins);
         return;
     }
 
@@ -189,6 +191,9 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         p = m + bw_wire::end_marker().size();
     }
 
+    // What follows the last end marker is the start of the next reply.
+    watch_unfinished_reply(true);
+
     QPointer<bw_connect> alive(this);
     for (const auto& v : qAsConst(values))
     {
@@ -207,6 +212,40 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         complete.append(reply_buffer);
         reply_buffer.swap(complete);
     }
+}
+
+// A reply still unfinished keeps the call timer running, so a stall in its
+// middle is noticed, and must end within the call's time-out from its first
+// byte, so a server trickling bytes cannot hold the connection open.
+void bw_connect::watch_unfinished_reply(bool reply_begins)
+{
+    if (reply_buffer.isEmpty())
+    {
+        if (reply_timer)
+            reply_timer->stop();
+        return;
+    }
+    if (!call_timer || call_timer->interval() <= 0)
+        return;
+    call_timer->start();
+    if (reply_timer && (reply_begins || !reply_timer->isActive()))
+        reply_timer->start(call_timer->interval());
+}
+
+void bw_connect::reply_timer_slot()
+{
+    if (guard_local("reply_timer_slot"))
+        return;
+    if (reply_buffer.isEmpty() || (state != connected && state != checking_connection))
+        return;
+    log_line(QStringLiteral("A reply was still unfinished at the end of its call's time-out, bytes held: ")
+             + QString::number(reply_buffer.size()));
+    reply_buffer.clear();
+    end_marker_scan = 0;
+    stop_visible_timer();
+    user_type = 0;
+    change_state(disconnected);
+    emit warning_message(warning_text(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
 }
 
 // Deciphers one message and acts on it; false when the rest of the reply must
@@ -231,7 +270,7 @@ bool bw_connect::handle_value(const QByteArray& value)
     const QString a = message.take_tag(QStringLiteral("qqverk"));
     const QString b = message.take_tag(QStringLiteral("qqhozk"));
     const QString command = message.take_tag(QStringLiteral("cmd"));
-    if (reply_type_of(command) == reply_log_on_successful)
+    if (reply_type_of(command) == reply_log_on_successful && state == connecting)
     {
         const QByteArray key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
         const QByteArray key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
@@ -303,6 +342,13 @@ bool bw_connect::handle_message(const QString& command, QString text)
         break;
     case reply_log_on_successful:
         refresh = false;
+        // Only the answer to this log-on: taken in any other state it would
+        // undo a log-off (for quit or delete too) and stop its fallback.
+        if (state != connecting)
+        {
+            log_line(QStringLiteral("Reply ignored outside a log-on: ") + command);
+            break;
+        }
         log_on_reply(reply);
         break;
     case reply_log_on_failed_account_inactive:

@@ -459,6 +459,8 @@ void bw_connect::end_connection()
         sleep_timer->stop();
     if (call_timer)
         call_timer->stop();
+    if (reply_timer)
+        reply_timer->stop();
     if (activity_timer)
         activity_timer->stop();
     session_id.clear();

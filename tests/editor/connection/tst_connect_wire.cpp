@@ -23,6 +23,9 @@ class tst_connect_wire : public QObject
 {
     Q_OBJECT
 
+    const QString logged_on_again = QStringLiteral(
+        "<cmd>log_on_successful</cmd><user_type>1</user_type><session_id>sid-again</session_id>");
+
     std::unique_ptr<bw_test_server> server;
     QString strings;
 
@@ -454,6 +457,10 @@ private slots:
         QTest::newRow("disconnect, silent") << 6 << 5 << "silent" << "failed_to_disconnect_warning";
         QTest::newRow("quit, silent") << 4 << 3 << "silent" << "failed_to_disconnect_for_quit_warning";
         QTest::newRow("delete, silent") << 2 << 1 << "silent" << "failed_to_disconnect_for_delete_warning";
+        // A log-on reply to a log-off is no way back to connected.
+        QTest::newRow("disconnect, logged on again") << 6 << 5 << "log_on" << "failed_to_disconnect_warning";
+        QTest::newRow("quit, logged on again") << 4 << 3 << "log_on" << "failed_to_disconnect_for_quit_warning";
+        QTest::newRow("delete, logged on again") << 2 << 1 << "log_on" << "failed_to_disconnect_for_delete_warning";
     }
 
     void log_off()
@@ -470,6 +477,8 @@ private slots:
             server->queue_reply(QStringLiteral("log_off"), bw_test_reply::close_connection());
         else if (server_does == QLatin1String("silent"))
             server->queue_reply(QStringLiteral("log_off"), bw_test_reply::none());
+        else if (server_does == QLatin1String("log_on"))
+            server->queue_reply(QStringLiteral("log_off"), bw_test_reply::message(logged_on_again));
         QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         QSignalSpy live(c.get(), &bw_connect::update_live_connections);
         c->change_state(target);
@@ -493,6 +502,70 @@ private slots:
             QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
             QCOMPARE(c->status_text, text_of(QStringLiteral("disconnected_label")));
         }
+    }
+
+    void log_on_reply_while_connected_is_ignored()
+    {
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        const int syncs = server->count(QStringLiteral("send_whole_database")) + server->count(QStringLiteral("sync_database"));
+        const QByteArray session = c->session_id;
+        QSignalSpy changes(c.get(), &bw_connect::connection_changed);
+        QVERIFY(server->push(logged_on_again));
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(server->count(QStringLiteral("editor_probe")) == 1 && c->reply_buffer.isEmpty(), 5000);
+        QCOMPARE(c->state, connected);
+        QCOMPARE(c->user_type, 5);
+        QCOMPARE(c->session_id, session);
+        QVERIFY(!c->synchronising);
+        QCOMPARE(server->count(QStringLiteral("send_whole_database")) + server->count(QStringLiteral("sync_database")), syncs);
+        QVERIFY(changes.isEmpty());
+    }
+
+    // A reply that stalls half-way, or trickles in a byte at a time, ends
+    // within the call's time-out as a lost contact.
+    void unfinished_reply_loses_contact_data()
+    {
+        QTest::addColumn<bool>("trickle");
+        QTest::newRow("stalled") << false;
+        QTest::newRow("a byte at a time") << true;
+    }
+
+    void unfinished_reply_loses_contact()
+    {
+        QFETCH(bool, trickle);
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>ed_report_request</cmd><report>")
+                                                     + QString(4000, QLatin1Char('r')) + QStringLiteral("</report>"));
+        if (trickle)
+        {
+            reply.dribble_bytes = 1;
+            reply.dribble_interval_ms = 1;
+        }
+        else
+        {
+            reply.cut_after_bytes = 200;
+            reply.close_at_cut = false;
+        }
+        server->queue_reply(QStringLiteral("editor_probe"), reply);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(!c->reply_buffer.isEmpty(), 5000);
+        // The reply takes seconds to trickle in whole; the call allows 200 ms.
+        BW_WAIT_FOR((c->state) == (disconnected), 3000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
+        QCOMPARE(c->user_type, 0);
+        QVERIFY(c->reply_buffer.isEmpty());
+        QVERIFY(data.isEmpty());
+        QVERIFY(c->button_enabled);
+        QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
     }
 
     void disconnect_while_connecting()
