@@ -102,7 +102,7 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
         {
             db_list.data = cipher.decrypt_text(stored.data.toUtf8());
             if (QFile::exists(folder + QStringLiteral("db_list.txt")))
-                bw_tag_record::write_file_atomically(folder + QStringLiteral("db_list.txt"), db_list.data.toUtf8());
+                bw_tag_record::write_file_atomically(folder + QStringLiteral("db_list.txt"), db_list.data.toUtf8(), true);
         }
         choose_local_folder();
     }

@@ -292,6 +292,7 @@ private:
     void start_timer(QTimer* timer, int milliseconds);
     void set_labels(const QString& status_key, const QString& button_key);
     void seed_personal_database();
+    void restore_styles();
     QPointer<bw_table>* table_member(const QString& data_type);
 
     int end_marker_scan = 0;      // where the next end-marker search starts

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace
 {
@@ -47,6 +48,15 @@ QString handed_on(QString block)
     block.replace(QLatin1String("<change_data>"), QLatin1String("<data_changed>"));
     block.replace(QLatin1String("</change_data>"), QLatin1String("</data_changed>"));
     return block;
+}
+
+// A copy that is the user's only, whatever the mode of its source.
+bool copy_private(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return bw_tag_record::write_file_atomically(to, in.readAll(), true);
 }
 
 void delete_files_in(const QString& folder)
@@ -172,28 +182,29 @@ void bw_connect::send_local(const QString& msg)
 void bw_connect::seed_personal_database()
 {
     local_data.local_folder = bw_tag_record::folder_path(0) + QStringLiteral("Brenlow/personal_db/");
-    bw_tag_record::make_folder(local_data.local_folder);
+    bw_tag_record::make_folder(local_data.local_folder, true);
+    restore_styles();
     if (QFile::exists(local_data.local_folder + QStringLiteral("db.bweset")))
         return;
     const QString seed = bw_tag_record::program_folder() + QStringLiteral("/resources/pdb/");
-    QFile::copy(seed + QStringLiteral("db.bweset"), local_data.local_folder + QStringLiteral("db.bweset"));
+    copy_private(seed + QStringLiteral("db.bweset"), local_data.local_folder + QStringLiteral("db.bweset"));
     const QStringList folders = {QStringLiteral("content_edit"), QStringLiteral("content_records"),
                                  QStringLiteral("styles")};
     for (const QString& name : folders)
-        QDir().mkpath(local_data.local_folder + name);
+        bw_tag_record::make_folder(local_data.local_folder + name, true);
     // Two levels only: the files of each folder, and the files of its subfolders.
     for (const QString& name : folders)
     {
         const QDir from(seed + name);
         const QString to = local_data.local_folder + name + QLatin1Char('/');
         for (const QString& file : from.entryList(QDir::Files))
-            QFile::copy(from.filePath(file), to + file);
+            copy_private(from.filePath(file), to + file);
         for (const QString& sub : from.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         {
-            QDir().mkpath(to + sub);
+            bw_tag_record::make_folder(to + sub, true);
             const QDir inner(from.filePath(sub));
             for (const QString& file : inner.entryList(QDir::Files))
-                QFile::copy(inner.filePath(file), to + sub + QLatin1Char('/') + file);
+                copy_private(inner.filePath(file), to + sub + QLatin1Char('/') + file);
         }
     }
 }
@@ -222,11 +233,16 @@ void bw_connect::choose_local_folder()
     {
         id = bw_tag_record::unique_id(QStringLiteral("db"));
         db_list.set_tag(key, id);
-        QDir().mkpath(local_data.connection_folder);
+        // A folder the user named is left as it is; one made here is the user's only.
+        if (!QFileInfo(local_data.connection_folder).isDir())
+            bw_tag_record::make_folder(local_data.connection_folder, true);
         bw_tag_record::write_file_atomically(local_data.connection_folder + QStringLiteral("db_list.bwc"),
-                         cipher.encrypt_text(db_list.data).toUtf8());
+                         cipher.encrypt_text(db_list.data).toUtf8(), true);
     }
     local_data.local_folder = local_data.connection_folder + id + QLatin1Char('/');
+    // Made here, before any table makes it with the modes of its parent.
+    bw_tag_record::make_folder(local_data.local_folder, true);
+    restore_styles();
     load_changed_objects();
 }
 
@@ -250,9 +266,9 @@ void bw_connect::store_changed_objects()
     bw_tag_record lists;
     lists.set_tag(QStringLiteral("changed_object_bwid_list"), local_data.changed_object_bwid_list.join(QLatin1Char(',')));
     lists.set_tag(QStringLiteral("changed_object_list"), local_data.changed_object_list.join(object_splitter));
-    QDir().mkpath(local_data.local_folder);
+    bw_tag_record::make_folder(local_data.local_folder, true);
     if (!bw_tag_record::write_file_atomically(local_data.local_folder + QStringLiteral("id_list.bwc"),
-                          cipher.encrypt_text(lists.data).toUtf8()))
+                          cipher.encrypt_text(lists.data).toUtf8(), true))
         log_line(QStringLiteral("The list of changed objects could not be written."));
 }
 
@@ -307,6 +323,23 @@ void bw_connect::close_table(QString data_type)
     }
 }
 
+// A swap cut short (killed between its two renames) leaves no "styles" but the
+// set in use as "styles_old", which the next update would delete first.
+void bw_connect::restore_styles()
+{
+    const QString folder = local_data.local_folder;
+    if (folder.isEmpty())
+        return;
+    const QString styles = folder + QStringLiteral("styles");
+    const QString old = folder + QStringLiteral("styles_old");
+    if (QFileInfo::exists(styles) || !QFileInfo(old).isDir())
+        return;
+    if (QDir().rename(old, styles))
+        log_line(QStringLiteral("The styles of a cut style swap were put back."));
+    else
+        log_line(QStringLiteral("The styles of a cut style swap could not be put back."));
+}
+
 void bw_connect::update_styles()
 {
     const bw_tag_record update(local_data.db_settings.take_tag(QStringLiteral("bw_update_style")));
@@ -315,6 +348,7 @@ void bw_connect::update_styles()
     const QString folder = local_data.local_folder;
     if (folder.isEmpty())
         return;
+    restore_styles();
 
     // The new set is built beside the old one and swapped in only when whole.
     const QString staging = folder + QStringLiteral("styles_update/");
@@ -323,7 +357,7 @@ void bw_connect::update_styles()
         log_line(QStringLiteral("Style update refused, the old styles stay: ") + why);
         QDir(staging).removeRecursively();
     };
-    if (!QDir().mkpath(staging))
+    if (!bw_tag_record::make_folder(staging, true))
         return give_up(QStringLiteral("no room for the new styles"));
 
     const QStringList folders = update.get_tag_list(QStringLiteral("bw_folders"), QStringLiteral("<bwfolder>"));
@@ -336,7 +370,7 @@ void bw_connect::update_styles()
             continue;
         if (!bw_wire::plain_component(name))
             return give_up(QStringLiteral("a folder name is not a plain name"));
-        if (!QDir().mkpath(staging + name))
+        if (!bw_tag_record::make_folder(staging + name, true))
             return give_up(QStringLiteral("a folder could not be made"));
         made << name;
     }
@@ -361,6 +395,7 @@ void bw_connect::update_styles()
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             continue;   // a file whose folder was not announced is passed over
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         if (out.write(bytes) != bytes.size())
             return give_up(QStringLiteral("a file could not be written"));
     }
@@ -382,8 +417,9 @@ void bw_connect::update_styles()
     {
         const QDir old_dir(old);
         for (const QString& name : old_dir.entryList(QDir::Files | QDir::Hidden))
-            if (!QFile::exists(styles + QLatin1Char('/') + name))
-                QFile::rename(old_dir.filePath(name), styles + QLatin1Char('/') + name);
+            if (!QFile::exists(styles + QLatin1Char('/') + name)
+                && QFile::rename(old_dir.filePath(name), styles + QLatin1Char('/') + name))
+                QFile::setPermissions(styles + QLatin1Char('/') + name, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QDir(old).removeRecursively();
     }
 }
@@ -394,9 +430,9 @@ void bw_connect::store_db_settings(QString settings)
     update_styles();
     if (!local_data.local_folder.isEmpty())
     {
-        QDir().mkpath(local_data.local_folder);
+        bw_tag_record::make_folder(local_data.local_folder, true);
         if (!bw_tag_record::write_file_atomically(local_data.local_folder + QStringLiteral("db.bweset"),
-                              cipher.encrypt_text(local_data.db_settings.data).toUtf8()))
+                              cipher.encrypt_text(local_data.db_settings.data).toUtf8(), true))
             log_line(QStringLiteral("The database settings could not be written."));
     }
     local_data.db_name = local_data.db_settings.get_tag(QStringLiteral("db_name"));

@@ -523,11 +523,11 @@ void bw_connect::content_download_reply(const bw_tag_record& reply)
                      .arg(package.size()).arg(version_file_limit()));
         return;
     }
-    if (!bw_tag_record::write_file_atomically(path, package))
+    if (!bw_tag_record::write_file_atomically(path, package, true))
     {
-        if (!QDir().mkpath(content_folder))
+        if (!bw_tag_record::make_folder(content_folder, true))
             return;
-        if (!bw_tag_record::write_file_atomically(path, package))
+        if (!bw_tag_record::write_file_atomically(path, package, true))
         {
             log_line(QStringLiteral("download for content version failed."));
             return;

@@ -5,7 +5,9 @@
 
 #include "bw_encrypt.h"
 #include "bw_table.h"
+#include "bw_test_server.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -26,6 +28,34 @@ bool write_all(const QString& path, const QString& text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     return bw_tag_record(text).write_text_file(path);
+}
+
+// Files and folders under root whose modes are not the user's only (0600 and
+// 0700), leaving out the names given (written by other units).
+QStringList open_to_others(const QString& root, const QStringList& others)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size());
+        bool skipped = false;
+        for (const QString& other : others)
+            skipped = skipped || relative == other || relative.startsWith(other + QLatin1Char('/'));
+        if (skipped)
+            continue;
+        const QFileInfo info(path);
+        const auto mode = info.permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const auto wanted = info.isDir() ? (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)
+                                         : (QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (mode != wanted)
+            found << relative + QStringLiteral(" ") + QString::number(int(mode), 16);
+    }
+    return found;
 }
 
 QString style_file(const QString& folder, const QString& name, const QByteArray& bytes)
@@ -201,6 +231,40 @@ private slots:
         QVERIFY(!stored.contains(QLatin1String("bw_update_style")));
     }
 
+    // Killed between moving the old set aside and moving the new one in: the
+    // old set is put back at start, and before an update deletes it.
+    void cut_style_swap_is_put_back_data()
+    {
+        QTest::addColumn<bool>("at_start");
+        QTest::newRow("at start") << true;
+        QTest::newRow("before an update") << false;
+    }
+
+    void cut_style_swap_is_put_back()
+    {
+        QFETCH(bool, at_start);
+        auto c = with_old_styles();
+        const QString f = c->local_data.local_folder;
+        QVERIFY(QDir().rename(f + QStringLiteral("styles"), f + QStringLiteral("styles_old")));
+        if (at_start)
+        {
+            const QString connection_folder = c->local_data.connection_folder;
+            c.reset();
+            c = make(connection_folder);
+            QCOMPARE(c->local_data.local_folder, f);
+            QCOMPARE(read_all(f + QStringLiteral("styles/old_style/style.txt")), QStringLiteral("old"));
+        }
+        else
+        {
+            c->store_db_settings(QStringLiteral("<db_name>remote</db_name><bw_update_style><bw_folders>new_a</bw_folders>")
+                                 + style_file(QStringLiteral("new_a"), QStringLiteral("style.txt"), "A")
+                                 + QStringLiteral("</bw_update_style>"));
+            QCOMPARE(read_all(f + QStringLiteral("styles/new_a/style.txt")), QStringLiteral("A"));
+        }
+        QCOMPARE(read_all(f + QStringLiteral("styles/loose.txt")), QStringLiteral("loose"));
+        QVERIFY(!QDir(f + QStringLiteral("styles_old")).exists());
+    }
+
     void settings_without_a_style_update_leave_the_styles()
     {
         auto c = with_old_styles();
@@ -243,6 +307,50 @@ private slots:
         // The settings are still stored, without the update.
         QVERIFY(!c->local_data.db_settings.data.contains(QLatin1String("bw_update_style")));
         QCOMPARE(c->local_data.db_name, QStringLiteral("remote"));
+    }
+
+    // A database folder outside the data folder, as settings.txt may name:
+    // what the connection writes there after a log-on, a download with a style
+    // update and a content download is the user's only.
+    void files_are_the_users_only()
+    {
+        bw_test_server server;
+        QVERIFY(server.start());
+        server.database().settings = QStringLiteral("<db_name>remote</db_name><bw_update_style><bw_folders>s1</bw_folders>")
+                                     + style_file(QStringLiteral("s1"), QStringLiteral("style.txt"), "S")
+                                     + QStringLiteral("</bw_update_style>");
+        const QString root = fresh_folder(QStringLiteral("modes")) + QStringLiteral("inner/");
+        test_connect c(server_record(server.port()), root, strings);
+        c.local_data.changed_object_bwid_list = QStringList{QStringLiteral("u-1")};
+        c.local_data.changed_object_list = QStringList{QStringLiteral("<bwid>u-1</bwid>")};
+        c.change_state(8);
+        BW_WAIT_FOR(c.state == connected && !c.synchronising && !c.status_information_text.isEmpty(), 10000);
+        const QString f = c.local_data.local_folder;
+        QVERIFY(QFile::exists(f + QStringLiteral("styles/s1/style.txt")));
+        server.set_handler(QStringLiteral("editor_content_download"), [&](const bw_test_request&) {
+            return bw_test_reply::message(QStringLiteral("<cmd>ed_content_download</cmd><package>PKG</package><ctnt_file>v1</ctnt_file><client_db_path>")
+                                          + f + QStringLiteral("</client_db_path>"));
+        });
+        QSignalSpy data(&c, &bw_connect::data_available_signal);
+        c.send(QStringLiteral("<cmd>editor_content_download</cmd><version>1</version><client_db_path>") + f
+                   + QStringLiteral("</client_db_path>"),
+               20000);
+        BW_WAIT_FOR(QFile::exists(f + QStringLiteral("bwcontent/v1.bwef")), 5000);
+        c.local_data.changed_object_bwid_list = QStringList{QStringLiteral("u-2")};
+        c.local_data.changed_object_list = QStringList{QStringLiteral("<bwid>u-2</bwid>")};
+        c.change_state(6);
+        BW_WAIT_FOR(c.state == disconnected, 5000);
+        QVERIFY(QFile::exists(f + QStringLiteral("id_list.bwc")));
+        QVERIFY(QFile::exists(f + QStringLiteral("db.bweset")));
+        QVERIFY(QFile::exists(root + QStringLiteral("db_list.bwc")));
+        // The tables and the sync log are written by units of their own.
+        const QString db = f.mid(root.size(), f.size() - root.size() - 1);
+        QStringList others;
+        for (const char* name : {"accounts", "content_edit", "content_records", "usergroups", "users", "cache.bwc"})
+            others << db + QLatin1Char('/') + QString::fromLatin1(name);
+        const QStringList open = open_to_others(root, others);
+        QVERIFY2(open.isEmpty(), qPrintable(open.join(QStringLiteral(", "))));
+        QCOMPARE(QFileInfo(root.left(root.size() - 1)).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
     }
 
     void clear_cache()

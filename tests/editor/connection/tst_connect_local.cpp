@@ -5,6 +5,7 @@
 
 #include "bw_table.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QSignalSpy>
 #include <QtTest>
@@ -65,6 +66,22 @@ private slots:
             QVERIFY(QFile::exists(personal_folder() + QStringLiteral("content_records/content_records0.bwdb")));
             QVERIFY(!QFile::exists(personal_folder() + QStringLiteral("db.bwset")));
             QCOMPARE(c->local_data.db_settings.get_tag(QStringLiteral("db_name")), QStringLiteral("personal_db"));
+            // Every copy of the seed, and every folder made for it, is the user's only.
+            QDirIterator it(seed, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            int checked = 0;
+            while (it.hasNext())
+            {
+                const QString relative = it.next().mid(seed.size());
+                if (relative == QLatin1String("db.bwset"))
+                    continue;   // the plain twin of the settings is not copied
+                const QFileInfo copy(personal_folder() + relative);
+                const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+                QVERIFY2(copy.exists() && !(copy.permissions() & others), qPrintable(relative));
+                ++checked;
+            }
+            QVERIFY(checked > 3);
+            QCOMPARE(QFileInfo(personal_folder()).permissions() & QFileDevice::ReadOther, QFileDevice::Permissions());
         }
         // A second start copies nothing over what the user has.
         bw_tag_record mine(QStringLiteral("mine"));
