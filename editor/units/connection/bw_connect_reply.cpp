@@ -128,7 +128,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         if (bw_wire::find_in(reply_buffer, bw_wire::html_end(), html_scan - (bw_wire::html_end().size() - 1)) >= 0)
         {
             // A proxy or web server answered with a page instead of a reply.
-            const QString page = QString::fromUtf8(reply_buffer);
+            const QString page = bw_tag_record::utf8_text(reply_buffer);
             QString text = page;
             const int p = page.indexOf(QLatin1String("<p>"));
             if (p >= 0)
@@ -298,8 +298,8 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
     int element_begin = 0;
     int element_end = 0;
     if (!bw_wire::element_range(bytes, begin, end, bw_wire::cmd_open(), bw_wire::cmd_close(), &value_begin, &value_end, &element_begin, &element_end))
-        return handle_message(QString(), QString::fromUtf8(bytes.constData() + begin, end - begin));
-    const QString command = QString::fromUtf8(bytes.constData() + value_begin, value_end - value_begin);
+        return handle_message(QString(), bw_tag_record::utf8_text(bytes.constData() + begin, end - begin));
+    const QString command = bw_tag_record::utf8_text(bytes.constData() + value_begin, value_end - value_begin);
     const int type = reply_type_of(command);
     if (type == reply_sync_update || type == reply_data_package)
     {
@@ -310,10 +310,10 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
     }
     QString text;
     if (element_begin > begin)
-        text = QString::fromUtf8(bytes.constData() + begin, element_begin - begin)
-               + QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+        text = bw_tag_record::utf8_text(bytes.constData() + begin, element_begin - begin)
+               + bw_tag_record::utf8_text(bytes.constData() + element_end, end - element_end);
     else
-        text = QString::fromUtf8(bytes.constData() + element_end, end - element_end);
+        text = bw_tag_record::utf8_text(bytes.constData() + element_end, end - element_end);
     return handle_message(command, std::move(text));
 }
 

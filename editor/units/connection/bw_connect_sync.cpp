@@ -351,7 +351,7 @@ void save_sync_log(bw_connect& c)
         return;
     bw_tag_record::make_folder(c.local_data.local_folder);
     const QString path = c.local_data.local_folder + QStringLiteral("cache.bwc");
-    if (!bw_tag_record::write_file_atomically(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8()))
+    if (!bw_tag_record::write_file_atomically(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8(), true))
         write_warning(QStringLiteral("unable to open file for writing: ") + path);
 }
 

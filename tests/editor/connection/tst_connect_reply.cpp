@@ -183,6 +183,18 @@ private slots:
         QCOMPARE(c->state, connected);
     }
 
+    // A reply's text reaches the pages whole: a leading byte-order mark and a
+    // NUL are the server's characters, not a file header or an end.
+    void data_reply_text_is_kept_whole()
+    {
+        auto c = logged_on();
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        const QString text = QString(QChar(0xFEFF)) + QStringLiteral("<rows>3") + QChar(0) + QStringLiteral("4</rows>");
+        c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>db_change_data</cmd>") + text) + "<bw_ed_end>");
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.at(0).at(1).toString(), text);
+    }
+
     void status_information_is_kept()
     {
         auto c = logged_on();
