@@ -111,7 +111,8 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
     left = static_cast<int>(item_data.get_tag_int("position.left", 0));
     top = static_cast<int>(item_data.get_tag_int("position.top", 0));
     const bool hundred = kind == bwob_hotspot || kind == bwob_shape || kind == bwob_video || kind == bwob_audio;
-    width = static_cast<int>(item_data.get_tag_int("position.width", hundred ? 100 : 50));
+    const bool text_like = kind == bwob_text || kind == bwob_drag;
+    width = static_cast<int>(item_data.get_tag_int("position.width", hundred || text_like ? 100 : 50));
     height = static_cast<int>(item_data.get_tag_int("position.height", hundred ? 100 : 50));
     if (kind == bwob_audio)
         height = 30;
@@ -523,7 +524,9 @@ void bw_item_common::use_style(style_context the_style)
 
 void bw_item_common::use_style(QString style_settings)
 {
-    style.style_settings = bw_tag_record(style_settings);
+    style_context changed = style;
+    changed.style_settings = bw_tag_record(style_settings);
+    use_style(changed);
 }
 
 void bw_item_common::change_style(int value)

@@ -179,10 +179,10 @@ public:
     void log_style(QString message);
     // A file of the style folder; empty for a name that would leave the folder.
     QString style_file(QString name) const;
-    void apply_image(QString image);
+    virtual void apply_image(QString image);
     void read_marks_array(QString marks_array);
-    void set_rich_text(QString markup);
-    void background_style_menu_changed(int index);
+    virtual void set_rich_text(QString markup);
+    virtual void background_style_menu_changed(int index);
 
     int resting_z() const;
     QString prefix() const;

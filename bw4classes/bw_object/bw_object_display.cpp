@@ -496,10 +496,14 @@ void bw_object::hide_controls(bool hide)
 
 void bw_object::apply_focus(bool deselect)
 {
-    // Text and drag objects end their in-place editing, which comes with the
-    // text item's own editor.
     if (otype == bwob_text || otype == bwob_drag)
+    {
+        for (bw_graphics_text_item* item :
+             {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+            if (item)
+                item->end_editing(deselect);
         return;
+    }
     bw_item_common* item = edit_item();
     if (!item)
         return;

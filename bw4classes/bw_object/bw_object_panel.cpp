@@ -301,25 +301,39 @@ void bw_object::style_menu_changed(int index)
         item->style_menu_changed(index);
 }
 
-void bw_object::paragraph_menu_changed(int)
+void bw_object::paragraph_menu_changed(int index)
 {
-    // The in-place editor comes with the text item's own look.
+    for (bw_graphics_text_item* item : {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+        if (item)
+            item->paragraph_menu_changed(index);
 }
 
-void bw_object::character_menu_changed(int)
+void bw_object::character_menu_changed(int index)
 {
+    for (bw_graphics_text_item* item : {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+        if (item)
+            item->character_menu_changed(index);
 }
 
 void bw_object::selection_changed()
 {
+    for (bw_graphics_text_item* item : {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+        if (item)
+            item->selection_changed();
 }
 
 void bw_object::edit_button_pressed()
 {
+    for (bw_graphics_text_item* item : {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+        if (item)
+            item->start_editing();
 }
 
 void bw_object::editing_tab()
 {
+    for (bw_graphics_text_item* item : {edit_text_item.data(), static_cast<bw_graphics_text_item*>(edit_drag_item.data())})
+        if (item)
+            item->end_editing(true);
     emit tab_to_next_control(id);
 }
 
