@@ -169,6 +169,9 @@ void bw_graphics_text_item::use_style(style_context the_style)
 
 void bw_graphics_text_item::background_style_menu_changed(int index)
 {
+    // The item's copy of the data follows what the owner stores, shown or not.
+    if (owner && !filling && index >= 0)
+        item_data.set_tag_int("background_style", index);
     if (!owner || filling || index < 0 || index >= background_styles.size())
         return;
     filling = true;

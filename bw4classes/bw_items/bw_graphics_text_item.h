@@ -60,6 +60,7 @@ public:
 protected:
     bw_graphics_text_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind);
     void apply_size(int w, int h) override;
+    void double_clicked() override;
     // The rectangle the frames and the editor cover: the text's.
     virtual QRectF content_rect() const;
 

@@ -30,6 +30,11 @@ QString bw_graphics_text_item::get_markup() const
     return bw_bwml::markup(editor->document());
 }
 
+void bw_graphics_text_item::double_clicked()
+{
+    start_editing();
+}
+
 void bw_graphics_text_item::start_editing()
 {
     if (!owner || editor)
