@@ -39,60 +39,25 @@ void bw_graphics_audio_item::double_clicked()
     select_audio();
 }
 
+namespace
+{
+const bw_graphics_shape_item::media_choice& audio_choice()
+{
+    static const bw_graphics_shape_item::media_choice choice{
+        "local_audio", "remote_audio", "clear_local_audio_check",
+        "ob_graphic_shape.select_audio", "ob_graphic_shape.clear_audio",
+        "ob_graphic_shape.open_audio", "ob_graphic_shape.audio_filters", "enter_audio_link",
+        &bw_object::set_local_audio, &bw_object::set_remote_audio};
+    return choice;
+}
+}
+
 void bw_graphics_audio_item::select_audio()
 {
-    if (!owner || updating)
-        return;
-    updating = true;
-    const QString title = options.get_tag("application_title");
-    if (!owner->data.get_tag("local_audio").isEmpty())
-    {
-        if (bw_ask_user::current().question(nullptr, title, options.get_tag("clear_local_audio_check")))
-        {
-            if (file_button)
-            {
-                file_button->setText(options.get_tag("ob_graphic_shape.select_audio"));
-                file_button->setToolTip(QString());
-            }
-            if (owner)
-                owner->set_local_audio("");
-        }
-    }
-    else
-    {
-        const QString folder = options.get_tag("last_import_dir");
-        const QString chosen = bw_ask_user::current().open_file_name(
-            nullptr, options.get_tag("ob_graphic_shape.open_audio"), folder, options.get_tag("ob_graphic_shape.audio_filters"));
-        if (!chosen.isEmpty() && owner)
-        {
-            const QFileInfo info(chosen);
-            if (info.absolutePath() != folder)
-                owner->emit_set_last_import_directory(info.absolutePath());
-            if (owner && info.exists())
-            {
-                if (file_button)
-                {
-                    file_button->setText(options.get_tag("ob_graphic_shape.clear_audio"));
-                    file_button->setToolTip(chosen.section('/', -1));
-                }
-                owner->set_local_audio(chosen);
-            }
-        }
-    }
-    if (scene())
-        scene()->invalidate();
-    updating = false;
+    select_media_file(audio_choice());
 }
 
 void bw_graphics_audio_item::select_remote_audio()
 {
-    if (!owner || updating)
-        return;
-    updating = true;
-    QString link;
-    if (bw_ask_user::current().text(nullptr, options.get_tag("application_title"), options.get_tag("enter_audio_link"),
-                                    owner->data.get_tag("remote_audio"), link)
-        && owner)
-        owner->set_remote_audio(link);
-    updating = false;
+    select_media_link(audio_choice());
 }

@@ -4,8 +4,11 @@
 #include "bw_tag_record.h"
 #include "bw_button_holder.h"
 #include "bw_line_edit.h"
+#include "bw_ask_user.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGraphicsScene>
 #include <QFont>
 #include <QGraphicsSimpleTextItem>
 #include <QPushButton>
@@ -225,4 +228,62 @@ void bw_graphics_shape_item::set_height(int h)
 void bw_graphics_shape_item::apply_size(int w, int h)
 {
     setRect(0, 0, w, h);
+}
+
+void bw_graphics_shape_item::select_media_file(const media_choice& choice)
+{
+    if (!owner || updating)
+        return;
+    updating = true;
+    const QString title = options.get_tag("application_title");
+    if (!owner->data.get_tag(choice.local_key).isEmpty())
+    {
+        if (bw_ask_user::current().question(nullptr, title, options.get_tag(choice.clear_check)))
+        {
+            if (file_button)
+            {
+                file_button->setText(options.get_tag(choice.select_text));
+                file_button->setToolTip(QString());
+            }
+            if (owner)
+                (owner->*choice.set_local)(QString());
+        }
+    }
+    else
+    {
+        const QString folder = options.get_tag("last_import_dir");
+        const QString chosen = bw_ask_user::current().open_file_name(nullptr, options.get_tag(choice.open_title), folder,
+                                                                     options.get_tag(choice.filters));
+        if (!chosen.isEmpty() && owner)
+        {
+            const QFileInfo info(chosen);
+            if (info.absolutePath() != folder)
+                owner->emit_set_last_import_directory(info.absolutePath());
+            if (owner && info.exists())
+            {
+                if (file_button)
+                {
+                    file_button->setText(options.get_tag(choice.clear_text));
+                    file_button->setToolTip(chosen.section('/', -1));
+                }
+                (owner->*choice.set_local)(chosen);
+            }
+        }
+    }
+    if (scene())
+        scene()->invalidate();
+    updating = false;
+}
+
+void bw_graphics_shape_item::select_media_link(const media_choice& choice)
+{
+    if (!owner || updating)
+        return;
+    updating = true;
+    QString link;
+    if (bw_ask_user::current().text(nullptr, options.get_tag("application_title"), options.get_tag(choice.link_prompt),
+                                    owner->data.get_tag(choice.remote_key), link)
+        && owner)
+        (owner->*choice.set_remote)(link);
+    updating = false;
 }

@@ -54,6 +54,27 @@ protected:
     void apply_size(int w, int h) override;
     void preview_press(QGraphicsSceneMouseEvent* event) override;
 
+public:
+    // The file and link choices of the media kinds (video, audio): what
+    // differs between them is which keys they read and which setters they call.
+    struct media_choice
+    {
+        QString local_key;          // data key of the chosen file
+        QString remote_key;         // data key of the web link
+        QString clear_check;        // question before forgetting the file
+        QString select_text;        // file button text with no file
+        QString clear_text;         // file button text with a file
+        QString open_title;         // file dialog title
+        QString filters;            // file dialog filters
+        QString link_prompt;        // link question
+        void (bw_object::*set_local)(QString);
+        void (bw_object::*set_remote)(QString);
+    };
+
+protected:
+    void select_media_file(const media_choice& choice);
+    void select_media_link(const media_choice& choice);
+
 private:
     void build_shape_panel();
     void apply_shape_style();

@@ -30,60 +30,25 @@ void bw_graphics_video_item::double_clicked()
     select_video();
 }
 
+namespace
+{
+const bw_graphics_shape_item::media_choice& video_choice()
+{
+    static const bw_graphics_shape_item::media_choice choice{
+        "local_video", "remote_video", "clear_local_check",
+        "ob_graphic_shape.select", "ob_graphic_shape.clear",
+        "ob_graphic_shape.open_video", "ob_graphic_shape.video_filters", "enter_video_link",
+        &bw_object::set_local_video, &bw_object::set_remote_video};
+    return choice;
+}
+}
+
 void bw_graphics_video_item::select_video()
 {
-    if (!owner || updating)
-        return;
-    updating = true;
-    const QString title = options.get_tag("application_title");
-    if (!owner->data.get_tag("local_video").isEmpty())
-    {
-        if (bw_ask_user::current().question(nullptr, title, options.get_tag("clear_local_check")))
-        {
-            if (file_button)
-            {
-                file_button->setText(options.get_tag("ob_graphic_shape.select"));
-                file_button->setToolTip(QString());
-            }
-            if (owner)
-                owner->set_local_video("");
-        }
-    }
-    else
-    {
-        const QString folder = options.get_tag("last_import_dir");
-        const QString chosen = bw_ask_user::current().open_file_name(
-            nullptr, options.get_tag("ob_graphic_shape.open_video"), folder, options.get_tag("ob_graphic_shape.video_filters"));
-        if (!chosen.isEmpty() && owner)
-        {
-            const QFileInfo info(chosen);
-            if (info.absolutePath() != folder)
-                owner->emit_set_last_import_directory(info.absolutePath());
-            if (owner && info.exists())
-            {
-                if (file_button)
-                {
-                    file_button->setText(options.get_tag("ob_graphic_shape.clear"));
-                    file_button->setToolTip(chosen.section('/', -1));
-                }
-                owner->set_local_video(chosen);
-            }
-        }
-    }
-    if (scene())
-        scene()->invalidate();
-    updating = false;
+    select_media_file(video_choice());
 }
 
 void bw_graphics_video_item::select_remote_video()
 {
-    if (!owner || updating)
-        return;
-    updating = true;
-    QString link;
-    if (bw_ask_user::current().text(nullptr, options.get_tag("application_title"), options.get_tag("enter_video_link"),
-                                    owner->data.get_tag("remote_video"), link)
-        && owner)
-        owner->set_remote_video(link);
-    updating = false;
+    select_media_link(video_choice());
 }
