@@ -23,6 +23,8 @@ struct build_state
     // The content record as it goes back with a published version; the
     // control data stretch removes its administrative elements.
     QString c_record;
+    // The content's name without double quotes, for both page titles.
+    QString page_title;
 
     // The screen pages: counters and the build-wide arrays, one entry per page.
     int page_count = 0;

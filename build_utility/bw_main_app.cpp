@@ -255,7 +255,12 @@ void bw_main_app::build()
     m_building = true;
     stop_timer();
     if (build_setup() && !m_closing && build_screens() && !m_closing)
+    {
+        build_frame_pages();
+        build_control_pages();
+        build_screens_info();
         build_reply();
+    }
     m_building = false;
     // The editor's close_down may take its time; the wait counts from the reply.
     if (!m_closing)

@@ -121,6 +121,18 @@ private:
     bool build_setup();
     bool build_screens();
     void build_reply();
+    // The frame page, the style sheet and the end page.
+    void build_frame_pages();
+    // Both control pages with the control data between their filling and
+    // their rewriting.
+    void build_control_pages();
+    // The content record without its administrative elements, and the
+    // screens information.
+    void build_screens_info();
+    // The pass rules of an exported test as script lines.
+    QString pass_rules_script() const;
+    // Now, in the database's long date pattern.
+    QString created_text() const;
 
     // One screen page from its record (screen list id given).
     void build_screen_page(const QString& record_text, const QString& id);

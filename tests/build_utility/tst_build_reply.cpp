@@ -208,8 +208,11 @@ void tst_build_reply::reply_forms_by_publish_type()
     {
         QVERIFY(!reply.data.contains(QLatin1String("<all_pack_files>")));
         QVERIFY(bw_test_build_host::decode_form_1(reply.get_tag(QStringLiteral("all_bw792files")).toUtf8(), names, data));
-        QVERIFY(!names.contains(QStringLiteral("control_data.bwc")));
-        QVERIFY(!names.contains(QStringLiteral("screens_info")));
+        // The control data, the preview control page and the screens
+        // information serve a server or the preview server, never an export.
+        const bool exported = type == QLatin1String("7");
+        for (const char* name : {"control_data.bwc", "control_preview.html", "screens_info"})
+            QCOMPARE(names.contains(QLatin1String(name)), !exported);
     }
     else
     {
@@ -217,7 +220,8 @@ void tst_build_reply::reply_forms_by_publish_type()
         const QByteArray pack = reply.get_tag(QStringLiteral("all_pack_files.pack_bw287files")).toLatin1();
         QVERIFY(bw_test_build_host::read_pack(pack, names, data));
         const bw_tag_record edit(reply.get_tag(QStringLiteral("all_pack_files.edit_46files")));
-        QCOMPARE(edit.get_tag(QStringLiteral("content_record")), start.content_record);
+        // The content record goes back without its administrative elements.
+        QCOMPARE(edit.get_tag(QStringLiteral("content_record")), QStringLiteral("<screen_list>s1,s2</screen_list>"));
         QCOMPARE(edit.get_tag(QStringLiteral("screen_list_data")),
                  QStringLiteral("<screen_id>s1</screen_id>uld15ve<screen_id>s2</screen_id>"));
         // Every file of the style folder, its settings files among them.

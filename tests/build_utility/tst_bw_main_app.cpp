@@ -381,7 +381,10 @@ void tst_bw_main_app::first_files_in_order()
     start.specification = QStringLiteral("<publish><screen_size_title>T</screen_size_title><screen_size_text>X</screen_size_text>"
                                          "<screen_size_link_text>L</screen_size_link_text></publish>");
     run(app, start);
-    QCOMPARE(app.m_file_names, (QStringList{"blank.html", "screen_size.html", "buttons/B.css", "buttons/a.gif", "buttons/c.png"}));
+    QCOMPARE(app.m_file_names.mid(0, 5), (QStringList{"blank.html", "screen_size.html", "buttons/B.css", "buttons/a.gif", "buttons/c.png"}));
+    // No screens: the frame and control files follow at once.
+    QCOMPARE(app.m_file_names.mid(5), (QStringList{"index.html", "style.css", "end_exam.html", "control_data.bwc", "control.html",
+                                                   "control_preview.html", "screens_info"}));
     QCOMPARE(app.m_file_data.at(4), QByteArrayLiteral("c.png"));
     const QString size_page = QString::fromUtf8(app.m_file_data.at(1));
     QVERIFY(size_page.contains(QLatin1String("<title>T</title>")));

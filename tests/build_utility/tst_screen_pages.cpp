@@ -76,6 +76,10 @@ QString screen(const QString& bwid, int type, const QString& objects, const QStr
         .arg(objects, extra);
 }
 
+// The files that follow the screen pages of a preview build.
+const QStringList frame_files = {"index.html",   "style.css",            "end_exam.html", "control_data.bwc",
+                                 "control.html", "control_preview.html", "screens_info"};
+
 // A results template whose lines show their own placeholders.
 const QString results_template = QStringLiteral(
     "<screen_header>H[__text__]</screen_header><prep_screen_header>PH[__text__]</prep_screen_header>"
@@ -188,7 +192,7 @@ void tst_screen_pages::page_names_and_kind_lists()
     main_app_probe app;
     build(app, {screen("a", 0, ""), screen("b", 1, ""), screen("c", 0, ""), screen("d", 2, ""), screen("e", 3, ""), screen("f", 7, "")});
     const QStringList pages = app.m_file_names.mid(2);
-    QCOMPARE(pages, (QStringList{"q0.html", "p0.html", "q1.html", "q2.html", "q3.html", "q4.html"}));
+    QCOMPARE(pages, QStringList({"q0.html", "p0.html", "q1.html", "q2.html", "q3.html", "q4.html"}) + frame_files);
     QCOMPARE(app.m_file_names.size(), app.m_file_data.size());
     QCOMPARE(app.m_state.normal_screens, (QStringList{"0", "1"}));
     QCOMPARE(app.m_state.display_first_screens, QStringList{"2"});
@@ -215,7 +219,7 @@ void tst_screen_pages::screen_found_by_bwid_before_a_link()
     app.receive(start.text());
     QCOMPARE(app.m_state.g_screen_max_selections, QStringList{"7"});
     // A screen no record holds gets no page; the progress is still sent.
-    QCOMPARE(app.m_file_names.mid(2), QStringList{"q0.html"});
+    QCOMPARE(app.m_file_names.mid(2), QStringList{"q0.html"} + frame_files);
 }
 
 void tst_screen_pages::progress_per_screen_data()
@@ -459,7 +463,7 @@ void tst_screen_pages::pictures_and_links()
     QVERIFY(q0.contains("{picture id=bwd visibility=visible suffix=.png picture_link= "));
     // Without any image of 20 bytes the picture is left out.
     QVERIFY(!q0.contains("id=bwc"));
-    QCOMPARE(app.m_file_names.mid(2), (QStringList{"bwa.png", "bwb.gif", "bwd.png", "q0.html"}));
+    QCOMPARE(app.m_file_names.mid(2), QStringList({"bwa.png", "bwb.gif", "bwd.png", "q0.html"}) + frame_files);
     QCOMPARE(app.m_file_data.at(3), gif);
 }
 
@@ -761,7 +765,9 @@ void tst_screen_pages::unusable_ids_left_out()
     build(app, {screen("a", 0, objects)});
     QCOMPARE(app.m_state.object_names_list.first(), QStringLiteral("bwok"));
     for (const QString& name : app.m_file_names)
-        QVERIFY2(build_text::is_safe_id(QString(name).remove(".html").remove(".png").remove("buttons/")), qPrintable(name));
+        QVERIFY2(frame_files.contains(name) ||
+                     build_text::is_safe_id(QString(name).remove(".html").remove(".png").remove("buttons/")),
+                 qPrintable(name));
 }
 
 void tst_screen_pages::empty_element_and_unknown_kinds()
