@@ -22,6 +22,7 @@ namespace
 constexpr int default_inactivity_ms = 60000;
 // Set only by tests, to run the inactivity end without waiting a minute.
 const char* const inactivity_seam = "BW4_TEST_INACTIVITY_MS";
+const char* const random_seed_seam = "BW4_TEST_RANDOM_SEED";
 }
 
 bw_main_app::bw_main_app(int port) : QObject(nullptr)
@@ -46,7 +47,10 @@ void bw_main_app::start_up(int port, bool use_link)
     connect(m_timer.data(), &QTimer::timeout, this, &bw_main_app::shut_down);
     m_timer->start(inactivity_interval());
 
-    std::srand(static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
+    // Tests fix the seed so that two builds compare byte for byte.
+    bool fixed_seed = false;
+    const int seed = qEnvironmentVariableIntValue(random_seed_seam, &fixed_seed);
+    std::srand(fixed_seed ? static_cast<unsigned>(seed) : static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
 
     m_commands.insert(QStringLiteral("start"), int(e_local_command::start));
     m_commands.insert(QStringLiteral("close_down"), int(e_local_command::close_down));
