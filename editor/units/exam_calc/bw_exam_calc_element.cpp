@@ -149,7 +149,7 @@ bool bw_exam_calc::score_element(int type, const QString& marks_text, const QStr
         if (!ok)
             target = -1;
         run_over(m, min, max);
-        if (target >= -1 && target + 1 < n)
+        if (target >= -1 && target < n - 1)
             score = m.at(target + 1);
         QString options;
         int at = 0;

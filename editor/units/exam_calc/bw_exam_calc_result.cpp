@@ -66,6 +66,8 @@ QString bw_exam_calc::calculate_result(bool timed_out, preview_run_record& run, 
 
     const bool prepared = prepare(run, w);
     const bool walked = prepared && walk_screens(run, w);
+    run.passed_results_text = w.passed_texts.join(QString());
+    run.failed_results_text = w.failed_texts.join(QString());
     if (!w.warnings.isEmpty())
         run.result.set_tag(QStringLiteral("warning"), w.warnings);
     if (!walked)
@@ -439,9 +441,9 @@ bool bw_exam_calc::walk_one_screen(preview_run_record& run, walk_data& w, int p)
     t.replace(QStringLiteral("__num__"), QString::number(p));
 
     if (limited.score == limited.max || !w.classify)
-        run.passed_results_text += t;
+        w.passed_texts.append(t);
     else
-        run.failed_results_text += t;
+        w.failed_texts.append(t);
 
     if (limited.score != reported_score)
     {

@@ -24,6 +24,10 @@ struct bw_exam_calc::walk_data
     QStringList answers_lists;
     QStringList confidence;
     QStringList failed;
+    // Results texts of the walked screens, joined into the run's texts once
+    // the walk ends (also when it is abandoned).
+    QStringList passed_texts;
+    QStringList failed_texts;
     // Score-mismatch lines, written as the result's "warning" element.
     QString warnings;
     QString feedback_template;
