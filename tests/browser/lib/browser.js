@@ -1,0 +1,65 @@
+'use strict';
+// Debian's chromium, headless, in a fresh profile, with every console error and
+// page error of every frame collected.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { chromium } = require('playwright-core');
+
+const chromium_path = process.env.BW_CHROMIUM || '/usr/bin/chromium';
+
+async function launch(options) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-'));
+    const context = await chromium.launchPersistentContext(profile, Object.assign({
+        executablePath: chromium_path,
+        headless: true,
+        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+               '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+        viewport: { width: 900, height: 700 },
+    }, options || {}));
+    const errors = [];
+    const watch = (page) => {
+        page.on('console', (message) => {
+            if (message.type() === 'error') {
+                errors.push('console: ' + message.text() + ' at ' + JSON.stringify(message.location()));
+            }
+        });
+        page.on('pageerror', (error) => errors.push('page: ' + error.message));
+    };
+    context.pages().forEach(watch);
+    context.on('page', watch);
+    const close = async () => {
+        await context.close();
+        fs.rmSync(profile, { recursive: true, force: true });
+    };
+    return { context, errors, close };
+}
+
+// Arguments as --name value pairs.
+function arguments_of(argv) {
+    const out = {};
+    for (let i = 2; i + 1 < argv.length; i += 2) {
+        out[argv[i].replace(/^--/, '')] = argv[i + 1];
+    }
+    return out;
+}
+
+// Runs main, prints its failures, and ends with a status the test reads.
+function run(main) {
+    const failures = [];
+    const check = (ok, text) => {
+        if (!ok) {
+            failures.push(text);
+        }
+    };
+    main(check).then(() => {
+        failures.forEach((f) => console.log('FAIL: ' + f));
+        console.log(failures.length === 0 ? 'browser checks passed' : failures.length + ' browser checks failed');
+        process.exit(failures.length === 0 ? 0 : 1);
+    }, (error) => {
+        console.log('ERROR: ' + (error && error.stack ? error.stack : error));
+        process.exit(2);
+    });
+}
+
+module.exports = { launch, arguments_of, run };

@@ -1,0 +1,54 @@
+'use strict';
+// The shared table of scoring cases against the runner's scoring code, run in
+// a page: either the scoring piece alone (--script) or a served control page
+// (--url) that carries it.
+const fs = require('fs');
+const { launch, arguments_of, run } = require('./lib/browser');
+
+const args = arguments_of(process.argv);
+
+// The page's form of an element's marks.
+function page_marks(element) {
+    if (element.type !== 10) {
+        return element.marks;
+    }
+    const form = [0, 0, element.marks[0]];
+    (element.targets || []).forEach((rect, k) => form.push(rect ? [element.marks[k + 1]].concat(rect) : []));
+    return form;
+}
+
+run(async (check) => {
+    const table = JSON.parse(fs.readFileSync(args.table, 'utf8'));
+    const browser = await launch();
+    const page = await browser.context.newPage();
+    if (args.url) {
+        await page.goto(args.url);
+    } else {
+        await page.setContent('<!DOCTYPE html><html><body></body></html>');
+        await page.addScriptTag({ content: fs.readFileSync(args.script, 'utf8') });
+    }
+    const frame = args.frame ? page.frames().find((f) => f.name() === args.frame) : page.mainFrame();
+    check(frame, 'no frame named ' + args.frame);
+
+    for (const element of table.elements) {
+        const got = await frame.evaluate(([e, marks]) => {
+            const r = bw_score_element(e.type, marks, e.answer, e.options);
+            return { r, posted: e.type >= 4 && e.type <= 9 ? bw_posted_answer(e.type, e.answer) : e.answer };
+        }, [element, page_marks(element)]);
+        const want = element.expected;
+        const same = got.r.counted === want.counted &&
+            (!want.counted || (got.r.score === want.score && got.r.min === want.min && got.r.max === want.max));
+        check(same, element.case + ': expected ' + JSON.stringify(want) + ', got ' + JSON.stringify(got.r));
+        check(got.posted === element.posted, element.case + ': posts ' + JSON.stringify(got.posted) +
+              ', expected ' + JSON.stringify(element.posted));
+    }
+    for (const screen of table.screens) {
+        const got = await frame.evaluate(([s, marks]) => bw_score_screen(
+            s.elements.map((e) => e.type), marks, s.elements.map((e) => e.answer),
+            s.elements.map((e) => e.options), s.limits), [screen, screen.elements.map(page_marks)]);
+        check(JSON.stringify(got) === JSON.stringify(screen.expected),
+              screen.case + ': expected ' + JSON.stringify(screen.expected) + ', got ' + JSON.stringify(got));
+    }
+    check(browser.errors.length === 0, 'errors in the page: ' + browser.errors.join('; '));
+    await browser.close();
+});
