@@ -1,0 +1,200 @@
+// The change relay of a screen: object changes passed on, the undo list and
+// its walk, and update_data, the one way changes come back into the screen.
+#include "bw_screen.h"
+
+#include <QHash>
+#include <QSet>
+#include <QtDebug>
+
+namespace
+{
+// A walk of the undo list stops here whatever the edit points say.
+const int walk_limit = 50000;
+}
+
+void bw_screen::object_change(QString tag, QString data, QString undo_tag, QString undo_data)
+{
+    if (updating)
+        return;
+    emit add_change_to_queue(screen_id, label, tag, data, undo_tag, undo_data);
+}
+
+void bw_screen::set_edit_point()
+{
+    if (!changes.isEmpty())
+        changes.last()->edit_point = true;
+    emit set_undo_and_redo();
+}
+
+bool bw_screen::push_undo_record(QString bwid, QString tag, QString data, QString undo_tag, QString undo_data)
+{
+    if (bwid != screen_id)
+    {
+        saved_data.write_log(log_warning,
+                             "Undo record of screen " + bwid + " refused by screen " + screen_id + ". Tag: " + tag,
+                             log_editor);
+        return false;
+    }
+    change_position = std::max(0, std::min(change_position, static_cast<int>(changes.size())));
+    bool dropped = false;
+    while (changes.size() > change_position)
+    {
+        delete changes.takeLast();
+        dropped = true;
+    }
+    if (dropped)
+        emit set_undo_and_redo();
+    auto* record = new screen_change;
+    record->bwid = bwid;
+    record->tag = tag;
+    record->data = data;
+    record->undo_tag = undo_tag;
+    record->undo_data = undo_data;
+    changes.append(record);
+    change_position = changes.size();
+    return true;
+}
+
+void bw_screen::undo()
+{
+    for (int walked = 0; walked < walk_limit; ++walked)
+    {
+        change_position = std::min(change_position, static_cast<int>(changes.size()));
+        if (change_position < 1)
+            return;
+        const screen_change record = *changes[change_position - 1];
+        if (record.bwid == screen_id)
+        {
+            update_data(record.undo_tag, record.undo_data, false);
+            emit add_change_to_queue(record.bwid, label, record.undo_tag, record.undo_data, "", "");
+        }
+        change_position = std::min(change_position, static_cast<int>(changes.size())) - 1;
+        if (change_position < 1 || changes[change_position - 1]->edit_point)
+            return;
+    }
+}
+
+void bw_screen::redo()
+{
+    for (int walked = 0; walked < walk_limit; ++walked)
+    {
+        if (change_position < 0 || change_position >= changes.size())
+            return;
+        const int index = change_position;
+        const screen_change record = *changes[index];
+        if (record.bwid == screen_id)
+        {
+            update_data(record.tag, record.data, false);
+            emit add_change_to_queue(record.bwid, label, record.tag, record.data, "", "");
+        }
+        change_position = index + 1;
+        if (record.edit_point || change_position >= changes.size())
+            return;
+    }
+}
+
+void bw_screen::apply_object_list(QString value, bool keep_loaded_data)
+{
+    QString unread;
+    const QList<object_element> elements = read_object_list(value, &unread);
+    if (!unread.isEmpty() && unread != unread_elements)
+        saved_data.write_log(log_warning,
+                             "Screen " + screen_id + ": object list elements kept unread and written back as they are",
+                             log_editor);
+    unread_elements = unread;
+    QHash<QString, int> order;
+    for (int i = 0; i < elements.size(); ++i)
+        if (!order.contains(elements[i].id))
+            order.insert(elements[i].id, i);
+
+    // An object stays only when the list holds its element: a link to it
+    // elsewhere in the text must not keep it alive.
+    QList<int> gone;
+    QSet<QString> live;
+    for (int i = 0; i < objects.size(); ++i)
+    {
+        bw_object* object = objects[i];
+        if (object && order.contains(object->id) && !live.contains(object->id))
+        {
+            live.insert(object->id);
+            continue;
+        }
+        if (object && !order.contains(object->id))
+            object->take_down(true);
+        if (!object || !order.contains(object->id))
+            gone.append(i);
+    }
+    remove_object_entries(gone);
+
+    const bool was_applying = applying;
+    applying = true;
+    for (const object_element& element : elements)
+    {
+        if (live.contains(element.id))
+            continue;
+        live.insert(element.id);
+        if (QPointer<bw_object> object = add_object(element.data, element.id, false))
+            object->saved_data = keep_loaded_data ? bw_tag_record(element.data) : bw_tag_record();
+    }
+    applying = was_applying;
+
+    // The objects follow the list's order, so the next list written is this one.
+    std::stable_sort(objects.begin(), objects.end(), [&](const QPointer<bw_object>& a, const QPointer<bw_object>& b) {
+        return order.value(a ? a->id : QString(), elements.size())
+               < order.value(b ? b->id : QString(), elements.size());
+    });
+    broadcast_shape_objects();
+}
+
+void bw_screen::update_data(const QString tag, const QString data, const bool also_saved)
+{
+    const bool was_updating = updating;
+    updating = true;
+
+    if (tag.startsWith(QLatin1String("bw_object")))
+    {
+        const QString id = tag.section('.', 0, 0);
+        if (!current_data.data.contains(id))
+        {
+            saved_data.write_log(
+                log_warning, "An attempt has been made to create an object outside of the object list. Tag: " + tag,
+                log_editor);
+            qDebug().noquote() << tag << data;
+            updating = was_updating;
+            return;
+        }
+    }
+
+    if (tag == QLatin1String("object_list"))
+    {
+        apply_object_list(data, false);
+    }
+    else if (tag == QLatin1String("groups_list"))
+    {
+        groups = data.split(';');
+    }
+    else if (tag == QLatin1String("results_text_list"))
+    {
+        results_order = data.split(';', Qt::SkipEmptyParts);
+        refresh_results_menus();
+    }
+    else
+    {
+        QStringList parts = tag.split('.', Qt::SkipEmptyParts);
+        if (parts.size() >= 2)
+        {
+            const QString id = parts.takeFirst();
+            for (const QPointer<bw_object>& object : objects)
+                if (object && object->id == id)
+                {
+                    object->apply_change(parts.join('.'), data, also_saved);
+                    break;
+                }
+        }
+    }
+
+    current_data.set_tag(tag, data);
+    if (also_saved)
+        saved_data.set_tag(tag, data);
+    updating = was_updating;
+}
