@@ -40,7 +40,6 @@ protected:
     // handled (corrected or ending a pass, logged).
     virtual int random_position(int n);
 
-private:
     // One scored element.
     struct element_score
     {
@@ -49,6 +48,13 @@ private:
         qint64 min = 20000;
         qint64 max = -20000;
     };
+    // Scores element i of a screen (its e_element_type, marks as listed,
+    // answer with the escapes turned back) and fills its placeholders in the
+    // text; false when the calculation must be abandoned (logged).
+    bool score_element(int type, const QString& marks_text, const QString& answer, int i, bw_tag_record& text,
+                       element_score& out);
+
+private:
     // Working data of one calculation.
     struct walk_data;
 
@@ -61,8 +67,6 @@ private:
     void preparation_screens(preview_run_record& run, walk_data& w);
     bool walk_screens(preview_run_record& run, walk_data& w);
     bool walk_one_screen(preview_run_record& run, walk_data& w, int p);
-    bool score_element(int type, const QString& marks_text, const QString& answer, int i, bw_tag_record& text,
-                       element_score& out);
     bool match_field(int type, const QList<qint64>& marks, const QStringList& accepted, const QString& answer,
                      qint64& score);
     QString screen_feedback(const walk_data& w, int s, qint64 screen_score, const screen_limits& limits,
