@@ -38,6 +38,9 @@ QCoreApplication& application()
 
 bool safe_name(QString name)
 {
+    // The one built file without an extension.
+    if (name == QLatin1String("screens_info"))
+        return true;
     if (name.startsWith(QLatin1String("buttons/")))
         name = name.mid(8);
     const int dot = name.lastIndexOf(QLatin1Char('.'));

@@ -182,6 +182,8 @@ private slots:
     // With the installed templates.
     void every_script_parses_data();
     void every_script_parses();
+    void files_in_order_data();
+    void files_in_order();
     void hostile_author_text();
     void control_data_is_the_filled_page();
     void one_seed_one_build();
@@ -603,6 +605,28 @@ void tst_control_pages::every_script_parses()
             QVERIFY2(error.isEmpty(), qPrintable(QLatin1String(name) + QLatin1String(": ") + error));
         }
     }
+}
+
+void tst_control_pages::files_in_order_data()
+{
+    QTest::addColumn<QString>("type");
+    const QStringList all = {"index.html", "style.css", "end_exam.html", "control_data.bwc", "control.html", "control_preview.html",
+                             "screens_info"};
+    QTest::addColumn<QStringList>("files");
+    for (const char* type : {"1", "2", "3", "4", "5", "6", "8", "9"})
+        QTest::newRow(type) << QString::fromLatin1(type) << all;
+    QTest::newRow("7") << "7" << QStringList{"index.html", "style.css", "end_exam.html", "control.html"};
+}
+
+void tst_control_pages::files_in_order()
+{
+    QFETCH(QString, type);
+    QFETCH(QStringList, files);
+    main_app_probe app;
+    app.receive(build_fixture::start(fixture, type).text());
+    // The screen pages, then the frame, control and data files.
+    QCOMPARE(app.m_file_names.mid(app.m_file_names.indexOf("q2.html") + 1), files);
+    QVERIFY(app.m_file_names.indexOf("q0.html") > app.m_file_names.indexOf("screen_size.html"));
 }
 
 void tst_control_pages::hostile_author_text()
