@@ -163,6 +163,9 @@ void bw_main_app::build_control_pages()
             stay_alive_routines = m_templates.value(QStringLiteral("control_stay_alive_routines"));
         }
     }
+    // The scoring code is a template of its own, so that it can be run and
+    // tested without a page.
+    control.replace(QLatin1String("__control_scoring__"), m_templates.value(QStringLiteral("control_scoring")));
     control.replace(QLatin1String("__send_data_routine__"), send_data);
     control.replace(QLatin1String("__stay_alive_start__"), stay_alive_start);
     control.replace(QLatin1String("__stay_alive_routines__"), stay_alive_routines);

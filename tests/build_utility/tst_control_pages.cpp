@@ -5,6 +5,7 @@
 #include "page_scripts.h"
 
 #include "build_utility/build_text.h"
+#include "build_utility/control_script.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -589,6 +590,15 @@ void tst_control_pages::every_script_parses()
     QFETCH(QString, type);
     main_app_probe app;
     app.receive(build_fixture::start(fixture, type).text());
+    // The scoring code goes into both control pages.
+    const QString scoring = app.m_templates.value("control_scoring");
+    if (!scoring.isEmpty())
+    {
+        const QString first_line = control_script::clean_lines(scoring).section('\n', 1, 1);
+        QVERIFY(file_text(app, "control.html").contains(first_line));
+        if (type != QLatin1String("7"))
+            QVERIFY(file_text(app, "control_preview.html").contains(first_line));
+    }
     for (const char* name : {"index.html", "control.html", "control_preview.html"})
     {
         const QString page = file_text(app, QLatin1String(name));
