@@ -26,6 +26,11 @@ QString bw_ask_user::open_file_name(QWidget* parent, QString caption, QString fo
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+QString bw_ask_user::save_file_name(QWidget* parent, QString caption, QString path, QString filter)
+{
+    return QFileDialog::getSaveFileName(parent, caption, path, filter);
+}
+
 bool bw_ask_user::integer(QWidget* parent, QString title, QString label, int value, int minimum, int maximum,
                           int step, int& result)
 {

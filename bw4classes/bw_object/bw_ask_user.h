@@ -27,6 +27,8 @@ public:
 
     // A file to open; "" when the user cancels.
     virtual QString open_file_name(QWidget* parent, QString caption, QString folder, QString filter);
+    // A file to write; "" when the user cancels.
+    virtual QString save_file_name(QWidget* parent, QString caption, QString path, QString filter);
     // An integer from minimum to maximum; false when the user cancels.
     virtual bool integer(QWidget* parent, QString title, QString label, int value, int minimum, int maximum,
                          int step, int& result);

@@ -746,6 +746,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return answer_send_pack(r);
     if (cmd == QLatin1String("missing_sync_data"))
         return answer_missing(r);
+    if (auto reply = content_cmds.answer(*this, r))
+        return *reply;
     if (cmd == QLatin1String("send_status_info"))
         return bw_test_reply::message(QStringLiteral("<cmd>status_information</cmd>") + sync_settings.status_information);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));

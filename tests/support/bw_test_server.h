@@ -3,6 +3,7 @@
 #include "bw_test_database.h"
 #include "bw_test_reply.h"
 #include "bw_test_request.h"
+#include "bw_test_server_content.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -184,6 +185,9 @@ public:
     QList<bw_test_session> sessions() const;
     bw_test_session last_session() const;   // empty session when none
 
+    // The content page's commands (bw_test_server_content.h).
+    bw_test_content_commands& content_commands() { return content_cmds; }
+
     // The server's data and synchronisation script.
     bw_test_database& database();
     bw_test_sync& sync();
@@ -257,6 +261,7 @@ private:
     QStringList upload_list;
     QStringList upload_parts;
     bw_test_database data;
+    bw_test_content_commands content_cmds;
     bw_test_sync sync_settings;
     QStringList prepared_packs;
     bool packs_given = false;
