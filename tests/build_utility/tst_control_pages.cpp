@@ -166,6 +166,8 @@ private slots:
     void options_data();
     void options();
     void title_with_quotes();
+    void warning_with_a_leading_zero();
+    void slider_width_from_the_measurement();
     void result_view_data();
     void result_view();
     void export_pass_rules_and_texts();
@@ -361,6 +363,37 @@ void tst_control_pages::title_with_quotes()
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(evaluate(file_text(app, "control_preview.html"), "g_options[15]", &error).toString(),
              QStringLiteral("It's quoted \\ <b>&amp;"));
+}
+
+void tst_control_pages::warning_with_a_leading_zero()
+{
+    main_app_probe app;
+    echo_build(app, "5",
+               "<screen_size>640x480</screen_size><options_and_buttons><time_limit>1</time_limit><time_limit_number>30</time_limit_number>"
+               "<time_limit_warning>07</time_limit_warning></options_and_buttons>",
+               {build_fixture::screen("a", 0)});
+    const QString control = file_text(app, "control.html");
+    // Kept as stored; the page's script is not strict, so it still parses.
+    QVERIFY(control.contains("var g_options = [2,30,07,"));
+    QString error;
+    QCOMPARE(json(evaluate(control, "g_options[2], g_texts.time_left", &error)), QStringLiteral("7"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(evaluate(control, "g_texts.time_left", &error).toString(), QStringLiteral("7 left"));
+}
+
+void tst_control_pages::slider_width_from_the_measurement()
+{
+    // The editor's measurement writes "slider_width" outside the control button settings.
+    QString style = bar_style;
+    style.remove("<slider_width>20</slider_width>");
+    style += "<slider_width>24</slider_width>";
+    main_app_probe app;
+    echo_build(app, "5", "<screen_size>640x480</screen_size>", {build_fixture::screen("a", 0)}, style);
+    const QString control = file_text(app, "control.html");
+    QCOMPARE(bar_items(control), (QStringList{"back:2:60", "forward:589:50", "slider:63:24", "line:63:526"}));
+    QString error;
+    QCOMPARE(json(evaluate(control, "g_options.slice(10, 13)", &error)), QStringLiteral("[63,24,564]"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
 }
 
 void tst_control_pages::result_view_data()
@@ -683,7 +716,7 @@ void tst_control_pages::hostile_author_text()
         }
         const QString control = file_text(app, "control.html");
         // The texts object is renamed; find it by its first key.
-        const QRegularExpression texts_object("var (\\w+) = \\{\\ncomms_prob:");
+        const QRegularExpression texts_object("var (\\w+)\\s*=\\s*\\{\\s*comms_prob\\s*:");
         const QString texts_name = texts_object.match(control).captured(1);
         QVERIFY2(!texts_name.isEmpty(), "the texts object");
         QByteArray out;
