@@ -7,11 +7,16 @@
 #include <QGraphicsPixmapItem>
 #include <QObject>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
+class QFrame;
+class QLabel;
 class bw_object;
 
-// Shows a conditional feedback object (edit scene only) in the edit or the preview scene.
+// Shows a feedback object in the edit scene: its picture and, while it is
+// selected and raised, its rule: what it looks at, how it compares, and one
+// or two marks.
 class bw_graphics_feedback_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
@@ -21,9 +26,17 @@ class bw_graphics_feedback_item : public QObject, public bw_item_events<QGraphic
     Q_PROPERTY(qreal scale READ scale WRITE setScale)
 
 public:
+    QPointer<QFrame> mark_panel;
+    QPointer<QLabel> and_label;
+
     bw_graphics_feedback_item(bw_object* owner, QString id, QString data, QString screen_options, bool fixed);
     ~bw_graphics_feedback_item() override;
 
+    void update_conditions() override;
+
 protected:
     void apply_size(int w, int h) override;
+
+private:
+    void build_rule_panel();
 };

@@ -110,12 +110,16 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
 
     left = static_cast<int>(item_data.get_tag_int("position.left", 0));
     top = static_cast<int>(item_data.get_tag_int("position.top", 0));
-    const bool hundred = kind == bwob_hotspot || kind == bwob_shape || kind == bwob_video || kind == bwob_audio;
+    const bool hundred = kind == bwob_hotspot || kind == bwob_shape || kind == bwob_video || kind == bwob_audio
+                         || kind == bwob_field || kind == bwob_menu;
     const bool text_like = kind == bwob_text || kind == bwob_drag;
     width = static_cast<int>(item_data.get_tag_int("position.width", hundred || text_like ? 100 : 50));
     height = static_cast<int>(item_data.get_tag_int("position.height", hundred ? 100 : 50));
     if (kind == bwob_audio)
         height = 30;
+    // Narrow answer kinds are shown at their least width; the data keeps its value.
+    if (kind == bwob_field || kind == bwob_menu)
+        width = qMax(width, min_width());
     show_advanced = options.get_tag("show_advanced_controls") == "1";
     show_links = options.get_tag("show_text_links") == "1";
     self->setPos(left, top);
@@ -296,6 +300,8 @@ void bw_item_common::set_selected(bool is_selected, bool raise)
     if (is_selected && raise
         && (text_like || kind == bwob_shape || kind == bwob_audio || kind == bwob_video || kind == bwob_picture))
         self->setVisible(true);
+    if (edit && raise)
+        create_marks_panel();
     if (text_like && raise)
         reposition_controls();
     show_controls(is_selected, raise);
@@ -400,6 +406,7 @@ void bw_item_common::show_controls(bool show, bool panel)
         // The condition widgets decide the control link once they exist.
         set_link_icon_visible(control_link, panel);
         set_link_icon_visible(text_link, show_links && !show);
+        update_conditions();
         return;
     }
     if (controls_hidden && show)
@@ -567,6 +574,19 @@ void bw_item_common::apply_image(QString image)
 void bw_item_common::read_marks_array(QString marks_array)
 {
     item_data.set_tag("marks_array", marks_array);
+}
+
+void bw_item_common::create_marks_panel()
+{
+}
+
+void bw_item_common::update_conditions()
+{
+}
+
+QRectF bw_item_common::layout_rect() const
+{
+    return self->boundingRect();
 }
 
 void bw_item_common::set_rich_text(QString markup)

@@ -180,10 +180,17 @@ public:
     // A file of the style folder; empty for a name that would leave the folder.
     QString style_file(QString name) const;
     virtual void apply_image(QString image);
-    void read_marks_array(QString marks_array);
+    virtual void read_marks_array(QString marks_array);
+    // The marks panel of the answer kinds, built on the first raise.
+    virtual void create_marks_panel();
+    // The feedback kind's rule widgets follow its menus.
+    virtual void update_conditions();
     virtual void set_rich_text(QString markup);
     virtual void background_style_menu_changed(int index);
 
+    // The rectangle the controls are laid out round: the item's own, or a
+    // drag item's image.
+    virtual QRectF layout_rect() const;
     int resting_z() const;
     QString prefix() const;
     bool has_layer() const;

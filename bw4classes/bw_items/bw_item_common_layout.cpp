@@ -71,7 +71,7 @@ int image_width(QGraphicsItem* self)
 // shading panel 10 pixels past the rightmost and lowest control counted.
 void bw_item_common::reposition_controls()
 {
-    const QRectF r = self->boundingRect();
+    const QRectF r = layout_rect();
     const bool picture_like = kind == bwob_picture;
     if (picture_like && (!edit || !selection_frame || !select_button_holder))
         return;
@@ -241,6 +241,8 @@ void bw_item_common::layout_field(const QRectF& r, int& ex, int& ey)
     const int m = qMax(width, 160);
     if (results_text_menu)
         results_text_menu->setFixedWidth(m);
+    if (field_type_menu)
+        field_type_menu->setFixedWidth(m);
     const int rw = r.toRect().width();
     place(width_readout, rw + 6, 0);
     int x = qMax(rw, right_of(width_readout));
@@ -478,6 +480,7 @@ void bw_item_common::layout_feedback(const QRectF& r, int& ex, int& ey)
         text_link->show_lines(visible);
         text_link->setVisible(visible);
     }
+    update_conditions();
     take(ex, right_of(target_menu_holder));
     take(ex, right_of(control_link));
     take(ex, right_of(condition_menu_holder));

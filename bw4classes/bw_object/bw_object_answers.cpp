@@ -1,71 +1,286 @@
 // Marks lists, drag targets, and the candidate's answers in the preview.
 #include "bw_object.h"
 
-#include "bw_graphics_audio_item.h"
 #include "bw_graphics_button_item.h"
 #include "bw_graphics_drag_item.h"
-#include "bw_graphics_feedback_item.h"
 #include "bw_graphics_field_item.h"
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_menu_item.h"
-#include "bw_graphics_picture_item.h"
 #include "bw_graphics_shape_item.h"
-#include "bw_graphics_start_button_item.h"
 #include "bw_graphics_text_item.h"
 #include "bw_graphics_true_false_item.h"
-#include "bw_graphics_video_item.h"
 
+#include "bw_author_text.h"
+#include "bw_check_box.h"
+#include "bw_double_spin.h"
+#include "bw_drag_targets.h"
+#include "bw_field_match.h"
 #include "bw_item_common.h"
+#include "bw_marks_array.h"
 
-#include <QGraphicsItem>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSimpleTextItem>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QSignalBlocker>
 
-void bw_object::entry_changed(int, QString)
+#include <algorithm>
+
+namespace
 {
-    // Marks-panel rows come with the menu and field panels.
+// Restores the object's updating flag when a slot is done.
+class updating_scope
+{
+public:
+    explicit updating_scope(bool& flag) : flag(flag), was(flag) { flag = true; }
+    ~updating_scope() { flag = was; }
+
+private:
+    bool& flag;
+    bool was;
+};
+
+QStringList dense_entries(const QString& value)
+{
+    return value.split("<b6w>", Qt::SkipEmptyParts);
+}
 }
 
-void bw_object::entry_changed(int, double)
+void bw_object::entry_changed(int array_position, QString text)
 {
+    if (updating || array_position < 0 || array_position >= bw_marks_array::max_entries)
+        return;
+    text = bw_field_match::normalise(bw_author_text::clean(text));
+    updating_scope scope(updating);
+    // Row i shows entry i of the list as the readers see it, without empty parts.
+    QStringList entries = dense_entries(data.get_tag("marks_array"));
+    while (entries.size() <= array_position)
+        entries.append(QString());
+    QStringList fields = entries[array_position].split("<q3m>");
+    while (fields.size() < 2)
+        fields.append("0");
+    fields[0] = text;
+    entries[array_position] = fields.join("<q3m>");
+    entries.removeAll(QString());
+    const QString value = entries.join("<b6w>");
+    set_value("marks_array", value, "", false);
+    for (bw_item_common* item : {static_cast<bw_item_common*>(preview_menu_item.data()),
+                                 static_cast<bw_item_common*>(preview_field_item.data())})
+        if (item)
+            item->read_marks_array(value);
+    // The edit rows keep what is typed; only which rows take input moves on.
+    const int count = bw_marks_array::read_entries(value, false).size();
+    if (edit_menu_item)
+        edit_menu_item->marks_panel.update_row_states(count, edit_menu_item->fixed);
+    if (edit_field_item)
+        edit_field_item->marks_panel.update_row_states(count, edit_field_item->fixed);
 }
 
-void bw_object::entry_changed(QString, double)
+void bw_object::entry_changed(int array_position, double mark)
 {
+    if (updating || array_position < 0 || array_position >= bw_marks_array::max_entries)
+        return;
+    updating_scope scope(updating);
+    if (otype != bwob_menu && otype != bwob_field)
+        return;
+    QStringList entries = dense_entries(data.get_tag("marks_array"));
+    while (entries.size() <= array_position)
+        entries.append(QString());
+    QStringList fields = entries[array_position].split("<q3m>");
+    while (fields.size() < 2)
+        fields.append("0");
+    fields[1] = bw_marks_array::write_mark(mark * 100);
+    entries[array_position] = fields.join("<q3m>");
+    entries.removeAll(QString());
+    const QString value = entries.join("<b6w>");
+    set_value("marks_array", value, "", false);
+    for (bw_item_common* item : {static_cast<bw_item_common*>(preview_menu_item.data()),
+                                 static_cast<bw_item_common*>(preview_field_item.data())})
+        if (item)
+            item->read_marks_array(value);
+    const int count = bw_marks_array::read_entries(value, false).size();
+    if (edit_menu_item)
+        edit_menu_item->marks_panel.update_row_states(count, edit_menu_item->fixed);
+    if (edit_field_item)
+        edit_field_item->marks_panel.update_row_states(count, edit_field_item->fixed);
 }
 
-void bw_object::drag_check_box_entry_changed(QString, int)
+void bw_object::entry_changed(QString shape_id, double mark)
 {
+    if (updating || !edit_drag_item)
+        return;
+    updating_scope scope(updating);
+    for (drag_target_entry& row : edit_drag_item->targets)
+        if (row.sid == shape_id)
+        {
+            row.mark = mark * 100;
+            break;
+        }
+    rebuild_marks_array();
 }
 
-void bw_object::drag_target_pressed(QString)
+void bw_object::drag_check_box_entry_changed(QString shape_id, int state)
 {
+    if (updating || !edit_drag_item)
+        return;
+    updating_scope scope(updating);
+    for (drag_target_entry& row : edit_drag_item->targets)
+        if (row.sid == shape_id)
+        {
+            row.state = state;
+            break;
+        }
+    for (const QPointer<bw_double_spin>& box : edit_drag_item->mark_boxes)
+        if (box && box->key == shape_id)
+        {
+            box->setEnabled(state == 2 && !edit_drag_item->fixed);
+            break;
+        }
+    rebuild_marks_array();
+}
+
+void bw_object::drag_target_pressed(QString target_id)
+{
+    if (!edit_drag_item)
+        return;
+    e_highlight_type kind = highlight_magenta;
+    for (const drag_target_entry& row : edit_drag_item->targets)
+        if (row.sid == target_id)
+        {
+            if (row.mark > 0)
+                kind = highlight_dark_green;
+            break;
+        }
+    emit mouse_press(target_id, kind);
+}
+
+void bw_object::highlight_drag_targets()
+{
+    if (otype != bwob_drag || !edit_drag_item)
+        return;
+    const QList<drag_target_entry> rows = edit_drag_item->targets;
+    for (const drag_target_entry& row : rows)
+        if (row.state != 0)
+            emit mouse_press(row.sid, row.mark > 0 ? highlight_dark_green : highlight_magenta);
+}
+
+void bw_object::show_drag_answer(QString answer)
+{
+    if (otype != bwob_drag || !preview_drag_item)
+        return;
+    hide_result_marks();
+    preview_drag_item->show_answer(answer);
 }
 
 void bw_object::rebuild_marks_array()
 {
+    if (!edit_drag_item)
+        return;
+    const QString value = bw_drag_targets::marks_array(edit_drag_item->targets);
+    set_value("marks_array", value, "", false);
+    updating_scope scope(updating);
+    if (preview_drag_item)
+        preview_drag_item->read_marks_array(value);
 }
 
-void bw_object::set_shape_objects(QList<QPointer<bw_object>>)
+void bw_object::set_shape_objects(QList<QPointer<bw_object>> shapes)
 {
+    if (otype != bwob_drag)
+        return;
+    for (bw_graphics_drag_item* item : {edit_drag_item.data(), preview_drag_item.data()})
+        if (item)
+            item->update_targets(shapes);
+    const int parts = data.get_tag("marks_array").split("<b6w>").size();
+    if (parts != shapes.size())
+    {
+        updating_scope scope(updating);
+        rebuild_marks_array();
+    }
 }
 
 void bw_object::set_marks_array(QString marks_array)
 {
     set_value("marks_array", marks_array, "");
-    const bool was_updating = updating;
-    updating = true;
+    updating_scope scope(updating);
     if (otype == bwob_menu || otype == bwob_field || otype == bwob_drag)
         for (bw_item_common* item : {edit_item(), preview_item()})
             if (item)
-                item->read_marks_array(data.get_tag("marks_array"));
-    updating = was_updating;
+                item->read_marks_array(marks_array);
 }
 
 void bw_object::sort_marks_array()
 {
+    if (otype != bwob_menu && otype != bwob_field)
+        return;
+    QStringList entries = dense_entries(data.get_tag("marks_array"));
+    std::sort(entries.begin(), entries.end());
+    const QString value = entries.join("<b6w>");
+    set_value("marks_array", value, "", false);
+    updating_scope scope(updating);
+    for (bw_item_common* item : {edit_item(), preview_item()})
+        if (item)
+            item->read_marks_array(value);
 }
 
-void bw_object::apply_magic_entry(QString)
+void bw_object::apply_magic_entry(QString entry)
 {
+    // Pasted lines become stored list entries and markup: separators in them
+    // would cut the stored value.
+    const QStringList lines = bw_author_text::clean(entry).split(QRegularExpression("\r\n|\n|\r"), Qt::SkipEmptyParts);
+    switch (otype)
+    {
+    case bwob_menu:
+    case bwob_field:
+    {
+        QStringList entries;
+        for (int i = 0; i < bw_marks_array::max_entries; ++i)
+            entries.append(i < lines.size() ? lines[i].trimmed() + "<q3m>0" : QString());
+        const QString value = entries.join("<b6w>");
+        set_value("marks_array", value, "", false);
+        updating_scope scope(updating);
+        for (bw_item_common* item : {edit_item(), preview_item()})
+            if (item)
+                item->read_marks_array(value);
+        break;
+    }
+    case bwob_text:
+    case bwob_drag:
+    {
+        const QString style = data.get_tag("bwml").section("<bws>", 0, 0);
+        QStringList paragraphs;
+        for (const QString& line : lines)
+            paragraphs.append(style + "<bws>0<bws>" + line);
+        const QString markup = paragraphs.join("<bwb>");
+        const QString tag = id + ".bwml";
+        emit add_to_change_queue(tag, markup, tag, data.get_tag("bwml"));
+        emit set_edit_point();
+        data.set_tag("bwml", markup);
+        updating_scope scope(updating);
+        for (bw_item_common* item : {edit_item(), preview_item()})
+            if (item)
+                item->set_rich_text(markup);
+        break;
+    }
+    case bwob_shape:
+    {
+        const QString name = entry.trimmed().isEmpty() ? QString() : bw_author_text::clean(entry.trimmed());
+        set_value("name", name, "", false);
+        if (edit_shape_item)
+        {
+            const QString shown = name.isEmpty() ? screen_options.get_tag("ob_graphic_shape.name") : name;
+            if (edit_shape_item->name_label)
+                edit_shape_item->name_label->setText(shown);
+            if (edit_shape_item->name_edit)
+            {
+                updating_scope scope(updating);
+                edit_shape_item->name_edit->setText(shown);
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 bool bw_object::toggle_selected()
@@ -79,7 +294,7 @@ void bw_object::set_drag_target(QString target_id, double mark)
 {
     answer_text = target_id;
     answer_mark = target_id.isEmpty() ? static_cast<int>(data.get_tag_int("mark_if_not_selected", 0))
-                                      : static_cast<int>(mark);
+                                      : bw_marks_array::whole_mark(mark);
     emit drag_is_moved(this, !target_id.isEmpty());
 }
 
@@ -93,6 +308,8 @@ void bw_object::show_answer(int which)
     // The other kinds' answers show with their own looks.
     if (which != 2 && preview_hotspot_item)
         preview_hotspot_item->set_visual_state(answer_index == 1 ? "down" : "normal");
+    if (which != 2 && preview_drag_item)
+        preview_drag_item->show_answer(answer_text);
 }
 
 void bw_object::show_pressed(bool down)
@@ -124,16 +341,42 @@ void bw_object::set_link_hidden(int hidden, bool edit_stays_visible)
         edit->self->setVisible(hidden == 0 || edit_stays_visible);
 }
 
+namespace
+{
+void set_boxes(std::initializer_list<std::pair<bw_double_spin*, double>> boxes)
+{
+    for (const auto& [box, value] : boxes)
+        if (box)
+            box->setValue(value);
+}
+}
+
 void bw_object::set_to_correct_call()
 {
+    bw_item_common* item = edit_item_among({bwob_button, bwob_hotspot, bwob_true_false});
+    if (!item)
+        return;
+    if (otype == bwob_true_false)
+        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 1}, {item->false_selected_mark, 0}});
+    else
+        set_boxes({{item->not_selected_mark, 0}, {item->selected_mark, 1}});
 }
 
 void bw_object::set_false_to_correct_call()
 {
+    if (bw_item_common* item = edit_item_among({bwob_true_false}))
+        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 0}, {item->false_selected_mark, 1}});
 }
 
 void bw_object::set_to_incorrect_call()
 {
+    bw_item_common* item = edit_item_among({bwob_button, bwob_hotspot, bwob_true_false});
+    if (!item)
+        return;
+    if (otype == bwob_true_false)
+        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 0}, {item->false_selected_mark, 0}});
+    else
+        set_boxes({{item->not_selected_mark, 0}, {item->selected_mark, 0}});
 }
 
 void bw_object::menu_answer_change(int selection)
@@ -144,8 +387,36 @@ void bw_object::menu_answer_change(int selection)
     hide_result_marks();
 }
 
-void bw_object::field_answer_change(QString)
+void bw_object::field_answer_change(QString text)
 {
+    if (updating)
+        return;
+    answer_text = bw_field_match::normalise(text);
+    if (answer_text.isEmpty())
+    {
+        answer_index = -1;
+        return;
+    }
+    answer_index = -2;
+    if (!preview_field_item)
+        return;
+    if (preview_field_item->tick_cross)
+        preview_field_item->tick_cross->hide();
+    const int field_type = static_cast<int>(data.get_tag_int("field_type", 0));
+    if (field_type < 0 || field_type > 5)
+        return;
+    // Numbers are read as floating point in the C locale, minus sign kept.
+    field_answer answer;
+    answer.text = answer_text;
+    answer.number = answer_text.toDouble(&answer.has_number);
+    QList<qint64> marks;
+    for (int mark : preview_field_item->entry_marks)
+        marks.append(mark);
+    const field_entry_match taken =
+        bw_field_match::match(field_type, preview_field_item->entry_texts, marks, answer,
+                              e_entry_choice::first_then_higher, data.get_tag_int("mark_if_unmatched", 0));
+    if (taken.matched())
+        answer_index = taken.index;
 }
 
 void bw_object::field_cursor_move(int, int)

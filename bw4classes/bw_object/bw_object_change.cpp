@@ -309,14 +309,3 @@ void bw_object::hide_result_marks()
         preview_hotspot_item->result_mark->hide();
     emit hide_overall_score();
 }
-
-void bw_object::highlight_drag_targets()
-{
-    // The drag item's target rows come with its own panel.
-}
-
-void bw_object::show_drag_answer(QString)
-{
-    if (preview_drag_item)
-        hide_result_marks();
-}

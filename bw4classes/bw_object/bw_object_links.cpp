@@ -71,9 +71,9 @@ QString bw_object::drag_image_element()
     if (!preview_drag_item)
         return QString();
     const QString image = data.get_tag("image");
-    // The rendering of a drag item without a real image comes with its own look.
+    // Ten characters or fewer are no real image: the item's own rendering goes instead.
     if (image.size() <= 10)
-        return QString();
+        return preview_drag_item->save_image_fragment().replace("__obid__", build_id(id));
     QString element = "<__obid___drag_image>" + image + "</__obid___drag_image><__obid___height>"
                       + QString::number(data.get_tag_int("position.height", 50)) + "</__obid___height><__obid___width>"
                       + QString::number(data.get_tag_int("position.width", 50)) + "</__obid___width>";
@@ -158,6 +158,8 @@ void bw_object::image_button_pressed()
         edit_video_item->select_video();
     else if (edit_audio_item)
         edit_audio_item->select_audio();
+    else if (edit_drag_item)
+        edit_drag_item->select_image();
 }
 
 void bw_object::video_button_pressed()

@@ -209,11 +209,15 @@ void bw_object::background_style_menu_changed(int index)
 void bw_object::fb_target_changed(int index)
 {
     set_int("fb_target", index, 0, false);
+    if (edit_feedback_item)
+        edit_feedback_item->update_conditions();
 }
 
 void bw_object::fb_condition_changed(int index)
 {
     set_int("fb_condition", index, 1, false);
+    if (edit_feedback_item)
+        edit_feedback_item->update_conditions();
 }
 
 void bw_object::feedback_mark_1_change(double value)
@@ -229,6 +233,9 @@ void bw_object::feedback_mark_2_change(double value)
 void bw_object::field_type_changed(int index)
 {
     set_int("field_type", index, 0);
+    // Undo and redo come back through the menu too; the line follows either way.
+    if (preview_field_item)
+        preview_field_item->set_field_type(index);
 }
 
 void bw_object::hide_changed(int state)
