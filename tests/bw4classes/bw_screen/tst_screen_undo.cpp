@@ -53,7 +53,12 @@ QString mixed_record()
     for (int i = 0; i < kinds.size(); ++i)
         objects.append({QString("bw_object-%1").arg(i + 1),
                         editor::object_data(kinds[i], 20 + 40 * i, 20 + 30 * i, 100, 40,
-                                            kinds[i] == 1 || kinds[i] == 9 ? "<bwml></bwml>" : "")});
+                                            kinds[i] == 1 ? "<bwml></bwml>"
+                                            : kinds[i] == 9
+                                                // The drag already lists the screen's two shapes, so showing it records nothing.
+                                                ? "<bwml></bwml><marks_array><sid>bw_object-2</sid><mk>0</mk><tg>2</tg><b6w>"
+                                                  "<sid>bw_object-15</sid><mk>0</mk><tg>2</tg></marks_array>"
+                                                : "")});
     return editor::screen_record("S1", objects,
                                  "<results_text_list>bw_object-4;bw_object-7;bw_object-8;bw_object-14</results_text_list>");
 }
