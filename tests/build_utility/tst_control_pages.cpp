@@ -632,6 +632,10 @@ void tst_control_pages::every_script_parses()
         if (type != QLatin1String("7"))
             QVERIFY(file_text(app, "control_preview.html").contains(first_line));
     }
+    // The fixture asks for the raise-issue option, which only a new version carries.
+    const QString option = control_script::clean_lines(app.m_templates.value("raise_issue_option")).section('\n', 0, 0);
+    QVERIFY(!option.isEmpty());
+    QCOMPARE(file_text(app, "control.html").contains(option), type == QLatin1String("9"));
     for (const char* name : {"index.html", "control.html", "control_preview.html"})
     {
         const QString page = file_text(app, QLatin1String(name));
