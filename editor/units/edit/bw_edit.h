@@ -1,40 +1,448 @@
 #pragma once
 
+#include <QByteArray>
+#include <QGraphicsItem>
+#include <QIcon>
+#include <QList>
+#include <QMultiHash>
+#include <QPoint>
+#include <QPointer>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include "build_link_record.h"
+#include "bw_encrypt.h"
+#include "bw_form_control.h"
 #include "bw_tag_record.h"
+#include "cell_editor_record.h"
+#include "change_queue_entry.h"
+#include "e_tree_item_type.h"
+#include "preview_run_record.h"
+#include "version_entry.h"
 
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QFrame;
+class QGraphicsLineItem;
+class QGraphicsScene;
+class QGraphicsView;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTextEdit;
+class QToolButton;
+class QTreeWidgetItem;
+class bw_button_holder;
+class bw_check_box;
+class bw_paste_box;
+class bw_screen;
+class bw_screen_tree;
+class bw_shaded_rect;
+class bw_sparkle;
+class bw_splitter;
+class bw_table;
+class bw_table_widget;
+class bw_tree_item;
 class connection_handler;
+enum e_scale_type : int;
 
-// The content editor that the content page embeds in its screens tab. Until
-// its subsystem is built it carries only what the dock, the main window and the
-// local link rely on; its object name "edit_class" lets the edit menu find it.
+// The content editor of one exam, survey or lesson, embedded in the content
+// page's screens tab. Its object name "edit_class" lets the main window's edit
+// menu find it from the focus widget. The page drives it by direct calls; it
+// reaches the connection only through call_to_connection_signal.
 class bw_edit : public QWidget
 {
     Q_OBJECT
 
 public:
-    bw_edit(QWidget* parent, QString page_text, QString display_settings);
+    bw_edit(QWidget* parent, QString spec, QString display_settings);
+    ~bw_edit() override;
 
     // Set by the dock on every change of connection.
     bool server_connection = false;
     bool check_published_images = false;
-    QString data_folder;
 
-    // An edit-menu command letter; acts only while a screen layout is shown.
+    bool updating = true;
+    bool editable = false;
+    QString data_folder;                    // ends with "/"
+    bw_tag_record content_record;           // the open item's whole record
+    build_link_record build_link;
+    QString title_text;                     // after "application_title: " in question boxes
+    QPointer<QMenu> publish_menu;
+    QPointer<QPushButton> publish_button;
+    QPointer<QPushButton> save_button;
+    bool show_ticks = true;
+    int percent_or_score = 2;
+    bool show_overall_score = true;
+    bool show_feedback_rules = true;
+    bw_form_control control_mark_button;
+    bw_form_control control_cheat_button;
+    bw_form_control control_pause_button;
+    QPointer<QPushButton> mark_button;      // the preview panel's
+    bw_form_control control_finish_button;
+    bw_form_control control_confidence_menu;
+    bw_form_control control_unfinished_menu;
+    bw_form_control control_raise_issue_option;
+    bw_form_control feedback_show_ticks_button;
+    bw_form_control feedback_show_overall_score_button;
+    bw_form_control feedback_show_feedback_rules_button;
+    bw_form_control feedback_percent_or_score;
+    QPointer<bw_table_widget> results_rules_table;
+    QByteArray rules_row_order;
+    bw_form_control time_limit_group_box;
+    bw_form_control time_limit_number;
+    bw_form_control time_limit_countdown;
+    bw_form_control time_limit_warning;
+    bw_form_control try_again_group_box;
+    bw_form_control try_again_keep_result;
+    bw_form_control try_again_wipe_answers;
+    bw_form_control try_again_extra_time;
+    bw_form_control show_all_screens;
+    bw_form_control randomly_select_screens;
+    bw_form_control random_select_number;
+    bw_form_control forward_only;
+    bw_form_control random_screen_order;
+    bw_form_control category_label;
+    QPointer<bw_table_widget> categories_table;
+    QByteArray categories_row_order;
+    bw_form_control visual_style;
+    bw_form_control screen_size;
+    bw_form_control results_template;
+    bw_form_control cuid;
+    QPointer<QPlainTextEdit> custom_results_template;
+    bw_form_control controls_group_box;
+    bw_form_control feedback_group_box;
+    bw_form_control screen_selection_group_box;
+    bw_form_control screen_options_group_box;
+    bw_form_control visual_appearance_group_box;
+    int current_version = 0;
+    QPointer<bw_screen_tree> tree;
+    QList<version_entry> version_list;      // the next version first
+    bw_tag_record database_settings;
+    bw_tag_record lender_record;
+    QString lender_name;
+    bool cidhash_stale = false;
+    QString content_id;                     // bwid of the open item
+    QPointer<bw_sparkle> sparkle;
+    QStringList screen_templates;
+    QList<QGraphicsLineItem*> grid_lines;
+    QIcon icon_settings;
+    QIcon icon_previous_version;
+    QIcon icon_screen_prep;
+    QIcon icon_screen_prep_flagged;
+    QIcon icon_screen_first;
+    QIcon icon_screen_first_flagged;
+    QIcon icon_screen;
+    QIcon icon_screen_flagged;
+    QIcon icon_screen_last;
+    QIcon icon_screen_last_flagged;
+    QPointer<bw_table> content_edit_table;
+    bw_tag_record spec;                     // the editor's settings record
+    QList<change_queue_entry> change_queue;
+    preview_run_record preview_run;
+    bw_encrypt cipher;
+    QPointer<QScrollArea> categories_area;
+    QPointer<QGroupBox> categories_box;
+    QPointer<bw_splitter> screen_splitter;
+    QPointer<bw_splitter> left_splitter;
+    QList<int> left_splitter_sizes;
+    QPointer<bw_splitter> settings_splitter;
+    QPointer<QTabWidget> tabs;
+    int screen_tab = 2;                     // 2 layout, 3 preview: where a screen opens
+    int tab_index = 0;
+    bool read_only = true;
+    QPointer<QWidget> advanced_tab;
+    bw_tag_record user_record;
+    int user_type = 0;                      // e_user_type
+    bool user_read_only = true;
+    QMultiHash<QString, QString> cidhash;   // content bwid -> bwids of its content-edit records
+    QStringList screen_list;
+    QPointer<QAction> show_advanced_controls_action;
+    QPointer<QAction> show_text_links_action;
+    QPointer<QAction> show_feedbacks_action;
+    QPointer<QAction> hide_object_controls_action;
+    QPointer<QAction> auto_save_action;
+    QList<QPointer<QAction>> editing_actions;
+    int version_shown = -2;                 // -2 nothing, -1 the next version, else an old one
+    int import_expected = 0;
+    int import_count = 0;
+    bool importing = false;
+    cell_editor_record rule_type_editor;
+    cell_editor_record rule_category_editor;
+    cell_editor_record rule_comparison_editor;
+    cell_editor_record rule_level_editor;
+    cell_editor_record rule_number_editor;
+    cell_editor_record rule_try_again_editor;
+    cell_editor_record cat_type_editor;
+    cell_editor_record cat_force_editor;
+    QString visual_style_name;
+    QString visual_style_folder;
+    bw_tag_record visual_style_settings;
+    int screen_width = 0;
+    int screen_height = 0;
+    QPointer<QWidget> layout_tab;
+    QPointer<QGraphicsView> edit_view;
+    QPointer<QGraphicsScene> edit_scene;
+    QList<bw_shaded_rect*> edit_shading;
+    QPointer<QFrame> toolbar_strip;
+    QPointer<QFrame> preview_strip;
+    bw_button_holder* properties_holder = nullptr;   // owned by the edit scene
+    QPointer<QFrame> properties_frame;
+    QPointer<QToolButton> screen_button;
+    QPointer<QToolButton> edit_button;
+    QPointer<QToolButton> create_button;
+    QPointer<QToolButton> align_button;
+    QPointer<QToolButton> undo_button;
+    QPointer<QToolButton> redo_button;
+    QPointer<QCheckBox> flagged_box;
+    QPointer<QComboBox> screen_type_box;
+    QPointer<QSpinBox> max_selections_box;
+    QPointer<QLabel> score_max_type_label;
+    QPointer<QComboBox> score_max_type_box;
+    QPointer<QLabel> max_score_label;
+    QPointer<QDoubleSpinBox> max_score_box;
+    QPointer<QLabel> min_score_label;
+    QPointer<QDoubleSpinBox> min_score_box;
+    QList<QPointer<bw_check_box>> category_tick_boxes;
+    QPointer<QWidget> preview_tab;
+    QPointer<QGraphicsView> preview_view;
+    QPointer<QGraphicsScene> preview_scene;
+    QList<bw_shaded_rect*> preview_shading;
+    bw_button_holder* preview_holder = nullptr;      // owned by the preview scene
+    QPointer<QFrame> preview_frame;
+    QPointer<QCheckBox> show_answers_box;
+    QPointer<QTextEdit> results_pane;
+    QPointer<bw_paste_box> paste_box;
+    QPointer<QStackedWidget> left_stack;    // 0 the pasteboard, 1 the results pane
+    QPointer<QTextEdit> report_window;
+    QPointer<QAction> preview_screen_action;
+    QPointer<QMenu> preview_screen_menu;
+    QList<QGraphicsItem*> pending_removals;
+
+    // A text of the settings record by dotted key; empty when missing.
+    QString text(const QString& key) const;
+
+    // Set-up, editability and clearing.
+    void clear_editor(bool full);
+    void set_up_for_user(int user_type, QString user_record, QString database_settings, bw_table* content_edit_table,
+                         QStringList content_ids);
+    void set_editable(bool editable);
+    void apply_read_only();
     virtual void edit_command(QString command);
+    void write_cidhash();
+
+    // Opening an item and its tree.
+    void display_versions_and_screens(QString content_record);
+    QString display_in_tree(int version, QTreeWidgetItem* item);
+    void downloaded_version_ready(QString data);
+    void set_screen_item_icon(bw_tag_record screen_data, QTreeWidgetItem* item);
+    void sparkle_screen_items();
+    void remove_screen(QString bwid);
+    QString unique_screen_name(QString name, int except_index);
+    // The path of a published version's file, empty when its name is not a bare file name.
+    QString version_file_path(int version) const;
+
+    // Change queue and saving.
+    void end_object_editing();
+    bool check_for_screen_save(bool ask);
+    bool check_duplicate_ids();
+    // The first screen of that version whose object exists and which is attached to the scenes.
+    bw_screen* shown_screen(int version) const;
+    version_entry* find_version(int version);
+
+    // Pushed content-edit updates, screens and templates.
+    void update_content_edit(QString data);
+    void build_screen_menu();
+
+    // Visual style.
+    void load_visual_style(QString style);
+
+    // Settings tabs.
+    void display_test_settings(QString record);
+    void display_results_rules();
+    void display_categories();
+    void update_categories();
+    void display_screens_of_category(QString cat_id);
+
+    // Layout tab.
+    void arrange_layout_tab();
+    void display_screen_properties(bw_tag_record screen_data);
+    QString display_settings();
+
+    // Publishing.
+    void create_publish_menu();
+    void publish(int publish_type, QString item_id, QString browser_path);
+    void publish_after_save();
 
 public slots:
+    void remove_all_cell_widgets();
+    void add_change_to_queue(QString bwid, QString s_name, QString tag, QString data, QString undo_tag,
+                             QString undo_data);
+    void set_undo_and_redo();
+    void set_last_import_directory(QString dir);
+    void ask_for_pasteboard(QString object_id);
+    void content_report_context(QPoint pos);
+    void print_content_report(QPrinter* printer);
+    void preview_screen_slot();
+    void publish_slot(QString browser_path, int type);
+    void build_process_error(QProcess::ProcessError process_error);
+    void build_process_finished(int exitCode, QProcess::ExitStatus ext_status);
+    void build_process_output();
     virtual void message_from_local_client(connection_handler* socket);
+    void build_cancel();
+    void call_browser();
+    void zoom_layout(e_scale_type scale_type);
+
+private slots:
+    void tree_item_activated(QTreeWidgetItem* item, QTreeWidgetItem* previous);
+    void tree_item_clicked(QTreeWidgetItem* item, int column);
+    void tree_item_changed(QTreeWidgetItem* item, int column);
+    void tree_selection_changed();
+    void tree_content_menu(QPoint pos);
+    void screens_tab_changed(int value);
+    void setting_splitter_move(int pos, int index);
+    void drop_slot(bw_tree_item* item);
+
+    void control_mark_button_slot(int state);
+    void control_cheat_button_slot(int state);
+    void control_pause_button_slot(int state);
+    void control_finish_button_slot(int state);
+    void control_confidence_menu_slot(int state);
+    void feedback_show_ticks_button_slot(int state);
+    void feedback_show_overall_score_button_slot(int state);
+    void feedback_show_feedback_rules_button_slot(int state);
+    void control_show_percent_or_score_slot(int state);
+    void control_show_unfinised_menu_slot(int state);
+    void control_show_raise_issue_option_slot(int state);
+    void time_limit_slot(bool checked);
+    void time_limit_number_slot(int value);
+    void time_limit_show_countdown_slot(int state);
+    void time_limit_warning_slot(int value);
+    void try_again_keep_result_slot(int state);
+    void try_again_wipe_slot(int state);
+    void try_again_extra_time_slot(int value);
+    void select_screens_show_all_slot(bool toggled);
+    void select_screens_random_slot(bool toggled);
+    void select_screens_adaptive_slot(bool toggled);
+    void select_screens_random_number_slot(int value);
+    void select_screens_adaptive_number_slot(int value);
+    void screen_options_forward_only_slot(int state);
+    void screen_options_random_order_slot(int state);
+    void unique_id_slot(QString changed);
+    void visual_style_slot(int value);
+    void screen_size_slot(int value);
+    void results_template_slot(int value);
+    void custom_results_template_slot();
+
+    void results_cell_clicked(int row, int column);
+    void rule_type_edit(int selection);
+    void rule_category_edit(int selection);
+    void rule_comparison_edit(int selection);
+    void rule_try_again_edit(int selection);
+    void rule_level_edit(int selection);
+    void rule_number_edit(int value);
+    void rule_text_changed(int row, int column);
+    void rule_row_moved(int logical, int iold, int inew);
+
+    void categories_cell_clicked(int row, int column);
+    void category_text_changed(int row, int column);
+    void category_row_moved(int logical, int iold, int inew);
+    void cat_type_edit(int selection);
+    void cat_force_select_edit(int value);
+
+    void align_left();
+    void align_top();
+    void align_right();
+    void align_bottom();
+    void align_h_center();
+    void align_v_center();
+    void distribute_h();
+    void distribute_v();
+    void flagged_changed(int value);
+    void screen_type_change(int value);
+    void score_max_type_change(int value);
+    void min_score_changed(double value);
+    void max_score_changed(double value);
+    void max_selections_changed(int value);
+    void create_text_area();
+    void create_shape();
+    void create_picture();
+    void create_field();
+    void create_select_button();
+    void create_hotspot_button();
+    void create_true_false_button();
+    void create_drag();
+    void create_menu();
+    void create_video();
+    void create_audio();
+    void create_feedback();
+    void create_start_button();
+    void undo();
+    void redo();
+    void grid_none();
+    void grid_20();
+    void grid_30();
+    void grid_40();
+    void grid_50();
+    void grid_100();
+    void grid_custom();
+    void cut_object();
+    void copy_object();
+    void paste_object();
+    void duplicate_object();
+    void select_all();
+    void group_objects();
+    void ungroup_objects();
+    void delete_object();
+    void create_screen(QString which, int type);
+    void duplicate_screen(QString which, int type);
+    void delete_screen();
+    void save_as_template();
+    void set_advanced_controls();
+    void set_text_links();
+    void set_feedback_display();
+    void set_object_controls_display();
+    void set_auto_save();
+    void reset_call();
+    void cheat_call(int state);
+    void mark_call();
+    void left_splitter_move(int pos, int index);
+    void category_tick_box_slot(QString cat_id, int state);
+    void remove_graphic_items();
 
 signals:
-    void call_to_connection_signal(QString command, int timeout);
+    void call_to_connection_signal(QString message, int timeout);
+    void add_change_to_content_record_queue(QString content_id, QString key, QString value);
+    void check_for_content_save(bool ask);
     void msg_display(QString text);
     void show_progress(int range, QString title);
     void move_progress(int value);
 
-protected:
-    bw_tag_record page_spec;
-    bw_tag_record display_record;
+private:
+    void build_widgets(const bw_tag_record& display);
+    void build_settings_tab(const bw_tag_record& display);
+    void build_advanced_tab();
+    void connect_controls();
+    void read_cidhash_or_rebuild(const QStringList& content_ids);
+    void fill_results_templates();
+    void fill_visual_styles();
+    void dispose_versions();
+    void connect_screen(bw_screen* screen);
+    void version_layout_of_tabs();
+    void show_screen_item(bw_screen* screen);
+    void detach_all_screens();
+    void set_tabs_enabled(bool settings, bool advanced, bool layout, bool preview);
+    bool ask(const QString& key);
+    void warn(const QString& message);
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include "bw_tag_record.h"
+
+// One pending change of one record: the changed tags in the order they first
+// changed, each once, and the newest value of each. A plain value: a copy owns
+// its own change data.
+class change_queue_entry
+{
+public:
+    QString change_list;        // "<tag>" + name + "</tag>" per changed tag
+    bw_tag_record change_data;  // each changed tag with its newest value
+    QString bwid;               // the changed record's id
+    QString s_name;             // the screen's label in the content editor; empty in the pages
+};
