@@ -108,6 +108,9 @@ public:
     void set_style(QString style_folder, QString style_settings);
     void background_menu(QPoint point);
 
+    // Best and worst placement of the screen's drags on their targets.
+    QList<answer_entry> best_drag_answers(int& best_total, int& worst_total, int max_selections);
+
     // Selection and arrangement.
     void align_left();
     void align_right();
