@@ -167,6 +167,7 @@ void bw_main_app::build_control_pages()
     // tested without a page.
     control.replace(QLatin1String("__control_scoring__"), m_templates.value(QStringLiteral("control_scoring")));
     control.replace(QLatin1String("__send_data_routine__"), send_data);
+    control.replace(QLatin1String("__control_runner__"), m_templates.value(QStringLiteral("control_runner")));
     control.replace(QLatin1String("__stay_alive_start__"), stay_alive_start);
     control.replace(QLatin1String("__stay_alive_routines__"), stay_alive_routines);
     control.replace(QLatin1String("__raise_issue_function__"), QString());

@@ -1,6 +1,10 @@
 // The shared table of scoring cases, run in a page against the runner's own
-// scoring code as the build template file carries it.
+// scoring code: as the template carries it, and as the built control page
+// carries it after the build rewrote the page's script.
+#include "built_site.h"
 #include "node_script.h"
+
+#include "bw_test_page_server.h"
 
 #include <QtTest>
 
@@ -9,16 +13,35 @@ class tst_runner_scoring : public QObject
     Q_OBJECT
 
 private slots:
+    void scoring_table_in_the_page_data();
     void scoring_table_in_the_page();
 };
 
+void tst_runner_scoring::scoring_table_in_the_page_data()
+{
+    QTest::addColumn<bool>("built");
+    QTest::newRow("scoring template") << false;
+    QTest::newRow("built control page") << true;
+}
+
 void tst_runner_scoring::scoring_table_in_the_page()
 {
+    QFETCH(bool, built);
     const QString missing = node_missing();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    const node_result run = run_node(QStringLiteral("scoring_table.js"),
-                                     {QStringLiteral("--table"), QStringLiteral(BW_SUPPORT_DATA "/scoring_cases.json"),
-                                      QStringLiteral("--script"), QStringLiteral(BW_TEMPLATES "/control_scoring")});
+    QStringList arguments = {QStringLiteral("--table"), QStringLiteral(BW_SUPPORT_DATA "/scoring_cases.json")};
+    QTemporaryDir site;
+    bw_test_page_server server(site.path());
+    if (built)
+    {
+        const QString failed = build_site(5, site.path());
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(server.listen());
+        arguments << QStringLiteral("--url") << server.url(QStringLiteral("control.html"));
+    }
+    else
+        arguments << QStringLiteral("--script") << QStringLiteral(BW_TEMPLATES "/control_scoring");
+    const node_result run = run_node(QStringLiteral("scoring_table.js"), arguments);
     QVERIFY2(run.finished && run.exit_code == 0, qPrintable(run.output));
 }
 

@@ -20,7 +20,8 @@ async function launch(options) {
     const errors = [];
     const watch = (page) => {
         page.on('console', (message) => {
-            if (message.type() === 'error') {
+            // The browser's own request for a site icon is not the pages'.
+            if (message.type() === 'error' && !/\/favicon\.ico$/.test(message.location().url || '')) {
                 errors.push('console: ' + message.text() + ' at ' + JSON.stringify(message.location()));
             }
         });

@@ -1,0 +1,71 @@
+'use strict';
+// Steps of a scripted candidate in a built test: the screen and control
+// frames, waiting for a page to be shown and loaded, clicks and drags by mouse.
+
+function screen_frame(page) {
+    return page.frames().find((f) => f.name() === 'bw_screen_frame');
+}
+
+function control_frame(page) {
+    return page.frames().find((f) => f.name() === 'bw_control_frame');
+}
+
+// Polls a condition from node: the pages run under a paused fake clock, so
+// nothing that waits on the pages' own timers would ever see it change.
+async function until(condition, what, timeout_ms) {
+    const end = Date.now() + (timeout_ms || 30000);
+    for (;;) {
+        try {
+            const value = await condition();
+            if (value) {
+                return value;
+            }
+        } catch (e) {
+            // A frame that is navigating cannot answer yet.
+        }
+        if (Date.now() > end) {
+            throw new Error('timed out waiting for ' + what);
+        }
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+}
+
+// Waits until the screen frame shows name, loaded.
+async function shown(page, name) {
+    return until(async () => {
+        const frame = screen_frame(page);
+        if (!frame || !frame.url().endsWith('/' + name)) {
+            return null;
+        }
+        const ready = await frame.evaluate(() => document.readyState === 'complete');
+        return ready ? frame : null;
+    }, name);
+}
+
+// The centre of an element of a frame, in page coordinates.
+async function centre(frame, selector) {
+    const box = await frame.locator(selector).boundingBox();
+    return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+}
+
+async function click(page, frame, selector) {
+    const c = await centre(frame, selector);
+    await page.mouse.click(c.x, c.y);
+}
+
+// Drags an element by the mouse to a point of the screen (page coordinates).
+async function drag_to(page, frame, selector, x, y) {
+    const c = await centre(frame, selector);
+    await page.mouse.move(c.x, c.y);
+    await page.mouse.down();
+    await page.mouse.move((c.x + x) / 2, (c.y + y) / 2, { steps: 4 });
+    await page.mouse.move(x, y, { steps: 4 });
+    await page.mouse.up();
+}
+
+async function type_into(page, frame, selector, text) {
+    await click(page, frame, selector);
+    await page.keyboard.type(text);
+}
+
+module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into };

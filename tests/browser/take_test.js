@@ -1,0 +1,145 @@
+'use strict';
+// A candidate takes the every-kind test served as a preview: --run candidate
+// answers every kind by mouse and keyboard, moves with each control and
+// finishes; --run timer answers the preparation page and then waits, under the
+// fake clock, until the time runs out and the test posts itself.
+const path = require('path');
+const { launch, arguments_of, run } = require('./lib/browser');
+const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into } = require('./lib/run_helpers');
+
+const args = arguments_of(process.argv);
+const start_time = new Date('2026-12-14T09:00:00Z');
+
+async function answer_preparation(page, check, menu_choice, name) {
+    const prep = await shown(page, 'p0.html');
+    await prep.locator('#bwm1').selectOption({ index: menu_choice });
+    await type_into(page, prep, '#bwe1', name);
+    return prep;
+}
+
+async function candidate(page, check) {
+    const control = control_frame(page);
+    // Preparation: the start button refuses until every question is answered.
+    let prep = await shown(page, 'p0.html');
+    await click(page, prep, '.bw_start_button');
+    await until(() => prep.locator('#bw_screen_message').isVisible(), 'the preparation message');
+    check((await prep.locator('#bw_screen_message').textContent()) === 'The page could not be prepared.',
+          'the preparation problem is shown');
+    await click(page, prep, '#bw_screen_message');
+    check(!(await prep.locator('#bw_screen_message').isVisible()), 'a click puts the message away');
+    prep = await answer_preparation(page, check, 2, "Ann O'Neil, +1");
+    await page.screenshot({ path: path.join(args.shots, 'runner_preparation_page.png') });
+    await click(page, prep, '.bw_start_button');
+
+    // Shown first: the four entry fields with their filters.
+    let q0 = await shown(page, 'q0.html');
+    await page.clock.runFor(3000);
+    await type_into(page, q0, '#bwe1', '3.1a4');
+    await type_into(page, q0, '#bwe2', 'a b');
+    await type_into(page, q0, '#bwe3', 'ab');
+    await type_into(page, q0, '#bwe4', 'Say "hi", it\'s 1+1');
+    check((await q0.locator('#bwe1').inputValue()) === '3.14', 'the real-number filter keeps digits and one point');
+    check((await q0.locator('#bwe2').inputValue()) === 'ab', 'the no-space filter drops the space');
+    await page.clock.runFor(3000);
+    await click(page, control, '#bw_forward_button');
+
+    // The normal page: every kind.
+    let q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await click(page, q1, '#bwh1_20_70');
+    await click(page, q1, '#bwb2');
+    check(!(await q1.locator('#bwb2').evaluate((n) => n.classList.contains('bw_selected'))),
+          'a third selection is refused at two selections');
+    check((await q1.locator('#bwh1_20_70').evaluate((n) => n.style.opacity)) === '0.7', 'a pressed hotspot shows its down opacity');
+    await click(page, q1, '#bwtf1_true');
+    await q1.locator('#bwm1').selectOption({ index: 3 });
+    await type_into(page, q1, '#bwe1', 'Pariss');
+    await type_into(page, q1, '#bwe2', '1a5');
+    check((await q1.locator('#bwe2').inputValue()) === '15', 'the integer filter keeps digits');
+    // A drag let go elsewhere goes back; let go on its target it stays there.
+    const home = await centre(q1, '#bwd1');
+    await drag_to(page, q1, '#bwd1', 40, 40);
+    const back = await centre(q1, '#bwd1');
+    check(Math.abs(back.x - home.x) < 1 && Math.abs(back.y - home.y) < 1, 'a drag dropped off its targets returns');
+    await drag_to(page, q1, '#bwd1', 400, 370);
+    const placed = await centre(q1, '#bwd1');
+    check(Math.abs(placed.x - 400) < 2 && Math.abs(placed.y - 370) < 2, 'a drag dropped on its target sits on it');
+    await page.clock.runFor(5000);
+    await page.screenshot({ path: path.join(args.shots, 'runner_answered_question_page.png') });
+
+    // A reload of the screen frame keeps the answers.
+    await q1.evaluate(() => location.reload());
+    q1 = await shown(page, 'q1.html');
+    await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the restored field');
+    check((await q1.locator('#bwm1').evaluate((n) => n.selectedIndex)) === 3, 'the menu choice survives a reload');
+    check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the selection survives a reload');
+    const again = await centre(q1, '#bwd1');
+    check(Math.abs(again.x - 400) < 2 && Math.abs(again.y - 370) < 2, 'the drag stays on its target after a reload');
+
+    // The slider, dragged to its left end, goes back to the first screen.
+    const slider = await centre(control, '#bw_slider');
+    await page.mouse.move(slider.x, slider.y);
+    await page.mouse.down();
+    await page.mouse.move(slider.x - 300, slider.y, { steps: 5 });
+    await page.mouse.up();
+    q0 = await shown(page, 'q0.html');
+    check((await q0.locator('#bwe4').inputValue()) === 'Say "hi", it\'s 1+1', 'answers are kept across moves');
+    await page.clock.runFor(1000);
+
+    // The unfinished menu lists the last screen; choosing it goes there.
+    const menu = control.locator('#bw_unfinished_menu');
+    const listed = await menu.evaluate((m) => Array.from(m.options).map((o) => o.textContent));
+    check(JSON.stringify(listed) === JSON.stringify(['Screen', 'Screen 3']), 'the unfinished menu lists ' + JSON.stringify(listed));
+    await menu.selectOption({ label: 'Screen 3' });
+    const q2 = await shown(page, 'q2.html');
+    await page.clock.runFor(4000);
+    await click(page, q2, '#bwtf1_false');
+    await click(page, control, '#bw_back_button');
+    await shown(page, 'q1.html');
+    await page.clock.runFor(2000);
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q2.html');
+    await page.clock.runFor(1000);
+
+    // Finishing asks first, then posts; the answer opens in the screen frame.
+    let question = '';
+    page.once('dialog', (dialog) => {
+        question = dialog.message();
+        dialog.accept();
+    });
+    await click(page, control, '#bw_finish_button');
+    await shown(page, 'end_exam.html');
+    check(question === 'Have you finished the test?', 'the finish question: ' + JSON.stringify(question));
+}
+
+async function timer(page, check) {
+    const prep = await answer_preparation(page, check, 1, 'Bo');
+    await click(page, prep, '.bw_start_button');
+    await shown(page, 'q0.html');
+    const control = control_frame(page);
+    await page.clock.runFor(24 * 60 * 1000);
+    check((await control.locator('#bw_count_down').textContent()) === '6:00', 'six minutes are left');
+    await page.clock.runFor(60 * 1000);
+    const q0 = screen_frame(page);
+    await until(() => q0.locator('#bw_screen_message').isVisible(), 'the time-left message');
+    check((await q0.locator('#bw_screen_message').textContent()) === '5 minutes left.', 'the time-left warning');
+    await page.screenshot({ path: path.join(args.shots, 'runner_count_down_warning.png') });
+    await page.clock.runFor(5 * 60 * 1000);
+    await shown(page, 'end_exam.html');
+    check((await control.locator('#bw_count_down').textContent()) === 'The time is up.', 'the limit-reached text');
+}
+
+run(async (check) => {
+    const browser = await launch({ timezoneId: 'UTC' });
+    const page = await browser.context.newPage();
+    await browser.context.clock.install({ time: start_time });
+    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    await page.goto(args.url);
+    if (args.run === 'timer') {
+        await timer(page, check);
+    } else {
+        await candidate(page, check);
+    }
+    check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+    await browser.close();
+});
