@@ -64,6 +64,11 @@ async function candidate(page, check) {
     await drag_to(page, q1, '#bwd1', 400, 370);
     const placed = await centre(q1, '#bwd1');
     check(Math.abs(placed.x - 400) < 2 && Math.abs(placed.y - 370) < 2, 'a drag dropped on its target sits on it');
+    // A picture link shows its picture; that picture hides itself.
+    await click(page, q1, '#bwp1');
+    check((await q1.locator('#bwp2').evaluate((n) => n.style.visibility)) === 'visible', 'a picture link shows its picture');
+    await click(page, q1, '#bwp2');
+    check((await q1.locator('#bwp2').evaluate((n) => n.style.visibility)) === 'hidden', 'a shown picture hides when clicked');
     await page.clock.runFor(5000);
     await page.screenshot({ path: path.join(args.shots, 'runner_answered_question_page.png') });
 
@@ -101,6 +106,11 @@ async function candidate(page, check) {
     await shown(page, 'q2.html');
     await page.clock.runFor(1000);
 
+    // Line breaks cannot be typed into an entry field; the escapes take them too.
+    const escaped = await control.evaluate(() => bw_escape_answer('a\r\nb\nc\rd "e\', f+g'));
+    check(escaped === 'a__bw_return__b__bw_return__c__bw_return__d__bw_space____bw_d_quote__e__bw_s_quote____bw_comma__' +
+          '__bw_space__f__bw_plus__g', 'the escapes of a posted answer: ' + escaped);
+
     // Finishing asks first, then posts; the answer opens in the screen frame.
     let question = '';
     page.once('dialog', (dialog) => {
@@ -129,14 +139,24 @@ async function timer(page, check) {
     check((await control.locator('#bw_count_down').textContent()) === 'The time is up.', 'the limit-reached text');
 }
 
+// A window smaller than the test shows the screen-size page and starts nothing.
+async function small(page, check) {
+    await shown(page, 'screen_size.html');
+    const control = control_frame(page);
+    check(!(await control.evaluate(() => bw_run.started)), 'the run does not start in a small window');
+}
+
 run(async (check) => {
-    const browser = await launch({ timezoneId: 'UTC' });
+    const browser = await launch(args.run === 'small' ? { timezoneId: 'UTC', viewport: { width: 500, height: 400 } }
+                                                      : { timezoneId: 'UTC' });
     const page = await browser.context.newPage();
     await browser.context.clock.install({ time: start_time });
     await browser.context.clock.pauseAt(start_time.getTime() + 60000);
     await page.goto(args.url);
     if (args.run === 'timer') {
         await timer(page, check);
+    } else if (args.run === 'small') {
+        await small(page, check);
     } else {
         await candidate(page, check);
     }

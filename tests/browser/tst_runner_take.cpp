@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void posted_run_data();
     void posted_run();
+    void small_window_shows_the_screen_size_page();
 
 private:
     QTemporaryDir m_site;
@@ -91,6 +92,18 @@ void tst_runner_take::posted_run()
     }
     // The start page was asked for as "/" and got the run's screens.
     QVERIFY(server.requests.contains(QStringLiteral("GET /index.html")));
+}
+
+void tst_runner_take::small_window_shows_the_screen_size_page()
+{
+    bw_test_page_server server(m_site.path());
+    server.set_screen_number_list(QStringLiteral("0,1,2"));
+    QVERIFY(server.listen());
+    const node_result result = run_node(QStringLiteral("take_test.js"),
+                                        {QStringLiteral("--url"), server.url(QString()), QStringLiteral("--run"),
+                                         QStringLiteral("small"), QStringLiteral("--shots"), screenshots_folder()});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(server.posts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_runner_take)

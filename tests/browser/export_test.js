@@ -1,0 +1,51 @@
+'use strict';
+// The exported every-kind test, served or opened from files: answered,
+// finished, and its own result shown with the result texts and dates.
+const path = require('path');
+const { launch, arguments_of, run } = require('./lib/browser');
+const { until, control_frame, shown, click, type_into } = require('./lib/run_helpers');
+
+const args = arguments_of(process.argv);
+const start_time = new Date('2026-12-14T09:00:00Z');
+
+run(async (check) => {
+    const browser = await launch({ timezoneId: 'UTC' });
+    const page = await browser.context.newPage();
+    await browser.context.clock.install({ time: start_time });
+    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    await page.goto(args.url);
+    const control = control_frame(page);
+
+    const prep = await shown(page, 'p0.html');
+    await prep.locator('#bwm1').selectOption({ index: 1 });
+    await type_into(page, prep, '#bwe1', 'Cy');
+    await click(page, prep, '.bw_start_button');
+    await shown(page, 'q0.html');
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q1.html');
+    await click(page, control, '#bw_forward_button');
+    const q2 = await shown(page, 'q2.html');
+    await click(page, q2, '#bwtf1_false');
+
+    let question = '';
+    page.once('dialog', (dialog) => {
+        question = dialog.message();
+        dialog.accept();
+    });
+    await click(page, control, '#bw_finish_button');
+    check(question === 'This screen has no answer yet.\nHave you finished the test?',
+          'the finish question warns of screens without answers: ' + JSON.stringify(question));
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the result');
+    const text = await view.innerText();
+    // The last screen's false choice scores 1.00 of the run's 4.50: 22.22 %,
+    // below the pass rules' 70.
+    for (const part of ['Every kind', 'Score: 1.00 out of 4.50', 'Maximum: 4.50', 'Minimum: 0.00', 'Percentage: 22.22%',
+                        'Not yet', 'Ended: Monday 14 December 2026 09:01', 'Finished']) {
+        check(text.indexOf(part) >= 0, 'the result shows ' + JSON.stringify(part) + ' in ' + JSON.stringify(text));
+    }
+    check(!(await page.locator('#bw_screen_frame').isVisible()), 'the result takes the screen frame\'s place');
+    await page.screenshot({ path: path.join(args.shots, 'runner_export_result_' + args.name + '.png') });
+    check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+    await browser.close();
+});
