@@ -163,8 +163,11 @@ void bw_graphics_field_item::set_field_type(int field_type)
     case 5:
     {
         auto* real = new QDoubleValidator(-99999999999999.0, 99999999999999.0, 20, answer_edit);
-        // Numbers are matched in the C locale, so they are typed in it too.
-        real->setLocale(QLocale::c());
+        // Numbers are matched in the C locale, so they are typed in it too,
+        // without its comma as a group separator.
+        QLocale c = QLocale::c();
+        c.setNumberOptions(QLocale::RejectGroupSeparator);
+        real->setLocale(c);
         validator = real;
         break;
     }
