@@ -535,6 +535,12 @@ void tst_answer_items::pictures()
                                                                 "<left>1100</left><top>40</top>"));
     for (bw_object* drag : {&text_drag, &image_drag})
         drag->set_shape_objects({&shape});
+    // Drawn in the style the personal database starts with.
+    const QString style_folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
+    bw_tag_record style;
+    if (style.read_text_file(style_folder + "style.txt"))
+        for (bw_object* o : {&shape, &field, &menu, &text_drag, &image_drag})
+            o->set_styles(style_folder, style.data);
 
     field.edit_field_item->set_selected(true, true);
     menu.edit_menu_item->set_selected(true, true);
