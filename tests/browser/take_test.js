@@ -46,6 +46,9 @@ async function candidate(page, check) {
     // The normal page: every kind.
     let q1 = await shown(page, 'q1.html');
     await click(page, q1, '#bwb1');
+    const hotspot = await centre(q1, '#bwh1_20_70');
+    await page.mouse.move(hotspot.x, hotspot.y);
+    check((await q1.locator('#bwh1_20_70').evaluate((n) => n.style.opacity)) === '0.4', 'a hotspot under the mouse shows its rollover opacity');
     await click(page, q1, '#bwh1_20_70');
     await click(page, q1, '#bwb2');
     check(!(await q1.locator('#bwb2').evaluate((n) => n.classList.contains('bw_selected'))),
@@ -146,6 +149,24 @@ async function small(page, check) {
     check(!(await control.evaluate(() => bw_run.started)), 'the run does not start in a small window');
 }
 
+// With forward-only set, back and the slider do nothing.
+async function forward_only(page, check) {
+    const prep = await answer_preparation(page, check, 1, 'Di');
+    await click(page, prep, '.bw_start_button');
+    await shown(page, 'q0.html');
+    const control = control_frame(page);
+    await control.evaluate(() => {
+        g_options[29] = 1;
+        bw_update_bar();
+    });
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q1.html');
+    await click(page, control, '#bw_back_button');
+    check((await control.evaluate(() => bw_run.page)) === 'q1.html', 'back does nothing when the test goes forward only');
+    check((await control.locator('#bw_slider').getAttribute('aria-disabled')) === 'true', 'the slider is off');
+    check((await control.locator('#bw_back_button').getAttribute('aria-disabled')) === 'true', 'the back button is off');
+}
+
 run(async (check) => {
     const browser = await launch(args.run === 'small' ? { timezoneId: 'UTC', viewport: { width: 500, height: 400 } }
                                                       : { timezoneId: 'UTC' });
@@ -155,6 +176,8 @@ run(async (check) => {
     await page.goto(args.url);
     if (args.run === 'timer') {
         await timer(page, check);
+    } else if (args.run === 'forward_only') {
+        await forward_only(page, check);
     } else if (args.run === 'small') {
         await small(page, check);
     } else {

@@ -17,7 +17,8 @@ private slots:
     void initTestCase();
     void posted_run_data();
     void posted_run();
-    void small_window_shows_the_screen_size_page();
+    void runs_without_a_post_data();
+    void runs_without_a_post();
 
 private:
     QTemporaryDir m_site;
@@ -94,14 +95,22 @@ void tst_runner_take::posted_run()
     QVERIFY(server.requests.contains(QStringLiteral("GET /index.html")));
 }
 
-void tst_runner_take::small_window_shows_the_screen_size_page()
+void tst_runner_take::runs_without_a_post_data()
 {
+    QTest::addColumn<QString>("run");
+    QTest::newRow("a small window shows the screen-size page") << QStringLiteral("small");
+    QTest::newRow("forward only") << QStringLiteral("forward_only");
+}
+
+void tst_runner_take::runs_without_a_post()
+{
+    QFETCH(QString, run);
     bw_test_page_server server(m_site.path());
     server.set_screen_number_list(QStringLiteral("0,1,2"));
     QVERIFY(server.listen());
     const node_result result = run_node(QStringLiteral("take_test.js"),
                                         {QStringLiteral("--url"), server.url(QString()), QStringLiteral("--run"),
-                                         QStringLiteral("small"), QStringLiteral("--shots"), screenshots_folder()});
+                                         run, QStringLiteral("--shots"), screenshots_folder()});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QVERIFY(server.posts.isEmpty());
 }
