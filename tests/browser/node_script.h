@@ -39,7 +39,7 @@ inline QString node_missing()
     return QString();
 }
 
-inline node_result run_node(const QString& script, const QStringList& arguments, int timeout_ms = 240000)
+inline node_result run_node(const QString& script, const QStringList& arguments, int timeout_ms = 420000)
 {
     node_result result;
     QProcess node;

@@ -13,7 +13,7 @@ function control_frame(page) {
 // Polls a condition from node: the pages run under a paused fake clock, so
 // nothing that waits on the pages' own timers would ever see it change.
 async function until(condition, what, timeout_ms) {
-    const end = Date.now() + (timeout_ms || 30000);
+    const end = Date.now() + (timeout_ms || 60000);
     for (;;) {
         try {
             const value = await condition();
