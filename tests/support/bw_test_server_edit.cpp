@@ -49,7 +49,7 @@ bw_test_reply bw_test_server_edit::download(const bw_test_request& r)
     if (download_fault == bw_test_download_fault::hostile_file_name)
         file = QStringLiteral("../../escaped");
     return bw_test_reply::message(QStringLiteral("<cmd>ed_content_download</cmd>")
-                                  + element(QStringLiteral("package"), QString::fromUtf8(package))
+                                  + element(QStringLiteral("package"), QString::fromUtf8(package.constData(), package.size()))
                                   + element(QStringLiteral("ctnt_file"), file)
                                   + element(QStringLiteral("client_db_path"), r.get(QStringLiteral("client_db_path")))
                                   + element(QStringLiteral("cid"), cid)

@@ -18,6 +18,7 @@
 #include "bw_tag_record.h"
 #include "cell_editor_record.h"
 #include "change_queue_entry.h"
+#include "e_scale_type.h"
 #include "e_tree_item_type.h"
 #include "preview_run_record.h"
 #include "version_entry.h"
@@ -55,7 +56,6 @@ class bw_table;
 class bw_table_widget;
 class bw_tree_item;
 class connection_handler;
-enum e_scale_type : int;
 
 // The content editor of one exam, survey or lesson, embedded in the content
 // page's screens tab. Its object name "edit_class" lets the main window's edit

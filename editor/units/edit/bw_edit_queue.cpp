@@ -2,23 +2,120 @@
 // redo, saving, and the check for repeated object ids.
 #include "bw_edit.h"
 
-void bw_edit::add_change_to_queue(QString, QString, QString, QString, QString, QString) {}
-void bw_edit::set_undo_and_redo() {}
-void bw_edit::undo() {}
-void bw_edit::redo() {}
-void bw_edit::end_object_editing() {}
+#include <QDateTime>
+#include <QToolButton>
+
+#include "bw_screen.h"
+
+void bw_edit::add_change_to_queue(QString bwid, QString s_name, QString tag, QString data, QString undo_tag,
+                                  QString undo_data)
+{
+    if (updating || user_read_only || read_only || bwid.isEmpty())
+        return;
+    change_queue_entry* entry = nullptr;
+    for (change_queue_entry& e : change_queue)
+        if (e.bwid == bwid)
+        {
+            entry = &e;
+            break;
+        }
+    if (!entry)
+    {
+        change_queue_entry fresh;
+        fresh.bwid = bwid;
+        fresh.s_name = s_name;
+        change_queue.append(fresh);
+        entry = &change_queue.last();
+    }
+    const QString marker = QStringLiteral("<tag>") + tag + QStringLiteral("</tag>");
+    if (!entry->change_list.contains(marker))
+        entry->change_list += marker;
+    entry->change_data.set_tag(tag, data);
+
+    if (!undo_tag.isEmpty())
+        if (bw_screen* screen = shown_screen(-1))
+            screen->push_undo_record(bwid, tag, data, undo_tag, undo_data);
+
+    if (tag == QLatin1String("flagged"))
+    {
+        const QString who = user_record.get_tag(QStringLiteral("first_name")) + QStringLiteral(" ")
+                            + user_record.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
+                            + user_record.get_tag(QStringLiteral("username")) + QStringLiteral("), ")
+                            + QDateTime::currentDateTime().toString(
+                                database_settings.get_tag(QStringLiteral("date_format_long_day")));
+        add_change_to_queue(bwid, s_name, QStringLiteral("flagged_by"), who, QStringLiteral("flagged_by"), QString());
+    }
+}
+
+void bw_edit::set_undo_and_redo()
+{
+    bw_screen* screen = shown_screen(version_shown);
+    if (!screen)
+        return;
+    if (undo_button)
+        undo_button->setEnabled(screen->change_position > 0);
+    if (redo_button)
+        redo_button->setEnabled(screen->change_position != screen->changes.size());
+}
+
+void bw_edit::undo()
+{
+    if (bw_screen* screen = shown_screen(version_shown))
+        screen->undo();
+    set_undo_and_redo();
+}
+
+void bw_edit::redo()
+{
+    if (bw_screen* screen = shown_screen(version_shown))
+        screen->redo();
+    set_undo_and_redo();
+}
+
+void bw_edit::end_object_editing()
+{
+    if (version_entry* entry = find_version(version_shown))
+        for (const QPointer<bw_screen>& screen : qAsConst(entry->screens))
+            if (screen)
+                screen->object_focus_call(QString(), false);
+}
+
 bool bw_edit::check_for_screen_save(bool)
 {
+    // Saving the queue comes with the screens' save command.
     return false;
 }
+
 bool bw_edit::check_duplicate_ids()
 {
-    return false;
+    version_entry* next = find_version(-1);
+    if (!next)
+        return false;
+    QStringList ids;
+    QStringList labels;
+    for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
+        if (screen && screen->collect_object_ids(ids))
+            labels << screen->label;
+    if (labels.isEmpty())
+        return false;
+    emit msg_display(text(QStringLiteral("publish.duplicate_object_id_warning")) + QStringLiteral(" ")
+                     + labels.join(QStringLiteral(", ")));
+    return true;
 }
-bw_screen* bw_edit::shown_screen(int) const
+
+bw_screen* bw_edit::shown_screen(int version) const
 {
+    for (const version_entry& entry : version_list)
+        if (entry.version == version)
+        {
+            for (const QPointer<bw_screen>& screen : entry.screens)
+                if (screen && screen->shown)
+                    return screen;
+            return nullptr;
+        }
     return nullptr;
 }
+
 version_entry* bw_edit::find_version(int version)
 {
     for (version_entry& entry : version_list)

@@ -1,5 +1,72 @@
 // The visual style: loading a style folder and choosing one in the settings.
 #include "bw_edit.h"
 
-void bw_edit::load_visual_style(QString) {}
-void bw_edit::visual_style_slot(int) {}
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include "bw_paste_box.h"
+#include "bw_screen.h"
+
+namespace
+{
+
+bool plain_segment(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void bw_edit::load_visual_style(QString style)
+{
+    if (style == QLatin1String("0"))
+        style = database_settings.get_tag(QStringLiteral("default_visual_style"));
+    if (style == visual_style_name)
+        return;
+    const QString folder = data_folder + QStringLiteral("styles/") + style + QStringLiteral("/");
+    QString file;
+    if (plain_segment(style))
+    {
+        if (QFileInfo(folder + QStringLiteral("style.txt")).isFile())
+            file = folder + QStringLiteral("style.txt");
+        else if (QFileInfo(folder + QStringLiteral("style.q")).isFile())
+            file = folder + QStringLiteral("style.q");
+    }
+    if (file.isEmpty())
+    {
+        bw_tag_record().write_log(log_warning, QStringLiteral("Invalid style load: ") + style, log_editor);
+        return;
+    }
+    visual_style_folder = folder;
+    visual_style_name = style;
+    visual_style_settings = bw_tag_record();
+    visual_style_settings.read_text_file(file);
+
+    if (version_entry* next = find_version(-1))
+        for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
+            if (screen)
+                screen->set_style(visual_style_folder, visual_style_settings.data);
+    const QString css = visual_style_settings.get_tag(QStringLiteral("editor_css"));
+    if (results_pane)
+        results_pane->document()->setDefaultStyleSheet(css);
+    if (paste_box)
+        paste_box->document()->setDefaultStyleSheet(css);
+}
+
+void bw_edit::visual_style_slot(int value)
+{
+    if (updating || !visual_style.combo_box)
+        return;
+    const QVariant data = visual_style.combo_box->itemData(value);
+    if (!data.isValid())
+        return;
+    emit add_change_to_content_record_queue(content_id, QStringLiteral("options_and_buttons.visual_style"),
+                                            data.toString());
+}

@@ -14,6 +14,16 @@ void log_line(const QString& message)
     bw_tag_record().write_log(log_warning, message, log_editor);
 }
 
+// A name from outside as a log line may hold it: short, no control characters.
+QString shown_name(const QString& name)
+{
+    QString shown = name.left(200);
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return shown;
+}
+
 } // namespace
 
 bool bw_version_file::bare_file_name(const QString& name)
@@ -76,14 +86,14 @@ int bw_version_file::write_style_files(const QString& style_data, const QString&
         if (!bare_file_name(name))
         {
             log_line(QStringLiteral("A style file of an old version was not written, its name is not a file name: ")
-                     + name.left(200));
+                     + shown_name(name));
             continue;
         }
         const auto decoded = QByteArray::fromBase64Encoding(file.get_tag(QStringLiteral("bw_fdata")).toLatin1(),
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
         {
-            log_line(QStringLiteral("A style file of an old version was not written, its data is damaged: ") + name);
+            log_line(QStringLiteral("A style file of an old version was not written, its data is damaged: ") + shown_name(name));
             continue;
         }
         const QString path = folder + name;

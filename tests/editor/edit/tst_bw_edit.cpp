@@ -18,6 +18,8 @@
 #include <QToolButton>
 
 #include "bw_cidhash.h"
+#include "bw_encrypt.h"
+#include "bw_version_file.h"
 #include "bw_edit.h"
 #include "bw_paste_box.h"
 #include "bw_screen_tree.h"
@@ -62,6 +64,9 @@ private slots:
     void style_list();
     void stale_hash_removed_on_full_clear();
 
+    void version_file_read_data();
+    void version_file_read();
+    void style_files_stay_in_their_folder();
     void clears();
     void set_editable_data();
     void set_editable();
@@ -415,6 +420,67 @@ void tst_bw_edit::stale_hash_removed_on_full_clear()
     editor.clear_editor(true);
     QVERIFY(!QFile::exists(tf + QStringLiteral("cidhash")));
     QVERIFY(editor.cidhash_stale);
+}
+
+void tst_bw_edit::version_file_read_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("screens");
+
+    const QString plain = QStringLiteral("<content_record><bwid>c-1</bwid></content_record><screen_list_data>"
+                                         "<bwid>s-1</bwid>uld15ve<bwid>s-2</bwid>bwv66qkuld15ve<bwid>s-3</bwid>"
+                                         "</screen_list_data><style_data></style_data>");
+    bw_encrypt cipher;
+    cipher.initialize();
+    QTest::newRow("plain") << plain.toUtf8() << true << 3;
+    QTest::newRow("enciphered") << cipher.encrypt_text(plain).toUtf8() << true << 3;
+    QTest::newRow("empty") << QByteArray() << false << 0;
+    QTest::newRow("not cipher text") << QByteArray("%%%%") << false << 0;
+    QTest::newRow("enciphered without a content record")
+        << cipher.encrypt_text(QStringLiteral("<screen_list_data></screen_list_data>")).toUtf8() << false << 0;
+}
+
+void tst_bw_edit::version_file_read()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    QFETCH(int, screens);
+    bw_encrypt cipher;
+    cipher.initialize();
+    bw_version_file file;
+    QCOMPARE(file.read(bytes, cipher), ok);
+    QCOMPARE(file.screen_records.size(), screens);
+    if (ok)
+        QCOMPARE(file.content_record, QStringLiteral("<bwid>c-1</bwid>"));
+}
+
+void tst_bw_edit::style_files_stay_in_their_folder()
+{
+    const QString root = folder.path() + QStringLiteral("/style_root/");
+    const QString target = root + QStringLiteral("bwcontent/v1/");
+    QVERIFY(QDir().mkpath(target));
+    QFile keep(root + QStringLiteral("bwcontent/v1.bwef"));
+    QVERIFY(keep.open(QIODevice::WriteOnly));
+    keep.write("kept");
+    keep.close();
+    QString style;
+    const QString x = QString::fromLatin1(QByteArray("x").toBase64());
+    for (const QString& name : {QStringLiteral("style.q"), QStringLiteral("../v1.bwef"), QStringLiteral("/tmp/abs_style.txt"),
+                                QStringLiteral("."), QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                                QStringLiteral("..\\x"), QStringLiteral(".hidden")})
+        style += QStringLiteral("<bwf><bw_nme>") + name + QStringLiteral("</bw_nme><bw_fdata>") + x
+                 + QStringLiteral("</bw_fdata></bwf>");
+    style += QStringLiteral("<bwf><bw_nme>bad.png</bw_nme><bw_fdata>@@</bw_fdata></bwf>");
+    bw_sync_fixture::start_editor_log();
+    QCOMPARE(bw_version_file::write_style_files(style, target), 1);
+    QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("style.q")});
+    QVERIFY(keep.open(QIODevice::ReadOnly));
+    QCOMPARE(keep.readAll(), QByteArray("kept"));
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs_style.txt")));
+    const QString log = bw_sync_fixture::editor_log();
+    QVERIFY2(log.count(QLatin1String("its name is not a file name")) == 7, qPrintable(log));
+    QVERIFY(log.contains(QLatin1String("its data is damaged: bad.png")));
 }
 
 void tst_bw_edit::clears()

@@ -1,0 +1,1025 @@
+// The content editor driven as the content page drives it, with a real
+// connection logged on to the test server over loopback: opening an item,
+// the tree's items, activation, old versions downloaded and read, ticks,
+// renames, reordering and the cuid, the recording of screen changes and the
+// visual style.
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "bw_ask_user.h"
+#include "bw_edit.h"
+#include "bw_encrypt.h"
+#include "bw_object.h"
+#include "bw_paste_box.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_sync_fixture.h"
+#include "bw_table.h"
+#include "bw_test_content_page.h"
+#include "bw_test_server.h"
+#include "bw_test_server_edit.h"
+#include "bw_tree_item.h"
+
+namespace
+{
+
+const QString content_records = QStringLiteral("content_records");
+const QString content_edit = QStringLiteral("content_edit");
+
+// Answers questions from a script; false when the script is empty.
+class scripted_user : public bw_ask_user
+{
+public:
+    QList<bool> answers;
+    QStringList asked;
+    bool question(QWidget*, QString title, QString message) override
+    {
+        asked << title + QStringLiteral(" | ") + message;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+};
+
+QString screen_record(const QString& bwid, const QString& name, const QString& extra = QStringLiteral("<status>1</status>"),
+                      const QString& content_id = QStringLiteral("c-1"))
+{
+    return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>") + content_id
+           + QStringLiteral("</content_id>") + extra + QStringLiteral("<screen_id>") + name
+           + QStringLiteral("</screen_id><object_list></object_list>");
+}
+
+QString object(const QString& id, int left)
+{
+    return QStringLiteral("<") + id + QStringLiteral("><otype>2</otype><position><left>") + QString::number(left)
+           + QStringLiteral("</left><top>20</top><width>80</width><height>40</height></position><layer>1</layer></")
+           + id + QStringLiteral(">");
+}
+
+QString version_element(int n, const QString& file)
+{
+    return QStringLiteral("<version%1><version_file>%2</version_file><version_date>2026-0%3-01</version_date>"
+                          "<in_first_name>Ann</in_first_name><in_last_name>Lee</in_last_name>"
+                          "<version_name>Release %1</version_name></version%1>")
+        .arg(n)
+        .arg(file)
+        .arg(n + 1);
+}
+
+QString content_record(const QString& screen_list, const QString& extra = QString())
+{
+    return QStringLiteral("<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><cuid>ex</cuid><screen_list>")
+           + screen_list + QStringLiteral("</screen_list>") + extra;
+}
+
+// What a tree item shows, for comparing shapes: type, text, value, tick.
+QString shape_of(QTreeWidgetItem* item)
+{
+    auto* b = dynamic_cast<bw_tree_item*>(item);
+    if (!b)
+        return QStringLiteral("?");
+    QString text = QString::number(b->item_type) + QLatin1Char(':') + b->text(0);
+    if (b->item_type == e_tree_item_type::old_version || b->item_type == e_tree_item_type::old_version_local)
+        text += b->checkState(0) == Qt::Checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
+    return text;
+}
+
+QStringList tree_shape(bw_screen_tree* tree)
+{
+    QStringList shape;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+    {
+        QTreeWidgetItem* top = tree->topLevelItem(i);
+        shape << shape_of(top);
+        for (int j = 0; j < top->childCount(); ++j)
+            shape << QStringLiteral("  ") + shape_of(top->child(j));
+    }
+    return shape;
+}
+
+} // namespace
+
+class tst_edit_open : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void opening_data();
+    void opening();
+    void icons();
+    void versions_and_ticks_data();
+    void versions_and_ticks();
+    void opening_again_disposes_every_screen();
+
+    void activation();
+    void download_data();
+    void download();
+    void download_for_another_item_ignored();
+    void download_declined();
+    void hostile_version_names_data();
+    void hostile_version_names();
+    void hostile_style_files();
+    void unusable_version_file_data();
+    void unusable_version_file();
+
+    void tick_rules();
+    void reorder_reaches_server();
+    void rename_and_cuid();
+    void remove_screen_and_unique_names();
+
+    void recording_guards_data();
+    void recording_guards();
+    void recording_queue_and_undo();
+    void check_duplicate_ids();
+    void visual_style();
+    void edit_command_data();
+    void edit_command();
+    void pictures();
+
+private:
+    void start(const QString& record, const QStringList& screens, const QString& user_details = QString());
+    void open();
+    bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
+    bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
+    bw_edit* editor() const { return page->editor; }
+    QString server_content(const QString& key) const
+    {
+        return bw_tag_record(server->database().record(content_records, QStringLiteral("c-1"))).get_tag(key);
+    }
+    bool wait_for_server(const QString& key, const QString& value)
+    {
+        return bw_sync_fixture::wait_for([&]() { return server_content(key) == value; }, 10000);
+    }
+    QString version_file_text(const QString& screen_list_separator = QStringLiteral("uld15ve"), const QString& style = QString());
+
+    QString spec;
+    std::unique_ptr<bw_test_server> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<sync_test_connect> connection;
+    std::unique_ptr<bw_test_content_page> page;
+    scripted_user user;
+    bw_encrypt cipher;
+};
+
+void tst_edit_open::initTestCase()
+{
+    spec = bw_test_content_page::installed_section();
+    cipher.initialize();
+    bw_ask_user::install(&user);
+}
+
+void tst_edit_open::init()
+{
+    user.answers.clear();
+    user.asked.clear();
+}
+
+void tst_edit_open::cleanup()
+{
+    page.reset();
+    connection.reset();
+    server.reset();
+    folder.reset();
+}
+
+void tst_edit_open::start(const QString& record, const QStringList& screens, const QString& user_details)
+{
+    server = std::make_unique<bw_test_server>();
+    QVERIFY(server->start());
+    server->log_on().user_details = user_details.isEmpty()
+                                        ? QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
+                                                         "<last_name>Lee</last_name><username>ann</username>")
+                                        : user_details;
+    bw_test_database& db = server->database();
+    db.set_record(content_records, record);
+    for (const QString& s : screens)
+        db.set_record(content_edit, s);
+    server->sync().packs = 1;
+    folder = std::make_unique<QTemporaryDir>();
+    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
+
+    page = std::make_unique<bw_test_content_page>(spec, QString(), QStringLiteral("Content"));
+    page->editable = true;
+    connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(), &bw_connect::send);
+    connect(connection.get(), &bw_connect::data_available_signal, page.get(), &bw_test_content_page::data_available_slot);
+    connect(connection.get(), &bw_connect::data_change_signal, page.get(), &bw_test_content_page::update_data);
+    editor()->data_folder = connection->local_data.local_folder;
+    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
+                          connection->user_details.data, connection->content_records_table,
+                          connection->content_edit_table);
+    page->resize(1100, 800);
+    page->show();
+    bw_sync_fixture::start_editor_log();
+}
+
+void tst_edit_open::open()
+{
+    page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+}
+
+QString tst_edit_open::version_file_text(const QString& separator, const QString& style)
+{
+    const QString old_screens = QStringLiteral("<bwid>screen-o1</bwid><screen_id>Old one</screen_id><screen_type>2</screen_type>")
+                                + separator
+                                + QStringLiteral("<bwid>screen-o2</bwid><screen_id>Old two</screen_id>") + separator
+                                + QStringLiteral("<bwid>screen-o3</bwid><screen_id>Unlisted</screen_id>");
+    const QString style_data =
+        style.isEmpty() ? QStringLiteral("<bwf><bw_nme>style.txt</bw_nme><bw_fdata>")
+                              + QString::fromLatin1(QByteArray("<editor_css>p { color: navy; }</editor_css>").toBase64())
+                              + QStringLiteral("</bw_fdata></bwf>")
+                        : style;
+    return QStringLiteral("<content_record><bwid>c-1</bwid><cuid>old</cuid><screen_list>screen-o2,screen-gone,screen-o1"
+                          "</screen_list></content_record><screen_list_data>")
+           + old_screens + QStringLiteral("</screen_list_data><style_data>") + style_data + QStringLiteral("</style_data>");
+}
+
+void tst_edit_open::opening_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<QStringList>("shape");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<bool>("stale");
+
+    const QString one = screen_record(QStringLiteral("screen-1"), QStringLiteral("001"));
+    const QString two = screen_record(QStringLiteral("screen-2"), QStringLiteral("002"));
+    const QString three = screen_record(QStringLiteral("screen-3"), QStringLiteral("003"));
+    QTest::newRow("listed order") << QStringLiteral("screen-3,screen-1,screen-2") << QStringList{one, two, three}
+                                  << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:003"),
+                                                 QStringLiteral("  2:001"), QStringLiteral("  2:002")}
+                                  << QString() << false;
+    QTest::newRow("removed screen neither shown nor counted")
+        << QStringLiteral("screen-1,screen-3")
+        << QStringList{one, screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QStringLiteral("<status>-1</status>")), three}
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:001"), QStringLiteral("  2:003")}
+        << QString() << false;
+    QTest::newRow("missing status")
+        << QStringLiteral("screen-1,screen-2,screen-3")
+        << QStringList{one, screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString()), three}
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:001"), QStringLiteral("  2:003")}
+        << QStringLiteral("Screens listed: 3, Screens found: 2") << true;
+    QTest::newRow("unlisted records last")
+        << QStringLiteral("screen-1") << QStringList{one, two, three}
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:001"), QStringLiteral("  2:003"),
+                       QStringLiteral("  2:002")}
+        << QStringLiteral("Screens listed: 1, Screens found: 3") << false;
+    QTest::newRow("id listed twice") << QStringLiteral("screen-1,screen-2,screen-1") << QStringList{one, two}
+                                     << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:001"),
+                                                    QStringLiteral("  2:002"), QStringLiteral("  2:001")}
+                                     << QStringLiteral("Screens listed: 3, Screens found: 2") << false;
+    QTest::newRow("no screens") << QString() << QStringList{} << QStringList{QStringLiteral("1:Next version")}
+                                << QStringLiteral("Screens listed: 1, Screens found: 0") << false;
+    QTest::newRow("screen of another item")
+        << QStringLiteral("screen-1") << QStringList{one, screen_record(QStringLiteral("screen-9"), QStringLiteral("009"), QStringLiteral("<status>1</status>"), QStringLiteral("c-other"))}
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:001")} << QString() << false;
+}
+
+void tst_edit_open::opening()
+{
+    QFETCH(QString, list);
+    QFETCH(QStringList, screens);
+    QFETCH(QStringList, shape);
+    QFETCH(QString, warning);
+    QFETCH(bool, stale);
+
+    start(content_record(list) + QStringLiteral("<bwid_other>c-other</bwid_other>"), screens);
+    open();
+    QCOMPARE(tree_shape(editor()->tree), shape);
+    QCOMPARE(editor()->version_shown, -1);
+    QVERIFY(!editor()->updating);
+    QVERIFY(!editor()->read_only);
+    QCOMPARE(editor()->version_list.size(), 1);
+    QCOMPARE(editor()->tree->currentItem(), editor()->tree->topLevelItem(0));
+    QVERIFY(editor()->tree->topLevelItem(0)->isExpanded());
+    QCOMPARE(editor()->tabs->currentIndex(), 0);
+    QVERIFY(!editor()->tabs->isTabEnabled(2));
+    // No screen is on the scenes until one is chosen.
+    for (const QPointer<bw_screen>& s : editor()->version_list.first().screens)
+        QVERIFY(s && !s->shown);
+    QCOMPARE(editor()->cidhash_stale, stale);
+    const QString log = bw_sync_fixture::editor_log();
+    if (warning.isEmpty())
+        QVERIFY2(!log.contains(QLatin1String("does not equal the number of screens")), qPrintable(log));
+    else
+        QVERIFY2(log.contains(warning), qPrintable(log));
+    if (child(0))
+    {
+        QCOMPARE(child(0)->toolTip(0), editor()->text(QStringLiteral("screen_tooltip")));
+        QCOMPARE(child(0)->value, -1);
+    }
+    QCOMPARE(top(0)->id, QStringLiteral("c-1"));
+}
+
+void tst_edit_open::icons()
+{
+    QStringList screens;
+    const QList<QPair<int, int>> kinds{{0, 0}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 2}, {3, 0}, {3, 2}, {7, 2}};
+    QStringList ids;
+    for (int i = 0; i < kinds.size(); ++i)
+    {
+        const QString id = QStringLiteral("screen-%1").arg(i);
+        ids << id;
+        screens << screen_record(id, QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')),
+                                 QStringLiteral("<status>1</status><screen_type>%1</screen_type><flagged>%2</flagged>")
+                                     .arg(kinds.at(i).first)
+                                     .arg(kinds.at(i).second));
+    }
+    start(content_record(ids.join(QLatin1Char(','))), screens);
+    open();
+    const bw_edit& e = *editor();
+    const QList<const QIcon*> expected{&e.icon_screen,       &e.icon_screen_flagged,       &e.icon_screen_prep,
+                                       &e.icon_screen_prep_flagged, &e.icon_screen_first, &e.icon_screen_first_flagged,
+                                       &e.icon_screen_last,  &e.icon_screen_last_flagged,  &e.icon_screen};
+    for (int i = 0; i < expected.size(); ++i)
+        QCOMPARE(child(i)->icon(0).cacheKey(), expected.at(i)->cacheKey());
+    QCOMPARE(top(0)->icon(0).cacheKey(), e.icon_settings.cacheKey());
+}
+
+void tst_edit_open::versions_and_ticks_data()
+{
+    QTest::addColumn<QString>("versions");
+    QTest::addColumn<QStringList>("shape");
+    QTest::addColumn<QStringList>("tooltip_ends");
+
+    QTest::newRow("three versions, current 1")
+        << version_element(0, QStringLiteral("f0")) + version_element(1, QStringLiteral("f1"))
+               + version_element(2, QStringLiteral("f2")) + QStringLiteral("<current_version>1</current_version>")
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("3:Release 2 [ ]"),
+                       QStringLiteral("3:Release 1 [x]"), QStringLiteral("3:Release 0 [ ]")}
+        << QStringList{QStringLiteral("Version 3"), QStringLiteral("Version 2"), QStringLiteral("Version 1")};
+    QTest::newRow("a gap ends the versions")
+        << version_element(0, QStringLiteral("f0")) + version_element(1, QStringLiteral("f1"))
+               + version_element(3, QStringLiteral("f3"))
+        << QStringList{QStringLiteral("1:Next version"), QStringLiteral("3:Release 1 [ ]"),
+                       QStringLiteral("3:Release 0 [x]")}
+        << QStringList{QStringLiteral("Version 2"), QStringLiteral("Version 1")};
+}
+
+void tst_edit_open::versions_and_ticks()
+{
+    QFETCH(QString, versions);
+    QFETCH(QStringList, shape);
+    QFETCH(QStringList, tooltip_ends);
+
+    start(content_record(QString(), versions), {});
+    open();
+    QCOMPARE(tree_shape(editor()->tree), shape);
+    for (int i = 0; i < tooltip_ends.size(); ++i)
+    {
+        QVERIFY2(top(i + 1)->toolTip(0).endsWith(tooltip_ends.at(i)), qPrintable(top(i + 1)->toolTip(0)));
+        QVERIFY(top(i + 1)->toolTip(0).contains(QLatin1String("Ann Lee - 2026-0")));
+    }
+}
+
+void tst_edit_open::opening_again_disposes_every_screen()
+{
+    start(content_record(QStringLiteral("screen-1"), version_element(0, QStringLiteral("f0"))),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    bw_test_server_edit::of(*server).version_files.insert(QStringLiteral("f0"), version_file_text().toUtf8());
+    QDir().mkpath(editor()->data_folder + QStringLiteral("bwcontent"));
+    QFile file(editor()->data_folder + QStringLiteral("bwcontent/f0.bwef"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(version_file_text().toUtf8());
+    file.close();
+    open();
+    editor()->tree->setCurrentItem(top(1));
+    QCOMPARE(editor()->version_list.size(), 2);
+    QList<QPointer<bw_screen>> before;
+    for (const version_entry& v : editor()->version_list)
+        before += v.screens;
+    QCOMPARE(before.size(), 4);
+    open();
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        for (const QPointer<bw_screen>& s : before)
+            if (s)
+                return false;
+        return true;
+    }));
+    QCOMPARE(editor()->version_list.size(), 1);
+}
+
+void tst_edit_open::activation()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2"), version_element(0, QStringLiteral("f0"))),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    open();
+    QSignalSpy saves(editor(), &bw_edit::check_for_content_save);
+
+    // A screen of the next version: the layout tab, the screen on the scenes.
+    editor()->tree->setCurrentItem(child(1));
+    QCOMPARE(editor()->tabs->currentIndex(), 2);
+    QVERIFY(editor()->tabs->isTabEnabled(2) && editor()->tabs->isTabEnabled(3));
+    QCOMPARE(editor()->version_shown, -1);
+    QVERIFY(!editor()->read_only);
+    bw_screen* second = editor()->shown_screen(-1);
+    QVERIFY(second);
+    QCOMPARE(second->screen_id, QStringLiteral("screen-2"));
+    for (const QPointer<bw_screen>& s : editor()->version_list.first().screens)
+        QCOMPARE(s->shown, s == second);
+    const int saves_after_screen = saves.count();
+    QVERIFY(saves_after_screen >= 1);
+
+    // Another screen: the first one leaves the scenes; leaving a screen of the next version asks for a save.
+    editor()->tree->setCurrentItem(child(0));
+    QCOMPARE(editor()->shown_screen(-1)->screen_id, QStringLiteral("screen-1"));
+    QVERIFY(!second->shown);
+    QVERIFY(saves.count() > saves_after_screen);
+    QVERIFY(saves.last().first().toBool());
+
+    // The next version itself: settings tab, layout and preview disabled.
+    editor()->tree->setCurrentItem(top(0));
+    QCOMPARE(editor()->tabs->currentIndex(), 0);
+    QVERIFY(editor()->tabs->isTabEnabled(1));
+    QVERIFY(!editor()->tabs->isTabEnabled(2) && !editor()->tabs->isTabEnabled(3));
+    QVERIFY(!editor()->read_only);
+
+    // A user without the right to edit: the next version's screens are read-only.
+    editor()->user_read_only = true;
+    editor()->tree->setCurrentItem(child(0));
+    QVERIFY(editor()->read_only);
+    QVERIFY(!editor()->save_button->isEnabled());
+    editor()->tree->setCurrentItem(top(0));
+    QVERIFY(!editor()->read_only);
+}
+
+void tst_edit_open::download_data()
+{
+    QTest::addColumn<bool>("enciphered");
+    QTest::addColumn<QString>("separator");
+    QTest::newRow("plain") << false << QStringLiteral("uld15ve");
+    QTest::newRow("enciphered") << true << QStringLiteral("uld15ve");
+    QTest::newRow("older separator") << false << QStringLiteral("bwv66qk");
+}
+
+void tst_edit_open::download()
+{
+    QFETCH(bool, enciphered);
+    QFETCH(QString, separator);
+
+    start(content_record(QStringLiteral("screen-1"), version_element(0, QStringLiteral("f0"))
+                                                         + QStringLiteral("<current_version>0</current_version>")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    const QString plain = version_file_text(separator);
+    bw_test_server_edit::of(*server).version_files.insert(
+        QStringLiteral("f0"), enciphered ? cipher.encrypt_text(plain).toUtf8() : plain.toUtf8());
+    open();
+    QSignalSpy messages(editor(), &bw_edit::msg_display);
+    QSignalSpy saves(editor(), &bw_edit::check_for_content_save);
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.first().contains(editor()->text(QStringLiteral("previous_version.download_question"))));
+    // A full clear at set-up empties the title text the page gave.
+    QVERIFY2(user.asked.first().startsWith(editor()->text(QStringLiteral("application_title")) + QStringLiteral(": ")),
+             qPrintable(user.asked.first()));
+    QVERIFY(!saves.isEmpty());   // leaving the next version
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!editor()->tabs->isTabEnabled(i));
+    QVERIFY(editor()->read_only);
+    QCOMPARE(editor()->version_shown, 0);
+
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return top(1)->item_type == e_tree_item_type::old_version_local; }));
+    const bw_test_request request = server->requests_for(QStringLiteral("editor_content_download")).first();
+    QCOMPARE(request.message, QStringLiteral("<cmd>editor_content_download</cmd><version>0</version><client_db_path>")
+                                  + editor()->data_folder + QStringLiteral("</client_db_path><ctnt_file>f0</ctnt_file>"
+                                                                           "<cid>c-1</cid>"));
+    QVERIFY(QFile::exists(editor()->data_folder + QStringLiteral("bwcontent/f0.bwef")));
+    QVERIFY(messages.count() >= 2);
+    // The old version's screens in its own list's order; unknown and unlisted ones get no item.
+    QCOMPARE(tree_shape(editor()->tree),
+             QStringList({QStringLiteral("1:Next version"), QStringLiteral("  2:001"),
+                          QStringLiteral("4:Release 0 [x]"), QStringLiteral("  5:Old two"),
+                          QStringLiteral("  5:Old one")}));
+    QCOMPARE(top(1)->child(1)->icon(0).cacheKey(), editor()->icon_screen_first.cacheKey());
+    QVERIFY(top(1)->isExpanded());
+    QCOMPARE(editor()->version_list.size(), 2);
+    QCOMPARE(editor()->version_list.at(1).screens.size(), 3);
+    QVERIFY(editor()->version_list.at(1).screens.first()->read_only);
+    QCOMPARE(editor()->version_list.at(1).screens.first()->label, QStringLiteral("old Old one"));
+    // The style of that version was written into its own folder.
+    const QString style_folder = editor()->data_folder + QStringLiteral("bwcontent/f0/");
+    QVERIFY(QFile::exists(style_folder + QStringLiteral("style.txt")));
+    QCOMPARE(editor()->version_list.at(1).screens.first()->style_folder, style_folder);
+    QCOMPARE(editor()->tabs->currentIndex(), 0);
+
+    // A screen of the old version: read-only on the layout tab.
+    editor()->tree->setCurrentItem(top(1)->child(0));
+    QCOMPARE(editor()->tabs->currentIndex(), 2);
+    QVERIFY(editor()->read_only);
+    QCOMPARE(editor()->shown_screen(0)->screen_id, QStringLiteral("screen-o2"));
+
+    // Activated again, the version is not read again.
+    const QList<QPointer<bw_screen>> loaded = editor()->version_list.at(1).screens;
+    QVERIFY(QFile::remove(editor()->data_folder + QStringLiteral("bwcontent/f0.bwef")));
+    editor()->tree->setCurrentItem(top(0));
+    editor()->tree->setCurrentItem(top(1));
+    QCOMPARE(editor()->version_list.size(), 2);
+    QCOMPARE(editor()->version_list.at(1).screens, loaded);
+    QCOMPARE(server->count(QStringLiteral("editor_content_download")), 1);
+}
+
+void tst_edit_open::download_for_another_item_ignored()
+{
+    start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
+    bw_test_server_edit::of(*server).version_files.insert(QStringLiteral("f0"), version_file_text().toUtf8());
+    bw_test_server_edit::of(*server).download_fault = bw_test_download_fault::other_cid;
+    open();
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return QFile::exists(editor()->data_folder + QStringLiteral("bwcontent/f0.bwef")); }));
+    QTest::qWait(50);
+    QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version));
+    QCOMPARE(editor()->version_list.size(), 1);
+}
+
+void tst_edit_open::download_declined()
+{
+    start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
+    open();
+    user.answers = {false};
+    editor()->tree->setCurrentItem(top(1));
+    QCOMPARE(user.asked.size(), 1);
+    QCOMPARE(editor()->version_shown, 0);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(!editor()->tabs->isTabEnabled(i));
+    QCOMPARE(page->sent.filter(QStringLiteral("editor_content_download")).size(), 0);
+}
+
+void tst_edit_open::hostile_version_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("climbs out") << QStringLiteral("../../escape");
+    QTest::newRow("absolute") << QStringLiteral("/tmp/escape");
+    QTest::newRow("dot") << QStringLiteral(".");
+    QTest::newRow("hidden") << QStringLiteral(".hidden");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("back slash") << QStringLiteral("a\\b");
+    QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+}
+
+void tst_edit_open::hostile_version_names()
+{
+    QFETCH(QString, name);
+    start(content_record(QString(), version_element(0, name)), {});
+    open();
+    const QStringList before = bw_sync_fixture::file_listing(folder->path());
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version));
+    QTest::qWait(100);
+    QCOMPARE(server->count(QStringLiteral("editor_content_download")), 0);
+    QCOMPARE(editor()->version_file_path(0), QString());
+    QVERIFY(bw_sync_fixture::editor_log().contains(QLatin1String("no download is asked for")));
+    QCOMPARE(bw_sync_fixture::file_listing(folder->path()), before);
+}
+
+void tst_edit_open::hostile_style_files()
+{
+    start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
+    const QByteArray bytes = QByteArray("x").toBase64();
+    QString style = QStringLiteral("<bwf><bw_nme>style.q</bw_nme><bw_fdata>") + QString::fromLatin1(QByteArray("<editor_css></editor_css>").toBase64())
+                    + QStringLiteral("</bw_fdata></bwf>");
+    for (const QString& name : {QStringLiteral("../up.txt"), QStringLiteral("/tmp/abs.txt"), QStringLiteral("."),
+                                QString(), QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("..\\x"),
+                                QStringLiteral("../f0.bwef")})
+        style += QStringLiteral("<bwf><bw_nme>") + name + QStringLiteral("</bw_nme><bw_fdata>") + QString::fromLatin1(bytes)
+                 + QStringLiteral("</bw_fdata></bwf>");
+    style += QStringLiteral("<bwf><bw_nme>bad.png</bw_nme><bw_fdata>@@not base64@@</bw_fdata></bwf>");
+    bw_test_server_edit::of(*server).version_files.insert(QStringLiteral("f0"), version_file_text(QStringLiteral("uld15ve"), style).toUtf8());
+    open();
+    QDir().mkpath(editor()->data_folder + QStringLiteral("bwcontent"));
+    const QString style_folder = editor()->data_folder + QStringLiteral("bwcontent/f0/");
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return top(1)->item_type == e_tree_item_type::old_version_local; }));
+
+    QStringList outside;
+    QDirIterator it(folder->path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        if (path.startsWith(style_folder))
+            QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("style.q"));
+        else if (path.contains(QLatin1String("/bwcontent/")))
+            outside << path.mid(path.indexOf(QLatin1String("/bwcontent/")));
+    }
+    QCOMPARE(outside, QStringList{QStringLiteral("/bwcontent/f0.bwef")});
+    QVERIFY(!QFile::exists(QStringLiteral("/tmp/abs.txt")));
+    const QString log = bw_sync_fixture::editor_log();
+    QCOMPARE(log.count(QLatin1String("its name is not a file name")), 7);
+    QVERIFY(log.contains(QLatin1String("its data is damaged: bad.png")));
+}
+
+void tst_edit_open::unusable_version_file_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("undecipherable") << QByteArray("%%%% this is no cipher text");
+    QTest::newRow("no content record") << QByteArray("<screen_list_data></screen_list_data>");
+}
+
+void tst_edit_open::unusable_version_file()
+{
+    QFETCH(QByteArray, bytes);
+    start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
+    QDir().mkpath(editor()->data_folder + QStringLiteral("bwcontent"));
+    QFile file(editor()->data_folder + QStringLiteral("bwcontent/f0.bwef"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    open();
+    if (!bytes.isEmpty())
+    {
+        QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version_local));
+        editor()->tree->setCurrentItem(top(1));
+    }
+    // Treated as absent: it stays one to download, and no empty version is held.
+    QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version));
+    QCOMPARE(editor()->version_list.size(), 1);
+    if (!bytes.isEmpty())
+        QVERIFY(bw_sync_fixture::editor_log().contains(QLatin1String("it can be downloaded again")));
+}
+
+void tst_edit_open::tick_rules()
+{
+    start(content_record(QString(), version_element(0, QStringLiteral("f0")) + version_element(1, QStringLiteral("f1"))
+                                         + QStringLiteral("<current_version>0</current_version>")),
+          {});
+    open();
+    bw_tree_item* v1 = top(1);
+    bw_tree_item* v0 = top(2);
+    // Unticking the current version ticks it again.
+    v0->setCheckState(0, Qt::Unchecked);
+    emit editor()->tree->itemClicked(v0, 0);
+    QCOMPARE(v0->checkState(0), Qt::Checked);
+    QVERIFY(!editor()->updating);
+
+    // Ticking another and answering No removes the tick.
+    user.answers = {false};
+    v1->setCheckState(0, Qt::Checked);
+    emit editor()->tree->itemClicked(v1, 0);
+    QCOMPARE(v1->checkState(0), Qt::Unchecked);
+    QVERIFY(page->queue.isEmpty());
+    QVERIFY(!editor()->updating);
+
+    // Yes saves at once, without a question, and reaches the server's record.
+    user.answers = {true};
+    user.asked.clear();
+    v1->setCheckState(0, Qt::Checked);
+    emit editor()->tree->itemClicked(v1, 0);
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.first().endsWith(editor()->text(QStringLiteral("publish.version_change_warning"))));
+    QVERIFY(wait_for_server(QStringLiteral("current_version"), QStringLiteral("1")));
+    QVERIFY(!editor()->updating);
+}
+
+void tst_edit_open::reorder_reaches_server()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2,screen-3,screen-4")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002")),
+           screen_record(QStringLiteral("screen-3"), QStringLiteral("003")),
+           screen_record(QStringLiteral("screen-4"), QStringLiteral("004"))});
+    open();
+    // A screen made on the server but not pushed yet has no item; it stays in the list.
+    editor()->screen_list << QStringLiteral("screen-new");
+    editor()->tree->clearSelection();
+    child(3)->setSelected(true);
+    child(0)->setSelected(true);
+    emit editor()->tree->drop_signal(child(1));
+    QStringList order;
+    for (int i = 0; i < 4; ++i)
+        order << child(i)->id;
+    QCOMPARE(order, QStringList({QStringLiteral("screen-2"), QStringLiteral("screen-4"), QStringLiteral("screen-1"),
+                                 QStringLiteral("screen-3")}));
+    QCOMPARE(editor()->tree->currentItem(), static_cast<QTreeWidgetItem*>(child(1)));
+    QVERIFY(wait_for_server(QStringLiteral("screen_list"),
+                            QStringLiteral("screen-2,screen-4,screen-1,screen-3,screen-new")));
+
+    // Dropped on the next version itself: first.
+    editor()->tree->clearSelection();
+    child(3)->setSelected(true);
+    emit editor()->tree->drop_signal(top(0));
+    QCOMPARE(child(0)->id, QStringLiteral("screen-3"));
+    QVERIFY(wait_for_server(QStringLiteral("screen_list"),
+                            QStringLiteral("screen-3,screen-2,screen-4,screen-1,screen-new")));
+}
+
+void tst_edit_open::rename_and_cuid()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("Intro"))});
+    open();
+    const QString copy = editor()->text(QStringLiteral("ob_edit.copy"));
+    QVERIFY(!copy.isEmpty());
+
+    child(0)->setText(0, QStringLiteral("  Intro  "));
+    QCOMPARE(child(0)->text(0), QStringLiteral("Intro ") + copy);
+    bw_screen* renamed = nullptr;
+    for (const QPointer<bw_screen>& s : editor()->version_list.first().screens)
+        if (s->screen_id == QLatin1String("screen-1"))
+            renamed = s;
+    QVERIFY(renamed);
+    QCOMPARE(renamed->label, QStringLiteral("ex Intro ") + copy);
+    QVERIFY(!editor()->updating);
+    QCOMPARE(editor()->change_queue.size(), 1);
+    QCOMPARE(editor()->change_queue.first().bwid, QStringLiteral("screen-1"));
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>screen_id</tag>"));
+    QCOMPARE(editor()->change_queue.first().change_data.get_tag(QStringLiteral("screen_id")), QStringLiteral("Intro ") + copy);
+    // A rename has no undo step.
+    QVERIFY(renamed->changes.isEmpty());
+
+    // Tags typed into a name do not reach the record.
+    child(1)->setText(0, QStringLiteral("Part <screen_id>x</screen_id> two"));
+    QCOMPARE(child(1)->text(0), QStringLiteral("Part x two"));
+
+    // The cuid: lower case, no blanks; the input keeps what was typed.
+    QLineEdit* cuid = editor()->cuid.line_edit;
+    cuid->setFocus();
+    QTest::keyClicks(cuid, QStringLiteral(" My Exam 2 "));
+    QCOMPARE(cuid->text(), QStringLiteral(" My Exam 2 "));
+    page->check_for_save(false);
+    QVERIFY(wait_for_server(QStringLiteral("cuid"), QStringLiteral("myexam2")));
+}
+
+void tst_edit_open::remove_screen_and_unique_names()
+{
+    QStringList screens;
+    QStringList ids;
+    for (int i = 1; i <= 7; ++i)
+    {
+        ids << QStringLiteral("screen-%1").arg(i);
+        screens << screen_record(ids.last(), i == 1 ? QStringLiteral("009") : QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    start(content_record(ids.join(QLatin1Char(','))), screens);
+    open();
+    // 7 screens named 009, 002 .. 007: a new one is 008; with 008 taken too, 010.
+    QCOMPARE(editor()->unique_screen_name(QString(), -1), QStringLiteral("008"));
+    editor()->version_list.first().screens.at(2)->saved_data.set_tag(QStringLiteral("screen_id"), QStringLiteral("008"));
+    QCOMPARE(editor()->unique_screen_name(QString(), -1), QStringLiteral("010"));
+    // Its own name is free when its position is skipped.
+    QCOMPARE(editor()->unique_screen_name(QStringLiteral("008"), 2), QStringLiteral("008"));
+    const QString copy = QStringLiteral(" ") + editor()->text(QStringLiteral("ob_edit.copy"));
+    editor()->version_list.first().screens.at(3)->saved_data.set_tag(QStringLiteral("screen_id"), QStringLiteral("008") + copy);
+    QCOMPARE(editor()->unique_screen_name(QStringLiteral("008"), -1), QStringLiteral("008") + copy + copy);
+
+    editor()->tree->setCurrentItem(child(2));
+    QPointer<bw_screen> removed = editor()->shown_screen(-1);
+    editor()->remove_screen(QStringLiteral("screen-3"));
+    QCOMPARE(editor()->tree->topLevelItem(0)->childCount(), 6);
+    QVERIFY(!editor()->screen_list.contains(QStringLiteral("screen-3")));
+    QCOMPARE(editor()->version_list.first().screens.size(), 6);
+    QCOMPARE(editor()->tree->currentItem(), editor()->tree->topLevelItem(0));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return removed.isNull(); }));
+}
+
+void tst_edit_open::recording_guards_data()
+{
+    QTest::addColumn<QString>("guard");
+    QTest::newRow("updating") << QStringLiteral("updating");
+    QTest::newRow("user read-only right") << QStringLiteral("user_read_only");
+    QTest::newRow("read-only version") << QStringLiteral("read_only");
+    QTest::newRow("empty bwid") << QStringLiteral("bwid");
+}
+
+void tst_edit_open::recording_guards()
+{
+    QFETCH(QString, guard);
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    open();
+    editor()->tree->setCurrentItem(child(0));
+    bw_screen* screen = editor()->shown_screen(-1);
+    QVERIFY(screen);
+    QString bwid = QStringLiteral("screen-1");
+    if (guard == QLatin1String("updating"))
+        editor()->updating = true;
+    else if (guard == QLatin1String("user_read_only"))
+        editor()->user_read_only = true;
+    else if (guard == QLatin1String("read_only"))
+        editor()->read_only = true;
+    else
+        bwid.clear();
+    editor()->add_change_to_queue(bwid, QStringLiteral("ex 001"), QStringLiteral("flagged"), QStringLiteral("2"),
+                                  QStringLiteral("flagged"), QStringLiteral("0"));
+    QVERIFY(editor()->change_queue.isEmpty());
+    QVERIFY(screen->changes.isEmpty());
+}
+
+void tst_edit_open::recording_queue_and_undo()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))},
+          QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name><last_name>Lee</last_name><username>ann</username>"));
+    open();
+    QToolButton undo_button;
+    QToolButton redo_button;
+    editor()->undo_button = &undo_button;
+    editor()->redo_button = &redo_button;
+    editor()->tree->setCurrentItem(child(0));
+    bw_screen* screen = editor()->shown_screen(-1);
+
+    // Two changes of one tag: one marker, the newest value; each pushes an undo step.
+    editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("max_selections"),
+                                  QStringLiteral("2"), QStringLiteral("max_selections"), QStringLiteral("0"));
+    editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("renamed"), QStringLiteral("max_selections"),
+                                  QStringLiteral("3"), QStringLiteral("max_selections"), QStringLiteral("2"));
+    QCOMPARE(editor()->change_queue.size(), 1);
+    QCOMPARE(editor()->change_queue.first().s_name, QStringLiteral("ex 001"));
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>max_selections</tag>"));
+    QCOMPARE(editor()->change_queue.first().change_data.get_tag(QStringLiteral("max_selections")), QStringLiteral("3"));
+    QCOMPARE(screen->changes.size(), 2);
+    QCOMPARE(screen->change_position, 2);
+    editor()->set_undo_and_redo();
+    QVERIFY(undo_button.isEnabled());
+    QVERIFY(!redo_button.isEnabled());
+
+    // An empty undo tag queues but pushes nothing.
+    editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("note"),
+                                  QStringLiteral("x"), QString(), QString());
+    QCOMPARE(screen->changes.size(), 2);
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>max_selections</tag><tag>note</tag>"));
+
+    // A change of another screen gets its own entry, in order of first change, and no undo step here.
+    editor()->add_change_to_queue(QStringLiteral("screen-2"), QStringLiteral("ex 002"), QStringLiteral("note"),
+                                  QStringLiteral("y"), QStringLiteral("note"), QString());
+    QCOMPARE(editor()->change_queue.size(), 2);
+    QCOMPARE(editor()->change_queue.at(1).bwid, QStringLiteral("screen-2"));
+    QCOMPARE(screen->changes.size(), 2);
+
+    // Flagging records who flagged.
+    editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("flagged"),
+                                  QStringLiteral("2"), QStringLiteral("flagged"), QStringLiteral("0"));
+    const QString by = editor()->change_queue.first().change_data.get_tag(QStringLiteral("flagged_by"));
+    QVERIFY2(by.startsWith(QLatin1String("Ann Lee (ann), ")), qPrintable(by));
+    QVERIFY(editor()->change_queue.first().change_list.endsWith(QLatin1String("<tag>flagged</tag><tag>flagged_by</tag>")));
+
+    // Undo walks back; a new change with an undo tag drops the redo tail.
+    screen->set_edit_point();
+    const int length = screen->changes.size();
+    QVERIFY(QMetaObject::invokeMethod(editor(), "undo"));
+    QVERIFY(screen->change_position < length);
+    QVERIFY(redo_button.isEnabled());
+    editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("max_selections"),
+                                  QStringLiteral("5"), QStringLiteral("max_selections"), QStringLiteral("3"));
+    QCOMPARE(screen->change_position, screen->changes.size());
+    QVERIFY(!redo_button.isEnabled());
+}
+
+void tst_edit_open::check_duplicate_ids()
+{
+    const QString a = QStringLiteral("bw_object-aaaa");
+    const QString b = QStringLiteral("bw_object-bbbb");
+    auto with_objects = [](const QString& bwid, const QString& name, const QString& objects) {
+        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>"
+                                                                "<screen_id>")
+               + name + QStringLiteral("</screen_id><object_list>") + objects + QStringLiteral("</object_list>");
+    };
+    start(content_record(QStringLiteral("screen-1,screen-2,screen-3")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), object(a, 10) + object(b, 100)),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"), object(a, 10) + object(b, 100)),
+           with_objects(QStringLiteral("screen-3"), QStringLiteral("003"), object(QStringLiteral("bw_object-cccc"), 10))});
+    QSignalSpy messages(page->editor.data(), &bw_edit::msg_display);
+    open();
+    QVERIFY(!messages.isEmpty());
+    // Of the two screens that share ids, the later in the version is named, once, though it repeats two ids.
+    QString later;
+    for (const QPointer<bw_screen>& s : editor()->version_list.first().screens)
+        if (s->screen_id != QLatin1String("screen-3"))
+            later = s->label;
+    QCOMPARE(messages.last().first().toString(),
+             editor()->text(QStringLiteral("publish.duplicate_object_id_warning")) + QStringLiteral(" ") + later);
+    QVERIFY(editor()->check_duplicate_ids());
+}
+
+void tst_edit_open::visual_style()
+{
+    start(content_record(QStringLiteral("screen-1"),
+                         QStringLiteral("<options_and_buttons><visual_style>0</visual_style></options_and_buttons>")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    const QString styles = editor()->data_folder + QStringLiteral("styles/");
+    for (const char* name : {"house", "q_only", "empty"})
+        QVERIFY(QDir().mkpath(styles + QLatin1String(name)));
+    auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(styles + QStringLiteral("house/style.txt"), "<editor_css>p { color: red; }</editor_css>"));
+    QVERIFY(write(styles + QStringLiteral("q_only/style.q"), "<editor_css>p { color: blue; }</editor_css>"));
+    editor()->database_settings.set_tag(QStringLiteral("default_visual_style"), QStringLiteral("house"));
+    open();
+    editor()->tree->setCurrentItem(top(0));
+    // "0" is the database's default style.
+    editor()->load_visual_style(QStringLiteral("0"));
+    QCOMPARE(editor()->visual_style_name, QStringLiteral("house"));
+    QCOMPARE(editor()->visual_style_folder, styles + QStringLiteral("house/"));
+    bw_screen* screen = editor()->version_list.first().screens.first();
+    QCOMPARE(screen->style_folder, styles + QStringLiteral("house/"));
+    QVERIFY(editor()->paste_box->document()->defaultStyleSheet().contains(QLatin1String("red")));
+
+    // The style already loaded does not touch the screens.
+    screen->style_folder = QStringLiteral("marker");
+    editor()->load_visual_style(QStringLiteral("house"));
+    QCOMPARE(screen->style_folder, QStringLiteral("marker"));
+
+    // A folder with style.q only; a folder with neither keeps the style in force.
+    editor()->load_visual_style(QStringLiteral("q_only"));
+    QVERIFY(editor()->visual_style_settings.data.contains(QLatin1String("blue")));
+    editor()->load_visual_style(QStringLiteral("empty"));
+    QCOMPARE(editor()->visual_style_name, QStringLiteral("q_only"));
+    editor()->load_visual_style(QStringLiteral("../house"));
+    QCOMPARE(editor()->visual_style_name, QStringLiteral("q_only"));
+    QVERIFY(bw_sync_fixture::editor_log().contains(QLatin1String("Invalid style load: empty")));
+
+    // Choosing a style in the list queues the setting; an entry without data queues nothing.
+    QComboBox* list = editor()->visual_style.combo_box;
+    list->addItem(QStringLiteral("no data"));
+    QSignalSpy queued(editor(), &bw_edit::add_change_to_content_record_queue);
+    list->setCurrentIndex(list->count() - 1);
+    QCOMPARE(queued.count(), 0);
+    list->addItem(QStringLiteral("q_only"), QStringLiteral("q_only"));
+    list->setCurrentIndex(list->count() - 1);
+    QCOMPARE(queued.count(), 1);
+    QCOMPARE(queued.first().at(1).toString(), QStringLiteral("options_and_buttons.visual_style"));
+    QCOMPARE(queued.first().at(2).toString(), QStringLiteral("q_only"));
+}
+
+void tst_edit_open::edit_command_data()
+{
+    QTest::addColumn<bool>("layout_tab");
+    QTest::addColumn<QString>("letter");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("select all on the layout tab") << true << QStringLiteral("a") << 2;
+    QTest::newRow("select all on the preview tab") << false << QStringLiteral("a") << 0;
+    QTest::newRow("capital A") << true << QStringLiteral("A") << 0;
+    QTest::newRow("unknown letter") << true << QStringLiteral("q") << 0;
+}
+
+void tst_edit_open::edit_command()
+{
+    QFETCH(bool, layout_tab);
+    QFETCH(QString, letter);
+    QFETCH(int, selected);
+    const QString record = QStringLiteral("<bwid>screen-1</bwid><content_id>c-1</content_id><status>1</status>"
+                                          "<screen_id>001</screen_id><object_list>")
+                           + object(QStringLiteral("bw_object-a1"), 10) + object(QStringLiteral("bw_object-a2"), 150)
+                           + QStringLiteral("</object_list>");
+    start(content_record(QStringLiteral("screen-1")), {record});
+    open();
+    editor()->tree->setCurrentItem(child(0));
+    if (!layout_tab)
+        editor()->tabs->setCurrentIndex(3);
+    QCOMPARE(editor()->tab_index, layout_tab ? 2 : 3);
+    editor()->edit_command(letter);
+    int count = 0;
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        if (o && o->selected)
+            ++count;
+    QCOMPARE(count, selected);
+}
+
+void tst_edit_open::pictures()
+{
+    const QString objects = object(QStringLiteral("bw_object-p1"), 20) + object(QStringLiteral("bw_object-p2"), 160);
+    start(content_record(QStringLiteral("screen-1,screen-2"),
+                         version_element(0, QStringLiteral("f0")) + version_element(1, QStringLiteral("f1"))
+                             + QStringLiteral("<current_version>1</current_version><screen_size>640x400</screen_size>")),
+          {QStringLiteral("<bwid>screen-1</bwid><content_id>c-1</content_id><status>1</status><screen_id>Welcome"
+                          "</screen_id><screen_type>2</screen_type><object_list>")
+               + objects + QStringLiteral("</object_list>"),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("Question 1"),
+                         QStringLiteral("<status>1</status><flagged>2</flagged>"))});
+    bw_test_server_edit::of(*server).version_files.insert(QStringLiteral("f1"), version_file_text().toUtf8());
+    open();
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return top(1)->item_type == e_tree_item_type::old_version_local; }));
+    const QString shots = QStringLiteral(BW_BUILD_DIR "/screenshots");
+    QVERIFY(QDir().mkpath(shots));
+    QVERIFY(page->grab().save(shots + QStringLiteral("/edit_versions_open.png")));
+
+    editor()->tree->setCurrentItem(child(0));
+    QCOMPARE(editor()->tabs->currentIndex(), 2);
+    QCOMPARE(editor()->edit_scene->sceneRect(), QRectF(0, -15, 640, 400));
+    QVERIFY(page->grab().save(shots + QStringLiteral("/edit_next_version_screen_layout.png")));
+}
+
+QTEST_MAIN(tst_edit_open)
+#include "tst_edit_open.moc"
