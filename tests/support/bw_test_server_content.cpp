@@ -1,6 +1,7 @@
 #include "bw_test_server_content.h"
 
 #include "bw_tag_record.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
 #include <QDateTime>
@@ -32,6 +33,7 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
 {
     const bw_tag_record message(r.message);
     const QString who = username_of(server, r.session_id);
+    QList<qint64> echoed;
     const QString when = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
     for (int i = 0; i < 10000; ++i)
     {
@@ -62,8 +64,12 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
         history.append({bwid, who, when, change_list.data, change_data.data});
         if (never_echo.contains(bwid))
             continue;
-        server.database().change(QStringLiteral("content_records"), bwid, tags, data);
+        echoed.append(server.database().change(QStringLiteral("content_records"), bwid, tags, data));
     }
+    if (!echoed.isEmpty())
+        server.push(bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_records"),
+                                                              echoed),
+                    r.session_id);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 
@@ -82,9 +88,14 @@ bw_test_reply bw_test_content_commands::new_content(bw_test_server& server, cons
         screen.data = QStringLiteral("<bwid>") + screen_bwid + QStringLiteral("</bwid>") + screen.data;
         screen.set_tag(QStringLiteral("content_id"), bwid);
         content.set_tag(QStringLiteral("screen_list"), screen_bwid);
-        server.database().create(QStringLiteral("content_edit"), screen.data);
+        const qint64 screen_log = server.database().create(QStringLiteral("content_edit"), screen.data);
+        server.push(bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_edit"),
+                                                              {screen_log}),
+                    r.session_id);
     }
-    server.database().create(QStringLiteral("content_records"), content.data);
+    const qint64 log = server.database().create(QStringLiteral("content_records"), content.data);
+    server.push(bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_records"), {log}),
+                r.session_id);
     created.append(bwid);
     return bw_test_reply::message(QStringLiteral("<cmd>db_content_created</cmd>") + content.data);
 }

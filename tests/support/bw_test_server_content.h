@@ -13,10 +13,11 @@
 class bw_test_server;
 
 // The content page's commands on the test server: "editor_content_change"
-// applies and logs each block (so the next synchronisation echoes it) and
-// keeps who changed what and when; "editor_new_content" creates the record
-// ("c-" + a UUID), its first screen in content_edit, logs both creations and
-// answers "db_content_created" with the new record.
+// applies and logs each block, pushes the changes back to the session as a
+// synchronisation update (the echo) and keeps who changed what and when;
+// "editor_new_content" creates the record ("c-" + a UUID) and its first screen
+// in content_edit, pushes both creations and answers "db_content_created"
+// with the new record.
 class bw_test_content_commands
 {
 public:

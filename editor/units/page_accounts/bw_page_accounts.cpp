@@ -1,42 +1,28 @@
 #include "bw_page_accounts.h"
 
+namespace
+{
+bw_admin_page::frame_names accounts_frame()
+{
+    bw_admin_page::frame_names names;
+    names.root_element = QStringLiteral("account_dl");
+    names.change_command = QStringLiteral("editor_accounts_change");
+    names.block_element = QStringLiteral("account");
+    names.history_type = QStringLiteral("accounts");
+    names.history_timeout = 40000;
+    names.no_selection_key = QStringLiteral("no_selected_account_warning");
+    names.top_find_level = 2;
+    names.view_column = 7;
+    names.default_individual_maximum = 1;
+    return names;
+}
+} // namespace
+
 bw_page_accounts::bw_page_accounts(QWidget* parent, QString spec, QString display_settings)
-    : QWidget(parent), page_spec(spec)
-{
-    display_record.data = bw_tag_record(display_settings).get_tag(QStringLiteral("account_dl"));
-}
-
-bool bw_page_accounts::check_for_save(bool)
-{
-    // No changes are queued yet, so nothing is ever sent.
-    return false;
-}
-
-void bw_page_accounts::clear_page()
+    : bw_admin_page(parent, spec, display_settings, accounts_frame())
 {
 }
 
 void bw_page_accounts::set_up_for_user(QString, int, QString, bw_table*)
-{
-}
-
-QString bw_page_accounts::display_settings()
-{
-    return QStringLiteral("<account_dl>") + display_record.data + QStringLiteral("</account_dl>\n");
-}
-
-void bw_page_accounts::sparkle_view_buttons()
-{
-}
-
-void bw_page_accounts::update_data(QStringList, QStringList)
-{
-}
-
-void bw_page_accounts::view_button_slot(QString)
-{
-}
-
-void bw_page_accounts::data_available_slot(QString, QString)
 {
 }

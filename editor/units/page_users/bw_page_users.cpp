@@ -1,43 +1,29 @@
 #include "bw_page_users.h"
 
+namespace
+{
+bw_admin_page::frame_names users_frame()
+{
+    bw_admin_page::frame_names names;
+    names.root_element = QStringLiteral("users_dl");
+    names.change_command = QStringLiteral("editor_users_change");
+    names.block_element = QStringLiteral("user");
+    names.history_type = QStringLiteral("users");
+    names.history_timeout = 40000;
+    names.no_selection_key = QStringLiteral("no_selected_user_warning");
+    names.top_find_level = 4;
+    names.view_column = 8;
+    names.default_individual_maximum = 2;
+    return names;
+}
+} // namespace
+
 bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_settings)
-    : QWidget(parent), page_spec(spec)
-{
-    display_record.data = bw_tag_record(display_settings).get_tag(QStringLiteral("users_dl"));
-}
-
-bool bw_page_users::check_for_save(bool)
-{
-    // No changes are queued yet, so nothing is ever sent.
-    return false;
-}
-
-void bw_page_users::clear_page()
+    : bw_admin_page(parent, spec, display_settings, users_frame())
 {
 }
 
 void bw_page_users::set_up_for_user(QString, int, QString, bw_table*, bw_table*, bw_table*, bw_table*)
-{
-}
-
-QString bw_page_users::display_settings()
-{
-    return QStringLiteral("<users_dl>") + display_record.data + QStringLiteral("</users_dl>\n");
-}
-
-void bw_page_users::sparkle_view_buttons()
-{
-}
-
-void bw_page_users::update_data(QStringList, QStringList)
-{
-}
-
-void bw_page_users::view_button_slot(QString)
-{
-}
-
-void bw_page_users::data_available_slot(QString, QString)
 {
 }
 

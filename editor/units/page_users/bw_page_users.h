@@ -1,44 +1,27 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
-#include <QWidget>
 
-#include "bw_tag_record.h"
+#include "bw_admin_page.h"
 
 class bw_table;
 
-// The users page. Until its subsystem is built it carries the interface the
-// dock drives and keeps its saved display settings unchanged.
-class bw_page_users : public QWidget
+// The users page, on the administration page frame. Until its own controls are
+// built it carries the interface the dock drives and keeps its saved display
+// settings unchanged.
+class bw_page_users : public bw_admin_page
 {
     Q_OBJECT
 
 public:
     bw_page_users(QWidget* parent, QString spec, QString display_settings);
 
-    QString connection_name;   // set by the dock on every change of connection
-
-    virtual bool check_for_save(bool ask);
-    virtual void clear_page();
     virtual void set_up_for_user(QString settings, int user_type, QString user_details, bw_table* users,
                                  bw_table* accounts, bw_table* usergroups, bw_table* content_records);
-    virtual QString display_settings();
-    virtual void sparkle_view_buttons();
 
 public slots:
-    virtual void update_data(QStringList type_list, QStringList data_list);
-    virtual void view_button_slot(QString bwid);
-    virtual void data_available_slot(QString type, QString data);
     virtual void live_user_info_slot(QString bwid, QString data);
 
 signals:
-    void call_to_connection_signal(QString command, int timeout);
-    void msg_display(QString text);
-    void text_pulse(QString text);
     void get_live_user_info(QString bwid);
-
-protected:
-    bw_tag_record page_spec;
-    bw_tag_record display_record;   // the value of <users_dl>
 };

@@ -1282,10 +1282,13 @@ void tst_bw_dock::display_settings_join_the_pages_in_order()
                                          "<help_splitter>200,600</help_splitter>");
     bw_page_factory plain;
     auto dock = dock_on({}, QString(), QString(), saved, &plain);
+    // The content page writes its own keys back, the stored ones first.
+    const QString content = dock->page_content->display_settings();
+    QVERIFY(content.startsWith(QLatin1String("<content_dl><last_content_tab>2</last_content_tab>")));
+    QVERIFY(content.endsWith(QLatin1String("</content_dl>\n")));
     QCOMPARE(dock->display_settings(),
-             QStringLiteral("<help_splitter>200,600</help_splitter>"
-                            "<content_dl><last_content_tab>2</last_content_tab></content_dl>\n"
-                            "<user_groups_dl>g</user_groups_dl>\n"
+             QStringLiteral("<help_splitter>200,600</help_splitter>") + content
+                 + QStringLiteral("<user_groups_dl>g</user_groups_dl>\n"
                             "<users_dl><email_users>1</email_users></users_dl>\n"
                             "<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>\n"));
     QCOMPARE(dock->page_content->last_content_tab, 2);

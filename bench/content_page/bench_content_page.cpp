@@ -1,0 +1,213 @@
+// The content page at 1,000 and 10,000 records (courses linking the items,
+// 50 accounts): set-up, find and fill (plain and grouped), sorting by name, a
+// push of 500 changes, and a global edit of every row with its save; each is
+// the best of three runs. The growth from 1,000 to 10,000 should stay within
+// 11 times (sorting 14 times), and a plain fill within 3 times a bare table
+// filled with the same cells and a view button per row.
+#include "bw_ask_user.h"
+#include "bw_page_content.h"
+#include "bw_table.h"
+#include "bw_view_button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+class yes_to_all : public bw_ask_user
+{
+public:
+    bool question(QWidget*, QString, QString) override { return true; }
+};
+
+struct tables
+{
+    QTemporaryDir folder;
+    std::unique_ptr<bw_table> content, edit, groups, accounts;
+
+    bw_table* make(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
+    {
+        QDir().mkpath(folder.path() + "/" + name);
+        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 1000, name.left(2), encryption_plain,
+                                       false);
+        t->begin_batch();
+        for (const QString& r : records)
+            t->write_record(r);
+        t->end_batch();
+        return t.get();
+    }
+
+    explicit tables(int records)
+    {
+        QStringList items;
+        const int courses = records / 20;
+        for (int i = 0; i < records; ++i)
+        {
+            const bool course = i < courses;
+            QString linked;
+            if (course)
+            {
+                for (int k = 0; k < 19; ++k)
+                    linked += QStringLiteral("<c>c-%1</c>").arg(courses + i * 19 + k);
+            }
+            items.append(QStringLiteral("<bwid>c-%1</bwid><name>Item %2</name><c_type>%3</c_type><status>1</status>"
+                                        "<version0>v</version0><account_id><a>ac-%4</a></account_id>"
+                                        "<description>A description of some length for item %1</description>"
+                                        "<linked_content>%5</linked_content>")
+                             .arg(i)
+                             .arg((i * 7919) % records, 6, 10, QLatin1Char('0'))
+                             .arg(course ? 0 : 1 + i % 3)
+                             .arg(i % 50)
+                             .arg(linked));
+        }
+        QStringList account_records;
+        for (int a = 0; a < 50; ++a)
+            account_records.append(QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name>").arg(a));
+        make(content, "content_records", items);
+        make(edit, "content_edit", {});
+        make(groups, "usergroups", {});
+        make(accounts, "accounts", account_records);
+    }
+};
+
+QString page_text()
+{
+    bw_tag_record spec;
+    spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+    return QStringLiteral("<content_spec>") + spec.get_tag(QStringLiteral("content_spec"))
+           + QStringLiteral("</content_spec><application_title>Bench</application_title>");
+}
+
+double best_of_three(const std::function<void()>& prepare, const std::function<void()>& work)
+{
+    double best = 1e30;
+    for (int run = 0; run < 3; ++run)
+    {
+        prepare();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct figures
+{
+    double set_up = 0, fill_plain = 0, fill_grouped = 0, sort = 0, push = 0, global_edit = 0, bare = 0;
+};
+
+figures measure(int records)
+{
+    tables t(records);
+    bw_page_content page(nullptr, page_text(), QString());
+    page.resize(1000, 700);
+    figures f;
+    auto set_up = [&] {
+        page.set_up_for_user(QStringLiteral("<user_title>C</user_title>"), 5, QStringLiteral("<account_id></account_id>"),
+                             t.content.get(), t.edit.get(), t.groups.get(), t.accounts.get());
+    };
+    f.set_up = best_of_three([] {}, set_up);
+    auto grouped = [&](bool on) {
+        const QSignalBlocker quiet(page.find_sort_by_course.check_box);
+        page.find_sort_by_course.check_box->setChecked(on);
+    };
+    f.fill_plain = best_of_three([&] { grouped(false); }, [&] { page.find_content_slot(); });
+    f.fill_grouped = best_of_three([&] { grouped(true); }, [&] { page.find_content_slot(); });
+    grouped(false);
+    page.find_content_slot();
+    f.sort = best_of_three([&] { page.found_table->sortItems(3, Qt::DescendingOrder); },
+                           [&] { page.found_table->sortItems(2, Qt::AscendingOrder); });
+
+    QStringList types;
+    QStringList changes;
+    for (int i = 0; i < 500; ++i)
+    {
+        types.append(QStringLiteral("content_records"));
+        changes.append(QStringLiteral("<bwid>c-%1</bwid><tags_changed><tag>name</tag><tag>status</tag></tags_changed>"
+                                      "<data_changed><name>Pushed %1</name><status>%2</status></data_changed>")
+                           .arg((i * 37) % records)
+                           .arg(i % 2));
+    }
+    f.push = best_of_three([] {}, [&] { page.update_data(types, changes); });
+
+    page.find_advanced_detail = 3;
+    page.apply_find_detail_level();
+    page.global_edit_what_to_change.combo_box->setCurrentIndex(
+        page.global_edit_what_to_change.combo_box->findData(QStringLiteral("set_development_status")));
+    page.global_edit_range.combo_box->setCurrentIndex(page.global_edit_range.combo_box->findData(QStringLiteral("all")));
+    int value = 0;
+    f.global_edit = best_of_three(
+        [&] {
+            page.global_edit_development_status.combo_box->setCurrentIndex(value++ % 3);
+        },
+        [&] { page.global_edit_button_slot(true); });
+
+    // A bare table of the same cells with a view button per row.
+    QTableWidget bare(0, 7);
+    bare.resize(1000, 700);
+    f.bare = best_of_three([&] { bare.clearContents(); bare.setRowCount(0); }, [&] {
+        const int rows = page.found_table->rowCount();
+        bare.setRowCount(rows);
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int column = 0; column < 6; ++column)
+            {
+                const QTableWidgetItem* source = page.found_table->item(row, column);
+                bare.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
+            }
+            bare.setCellWidget(row, 6, new bw_view_button(QString(), &bare, QString::number(row)));
+        }
+    });
+    return f;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QDir::setCurrent(bw_tag_record::program_folder());
+    yes_to_all answers;
+    bw_ask_user::install(&answers);
+
+    const figures small = measure(1000);
+    const figures large = measure(10000);
+    struct row
+    {
+        const char* name;
+        double a, b, limit;
+    };
+    const row rows[] = {{"set-up", small.set_up, large.set_up, 11},
+                        {"find and fill, plain", small.fill_plain, large.fill_plain, 11},
+                        {"find and fill, grouped", small.fill_grouped, large.fill_grouped, 11},
+                        {"sort by name", small.sort, large.sort, 14},
+                        {"push of 500 changes", small.push, large.push, 11},
+                        {"global edit and save", small.global_edit, large.global_edit, 11}};
+    int misses = 0;
+    std::printf("%-26s %12s %12s %8s %8s\n", "content page (best of 3)", "1,000 ms", "10,000 ms", "ratio", "limit");
+    for (const row& r : rows)
+    {
+        const double ratio = r.b / qMax(r.a, 0.001);
+        const bool miss = ratio > r.limit;
+        misses += miss ? 1 : 0;
+        std::printf("%-26s %12.2f %12.2f %8.2f %8.0f%s\n", r.name, r.a, r.b, ratio, r.limit, miss ? "  MISSED" : "");
+    }
+    for (const auto& [count, f] : {std::pair<int, figures>{1000, small}, std::pair<int, figures>{10000, large}})
+    {
+        const double ratio = f.fill_plain / qMax(f.bare, 0.001);
+        const bool miss = ratio > 3;
+        misses += miss ? 1 : 0;
+        std::printf("plain fill of %d against a bare table: %.2f ms / %.2f ms = %.2f (limit 3)%s\n", count,
+                    f.fill_plain, f.bare, ratio, miss ? "  MISSED" : "");
+    }
+    std::printf("%d target(s) missed\n", misses);
+    bw_ask_user::install(nullptr);
+    return misses == 0 ? 0 : 1;
+}

@@ -1,0 +1,213 @@
+#pragma once
+
+#include <QFrame>
+#include <QHash>
+#include <QLabel>
+#include <QList>
+#include <QPointer>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "bw_form_control.h"
+#include "bw_sparkle.h"
+#include "bw_table_widget.h"
+#include "bw_tag_record.h"
+#include "change_queue_entry.h"
+
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// The frame of the four administration pages: a find tab that filters a local
+// table into a found table, a view tab for one record, a queue of changes per
+// record sent as one change command, find and display levels, previous and
+// next, the tick column and the global-edit row. Each page derives from it,
+// names its commands and columns in `frame`, builds its own controls into the
+// grids and fills in the hooks.
+class bw_admin_page : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What differs between the pages and shows outside them.
+    struct frame_names
+    {
+        QString root_element;               // of the display settings: "content_dl", ...
+        QString change_command;             // "editor_content_change", ...
+        QString block_element;              // "content", "user", "group", "account"
+        QString history_type;               // "content", "users", "usergroups", "accounts"
+        int history_timeout = 40000;
+        QString no_selection_key;           // "no_selected_content_warning", ...
+        int top_find_level = 3;             // the level that shows the global-edit row
+        int view_column = 6;                // the found table's view-button column
+        int default_individual_maximum = 3;
+        QString empty_selection_key;        // global edit, range "selected" with rows
+        QString empty_find_key;             // global edit, nothing found
+        QString affected_key;               // "N <text>" before a global edit
+        QString none_affected_key;          // a global edit that changed nothing
+        QString save_question_key;          // "C <text>" after a global edit
+    };
+
+    bw_admin_page(QWidget* parent, QString page_text, QString display_settings, frame_names names);
+    ~bw_admin_page() override;
+
+    // Written by the dock on every change of connection.
+    QString connection_name;
+    // The shown record's position in the page's record list; -1 when none.
+    int current_index = -1;
+    QPointer<QTabWidget> tab_widget;
+
+    frame_names frame;
+    bw_tag_record page_spec;
+    bw_tag_record display_record;           // the value of the page's root element
+    bw_tag_record database_settings;
+    bw_tag_record logged_on_user;
+    int user_type = 0;
+    bool read_only = true;
+    bool filling = true;
+
+    int find_advanced_detail = 0;
+    int max_find_detail = 1;
+    int individual_display_level = 0;
+    int max_individual_display = 3;
+
+    QList<change_queue_entry> change_queue;
+    int tick_state = 0;
+
+    // Frame widgets, built by build_frame().
+    QPointer<QWidget> find_tab;
+    QPointer<QFrame> find_frame;
+    QGridLayout* find_grid = nullptr;
+    QPointer<QLabel> found_number_label;
+    QPointer<QPushButton> find_minus_button;
+    QPointer<QPushButton> find_plus_button;
+    QPointer<QPushButton> find_button;
+    QPointer<QPushButton> save_button;
+    QPointer<QFrame> separator_line;
+    QPointer<bw_table_widget> found_table;
+    QHBoxLayout* find_bottom_row = nullptr;
+    bw_form_control global_edit_what_to_change;
+    bw_form_control global_edit_range;
+    bw_form_control global_edit_change_button;
+    // Value controls of the global-edit row and the action that shows each.
+    QList<bw_form_control> global_edit_values;
+    QHash<QString, int> global_edit_value_of;
+
+    QPointer<QWidget> view_tab;
+    QPointer<QLabel> title_label;
+    QPointer<QPushButton> previous_button;
+    QPointer<QPushButton> next_button;
+    QPointer<QPushButton> individual_minus_button;
+    QPointer<QPushButton> individual_plus_button;
+    QPointer<QPushButton> individual_save_button;
+    QPointer<QPushButton> history_button;
+    QGridLayout* view_grid = nullptr;
+    QHBoxLayout* view_bottom_row = nullptr;
+    bw_form_control individual_change_history;
+    // The view tab's controls that follow the display level.
+    QList<bw_form_control> individual_group;
+    // A record order that previous and next follow instead of the found table's rows.
+    QStringList navigation_list;
+    int navigation_position = -1;
+
+    QPointer<bw_sparkle> sparkle;
+
+    // The dock's operations.
+    virtual void clear_page();
+    virtual QString display_settings();
+    virtual void sparkle_view_buttons();
+
+    // The title of every question box the page asks.
+    QString question_title() const;
+    // A Yes/No question, default Yes, through the dialog seam; true for Yes.
+    bool ask_question(const QString& text);
+
+    void apply_find_detail_level();
+    void apply_individual_display_level();
+    void stop_sparkle();
+    // Runs the page's commit of open cell edits with the filling flag put aside,
+    // so that a save point reached from a find or a view keeps a typed cell.
+    void commit_open_edits();
+    // Withdraws or queues a view-tab field change of the shown record.
+    void record_individual_change(QString key, QString value);
+    // The change command of the queue as it stands.
+    QString change_command_text() const;
+    // The bwids of found rows in range of a global edit: ticked rows when
+    // `selected`, else every row; rows without item flags and empty ids skipped.
+    QStringList rows_in_range(bool selected) const;
+    // A view button for a found row, wired to view_button_slot.
+    void set_view_button(int row, const QString& id);
+    void set_found_number(int count);
+    // Removes a tag from one queue entry; true when the entry is left empty.
+    static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
+
+public slots:
+    virtual bool check_for_save(bool ask);
+    virtual void update_data(QStringList type_list, QStringList data_list);
+    virtual void data_available_slot(QString type, QString data);
+    virtual void view_button_slot(QString bwid);
+    virtual void remove_all_cell_widgets();
+    void add_change_to_queue(const QString bwid, const QString key, const QString value);
+    void find_hide_show_minus_slot(bool clicked);
+    void find_hide_show_plus_slot(bool clicked);
+    void individual_hide_button_slot(bool clicked);
+    void individual_show_button_slot(bool clicked);
+    void header_clicked(int index);
+    void global_edit_button_slot(bool clicked);
+    void global_edit_what_change(int selection);
+    void save_button_slot();
+    void show_change_history_slot();
+    void display_previous_record(bool clicked);
+    void display_next_record(bool clicked);
+
+signals:
+    void call_to_connection_signal(QString command, int timeout);
+    void msg_display(QString text);
+    void text_pulse(QString text);
+
+protected:
+    // Builds the find tab (frame, grid, level buttons, found-number label, find
+    // button, separator, global-edit row, found table, save row) and the view
+    // tab (title, previous and next, display-level buttons, grid, save row and
+    // history); the page places its own controls into find_grid and view_grid
+    // and adds the tabs to the tab widget. Keys: the found table's header
+    // keys, its widths key and the history button's key.
+    void build_frame(const QStringList& header_keys, const QString& widths_key, int table_kind);
+    // The definition key of a page text control; builds and returns it.
+    bw_form_control make_control(int type, const QString& key, const QString& object_name = QString());
+
+    // Hooks.
+    // Shows and enables the find controls up to the level, hides the others.
+    virtual void show_find_controls(int level);
+    // Moves the current cells so that an open cell editor commits its value.
+    virtual void commit_cell_edits();
+    // Drops the queued keys that fail the page's checks or equal the stored values.
+    virtual void check_queue_entry(change_queue_entry& entry);
+    // The queue was dropped at the user's No.
+    virtual void queue_dropped();
+    // Just before the change command leaves.
+    virtual void sending_changes();
+    // After the page's own part of a save: true when anything was sent.
+    virtual bool finish_save(bool sent, bool ask);
+    // A read-only page's save point (nothing is sent).
+    virtual void read_only_save();
+    // Shows a record in the view tab (bwid in the record list).
+    virtual void display_individual(QString bwid);
+    // The shown record's bwid and stored value of a key.
+    virtual QString shown_bwid() const;
+    virtual QString shown_value(const QString& key) const;
+    // Records a global-edit action for the bwids; returns the changes queued.
+    virtual int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids);
+    // An action that changes no records (an export); true when it was one.
+    virtual bool global_edit_other(const QString& action, bool selected);
+
+    // True between the start and the end of check_for_save (its question may
+    // run an event loop).
+    bool save_running = false;
+    // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
+    QHash<QString, int> queue_positions;
+    QPointer<QVBoxLayout> main_layout;
+};

@@ -1,0 +1,180 @@
+// The frame's change queue: recording, withdrawing and sending changes, and the change history.
+#include "bw_admin_page.h"
+
+#include <QScopedValueRollback>
+
+namespace
+{
+QString simplified(const QString& value)
+{
+    return value.simplified();
+}
+
+QString tag_text(const QString& key)
+{
+    return QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
+}
+} // namespace
+
+void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, const QString value)
+{
+    if (filling || read_only || key.isEmpty())
+        return;
+    // Global edits queue thousands of records: look them up by bwid.
+    auto position = queue_positions.constFind(bwid);
+    const bool stale = queue_positions.size() != change_queue.size()
+                       || (position != queue_positions.constEnd()
+                           && (*position >= change_queue.size() || change_queue.at(*position).bwid != bwid));
+    if (stale)
+    {
+        queue_positions.clear();
+        for (int i = change_queue.size() - 1; i >= 0; --i)
+            queue_positions.insert(change_queue.at(i).bwid, i);
+        position = queue_positions.constFind(bwid);
+    }
+    change_queue_entry* entry = nullptr;
+    if (position != queue_positions.constEnd())
+        entry = &change_queue[*position];
+    else
+    {
+        change_queue.append(change_queue_entry());
+        entry = &change_queue.last();
+        entry->bwid = bwid;
+        queue_positions.insert(bwid, change_queue.size() - 1);
+    }
+    const QString tag = tag_text(key);
+    if (!entry->change_list.contains(tag))
+        entry->change_list += tag;
+    entry->change_data.set_tag(key, value);
+}
+
+bool bw_admin_page::drop_queued_tag(change_queue_entry& entry, const QString& key)
+{
+    entry.change_list.remove(tag_text(key));
+    // The line break that set_tag wrote after the element goes with it.
+    const int before = entry.change_data.data.size();
+    const qint64 at = entry.change_data.remove_tag(key);
+    if (entry.change_data.data.size() < before && at < entry.change_data.data.size()
+        && entry.change_data.data.at(int(at)) == QLatin1Char('\n'))
+        entry.change_data.data.remove(int(at), 1);
+    return entry.change_list.isEmpty();
+}
+
+void bw_admin_page::record_individual_change(QString key, QString value)
+{
+    const QString bwid = shown_bwid();
+    if (filling || current_index < 0 || bwid.isEmpty())
+        return;
+    stop_sparkle();
+    value = simplified(value);
+    if (value == shown_value(key))
+    {
+        for (int i = 0; i < change_queue.size(); ++i)
+        {
+            change_queue_entry& entry = change_queue[i];
+            if (entry.bwid != bwid || !entry.change_list.contains(tag_text(key)))
+                continue;
+            if (drop_queued_tag(entry, key))
+                change_queue.removeAt(i);
+            break;
+        }
+        return;
+    }
+    add_change_to_queue(bwid, key, value);
+}
+
+void bw_admin_page::commit_open_edits()
+{
+    QScopedValueRollback<bool> put_aside(filling, false);
+    commit_cell_edits();
+}
+
+QString bw_admin_page::change_command_text() const
+{
+    QString text = QStringLiteral("<cmd>") + frame.change_command + QStringLiteral("</cmd>");
+    for (int i = 0; i < change_queue.size(); ++i)
+    {
+        const change_queue_entry& entry = change_queue.at(i);
+        const QString block = frame.block_element + QString::number(i);
+        text += QLatin1Char('<') + block + QStringLiteral("><bwid>") + entry.bwid + QStringLiteral("</bwid><change_list>")
+                + entry.change_list + QStringLiteral("</change_list><change_data>") + entry.change_data.data
+                + QStringLiteral("</change_data></") + block + QLatin1Char('>');
+    }
+    return text;
+}
+
+bool bw_admin_page::check_for_save(bool ask)
+{
+    // A question of this save is open: whatever asks again waits for its answer.
+    if (save_running)
+        return false;
+    if (read_only)
+    {
+        read_only_save();
+        return false;
+    }
+    QScopedValueRollback<bool> guard(save_running, true);
+    stop_sparkle();
+    commit_open_edits();
+    remove_all_cell_widgets();
+
+    for (int i = 0; i < change_queue.size(); ++i)
+        check_queue_entry(change_queue[i]);
+    for (int i = change_queue.size() - 1; i >= 0; --i)
+    {
+        if (change_queue.at(i).change_list.isEmpty())
+            change_queue.removeAt(i);
+    }
+
+    bool answered_yes = false;
+    if (!change_queue.isEmpty() && ask)
+    {
+        emit msg_display(QString());
+        if (!ask_question(page_spec.get_tag(QStringLiteral("details_have_changed_warning"))))
+        {
+            change_queue.clear();
+            queue_dropped();
+        }
+        else
+            answered_yes = true;
+    }
+
+    bool sent = false;
+    if (!change_queue.isEmpty())
+    {
+        sending_changes();
+        const QString message = change_command_text();
+        // The personal database echoes inside the emit: the queue is empty by then.
+        change_queue.clear();
+        emit call_to_connection_signal(message, 20000);
+        sent = true;
+    }
+    return finish_save(sent, ask && !answered_yes);
+}
+
+void bw_admin_page::save_button_slot()
+{
+    check_for_save(false);
+}
+
+void bw_admin_page::show_change_history_slot()
+{
+    const QString bwid = shown_bwid();
+    if (current_index < 0 || bwid.isEmpty())
+    {
+        emit msg_display(page_spec.get_tag(frame.no_selection_key));
+        return;
+    }
+    if (individual_change_history.code_table)
+    {
+        individual_change_history.set_value(
+            QStringLiteral("</change>"),
+            QStringLiteral("<change><in_username>")
+                + page_spec.get_tag(QStringLiteral("individual_change_waiting_message"))
+                + QStringLiteral("</in_username></change>"));
+        individual_change_history.code_table->show();
+    }
+    emit call_to_connection_signal(QStringLiteral("<cmd>send_change_history</cmd><type>") + frame.history_type
+                                       + QStringLiteral("</type><bwid>") + bwid + QStringLiteral("</bwid>"),
+                                   frame.history_timeout);
+}

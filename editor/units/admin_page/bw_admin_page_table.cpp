@@ -1,0 +1,215 @@
+// The frame's found table: view buttons and their sparkle, the tick column,
+// previous and next, in-cell editors and the global-edit row.
+#include "bw_admin_page.h"
+
+#include "bw_view_button.h"
+
+void bw_admin_page::set_view_button(int row, const QString& id)
+{
+    if (!found_table)
+        return;
+    auto* button = new bw_view_button(QString(), found_table, id);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &bw_view_button::view_user_signal, this, &bw_admin_page::view_button_slot);
+    found_table->setCellWidget(row, frame.view_column, button);
+}
+
+void bw_admin_page::sparkle_view_buttons()
+{
+    if (!found_table)
+        return;
+    QList<QWidget*> buttons;
+    const int rows = qMin(20, found_table->rowCount());
+    for (int row = 0; row < rows; ++row)
+    {
+        if (QWidget* button = found_table->cellWidget(row, frame.view_column))
+            buttons.append(button);
+    }
+    if (!sparkle)
+        sparkle = new bw_sparkle(this);
+    sparkle->stop();
+    sparkle->start_buttons(buttons);
+}
+
+void bw_admin_page::remove_all_cell_widgets()
+{
+    stop_sparkle();
+    if (!found_table)
+        return;
+    const int last = found_table->columnCount() - 1;
+    for (int row = 0; row < found_table->rowCount(); ++row)
+    {
+        for (int column = 0; column < last; ++column)
+        {
+            if (found_table->cellWidget(row, column))
+                found_table->removeCellWidget(row, column);
+        }
+    }
+}
+
+void bw_admin_page::header_clicked(int index)
+{
+    remove_all_cell_widgets();
+    if (index != 1 || !found_table || found_table->rowCount() == 0)
+        return;
+    found_table->setSortingEnabled(false);
+    tick_state = tick_state == 0 ? 2 : 0;
+    for (int row = 0; row < found_table->rowCount(); ++row)
+    {
+        QTableWidgetItem* tick = found_table->item(row, 1);
+        if (tick && tick->flags() != Qt::NoItemFlags)
+            tick->setCheckState(Qt::CheckState(tick_state));
+    }
+    found_table->sortItems(2, Qt::AscendingOrder);
+    found_table->setSortingEnabled(true);
+}
+
+void bw_admin_page::view_button_slot(QString bwid)
+{
+    stop_sparkle();
+    filling = true;
+    check_for_save(true);
+    for (bw_form_control& control : individual_group)
+        control.clear();
+    display_individual(bwid);
+}
+
+namespace
+{
+// The found-table row showing a bwid; -1 when none.
+int row_of(const QTableWidget* table, const QString& bwid)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* item = table->item(row, 0);
+        if (item && item->text() == bwid)
+            return row;
+    }
+    return -1;
+}
+} // namespace
+
+void bw_admin_page::display_previous_record(bool)
+{
+    stop_sparkle();
+    const QString bwid = shown_bwid();
+    if (current_index < 0 || bwid.isEmpty())
+        return;
+    if (!navigation_list.isEmpty())
+    {
+        if (navigation_list.size() < 2)
+            return;
+        int position = navigation_position >= 0 ? navigation_position : navigation_list.indexOf(bwid);
+        position = position <= 0 ? navigation_list.size() - 1 : position - 1;
+        view_button_slot(QString::number(position));
+        return;
+    }
+    if (!found_table || found_table->rowCount() < 2)
+        return;
+    int row = row_of(found_table, bwid);
+    row = row <= 0 ? found_table->rowCount() - 1 : row - 1;
+    if (const QTableWidgetItem* item = found_table->item(row, 0))
+        view_button_slot(item->text());
+}
+
+void bw_admin_page::display_next_record(bool)
+{
+    stop_sparkle();
+    const QString bwid = shown_bwid();
+    if (current_index < 0 || bwid.isEmpty())
+        return;
+    if (!navigation_list.isEmpty())
+    {
+        if (navigation_list.size() < 2)
+            return;
+        int position = navigation_position >= 0 ? navigation_position : navigation_list.indexOf(bwid);
+        position = position < 0 || position >= navigation_list.size() - 1 ? 0 : position + 1;
+        view_button_slot(QString::number(position));
+        return;
+    }
+    if (!found_table || found_table->rowCount() < 2)
+        return;
+    int row = row_of(found_table, bwid);
+    row = row < 0 || row >= found_table->rowCount() - 1 ? 0 : row + 1;
+    if (const QTableWidgetItem* item = found_table->item(row, 0))
+        view_button_slot(item->text());
+}
+
+QStringList bw_admin_page::rows_in_range(bool selected) const
+{
+    QStringList bwids;
+    if (!found_table)
+        return bwids;
+    for (int row = 0; row < found_table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* tick = found_table->item(row, 1);
+        if (!tick || tick->flags() == Qt::NoItemFlags)
+            continue;
+        if (selected && tick->checkState() != Qt::Checked)
+            continue;
+        const QTableWidgetItem* id = found_table->item(row, 0);
+        if (id && !id->text().isEmpty())
+            bwids.append(id->text());
+    }
+    return bwids;
+}
+
+void bw_admin_page::global_edit_what_change(int)
+{
+    if (!global_edit_what_to_change.combo_box)
+        return;
+    const QString action = global_edit_what_to_change.combo_box->currentData().toString();
+    if (action.isEmpty())
+        return;
+    for (bw_form_control& control : global_edit_values)
+        control.hide_and_disable();
+    if (global_edit_value_of.contains(action))
+        global_edit_values[global_edit_value_of.value(action)].show_and_enable();
+}
+
+void bw_admin_page::global_edit_button_slot(bool)
+{
+    if (filling || read_only)
+        return;
+    stop_sparkle();
+    remove_all_cell_widgets();
+    if (!global_edit_what_to_change.combo_box || !global_edit_range.combo_box)
+        return;
+    const QString action = global_edit_what_to_change.combo_box->currentData().toString();
+    const QString range = global_edit_range.combo_box->currentData().toString();
+    if (action.isEmpty() || range.isEmpty())
+        return;
+    const bool selected = range == QLatin1String("selected");
+    if (global_edit_other(action, selected))
+        return;
+
+    const QStringList bwids = rows_in_range(selected);
+    if (bwids.isEmpty())
+    {
+        const bool rows = found_table && found_table->rowCount() > 0;
+        emit msg_display(page_spec.get_tag(selected && rows ? frame.empty_selection_key : frame.empty_find_key));
+        return;
+    }
+    emit msg_display(QString());
+    if (!ask_question(QString::number(bwids.size()) + QLatin1Char(' ') + page_spec.get_tag(frame.affected_key)))
+        return;
+
+    QString value;
+    if (global_edit_value_of.contains(action))
+    {
+        const bw_form_control& control = global_edit_values.at(global_edit_value_of.value(action));
+        if (control.combo_box)
+            value = control.combo_box->currentData().toString();
+        if (value.isEmpty())
+            return;
+    }
+    const int changed = global_edit_apply(action, value, bwids);
+    if (changed == 0)
+    {
+        emit msg_display(page_spec.get_tag(frame.none_affected_key));
+        return;
+    }
+    emit msg_display(QString());
+    if (ask_question(QString::number(changed) + QLatin1Char(' ') + page_spec.get_tag(frame.save_question_key)))
+        check_for_save(false);
+}

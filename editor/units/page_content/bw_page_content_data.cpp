@@ -1,0 +1,629 @@
+// The content page's log-on set-up, pushed table changes and replies.
+#include "bw_page_content.h"
+
+#include <QRegularExpression>
+
+#include "bw_account_filter.h"
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
+#include "bw_table.h"
+#include "e_content_status.h"
+#include "e_content_type.h"
+
+namespace
+{
+const int max_keys_per_change = 500;
+
+// Keys of pushed changes are element names or dotted paths of them.
+bool plain_key(const QString& key)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
+    return key.size() <= 200 && plain.match(key).hasMatch();
+}
+
+// A key fit for a log line: never a value, and nothing that could forge a line.
+QString loggable(const QString& key)
+{
+    QString shown = key.left(60);
+    for (QChar& c : shown)
+    {
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('-')))
+            c = QLatin1Char('?');
+    }
+    return shown;
+}
+
+void log_skip(const QString& text)
+{
+    bw_tag_record().write_log(log_warning, text, log_editor);
+}
+
+const QStringList borrow_keys = {QStringLiteral("availability_borrow"),  QStringLiteral("access_borrow"),
+                                 QStringLiteral("advanced_borrow"),      QStringLiteral("pass_categories_borrow"),
+                                 QStringLiteral("pass_rules_borrow"),    QStringLiteral("options_and_buttons_borrow")};
+
+QStringList borrowed_keys(const QString& borrow_key)
+{
+    if (borrow_key == QLatin1String("availability_borrow"))
+        return {QStringLiteral("availability")};
+    if (borrow_key == QLatin1String("access_borrow"))
+        return {QStringLiteral("guest_access"), QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
+                QStringLiteral("learning_manager_access"), QStringLiteral("higher_access")};
+    if (borrow_key == QLatin1String("advanced_borrow"))
+        return {QStringLiteral("resume"), QStringLiteral("proxy"), QStringLiteral("valid_for_type"),
+                QStringLiteral("valid_for"), QStringLiteral("valid_until"), QStringLiteral("valid_from")};
+    if (borrow_key == QLatin1String("pass_categories_borrow"))
+        return {QStringLiteral("pass_category")};
+    if (borrow_key == QLatin1String("pass_rules_borrow"))
+        return {QStringLiteral("pass_rules")};
+    return {QStringLiteral("options_and_buttons")};
+}
+
+// The lender's categories, each keeping the borrower's own screens.
+QString merged_categories(const bw_tag_record& lender, const bw_tag_record& borrower)
+{
+    bw_tag_record cats(lender.get_tag(QStringLiteral("bwcats")));
+    const bw_tag_record own(borrower.get_tag(QStringLiteral("bwcats")));
+    for (const QString& id : cats.get_tag_list_skip_empty(QStringLiteral("cat_list"), QStringLiteral(",")))
+    {
+        if (!plain_key(id))
+            continue;
+        const QStringList screens =
+            own.get_tag_list_skip_empty(id + QStringLiteral(".s_list"), QStringLiteral(","));
+        if (!cats.get_tag(id).isNull())
+            cats.set_tag(id + QStringLiteral(".s_list"), screens.join(QLatin1Char(',')));
+    }
+    return cats.data;
+}
+} // namespace
+
+QString bw_page_content::user_account() const
+{
+    return logged_on_user.get_tag(QStringLiteral("account_id"));
+}
+
+bool bw_page_content::passes_account_filter(const QString& account_list) const
+{
+    return user_type >= 4
+           || bw_account_filter::in_list(account_list, user_account(), bw_account_filter::empty_id::matches_nothing);
+}
+
+void bw_page_content::set_edit_lock()
+{
+    const bool lock = read_only
+                      || (logged_on_user.get_tag_int(QStringLiteral("edit_rs.cannot_edit_content")) == 1 && user_type < 5);
+    for (QPushButton* button : {access_save_button.data(), individual_save_button.data(), save_button.data()})
+    {
+        if (button)
+            button->setDisabled(lock);
+    }
+    if (editor && editor->save_button)
+        editor->save_button->setDisabled(lock);
+}
+
+void bw_page_content::set_up_for_user(QString settings, int user_type_in, QString user_details,
+                                      bw_table* content_records, bw_table* content_edit, bw_table* usergroups,
+                                      bw_table* accounts)
+{
+    const bool was_filling = filling;
+    filling = true;
+    database_settings.data = settings;
+    logged_on_user.data = user_details;
+    user_type = user_type_in;
+    type_names.clear();
+    for (int kind = 0; kind <= 4; ++kind)
+        type_names.append(page_spec.get_tag(content_kinds::name_key(kind)));
+    status_names.clear();
+    for (int status = -1; status <= 2; ++status)
+        status_names.append(page_spec.get_tag(content_states::name_key(status)));
+
+    read_only = logged_on_user.get_tag_int(QStringLiteral("edit_rs.read_only")) == 1;
+    const bool lock = read_only
+                      || (logged_on_user.get_tag_int(QStringLiteral("edit_rs.cannot_edit_content")) == 1 && user_type < 5);
+    set_edit_lock();
+    for (QPushButton* button : {find_create_button.data(), view_create_button.data()})
+    {
+        if (button)
+            button->setDisabled(lock);
+    }
+
+    content_table = content_records;
+    usergroups_table = usergroups;
+    accounts_table = accounts;
+    if (editor)
+        editor->set_editable(server_connection);
+
+    if (user_type == 4)
+    {
+        max_find_detail = logged_on_user.get_tag_int(QStringLiteral("edit_rs.global_edit")) == 1 ? 3 : 2;
+        max_individual_display = 4;
+    }
+    else if (user_type == 5)
+    {
+        max_find_detail = 3;
+        max_individual_display = 4;
+    }
+    apply_find_detail_level();
+    apply_individual_display_level();
+    if (tab_widget)
+    {
+        for (int tab = 1; tab < tab_widget->count(); ++tab)
+            tab_widget->setTabEnabled(tab, false);
+    }
+    if (history_button)
+        history_button->setVisible(logged_on_user.get_tag_int(QStringLiteral("edit_rs.view_change_history")) == 1
+                                   || user_type == 5);
+    individual_change_history.date_format = database_settings.get_tag(QStringLiteral("date_format_long_no_day"));
+
+    for (bw_form_control* control : {&global_edit_range, &global_edit_status, &global_edit_development_status,
+                                     &find_status, &find_development_status})
+    {
+        if (control->combo_box && control->combo_box->count() > 0)
+            control->combo_box->setCurrentIndex(0);
+    }
+    if (global_edit_type.combo_box && global_edit_type.combo_box->count() > 1)
+        global_edit_type.combo_box->setCurrentIndex(1);
+
+    // Content list.
+    content_list.clear();
+    QStringList ids{QStringLiteral("bw_special_template")};
+    if (content_table)
+    {
+        if (content_table->row_count > 1000)
+            emit text_pulse(page_spec.get_tag(QStringLiteral("preparing_content_table")));
+        for (qint64 row = 0; row < content_table->row_count; ++row)
+        {
+            content_entry entry;
+            if (!entry.read_record(content_table->get_record_at(row)))
+                continue;
+            ids.append(entry.bwid);
+            if (!passes_account_filter(entry.account_id))
+                continue;
+            content_list.append(entry);
+        }
+    }
+
+    index_content_list();
+
+    // Lenders, then borrowers.
+    QList<int> lenders;
+    for (int i = 0; i < content_list.size(); ++i)
+    {
+        const content_entry& entry = content_list.at(i);
+        if (content_kinds::has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1)
+        {
+            lenders.append(i);
+            if (editor)
+            {
+                editor->lender_record = entry.record;
+                editor->lender_name = entry.name;
+            }
+        }
+    }
+    for (int i = 0; i < content_list.size(); ++i)
+    {
+        content_entry& entry = content_list[i];
+        if (!content_kinds::has_screens(entry.c_type) || lenders.contains(i))
+            continue;
+        for (const QString& borrow_key : borrow_keys)
+        {
+            const QString lender_id = entry.record.get_tag(borrow_key);
+            if (lender_id.size() <= 3)
+                continue;
+            for (int lender : lenders)
+            {
+                const bw_tag_record& from = content_list.at(lender).record;
+                if (content_list.at(lender).bwid != lender_id)
+                    continue;
+                for (const QString& key : borrowed_keys(borrow_key))
+                    entry.record.set_tag(key, from.get_tag(key));
+                if (borrow_key == QLatin1String("pass_rules_borrow"))
+                    entry.record.set_tag(QStringLiteral("bwcats"), merged_categories(from, entry.record));
+                break;
+            }
+        }
+    }
+
+    // Accounts.
+    account_names.clear();
+    account_list.clear();
+    QStringList sorted_accounts;
+    if (accounts_table)
+    {
+        for (qint64 row = 0; row < accounts_table->row_count; ++row)
+        {
+            const bw_tag_record record(accounts_table->get_record_at(row));
+            const QString bwid = record.get_tag(QStringLiteral("bwid"));
+            if (bwid.isEmpty())
+                continue;
+            const QString name = record.get_tag(QStringLiteral("name"));
+            account_names.insert(bwid, name);
+            const bool special = record.get_tag_int(QStringLiteral("special")) == 1;
+            sorted_accounts.append(QStringLiteral("<a_name>") + (special ? QStringLiteral(" ") : QString()) + name
+                                   + QStringLiteral("</a_name>") + record.data);
+        }
+    }
+    sorted_accounts.sort();
+    for (bw_form_control* control : {&find_account, &global_edit_account})
+    {
+        if (control->combo_box)
+            control->combo_box->clear();
+    }
+    // An "any account" entry first: the find after log-on lists every account's items.
+    if (find_account.combo_box)
+        find_account.combo_box->addItem(page_spec.get_tag(QStringLiteral("find_account_any")),
+                                        QStringLiteral("any_account"));
+    QStringList offered;
+    for (const QString& text : sorted_accounts)
+    {
+        bw_tag_record record(text);
+        record.remove_tag(QStringLiteral("a_name"));
+        account_entry account;
+        account.bwid = record.get_tag(QStringLiteral("bwid"));
+        account.name = record.get_tag(QStringLiteral("name"));
+        account.special = record.get_tag_int(QStringLiteral("special")) == 1;
+        account.status = int(record.get_tag_int(QStringLiteral("status"), -2));
+        account_list.append(account);
+        if (user_type >= 4)
+        {
+            if (find_account.combo_box)
+                find_account.combo_box->addItem(account.name, account.bwid);
+            if (global_edit_account.combo_box)
+                global_edit_account.combo_box->addItem(account.name, account.bwid);
+        }
+        else if (bw_account_filter::is_account(record.data, user_account(),
+                                               bw_account_filter::empty_id::matches_nothing))
+        {
+            if (find_account.combo_box)
+                find_account.combo_box->addItem(account.name, account.bwid);
+        }
+        else
+            continue;
+        offered.append(QStringLiteral("<bwid>") + account.bwid + QStringLiteral("</bwid><name>") + account.name
+                       + QStringLiteral("</name>"));
+    }
+
+    // User groups: active ones, by name.
+    user_group_list.clear();
+    QStringList groups;
+    if (usergroups_table)
+    {
+        for (qint64 row = 0; row < usergroups_table->row_count; ++row)
+        {
+            const bw_tag_record record(usergroups_table->get_record_at(row));
+            if (record.is_empty() || record.get_tag(QStringLiteral("bwid")).isEmpty())
+                continue;
+            if (user_type < 4
+                && !bw_account_filter::in_list(record.get_tag(QStringLiteral("account_id")), user_account(),
+                                               bw_account_filter::empty_id::matches_nothing))
+                continue;
+            if (record.get_tag_int(QStringLiteral("status")) != 1)
+                continue;
+            groups.append(QStringLiteral("<sort>") + record.get_tag(QStringLiteral("name")) + QStringLiteral("</sort>")
+                          + record.data);
+        }
+    }
+    groups.sort();
+    for (const QString& text : groups)
+    {
+        const bw_tag_record record(text);
+        user_group_entry group;
+        group.bwid = record.get_tag(QStringLiteral("bwid"));
+        group.name = record.get_tag(QStringLiteral("name"));
+        group.account_id = record.get_tag(QStringLiteral("account_id"));
+        group.account_shown = accounts_text(group.account_id);
+        group.linked_content = record.get_tag(QStringLiteral("linked_content"));
+        user_group_list.append(group);
+    }
+
+    for (bw_form_control* control : {&find_account, &global_edit_account})
+    {
+        if (control->combo_box && control->combo_box->count() > 0)
+            control->combo_box->setCurrentIndex(0);
+    }
+
+    // Availability choices, by role.
+    if (find_availability.combo_box)
+    {
+        QComboBox* combo = find_availability.combo_box;
+        combo->clear();
+        combo->addItem(page_spec.get_tag(QStringLiteral("find_availability_dnm")), QStringLiteral("0"));
+        const QStringList titles = {QStringLiteral("user_title"), QStringLiteral("tutor_title"),
+                                    QStringLiteral("learning_manager_title")};
+        const QStringList tails = {QString(), QStringLiteral("find_availability_sel"),
+                                   QStringLiteral("find_availability_ug")};
+        int data = 1;
+        for (const QString& title : titles)
+        {
+            for (const QString& tail : tails)
+            {
+                combo->addItem(database_settings.get_tag(title) + (tail.isEmpty() ? QString() : page_spec.get_tag(tail)),
+                               QString::number(data++));
+            }
+        }
+        combo->setCurrentIndex(0);
+    }
+
+    if (editor)
+        editor->set_up_for_user(user_type, user_details, settings, content_edit, ids);
+    filling = was_filling;
+    find_content_slot();
+}
+
+void bw_page_content::refresh_found_rows(int column, QString bwid, QString text)
+{
+    const bool was_filling = filling;
+    filling = true;
+    stop_sparkle();
+    if (found_table)
+    {
+        const QSignalBlocker quiet(found_table);
+        const int index = content_index(bwid);
+        for (const QVector<QTableWidgetItem*>& cells : found_rows.value(bwid))
+        {
+            if (column == 3 && index >= 0)
+                cells.at(2)->setIcon(QIcon(content_kinds::icon(content_list.at(index).c_type)));
+            QTableWidgetItem* cell = cells.value(column);
+            if (!cell || cell->text() == text)
+                continue;
+            cell->setText(text);
+            if (column == 5)
+                cell->setFlags(text == page_spec.get_tag(QStringLiteral("multiple_accounts_label")) ? Qt::NoItemFlags
+                                                                                                    : Qt::ItemIsEnabled);
+        }
+    }
+    filling = was_filling;
+}
+
+void bw_page_content::apply_pushed_content(const bw_tag_record& change)
+{
+    const bw_tag_record record(change.get_tag(QStringLiteral("data_changed")));
+    const QString bwid = change.get_tag(QStringLiteral("bwid"));
+    const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+    const bool shown = current_index >= 0 && current_index < content_list.size()
+                       && content_list.at(current_index).bwid == bwid && !bwid.isEmpty();
+    int position = 0;
+    for (int n = 0; n < max_keys_per_change; ++n)
+    {
+        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        if (!plain_key(key))
+        {
+            log_skip(QStringLiteral("Content page: pushed change of ") + loggable(bwid)
+                     + QStringLiteral(" skips a key that is no element name: ") + loggable(key));
+            continue;
+        }
+        const QString value = record.get_tag(key);
+        if (shown)
+        {
+            content_list[current_index].record.set_tag(key, value);
+            if (editor)
+                editor->content_record.set_tag(key, value);
+        }
+        if (key == QLatin1String("create"))
+        {
+            content_entry entry;
+            if (!entry.read_record(record.data, false))
+            {
+                log_skip(QStringLiteral("Content page: pushed creation without a bwid skipped"));
+                break;
+            }
+            if (user_type < 4 && !passes_account_filter(entry.account_id))
+                break;
+            // A repeated creation replaces the entry it names.
+            const int existing = content_index(entry.bwid);
+            if (existing >= 0)
+                content_list[existing] = entry;
+            else
+            {
+                content_list.append(entry);
+                content_positions.insert(entry.bwid, content_list.size() - 1);
+            }
+            break;
+        }
+        const int index = content_index(bwid);
+        if (index < 0)
+            continue;
+        content_entry& entry = content_list[index];
+        entry.record.set_tag(key, value);
+        const QString stored = entry.record.get_tag(key);
+        if (key == QLatin1String("name"))
+        {
+            entry.name = stored;
+            entry.name_lower = stored.toLower();
+            refresh_found_rows(2, bwid, stored);
+            if (shown)
+            {
+                for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
+                {
+                    if (label)
+                        label->setText(stored);
+                }
+                if (editor && editor->tree)
+                    editor->tree->setHeaderLabel(stored);
+            }
+        }
+        else if (key == QLatin1String("status"))
+        {
+            entry.status = int(entry.record.get_tag_int(QStringLiteral("status"), -2));
+            if (entry.status >= -1 && entry.status <= 2)
+                refresh_found_rows(4, bwid, status_names.value(entry.status + 1));
+        }
+        else if (key == QLatin1String("c_type"))
+        {
+            entry.c_type = int(entry.record.get_tag_int(QStringLiteral("c_type"), 0));
+            if (entry.c_type >= 0 && entry.c_type <= 4)
+                refresh_found_rows(3, bwid, type_names.value(entry.c_type));
+        }
+        else if (key == QLatin1String("account_id"))
+        {
+            entry.account_id = stored;
+            refresh_found_rows(5, bwid, accounts_text(stored));
+        }
+        else if (key == QLatin1String("linked_content"))
+            entry.linked_content = stored;
+        else if (key == QLatin1String("description"))
+            entry.description = stored;
+    }
+}
+
+void bw_page_content::update_data(QStringList type_list, QStringList data_list)
+{
+    // Restored, not cleared: a call in the middle of showing an item must not
+    // let the controls being emptied for it count as edits.
+    const bool was_filling = filling;
+    filling = true;
+    type_names.clear();
+    for (int kind = 0; kind <= 4; ++kind)
+        type_names.append(page_spec.get_tag(content_kinds::name_key(kind)));
+    status_names.clear();
+    for (int status = -1; status <= 2; ++status)
+        status_names.append(page_spec.get_tag(content_states::name_key(status)));
+
+    const int n = qMin(type_list.size(), data_list.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const QString& type = type_list.at(i);
+        const bw_tag_record change(data_list.at(i));
+        if (type == QLatin1String("content_records"))
+            apply_pushed_content(change);
+        else if (type == QLatin1String("accounts"))
+        {
+            const QString bwid = change.get_tag(QStringLiteral("bwid"));
+            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+            if (!tags.data.contains(QLatin1String("<tag>name</tag>")) || bwid.isEmpty())
+                continue;
+            const QString name = bw_tag_record(change.get_tag(QStringLiteral("data_changed"))).get_tag(QStringLiteral("name"));
+            find_account.set_option_name(bwid, name);
+            global_edit_account.set_option_name(bwid, name);
+            account_names.insert(bwid, name);
+            const QString element = QStringLiteral("<a>") + bwid + QStringLiteral("</a>");
+            for (const content_entry& entry : content_list)
+            {
+                if (entry.account_id == element)
+                    refresh_found_rows(5, entry.bwid, name);
+            }
+        }
+        else if (type == QLatin1String("usergroups"))
+        {
+            const QString bwid = change.get_tag(QStringLiteral("bwid"));
+            const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+            for (user_group_entry& group : user_group_list)
+            {
+                if (group.bwid != bwid)
+                    continue;
+                int position = 0;
+                for (int k = 0; k < max_keys_per_change; ++k)
+                {
+                    const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+                    if (key.isEmpty())
+                        break;
+                    if (key == QLatin1String("status"))
+                        group.status = int(data.get_tag_int(QStringLiteral("status"), -2));
+                    else if (key == QLatin1String("name"))
+                        group.name = data.get_tag(key);
+                    else if (key == QLatin1String("account_id"))
+                    {
+                        group.account_id = data.get_tag(key);
+                        group.account_shown = accounts_text(group.account_id);
+                    }
+                    else if (key == QLatin1String("linked_content"))
+                        group.linked_content = data.get_tag(key);
+                }
+                break;
+            }
+        }
+        else if (type == QLatin1String("content_edit"))
+        {
+            if (editor)
+                editor->update_content_edit(data_list.at(i));
+        }
+        else if (type == QLatin1String("settings"))
+        {
+            const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+            int position = 0;
+            for (int k = 0; k < max_keys_per_change; ++k)
+            {
+                const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+                if (key.isEmpty())
+                    break;
+                if (!plain_key(key))
+                    continue;
+                database_settings.set_tag(key, data.get_tag(key));
+                if (editor)
+                    editor->database_settings.set_tag(key, data.get_tag(key));
+            }
+        }
+    }
+    set_edit_lock();
+    filling = was_filling;
+    if (editor)
+        editor->publish_after_save();
+}
+
+void bw_page_content::data_available_slot(QString type, QString data)
+{
+    if (type == QLatin1String("change_history_data"))
+    {
+        const QString bwid = shown_bwid();
+        if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
+            return;
+        individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
+    }
+    else if (type == QLatin1String("new_content_feedback"))
+    {
+        for (QPushButton* button : {find_create_button.data(), view_create_button.data()})
+        {
+            if (button)
+                button->setEnabled(true);
+        }
+        const bw_tag_record created(data);
+        // The record's name, at the top or in a data_changed element.
+        QString name = created.get_tag(QStringLiteral("name"));
+        if (name.isEmpty())
+            name = bw_tag_record(created.get_tag(QStringLiteral("data_changed"))).get_tag(QStringLiteral("name"));
+        if (name.isEmpty())
+        {
+            // Nothing to find by: the found list stays as it is.
+            emit msg_display(page_spec.get_tag(QStringLiteral("create_content_unusable_reply_warning")));
+            return;
+        }
+        emit msg_display(page_spec.get_tag(QStringLiteral("create_content_created_message")));
+        if (find_name.line_edit)
+            find_name.line_edit->setText(name);
+        for (bw_form_control* control : {&find_description, &find_any_text})
+        {
+            if (control->line_edit)
+                control->line_edit->clear();
+        }
+        for (bw_form_control* control : {&find_type, &find_account, &find_availability, &find_status,
+                                         &find_development_status})
+        {
+            if (control->combo_box && control->combo_box->count() > 0)
+                control->combo_box->setCurrentIndex(0);
+        }
+        if (tab_widget)
+            tab_widget->setCurrentIndex(0);
+        find_content_slot();
+        if (find_name.line_edit)
+            find_name.line_edit->clear();
+    }
+    else if (type == QLatin1String("new_preview_feedback"))
+        emit msg_display(page_spec.get_tag(QStringLiteral("publish.preview_confirm")));
+    else if (type == QLatin1String("new_version_feedback"))
+    {
+        QString addition;
+        if (current_index >= 0 && current_index < content_list.size() && content_list.at(current_index).status != 1)
+            addition = QStringLiteral("\n\n") + page_spec.get_tag(QStringLiteral("publish.publish_but_inactive_warning"));
+        emit msg_display(page_spec.get_tag(QStringLiteral("publish.publish_confirm")) + addition);
+        emit call_to_sync_update();
+    }
+    else if (type == QLatin1String("content_download"))
+    {
+        if (editor)
+            editor->downloaded_version_ready(data);
+    }
+}

@@ -1,0 +1,613 @@
+// The content page's find, found table, in-cell editors and showing an item.
+#include "bw_page_content.h"
+
+#include <QComboBox>
+#include <QMap>
+#include <QSet>
+#include <QTimer>
+
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
+#include "bw_time_scale.h"
+#include "e_content_status.h"
+#include "e_content_type.h"
+
+namespace
+{
+// A combo's current data as a 16-bit number; `any` when missing or not one.
+int combo_number(const bw_form_control& control, int any)
+{
+    if (!control.combo_box || control.combo_box->currentIndex() < 0)
+        return any;
+    bool ok = false;
+    const short value = control.combo_box->currentData().toString().toShort(&ok);
+    return ok ? value : any;
+}
+
+QString combo_text(const bw_form_control& control)
+{
+    return control.combo_box && control.combo_box->currentIndex() >= 0 ? control.combo_box->currentData().toString()
+                                                                        : QString();
+}
+
+// Availability filters 1 to 9: the role key and the value it must hold.
+const char* const availability_keys[] = {"candidate_access.available", "tutor_access.available",
+                                         "learning_manager_access.available"};
+const char* const availability_values[] = {"yes", "see_usergroup_membership", "see_individual_membership"};
+
+QTableWidgetItem* inert_item(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(Qt::NoItemFlags);
+    return item;
+}
+} // namespace
+
+int bw_page_content::content_index(const QString& bwid) const
+{
+    const auto found = content_positions.constFind(bwid);
+    if (found != content_positions.constEnd() && *found < content_list.size() && content_list.at(*found).bwid == bwid)
+        return *found;
+    return -1;
+}
+
+void bw_page_content::index_content_list()
+{
+    content_positions.clear();
+    content_positions.reserve(content_list.size());
+    // The first entry of a bwid wins, as a scan from the top would find it.
+    for (int i = content_list.size() - 1; i >= 0; --i)
+        content_positions.insert(content_list.at(i).bwid, i);
+}
+
+QString bw_page_content::shown_bwid() const
+{
+    return current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).bwid
+                                                                       : QString();
+}
+
+QString bw_page_content::shown_value(const QString& key) const
+{
+    return current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).record.get_tag(key)
+                                                                       : QString();
+}
+
+QString bw_page_content::accounts_text(const QString& account_list) const
+{
+    return user_group_entry::accounts_text(account_list, account_names, page_spec);
+}
+
+void bw_page_content::find_button_slot(bool)
+{
+    find_content_slot();
+}
+
+void bw_page_content::unshow_item()
+{
+    if (tab_widget)
+    {
+        for (int tab = 1; tab < tab_widget->count(); ++tab)
+            tab_widget->setTabEnabled(tab, false);
+    }
+    for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
+    {
+        if (label)
+            label->clear();
+    }
+    if (editor && editor->tree)
+        editor->tree->setHeaderLabel(page_spec.get_tag(QStringLiteral("scns_versions_and_screens.column_label")));
+    current_index = -1;
+    for (bw_form_control& control : individual_group)
+    {
+        control.clear();
+        control.set_disabled(true);
+    }
+    if (previous_button)
+        previous_button->setDisabled(true);
+    if (next_button)
+        next_button->setDisabled(true);
+}
+
+void bw_page_content::find_content_slot()
+{
+    filling = true;
+    stop_sparkle();
+    check_for_save(true);
+    filling = true;
+    unshow_item();
+
+    const QString name = find_name.line_edit ? find_name.line_edit->text().simplified().toLower() : QString();
+    const int kind = combo_number(find_type, -100);
+    if (kind == 0 && find_sort_by_course.check_box)
+    {
+        const QSignalBlocker quiet(find_sort_by_course.check_box);
+        find_sort_by_course.check_box->setChecked(false);
+    }
+    const int status = combo_number(find_status, -2);
+    const QString development = combo_text(find_development_status);
+    const int availability = combo_number(find_availability, 0);
+    const QString account = combo_text(find_account);
+    const QString any_text = find_any_text.line_edit ? find_any_text.line_edit->text().trimmed().toLower() : QString();
+
+    found_list.clear();
+    for (int i = 0; i < content_list.size(); ++i)
+    {
+        const content_entry& entry = content_list.at(i);
+        if (entry.bwid.isEmpty())
+            continue;
+        if (status >= -1 && entry.status != status)
+            continue;
+        if (kind != -100 && entry.c_type != kind)
+            continue;
+        if (!development.isEmpty()
+            && !entry.record.get_tag(QStringLiteral("development_status")).contains(development))
+            continue;
+        if (availability >= 1 && availability <= 9)
+        {
+            const int role = (availability - 1) / 3;
+            const int wanted = (availability - 1) % 3;
+            if (entry.record.get_tag(QLatin1String(availability_keys[role]))
+                != QLatin1String(availability_values[wanted]))
+                continue;
+        }
+        if (!name.isEmpty() && !entry.name_lower.contains(name))
+            continue;
+        // An "<a>" list, never a substring: one id may begin with another.
+        if (!account.isEmpty() && account != QLatin1String("any_account")
+            && !entry.account_id.contains(QLatin1String("<a>") + account + QLatin1String("</a>")))
+            continue;
+        if (!any_text.isEmpty() && !entry.record.data.toLower().contains(any_text))
+            continue;
+        found_list.append(i);
+    }
+    set_found_number(found_list.size());
+    fill_found_table();
+}
+
+void bw_page_content::fill_found_table()
+{
+    filling = true;
+    stop_sparkle();
+    const bool grouped = find_sort_by_course.check_box && find_sort_by_course.check_box->isChecked();
+    course_order.clear();
+    navigation_list.clear();
+    navigation_position = -1;
+    if (!found_table)
+        return;
+    disconnect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
+    remove_all_cell_widgets();
+    found_rows.clear();
+    found_table->clearContents();
+    found_table->setSortingEnabled(false);
+
+    QList<int> display;
+    if (!grouped)
+        display = found_list;
+    else
+    {
+        // Found items that are not courses, by bwid, in found-list order.
+        QHash<QString, int> found_items;
+        for (int order = 0; order < found_list.size(); ++order)
+        {
+            const content_entry& item = content_list.at(found_list.at(order));
+            if (item.c_type != 0 && !found_items.contains(item.bwid))
+                found_items.insert(item.bwid, order);
+        }
+        QStringList groups;
+        for (int c = 0; c < content_list.size(); ++c)
+        {
+            const content_entry& course = content_list.at(c);
+            if (course.c_type != 0 || course.status <= 0 || course.linked_content.isEmpty())
+                continue;
+            const bw_tag_record links(course.linked_content);
+            QMap<int, int> members;     // found order -> position
+            int at = 0;
+            for (int n = 0; n < 100000; ++n)
+            {
+                const QString id = links.read_tag_at(QStringLiteral("c"), at);
+                if (id.isEmpty())
+                    break;
+                const auto found = found_items.constFind(id);
+                if (found != found_items.constEnd())
+                    members.insert(*found, found_list.at(*found));
+            }
+            if (members.isEmpty())
+                continue;
+            QString text = course.name + QStringLiteral("<n>") + QString::number(c) + QStringLiteral("</n>");
+            for (int position : members)
+                text += QStringLiteral("<c>") + QString::number(position) + QStringLiteral("</c>");
+            groups.append(text);
+        }
+        groups.sort();
+        QSet<int> placed;
+        for (const QString& group_text : groups)
+        {
+            const bw_tag_record group(group_text);
+            display.append(int(group.get_tag_int(QStringLiteral("n"))));
+            QStringList items;
+            int at = 0;
+            for (int n = 0; n < 1000; ++n)
+            {
+                const QString position = group.read_tag_at(QStringLiteral("c"), at);
+                if (position.isEmpty())
+                    break;
+                items.append(content_list.at(position.toInt()).name + QStringLiteral("<c>") + position
+                             + QStringLiteral("</c>"));
+            }
+            items.sort();
+            for (const QString& item : items)
+            {
+                const int position = int(bw_tag_record(item).get_tag_int(QStringLiteral("c")));
+                display.append(position);
+                placed.insert(position);
+            }
+        }
+        QStringList loose;
+        for (int position : found_list)
+        {
+            if (!placed.contains(position) && content_list.at(position).c_type != 0)
+                loose.append(content_list.at(position).name + QStringLiteral("<c>") + QString::number(position)
+                             + QStringLiteral("</c>"));
+        }
+        if (!loose.isEmpty())
+        {
+            display.append(-99);
+            loose.sort();
+            for (const QString& item : loose)
+                display.append(int(bw_tag_record(item).get_tag_int(QStringLiteral("c"))));
+        }
+    }
+
+    found_table->setRowCount(display.size());
+    found_table->scrollToTop();
+    const QString own_account = QStringLiteral("<a>") + user_account() + QStringLiteral("</a>");
+    const bool cannot_edit = logged_on_user.get_tag_int(QStringLiteral("edit_rs.cannot_edit_content")) == 1
+                             && user_type != 5;
+    content_entry heading;
+    heading.name = page_spec.get_tag(QStringLiteral("not_in_course_label"));
+    heading.c_type = int(e_content_type::not_in_course);
+    heading.status = -2;
+    heading.account_id = QStringLiteral("<a></a>");
+
+    for (int row = 0; row < display.size(); ++row)
+    {
+        const bool is_heading = display.at(row) == -99;
+        const content_entry& entry = is_heading ? heading : content_list.at(display.at(row));
+        bool locked = read_only || cannot_edit || is_heading;
+        if (!locked && user_type < 4)
+            locked = entry.account_id != own_account;
+        if (grouped && !is_heading)
+            course_order.append(entry.bwid);
+
+        found_table->setItem(row, 0, inert_item(entry.bwid));
+
+        auto* tick = new QTableWidgetItem();
+        tick->setCheckState(Qt::Unchecked);
+        tick->setTextAlignment(Qt::AlignCenter);
+        if (locked)
+            tick->setFlags(Qt::NoItemFlags);
+        found_table->setItem(row, 1, tick);
+
+        auto* name = new QTableWidgetItem(QIcon(content_kinds::icon(entry.c_type)), entry.name);
+        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (grouped && (is_heading || entry.c_type == 0))
+        {
+            QFont bold = name->font();
+            bold.setWeight(75);
+            name->setFont(bold);
+        }
+        if (locked)
+            name->setFlags(Qt::NoItemFlags);
+        found_table->setItem(row, 2, name);
+
+        auto* type = new QTableWidgetItem(type_names.value(entry.c_type));
+        const bool kind_editable = user_type == 5 || content_kinds::has_screens(entry.c_type);
+        type->setFlags(!locked && kind_editable ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+        found_table->setItem(row, 3, type);
+
+        auto* status = new QTableWidgetItem(entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1)
+                                                                                   : QString());
+        status->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+        found_table->setItem(row, 4, status);
+
+        const int owners = entry.account_id.count(QLatin1String("<a>"));
+        auto* accounts = new QTableWidgetItem(is_heading ? QString() : accounts_text(entry.account_id));
+        accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+        found_table->setItem(row, 5, accounts);
+
+        if (is_heading)
+            found_table->setItem(row, 6, inert_item(QString()));
+        else
+        {
+            set_view_button(row, grouped ? QString::number(course_order.size() - 1) : entry.bwid);
+            found_rows[entry.bwid].append({found_table->item(row, 0), tick, name, type, status, accounts});
+        }
+    }
+    navigation_list = course_order;
+    if (!grouped)
+        found_table->setSortingEnabled(true);
+    connect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
+    sparkle_view_buttons();
+    filling = false;
+}
+
+void bw_page_content::sparkle_view_buttons()
+{
+    bw_admin_page::sparkle_view_buttons();
+}
+
+void bw_page_content::found_content_cell_changed(int row, int column)
+{
+    if (filling || read_only || !found_table)
+        return;
+    stop_sparkle();
+    QTableWidgetItem* cell = found_table->item(row, column);
+    const QTableWidgetItem* id = found_table->item(row, 0);
+    if (column != 2 || !cell || !id || id->text().isEmpty())
+        return;
+    QString text = cell->text().simplified();
+    if (!check_name(id->text(), text, row))
+        return;
+    if (!text.isEmpty())
+        text[0] = text.at(0).toUpper();
+    add_change_to_queue(id->text(), QStringLiteral("name"), text);
+}
+
+void bw_page_content::open_cell_combo(cell_editor_record& record, int row, int column, QComboBox* combo)
+{
+    const QTableWidgetItem* cell = found_table->item(row, column);
+    const int current = combo->findText(cell ? cell->text() : QString());
+    combo->setCurrentIndex(current);
+    record.editor_row = row;
+    record.editor_column = column;
+    record.combo_editor = combo;
+    found_table->setCellWidget(row, column, combo);
+}
+
+void bw_page_content::found_content_cell_clicked(int row, int column)
+{
+    remove_all_cell_widgets();
+    if (tab_widget)
+    {
+        for (int tab = 1; tab < tab_widget->count(); ++tab)
+            tab_widget->setTabEnabled(tab, false);
+    }
+    if (filling || read_only || !found_table)
+        return;
+    const QTableWidgetItem* cell = found_table->item(row, column);
+    const QTableWidgetItem* id = found_table->item(row, 0);
+    if (!cell || cell->flags() == Qt::NoItemFlags || !id)
+        return;
+    const QString bwid = id->text();
+    auto data = [&bwid](int value) {
+        return QStringLiteral("<s>") + QString::number(value) + QStringLiteral("</s><bwid>") + bwid
+               + QStringLiteral("</bwid>");
+    };
+
+    QComboBox* combo = nullptr;
+    if (column == 3)
+    {
+        combo = new QComboBox();
+        for (int kind = 0; kind <= 4; ++kind)
+        {
+            if ((kind == 0 || kind == 4) && user_type != 5)
+                continue;
+            combo->addItem(type_names.value(kind), data(kind));
+        }
+        open_cell_combo(type_editor, row, column, combo);
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &bw_page_content::type_edit);
+        // Choosing the entry already shown changes no index; the combo still has to go.
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, &bw_page_content::type_edit);
+    }
+    else if (column == 4)
+    {
+        combo = new QComboBox();
+        for (int status : {1, 2, 0, -1})
+            combo->addItem(status_names.value(status + 1), data(status));
+        open_cell_combo(status_editor, row, column, combo);
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &bw_page_content::status_edit);
+        // Choosing the entry already shown changes no index; the combo still has to go.
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, &bw_page_content::status_edit);
+    }
+    else if (column == 5 && user_type >= 4)
+    {
+        combo = new QComboBox();
+        for (const account_entry& account : account_list)
+            combo->addItem(account.name, QStringLiteral("<account_bwid>") + account.bwid
+                                             + QStringLiteral("</account_bwid><bwid>") + bwid + QStringLiteral("</bwid>"));
+        open_cell_combo(account_editor, row, column, combo);
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &bw_page_content::account_edit);
+        // Choosing the entry already shown changes no index; the combo still has to go.
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, &bw_page_content::account_edit);
+    }
+    if (combo && isVisible())
+        combo->showPopup();
+}
+
+void bw_page_content::cell_editor_done()
+{
+    QTimer::singleShot(bw_time_scale::ms(250), this, &bw_page_content::remove_all_cell_widgets);
+}
+
+void bw_page_content::cell_choice(cell_editor_record& record, int selection, const QString& key)
+{
+    if (record.editor_row < 0)
+        return;
+    stop_sparkle();
+    auto* combo = qobject_cast<QComboBox*>(record.combo_editor.data());
+    if (!filling && !read_only && combo && found_table && selection >= 0)
+    {
+        const QString data = combo->itemData(selection).toString();
+        QString text = combo->itemText(selection);
+        const bw_tag_record choice(data);
+        const QString bwid = choice.get_tag(QStringLiteral("bwid"));
+        const QString value = choice.get_tag(QStringLiteral("s"));
+        bool ok = false;
+        const int number = value.toInt(&ok);
+        const bool in_range = key == QLatin1String("status") ? ok && number >= -1 && number <= 2
+                                                             : ok && number >= 0 && number <= 4;
+        QTableWidgetItem* cell = found_table->item(record.editor_row, record.editor_column);
+        if (!data.isEmpty() && in_range && !bwid.isEmpty() && cell)
+        {
+            if (key == QLatin1String("status") && (number == 1 || number == 2))
+            {
+                const int index = content_index(bwid);
+                if (index >= 0 && content_kinds::has_screens(content_list.at(index).c_type)
+                    && content_list.at(index).record.get_tag(QStringLiteral("version0")).isEmpty())
+                {
+                    emit msg_display(page_spec.get_tag(QStringLiteral("publish.status_and_publish_warning")));
+                    text = cell->text();
+                }
+            }
+            if (cell->text() != text)
+            {
+                const QSignalBlocker quiet(found_table);
+                cell->setText(text);
+                add_change_to_queue(bwid, key, value);
+            }
+        }
+    }
+    cell_editor_done();
+}
+
+void bw_page_content::status_edit(int selection)
+{
+    cell_choice(status_editor, selection, QStringLiteral("status"));
+}
+
+void bw_page_content::type_edit(int selection)
+{
+    cell_choice(type_editor, selection, QStringLiteral("c_type"));
+}
+
+void bw_page_content::account_edit(int selection)
+{
+    if (account_editor.editor_row < 0)
+        return;
+    stop_sparkle();
+    auto* combo = qobject_cast<QComboBox*>(account_editor.combo_editor.data());
+    if (!filling && !read_only && combo && found_table && selection >= 0)
+    {
+        const bw_tag_record choice(combo->itemData(selection).toString());
+        const QString text = combo->itemText(selection);
+        const QString bwid = choice.get_tag(QStringLiteral("bwid"));
+        const QString account = choice.get_tag(QStringLiteral("account_bwid"));
+        QTableWidgetItem* cell = found_table->item(account_editor.editor_row, account_editor.editor_column);
+        if (account_names.contains(account) && !bwid.isEmpty() && cell && cell->text() != text)
+        {
+            const QSignalBlocker quiet(found_table);
+            cell->setText(text);
+            add_change_to_queue(bwid, QStringLiteral("account_id"),
+                                QStringLiteral("<a>") + account + QStringLiteral("</a>"));
+        }
+    }
+    cell_editor_done();
+}
+
+void bw_page_content::remove_all_cell_widgets()
+{
+    bw_admin_page::remove_all_cell_widgets();
+    status_editor.reset();
+    account_editor.reset();
+    type_editor.reset();
+    if (editor)
+        editor->remove_all_cell_widgets();
+}
+
+void bw_page_content::sort_by_course_change(int)
+{
+    if (filling)
+        return;
+    fill_found_table();
+}
+
+void bw_page_content::commit_cell_edits()
+{
+    if (found_table && found_table->rowCount() > 0)
+    {
+        found_table->setCurrentCell(0, 6);
+        found_table->setCurrentCell(0, 5);
+    }
+    if (editor)
+    {
+        editor->end_object_editing();
+        if (editor->results_rules_table && editor->results_rules_table->rowCount() > 0
+            && editor->results_rules_table->columnCount() > 2)
+        {
+            editor->results_rules_table->setCurrentCell(0, 3);
+            editor->results_rules_table->setCurrentCell(0, 1);
+        }
+        if (editor->categories_table && editor->categories_table->rowCount() > 0
+            && editor->categories_table->columnCount() > 2)
+        {
+            editor->categories_table->setCurrentCell(0, 1);
+            editor->categories_table->setCurrentCell(0, 4);
+        }
+    }
+}
+
+void bw_page_content::view_button_slot(QString id)
+{
+    // Grouped rows name their place in the course order, others their bwid.
+    QString bwid = id;
+    if (!course_order.isEmpty())
+    {
+        bool ok = false;
+        const int position = id.toInt(&ok);
+        if (ok && position >= 0 && position < course_order.size())
+        {
+            bwid = course_order.at(position);
+            navigation_position = position;
+        }
+    }
+    bw_admin_page::view_button_slot(bwid);
+}
+
+void bw_page_content::display_individual(QString bwid)
+{
+    const int index = content_index(bwid);
+    if (index < 0)
+    {
+        filling = false;
+        return;
+    }
+    filling = true;
+    current_index = index;
+    const content_entry& entry = content_list.at(index);
+    for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
+    {
+        if (label)
+            label->setText(entry.name);
+    }
+    if (editor && editor->tree)
+        editor->tree->setHeaderLabel(entry.name);
+    apply_individual_display_level();
+    if (tab_widget)
+    {
+        for (int tab = 1; tab < tab_widget->count(); ++tab)
+            tab_widget->setTabEnabled(tab, true);
+    }
+    if (previous_button)
+        previous_button->setEnabled(true);
+    if (next_button)
+        next_button->setEnabled(true);
+    if (tab_widget)
+    {
+        const QSignalBlocker quiet(tab_widget);
+        const bool screens = content_kinds::has_screens(entry.c_type);
+        tab_widget->setCurrentIndex(screens && last_content_tab > 0 && last_content_tab < tab_widget->count()
+                                        ? last_content_tab
+                                        : 1);
+    }
+    filling = false;
+}
+
+void bw_page_content::display_previous_content(bool clicked)
+{
+    display_previous_record(clicked);
+}
+
+void bw_page_content::display_next_content(bool clicked)
+{
+    display_next_record(clicked);
+}

@@ -1,0 +1,296 @@
+// The content page's saving, name checks, clearing, creating items, tab changes and global edit.
+#include "bw_page_content.h"
+
+#include <QHeaderView>
+#include <QRandomGenerator>
+
+#include "bw_ask_user.h"
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
+#include "bw_free_text.h"
+#include "bw_table.h"
+#include "e_content_type.h"
+
+bool bw_page_content::check_for_save(bool ask)
+{
+    return bw_admin_page::check_for_save(ask);
+}
+
+bool bw_page_content::check_name(QString bwid, QString name, int row)
+{
+    stop_sparkle();
+    bool ok = true;
+    if (name.size() < 2)
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("name_length_warning")) + QLatin1Char(' ') + name);
+        ok = false;
+    }
+    else if (!bw_free_text::acceptable(name))
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("free_text_warning")));
+        ok = false;
+    }
+    else
+    {
+        const QString lower = name.toLower();
+        for (const content_entry& entry : content_list)
+        {
+            if (entry.name_lower == lower && entry.bwid != bwid)
+            {
+                emit msg_display(page_spec.get_tag(QStringLiteral("name_not_unique_warning")));
+                ok = false;
+                break;
+            }
+        }
+    }
+    if (!ok && row >= 0 && found_table)
+    {
+        // Every row of the item: a sorted table may have moved the edited one.
+        const bool was_filling = filling;
+        filling = true;
+        const int index = content_index(bwid);
+        const QString stored = index >= 0 ? content_list.at(index).name : QString();
+        for (int r = 0; r < found_table->rowCount(); ++r)
+        {
+            const QTableWidgetItem* id = found_table->item(r, 0);
+            QTableWidgetItem* cell = found_table->item(r, 2);
+            if (id && cell && id->text() == bwid && cell->text() != stored)
+                cell->setText(stored);
+        }
+        filling = was_filling;
+    }
+    return ok;
+}
+
+void bw_page_content::check_queue_entry(change_queue_entry& entry)
+{
+    if (entry.change_list.contains(QLatin1String(">name<"))
+        && !check_name(entry.bwid, entry.change_data.get_tag(QStringLiteral("name")), -1))
+        drop_queued_tag(entry, QStringLiteral("name"));
+    const int index = content_index(entry.bwid);
+    if (index < 0)
+        return;
+    const bw_tag_record& stored = content_list.at(index).record;
+    const bw_tag_record list(entry.change_list);
+    QStringList same;
+    int position = 0;
+    for (int n = 0; n < 500; ++n)
+    {
+        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        if (entry.change_data.get_tag(key) == stored.get_tag(key))
+            same.append(key);
+    }
+    for (const QString& key : same)
+        drop_queued_tag(entry, key);
+}
+
+void bw_page_content::queue_dropped()
+{
+    if (!editor)
+        return;
+    // Row moves made since the tables were filled are undone with the queue.
+    if (editor->categories_table && !editor->categories_row_order.isEmpty())
+        editor->categories_table->verticalHeader()->restoreState(editor->categories_row_order);
+    if (editor->results_rules_table && !editor->rules_row_order.isEmpty())
+        editor->results_rules_table->verticalHeader()->restoreState(editor->rules_row_order);
+}
+
+void bw_page_content::sending_changes()
+{
+    if (!server_connection)
+        return;
+    for (QPushButton* button : {save_button.data(), individual_save_button.data(), access_save_button.data()})
+    {
+        if (button)
+            button->setDisabled(true);
+    }
+    if (editor && editor->save_button)
+        editor->save_button->setDisabled(true);
+}
+
+bool bw_page_content::finish_save(bool sent, bool ask)
+{
+    bool result = sent;
+    if (editor && editor->check_for_screen_save(ask))
+        result = true;
+    if (!result && editor)
+        editor->publish_after_save();
+    return result;
+}
+
+void bw_page_content::read_only_save()
+{
+    // A publish waiting for this save point goes ahead: nothing can be sent.
+    if (editor)
+        editor->publish_after_save();
+}
+
+void bw_page_content::clear_page()
+{
+    bw_admin_page::clear_page();
+    found_list.clear();
+    found_rows.clear();
+    course_order.clear();
+    content_list.clear();
+    content_positions.clear();
+    account_list.clear();
+    account_names.clear();
+    user_group_list.clear();
+    content_table = nullptr;
+    usergroups_table = nullptr;
+    accounts_table = nullptr;
+    max_individual_access_display = 1;
+    individual_access_display_level = qBound(0, individual_access_display_level, max_individual_access_display);
+    for (bw_form_control* control : {&find_name, &find_description, &find_account, &find_availability, &find_status,
+                                     &find_any_text, &find_development_status})
+        control->clear();
+    for (QLabel* label : {access_title_label.data(), results_title_label.data()})
+    {
+        if (label)
+            label->clear();
+    }
+    if (editor && editor->tree)
+        editor->tree->setHeaderLabel(page_spec.get_tag(QStringLiteral("scns_versions_and_screens.column_label")));
+    if (editor)
+        editor->clear_editor(true);
+}
+
+void bw_page_content::content_tab_changed(int new_tab)
+{
+    if (new_tab > 0)
+        last_content_tab = new_tab;
+    check_for_save(true);
+    if (individual_change_history.code_table)
+    {
+        individual_change_history.code_table->setRowCount(0);
+        individual_change_history.code_table->hide();
+    }
+}
+
+void bw_page_content::create_content(QString which, int)
+{
+    static const QStringList kinds = {QStringLiteral("exam"), QStringLiteral("survey"), QStringLiteral("lesson"),
+                                      QStringLiteral("course"), QStringLiteral("message")};
+    if (!kinds.contains(which))
+        return;
+    bw_tag_record record(database_settings.get_tag(QStringLiteral("default_") + which
+                                                   + QStringLiteral("_content_record")));
+    record.set_tag(QStringLiteral("name"), page_spec.get_tag(QStringLiteral("create_") + which
+                                                            + QStringLiteral("_name_label")));
+    if (which == QLatin1String("course") && find_sort_by_course.check_box)
+        find_sort_by_course.check_box->setChecked(false);
+    if (record.get_tag(QStringLiteral("account_id")).isEmpty())
+    {
+        QString account = user_account();
+        if (account.isEmpty())
+            account = QStringLiteral("first_account");
+        record.set_tag(QStringLiteral("account_id"), QStringLiteral("<a>") + account + QStringLiteral("</a>"));
+    }
+    for (QPushButton* button : {find_create_button.data(), view_create_button.data()})
+    {
+        if (button)
+            button->setDisabled(true);
+    }
+    if (which == QLatin1String("exam") || which == QLatin1String("survey") || which == QLatin1String("lesson"))
+    {
+        bw_tag_record screen(page_spec.get_tag(QStringLiteral("blank_screen_template")));
+        screen.set_tag(QStringLiteral("screen_id"), QStringLiteral("001"));
+        screen.remove_tag(QStringLiteral("template_screen_size"));
+        record.set_tag(QStringLiteral("first_bw_screen"), screen.data);
+        // Six characters always, from the system's generator: two items made in
+        // the same second must differ, and the preview's generator is left alone.
+        static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789");
+        QString cuid;
+        for (int i = 0; i < 6; ++i)
+            cuid += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+        record.set_tag(QStringLiteral("cuid"), cuid);
+    }
+    emit call_to_connection_signal(QStringLiteral("<cmd>editor_new_content</cmd><new_content>") + record.data
+                                       + QStringLiteral("</new_content>"),
+                                   20000);
+}
+
+int bw_page_content::global_edit_apply(const QString& action, const QString& chosen, const QStringList& bwids)
+{
+    QString value = chosen;
+    QString key;
+    if (action == QLatin1String("set_status"))
+        key = QStringLiteral("status");
+    else if (action == QLatin1String("set_development_status"))
+        key = QStringLiteral("development_status");
+    else if (action == QLatin1String("set_type"))
+        key = QStringLiteral("c_type");
+    else if (action == QLatin1String("set_account"))
+    {
+        key = QStringLiteral("account_id");
+        value = QStringLiteral("<a>") + chosen + QStringLiteral("</a>");
+    }
+    else
+        return 0;
+
+    int changed = 0;
+    for (const QString& bwid : bwids)
+    {
+        const int index = content_index(bwid);
+        if (index < 0)
+            continue;
+        const content_entry& entry = content_list.at(index);
+        if (entry.record.get_tag(key) == value)
+            continue;
+        if (key == QLatin1String("status") && value == QLatin1String("1") && content_kinds::has_screens(entry.c_type)
+            && entry.record.get_tag(QStringLiteral("version0")).isEmpty())
+            continue;
+        if (key == QLatin1String("c_type"))
+        {
+            // Only a super user turns items into or out of courses and messages.
+            const int target = value.toInt();
+            if (user_type != 5 && (!content_kinds::has_screens(entry.c_type) || target == 0 || target == 4))
+                continue;
+        }
+        add_change_to_queue(bwid, key, value);
+        ++changed;
+    }
+    return changed;
+}
+
+bool bw_page_content::global_edit_other(const QString& action, bool selected)
+{
+    if (action != QLatin1String("export_list_as_text"))
+        return false;
+    export_found_list(selected);
+    return true;
+}
+
+void bw_page_content::export_found_list(bool selected)
+{
+    if (!found_table)
+        return;
+    QString text;
+    for (int row = 0; row < found_table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* tick = found_table->item(row, 1);
+        if (selected && (!tick || tick->checkState() != Qt::Checked))
+            continue;
+        QStringList fields;
+        for (int column = 2; column <= 5; ++column)
+        {
+            const QTableWidgetItem* item = found_table->item(row, column);
+            fields.append(item ? item->text() : QString());
+        }
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    if (text.isEmpty())
+        return;
+    text.prepend(QStringLiteral("Name\tType\tStatus\tOrganization\n\n"));
+    const QString file = bw_ask_user::current().save_file_name(
+        this, page_spec.get_tag(QStringLiteral("export_list.save_as_title")),
+        bw_tag_record::folder_path(1) + page_spec.get_tag(QStringLiteral("export_list.default_name")),
+        page_spec.get_tag(QStringLiteral("export_list.filter")));
+    if (file.isEmpty())
+        return;
+    if (!bw_tag_record::write_file_atomically(file, text.toUtf8()))
+        emit msg_display(page_spec.get_tag(QStringLiteral("export_list.write_failed_warning")) + QLatin1Char(' ')
+                         + file);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <QString>
+#include <QStringList>
+
+#include "bw_ask_user.h"
+
+// Answers the page's questions from a script and records what was asked.
+class scripted_answers : public bw_ask_user
+{
+public:
+    QList<bool> answers;            // taken in order; Yes when the script is used up
+    QStringList titles;
+    QStringList questions;
+    QString file_name;              // the answer to a save-file dialog ("" cancels)
+    int file_dialogs = 0;
+    std::function<void()> while_asking;   // runs inside each question, as an event loop would
+
+    scripted_answers() { bw_ask_user::install(this); }
+    ~scripted_answers() override { bw_ask_user::install(nullptr); }
+
+    bool question(QWidget*, QString title, QString message) override
+    {
+        titles.append(title);
+        questions.append(message);
+        if (while_asking)
+            while_asking();
+        return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    QString save_file_name(QWidget*, QString, QString, QString) override
+    {
+        ++file_dialogs;
+        return file_name;
+    }
+};

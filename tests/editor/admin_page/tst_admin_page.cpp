@@ -1,0 +1,482 @@
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "bw_view_button.h"
+#include "scripted_answers.h"
+#include "two_field_page.h"
+
+// The administration page frame on a two-field page: the change queue, levels,
+// previous and next, the tick column, the global-edit frame and the question
+// helper.
+class tst_admin_page : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Runs "show:ID", "name:TEXT", "description:TEXT", "queue:ID:KEY=VALUE",
+    // "read_only" and "filling" steps on a page with records r1, r2, r3.
+    static void run_steps(two_field_page& page, const QStringList& steps)
+    {
+        for (const QString& step : steps)
+        {
+            const QString kind = step.section(QLatin1Char(':'), 0, 0);
+            const QString rest = step.section(QLatin1Char(':'), 1);
+            if (kind == QLatin1String("show"))
+                page.view_button_slot(rest);
+            else if (kind == QLatin1String("name"))
+                page.record_individual_change(QStringLiteral("name"), rest);
+            else if (kind == QLatin1String("description"))
+                page.record_individual_change(QStringLiteral("description"), rest);
+            else if (kind == QLatin1String("queue"))
+            {
+                const QString id = rest.section(QLatin1Char(':'), 0, 0);
+                const QString pair = rest.section(QLatin1Char(':'), 1);
+                page.add_change_to_queue(id, pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+            }
+            else if (kind == QLatin1String("read_only"))
+                page.read_only = true;
+            else if (kind == QLatin1String("filling"))
+                page.filling = true;
+        }
+    }
+
+private slots:
+    void queue_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("command");   // empty: nothing sent
+
+        const QString head = QStringLiteral("<cmd>editor_two_change</cmd>");
+        auto block = [](int i, const QString& bwid, const QString& list, const QString& data) {
+            return QStringLiteral("<two%1><bwid>%2</bwid><change_list>%3</change_list><change_data>%4</change_data></two%1>")
+                .arg(i).arg(bwid, list, data);
+        };
+        QTest::newRow("a change and back leaves nothing")
+            << QStringList{"show:r1", "name:Other", "name:Name r1"} << QString();
+        QTest::newRow("white space is simplified before comparing")
+            << QStringList{"show:r1", "name:Other", "name:  Name   r1 "} << QString();
+        QTest::newRow("one key twice names it once with the last value")
+            << QStringList{"show:r1", "name:First", "name:Second"}
+            << head + block(0, "r1", "<tag>name</tag>", "<name>Second</name>\n");
+        QTest::newRow("a, b, then a again keeps the order of first change")
+            << QStringList{"show:r1", "name:A", "description:B", "name:C"}
+            << head + block(0, "r1", "<tag>name</tag><tag>description</tag>", "<name>C</name>\n<description>B</description>\n");
+        QTest::newRow("withdrawing one key keeps the other")
+            << QStringList{"show:r1", "name:A", "description:B", "name:Name r1"}
+            << head + block(0, "r1", "<tag>description</tag>", "<description>B</description>\n");
+        QTest::newRow("three records are numbered in order of first change")
+            << QStringList{"queue:r2:status=1", "queue:r3:status=2", "queue:r1:status=0", "queue:r2:name=N"}
+            << head + block(0, "r2", "<tag>status</tag><tag>name</tag>", "<status>1</status>\n<name>N</name>\n")
+                   + block(1, "r3", "<tag>status</tag>", "<status>2</status>\n")
+                   + block(2, "r1", "<tag>status</tag>", "<status>0</status>\n");
+        QTest::newRow("tag names are matched whole, case and all")
+            << QStringList{"queue:r1:Status=1", "queue:r1:status=2"}
+            << head + block(0, "r1", "<tag>Status</tag><tag>status</tag>", "<Status>1</Status>\n<status>2</status>\n");
+        QTest::newRow("read-only records nothing") << QStringList{"read_only", "show:r1", "name:X", "queue:r2:a=1"}
+                                                   << QString();
+        QTest::newRow("filling records nothing") << QStringList{"filling", "queue:r2:a=1"} << QString();
+        QTest::newRow("no record shown: a field change is not recorded") << QStringList{"name:X"} << QString();
+    }
+
+    void queue()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, command);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1", "r2", "r3"});
+        QSignalSpy sent(&page, &bw_admin_page::call_to_connection_signal);
+        run_steps(page, steps);
+        const int asked_before = answers.questions.size();
+        QCOMPARE(page.check_for_save(false), !command.isEmpty());
+        QCOMPARE(answers.questions.size(), asked_before);
+        if (command.isEmpty())
+        {
+            QCOMPARE(sent.count(), 0);
+            return;
+        }
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), command);
+        QCOMPARE(sent.at(0).at(1).toInt(), 20000);
+        QVERIFY(page.change_queue.isEmpty());
+        // Positions restart at 0 for the next save.
+        page.add_change_to_queue(QStringLiteral("r3"), QStringLiteral("x"), QStringLiteral("1"));
+        QVERIFY(page.check_for_save(false));
+        QVERIFY(sent.at(1).at(0).toString().contains(QLatin1String("<two0><bwid>r3</bwid>")));
+    }
+
+    void asking_data()
+    {
+        QTest::addColumn<bool>("queued");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("nothing queued: no question") << false << true << 0 << false;
+        QTest::newRow("Yes sends") << true << true << 1 << true;
+        QTest::newRow("No drops the queue") << true << false << 1 << false;
+    }
+
+    void asking()
+    {
+        QFETCH(bool, queued);
+        QFETCH(bool, answer);
+        QFETCH(int, asked);
+        QFETCH(bool, sent);
+        scripted_answers answers;
+        answers.answers = {answer};
+        two_field_page page;
+        page.connection_name = QStringLiteral("Server A");
+        page.set_up({"r1"});
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        if (queued)
+            page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("X"));
+        QCOMPARE(page.check_for_save(true), sent);
+        QCOMPARE(answers.questions.size(), asked);
+        QCOMPARE(commands.count(), sent ? 1 : 0);
+        QVERIFY(page.change_queue.isEmpty() || !queued);
+        if (asked)
+        {
+            QCOMPARE(answers.questions.first(), QStringLiteral("Save?"));
+            QCOMPARE(answers.titles.first(), QStringLiteral("Editor: Server A"));
+            // The message line is cleared before the question.
+            QVERIFY(!messages.isEmpty());
+            QCOMPARE(messages.first().at(0).toString(), QString());
+        }
+    }
+
+    void no_second_question_while_one_is_open()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("X"));
+        bool inner = true;
+        answers.while_asking = [&] { inner = page.check_for_save(true); };
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        QVERIFY(page.check_for_save(true));
+        QVERIFY(!inner);
+        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(commands.count(), 1);
+    }
+
+    void an_echo_inside_the_send_finds_the_queue_empty()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("X"));
+        int queued_at_emit = -1;
+        connect(&page, &bw_admin_page::call_to_connection_signal, &page,
+                [&] { queued_at_emit = page.change_queue.size(); });
+        QVERIFY(page.check_for_save(false));
+        QCOMPARE(queued_at_emit, 0);
+    }
+
+    void find_levels_data()
+    {
+        QTest::addColumn<int>("maximum");
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<bool>("minus_enabled");
+        QTest::addColumn<bool>("plus_enabled");
+        QTest::addColumn<bool>("top_row");
+        QTest::newRow("level 0") << 2 << 0 << 0 << false << true << false;
+        QTest::newRow("level 1 below the top") << 2 << 1 << 1 << true << true << false;
+        QTest::newRow("the top level shows global edit") << 2 << 2 << 2 << true << false << true;
+        QTest::newRow("a stored level above the maximum is clamped") << 1 << 5 << 1 << true << false << false;
+        QTest::newRow("a negative level is clamped") << 2 << -3 << 0 << false << true << false;
+    }
+
+    void find_levels()
+    {
+        QFETCH(int, maximum);
+        QFETCH(int, stored);
+        QFETCH(int, level);
+        QFETCH(bool, minus_enabled);
+        QFETCH(bool, plus_enabled);
+        QFETCH(bool, top_row);
+        two_field_page page(QStringLiteral("<two_dl><find_advanced_detail>%1</find_advanced_detail></two_dl>").arg(stored));
+        page.show();
+        page.set_up({"r1", "r2"}, maximum);
+        page.find_advanced_detail = stored;
+        page.apply_find_detail_level();
+        QCOMPARE(page.find_advanced_detail, level);
+        QCOMPARE(page.find_minus_button->isEnabled(), minus_enabled);
+        QCOMPARE(page.find_plus_button->isEnabled(), plus_enabled);
+        QCOMPARE(page.separator_line->isVisible(), top_row);
+        QCOMPARE(page.global_edit_what_to_change.combo_box->isVisible(), top_row);
+        QCOMPARE(page.global_edit_range.combo_box->isVisible(), top_row);
+        QCOMPARE(page.global_edit_change_button.push_button->isVisible(), top_row);
+        QCOMPARE(page.global_edit_status.combo_box->isVisible(), top_row);
+        QCOMPARE(page.found_table->isColumnHidden(1), !top_row);
+        QCOMPARE(page.find_description.line_edit->isVisible(), level >= 1);
+    }
+
+    void level_buttons_step_and_stop()
+    {
+        two_field_page page;
+        page.show();
+        page.set_up({"r1"}, 2);
+        QTest::mouseClick(page.find_plus_button, Qt::LeftButton);
+        QTest::mouseClick(page.find_plus_button, Qt::LeftButton);
+        QCOMPARE(page.find_advanced_detail, 2);
+        QVERIFY(!page.find_plus_button->isEnabled());
+        page.find_hide_show_plus_slot(true);
+        QCOMPARE(page.find_advanced_detail, 2);
+        page.find_hide_show_minus_slot(true);
+        page.find_hide_show_minus_slot(true);
+        page.find_hide_show_minus_slot(true);
+        QCOMPARE(page.find_advanced_detail, 0);
+        QVERIFY(!page.find_minus_button->isEnabled());
+    }
+
+    void display_level_without_a_record_keeps_edits_working()
+    {
+        two_field_page page;
+        page.set_up({"r1"});
+        QVERIFY(!page.filling);
+        page.individual_show_button_slot(true);
+        QCOMPARE(page.individual_display_level, 1);
+        QVERIFY(!page.individual_plus_button->isEnabled());
+        QVERIFY(!page.filling);
+        page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("X"));
+        QCOMPARE(page.change_queue.size(), 1);
+    }
+
+    void display_level_hides_the_controls_above_it()
+    {
+        two_field_page page;
+        page.show();
+        page.set_up({"r1"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.tab_widget->setCurrentIndex(1);
+        QVERIFY(!page.individual_description.line_edit->isVisible());
+        page.individual_show_button_slot(true);
+        QVERIFY(page.individual_description.line_edit->isVisible());
+        page.individual_hide_button_slot(true);
+        QVERIFY(!page.individual_description.line_edit->isVisible());
+        QVERIFY(!page.individual_minus_button->isEnabled());
+    }
+
+    void previous_and_next_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("after_next");
+        QTest::addColumn<QString>("after_previous");   // from the start
+        QTest::newRow("one row: nothing moves") << QStringList{"r1"} << "r1" << "r1" << "r1";
+        QTest::newRow("next wraps from the last row") << QStringList{"r1", "r2", "r3"} << "r3" << "r1" << "r2";
+        QTest::newRow("previous wraps from the first row") << QStringList{"r1", "r2", "r3"} << "r1" << "r2" << "r3";
+    }
+
+    void previous_and_next()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, start);
+        QFETCH(QString, after_next);
+        QFETCH(QString, after_previous);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up(rows);
+        page.display_next_record(true);
+        QVERIFY(page.shown.isEmpty());  // nothing shown yet: nothing happens
+        page.view_button_slot(start);
+        page.display_next_record(true);
+        QCOMPARE(page.shown.last(), after_next);
+        page.view_button_slot(start);
+        page.display_previous_record(true);
+        QCOMPARE(page.shown.last(), after_previous);
+    }
+
+    void showing_another_record_saves_first()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1", "r2"});
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.individual_name.line_edit->setText(QStringLiteral("Changed"));
+        emit page.individual_name.line_edit->textEdited(QStringLiteral("Changed"));
+        page.display_next_record(true);
+        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(commands.count(), 1);
+        QVERIFY(commands.at(0).at(0).toString().contains(QLatin1String("<name>Changed</name>")));
+        // Showing r2 wrote its values under the filling flag: nothing queued.
+        QVERIFY(page.change_queue.isEmpty());
+    }
+
+    void tick_column()
+    {
+        two_field_page page;
+        page.set_up({"r2", "r1", "r3"});
+        page.found_table->item(1, 1)->setFlags(Qt::NoItemFlags);
+        page.header_clicked(3);
+        QCOMPARE(page.tick_state, 0);
+        page.header_clicked(1);
+        QCOMPARE(page.tick_state, 2);
+        int ticked = 0;
+        for (int row = 0; row < 3; ++row)
+            ticked += page.found_table->item(row, 1)->checkState() == Qt::Checked ? 1 : 0;
+        QCOMPARE(ticked, 2);    // the row without flags keeps its state
+        QCOMPARE(page.found_table->item(0, 2)->text(), QStringLiteral("Name r1"));  // sorted by name
+        page.header_clicked(1);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(page.found_table->item(row, 1)->checkState(), Qt::Unchecked);
+    }
+
+    void global_edit_data()
+    {
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QStringList>("ticked");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("selected, none ticked") << "selected" << QStringList{"r1"} << QStringList{} << QList<bool>{}
+                                               << QStringList{} << "none ticked" << 0;
+        QTest::newRow("nothing found") << "all" << QStringList{} << QStringList{} << QList<bool>{} << QStringList{}
+                                       << "none found" << 0;
+        QTest::newRow("two ticked, both saved")
+            << "selected" << QStringList{"r1", "r2", "r3"} << QStringList{"r1", "r3"} << QList<bool>{true, true}
+            << QStringList{"2 in range", "2 save now?"} << "" << 1;
+        QTest::newRow("all rows, No to the first question")
+            << "all" << QStringList{"r1", "r2"} << QStringList{} << QList<bool>{false} << QStringList{"2 in range"}
+            << "" << 0;
+        QTest::newRow("all rows, No to saving keeps the queue")
+            << "all" << QStringList{"r1", "r2"} << QStringList{} << QList<bool>{true, false}
+            << QStringList{"2 in range", "2 save now?"} << "" << 0;
+    }
+
+    void global_edit()
+    {
+        QFETCH(QString, range);
+        QFETCH(QStringList, rows);
+        QFETCH(QStringList, ticked);
+        QFETCH(QList<bool>, answers);
+        QFETCH(QStringList, questions);
+        QFETCH(QString, message);
+        QFETCH(int, sent);
+        scripted_answers script;
+        script.answers = answers;
+        two_field_page page;
+        page.set_up(rows, 2);
+        page.global_edit_range.combo_box->setCurrentIndex(range == QLatin1String("selected") ? 0 : 1);
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+        {
+            if (ticked.contains(page.found_table->item(row, 0)->text()))
+                page.found_table->item(row, 1)->setCheckState(Qt::Checked);
+        }
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        page.global_edit_button_slot(true);
+        QCOMPARE(script.questions, questions);
+        if (!message.isEmpty())
+            QCOMPARE(messages.last().at(0).toString(), message);
+        QCOMPARE(commands.count(), sent);
+        if (questions.size() == 2 && sent == 0)
+            QCOMPARE(page.change_queue.size(), 2);
+    }
+
+    void global_edit_with_nothing_to_change()
+    {
+        scripted_answers script;
+        two_field_page page;
+        page.set_up({"r1"}, 2);
+        page.records[0].set_tag(QStringLiteral("status"), QStringLiteral("1"));
+        page.global_edit_range.combo_box->setCurrentIndex(1);
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        page.global_edit_button_slot(true);
+        QCOMPARE(script.questions, QStringList{"1 in range"});
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("nothing changed"));
+        // An action of no value control changes nothing either.
+        page.global_edit_what_to_change.combo_box->setCurrentIndex(1);
+        page.global_edit_button_slot(true);
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("nothing changed"));
+        page.read_only = true;
+        page.global_edit_button_slot(true);
+        QCOMPARE(script.questions.size(), 2);
+    }
+
+    void global_edit_action_shows_its_value_control()
+    {
+        two_field_page page;
+        page.show();
+        page.set_up({"r1"}, 2);
+        page.find_hide_show_plus_slot(true);
+        page.find_hide_show_plus_slot(true);
+        QVERIFY(page.global_edit_status.combo_box->isVisible());
+        page.global_edit_what_to_change.combo_box->setCurrentIndex(1);
+        QVERIFY(!page.global_edit_status.combo_box->isVisible());
+        page.global_edit_what_to_change.combo_box->setCurrentIndex(0);
+        QVERIFY(page.global_edit_status.combo_box->isEnabled());
+    }
+
+    void change_history()
+    {
+        two_field_page page;
+        page.set_up({"r1"});
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        page.show_change_history_slot();
+        QCOMPARE(messages.last().at(0).toString(), QStringLiteral("nothing shown"));
+        page.view_button_slot(QStringLiteral("r1"));
+        page.show_change_history_slot();
+        QCOMPARE(commands.last().at(0).toString(),
+                 QStringLiteral("<cmd>send_change_history</cmd><type>two</type><bwid>r1</bwid>"));
+        QCOMPARE(commands.last().at(1).toInt(), 40000);
+    }
+
+    void clearing_returns_to_the_constructed_state()
+    {
+        scripted_answers script;
+        two_field_page page;
+        page.set_up({"r1", "r2"}, 2);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.add_change_to_queue(QStringLiteral("r2"), QStringLiteral("name"), QStringLiteral("X"));
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        page.clear_page();
+        QVERIFY(page.read_only && page.filling);
+        QCOMPARE(page.current_index, -1);
+        QCOMPARE(page.found_table->rowCount(), 0);
+        QCOMPARE(page.found_number_label->text(), QStringLiteral("Found: 0"));
+        QVERIFY(page.change_queue.isEmpty());
+        QCOMPARE(page.max_find_detail, 1);
+        QCOMPARE(page.tab_widget->currentIndex(), 0);
+        QVERIFY(!page.tab_widget->isTabEnabled(1));
+        QVERIFY(!page.check_for_save(true));
+        QCOMPARE(commands.count(), 0);
+        QVERIFY(script.questions.isEmpty());
+    }
+
+    void display_settings_round_trip()
+    {
+        two_field_page page(QStringLiteral("<other>x</other><two_dl><keep>1</keep><find_advanced_detail>1</find_advanced_detail></two_dl>"));
+        page.max_find_detail = 2;
+        page.find_advanced_detail = 2;
+        const QString text = page.display_settings();
+        QVERIFY(text.endsWith(QLatin1String("</two_dl>\n")));
+        const bw_tag_record back(bw_tag_record(text).get_tag(QStringLiteral("two_dl")));
+        QCOMPARE(back.get_tag(QStringLiteral("keep")), QStringLiteral("1"));
+        QCOMPARE(back.get_tag(QStringLiteral("find_advanced_detail")), QStringLiteral("2"));
+        QCOMPARE(back.get_tag(QStringLiteral("individual_display_level")), QStringLiteral("0"));
+    }
+
+    void view_buttons_sparkle_the_first_twenty()
+    {
+        two_field_page page;
+        QStringList ids;
+        for (int i = 0; i < 35; ++i)
+            ids.append(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')));
+        page.set_up(ids);
+        page.sparkle_view_buttons();
+        QCOMPARE(page.sparkle->buttons.size(), 20);
+        page.set_up(ids.mid(0, 3));
+        page.sparkle_view_buttons();
+        QCOMPARE(page.sparkle->buttons.size(), 3);
+    }
+};
+
+QTEST_MAIN(tst_admin_page)
+#include "tst_admin_page.moc"
