@@ -22,6 +22,7 @@
 #include <initializer_list>
 
 class QAbstractButton;
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -216,6 +217,9 @@ public:
 
     // Results text, images for the build, media and links.
     void fill_results_text_menu(QStringList ids);
+    // The same menu on entries a screen shares among its objects (the same
+    // texts for every object), so a refresh costs one index per object.
+    void fill_results_text_menu(QStringList ids, QAbstractItemModel* shared_entries);
     QString drag_image_element();
     QString picture_image_element();
     void set_image(QString image);
@@ -314,6 +318,7 @@ private:
     void add_to_scene(QGraphicsItem* item, QGraphicsScene* scene, bool once, bool preview);
     void drop_preview_for_hidden();
     void restore_preview_for_shown();
+    void show_text_link_unless_selected(bw_item_common* item);
     bw_item_common* edit_item_among(std::initializer_list<int> kinds) const;
     bw_item_common* preview_item_among(std::initializer_list<int> kinds) const;
     QString stored_or(QString key, QString absent) const;

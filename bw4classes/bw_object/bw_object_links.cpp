@@ -43,13 +43,35 @@ void bw_object::fill_results_text_menu(QStringList ids)
         add(screen_options.get_tag("ob_results_text.at_end"));
         menu->setCurrentIndex(ids.indexOf(id) + 1);
     }
+    show_text_link_unless_selected(item);
+    updating = false;
+}
+
+void bw_object::fill_results_text_menu(QStringList ids, QAbstractItemModel* shared_entries)
+{
+    const bool was_updating = updating;
+    updating = true;
+    bw_item_common* item = edit_item_among(
+        {bwob_text, bwob_button, bwob_drag, bwob_true_false, bwob_hotspot, bwob_menu, bwob_field, bwob_feedback});
+    if (item && item->results_text_menu)
+    {
+        QComboBox* menu = item->results_text_menu;
+        if (menu->model() != shared_entries)
+            menu->setModel(shared_entries);
+        menu->setCurrentIndex(ids.indexOf(id) + 1);
+    }
+    show_text_link_unless_selected(item);
+    updating = was_updating;
+}
+
+void bw_object::show_text_link_unless_selected(bw_item_common* item)
+{
     if (item && otype != bwob_text && otype != bwob_drag && item->text_link)
     {
         const bool show = item->show_links && !selected;
         item->text_link->setVisible(show);
         item->text_link->show_lines(show);
     }
-    updating = false;
 }
 
 void bw_object::results_text_change(int index)

@@ -10,6 +10,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHash>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QtDebug>
 
@@ -514,9 +515,38 @@ void bw_screen::update_object_area_info()
 
 void bw_screen::refresh_results_menus()
 {
+    // The objects ignore their menus' index changes while the rows change.
+    QList<bool> was_updating;
     for (const QPointer<bw_object>& object : objects)
         if (object)
-            object->fill_results_text_menu(results_order);
+        {
+            was_updating.append(object->updating);
+            object->updating = true;
+        }
+    if (!results_menu_entries)
+    {
+        results_menu_entries = new QStandardItemModel(this);
+        results_menu_entries->appendRow(new QStandardItem(settings.get_tag("ob_results_text.not_included")));
+        results_menu_entries->appendRow(new QStandardItem(settings.get_tag("ob_results_text.at_end")));
+    }
+    // Rows: not included, places 1 to n, at end. Places keep their texts, so
+    // only rows that come or go touch the menus.
+    const int places = results_order.size();
+    const QString place_text = settings.get_tag("ob_results_text.r_position");
+    while (results_menu_entries->rowCount() - 2 < places)
+    {
+        const int place = results_menu_entries->rowCount() - 1;
+        results_menu_entries->insertRow(place, new QStandardItem(place_text + QString::number(place)));
+    }
+    if (results_menu_entries->rowCount() - 2 > places)
+        results_menu_entries->removeRows(places + 1, results_menu_entries->rowCount() - 2 - places);
+    int i = 0;
+    for (const QPointer<bw_object>& object : objects)
+        if (object)
+        {
+            object->fill_results_text_menu(results_order, results_menu_entries);
+            object->updating = was_updating.value(i++);
+        }
 }
 
 void bw_screen::set_grid(int size)

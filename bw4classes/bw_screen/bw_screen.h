@@ -20,6 +20,7 @@
 
 class QGraphicsItem;
 class QGraphicsScene;
+class QStandardItemModel;
 class bw_background;
 
 // One test screen of the content being edited: its tagged data, its objects,
@@ -163,6 +164,8 @@ private slots:
 private:
     // Set while update_data (or a discard) re-creates objects: they emit nothing.
     bool applying = false;
+    // The results-text menu entries every object's menu shows.
+    QStandardItemModel* results_menu_entries = nullptr;
     // Object records of an "object_list" value, read as the screen reads
     // them: at most object_limit elements named "bw_object...", up to the
     // first empty one; the rest of the value comes back in unread.

@@ -154,7 +154,9 @@ void bw_screen::update_data(const QString tag, const QString data, const bool al
     if (tag.startsWith(QLatin1String("bw_object")))
     {
         const QString id = tag.section('.', 0, 0);
-        if (!current_data.data.contains(id))
+        // A live object's element is always in the working copy; only other
+        // ids need the text searched.
+        if (!live_object_id(id) && !current_data.data.contains(id))
         {
             saved_data.write_log(
                 log_warning, "An attempt has been made to create an object outside of the object list. Tag: " + tag,

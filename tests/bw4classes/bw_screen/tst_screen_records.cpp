@@ -4,6 +4,7 @@
 #include "bw_test_content_editor.h"
 #include "bw_time_scale.h"
 
+#include <QComboBox>
 #include <QSet>
 #include <QSignalSpy>
 #include <QtTest>
@@ -87,6 +88,7 @@ private slots:
     void dispose_deletes_the_screen();
     void image_data_without_scenes();
     void update_data_object_list();
+    void results_menus_follow_the_order();
 
 private:
     int edit_points(bw_screen* screen);
@@ -495,6 +497,46 @@ void tst_screen_records::update_data_object_list()
     QVERIFY(screen->objects[1]->saved_data.is_empty());
     QCOMPARE(screen->current_data.get_tag("object_list"), value);
     QCOMPARE(screen->updating, false);
+}
+
+void tst_screen_records::results_menus_follow_the_order()
+{
+    editor ed;
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1", objects_of({4, 7, 8, 1}), "<results_text_list>" + oid(3) + ";" + oid(1) + "</results_text_list>"));
+    ed.show(screen);
+    QSignalSpy queued(screen, &bw_screen::add_change_to_queue);
+    auto menu_of = [&](int i) { return screen->objects[i]->edit_item()->results_text_menu.data(); };
+    QVERIFY(menu_of(0) && menu_of(3));
+    QCOMPARE(menu_of(0)->count(), 4);
+    QCOMPARE(menu_of(0)->currentIndex(), 2);
+    QCOMPARE(menu_of(2)->currentIndex(), 1);
+    QCOMPARE(menu_of(1)->currentIndex(), 0);
+    const bw_tag_record texts(ed.settings_text);
+    QCOMPARE(menu_of(3)->itemText(0), texts.get_tag("ob_results_text.not_included"));
+    QCOMPARE(menu_of(3)->itemText(2), texts.get_tag("ob_results_text.r_position") + "2");
+    QCOMPARE(menu_of(3)->itemText(3), texts.get_tag("ob_results_text.at_end"));
+
+    // A new answering object joins the order; every menu grows, and no menu
+    // reports a choice of its own.
+    screen->add_object(editor::object_data(6, 400, 400), "bw_object-new", true);
+    QCOMPARE(menu_of(0)->count(), 5);
+    QCOMPARE(menu_of(4)->currentIndex(), 3);
+    QCOMPARE(menu_of(0)->currentIndex(), 2);
+    QCOMPARE(changes_of(queued, "results_text_list").size(), 1);
+
+    // The author puts the menu object in first place.
+    menu_of(1)->setCurrentIndex(1);
+    QCOMPARE(screen->results_order, QStringList({oid(2), oid(3), oid(1), "bw_object-new"}));
+    QCOMPARE(menu_of(1)->currentIndex(), 1);
+    QCOMPARE(menu_of(2)->currentIndex(), 2);
+    QCOMPARE(changes_of(queued, "results_text_list").size(), 2);
+
+    // Deleting shrinks every menu.
+    screen->select_objects({oid(3), "bw_object-new"});
+    screen->delete_object();
+    QCOMPARE(menu_of(0)->count(), 4);
+    QCOMPARE(menu_of(0)->currentIndex(), 2);
 }
 
 QTEST_MAIN(tst_screen_records)
