@@ -90,6 +90,10 @@ double best_of_three(const std::function<void()>& prepare, const std::function<v
     for (int run = 0; run < 3; ++run)
     {
         prepare();
+        // The editor's event loop runs between two user actions: what the last
+        // one posted (polish and layout of new widgets) is handled before the next.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
         QElapsedTimer timer;
         timer.start();
         work();
@@ -152,8 +156,11 @@ figures measure(int records)
     // A bare table of the same cells with a view button per row.
     QTableWidget bare(0, 7);
     bare.resize(1000, 700);
-    f.bare = best_of_three([&] { bare.clearContents(); bare.setRowCount(0); }, [&] {
+    // Like the page's fill, the bare one first drops the rows it showed.
+    f.bare = best_of_three([] {}, [&] {
         const int rows = page.found_table->rowCount();
+        bare.clearContents();
+        bare.setRowCount(0);
         bare.setRowCount(rows);
         for (int row = 0; row < rows; ++row)
         {
