@@ -3,6 +3,7 @@
 #include "bw_edit.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QGraphicsScene>
 #include <QTextEdit>
 
@@ -41,7 +42,8 @@ void bw_edit::display_versions_and_screens(QString record_text)
     version_entry next;
     next.version = -1;
     const QString cuid_text = content_record.get_tag(QStringLiteral("cuid"));
-    QList<QString> ids = cidhash.values(content_id);
+    const QList<QString> ids = cidhash.values(content_id);
+    const QSet<QString> hashed(ids.begin(), ids.end());
     QSet<QString> made;
     // Ids the hash lacks are looked up below, when the screen list names them.
     auto make_screen = [&](const QString& text) {
@@ -78,7 +80,7 @@ void bw_edit::display_versions_and_screens(QString record_text)
     bool hash_grew = false;
     for (const QString& bwid : qAsConst(screen_list))
     {
-        if (bwid.isEmpty() || made.contains(bwid) || ids.contains(bwid))
+        if (bwid.isEmpty() || made.contains(bwid) || hashed.contains(bwid))
             continue;
         const QString text = content_edit_table->get_record(bwid);
         const bw_tag_record screen_record(text);
@@ -109,9 +111,13 @@ void bw_edit::display_versions_and_screens(QString record_text)
                                       + QString::number(screen_list.size()) + QStringLiteral(", Screens found: ")
                                       + QString::number(entry.screens.size()) + QStringLiteral("\n"),
                                   log_editor);
+        QSet<QString> listed(screen_list.begin(), screen_list.end());
         for (const QPointer<bw_screen>& screen : qAsConst(entry.screens))
-            if (screen && !screen_list.contains(screen->screen_id))
+            if (screen && !listed.contains(screen->screen_id))
+            {
                 screen_list.append(screen->screen_id);
+                listed.insert(screen->screen_id);
+            }
     }
 
     // 9, 10.

@@ -3,8 +3,10 @@
 #include "bw_edit.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QToolButton>
 
+#include "bw_object.h"
 #include "bw_screen.h"
 
 void bw_edit::add_change_to_queue(QString bwid, QString s_name, QString tag, QString data, QString undo_tag,
@@ -91,11 +93,27 @@ bool bw_edit::check_duplicate_ids()
     version_entry* next = find_version(-1);
     if (!next)
         return false;
-    QStringList ids;
+    // The screens' own collection walks a list per id; a set gives the same
+    // answer without growing with the square of the objects.
+    QSet<QString> ids;
     QStringList labels;
     for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
-        if (screen && screen->collect_object_ids(ids))
+    {
+        if (!screen)
+            continue;
+        bool repeated = false;
+        for (const QPointer<bw_object>& object : qAsConst(screen->objects))
+        {
+            if (!object)
+                continue;
+            if (ids.contains(object->id))
+                repeated = true;
+            else
+                ids.insert(object->id);
+        }
+        if (repeated)
             labels << screen->label;
+    }
     if (labels.isEmpty())
         return false;
     emit msg_display(text(QStringLiteral("publish.duplicate_object_id_warning")) + QStringLiteral(" ")
