@@ -1,20 +1,74 @@
 #include "bw_graphics_picture_item.h"
 
+#include "bw_ask_user.h"
+#include "bw_button_holder.h"
+#include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
-#include <QBrush>
+#include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGraphicsScene>
+#include <QImage>
 #include <QPainter>
-#include <QPen>
-#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_picture)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
+    updating = true;
     build_common(owner, id, data, style_context(), grid, screen_options, edit, fixed);
+    size_mode = static_cast<int>(item_data.get_tag_int("style", 0));
+    if (edit)
+        build_picture_panel();
+    apply_image(item_data.get_tag("image"));
+    updating = false;
 }
 
 bw_graphics_picture_item::~bw_graphics_picture_item() = default;
+
+void bw_graphics_picture_item::build_picture_panel()
+{
+    const QString p = prefix();
+    auto* button = new QPushButton(options.get_tag(p + ".select"));
+    button->adjustSize();
+    select_button = button;
+    select_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 99);
+    select_button_holder->hide();
+    panel_holders.append(select_button_holder);
+
+    auto* combo = new QComboBox;
+    combo->addItems({options.get_tag(p + ".original_size"), options.get_tag(p + ".resized"),
+                     options.get_tag(p + ".stretched")});
+    combo->setMaxVisibleItems(3);
+    if (size_mode >= 0 && size_mode < combo->count())
+        combo->setCurrentIndex(size_mode);
+    size_mode_menu = combo;
+    style_menu = combo;
+    size_mode_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 98);
+    size_mode_holder->hide();
+    panel_holders.append(size_mode_holder);
+
+    for (bw_number_display* readout : {width_readout, height_readout})
+        if (readout)
+            readout->disabled = size_mode == 0;
+
+    if (fixed)
+    {
+        button->setEnabled(false);
+        combo->setEnabled(false);
+    }
+    else if (owner)
+    {
+        owner->connect_style_menu(combo);
+        owner->connect_image_button(button);
+    }
+}
 
 int bw_graphics_picture_item::get_width() const
 {
@@ -38,7 +92,237 @@ void bw_graphics_picture_item::set_height(int h)
 
 void bw_graphics_picture_item::apply_size(int w, int h)
 {
-    // The empty picture until an image is shown.
-    setPixmap(QPixmap(bw_tag_record::program_folder() + "/resources/empty_picture.png")
-                  .scaled(qMax(w, 1), qMax(h, 1), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    // Before the image is read there is nothing to size.
+    if (unscaled.isNull())
+        return;
+    width = w;
+    height = h;
+    // The preview takes the object's sizes one side at a time; shrinking to
+    // the picture after the first side would lose the second.
+    if (!edit && size_mode == 1)
+    {
+        setPixmap(unscaled.scaled(qMax(w, 1), qMax(h, 1), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        return;
+    }
+    set_pixmap_size();
+}
+
+void bw_graphics_picture_item::set_pixmap_size()
+{
+    if (size_mode == 1 || size_mode == 2)
+    {
+        const QPixmap shown =
+            unscaled.scaled(qMax(width, 1), qMax(height, 1),
+                            size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        setPixmap(shown);
+        if (size_mode == 1)
+        {
+            width = shown.width();
+            height = shown.height();
+        }
+    }
+    else
+    {
+        width = unscaled.width();
+        height = unscaled.height();
+        setPixmap(unscaled);
+    }
+    if (width_readout)
+        width_readout->set_value(width);
+    if (height_readout)
+        height_readout->set_value(height);
+}
+
+void bw_graphics_picture_item::apply_mode(int mode)
+{
+    const bool was_updating = updating;
+    updating = true;
+    size_mode = mode;
+    item_data.set_tag_int("style", mode);
+    if (size_mode_menu && mode < size_mode_menu->count())
+    {
+        const QSignalBlocker blocker(size_mode_menu);
+        size_mode_menu->setCurrentIndex(mode);
+    }
+    for (bw_number_display* readout : {width_readout, height_readout})
+        if (readout)
+            readout->disabled = mode == 0;
+    set_pixmap_size();
+    if (owner)
+        owner->commit_size();
+    reposition_controls();
+    updating = was_updating;
+}
+
+void bw_graphics_picture_item::change_style(int mode)
+{
+    if (!owner || updating || mode < 0)
+        return;
+    apply_mode(mode);
+}
+
+void bw_graphics_picture_item::style_menu_changed(int index)
+{
+    if (!owner || updating || index < 0)
+        return;
+    owner->set_content(QString::number(index));
+    change_style(index);
+}
+
+void bw_graphics_picture_item::apply_image(QString image)
+{
+    item_data.set_tag("image", image);
+    QPixmap picture;
+    if (!image.isEmpty())
+        picture = bw_safe_image::decode(QByteArray::fromBase64(image.toUtf8()));
+    if (!picture.isNull())
+    {
+        unscaled = picture;
+        set_pixmap_size();
+    }
+    else
+    {
+        if (!image.isEmpty())
+        {
+            bw_tag_record log;
+            log.write_log(log_warning, "image failed to load in picture class.", log_editor);
+        }
+        unscaled.load(bw_tag_record::program_folder() + "/resources/empty_picture.png");
+        // The empty picture is shown at its own size, even mid-update.
+        if (owner)
+            apply_mode(0);
+        else
+        {
+            size_mode = 0;
+            set_pixmap_size();
+        }
+    }
+    reposition_controls();
+}
+
+void bw_graphics_picture_item::warn(QString key)
+{
+    const QString message = options.get_tag(prefix() + "." + key);
+    bw_tag_record log;
+    log.write_log(log_warning, message, log_editor);
+    bw_ask_user::current().warning(QApplication::activeWindow(), options.get_tag("application_title"), message);
+    finish_import();
+}
+
+void bw_graphics_picture_item::finish_import()
+{
+    updating = false;
+    if (scene())
+        scene()->update();
+}
+
+void bw_graphics_picture_item::select_image()
+{
+    if (!owner || updating)
+        return;
+    updating = true;
+    const QString p = prefix();
+    const QString folder = options.get_tag("last_import_dir");
+    const QString chosen = bw_ask_user::current().open_file_name(nullptr, options.get_tag(p + ".open_image"), folder,
+                                                                 options.get_tag(p + ".image_filters"));
+    if (chosen.isEmpty() || !owner)
+    {
+        finish_import();
+        return;
+    }
+    const QFileInfo info(chosen);
+    if (info.absolutePath() != folder)
+    {
+        owner->emit_set_last_import_directory(info.absolutePath());
+        if (!owner)
+            return;
+    }
+    if (!info.exists())
+    {
+        finish_import();
+        return;
+    }
+    QFile file(chosen);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        warn("cannot_open_image");
+        return;
+    }
+    if (file.size() > max_file_size)
+    {
+        file.close();
+        warn("file_too_large");
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const QPixmap picture = bw_safe_image::decode(bytes);
+    if (picture.isNull())
+    {
+        warn("cannot_open_image");
+        return;
+    }
+    if (picture.width() == 0 || picture.height() == 0)
+    {
+        finish_import();
+        return;
+    }
+
+    owner->set_image(QString::fromLatin1(bytes.toBase64()));
+    unscaled = picture;
+    width = picture.width();
+    height = picture.height();
+    auto switch_mode = [&](int mode) {
+        updating = false;
+        if (owner)
+            owner->set_content(QString::number(mode));
+        change_style(mode);
+        updating = true;
+    };
+    if (height > fit_height || width > fit_width)
+    {
+        const double scale = qMin(static_cast<double>(fit_width) / width, static_cast<double>(fit_height) / height);
+        height = static_cast<int>(scale * height);
+        width = static_cast<int>(scale * width);
+        if (size_mode != 1)
+            switch_mode(1);
+    }
+    else if (size_mode != 0)
+    {
+        switch_mode(0);
+    }
+    set_pixmap_size();
+    if (owner)
+        owner->commit_size();
+    reposition_controls();
+    finish_import();
+}
+
+QString bw_graphics_picture_item::save_image_fragment()
+{
+    if (width <= 0 || height <= 0)
+        return QString();
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    if (QGraphicsScene* shown_in = scene())
+    {
+        QPainter painter(&image);
+        shown_in->render(&painter, QRectF(0, 0, width, height), QRectF(left, top, width, height),
+                         Qt::KeepAspectRatio);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "<__obid___pic_image>" + QString::fromLatin1(bytes.toBase64()) + "</__obid___pic_image>";
+}
+
+void bw_graphics_picture_item::double_clicked()
+{
+    // The preview's double click chooses through the edit item, so both
+    // items and the stored size follow the new picture.
+    if (edit)
+        select_image();
+    else if (owner)
+        owner->image_button_pressed();
 }

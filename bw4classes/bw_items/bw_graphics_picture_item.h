@@ -2,16 +2,19 @@
 
 #include "bw_item_common.h"
 #include "bw_item_events.h"
-#include "style_context.h"
 
 #include <QGraphicsPixmapItem>
 #include <QObject>
+#include <QPixmap>
 #include <QPointF>
+#include <QPointer>
 #include <QString>
 
+class QPushButton;
 class bw_object;
 
-// Shows a picture object in the edit or the preview scene.
+// Shows a picture object in the edit or the preview scene, in one of three
+// size modes: 0 its own size, 1 resized keeping proportions, 2 stretched.
 class bw_graphics_picture_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
@@ -23,6 +26,10 @@ class bw_graphics_picture_item : public QObject, public bw_item_events<QGraphics
     Q_PROPERTY(qreal scale READ scale WRITE setScale)
 
 public:
+    static constexpr qint64 max_file_size = 500000;
+    static constexpr int fit_width = 600;
+    static constexpr int fit_height = 400;
+
     bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed);
     ~bw_graphics_picture_item() override;
     int get_width() const;
@@ -30,6 +37,26 @@ public:
     int get_height() const;
     void set_height(int h);
 
+    void change_style(int mode) override;
+    void style_menu_changed(int index) override;
+    void apply_image(QString image) override;
+    void set_pixmap_size();
+    void select_image();
+    // The scene's rendering of the picture's rectangle, for the build.
+    QString save_image_fragment();
+
+    int size_mode = 0;
+    QPixmap unscaled;
+    QPointer<QPushButton> select_button;
+    QPointer<QComboBox> size_mode_menu;
+
 protected:
     void apply_size(int w, int h) override;
+    void double_clicked() override;
+
+private:
+    void build_picture_panel();
+    void apply_mode(int mode);
+    void warn(QString key);
+    void finish_import();
 };

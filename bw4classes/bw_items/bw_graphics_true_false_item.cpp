@@ -1,29 +1,53 @@
 #include "bw_graphics_true_false_item.h"
 
 #include "bw_object.h"
-#include "bw_tag_record.h"
 
-#include <QBrush>
-#include <QPainter>
-#include <QPen>
-#include <QPixmap>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
 
-bw_graphics_true_false_item::bw_graphics_true_false_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_true_false)
+bw_graphics_true_false_item::bw_graphics_true_false_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : bw_graphics_button_item(owner, id, data, style, grid, screen_options, edit, fixed, bwob_true_false)
 {
-    // The shape of the shown image decides hits.
-    build_common(owner, id, data, style, grid, screen_options, edit, fixed);
 }
 
 bw_graphics_true_false_item::~bw_graphics_true_false_item() = default;
 
-void bw_graphics_true_false_item::apply_size(int w, int h)
+int bw_graphics_true_false_item::half_width() const
 {
-    // A plain face until the style's images are shown.
-    QPixmap face(qMax(w, 1), qMax(h, 1));
-    face.fill(QColor("#f0f0f0"));
-    QPainter painter(&face);
-    painter.setPen(Qt::darkGray);
-    painter.drawRect(0, 0, face.width() - 1, face.height() - 1);
-    painter.end();
-    setPixmap(face);
+    return main_image.width() / 2;
+}
+
+void bw_graphics_true_false_item::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    if (!edit && owner)
+    {
+        const int choice = owner->answer_index;
+        const bool on_true = event->pos().x() < half_width();
+        image(2)->setVisible(on_true);
+        image(3)->setVisible(!on_true);
+        image(6)->setVisible(!on_true && choice == 1);
+        image(7)->setVisible(on_true && choice == 2);
+    }
+    bw_graphics_button_item::hoverMoveEvent(event);
+}
+
+void bw_graphics_true_false_item::preview_press(QGraphicsSceneMouseEvent* event)
+{
+    if (!owner)
+        return;
+    int& choice = owner->answer_index;
+    if (event->pos().x() < half_width())
+        choice = choice == 1 ? 0 : 1;
+    else
+        choice = choice == 2 ? 0 : 2;
+    image(4)->setVisible(choice == 1);
+    image(5)->setVisible(choice == 2);
+    owner->hide_result_marks();
+}
+
+bool bw_graphics_true_false_item::preview_hover(bool entered)
+{
+    if (!entered)
+        for (int n : {2, 3, 6, 7})
+            image(n)->setVisible(false);
+    return false;
 }

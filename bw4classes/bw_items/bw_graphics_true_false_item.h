@@ -1,29 +1,28 @@
 #pragma once
 
-#include "bw_item_common.h"
-#include "bw_item_events.h"
-#include "style_context.h"
+#include "bw_graphics_button_item.h"
 
-#include <QGraphicsPixmapItem>
 #include <QObject>
-#include <QPointF>
 #include <QString>
 
 class bw_object;
 
-// Shows a true/false pair in the edit or the preview scene.
-class bw_graphics_true_false_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
+// Shows a true/false object in the edit or the preview scene: one picture of
+// two halves, "true" on the left and "false" on the right, with seven
+// pictures from the style or the custom image set.
+class bw_graphics_true_false_item : public bw_graphics_button_item
 {
     Q_OBJECT
-    Q_PROPERTY(QPointF pos READ pos WRITE setPos)
-    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
-    Q_PROPERTY(qreal rotation READ rotation WRITE setRotation)
-    Q_PROPERTY(qreal scale READ scale WRITE setScale)
 
 public:
     bw_graphics_true_false_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed);
     ~bw_graphics_true_false_item() override;
 
+    // Where the "false" half starts: half the width of picture 1.
+    int half_width() const;
+
 protected:
-    void apply_size(int w, int h) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
+    void preview_press(QGraphicsSceneMouseEvent* event) override;
+    bool preview_hover(bool entered) override;
 };

@@ -104,8 +104,10 @@ QString bw_object::drag_image_element()
 
 QString bw_object::picture_image_element()
 {
-    // A resized picture's rendering comes with the picture item's own look.
-    return QString();
+    // A picture at its own size is built from its stored image.
+    if (!preview_picture_item || preview_picture_item->size_mode == 0)
+        return QString();
+    return preview_picture_item->save_image_fragment().replace("__obid__", build_id(id));
 }
 
 void bw_object::set_image(QString image)
@@ -175,8 +177,9 @@ void bw_object::set_link(QString target_id, int kind, QString index)
 
 void bw_object::image_button_pressed()
 {
-    // The picture and drag choosers come with their own looks.
-    if (edit_video_item)
+    if (edit_picture_item)
+        edit_picture_item->select_image();
+    else if (edit_video_item)
         edit_video_item->select_video();
     else if (edit_audio_item)
         edit_audio_item->select_audio();

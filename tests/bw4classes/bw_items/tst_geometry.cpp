@@ -12,6 +12,7 @@
 #include "bw_time_scale.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsScene>
@@ -36,6 +37,18 @@ QString options_text()
 QString object_text(int kind, QString position, QString extra = {})
 {
     return "<otype>" + QString::number(kind) + "</otype>" + position + extra;
+}
+
+// The image element of a plain picture of the given size.
+QString picture_image(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(Qt::gray);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "<image>" + QString::fromLatin1(bytes.toBase64()) + "</image>";
 }
 
 QString box(int left, int top, int width, int height)
@@ -255,10 +268,10 @@ void tst_geometry::edge_zones_data()
     QTest::newRow("edge at 93.5") << int(bwob_hotspot) << QString() << QPointF(93.5, 10) << 1;
     QTest::newRow("bottom") << int(bwob_shape) << QString() << QPointF(10, 55) << 2;
     QTest::newRow("corner") << int(bwob_shape) << QString() << QPointF(95, 55) << 3;
-    QTest::newRow("picture own size") << int(bwob_picture) << "<style>0</style>" << QPointF(95, 55) << 0;
-    QTest::newRow("picture resized: corner") << int(bwob_picture) << "<style>1</style>" << QPointF(95, 55) << 3;
-    QTest::newRow("picture resized: edge") << int(bwob_picture) << "<style>1</style>" << QPointF(95, 10) << 0;
-    QTest::newRow("picture stretched: edge") << int(bwob_picture) << "<style>2</style>" << QPointF(95, 10) << 1;
+    QTest::newRow("picture own size") << int(bwob_picture) << "<style>0</style>" + picture_image(100, 60) << QPointF(95, 55) << 0;
+    QTest::newRow("picture resized: corner") << int(bwob_picture) << "<style>1</style>" + picture_image(100, 60) << QPointF(95, 55) << 3;
+    QTest::newRow("picture resized: edge") << int(bwob_picture) << "<style>1</style>" + picture_image(100, 60) << QPointF(95, 10) << 0;
+    QTest::newRow("picture stretched: edge") << int(bwob_picture) << "<style>2</style>" + picture_image(100, 60) << QPointF(95, 10) << 1;
 }
 
 void tst_geometry::edge_zones()
@@ -643,7 +656,8 @@ void tst_geometry::picture_size_modes()
     QFETCH(int, mode);
     QFETCH(int, which);
     QFETCH(QStringList, records);
-    shown s(object_text(bwob_picture, box(0, 0, 200, 150), QString("<style>%1</style>").arg(mode)));
+    shown s(object_text(bwob_picture, box(0, 0, 200, 150),
+                        QString("<style>%1</style>").arg(mode) + picture_image(200, 150)));
     s.object.set_common_value(static_cast<e_common_value>(which), 100);
     QStringList seen;
     for (const QList<QVariant>& record : s.changes)

@@ -7,6 +7,8 @@
 #include "text_style_fixture.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QPainter>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QPen>
@@ -82,6 +84,7 @@ private slots:
     void character_style_across_paragraphs();
     void paragraph_style_for_all_on_short_paragraphs();
     void style_menus_below_the_text();
+    void pictures_for_people();
 };
 
 void tst_text_item::initTestCase()
@@ -280,6 +283,57 @@ void tst_text_item::style_menus_below_the_text()
     const int bottom = tall.edit()->boundingRect().toRect().bottom();
     QVERIFY(bottom + 15 > 100);
     QCOMPARE(tall.edit()->paragraph_holder->pos().y(), static_cast<qreal>(bottom + 15));
+}
+
+// Texts in the installed style: paragraph and character styles, both lists,
+// a background frame, and one text with its in-place editor open.
+void tst_text_item::pictures_for_people()
+{
+    const QString style_folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
+    bw_tag_record style;
+    QVERIFY(style.read_text_file(style_folder + "style.txt"));
+    QGraphicsScene edit_scene(0, 0, 1400, 520);
+    QGraphicsScene preview_scene(0, 0, 1400, 520);
+    const QStringList markups = {
+        "1<bws>0<bws>Heading<bwb>0<bws>0,1,0,2<bws>Body text with <bwf>bold<bwf> and <bwf>highlighted<bwf> runs.",
+        "0<bws>0<bws>Bullets:<bwb>2<bws>0<bws>first<bwb>2<bws>0<bws>second<bwb>3<bws>0<bws>one<bwb>3<bws>0<bws>two",
+        "0<bws>0,1<bws>A text in a <bwf>background frame",
+        "0<bws>0<bws>Being edited in place<bwb>2<bws>1<bws>a listed line",
+    };
+    QList<bw_object*> objects;
+    for (int i = 0; i < markups.size(); ++i)
+    {
+        const QString data = QString("<otype>1</otype><position><left>%1</left><top>40</top><width>260</width>"
+                                     "</position><background_style>%2</background_style><bwml>%3</bwml>")
+                                 .arg(60 + i * 340)
+                                 .arg(i == 2 ? 2 : 0)
+                                 .arg(markups[i]);
+        auto* object = new bw_object(nullptr, "bw_object-" + QString::number(i + 1), data,
+                                     options_text("<show_advanced_controls>1</show_advanced_controls>"), &edit_scene,
+                                     &preview_scene, false);
+        object->set_styles(style_folder, style.data);
+        object->display(animation_none, screen_normal);
+        objects.append(object);
+    }
+    objects[1]->edit_item()->set_selected(true, true);
+    objects[3]->edit_text_item->start_editing();
+    QVERIFY(objects[3]->edit_text_item->editor);
+    const QString shots = BW_SCREENSHOT_DIR;
+    QVERIFY(QDir().mkpath(shots));
+    for (auto [scene, name] : {std::pair<QGraphicsScene*, QString>{&edit_scene, "texts_edit_scene.png"},
+                               std::pair<QGraphicsScene*, QString>{&preview_scene, "texts_preview_scene.png"}})
+    {
+        QImage picture(scene->sceneRect().size().toSize(), QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        scene->render(&painter);
+        painter.end();
+        QVERIFY(picture.save(shots + "/" + name));
+    }
+    objects[3]->edit_text_item->end_editing(false);
+    for (bw_object* object : objects)
+        object->take_down(false);
+    QTRY_VERIFY(edit_scene.items().isEmpty());
 }
 
 QTEST_MAIN(tst_text_item)

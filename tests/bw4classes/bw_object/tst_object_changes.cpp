@@ -9,9 +9,11 @@
 #include "bw_text_link.h"
 #include "bw_time_scale.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -523,7 +525,20 @@ void tst_object_changes::content_hooks()
     QFETCH(int, points_at_once);
     QGraphicsScene edit_scene;
     QGraphicsScene preview_scene;
-    bw_object object(nullptr, "bw_object-c", object_text(kind), options, &edit_scene, &preview_scene, false);
+    // A picture shows its image at the stored size, so the size
+    // mode change has no size to commit.
+    QString extra;
+    if (kind == 3)
+    {
+        QImage image(120, 60, QImage::Format_ARGB32);
+        image.fill(Qt::gray);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        extra = "<image>" + QString::fromLatin1(bytes.toBase64()) + "</image>";
+    }
+    bw_object object(nullptr, "bw_object-c", object_text(kind, extra), options, &edit_scene, &preview_scene, false);
     // Shapes take only a style their visual style lists.
     object.set_styles("", shape_styles());
     object.display(animation_none, screen_normal);

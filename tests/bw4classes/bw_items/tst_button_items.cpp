@@ -1,0 +1,681 @@
+#include "bw_ask_user.h"
+#include "bw_button_holder.h"
+#include "bw_double_spin.h"
+#include "bw_graphics_button_item.h"
+#include "bw_graphics_true_false_item.h"
+#include "bw_object.h"
+#include "bw_text_link.h"
+#include "bw_time_scale.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QBuffer>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace
+{
+QString options_text(QString extra = {})
+{
+    bw_tag_record spec;
+    spec.read_text_file(QCoreApplication::applicationDirPath() + "/specification.txt");
+    return spec.get_tag("content_spec") + extra;
+}
+
+// Picture n of style s, coloured so a test can tell which one is shown.
+QColor colour_of(int style, int n)
+{
+    return QColor(QColor::fromHsv((style * 70 + n * 40) % 360, 200, 100 + n * 15).rgb());
+}
+
+QByteArray png_of(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void write_file(QString path, QByteArray bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Button styles 0 to count - 1 in a folder, each with its three select and
+// seven true/false pictures.
+QString button_styles(QString folder, int count)
+{
+    QString text = "<button_styles>";
+    for (int s = 0; s < count; ++s)
+    {
+        text += QString("<bs%1><name>Style %1</name><suffix>.png</suffix><select><file_name>select%1_</file_name>"
+                        "</select><tf><file_name>tf%1_</file_name></tf></bs%1>")
+                    .arg(s);
+        if (s > 2)
+            continue;
+        for (int n = 1; n <= 3; ++n)
+            write_file(folder + QString("/select%1_%2.png").arg(s).arg(n), png_of({100, 30}, colour_of(s, n)));
+        for (int n = 1; n <= 7; ++n)
+            write_file(folder + QString("/tf%1_%2.png").arg(s).arg(n), png_of({140, 30}, colour_of(s, n)));
+    }
+    return text + "</button_styles>";
+}
+
+QString object_text(int kind, QString extra = {})
+{
+    return "<otype>" + QString::number(kind) + "</otype><position><left>10</left><top>20</top></position>" + extra;
+}
+
+class scripted_user : public bw_ask_user
+{
+public:
+    QString file;
+    int asked = 0;
+    QStringList warnings;
+    QString open_file_name(QWidget*, QString, QString, QString) override
+    {
+        ++asked;
+        return file;
+    }
+    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
+};
+
+struct shown
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object object;
+    QSignalSpy changes;
+
+    shown(QString data, QString folder, QString settings, QString options = options_text(), bool read_only = false)
+        : object(nullptr, "bw_object-1", data, options, &edit_scene, &preview_scene, read_only),
+          changes(&object, &bw_object::add_to_change_queue)
+    {
+        object.set_styles(folder, settings);
+        object.display(animation_none, screen_normal);
+    }
+    bw_graphics_button_item* edit() { return static_cast<bw_graphics_button_item*>(object.edit_item()); }
+    bw_graphics_button_item* preview() { return static_cast<bw_graphics_button_item*>(object.preview_item()); }
+    QStringList keys() const
+    {
+        QStringList seen;
+        for (const QList<QVariant>& record : changes)
+            seen.append(record[0].toString().section('.', 1));
+        return seen;
+    }
+};
+
+QColor shown_colour(const QPixmap& pixmap)
+{
+    return pixmap.isNull() ? QColor() : pixmap.toImage().pixelColor(pixmap.width() / 4, pixmap.height() / 2);
+}
+
+QImage empty_picture()
+{
+    return QPixmap(bw_tag_record::program_folder() + "/resources/empty_picture.png").toImage()
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+void mouse_press(QGraphicsScene& scene, QPointF at)
+{
+    QGraphicsSceneMouseEvent event(QEvent::GraphicsSceneMousePress);
+    event.setScenePos(at);
+    event.setScreenPos(at.toPoint());
+    event.setButtonDownScenePos(Qt::LeftButton, at);
+    event.setButton(Qt::LeftButton);
+    event.setButtons(Qt::LeftButton);
+    QApplication::sendEvent(&scene, &event);
+    QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+    release.setScenePos(at);
+    release.setButton(Qt::LeftButton);
+    QApplication::sendEvent(&scene, &release);
+}
+
+void hover_at(QGraphicsScene& scene, QPointF at)
+{
+    QGraphicsSceneHoverEvent event(QEvent::GraphicsSceneHoverMove);
+    event.setScenePos(at);
+    event.setLastScenePos(at);
+    QApplication::sendEvent(&scene, &event);
+}
+
+// A PNG whose header claims a huge picture; its pixels never follow.
+QByteArray bomb_png()
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(20000) << quint32(20000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    auto chunk = [](QByteArray kind, QByteArray data) {
+        QByteArray result;
+        QDataStream s(&result, QIODevice::WriteOnly);
+        s << quint32(data.size());
+        const QByteArray body = kind + data;
+        result += body;
+        quint32 crc = 0xffffffffu;
+        for (char c : body)
+        {
+            crc ^= static_cast<quint8>(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        QByteArray tail;
+        QDataStream t(&tail, QIODevice::WriteOnly);
+        t << crc;
+        return result + tail;
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray(16, '\0'))
+           + chunk("IEND", {});
+}
+}
+
+class tst_button_items : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void style_lists_data();
+    void style_lists();
+    void style_images_follow_the_menu();
+    void custom_set_import_data();
+    void custom_set_import();
+    void leaving_the_custom_style_clears_the_image();
+    void apply_image_data();
+    void apply_image();
+    void button_preview_hover_and_press();
+    void true_false_clicks_data();
+    void true_false_clicks();
+    void true_false_hover_per_half();
+    void panels_data();
+    void panels();
+    void button_layout();
+    void pictures_for_people();
+
+private:
+    QTemporaryDir folder;
+};
+
+void tst_button_items::initTestCase()
+{
+    bw_time_scale::set_factor(0.01);
+    QVERIFY(folder.isValid());
+}
+
+void tst_button_items::style_lists_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("styles");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<bool>("main_missing");
+    for (int kind : {int(bwob_button), int(bwob_true_false)})
+    {
+        const QString k = kind == bwob_button ? "button: " : "true/false: ";
+        QTest::newRow(qPrintable(k + "no style 0")) << kind << 0 << 3 << 1 << 0 << 0 << true;
+        QTest::newRow(qPrintable(k + "fifty styles, 49 stays")) << kind << 50 << 49 << 51 << 49 << 49 << true;
+        QTest::newRow(qPrintable(k + "custom selects the last entry")) << kind << 2 << 100 << 3 << 100 << 2 << false;
+        QTest::newRow(qPrintable(k + "custom with fifty styles")) << kind << 50 << 100 << 51 << 100 << 50 << false;
+        QTest::newRow(qPrintable(k + "beyond the list becomes 0")) << kind << 2 << 5 << 3 << 0 << 0 << false;
+        QTest::newRow(qPrintable(k + "second style")) << kind << 2 << 1 << 3 << 1 << 1 << false;
+    }
+}
+
+void tst_button_items::style_lists()
+{
+    QFETCH(int, kind);
+    QFETCH(int, styles);
+    QFETCH(int, stored);
+    QFETCH(int, entries);
+    QFETCH(int, index);
+    QFETCH(int, current);
+    QFETCH(bool, main_missing);
+    const QString settings = button_styles(folder.path(), styles);
+    shown s(object_text(kind, QString("<style>%1</style>").arg(stored)), folder.path() + "/", settings);
+    bw_graphics_button_item* edit = s.edit();
+    QCOMPARE(edit->style_menu->count(), entries);
+    QCOMPARE(edit->style_menu->itemText(entries - 1),
+             bw_tag_record(options_text())
+                 .get_tag(kind == bwob_button ? "ob_graphic_button.custom_option" : "ob_graphic_true_false.custom_option"));
+    QCOMPARE(edit->style_index, index);
+    QCOMPARE(s.preview()->style_index, index);
+    QCOMPARE(edit->style_menu->currentIndex(), current);
+    const bool logged_main = !edit->style_log.filter("Could not find main button image").isEmpty();
+    QCOMPARE(logged_main, main_missing);
+    if (!main_missing && index != 100)
+        QCOMPARE(shown_colour(edit->pixmap()), colour_of(index, 1));
+    // Filling the menus records nothing.
+    QCOMPARE(s.changes.count(), 0);
+}
+
+void tst_button_items::style_images_follow_the_menu()
+{
+    shown s(object_text(bwob_true_false), folder.path() + "/", button_styles(folder.path(), 3));
+    QCOMPARE(s.preview()->image_count(), 7);
+    for (int n = 2; n <= 7; ++n)
+    {
+        QCOMPARE(shown_colour(s.preview()->image(n)->pixmap()), colour_of(0, n));
+        QVERIFY(!s.preview()->image(n)->isVisible());
+    }
+    s.edit()->style_menu->setCurrentIndex(2);
+    QCOMPARE(s.keys(), QStringList{"style"});
+    QCOMPARE(s.object.data.get_tag("style"), QString("2"));
+    for (bw_graphics_button_item* item : {s.edit(), s.preview()})
+    {
+        QCOMPARE(item->style_index, 2);
+        QCOMPARE(shown_colour(item->pixmap()), colour_of(2, 1));
+        QCOMPARE(shown_colour(item->image(7)->pixmap()), colour_of(2, 7));
+    }
+    // Undo runs the style road again.
+    s.object.apply_change("style", "0", false);
+    QCOMPARE(shown_colour(s.edit()->pixmap()), colour_of(0, 1));
+    QCOMPARE(s.edit()->style_menu->currentIndex(), 0);
+
+    // A style whose third picture is missing keeps the earlier ones and logs.
+    QFile::remove(folder.path() + "/tf1_3.png");
+    s.edit()->style_menu->setCurrentIndex(1);
+    QCOMPARE(shown_colour(s.edit()->image(2)->pixmap()), colour_of(1, 2));
+    QCOMPARE(shown_colour(s.edit()->image(3)->pixmap()), colour_of(0, 3));
+    QVERIFY(!s.edit()->style_log.filter("Could not find over button image: ").isEmpty());
+    write_file(folder.path() + "/tf1_3.png", png_of({140, 30}, colour_of(1, 3)));
+}
+
+void tst_button_items::custom_set_import_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<int>("padded_to");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("button: second file names the set") << int(bwob_button) << "star2.png" << "" << 0 << "";
+    QTest::newRow("true/false: seven files") << int(bwob_true_false) << "star5.png" << "" << 0 << "";
+    QTest::newRow("button: third file missing")
+        << int(bwob_button) << "star1.png" << "star3.png" << 0 << "missing_custom_files";
+    QTest::newRow("true/false: seventh file missing")
+        << int(bwob_true_false) << "star1.png" << "star7.png" << 0 << "missing_custom_files";
+    QTest::newRow("button: 200000 bytes taken") << int(bwob_button) << "star1.png" << "" << 200000 << "";
+    QTest::newRow("button: 200001 bytes refused")
+        << int(bwob_button) << "star1.png" << "" << 200001 << "file_too_large";
+    QTest::newRow("button: not a picture") << int(bwob_button) << "star1.png" << "" << -1 << "cannot_open_image";
+    QTest::newRow("button: picture claiming 400 megapixels")
+        << int(bwob_button) << "star1.png" << "" << -2 << "cannot_open_image";
+    QTest::newRow("button: cancelled") << int(bwob_button) << "" << "" << 0 << "";
+}
+
+void tst_button_items::custom_set_import()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, chosen);
+    QFETCH(QString, missing);
+    QFETCH(int, padded_to);
+    QFETCH(QString, warning);
+    QTemporaryDir set_folder;
+    const int count = kind == bwob_button ? 3 : 7;
+    QByteArray first_bytes;
+    for (int n = 1; n <= count; ++n)
+    {
+        QByteArray bytes = png_of({80, 24}, QColor::fromHsv(n * 45, 255, 200));
+        if (n == 2 && padded_to > 0)
+            bytes += QByteArray(padded_to - bytes.size(), '\0');
+        if (n == 2 && padded_to == -1)
+            bytes = "not a picture at all";
+        if (n == 2 && padded_to == -2)
+            bytes = bomb_png();
+        if (n == 1)
+            first_bytes = bytes;
+        write_file(set_folder.filePath(QString("star%1.png").arg(n)), bytes);
+    }
+    if (!missing.isEmpty())
+        QFile::remove(set_folder.filePath(missing));
+
+    shown s(object_text(kind), folder.path() + "/", button_styles(folder.path(), 2));
+    scripted_user user;
+    user.file = chosen.isEmpty() ? QString() : set_folder.filePath(chosen);
+    bw_ask_user::install(&user);
+    QSignalSpy import_folder(&s.object, &bw_object::set_last_import_directory);
+    const QImage before = s.edit()->pixmap().toImage();
+    s.edit()->style_menu->setCurrentIndex(s.edit()->style_menu->count() - 1);
+    bw_ask_user::install(nullptr);
+    QCOMPARE(user.asked, 1);
+
+    const QString prefix = kind == bwob_button ? "ob_graphic_button." : "ob_graphic_true_false.";
+    const bool taken = !chosen.isEmpty() && warning.isEmpty();
+    QCOMPARE(user.warnings,
+             warning.isEmpty() ? QStringList() : QStringList{bw_tag_record(options_text()).get_tag(prefix + warning)});
+    QCOMPARE(import_folder.count(), chosen.isEmpty() ? 0 : 1);
+    if (!taken)
+    {
+        QCOMPARE(s.changes.count(), 0);
+        QCOMPARE(s.edit()->style_index, 0);
+        QCOMPARE(s.edit()->style_menu->currentIndex(), 0);
+        QCOMPARE(s.edit()->pixmap().toImage(), before);
+        return;
+    }
+    QCOMPARE(s.keys(), (QStringList{"image", "position.width", "position.height", "style"}));
+    const bw_tag_record image(s.object.data.get_tag("image"));
+    const int first = kind == bwob_button ? 0 : 1;
+    QCOMPARE(image.get_tag_utf8("cf" + QString::number(first)), first_bytes.toBase64());
+    QVERIFY(!image.get_tag("cf" + QString::number(first + count - 1)).isEmpty());
+    QVERIFY(image.get_tag("cf" + QString::number(first + count)).isEmpty());
+    QCOMPARE(s.object.data.get_tag("style"), QString("100"));
+    QCOMPARE(s.object.data.get_tag_int("position.width"), 80);
+    for (bw_graphics_button_item* item : {s.edit(), s.preview()})
+    {
+        QCOMPARE(item->style_index, 100);
+        QCOMPARE(item->pixmap().size(), QSize(80, 24));
+        QCOMPARE(shown_colour(item->image(count)->pixmap()).rgb(), QColor::fromHsv(count * 45, 255, 200).rgb());
+    }
+    QCOMPARE(s.edit()->style_menu->currentIndex(), s.edit()->style_menu->count() - 1);
+    // A new object built from the stored data shows the same set.
+    shown again(s.object.data.data, folder.path() + "/", button_styles(folder.path(), 2));
+    QCOMPARE(again.preview()->pixmap().size(), QSize(80, 24));
+    QCOMPARE(again.edit()->style_menu->currentIndex(), again.edit()->style_menu->count() - 1);
+}
+
+void tst_button_items::leaving_the_custom_style_clears_the_image()
+{
+    QString set;
+    for (int n = 0; n < 3; ++n)
+        set += QString("<cf%1>%2</cf%1>").arg(n).arg(QString::fromLatin1(png_of({60, 20}, Qt::red).toBase64()));
+    shown s(object_text(bwob_button, "<style>100</style><image>" + set + "</image>"), folder.path() + "/",
+            button_styles(folder.path(), 2));
+    QCOMPARE(s.edit()->pixmap().size(), QSize(60, 20));
+    s.edit()->style_menu->setCurrentIndex(1);
+    QCOMPARE(s.keys(), (QStringList{"image", "style"}));
+    QCOMPARE(s.changes[0][3].toString(), set);
+    QCOMPARE(s.object.data.get_tag("image"), QString("0"));
+    QCOMPARE(s.edit()->style_index, 1);
+    QCOMPARE(shown_colour(s.preview()->pixmap()), colour_of(1, 1));
+    // Undo brings the set back, picture by picture.
+    s.object.apply_change("image", set, false);
+    s.object.apply_change("style", "100", false);
+    QCOMPARE(s.edit()->style_index, 100);
+    QCOMPARE(s.edit()->pixmap().size(), QSize(60, 20));
+    QCOMPARE(s.edit()->style_menu->currentIndex(), s.edit()->style_menu->count() - 1);
+}
+
+void tst_button_items::apply_image_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("image");
+    QTest::addColumn<bool>("changes");
+    QTest::addColumn<int>("empty_number");
+    const QString good = QString::fromLatin1(png_of({60, 20}, Qt::red).toBase64());
+    QTest::newRow("button: \"0\"") << int(bwob_button) << "0" << false << 0;
+    QTest::newRow("button: 19 characters") << int(bwob_button) << QString(19, 'a') << false << 0;
+    QTest::newRow("button: second part undecodable")
+        << int(bwob_button) << "<cf0>" + good + "</cf0><cf1>bm90IGEgcGljdHVyZQ==</cf1><cf2>" + good + "</cf2>"
+        << true << 2;
+    QTest::newRow("button: bomb header") << int(bwob_button)
+                                         << "<cf0>" + QString::fromLatin1(bomb_png().toBase64()) + "</cf0><cf1>" + good + "</cf1>"
+                                         << true << 1;
+    QString tf;
+    for (int n = 1; n <= 7; ++n)
+        tf += QString("<cf%1>%2</cf%1>").arg(n).arg(n == 2 ? QString("AAAA") : good);
+    QTest::newRow("true/false: over-true undecodable") << int(bwob_true_false) << tf << true << 2;
+}
+
+void tst_button_items::apply_image()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, image);
+    QFETCH(bool, changes);
+    QFETCH(int, empty_number);
+    shown s(object_text(kind), folder.path() + "/", button_styles(folder.path(), 2));
+    bw_graphics_button_item* item = s.preview();
+    const qint64 main_key = item->pixmap().cacheKey();
+    const qint64 over_key = item->image(2)->pixmap().cacheKey();
+    item->apply_image(image);
+    QCOMPARE(item->pixmap().cacheKey() != main_key, changes);
+    QCOMPARE(item->image(2)->pixmap().cacheKey() != over_key, changes);
+    QCOMPARE(item->style_index, 0);
+    if (!changes)
+        return;
+    const QPixmap shown_empty = empty_number == 1 ? item->pixmap() : item->image(empty_number)->pixmap();
+    QCOMPARE(shown_empty.toImage().convertToFormat(QImage::Format_ARGB32), empty_picture());
+    if (empty_number != 1)
+        QCOMPARE(item->pixmap().size(), QSize(60, 20));
+}
+
+void tst_button_items::button_preview_hover_and_press()
+{
+    shown s(object_text(bwob_button), folder.path() + "/", button_styles(folder.path(), 1));
+    s.preview_scene.setSceneRect(0, 0, 400, 300);
+    bw_graphics_button_item* item = s.preview();
+    QVERIFY(item->acceptHoverEvents());
+    hover_at(s.preview_scene, {30, 30});
+    QVERIFY(item->image(2)->isVisible());
+    QVERIFY(!item->image(3)->isVisible());
+    mouse_press(s.preview_scene, {30, 30});
+    QCOMPARE(s.object.answer_index, 1);
+    QVERIFY(item->image(3)->isVisible());
+    mouse_press(s.preview_scene, {30, 30});
+    QCOMPARE(s.object.answer_index, 0);
+    QVERIFY(!item->image(3)->isVisible());
+    hover_at(s.preview_scene, {300, 250});
+    QVERIFY(!item->image(2)->isVisible());
+}
+
+void tst_button_items::true_false_clicks_data()
+{
+    QTest::addColumn<QList<double>>("clicks");
+    QTest::addColumn<int>("choice");
+    // The picture is 140 wide at x 10: its halves meet at x 80.
+    QTest::newRow("exactly half is false") << QList<double>{80} << 2;
+    QTest::newRow("just left of half is true") << QList<double>{79.5} << 1;
+    QTest::newRow("true twice clears") << QList<double>{20, 20} << 0;
+    QTest::newRow("false twice clears") << QList<double>{120, 120} << 0;
+    QTest::newRow("false while true moves") << QList<double>{20, 120} << 2;
+    QTest::newRow("true while false moves") << QList<double>{120, 20} << 1;
+}
+
+void tst_button_items::true_false_clicks()
+{
+    QFETCH(QList<double>, clicks);
+    QFETCH(int, choice);
+    shown s(object_text(bwob_true_false), folder.path() + "/", button_styles(folder.path(), 1));
+    auto* item = static_cast<bw_graphics_true_false_item*>(s.object.preview_item());
+    QCOMPARE(item->half_width(), 70);
+    for (double x : clicks)
+        mouse_press(s.preview_scene, {x, 30});
+    QCOMPARE(s.object.answer_index, choice);
+    QCOMPARE(item->image(4)->isVisible(), choice == 1);
+    QCOMPARE(item->image(5)->isVisible(), choice == 2);
+    QCOMPARE(s.changes.count(), 0);
+}
+
+void tst_button_items::true_false_hover_per_half()
+{
+    shown s(object_text(bwob_true_false), folder.path() + "/", button_styles(folder.path(), 1));
+    s.preview_scene.setSceneRect(0, 0, 400, 300);
+    auto* item = static_cast<bw_graphics_true_false_item*>(s.object.preview_item());
+    QVERIFY(item->acceptHoverEvents());
+    auto visible = [&]() {
+        QList<int> shown_images;
+        for (int n = 2; n <= 7; ++n)
+            if (item->image(n)->isVisible())
+                shown_images.append(n);
+        return shown_images;
+    };
+    hover_at(s.preview_scene, {20, 30});
+    QCOMPARE(visible(), QList<int>{2});
+    hover_at(s.preview_scene, {120, 30});
+    QCOMPARE(visible(), QList<int>{3});
+    mouse_press(s.preview_scene, {20, 30});
+    hover_at(s.preview_scene, {120, 30});
+    QCOMPARE(visible(), (QList<int>{3, 4, 6}));
+    hover_at(s.preview_scene, {20, 30});
+    QCOMPARE(visible(), (QList<int>{2, 4}));
+    mouse_press(s.preview_scene, {120, 30});
+    hover_at(s.preview_scene, {20, 30});
+    QCOMPARE(visible(), (QList<int>{2, 5, 7}));
+    hover_at(s.preview_scene, {350, 250});
+    QCOMPARE(visible(), QList<int>{5});
+}
+
+void tst_button_items::panels_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("read_only");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("button") << int(bwob_button) << false << QStringList{"mark_if_selected", "mark_if_not_selected"};
+    QTest::newRow("true/false") << int(bwob_true_false) << false
+                                << QStringList{"mark_if_true_selected", "mark_if_false_selected",
+                                               "mark_if_not_selected"};
+    QTest::newRow("read-only true/false") << int(bwob_true_false) << true
+                                          << QStringList{"mark_if_true_selected", "mark_if_false_selected",
+                                                         "mark_if_not_selected"};
+}
+
+void tst_button_items::panels()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, read_only);
+    QFETCH(QStringList, marks);
+    QString data = "<layer>4</layer><locked>2</locked>";
+    for (int i = 0; i < marks.size(); ++i)
+        data += QString("<%1>%2</%1>").arg(marks[i]).arg((i + 1) * 150);
+    shown s(object_text(kind, data), folder.path() + "/", button_styles(folder.path(), 2), options_text(),
+            read_only);
+    bw_graphics_button_item* edit = s.edit();
+    QCOMPARE(edit->zValue(), 4.0);
+    QCOMPARE(s.preview()->zValue(), 4.0);
+    QCOMPARE(edit->layer_menu->currentIndex(), 3);
+    QCOMPARE(edit->lock_box->checkState(), Qt::Checked);
+    QCOMPARE(edit->results_text_menu->width(), 160);
+    QCOMPARE(edit->style_holder->zValue(), 99.0);
+    QCOMPARE(edit->marks_panel_holder->zValue(), 99.0);
+    QList<QPointer<bw_double_spin>> boxes;
+    if (kind == bwob_button)
+        boxes = {edit->selected_mark, edit->not_selected_mark};
+    else
+        boxes = {edit->true_selected_mark, edit->false_selected_mark, edit->not_selected_mark};
+    for (int i = 0; i < boxes.size(); ++i)
+        QCOMPARE(boxes[i]->value(), (i + 1) * 1.5);
+    const QList<QWidget*> controls = {edit->style_menu.data(), edit->layer_menu.data(), edit->results_text_menu.data(),
+                                      edit->lock_box.data(), boxes[0].data()};
+    for (QWidget* widget : controls)
+        QCOMPARE(widget->isEnabled(), !read_only);
+    if (read_only)
+        return;
+    boxes[0]->setValue(2.25);
+    QCOMPARE(s.keys(), QStringList{marks[0]});
+    QCOMPARE(s.object.data.get_tag(marks[0]), QString("225"));
+}
+
+// A 100-wide picture puts the link icon at 92 and the marks panel at 115;
+// advanced controls swap the style and results text menus.
+void tst_button_items::button_layout()
+{
+    QString set;
+    for (int n = 0; n < 3; ++n)
+        set += QString("<cf%1>%2</cf%1>").arg(n).arg(QString(png_of({100, 40}, Qt::gray).toBase64()));
+    for (int advanced : {0, 1})
+    {
+        shown s(object_text(bwob_button, "<style>100</style><image>" + set + "</image>"), folder.path() + "/",
+                button_styles(folder.path(), 1),
+                options_text(QString("<show_advanced_controls>%1</show_advanced_controls>").arg(advanced)));
+        bw_graphics_button_item* edit = s.edit();
+        edit->set_selected(true, true);
+        QCOMPARE(edit->pixmap().width(), 100);
+        QCOMPARE(edit->text_link->pos().x(), 92.0);
+        QCOMPARE(edit->marks_panel_holder->pos().x(), 115.0);
+        const qreal style_y = edit->style_holder->pos().y();
+        const qreal results_y = edit->results_holder->pos().y();
+        QCOMPARE(style_y > results_y, advanced == 1);
+        edit->set_show_advanced_controls(1 - advanced);
+        QCOMPARE(edit->style_holder->pos().y() > edit->results_holder->pos().y(), advanced == 0);
+    }
+}
+
+// Buttons and true/false items in both installed button styles and in a
+// custom set, in both scenes, with the preview showing chosen answers.
+void tst_button_items::pictures_for_people()
+{
+    const QString style_folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
+    bw_tag_record style;
+    QVERIFY(style.read_text_file(style_folder + "style.txt"));
+    const QString options = options_text("<show_advanced_controls>1</show_advanced_controls>");
+    QGraphicsScene edit_scene(0, 0, 2200, 620);
+    QGraphicsScene preview_scene(0, 0, 2200, 620);
+    QString button_set;
+    QString tf_set;
+    for (int n = 0; n < 3; ++n)
+        button_set += QString("<cf%1>%2</cf%1>")
+                          .arg(n)
+                          .arg(QString(png_of({90, 36}, QColor::fromHsv(n * 60 + 20, 160, 230)).toBase64()));
+    for (int n = 1; n <= 7; ++n)
+        tf_set += QString("<cf%1>%2</cf%1>")
+                      .arg(n)
+                      .arg(QString(png_of({120, 36}, QColor::fromHsv(n * 45, 120, 240, n == 1 ? 255 : 140))
+                                       .toBase64()));
+    struct placed
+    {
+        int kind;
+        int left;
+        int top;
+        QString extra;
+        int answer;
+    };
+    const QList<placed> places = {
+        {bwob_button, 60, 40, "<style>0</style>", 1},
+        {bwob_button, 760, 40, "<style>1</style>", 0},
+        {bwob_button, 1460, 40, "<style>100</style><image>" + button_set + "</image>", 1},
+        {bwob_true_false, 60, 340, "<style>0</style>", 1},
+        {bwob_true_false, 760, 340, "<style>1</style>", 2},
+        {bwob_true_false, 1460, 340, "<style>100</style><image>" + tf_set + "</image>", 1},
+    };
+    QList<bw_object*> objects;
+    int number = 0;
+    for (const placed& p : places)
+    {
+        const QString data = "<otype>" + QString::number(p.kind) + "</otype><position><left>"
+                             + QString::number(p.left) + "</left><top>" + QString::number(p.top) + "</top></position>"
+                             + p.extra;
+        auto* object = new bw_object(nullptr, "bw_object-" + QString::number(++number), data, options, &edit_scene,
+                                     &preview_scene, false);
+        object->set_styles(style_folder, style.data);
+        object->display(animation_none, screen_normal);
+        QCOMPARE(object->edit_item()->style_log, QStringList());
+        object->edit_item()->set_selected(true, true);
+        auto* preview = static_cast<bw_graphics_button_item*>(object->preview_item());
+        if (p.kind == bwob_button)
+            preview->image(3)->setVisible(p.answer == 1);
+        else
+            preview->image(p.answer == 1 ? 4 : 5)->setVisible(true);
+        objects.append(object);
+    }
+    const QString shots = BW_SCREENSHOT_DIR;
+    QVERIFY(QDir().mkpath(shots));
+    for (auto [scene, name] :
+         {std::pair<QGraphicsScene*, QString>{&edit_scene, "buttons_true_false_edit_scene.png"},
+          std::pair<QGraphicsScene*, QString>{&preview_scene, "buttons_true_false_preview_scene.png"}})
+    {
+        QImage picture(scene->sceneRect().size().toSize(), QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        scene->render(&painter);
+        painter.end();
+        QVERIFY(picture.save(shots + "/" + name));
+    }
+    for (bw_object* object : objects)
+        object->take_down(false);
+    QTRY_VERIFY(edit_scene.items().isEmpty());
+}
+
+QTEST_MAIN(tst_button_items)
+#include "tst_button_items.moc"
