@@ -292,8 +292,8 @@ void tst_text_item::pictures_for_people()
     const QString style_folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
     bw_tag_record style;
     QVERIFY(style.read_text_file(style_folder + "style.txt"));
-    QGraphicsScene edit_scene(0, 0, 1400, 520);
-    QGraphicsScene preview_scene(0, 0, 1400, 520);
+    QGraphicsScene edit_scene(0, 0, 1760, 420);
+    QGraphicsScene preview_scene(0, 0, 1760, 420);
     const QStringList markups = {
         "1<bws>0<bws>Heading<bwb>0<bws>0,1,0,2<bws>Body text with <bwf>bold<bwf> and <bwf>highlighted<bwf> runs.",
         "0<bws>0<bws>Bullets:<bwb>2<bws>0<bws>first<bwb>2<bws>0<bws>second<bwb>3<bws>0<bws>one<bwb>3<bws>0<bws>two",
@@ -305,7 +305,7 @@ void tst_text_item::pictures_for_people()
     {
         const QString data = QString("<otype>1</otype><position><left>%1</left><top>40</top><width>260</width>"
                                      "</position><background_style>%2</background_style><bwml>%3</bwml>")
-                                 .arg(60 + i * 340)
+                                 .arg(60 + i * 420)
                                  .arg(i == 2 ? 2 : 0)
                                  .arg(markups[i]);
         auto* object = new bw_object(nullptr, "bw_object-" + QString::number(i + 1), data,
