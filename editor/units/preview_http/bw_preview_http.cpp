@@ -1,0 +1,371 @@
+// The preview port: listening, each connection's protocol, the build link and
+// the HTTP connections' framing, caps and idle time.
+#include "bw_preview_http.h"
+
+#include "bw_build_link_reader.h"
+#include "bw_exam_calc.h"
+#include "bw_http_request_parser.h"
+#include "bw_local_envelope.h"
+#include "bw_server.h"
+#include "connection_handler.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+struct bw_preview_http::connection_state
+{
+    enum e_protocol
+    {
+        undecided,
+        build_link,
+        http
+    };
+    QPointer<connection_handler> handler;
+    e_protocol protocol = undecided;
+    // Bytes read before the protocol is known.
+    QByteArray first_bytes;
+    bw_build_link_reader link;
+    bw_http_request_parser parser;
+    QTimer idle;
+    // Set while its bytes are being handled, so a nested call only adds bytes.
+    bool busy = false;
+    bool reading_paused = false;
+    bool closing = false;
+};
+
+namespace
+{
+const QByteArray link_start = QByteArrayLiteral("<bw_message>");
+
+e_local_command build_command(const QString& name)
+{
+    static const QHash<QString, e_local_command> build_commands = {
+        {QStringLiteral("build_ready"), e_local_command::build_ready},
+        {QStringLiteral("build_progress"), e_local_command::build_progress},
+        {QStringLiteral("build_failed"), e_local_command::build_failed},
+        {QStringLiteral("build_finished"), e_local_command::build_finished}};
+    return build_commands.value(name, e_local_command::unknown);
+}
+
+// Upper-case letters then a blank: the start of an HTTP request line.
+// 1 yes, 0 not yet known, -1 no.
+int looks_like_http(const QByteArray& bytes)
+{
+    int i = 0;
+    while (i < bytes.size() && bytes.at(i) >= 'A' && bytes.at(i) <= 'Z')
+        ++i;
+    if (i == bytes.size())
+        return i < 24 ? 0 : -1;
+    return (i > 0 && bytes.at(i) == ' ') ? 1 : -1;
+}
+}
+
+bw_preview_http::bw_preview_http(QObject* parent, bw_preview_owner& preview_owner)
+    : QObject(parent), owner(preview_owner)
+{
+    cipher.initialize();
+    content_types = {{QStringLiteral(".html"), QByteArrayLiteral("text/html")},
+                     {QStringLiteral(".css"), QByteArrayLiteral("text/css")},
+                     {QStringLiteral(".jpg"), QByteArrayLiteral("image/jpg")},
+                     {QStringLiteral(".jpeg"), QByteArrayLiteral("image/jpeg")},
+                     {QStringLiteral(".gif"), QByteArrayLiteral("image/gif")},
+                     {QStringLiteral(".png"), QByteArrayLiteral("image/png")},
+                     {QStringLiteral(".bmp"), QByteArrayLiteral("image/bmp")},
+                     {QStringLiteral(".ico"), QByteArrayLiteral("image/x-icon")}};
+}
+
+bw_preview_http::~bw_preview_http()
+{
+    close();
+}
+
+bool bw_preview_http::listen(quint16 port)
+{
+    close();
+    // The server's receiver is this object, which has the handlers' slot.
+    server = new bw_server(this);
+    connect(server.data(), &QTcpServer::newConnection, this, &bw_preview_http::register_new_handlers);
+    if (!server->listen(QHostAddress::LocalHost, port))
+    {
+        delete server.data();
+        return false;
+    }
+    server->wait_for_end = false;
+    // The build reply carries every built file; HTTP bytes are taken from the
+    // handler at every read and capped here.
+    server->buffer_limit = bw_server::build_buffer_limit;
+    return true;
+}
+
+quint16 bw_preview_http::port() const
+{
+    return server ? server->serverPort() : 0;
+}
+
+void bw_preview_http::close()
+{
+    for (const connection_ptr& c : connections)
+        if (c->handler && c->handler->socket)
+            c->handler->socket->abort();
+    connections.clear();
+    if (server)
+    {
+        server->close();
+        delete server.data();
+    }
+}
+
+void bw_preview_http::set_build_token(const QString& token)
+{
+    if (server)
+        server->set_build_token(token);
+}
+
+void bw_preview_http::set_served_files(const QStringList& names, const QList<QByteArray>& data)
+{
+    served_file_names = names;
+    served_file_data = data;
+    served_index.clear();
+    // The first of two equal names wins, as a walk of the list would find it.
+    for (int i = names.size() - 1; i >= 0; --i)
+        served_index.insert(names.at(i), i);
+}
+
+void bw_preview_http::clear_served_files()
+{
+    set_served_files(QStringList(), QList<QByteArray>());
+}
+
+int bw_preview_http::idle_timeout_ms() const
+{
+    return 60 * 1000;
+}
+
+bw_exam_calc* bw_preview_http::make_calculator()
+{
+    return new bw_exam_calc(parent());
+}
+
+void bw_preview_http::register_new_handlers()
+{
+    // bw_server has just made the handler (with this object as its parent);
+    // silent connections get the idle time too.
+    const auto handlers = findChildren<connection_handler*>(QString(), Qt::FindDirectChildrenOnly);
+    for (connection_handler* handler : handlers)
+        if (!connections.contains(handler))
+            state_of(handler);
+}
+
+bw_preview_http::connection_ptr bw_preview_http::state_of(connection_handler* handler)
+{
+    connection_ptr c = connections.value(handler);
+    if (c)
+        return c;
+    c = std::make_shared<connection_state>();
+    c->handler = handler;
+    c->idle.setSingleShot(true);
+    connect(&c->idle, &QTimer::timeout, this, [this, handler] { drop(handler); });
+    connect(handler, &QObject::destroyed, this, [this, handler] { forget(handler); });
+    if (handler->socket)
+        connect(handler->socket.data(), &QTcpSocket::bytesWritten, this, [this, handler] { resume_reading(handler); });
+    connections.insert(handler, c);
+    restart_idle(c);
+    return c;
+}
+
+void bw_preview_http::forget(connection_handler* handler)
+{
+    connection_ptr c = connections.take(handler);
+    if (c)
+        c->idle.stop();
+}
+
+void bw_preview_http::restart_idle(const connection_ptr& c)
+{
+    if (c->protocol == connection_state::build_link)
+        c->idle.stop();
+    else
+        c->idle.start(idle_timeout_ms());
+}
+
+void bw_preview_http::drop(connection_handler* handler)
+{
+    // The state goes when the handler does; this may run in its timer's signal.
+    connection_ptr c = connections.value(handler);
+    if (c)
+    {
+        c->idle.stop();
+        c->closing = true;
+    }
+    if (handler && handler->socket)
+    {
+        handler->socket->abort();
+        // Releases the socket and the handler, as a disconnection would.
+        QMetaObject::invokeMethod(handler, "close_connection", Qt::QueuedConnection);
+    }
+}
+
+void bw_preview_http::message_from_local_client(connection_handler* handler)
+{
+    if (!handler || !handler->socket)
+        return;
+    connection_ptr c = state_of(handler);
+    QByteArray bytes = handler->buffer;
+    handler->buffer.clear();
+    if (c->closing)
+        return;
+    if (c->protocol == connection_state::undecided && !choose_protocol(c, bytes))
+        return;
+    if (c->protocol == connection_state::build_link)
+        read_build_link(c, bytes);
+    else
+        read_http(c, bytes);
+}
+
+bool bw_preview_http::choose_protocol(const connection_ptr& c, QByteArray& bytes)
+{
+    c->first_bytes.append(bytes);
+    bytes.clear();
+    const QByteArray& first = c->first_bytes;
+    const int n = qMin(first.size(), link_start.size());
+    if (first.left(n) == link_start.left(n))
+    {
+        if (first.size() < link_start.size())
+            return false;
+        c->protocol = connection_state::build_link;
+    }
+    else
+    {
+        const int http = looks_like_http(first);
+        if (http == 0)
+            return false;
+        if (http < 0)
+        {
+            drop(c->handler);
+            return false;
+        }
+        c->protocol = connection_state::http;
+    }
+    bytes.swap(c->first_bytes);
+    restart_idle(c);
+    return true;
+}
+
+void bw_preview_http::read_build_link(const connection_ptr& c, const QByteArray& bytes)
+{
+    if (!c->link.append(bytes, bw_server::build_buffer_limit))
+    {
+        connection_handler::write_log(log_warning, QStringLiteral("editor: a build link sent more than its buffer takes and was dropped"));
+        drop(c->handler);
+        return;
+    }
+    if (c->busy)
+        return;
+    c->busy = true;
+    QPointer<bw_preview_http> self(this);
+    // Handling a message may process events: more bytes of this link are
+    // then only added, and taken here, in order.
+    for (;;)
+    {
+        const QStringList messages = c->link.take_messages(cipher);
+        if (messages.isEmpty())
+            break;
+        for (const QString& message : messages)
+        {
+            if (!self || !c->handler || c->closing)
+                return;
+            if (!c->handler->check_build_token(message))
+                continue;
+            const e_local_command command = build_command(bw_local_envelope::command_name(message));
+            if (command == e_local_command::unknown)
+            {
+                connection_handler::write_log(
+                    log_warning, bw_local_envelope::unrecognised_log_text(QStringLiteral("Unrecognized build message: "), message));
+                continue;
+            }
+            if (owner.build_running())
+                owner.build_message(c->handler, command, message);
+        }
+    }
+    if (!self)
+        return;
+    c->busy = false;
+    // A socket does not signal again for bytes that came while its signal
+    // was being handled; they are read here.
+    if (c->handler && c->handler->socket && c->handler->socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(c->handler, "read_socket_data", Qt::QueuedConnection);
+}
+
+void bw_preview_http::read_http(const connection_ptr& c, const QByteArray& bytes)
+{
+    c->parser.append(bytes);
+    restart_idle(c);
+    answer_pending(c);
+}
+
+void bw_preview_http::answer_pending(const connection_ptr& c)
+{
+    if (c->busy || c->reading_paused)
+        return;
+    c->busy = true;
+    while (c->handler && c->handler->socket && !c->closing)
+    {
+        QTcpSocket* socket = c->handler->socket;
+        if (socket->bytesToWrite() > write_backlog_limit)
+        {
+            pause_reading(c);
+            break;
+        }
+        bw_http_request request;
+        if (!c->parser.next_request(request))
+        {
+            if (c->parser.error_status() != bw_http_request_parser::status_none)
+            {
+                c->handler->send(error_reply(c->parser.error_status()));
+                c->closing = true;
+                c->idle.stop();
+                socket->disconnectFromHost();
+            }
+            break;
+        }
+        bool close_after = false;
+        c->handler->send(answer_request(request, close_after));
+        if (close_after)
+        {
+            c->closing = true;
+            c->idle.stop();
+            socket->disconnectFromHost();
+        }
+    }
+    c->busy = false;
+}
+
+void bw_preview_http::pause_reading(const connection_ptr& c)
+{
+    if (c->reading_paused || !c->handler || !c->handler->socket)
+        return;
+    c->reading_paused = true;
+    QTcpSocket* socket = c->handler->socket;
+    // The socket keeps at most this much unread while the client waits.
+    socket->setReadBufferSize(64 * 1024);
+    disconnect(socket, SIGNAL(readyRead()), c->handler, SLOT(read_socket_data()));
+}
+
+void bw_preview_http::resume_reading(connection_handler* handler)
+{
+    connection_ptr c = connections.value(handler);
+    if (!c || !handler->socket)
+        return;
+    if (c->protocol == connection_state::http && !c->closing)
+        restart_idle(c);
+    if (!c->reading_paused || handler->socket->bytesToWrite() > write_backlog_limit)
+        return;
+    c->reading_paused = false;
+    QTcpSocket* socket = handler->socket;
+    socket->setReadBufferSize(0);
+    connect(socket, SIGNAL(readyRead()), handler, SLOT(read_socket_data()));
+    answer_pending(c);
+    if (handler && handler->socket && handler->socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(handler, "read_socket_data", Qt::QueuedConnection);
+}

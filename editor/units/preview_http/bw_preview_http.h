@@ -1,0 +1,103 @@
+#pragma once
+
+#include "bw_encrypt.h"
+#include "bw_http_request.h"
+#include "bw_preview_owner.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <memory>
+
+class bw_exam_calc;
+class bw_server;
+class connection_handler;
+
+// The content editor's preview port: the build link of the build utility and
+// the browser's HTTP requests on one loopback port, told apart per connection
+// by its first bytes. Serves the kept built files from memory, picks the
+// screens of a preview run and scores a finished one, on its owner's run.
+class bw_preview_http : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr qint64 write_backlog_limit = qint64(8) * 1024 * 1024;
+    static constexpr int max_category_rows = 100;
+    static constexpr int logged_path_length = 200;
+
+    // The parent is the object the calculators are made with as parent.
+    bw_preview_http(QObject* parent, bw_preview_owner& owner);
+    ~bw_preview_http() override;
+
+    // Listens on 127.0.0.1 only; false when the port cannot be had.
+    bool listen(quint16 port);
+    quint16 port() const;
+    void close();
+    // The token of the build now running (bw_build_token).
+    void set_build_token(const QString& token);
+
+    // The built files served, name ("/index.html") by name.
+    QStringList served_file_names;
+    QList<QByteArray> served_file_data;
+    void set_served_files(const QStringList& names, const QList<QByteArray>& data);
+    void clear_served_files();
+
+    // Extension (".html") to the Content-type value.
+    QHash<QString, QByteArray> content_types;
+
+    // One framed request answered without a socket: the reply bytes, and
+    // whether the connection is to close after them.
+    QByteArray answer_request(const bw_http_request& request, bool& close_after);
+    // The reply to a request that could not be framed (a status of
+    // bw_http_request_parser).
+    QByteArray error_reply(int status) const;
+
+public slots:
+    void message_from_local_client(connection_handler* socket);
+
+protected:
+    // Milliseconds an HTTP connection may stay silent; the build link's never closes.
+    virtual int idle_timeout_ms() const;
+    // A calculator for one request, parent as the Part's calling order says.
+    virtual bw_exam_calc* make_calculator();
+
+private:
+    struct connection_state;
+    using connection_ptr = std::shared_ptr<connection_state>;
+
+    bw_preview_owner& owner;
+    QPointer<bw_server> server;
+    bw_encrypt cipher;
+    QHash<QString, int> served_index;
+    QHash<connection_handler*, connection_ptr> connections;
+
+    void register_new_handlers();
+    connection_ptr state_of(connection_handler* handler);
+    void forget(connection_handler* handler);
+    bool choose_protocol(const connection_ptr& c, QByteArray& bytes);
+    void read_build_link(const connection_ptr& c, const QByteArray& bytes);
+    void read_http(const connection_ptr& c, const QByteArray& bytes);
+    void answer_pending(const connection_ptr& c);
+    void pause_reading(const connection_ptr& c);
+    void resume_reading(connection_handler* handler);
+    void drop(connection_handler* handler);
+    void restart_idle(const connection_ptr& c);
+
+    // Serving, Part by Part of a request.
+    QByteArray reply_head(const QByteArray& status_line, const QByteArray& content_type, qint64 length,
+                          bool close_after, const QByteArray& extra = QByteArray()) const;
+    bool host_allowed(const bw_http_request& request) const;
+    bool origin_allowed(const bw_http_request& request) const;
+    void serve_post(const bw_http_request& request, QString& path, bool& results);
+    QByteArray serve_path(const QString& path, bool results, bool close_after);
+    QByteArray results_page(const QByteArray& body) const;
+    QString text(const QString& key) const;
+    static QString logged_path(const QString& path);
+};

@@ -1,0 +1,227 @@
+// The preview port's HTTP answers: checks of each request, GET and form
+// posts, the start page's screen selection, scoring and the reply bytes.
+#include "bw_preview_http.h"
+
+#include "bw_exam_calc.h"
+#include "bw_http_request_parser.h"
+#include "connection_handler.h"
+#include "user_record.h"
+
+#include <QDateTime>
+
+namespace
+{
+QByteArray status_line(int status)
+{
+    switch (status)
+    {
+    case 403:
+        return QByteArrayLiteral("HTTP/1.1 403 Forbidden");
+    case 404:
+        return QByteArrayLiteral("HTTP/1.1 404 Not Found");
+    case 405:
+        return QByteArrayLiteral("HTTP/1.1 405 Method Not Allowed");
+    case 413:
+        return QByteArrayLiteral("HTTP/1.1 413 Payload Too Large");
+    case 421:
+        return QByteArrayLiteral("HTTP/1.1 421 Misdirected Request");
+    case 431:
+        return QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large");
+    case 200:
+        return QByteArrayLiteral("HTTP/1.1 200 OK");
+    default:
+        return QByteArrayLiteral("HTTP/1.1 400 Bad Request");
+    }
+}
+
+const QByteArray allow_line = QByteArrayLiteral("Allow: GET, POST\r\n");
+
+qint64 now_number()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")).toLongLong();
+}
+
+// The names a browser on this machine reaches the preview port by.
+bool loopback_authority(const QByteArray& value, quint16 port)
+{
+    const QByteArray p = ':' + QByteArray::number(port);
+    const QByteArray v = value.trimmed().toLower();
+    return v == "localhost" + p || v == "127.0.0.1" + p || v == "[::1]" + p;
+}
+}
+
+QByteArray bw_preview_http::reply_head(const QByteArray& status, const QByteArray& content_type, qint64 length,
+                                       bool close_after, const QByteArray& extra) const
+{
+    QByteArray head;
+    head.reserve(256);
+    head += status + "\r\n";
+    head += "Date: " + QDateTime::currentDateTime().toString(QStringLiteral("ddd, d MMM yyyy hh:mm:ss")).toUtf8() +
+            " GMT+ \r\n";
+    head += "Server: Brenlow-Editor/4.0\r\n";
+    head += "Cache-Control: no-store\r\n";
+    head += "Content-type: " + content_type + "\r\n";
+    head += "Content-Length: " + QByteArray::number(length) + "\r\n";
+    head += "x-frame-options: SAMEORIGIN\r\n";
+    head += extra;
+    head += close_after ? "Connection: close\r\n\r\n" : "Connection: keep-alive\r\n\r\n";
+    return head;
+}
+
+QByteArray bw_preview_http::error_reply(int status) const
+{
+    return reply_head(status_line(status), QByteArray(), 0, true,
+                      status == bw_http_request_parser::status_method_not_allowed ? allow_line : QByteArray());
+}
+
+bool bw_preview_http::host_allowed(const bw_http_request& request) const
+{
+    bool present = false;
+    const QByteArray host = request.header("Host", &present);
+    return !present || loopback_authority(host, port());
+}
+
+bool bw_preview_http::origin_allowed(const bw_http_request& request) const
+{
+    bool present = false;
+    const QByteArray origin = request.header("Origin", &present);
+    if (!present)
+        return true;
+    const QByteArray o = origin.trimmed().toLower();
+    return o.startsWith("http://") && loopback_authority(o.mid(7), port());
+}
+
+QString bw_preview_http::logged_path(const QString& path)
+{
+    QString out;
+    for (const QChar ch : path)
+        if (ch.unicode() >= 0x20 && ch.unicode() != 0x7f && ch.category() != QChar::Other_Control)
+            out += ch;
+    return out.left(logged_path_length);
+}
+
+QString bw_preview_http::text(const QString& key) const
+{
+    return owner.texts().get_tag(key);
+}
+
+QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool& close_after)
+{
+    close_after = !request.keep_alive;
+    if (!host_allowed(request))
+        return reply_head(status_line(421), QByteArray(), 0, close_after);
+    if (request.method != "GET" && request.method != "POST")
+        return reply_head(status_line(405), QByteArray(), 0, close_after, allow_line);
+
+    // The target as a name: the query goes, then one percent-decoding, so a
+    // built name with a blank matches.
+    QByteArray target = request.target;
+    const int query = target.indexOf('?');
+    if (query >= 0)
+        target.truncate(query);
+    const QByteArray decoded = QByteArray::fromPercentEncoding(target);
+    for (const char ch : decoded)
+        if (uchar(ch) < 0x20 || uchar(ch) == 0x7f)
+        {
+            close_after = true;
+            return reply_head(status_line(400), QByteArray(), 0, true);
+        }
+    QString path = bw_tag_record::utf8_text(decoded);
+
+    bool results = false;
+    if (request.method == "POST")
+    {
+        if (!origin_allowed(request))
+            return reply_head(status_line(403), QByteArray(), 0, close_after);
+        path = QString();
+        serve_post(request, path, results);
+    }
+    else
+    {
+        if (path == QLatin1String("/"))
+            path = QStringLiteral("/index.html");
+        results = path == QLatin1String("/end_exam.html");
+    }
+    return serve_path(path, results, close_after);
+}
+
+void bw_preview_http::serve_post(const bw_http_request& request, QString& path, bool& results)
+{
+    // The request as the form reader takes it: the Content-Type line, a blank
+    // line, the body, decoded whole.
+    const QByteArray text = "POST / HTTP/1.1\r\nContent-Type: " + request.header("Content-Type") + "\r\n\r\n" + request.body;
+    const bw_tag_record fields(bw_tag_record::form_body_to_tags(bw_tag_record::utf8_text(text)));
+    preview_run_record& run = owner.preview_run();
+    if (run.try_again_state == 0)
+        run.try_again_state = 1;
+    if (run.try_again_state != 3)
+        run.run_data = bw_tag_record(fields.get_tag(QStringLiteral("bwdata")));
+    path = QLatin1Char('/') + fields.get_tag(QStringLiteral("cmd"));
+    if (path == QLatin1String("/end_exam.html"))
+    {
+        if (run.try_again_state < 3)
+        {
+            run.end_time = now_number();
+            const bw_tag_record& user = owner.user_details();
+            run.user_display_name =
+                user.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ') + user.get_tag(QStringLiteral("last_name"));
+            run.content_record = owner.content_record();
+            bw_exam_calc* calc = make_calculator();
+            user_record candidate;
+            candidate.first_name = user.get_tag(QStringLiteral("first_name"));
+            candidate.last_name = user.get_tag(QStringLiteral("last_name"));
+            calc->calculate_result(false, run, candidate);
+            calc->fill_result_texts(run.pre_test_results_text, run);
+            calc->fill_result_texts(run.passed_results_text, run);
+            calc->fill_result_texts(run.failed_results_text, run);
+            calc->deleteLater();
+        }
+        // A finished run posted again shows its stored result.
+        results = true;
+    }
+}
+
+QByteArray bw_preview_http::serve_path(const QString& path, bool results, bool close_after)
+{
+    int status = 200;
+    QByteArray body;
+    const int index = served_index.value(path, -1);
+    if (index >= 0 && index < served_file_data.size())
+        body = served_file_data.at(index);
+    else
+    {
+        if (path != QLatin1String("/favicon.ico"))
+            connection_handler::write_log(log_warning,
+                                          QStringLiteral("Build asked for a file it did not possess: ") + logged_path(path));
+        status = 404;
+    }
+
+    if (path == QLatin1String("/index.html"))
+    {
+        const int info = served_index.value(QStringLiteral("/screens_info"), -1);
+        if (info >= 0 && info < served_file_data.size())
+        {
+            preview_run_record& run = owner.preview_run();
+            bw_exam_calc* calc = make_calculator();
+            run.screens_info = bw_tag_record(bw_tag_record::utf8_text(served_file_data.at(info)));
+            calc->select_screens(run);
+            calc->deleteLater();
+            run.try_again_screen_number_list.clear();
+            run.try_again_state = 0;
+            body.replace(QByteArrayLiteral("__screen_number_list__"), run.screen_number_list.toUtf8());
+        }
+        else
+            connection_handler::write_log(log_warning, QStringLiteral("Build asked for a file it did not possess: screens_info"));
+    }
+    if (results)
+        body = results_page(body);
+
+    // A 404 carries no body, whatever the end page made of it.
+    if (status == 404)
+        body.clear();
+    QByteArray content_type;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0)
+        content_type = content_types.value(path.mid(dot));
+    return reply_head(status_line(status), content_type, body.size(), close_after) + body;
+}

@@ -1,0 +1,211 @@
+// Preview runs through the preview server with the real calculator and
+// scripted draws: screen selection on the start page, scoring of a posted run,
+// the stored result of a finished one, and the results page.
+#include "preview_http_test_kit.h"
+
+#include <QUrl>
+
+class tst_bw_preview_http_run : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void start_page_starts_a_new_run();
+    void scoring_then_the_stored_result();
+    void results_page_data();
+    void results_page();
+
+private:
+    test_owner* owner = nullptr;
+    test_preview* preview = nullptr;
+    QObject* editor = nullptr;
+
+    QByteArray answer(const QByteArray& method, const QByteArray& target, const QByteArray& body = QByteArray())
+    {
+        bw_http_request request;
+        request.method = method;
+        request.target = target;
+        request.body = body;
+        if (!body.isEmpty())
+            request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
+        bool close_after = true;
+        const QByteArray reply = preview->answer_request(request, close_after);
+        return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    }
+    static QString read_fixture(const QString& name)
+    {
+        QFile file(QStringLiteral(BW_WHOLE_RUN "/") + name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static QByteArray form(const QString& cmd, const QString& bwdata)
+    {
+        return "cmd=" + QUrl::toPercentEncoding(cmd) + "&bwdata=" + QUrl::toPercentEncoding(bwdata) + "&bwend=bwend";
+    }
+};
+
+namespace
+{
+const QString screens_info = QStringLiteral(
+    "<normal_screens>0,1,2</normal_screens><display_first_screens></display_first_screens>"
+    "<display_last_screens></display_last_screens><screen_selection_type>0</screen_selection_type>"
+    "<random_order>1</random_order>");
+}
+
+void tst_bw_preview_http_run::init()
+{
+    clear_editor_log();
+    editor = new QObject;
+    owner = new test_owner;
+    owner->content.data = QStringLiteral("<name>Quiz</name><bwid>c1</bwid>");
+    owner->user.data = QStringLiteral("<first_name>Ada</first_name><last_name>Byron</last_name>");
+    owner->settings.data = QStringLiteral("<date_format_long_no_day>yyyy-MM-dd hh:mm</date_format_long_no_day>");
+    owner->texts_record.data = QStringLiteral(
+        "<ob_results_text><passed_screens>Passed</passed_screens><failed_screens>Failed</failed_screens>"
+        "<try_again_title>TT</try_again_title><try_again_text>TX</try_again_text>"
+        "<try_again_button_text>TB</try_again_button_text><keep_result_button_text>KB</keep_result_button_text>"
+        "<keep_result_confirmation>KC</keep_result_confirmation><selected_bold>SEL</selected_bold>"
+        "<no_answer>NONE</no_answer><screen_score_mismatch>MISMATCH</screen_score_mismatch></ob_results_text>");
+    preview = new test_preview(editor, *owner);
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info"),
+                               QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("run __screen_number_list__ / __screen_number_list__"),
+                               screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>__overall_score__ of __overall_max__: __results_text__"
+                                                 "</bw_main_page>")});
+}
+
+void tst_bw_preview_http_run::cleanup()
+{
+    delete editor;
+    delete owner;
+}
+
+void tst_bw_preview_http_run::start_page_starts_a_new_run()
+{
+    owner->run.try_again_state = 3;
+    owner->run.try_again_screen_number_list = QStringLiteral("1");
+    // Shuffle keys: the highest key goes... wherever the calculator puts it;
+    // the same draws give the same run.
+    preview->values = {300, 100, 200};
+    const QByteArray first = answer("GET", "/");
+    const QString list = owner->run.screen_number_list;
+    QCOMPARE(first, "run " + list.toUtf8() + " / " + list.toUtf8());
+    QStringList sorted = list.split(QLatin1Char(','));
+    sorted.sort();
+    QCOMPARE(sorted, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(owner->run.try_again_state, 0);
+    QVERIFY(owner->run.try_again_screen_number_list.isEmpty());
+    QCOMPARE(owner->run.screens_info.data, screens_info);
+    QCOMPARE(answer("GET", "/index.html?again"), first);
+    QCOMPARE(preview->calculators, 2);
+}
+
+void tst_bw_preview_http_run::scoring_then_the_stored_result()
+{
+    // The calculator's hand-worked whole run, through the server.
+    preview->set_served_files(
+        {QStringLiteral("/index.html"), QStringLiteral("/screens_info"), QStringLiteral("/end_exam.html")},
+        {QByteArrayLiteral("__screen_number_list__"), read_fixture(QStringLiteral("screens_info.txt")).toUtf8(),
+         QByteArrayLiteral("<bw_main_page>__overall_score__ of __overall_max__ (__percent_str__) __category_scores__"
+                           "__warning__</bw_main_page><bw_category_template>[__cat_name__ __cat_score__]"
+                           "</bw_category_template>")});
+    owner->user.data = QStringLiteral("<first_name>Ann</first_name><last_name>Lee</last_name>");
+    QCOMPARE(answer("GET", "/"), QByteArray("1,2,3,4"));
+    QCOMPARE(owner->run.try_again_state, 0);
+    const QString run_data = read_fixture(QStringLiteral("run_data.txt"));
+    const QByteArray page = answer("POST", "/", form(QStringLiteral("end_exam.html"), run_data));
+    QCOMPARE(preview->calculators, 2);
+    QCOMPARE(owner->run.run_data.data, run_data);
+    QCOMPARE(owner->run.user_display_name, QStringLiteral("Ann Lee"));
+    QCOMPARE(owner->run.content_record.data, owner->content.data);
+    QVERIFY(owner->run.end_time > 20000000000000);
+    QCOMPARE(owner->run.try_again_state, 3);
+    QCOMPARE(owner->run.failed_screen_list, QStringLiteral("1,3"));
+    QCOMPARE(owner->run.passed_results_text, read_fixture(QStringLiteral("passed_text.txt")));
+    QCOMPARE(owner->run.failed_results_text, read_fixture(QStringLiteral("failed_text.txt")));
+    QCOMPARE(QString::fromUtf8(page),
+             QStringLiteral("4.40 of 5.50 (81.66) [Maths 3.40]<p><b style=\"color: #ff0000;\">MISMATCH 4 - Numbers"
+                            "</b></p>\n"));
+
+    // Final: posting again changes nothing and shows the stored result.
+    const qint64 ended = owner->run.end_time;
+    const QByteArray again = answer("POST", "/", form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[0]</qalist>")));
+    QCOMPARE(again, page);
+    QCOMPARE(owner->run.run_data.data, run_data);
+    QCOMPARE(owner->run.end_time, ended);
+    QCOMPARE(preview->calculators, 2);
+}
+
+void tst_bw_preview_http_run::results_page_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no bw_main_page: the whole page") << QStringLiteral("<p>__overall_score__/__overall_max__ __percent_str__</p>")
+                                                     << QStringLiteral("<total>7.50</total><max>10.00</max><percent_str>75%</percent_str>")
+                                                     << 3 << QStringLiteral("<p>7.50/10.00 75%</p>");
+    QTest::newRow("main page element") << QStringLiteral("<bw_main_page>__overall_min__ v__version_number__</bw_main_page><x>y</x>")
+                                       << QStringLiteral("<min>-1.00</min><content_version>4</content_version>") << 3
+                                       << QStringLiteral("-1.00 v4");
+    QTest::newRow("three red warnings")
+        << QStringLiteral("__warning__") << QStringLiteral("<warning>one\n\ntwo __screen_score_mismatch__\nthree\n</warning>")
+        << 3
+        << QStringLiteral("<p><b style=\"color: #ff0000;\">one</b></p>\n<p><b style=\"color: #ff0000;\">two MISMATCH</b></p>\n"
+                          "<p><b style=\"color: #ff0000;\">three</b></p>\n");
+    QTest::newRow("escaped names and notes")
+        << QStringLiteral("__title__|__user_display_name__|__result_description__|__custom_result_note__")
+        << QStringLiteral("<result_description>A<b></result_description><custom_result_note>x&ybwsep62markerz'"
+                          "</custom_result_note>")
+        << 3 << QStringLiteral("&lt;Quiz&gt; &amp;|Ada &quot;A&quot; Byron|A&lt;b&gt;|x&amp;y<br/>z&#39;");
+    QTest::newRow("note hidden while a try again is offered")
+        << QStringLiteral("[__custom_result_note__]") << QStringLiteral("<custom_result_note>n</custom_result_note>") << 2
+        << QStringLiteral("[]");
+    QTest::newRow("try again page")
+        << QStringLiteral("__try_again__")
+        << QString() << 2 << QStringLiteral("<div>TT TX 1,2 TB KB KC</div>");
+    QTest::newRow("no try again when final") << QStringLiteral("[__try_again__]") << QString() << 3 << QStringLiteral("[]");
+    QTest::newRow("markers removed, contents kept")
+        << QStringLiteral("<bw_all_scores>a</bw_all_scores><bw_results_detail>b __selected__</bw_results_detail>"
+                          "<bw_confidence_data>c</bw_confidence_data><bw_feedback_data>d</bw_feedback_data>"
+                          "<bw_max_min_data>e __no_answer__</bw_max_min_data>")
+        << QString() << 3 << QStringLiteral("ab SELcde NONE");
+    QTest::newRow("times in the database's format") << QStringLiteral("__started__ to __ended__") << QString() << 3
+                                                    << QStringLiteral("2026-03-04 05:06 to 2026-03-04 06:07");
+    QTest::newRow("passed and failed texts") << QStringLiteral("__results_text__") << QString() << 3
+                                             << QStringLiteral("PRE\n<h2>Passed</h2>\nPASS<h2>Failed</h2>\nFAIL");
+}
+
+void tst_bw_preview_http_run::results_page()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, result);
+    QFETCH(int, state);
+    QFETCH(QString, expected);
+    owner->content.data = QStringLiteral("<name><Quiz> &</name>");
+    owner->user.data = QStringLiteral("<first_name>Ada \"A\"</first_name><last_name>Byron</last_name>");
+    preview_run_record& run = owner->run;
+    run.try_again_state = state;
+    run.result.data = result;
+    run.screens_info.data = QStringLiteral(
+        "<try_again_button_template><div>__try_again_title__ __try_again_text__ __try_again_list__ "
+        "__try_again_button_text__ __keep_result_button_text__ __keep_result_confirmation__</div>"
+        "</try_again_button_template>");
+    run.failed_screen_list = QStringLiteral("1,2");
+    run.start_time = 20260304050600;
+    run.end_time = 20260304060700;
+    run.pre_test_results_text = QStringLiteral("PRE");
+    run.passed_results_text = QStringLiteral("PASS");
+    run.failed_results_text = QStringLiteral("FAIL");
+    preview->set_served_files({QStringLiteral("/end_exam.html")}, {page.toUtf8()});
+    // A GET of the end page shows the run as it stands, without scoring.
+    QCOMPARE(QString::fromUtf8(answer("GET", "/end_exam.html")), expected);
+    QCOMPARE(preview->calculators, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_bw_preview_http_run)
+#include "tst_bw_preview_http_run.moc"
