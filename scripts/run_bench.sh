@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BW_BENCH_BUILD_DIR:-$root/build-bench}
 bash "$root/scripts/install_deps.sh"
+# nginx-light and wrk, for the preview bench only (no service is started).
+bash "$root/bench/preview_http/install_bench_tools.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DBW_BUILD_TESTS=OFF -DBW_BUILD_FUZZ=OFF -DBW_BUILD_BENCH=ON
 

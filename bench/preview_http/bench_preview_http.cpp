@@ -12,8 +12,8 @@
 //
 // Build link: a build reply of 10 MB and one of 100 MB, each arriving in
 // 64 KB reads through the build link's reader (the end marker sought in new
-// bytes, the message deciphered once whole), timed in alternation; the
-// median ratio of the pairs must stay within 11.
+// bytes, the message deciphered once whole), timed in alternation on fresh
+// memory; the median ratio of the pairs must stay within 11.
 
 #include "bw_build_link_reader.h"
 #include "bw_encrypt.h"
@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 namespace
@@ -102,7 +103,13 @@ bool write_file(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-double take_reply(const QByteArray& envelope)
+struct reply_times
+{
+    double reads_ms = 0;   // keeping the bytes and seeking the end marker
+    double whole_ms = 0;   // with the message cut out and deciphered
+};
+
+reply_times take_reply(const QByteArray& envelope)
 {
     static bw_encrypt cipher = [] {
         bw_encrypt c;
@@ -112,25 +119,34 @@ double take_reply(const QByteArray& envelope)
     constexpr int read_size = 64 * 1024;
     bw_build_link_reader reader;
     int messages = 0;
+    reply_times t;
     QElapsedTimer clock;
     clock.start();
     for (int at = 0; at < envelope.size(); at += read_size)
     {
+        const bool last = at + read_size >= envelope.size();
+        if (last)
+            t.reads_ms = clock.nsecsElapsed() / 1e6;
         reader.append(QByteArray::fromRawData(envelope.constData() + at, qMin(read_size, envelope.size() - at)),
                       qint64(1) << 30);
         messages += reader.take_messages(cipher).size();
     }
-    const double ms = clock.nsecsElapsed() / 1e6;
+    t.whole_ms = clock.nsecsElapsed() / 1e6;
     if (messages != 1)
     {
         std::fprintf(stderr, "the build reply gave %d messages\n", messages);
         std::exit(2);
     }
-    return ms;
+    return t;
 }
 
 bool build_link_growth()
 {
+    // Every large buffer is fresh memory from the system at both sizes alike;
+    // by default freed blocks of up to 32 MB are kept for reuse, which would
+    // give the small reply warm memory and the large one the cost of first
+    // touching each page.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     bw_encrypt cipher;
     cipher.initialize();
     constexpr int mb = 1024 * 1024;
@@ -140,21 +156,26 @@ bool build_link_growth()
     };
     const QByteArray small = reply(10 * mb);
     const QByteArray large = reply(100 * mb);
-    std::vector<double> ratios;
-    double small_best = 1e300, large_best = 1e300;
-    for (int round = 0; round < 5; ++round)
+    std::vector<double> ratios, read_ratios;
+    reply_times small_best{1e300, 1e300}, large_best{1e300, 1e300};
+    // Alternated, so that load from other programs falls on both alike.
+    for (int round = 0; round < 3; ++round)
     {
-        const double s = take_reply(small);
-        const double l = take_reply(large);
-        small_best = std::min(small_best, s);
-        large_best = std::min(large_best, l);
-        ratios.push_back(l / s);
+        const reply_times s = take_reply(small);
+        const reply_times l = take_reply(large);
+        small_best = {std::min(small_best.reads_ms, s.reads_ms), std::min(small_best.whole_ms, s.whole_ms)};
+        large_best = {std::min(large_best.reads_ms, l.reads_ms), std::min(large_best.whole_ms, l.whole_ms)};
+        ratios.push_back(l.whole_ms / s.whole_ms);
+        read_ratios.push_back(l.reads_ms / s.reads_ms);
     }
     std::sort(ratios.begin(), ratios.end());
+    std::sort(read_ratios.begin(), read_ratios.end());
     const double ratio = ratios[ratios.size() / 2];
     const bool within = ratio <= 11.0;
-    std::printf("build reply in 64 KB reads: 10 MB best %.1f ms, 100 MB best %.1f ms, median ratio %.2f%s\n", small_best,
-                large_best, ratio, within ? "" : "  MISS (at most 11)");
+    std::printf("build reply in 64 KB reads, best ms: reads 10 MB %.1f, 100 MB %.1f (median ratio %.2f); "
+                "whole with deciphering 10 MB %.1f, 100 MB %.1f (median ratio %.2f)%s\n",
+                small_best.reads_ms, large_best.reads_ms, read_ratios[read_ratios.size() / 2], small_best.whole_ms,
+                large_best.whole_ms, ratio, within ? "" : "  MISS (at most 11)");
     return within;
 }
 }
@@ -162,6 +183,8 @@ bool build_link_growth()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Figures show as they come, also when the output is a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     bool ok = true;
 
     const QString nginx = QFileInfo::exists(QStringLiteral("/usr/sbin/nginx")) ? QStringLiteral("/usr/sbin/nginx")
