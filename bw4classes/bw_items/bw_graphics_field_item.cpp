@@ -235,3 +235,21 @@ void bw_graphics_field_item::create_marks_panel()
     }
     reposition_controls();
 }
+
+void bw_graphics_field_item::show_answer(int index)
+{
+    if (edit || !answer_edit || index >= entry_texts.size())
+        return;
+    answer_edit->setText(index >= 0 ? entry_texts[index] : QString());
+}
+
+void bw_graphics_field_item::show_answer(QString text)
+{
+    if (!edit && answer_edit)
+        answer_edit->setText(text);
+}
+
+void bw_graphics_field_item::reset_answer()
+{
+    show_answer(QString());
+}

@@ -51,6 +51,10 @@ public:
     void use_style(style_context style) override;
     void read_marks_array(QString marks_array) override;
     void create_marks_panel() override;
+    // The results view: an entry by index (below 0 an empty line) or a text.
+    void show_answer(int index);
+    void show_answer(QString text);
+    void reset_answer();
     // Restricts the answer line to the kind of answer; other values leave it alone.
     void set_field_type(int field_type);
 

@@ -170,3 +170,14 @@ void bw_graphics_menu_item::create_marks_panel()
         owner->connect_not_selected_mark(box);
     reposition_controls();
 }
+
+void bw_graphics_menu_item::show_answer(int index)
+{
+    if (!edit && answer_menu)
+        answer_menu->setCurrentIndex(index);
+}
+
+void bw_graphics_menu_item::reset_answer()
+{
+    show_answer(-1);
+}

@@ -48,6 +48,9 @@ public:
     void use_style(style_context style) override;
     void read_marks_array(QString marks_array) override;
     void create_marks_panel() override;
+    // The results view: an option chosen or none (-1).
+    void show_answer(int index);
+    void reset_answer();
 
 protected:
     bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed, int kind);

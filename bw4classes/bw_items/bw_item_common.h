@@ -23,7 +23,10 @@ class bw_button_holder;
 class bw_double_spin;
 class bw_number_display;
 class bw_object;
+class bw_score;
 class bw_text_link;
+class QGraphicsPixmapItem;
+class QGraphicsSimpleTextItem;
 
 // What every item class shares: the members, the common construction steps,
 // selection, highlight, layer and lock, the visibility of the edit controls
@@ -187,6 +190,19 @@ public:
     virtual void update_conditions();
     virtual void set_rich_text(QString markup);
     virtual void background_style_menu_changed(int index);
+
+    // The results view of the answer kinds' preview items (tick or cross,
+    // mark label, score bar); nothing on an edit item.
+    QGraphicsSimpleTextItem* mark_label = nullptr;
+    QGraphicsRectItem* mark_background = nullptr;
+    bw_score* score_bar = nullptr;
+    QGraphicsPixmapItem* own_result_picture = nullptr;
+    void display_mark(QString text);
+    void display_score(int max, int min, int achieved, int proportion, int position);
+    void show_tick_cross(QString which);
+    void hide_results();
+    // The kind's tick or cross child, made on first use for kinds without one.
+    QGraphicsPixmapItem* result_picture();
 
     // The rectangle the controls are laid out round: the item's own, or a
     // drag item's image.

@@ -298,49 +298,6 @@ void bw_object::set_drag_target(QString target_id, double mark)
     emit drag_is_moved(this, !target_id.isEmpty());
 }
 
-void bw_object::show_result_marks(bool, int)
-{
-}
-
-void bw_object::show_answer(int which)
-{
-    hide_result_marks();
-    // The other kinds' answers show with their own looks.
-    if (which != 2 && preview_hotspot_item)
-        preview_hotspot_item->set_visual_state(answer_index == 1 ? "down" : "normal");
-    if (which != 2 && preview_drag_item)
-        preview_drag_item->show_answer(answer_text);
-}
-
-void bw_object::show_pressed(bool down)
-{
-    hide_result_marks();
-    if (!preview_button_item && preview_hotspot_item)
-        preview_hotspot_item->set_visual_state(down ? "down" : "normal");
-}
-
-void bw_object::show_feedback_links(bool show)
-{
-    QStringList links;
-    const int count = otype == bwob_feedback ? 5 : otype == bwob_picture ? 1 : 0;
-    for (int i = 0; i < count; ++i)
-    {
-        const QString link = data.get_tag("display_link_" + QString::number(i));
-        if (!link.isEmpty())
-            links.append(link);
-    }
-    if (!links.isEmpty())
-        emit hide_show_fb_obs(!show, links);
-}
-
-void bw_object::set_link_hidden(int hidden, bool edit_stays_visible)
-{
-    if (bw_item_common* preview = preview_item())
-        preview->self->setVisible(hidden == 0 && !(otype == bwob_audio && data.get_tag_int("hidden", 0) == 2));
-    if (bw_item_common* edit = edit_item())
-        edit->self->setVisible(hidden == 0 || edit_stays_visible);
-}
-
 namespace
 {
 void set_boxes(std::initializer_list<std::pair<bw_double_spin*, double>> boxes)

@@ -258,6 +258,16 @@ void bw_object::set_run_mode(int mode)
         answer_text.clear();
         answer_mark = static_cast<int>(data.get_tag_int("mark_if_not_selected", 0));
         occupied_targets.clear();
+        {
+            // The cleared boxes are no answers of the candidate's.
+            const bool was_updating = updating;
+            updating = true;
+            if (preview_menu_item)
+                preview_menu_item->reset_answer();
+            if (preview_field_item)
+                preview_field_item->reset_answer();
+            updating = was_updating;
+        }
         break;
     case bwob_feedback:
         if (mode == 2 && edit_feedback_item && edit_feedback_item->zValue() > 50)
@@ -305,7 +315,7 @@ void bw_object::highlight(bool show, e_highlight_type kind)
 
 void bw_object::hide_result_marks()
 {
-    if (preview_hotspot_item && preview_hotspot_item->result_mark)
-        preview_hotspot_item->result_mark->hide();
+    if (bw_item_common* item = preview_item())
+        item->hide_results();
     emit hide_overall_score();
 }
