@@ -8,6 +8,8 @@ packages=(
     libbenchmark-dev libsqlite3-dev fonts-dejavu-core libhttp-parser-dev
     xvfb xauth x11-utils imagemagick
     chromium nodejs
+    qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+    gstreamer1.0-libav gstreamer1.0-tools
 )
 missing=()
 for p in "${packages[@]}"; do

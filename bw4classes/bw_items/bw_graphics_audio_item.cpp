@@ -10,9 +10,11 @@
 #include <QPushButton>
 
 #include <QBrush>
+#include <QMediaPlayer>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QUrl>
 
 bw_graphics_audio_item::bw_graphics_audio_item(bw_object* owner, QString id, QString data, QString style_settings, int grid, QString screen_options, bool edit, bool fixed) : bw_graphics_shape_item(owner, id, data, style_settings, grid, screen_options, edit, fixed, bwob_audio)
 {
@@ -24,7 +26,12 @@ bw_graphics_audio_item::bw_graphics_audio_item(bw_object* owner, QString id, QSt
     }
 }
 
-bw_graphics_audio_item::~bw_graphics_audio_item() = default;
+// The player has no parent: an item deleted without the object's clean-up
+// (a scene cleared under it) must not leave it playing.
+bw_graphics_audio_item::~bw_graphics_audio_item()
+{
+    clean_up_media();
+}
 
 void bw_graphics_audio_item::apply_size(int w, int h)
 {
@@ -60,4 +67,47 @@ void bw_graphics_audio_item::select_audio()
 void bw_graphics_audio_item::select_remote_audio()
 {
     select_media_link(audio_choice());
+}
+
+void bw_graphics_audio_item::play_audio()
+{
+    if (!owner)
+        return;
+    const QString file = owner->data.get_tag("local_audio");
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    if (!player)
+        player = new QMediaPlayer;
+    player->setMedia(QUrl::fromLocalFile(file));
+    player->play();
+}
+
+void bw_graphics_audio_item::pause_or_play()
+{
+    if (!player)
+    {
+        play_audio();
+        return;
+    }
+    if (player->state() == QMediaPlayer::PlayingState)
+        player->pause();
+    else
+        player->play();
+}
+
+void bw_graphics_audio_item::stop_audio()
+{
+    if (player)
+        player->stop();
+}
+
+void bw_graphics_audio_item::clean_up_media()
+{
+    if (!player)
+        return;
+    if (player->state() != QMediaPlayer::StoppedState)
+        player->stop();
+    player->setMuted(true);
+    player->deleteLater();
+    player = nullptr;
 }

@@ -5,6 +5,7 @@
 #include "bw_button_holder.h"
 #include "bw_line_edit.h"
 #include "bw_ask_user.h"
+#include "bw_author_text.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -284,6 +285,7 @@ void bw_graphics_shape_item::select_media_link(const media_choice& choice)
     if (bw_ask_user::current().text(nullptr, options.get_tag("application_title"), options.get_tag(choice.link_prompt),
                                     owner->data.get_tag(choice.remote_key), link)
         && owner)
-        (owner->*choice.set_remote)(link);
+        // The link may be embedding code, so only the record's own tags go.
+        (owner->*choice.set_remote)(bw_author_text::clean(link));
     updating = false;
 }

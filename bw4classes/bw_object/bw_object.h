@@ -53,8 +53,8 @@ class bw_item_common;
 // items while they show them, so every pointer to an item is guarded.
 // Sources: bw_object.cpp (data), _display (items), _geometry, _change
 // (change protocol and run modes), _panel (panel setters and wiring), _links
-// (results text, images, media, links), _answers (marks lists and preview
-// answers).
+// (results text, images, links), _media (media keys, dialogs and playback),
+// _answers (marks lists and preview answers).
 class bw_object : public QObject
 {
     Q_OBJECT
@@ -230,6 +230,9 @@ public:
     void set_remote_audio(QString value);
     void set_remote_video(QString value);
     void toggle_media();
+    // Stops the preview player; releases the players of both items before they go.
+    void stop_media();
+    void release_media();
     void set_link(QString target_id, int kind, QString index);
 
 signals:

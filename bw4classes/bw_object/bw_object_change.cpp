@@ -284,6 +284,7 @@ void bw_object::set_run_mode(int mode)
         break;
     case bwob_video:
     case bwob_audio:
+        stop_media();
         if (mode == 3)
             single_shot(100, &bw_object::play_video_or_audio);
         break;

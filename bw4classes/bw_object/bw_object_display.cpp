@@ -397,6 +397,7 @@ void bw_object::destroy_items(bool also_self)
         animation_group->deleteLater();
         animation_group = nullptr;
     }
+    release_media();
     for (bw_item_common* item : {edit_item(), preview_item()})
     {
         if (!item)
@@ -511,6 +512,8 @@ void bw_object::apply_focus(bool deselect)
         item->set_selected(false, false);
     else if (selected)
         item->set_selected(true, false);
+    if (deselect)
+        stop_media();
 }
 
 void bw_object::update_link_lines(QList<QPointer<bw_object>> objects)

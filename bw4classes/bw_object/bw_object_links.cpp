@@ -1,4 +1,4 @@
-// Results-text position, images for the build, media keys and links.
+// Results-text position, images for the build and links.
 #include "bw_object.h"
 
 #include "bw_graphics_audio_item.h"
@@ -120,38 +120,6 @@ void bw_object::set_image(QString image)
             preview->apply_image(image);
 }
 
-namespace
-{
-bool holds(const bw_tag_record& data, QString key, QString value)
-{
-    return data.data.contains("<" + key + ">" + value + "</" + key + ">");
-}
-}
-
-void bw_object::set_local_audio(QString value)
-{
-    if (!updating && !holds(data, "local_audio", value))
-        record_change("local_audio", value);
-}
-
-void bw_object::set_local_video(QString value)
-{
-    if (!updating && !holds(data, "local_video", value))
-        record_change("local_video", value);
-}
-
-void bw_object::set_remote_audio(QString value)
-{
-    if (!updating && !holds(data, "remote_audio", value))
-        record_change("remote_audio", value);
-}
-
-void bw_object::set_remote_video(QString value)
-{
-    if (!updating && !holds(data, "remote_video", value))
-        record_change("remote_video", value);
-}
-
 void bw_object::set_link(QString target_id, int kind, QString index)
 {
     if (updating)
@@ -173,36 +141,4 @@ void bw_object::set_link(QString target_id, int kind, QString index)
         emit forbid_hide(target_id);
     data.set_tag(key, target_id);
     schedule_edit_point(400);
-}
-
-void bw_object::image_button_pressed()
-{
-    if (edit_picture_item)
-        edit_picture_item->select_image();
-    else if (edit_video_item)
-        edit_video_item->select_video();
-    else if (edit_audio_item)
-        edit_audio_item->select_audio();
-    else if (edit_drag_item)
-        edit_drag_item->select_image();
-}
-
-void bw_object::video_button_pressed()
-{
-    if (edit_video_item)
-        edit_video_item->select_remote_video();
-    else if (edit_audio_item)
-        edit_audio_item->select_remote_audio();
-}
-
-void bw_object::toggle_media()
-{
-}
-
-void bw_object::play_video_or_audio()
-{
-}
-
-void bw_object::play_feedback_audio()
-{
 }
