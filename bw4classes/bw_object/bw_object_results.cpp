@@ -246,6 +246,8 @@ void bw_object::set_link_hidden(int hidden, bool edit_stays_visible)
             item->setVisible(visible || edit_stays_visible);
     if (visible && !selected && edit_shape_item && edit_shape_item->name_label)
         edit_shape_item->name_label->show();
+    if (!visible)
+        stop_media();
     if (preview_video_item && visible && run_mode == 3)
         single_shot(100, &bw_object::play_video_or_audio);
     if (preview_audio_item)

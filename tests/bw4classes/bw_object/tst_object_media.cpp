@@ -214,6 +214,11 @@ void tst_object_media::audio_press_toggles_and_the_object_stops_it()
     QCOMPARE(media->state(), QMediaPlayer::PlayingState);
     m.object.apply_focus(true);
     QCOMPARE(media->state(), QMediaPlayer::StoppedState);
+    // Hidden by a link, it stops too.
+    m.object.toggle_media();
+    QCOMPARE(media->state(), QMediaPlayer::PlayingState);
+    m.object.set_link_hidden(1, false);
+    QCOMPARE(media->state(), QMediaPlayer::StoppedState);
     QCOMPARE(item->player.data(), media);
 }
 
