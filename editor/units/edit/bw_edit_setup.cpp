@@ -22,6 +22,7 @@
 #include "bw_sparkle.h"
 #include "bw_table.h"
 #include "bw_table_widget.h"
+#include "bw_version_file.h"
 
 namespace
 {
@@ -31,17 +32,6 @@ const QString special_template = QStringLiteral("bw_special_template");
 QString cidhash_path(bw_table* table)
 {
     return table->table_folder() + QStringLiteral("cidhash");
-}
-
-// A style name is one plain path segment, as the style list shows them.
-bool plain_segment(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            return false;
-    return true;
 }
 
 } // namespace
@@ -207,7 +197,7 @@ void bw_edit::fill_visual_styles()
         styles.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : folders)
     {
-        if (!plain_segment(name))
+        if (!bw_version_file::plain_segment(name))
             continue;
         const QDir folder(styles.filePath(name));
         if (folder.exists(QStringLiteral("style.q")) || folder.exists(QStringLiteral("style.txt")))

@@ -8,21 +8,7 @@
 
 #include "bw_paste_box.h"
 #include "bw_screen.h"
-
-namespace
-{
-
-bool plain_segment(const QString& name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
-            return false;
-    return true;
-}
-
-} // namespace
+#include "bw_version_file.h"
 
 void bw_edit::load_visual_style(QString style)
 {
@@ -32,7 +18,7 @@ void bw_edit::load_visual_style(QString style)
         return;
     const QString folder = data_folder + QStringLiteral("styles/") + style + QStringLiteral("/");
     QString file;
-    if (plain_segment(style))
+    if (bw_version_file::plain_segment(style))
     {
         if (QFileInfo(folder + QStringLiteral("style.txt")).isFile())
             file = folder + QStringLiteral("style.txt");

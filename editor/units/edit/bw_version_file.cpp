@@ -36,6 +36,16 @@ bool bw_version_file::bare_file_name(const QString& name)
     return true;
 }
 
+bool bw_version_file::plain_segment(const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    return true;
+}
+
 bool bw_version_file::read(const QByteArray& bytes, bw_encrypt& cipher)
 {
     content_record.clear();

@@ -23,6 +23,9 @@ public:
     // "..", NUL or control characters, and no leading ".".
     static bool bare_file_name(const QString& name);
 
+    // A style name: one plain path segment, as the style list shows them.
+    static bool plain_segment(const QString& name);
+
     // False when the bytes are empty, do not decipher, or hold no "<content_record>".
     bool read(const QByteArray& bytes, bw_encrypt& cipher);
     bool read_file(const QString& path, bw_encrypt& cipher);
