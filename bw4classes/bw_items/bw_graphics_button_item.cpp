@@ -71,6 +71,19 @@ QGraphicsPixmapItem* bw_graphics_button_item::image(int number) const
     return children_images.value(number - 2, nullptr);
 }
 
+void bw_graphics_button_item::show_answer(int selected)
+{
+    if (edit)
+        return;
+    if (QGraphicsPixmapItem* selected_image = image(3))
+        selected_image->setVisible(selected != 0);
+}
+
+void bw_graphics_button_item::reset_answer()
+{
+    show_answer(0);
+}
+
 void bw_graphics_button_item::build_button_panel()
 {
     const QString p = prefix();

@@ -43,6 +43,10 @@ public:
     // 3 for a button, 7 for a true/false item.
     int image_count() const;
 
+    // Preview answers: the selected picture shown when selected is not 0.
+    void show_answer(int selected);
+    void reset_answer();
+
     int style_index = 0;
     // The highest listed button style, -1 when the style has none.
     int last_style = -1;

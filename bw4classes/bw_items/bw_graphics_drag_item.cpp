@@ -9,6 +9,7 @@
 #include "bw_drag_targets.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
 #include <QBuffer>
@@ -326,8 +327,8 @@ void bw_graphics_drag_item::apply_image(QString image_text)
     const QByteArray bytes = image_text.toUtf8();
     if (!bytes.isEmpty())
     {
-        QPixmap loaded;
-        if (loaded.loadFromData(QByteArray::fromBase64(bytes)))
+        const QPixmap loaded = bw_safe_image::decode(QByteArray::fromBase64(bytes));
+        if (!loaded.isNull())
         {
             image = loaded;
             if (drag_image)
@@ -405,10 +406,11 @@ void bw_graphics_drag_item::select_image()
             {
                 // Read no more than the limit allows, whatever the file grew to.
                 const QByteArray bytes = file.read(largest_image_file + 1);
-                QPixmap loaded;
+                const QPixmap loaded =
+                    bytes.size() > largest_image_file ? QPixmap() : bw_safe_image::decode(bytes);
                 if (bytes.size() > largest_image_file)
                     bw_ask_user::current().warning(nullptr, title, options.get_tag("ob_graphic_drag.file_too_large"));
-                else if (!loaded.loadFromData(bytes) || loaded.width() <= 0 || loaded.height() <= 0)
+                else if (loaded.isNull() || loaded.width() <= 0 || loaded.height() <= 0)
                     bw_ask_user::current().warning(nullptr, title,
                                                    options.get_tag("ob_graphic_drag.cannot_open_image"));
                 else

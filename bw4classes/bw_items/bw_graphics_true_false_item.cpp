@@ -16,6 +16,29 @@ int bw_graphics_true_false_item::half_width() const
     return main_image.width() / 2;
 }
 
+void bw_graphics_true_false_item::show_answer(int answer)
+{
+    if (edit)
+        return;
+    image(4)->setVisible(answer == 1);
+    image(5)->setVisible(answer == 2);
+}
+
+void bw_graphics_true_false_item::show_answer(int not_selected_mark, int true_mark, int false_mark)
+{
+    if (true_mark > not_selected_mark && true_mark >= false_mark)
+        show_answer(1);
+    else if (false_mark > not_selected_mark && false_mark > true_mark)
+        show_answer(2);
+    else
+        show_answer(0);
+}
+
+void bw_graphics_true_false_item::reset_answer()
+{
+    show_answer(0);
+}
+
 void bw_graphics_true_false_item::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
 {
     if (!edit && owner)
@@ -39,8 +62,7 @@ void bw_graphics_true_false_item::preview_press(QGraphicsSceneMouseEvent* event)
         choice = choice == 1 ? 0 : 1;
     else
         choice = choice == 2 ? 0 : 2;
-    image(4)->setVisible(choice == 1);
-    image(5)->setVisible(choice == 2);
+    show_answer(choice);
     owner->hide_result_marks();
 }
 

@@ -21,6 +21,13 @@ public:
     // Where the "false" half starts: half the width of picture 1.
     int half_width() const;
 
+    // Preview answers: 1 shows the "true" chosen picture, 2 the "false" one,
+    // other values neither.
+    void show_answer(int answer);
+    // The correct answer by the marks: the choice with the higher mark.
+    void show_answer(int not_selected_mark, int true_mark, int false_mark);
+    void reset_answer();
+
 protected:
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void preview_press(QGraphicsSceneMouseEvent* event) override;

@@ -293,6 +293,10 @@ void bw_object::set_run_mode(int mode)
         break;
     }
     hide_result_marks();
+    if (preview_button_item)
+        preview_button_item->reset_answer();
+    else if (preview_true_false_item)
+        preview_true_false_item->reset_answer();
     if (preview_hotspot_item)
         preview_hotspot_item->set_visual_state("normal");
     if (preview_drag_item)

@@ -162,7 +162,11 @@ void bw_object::show_answer(int which)
     updating_scope scope(updating);
     if (which != 2)
     {
-        if (preview_hotspot_item)
+        if (preview_button_item)
+            preview_button_item->show_answer(answer_index == 1 ? 1 : 0);
+        else if (preview_true_false_item)
+            preview_true_false_item->show_answer(answer_index);
+        else if (preview_hotspot_item)
             preview_hotspot_item->set_visual_state(answer_index == 1 ? "down" : "normal");
         else if (preview_menu_item)
             preview_menu_item->show_answer(answer_index);
@@ -173,7 +177,11 @@ void bw_object::show_answer(int which)
         return;
     }
     const qint64 not_selected = data.get_tag_int("mark_if_not_selected", 0);
-    if (preview_menu_item && preview_menu_item->answer_menu)
+    if (preview_true_false_item)
+        preview_true_false_item->show_answer(static_cast<int>(not_selected),
+                                             static_cast<int>(data.get_tag_int("mark_if_true_selected", 0)),
+                                             static_cast<int>(data.get_tag_int("mark_if_false_selected", 0)));
+    else if (preview_menu_item && preview_menu_item->answer_menu)
     {
         qint64 best = not_selected;
         int chosen = -1;
@@ -210,7 +218,9 @@ void bw_object::show_answer(int which)
 void bw_object::show_pressed(bool down)
 {
     hide_result_marks();
-    if (!preview_button_item && preview_hotspot_item)
+    if (preview_button_item)
+        preview_button_item->show_answer(down ? 1 : 0);
+    else if (preview_hotspot_item)
         preview_hotspot_item->set_visual_state(down ? "down" : "normal");
 }
 

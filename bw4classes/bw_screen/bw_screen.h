@@ -29,7 +29,9 @@ class bw_background;
 // Sources by behaviour: bw_screen.cpp (records, objects and showing),
 // bw_screen_changes.cpp (change relay, undo and redo), bw_screen_style.cpp
 // (style and backgrounds), bw_screen_arrange.cpp (selection and arrangement),
-// bw_screen_relays.cpp (slots whose work belongs to the preview side).
+// bw_screen_relays.cpp (slots whose work belongs to the preview side),
+// bw_screen_run_mode.cpp (preview run modes and answers),
+// bw_screen_results.cpp (the results text).
 class bw_screen : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,16 @@ public:
     // Best and worst placement of the screen's drags on their targets.
     QList<answer_entry> best_drag_answers(int& best_total, int& worst_total, int max_selections);
 
+    // Preview: run modes, shown answers, linked objects and the results text.
+    void set_run_mode(int mode);
+    void show_answers(int state);
+    void set_feedback_display(int show);
+    // The HTML summary of the preview's answers; when publishing, the list of
+    // the screen's problems instead, with its maximum, minimum and best
+    // selections stored in the current data.
+    QString build_results_text(bool show_ticks, int show_percent_or_score, bool show_overall_score,
+                               bool show_feedback_rules, bool publishing);
+
     // Selection and arrangement.
     void align_left();
     void align_right();
@@ -184,6 +196,7 @@ private:
     void number_objects();
     void refresh_results_menus();
     void hide_linked_objects();
+    void remove_protective_screen();
     void remove_object_entries(QList<int> positions);
     void schedule_removal(int nominal_ms);
     void make_preview_background();
