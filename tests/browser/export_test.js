@@ -13,6 +13,10 @@ run(async (check) => {
     const page = await browser.context.newPage();
     await browser.context.clock.install({ time: start_time });
     await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    if (args.run === 'shuffled') {
+        // A shuffle that always draws 0 turns the normal pages 1, 2 into 2, 1.
+        await page.addInitScript(() => { Math.random = () => 0; });
+    }
     await page.goto(args.url);
     const control = control_frame(page);
 
@@ -21,6 +25,25 @@ run(async (check) => {
     await type_into(page, prep, '#bwe1', 'Cy');
     await click(page, prep, '.bw_start_button');
     await shown(page, 'q0.html');
+    if (args.run === 'shuffled') {
+        check(JSON.stringify(await control.evaluate(() => bw_run.order)) === '[0,2,1]',
+              'the shown-first page stays first, the others are shuffled: ' +
+              JSON.stringify(await control.evaluate(() => bw_run.order)));
+        await click(page, control, '#bw_forward_button');
+        const q2 = await shown(page, 'q2.html');
+        await click(page, q2, '#bwtf1_false');
+        await click(page, control, '#bw_forward_button');
+        await shown(page, 'q1.html');
+        page.once('dialog', (dialog) => dialog.accept());
+        await click(page, control, '#bw_finish_button');
+        const view = page.locator('#bw_result_view');
+        await until(() => view.isVisible(), 'the result');
+        const text = await view.innerText();
+        check(text.indexOf('Score: 1.00 out of 4.50') >= 0, 'the shuffled run is scored by screen: ' + JSON.stringify(text));
+        check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+        await browser.close();
+        return;
+    }
     await click(page, control, '#bw_forward_button');
     await shown(page, 'q1.html');
     await click(page, control, '#bw_forward_button');
@@ -33,7 +56,7 @@ run(async (check) => {
         dialog.accept();
     });
     await click(page, control, '#bw_finish_button');
-    check(question === 'This screen has no answer yet.\nHave you finished the test?',
+    check(question === 'Rate your confidence before you go on.\nThis screen has no answer yet.\nHave you finished the test?',
           'the finish question warns of screens without answers: ' + JSON.stringify(question));
     const view = page.locator('#bw_result_view');
     await until(() => view.isVisible(), 'the result');

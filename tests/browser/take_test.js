@@ -72,6 +72,8 @@ async function candidate(page, check) {
     check((await q1.locator('#bwp2').evaluate((n) => n.style.visibility)) === 'visible', 'a picture link shows its picture');
     await click(page, q1, '#bwp2');
     check((await q1.locator('#bwp2').evaluate((n) => n.style.visibility)) === 'hidden', 'a shown picture hides when clicked');
+    // Confidence ratings go into the post by screen number.
+    await control.locator('#bw_confidence_menu').selectOption('3');
     await page.clock.runFor(5000);
     await page.screenshot({ path: path.join(args.shots, 'runner_answered_question_page.png') });
 
@@ -99,20 +101,55 @@ async function candidate(page, check) {
     const listed = await menu.evaluate((m) => Array.from(m.options).map((o) => o.textContent));
     check(JSON.stringify(listed) === JSON.stringify(['Screen', 'Screen 3']), 'the unfinished menu lists ' + JSON.stringify(listed));
     await menu.selectOption({ label: 'Screen 3' });
-    const q2 = await shown(page, 'q2.html');
+    let q2 = await shown(page, 'q2.html');
     await page.clock.runFor(4000);
     await click(page, q2, '#bwtf1_false');
+    await control.locator('#bw_confidence_menu').selectOption('1');
     await click(page, control, '#bw_back_button');
-    await shown(page, 'q1.html');
+    q1 = await shown(page, 'q1.html');
+    check((await control.locator('#bw_confidence_menu').inputValue()) === '3', 'the rating of the shown screen comes back');
     await page.clock.runFor(2000);
+    // A screen with an empty field asks the candidate to check the answers.
+    await click(page, q1, '#bwe2');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.press('Backspace');
     await click(page, control, '#bw_forward_button');
     await shown(page, 'q2.html');
+    let asked = '';
+    page.once('dialog', (dialog) => {
+        asked = dialog.message();
+        dialog.dismiss();
+    });
+    await click(page, control, '#bw_finish_button');
+    await until(() => asked !== '', 'the finish question');
+    check(asked === 'Rate your confidence before you go on.\nSome screens have no answer. Finish anyway?\nHave you finished the test?',
+          'the finish question asks to check the answers: ' + JSON.stringify(asked));
+    check(!(await control.evaluate(() => bw_run.finished)), 'a refused question leaves the run going');
+    await click(page, control, '#bw_back_button');
+    q1 = await shown(page, 'q1.html');
+    await type_into(page, q1, '#bwe2', '15');
+    await click(page, control, '#bw_forward_button');
+    q2 = await shown(page, 'q2.html');
     await page.clock.runFor(1000);
 
     // Line breaks cannot be typed into an entry field; the escapes take them too.
     const escaped = await control.evaluate(() => bw_escape_answer('a\r\nb\nc\rd "e\', f+g'));
     check(escaped === 'a__bw_return__b__bw_return__c__bw_return__d__bw_space____bw_d_quote__e__bw_s_quote____bw_comma__' +
           '__bw_space__f__bw_plus__g', 'the escapes of a posted answer: ' + escaped);
+
+    // A post that does not arrive shows the communications problem on the
+    // screen it left; finishing again posts again.
+    const refuse = (route) => (route.request().method() === 'POST' ? route.abort() : route.continue());
+    await page.route('**/end_exam.html', refuse);
+    page.once('dialog', (dialog) => dialog.accept());
+    await click(page, control, '#bw_finish_button');
+    q2 = await shown(page, 'q2.html');
+    await until(() => q2.locator('#bw_screen_message').isVisible(), 'the communications problem');
+    check((await q2.locator('#bw_screen_message').textContent()) ===
+          'The answers could not be sent. Check the connection and try again.', 'the communications problem is shown');
+    check(await q2.locator('#bwtf1_false').evaluate((n) => n.classList.contains('bw_selected')), 'the answers are still there');
+    await page.unroute('**/end_exam.html', refuse);
 
     // Finishing asks first, then posts; the answer opens in the screen frame.
     let question = '';
@@ -122,7 +159,21 @@ async function candidate(page, check) {
     });
     await click(page, control, '#bw_finish_button');
     await shown(page, 'end_exam.html');
-    check(question === 'Have you finished the test?', 'the finish question: ' + JSON.stringify(question));
+    // The first screen is still unrated.
+    check(question === 'Rate your confidence before you go on.\nHave you finished the test?',
+          'the finish question: ' + JSON.stringify(question));
+}
+
+// A server's extra time for the candidate, in seconds, lengthens the limit.
+async function timer_extra(page, check) {
+    const prep = await answer_preparation(page, check, 1, 'Bo');
+    await click(page, prep, '.bw_start_button');
+    await shown(page, 'q0.html');
+    const control = control_frame(page);
+    await page.clock.runFor(24 * 60 * 1000);
+    check((await control.locator('#bw_count_down').textContent()) === '8:00', 'eight minutes are left with the extra two');
+    await page.clock.runFor(8 * 60 * 1000);
+    await shown(page, 'end_exam.html');
 }
 
 async function timer(page, check) {
@@ -176,6 +227,8 @@ run(async (check) => {
     await page.goto(args.url);
     if (args.run === 'timer') {
         await timer(page, check);
+    } else if (args.run === 'timer_extra') {
+        await timer_extra(page, check);
     } else if (args.run === 'forward_only') {
         await forward_only(page, check);
     } else if (args.run === 'small') {

@@ -17,6 +17,8 @@ private slots:
     void own_result_data();
     void own_result();
 
+    void shuffled_order();
+
 private:
     QTemporaryDir m_site;
 };
@@ -49,6 +51,26 @@ void tst_runner_export::own_result()
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     // Nothing is posted: there is no server to take it.
     QVERIFY(server.posts.isEmpty());
+}
+
+// In random order the shown-first page keeps its place and the others are
+// shuffled; the last page is made a normal one so that two pages move.
+void tst_runner_export::shuffled_order()
+{
+    QTemporaryDir site;
+    const QString failed = build_site(
+        7, site.path(),
+        {{QStringLiteral("content_record.txt"), QStringLiteral("<forward_only>0</forward_only>"),
+          QStringLiteral("<forward_only>0</forward_only><random_order>1</random_order>")},
+         {QStringLiteral("screens/3.txt"), QStringLiteral("<screen_type>3</screen_type>"),
+          QStringLiteral("<screen_type>0</screen_type>")}});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const node_result result = run_node(
+        QStringLiteral("export_test.js"),
+        {QStringLiteral("--url"), QUrl::fromLocalFile(site.path() + QStringLiteral("/index.html")).toString(),
+         QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"), QStringLiteral("shuffled"),
+         QStringLiteral("--run"), QStringLiteral("shuffled")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)

@@ -51,7 +51,7 @@ void tst_runner_take::posted_run_data()
                "qalist=[3.14,ab,ab,Say__bw_space____bw_d_quote__hi__bw_d_quote____bw_comma____bw_space__it__bw_s_quote__s"
                "__bw_space__1__bw_plus__1],[1,0,1,1,3,Pariss,15,0],[2]",
                "palist=[2,Ann__bw_space__O__bw_s_quote__Neil__bw_comma____bw_space____bw_plus__1]",
-               "screen_confidence=-1,-1,-1",
+               "screen_confidence=-1,3,1",
                "t_record="};
     // Nothing answered: every element scores its no-answer mark (all 0); the
     // whole thirty minutes are spent on the first screen.
@@ -63,6 +63,10 @@ void tst_runner_take::posted_run_data()
                        "palist=[1,Bo]",
                        "screen_confidence=-1,-1,-1",
                        "t_record="};
+    // The server gives the candidate 120 seconds more.
+    QTest::newRow("ended by the timer with extra time")
+        << QStringLiteral("timer_extra")
+        << QStringList{"screen_times=1920000,0,0", "qalist=[,,,],[0,0,0,0,0,,,-1],[0]"};
 }
 
 void tst_runner_take::posted_run()
@@ -71,6 +75,8 @@ void tst_runner_take::posted_run()
     QFETCH(QStringList, expected);
     bw_test_page_server server(m_site.path());
     server.set_screen_number_list(QStringLiteral("0,1,2"));
+    if (run == QLatin1String("timer_extra"))
+        server.index_replacements.append(qMakePair(QByteArray("var g_extratime = 0;"), QByteArray("var g_extratime = 120;")));
     QVERIFY(server.listen());
     const node_result result = run_node(QStringLiteral("take_test.js"),
                                         {QStringLiteral("--url"), server.url(QString()), QStringLiteral("--run"), run,

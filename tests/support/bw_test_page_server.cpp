@@ -151,6 +151,14 @@ void bw_test_page_server::answer(QTcpSocket* socket, const QByteArray& method, c
     QByteArray data = path.isEmpty() ? QByteArray() : served(path, found);
     if (found && path == QLatin1String("/index.html") && m_fill_screen_list)
         data.replace("__screen_number_list__", m_screen_number_list.toUtf8());
+    if (found && path == QLatin1String("/index.html"))
+        for (const auto& change : index_replacements)
+            data.replace(change.first, change.second);
+    if (!found && method == "POST" && command_replies.contains(path.mid(1)))
+    {
+        found = true;
+        data = command_replies.value(path.mid(1));
+    }
     if (found && results)
     {
         // The results page is the end page's "bw_main_page", or all of it.

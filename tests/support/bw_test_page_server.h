@@ -38,6 +38,11 @@ public:
     // Replaces "__screen_number_list__" in "/index.html"; unset leaves it.
     void set_screen_number_list(const QString& list);
 
+    // Made in "/index.html" in order, after the screen list: from, to.
+    QList<QPair<QByteArray, QByteArray>> index_replacements;
+    // Answers of posted commands that name no held file: command, body.
+    QHash<QString, QByteArray> command_replies;
+
     QList<post> posts;
     QStringList requests;   // method and path of every request, in order
 
