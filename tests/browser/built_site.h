@@ -68,7 +68,7 @@ inline QString edited_fixture(const QString& folder, const QList<fixture_edit>& 
 // shown by one feedback rule each: f1 the screen at its maximum, f2 the screen
 // below it, f3 b1 at its minimum, f4 b2 at 50, f5 the screen between 120 and
 // 40, f6 always, f7 only when no other holds. The control bar gets the
-// show-answer and pause buttons as well.
+// show-answer and pause buttons instead of the two menus.
 inline QList<fixture_edit> feedback_fixture_edits()
 {
     QString objects = QStringLiteral(
@@ -104,7 +104,12 @@ inline QList<fixture_edit> feedback_fixture_edits()
              objects + QStringLiteral("</object_list><results_text_list>bw_object-b1;bw_object-b2</results_text_list>")},
         {QStringLiteral("content_record.txt"), QStringLiteral("scr_prep,scr_last"), QStringLiteral("scr_prep,scr_feedback,scr_last")},
         {QStringLiteral("content_record.txt"), QStringLiteral("<cheat_button>0</cheat_button><pause_button>0</pause_button>"),
-         QStringLiteral("<cheat_button>1</cheat_button><pause_button>1</pause_button>")}};
+         QStringLiteral("<cheat_button>1</cheat_button><pause_button>1</pause_button>")},
+        // Room on the bar for the two buttons.
+        {QStringLiteral("content_record.txt"), QStringLiteral("<show_unfinished_menu>1</show_unfinished_menu>"),
+         QStringLiteral("<show_unfinished_menu>0</show_unfinished_menu>")},
+        {QStringLiteral("content_record.txt"), QStringLiteral("<show_confidence_menu>1</show_confidence_menu>"),
+         QStringLiteral("<show_confidence_menu>0</show_confidence_menu>")}};
 }
 
 // Builds with the publish type into folder; empty on success, else why not.
