@@ -169,9 +169,8 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     categories_box->hide();
 
     left_stack = new QStackedWidget(left_splitter);
-    paste_box = new bw_paste_box(left_stack);
     const QString paste_text = display.get_tag(QStringLiteral("paste_box_text"));
-    paste_box->setPlainText(paste_text.isEmpty() ? text(QStringLiteral("pasteboard_start_text")) : paste_text);
+    paste_box = new bw_paste_box(this, paste_text.isEmpty() ? text(QStringLiteral("pasteboard_start_text")) : paste_text);
     left_stack->addWidget(paste_box);
     results_pane = new QTextEdit(left_stack);
     results_pane->setFrameShape(QFrame::Box);

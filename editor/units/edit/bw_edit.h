@@ -28,7 +28,9 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QFrame;
+class QActionGroup;
 class QGraphicsLineItem;
+class QGraphicsRectItem;
 class QGraphicsScene;
 class QGraphicsView;
 class QGroupBox;
@@ -229,6 +231,8 @@ public:
     QPointer<QAction> preview_screen_action;
     QPointer<QMenu> preview_screen_menu;
     QList<QGraphicsItem*> pending_removals;
+    QGraphicsRectItem* preview_screen_frame = nullptr;   // owned by the preview scene
+    QPointer<QActionGroup> grid_group;
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;
@@ -278,7 +282,15 @@ public:
     // Layout tab.
     void arrange_layout_tab();
     void display_screen_properties(bw_tag_record screen_data);
+    // Enabling of the properties panel by the read-only flag and editability.
+    void enable_screen_properties();
     QString display_settings();
+    void draw_grid(int size);
+    void build_shading();
+    void clear_object_focus();
+    void create_object_from_template(QString template_key);
+    QStringList paste_box_targets();
+    void paste_text_into_object(QString target, QString text);
 
     // Publishing.
     void create_publish_menu();
@@ -443,6 +455,12 @@ private:
     void show_screen_item(bw_screen* screen);
     void detach_all_screens();
     void set_tabs_enabled(bool settings, bool advanced, bool layout, bool preview);
+    void build_toolbar();
+    void build_properties_panel();
+    void build_preview_controls();
+    QMenu* build_menu(QToolButton* button, const QString& key);
+    // The value written for a panel change, saved-copy undo data and the working copy.
+    void queue_screen_property(const QString& key, const QString& value, const QString& stored);
     bool ask(const QString& key);
     void warn(const QString& message);
 };

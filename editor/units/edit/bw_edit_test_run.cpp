@@ -1,0 +1,62 @@
+// The in-editor test run on the preview tab: show answers, mark and reset.
+#include "bw_edit.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include "bw_screen.h"
+#include "bw_splitter.h"
+
+void bw_edit::cheat_call(int state)
+{
+    if (updating)
+        return;
+    if (bw_screen* screen = shown_screen(version_shown))
+        (void)screen; // preview pending
+    if (mark_button)
+        mark_button->setEnabled(state != 2);
+}
+
+void bw_edit::mark_call()
+{
+    // 1.
+    if (!results_pane || !left_splitter)
+        return;
+    // 2, 3.
+    QString html;
+    if (bw_screen* screen = shown_screen(version_shown))
+        (void)screen; // preview pending
+    results_pane->setHtml(html);
+    // 4. A results pane the user had closed opens again.
+    const QList<int> sizes = left_splitter->sizes();
+    if (sizes.size() > 2 && sizes.at(2) < 50)
+    {
+        while (left_splitter_sizes.size() < 3)
+            left_splitter_sizes.append(sizes.at(0) / 3);
+        left_splitter->setSizes(left_splitter_sizes);
+    }
+    // 5.
+    results_pane->scrollToAnchor(QStringLiteral("top"));
+}
+
+void bw_edit::reset_call()
+{
+    // 1.
+    if (!results_pane)
+        return;
+    // 2. The run mode takes the overlay away with the answers.
+    if (bw_screen* screen = shown_screen(version_shown))
+        (void)screen; // preview pending
+    // 3. No second show_answers for the unticking. The flag goes back to what
+    // it was, so a reset never opens change recording on an editor that had it shut.
+    const bool was_updating = updating;
+    updating = true;
+    if (show_answers_box)
+        show_answers_box->setChecked(false);
+    if (mark_button)
+        mark_button->setEnabled(true);
+    updating = was_updating;
+    // 4.
+    results_pane->clear();
+}
