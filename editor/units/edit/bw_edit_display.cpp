@@ -117,7 +117,7 @@ void bw_edit::set_feedback_display()
     for (const version_entry& entry : qAsConst(version_list))
         for (const QPointer<bw_screen>& screen : entry.screens)
             if (screen)
-                (void)value; // preview pending
+                screen->set_feedback_display(value);
 }
 
 void bw_edit::set_object_controls_display()

@@ -13,7 +13,7 @@ void bw_edit::cheat_call(int state)
     if (updating)
         return;
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // preview pending
+        screen->show_answers(state);
     if (mark_button)
         mark_button->setEnabled(state != 2);
 }
@@ -26,7 +26,7 @@ void bw_edit::mark_call()
     // 2, 3.
     QString html;
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // preview pending
+        html = screen->build_results_text(show_ticks, percent_or_score, show_overall_score, show_feedback_rules, false);
     results_pane->setHtml(html);
     // 4. A results pane the user had closed opens again.
     const QList<int> sizes = left_splitter->sizes();
@@ -47,7 +47,7 @@ void bw_edit::reset_call()
         return;
     // 2. The run mode takes the overlay away with the answers.
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // preview pending
+        screen->set_run_mode(screen_tab);
     // 3. No second show_answers for the unticking. The flag goes back to what
     // it was, so a reset never opens change recording on an editor that had it shut.
     const bool was_updating = updating;

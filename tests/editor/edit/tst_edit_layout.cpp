@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUuid>
@@ -928,6 +929,7 @@ void tst_edit_layout::view_toggles_data()
     QTest::addColumn<QString>("key");
     QTest::newRow("advanced controls") << "set_advanced_controls" << "show_advanced_controls";
     QTest::newRow("text links") << "set_text_links" << "show_text_links";
+    QTest::newRow("feedback display") << "set_feedback_display" << "show_feedbacks";
     QTest::newRow("object controls") << "set_object_controls_display" << "hide_object_controls";
     QTest::newRow("auto save") << "set_auto_save" << "auto_save";
 }
@@ -1215,24 +1217,49 @@ void tst_edit_layout::test_run_without_screen()
 
 void tst_edit_layout::test_run_controls()
 {
+    const QString objects = object(QStringLiteral("bw_object-q1"), 1, 10, QStringLiteral("<bwml>0<bws>0<bws>Pick one</bwml>"))
+                            + object(QStringLiteral("bw_object-b1"), 4, 200,
+                                     QStringLiteral("<text_link>bw_object-q1</text_link><mark_if_selected>100</mark_if_selected>"));
     start(content_record(QStringLiteral("screen-1")),
-          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), two_shapes())});
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), objects,
+                         QStringLiteral("<results_text_list>bw_object-b1</results_text_list>"))});
     open();
     show_first_screen();
     bw_edit* e = editor();
+    bw_screen* screen = next_screen(0);
     e->tabs->setCurrentIndex(3);
+    QCOMPARE(e->screen_tab, 3);
+    call(e, "reset_call");
+    for (const QPointer<bw_object>& o : screen->objects)
+        QCOMPARE(o->run_mode, 3);
 
+    // Marking shows the screen's results text in the pane, from its anchor at the top.
+    call(e, "mark_call");
+    const QString marked = e->results_pane->toPlainText();
+    QVERIFY(!marked.isEmpty());
+    QCOMPARE(marked, QTextDocumentFragment::fromHtml(screen->build_results_text(true, 2, true, true, false)).toPlainText());
+
+    // Showing answers covers the screen and takes marking away.
     e->show_answers_box->setChecked(true);
+    QVERIFY(screen->protective_screen);
     QVERIFY(!e->mark_button->isEnabled());
     call(e, "reset_call");
     QVERIFY(!e->show_answers_box->isChecked());
     QVERIFY(e->mark_button->isEnabled());
+    QVERIFY(!screen->protective_screen);
+    QVERIFY(e->results_pane->toPlainText().isEmpty());
     QVERIFY(!e->updating);
+
+    e->show_answers_box->setChecked(true);
+    e->show_answers_box->setChecked(false);
+    QVERIFY(!screen->protective_screen);
+    QVERIFY(e->mark_button->isEnabled());
 
     // While the editor fills its widgets a change of the box changes nothing.
     e->updating = true;
     e->show_answers_box->setChecked(true);
     QVERIFY(e->mark_button->isEnabled());
+    QVERIFY(!screen->protective_screen);
     e->updating = false;
     // Reset keeps an updating flag that was set.
     e->updating = true;
