@@ -34,6 +34,7 @@
 #include "bw_ask_user.h"
 #include "bw_button_holder.h"
 #include "bw_edit.h"
+#include "bw_item_common.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
 #include "bw_screen.h"
@@ -1270,17 +1271,34 @@ void tst_edit_layout::test_run_controls()
 
 void tst_edit_layout::pictures()
 {
-    const QString objects = object(QStringLiteral("bw_object-p1"), 2, 20, QStringLiteral("<name>Box</name>"))
-                            + object(QStringLiteral("bw_object-p2"), 1, 200,
-                                     QStringLiteral("<bwml>0<bws>0<bws>A question</bwml>"));
+    const QString objects =
+        object(QStringLiteral("bw_object-t0"), 1, 20, QStringLiteral("<bwml>0<bws>0<bws>Capitals</bwml>"))
+        + object(QStringLiteral("bw_object-q1"), 1, 40, QStringLiteral("<bwml>0<bws>0<bws>Is Paris a capital?</bwml>"))
+        + object(QStringLiteral("bw_object-q2"), 1, 300, QStringLiteral("<bwml>0<bws>0<bws>Pick a city by the sea</bwml>"))
+        + QStringLiteral("<bw_object-b1><otype>4</otype><layer>1</layer><position><left>420</left><top>60</top><width>40</width>"
+                         "<height>40</height></position><text_link>bw_object-q1</text_link><mark_if_selected>100"
+                         "</mark_if_selected><mark_if_not_selected>0</mark_if_not_selected></bw_object-b1>"
+                         "<bw_object-m1><otype>7</otype><layer>1</layer><position><left>420</left><top>160</top>"
+                         "<width>160</width><height>26</height></position><text_link>bw_object-q2</text_link>"
+                         "<mark_if_not_selected>0</mark_if_not_selected><marks_array>Lyon<q3m>0<b6w>Nice<q3m>100"
+                         "</marks_array></bw_object-m1>");
     start(content_record(QStringLiteral("screen-1"), QStringLiteral("<screen_size>640x400</screen_size>")),
           {screen_record(QStringLiteral("screen-1"), QStringLiteral("Question 1"), objects,
-                         QStringLiteral("<score_max_type>1</score_max_type><max_score_limit>2</max_score_limit>"))});
+                         QStringLiteral("<score_max_type>1</score_max_type><max_score_limit>2</max_score_limit>"
+                                        "<results_text_list>bw_object-t0;bw_object-b1;bw_object-m1</results_text_list>"))});
     open();
     show_first_screen();
     call(editor(), "grid_50");
-    // Widgets added to a shown layout appear with the next turn of the event loop.
-    QCoreApplication::processEvents();
+    // Widgets added to a shown layout appear with the next turn of the event loop;
+    // objects fade in when a screen is shown.
+    auto faded_in = [&]() {
+        for (const QPointer<bw_object>& o : next_screen(0)->objects)
+            if (bw_item_common* item = o->edit_item())
+                if (item->self->opacity() < 1)
+                    return false;
+        return true;
+    };
+    QTRY_VERIFY(faded_in());
     const QString shots = QStringLiteral(BW_BUILD_DIR "/screenshots");
     QVERIFY(QDir().mkpath(shots));
     QVERIFY(page->grab().save(shots + QStringLiteral("/edit_layout_tab.png")));
@@ -1305,10 +1323,23 @@ void tst_edit_layout::pictures()
         menu->hide();
     }
 
+    // The preview tab after a run: one answer right, one wrong.
     editor()->tabs->setCurrentIndex(3);
+    call(editor(), "reset_call");
+    bw_screen* screen = next_screen(0);
+    for (const QPointer<bw_object>& o : screen->objects)
+        if (o->otype == 4)
+            o->toggle_selected();
+        else if (o->otype == 7)
+            o->menu_answer_change(0);
     call(editor(), "mark_call");
+    QVERIFY(screen->score_bar && screen->score_bar->scene() == editor()->preview_scene);
+    QVERIFY(!editor()->results_pane->toPlainText().isEmpty());
+    QCoreApplication::processEvents();
     QVERIFY(page->grab().save(shots + QStringLiteral("/edit_preview_tab_marked.png")));
     editor()->show_answers_box->setChecked(true);
+    QVERIFY(screen->protective_screen);
+    QCoreApplication::processEvents();
     QVERIFY(page->grab().save(shots + QStringLiteral("/edit_preview_tab_answers_shown.png")));
 }
 
