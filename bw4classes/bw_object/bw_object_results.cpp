@@ -21,6 +21,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -73,7 +74,16 @@ qint64 bw_object::result_proportion(qint64 mark, qint64 lowest, qint64 highest)
 {
     if (highest == lowest)
         return 0;
-    return (mark - lowest) * 10000 / (highest - lowest);
+    // Stored marks may span the whole 64-bit range; then the share is
+    // formed in floating point.
+    qint64 above = 0;
+    qint64 range = 0;
+    qint64 product = 0;
+    if (!__builtin_sub_overflow(mark, lowest, &above) && !__builtin_sub_overflow(highest, lowest, &range)
+        && !__builtin_mul_overflow(above, 10000, &product))
+        return product / range;
+    return static_cast<qint64>(std::trunc((static_cast<double>(mark) - static_cast<double>(lowest)) * 10000.0
+                                          / (static_cast<double>(highest) - static_cast<double>(lowest))));
 }
 
 void bw_object::show_result_marks(bool show_ticks, int score_display)

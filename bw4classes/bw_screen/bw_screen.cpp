@@ -227,8 +227,15 @@ void bw_screen::show_screen(bool show)
             schedule_removal(50);
             protective_screen = nullptr;
         }
-        if (score_bar && score_bar->scene())
-            score_bar->scene()->removeItem(score_bar);
+        // Out of its scene nothing owns the overall bar; the next marking makes another.
+        if (score_bar)
+        {
+            if (score_bar->scene())
+                score_bar->scene()->removeItem(score_bar);
+            remove_list.append(score_bar);
+            schedule_removal(50);
+            score_bar = nullptr;
+        }
     }
 
     shown = show;

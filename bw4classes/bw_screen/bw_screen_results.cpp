@@ -12,12 +12,20 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
 QString D(qint64 x)
 {
     return bw_tag_record::hundredths_to_decimal(x);
+}
+
+// Marks and counts are whole numbers of the int range, however large the
+// stored text, so sums over a screen cannot overflow.
+int whole(const bw_tag_record& data, const QString& key, qint64 absent)
+{
+    return bw_marks_array::whole_mark(static_cast<double>(data.get_tag_int(key, absent)));
 }
 
 // The paragraphs of a rich text as plain text: the part after each
@@ -72,6 +80,23 @@ struct mark_range
         return l;
     }
 };
+
+// The score's place from min to max in hundredths of a per cent, cut toward
+// zero; a scaled score may be far outside the range, so the product is
+// formed in floating point when it would not fit.
+int proportion_of(qint64 score, qint64 min, qint64 max)
+{
+    if (max == min)
+        return 0;
+    qint64 above = 0;
+    qint64 range = 0;
+    qint64 product = 0;
+    if (!__builtin_sub_overflow(score, min, &above) && !__builtin_sub_overflow(max, min, &range)
+        && !__builtin_mul_overflow(above, 10000, &product))
+        return bw_marks_array::whole_mark(static_cast<double>(product / range));
+    return bw_marks_array::whole_mark(std::trunc((static_cast<double>(score) - static_cast<double>(min)) * 10000.0
+                                                 / (static_cast<double>(max) - static_cast<double>(min))));
+}
 
 struct mark_triple
 {
@@ -209,7 +234,7 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
         }
         if (!publishing)
             object->show_result_marks(show_ticks, show_percent_or_score);
-        const qint64 not_selected = data.get_tag_int("mark_if_not_selected", 0);
+        const qint64 not_selected = whole(data, "mark_if_not_selected", 0);
         mark_range range;
         qint64 achieved = 0;
         QString line;
@@ -247,14 +272,14 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
             const bool found = linked_text(object, question);
             if (kind == bwob_button || kind == bwob_hotspot)
             {
-                const qint64 selected_mark = data.get_tag_int("mark_if_selected", 0);
+                const qint64 selected_mark = whole(data, "mark_if_selected", 0);
                 range.add(not_selected);
                 range.add(selected_mark);
                 answer_entry entry;
                 entry.object = object;
                 entry.not_selected_mark = static_cast<int>(not_selected);
                 entry.best_mark = static_cast<int>(selected_mark);
-                entry.gain = entry.best_mark - entry.not_selected_mark;
+                entry.gain = bw_marks_array::whole_mark(static_cast<double>(selected_mark - not_selected));
                 button_entries.append(entry);
                 if (object->answer_index == 1)
                 {
@@ -270,8 +295,8 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
             else if (kind == bwob_true_false)
             {
                 range.add(not_selected);
-                range.add(data.get_tag_int("mark_if_true_selected", 0));
-                range.add(data.get_tag_int("mark_if_false_selected", 0));
+                range.add(whole(data, "mark_if_true_selected", 0));
+                range.add(whole(data, "mark_if_false_selected", 0));
                 const int a = object->answer_index;
                 if (a >= 0 && a <= 2)
                 {
@@ -304,7 +329,7 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
             }
             else if (kind == bwob_field)
             {
-                range.add(data.get_tag_int("mark_if_unmatched", 0));
+                range.add(whole(data, "mark_if_unmatched", 0));
                 range.add(not_selected);
                 // Rows without a text keep their place but are no answer.
                 for (const bw_marks_array::entry& entry : bw_marks_array::read_entries(data.get_tag("marks_array"), false))
@@ -341,7 +366,7 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
             maximum += range.highest();
             minimum += range.lowest();
         }
-    const int max_selections = static_cast<int>(current_data.get_tag_int("max_selections", 0));
+    const int max_selections = whole(current_data, "max_selections", 0);
     QStringList selections;
     {
         int best = -100000;
@@ -400,7 +425,7 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
         for (bw_object* feedback : feedbacks)
         {
             const bw_tag_record& data = feedback->data;
-            const int target = static_cast<int>(data.get_tag_int("fb_target", 0));
+            const int target = whole(data, "fb_target", 0);
             mark_triple compared{maximum, minimum, total};
             if (target == 1)
             {
@@ -416,9 +441,9 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
             }
             else if (target != 0)
                 continue;
-            if (feedback_condition(static_cast<int>(data.get_tag_int("fb_condition", 1)), compared.achieved,
-                                   compared.highest, compared.lowest, data.get_tag_int("fb_mark_1", 0),
-                                   data.get_tag_int("fb_mark_2", 0)))
+            if (feedback_condition(whole(data, "fb_condition", 1), compared.achieved,
+                                   compared.highest, compared.lowest, whole(data, "fb_mark_1", 0),
+                                   whole(data, "fb_mark_2", 0)))
                 applying.append(feedback);
         }
         if (applying.isEmpty())
@@ -489,9 +514,9 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
 
     // Limits as the result calculation applies them: the floor first, then
     // the limit or the scaling, so both previews give one total.
-    const int score_max_type = static_cast<int>(current_data.get_tag_int("score_max_type", 0));
-    const qint64 limit = static_cast<qint64>(current_data.get_tag_double("max_score_limit", 1) * 100);
-    const qint64 floor = static_cast<qint64>(current_data.get_tag_double("min_score_limit", -9999) * 100);
+    const int score_max_type = whole(current_data, "score_max_type", 0);
+    const qint64 limit = bw_marks_array::whole_mark(current_data.get_tag_double("max_score_limit", 1) * 100);
+    const qint64 floor = bw_marks_array::whole_mark(current_data.get_tag_double("min_score_limit", -9999) * 100);
     const score_limits_outcome limited = apply_score_limits(maximum, minimum, total, score_max_type, limit, floor);
 
     text += "<p>" + T("ob_results_text.maximum") + " <b>" + D(maximum) + "</b>";
@@ -529,12 +554,11 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
         }
         const QRectF rect = preview_scene->sceneRect();
         bar->area_height = static_cast<int>(rect.height());
-        const qint64 proportion = limited.max == limited.min
-                                      ? 0
-                                      : (limited.score - limited.min) * 10000 / (limited.max - limited.min);
-        bar->display_bar(static_cast<int>(limited.max), static_cast<int>(limited.min), static_cast<int>(limited.score),
-                         static_cast<int>(proportion), style_settings, T("ob_results_text.overall_score") + ":",
-                         static_cast<int>(rect.width()), static_cast<int>(rect.height()), 0);
+        auto to_int = [](qint64 value) { return bw_marks_array::whole_mark(static_cast<double>(value)); };
+        bar->display_bar(to_int(limited.max), to_int(limited.min), to_int(limited.score),
+                         proportion_of(limited.score, limited.min, limited.max), style_settings,
+                         T("ob_results_text.overall_score") + ":", static_cast<int>(rect.width()),
+                         static_cast<int>(rect.height()), 0);
     }
     else if (score_bar)
     {

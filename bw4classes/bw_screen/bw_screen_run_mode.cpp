@@ -4,6 +4,7 @@
 #include "bw_screen.h"
 
 #include "bw_item_common.h"
+#include "bw_marks_array.h"
 #include "bw_protective_screen.h"
 
 #include <QCheckBox>
@@ -13,6 +14,11 @@
 
 namespace
 {
+int whole(const bw_tag_record& data, const QString& key)
+{
+    return bw_marks_array::whole_mark(static_cast<double>(data.get_tag_int(key, 0)));
+}
+
 // The non-empty display links of a feedback object (all five) or of a
 // picture (the first), in order; repeats kept.
 void add_display_links(const bw_object& object, bool with_pictures, QStringList& links)
@@ -102,7 +108,7 @@ void bw_screen::show_answers(int state)
         return;
     }
 
-    const int limit = static_cast<int>(current_data.get_tag_int("max_selections", 0));
+    const int limit = whole(current_data, "max_selections");
     QList<answer_entry> by_gain;
     for (const QPointer<bw_object>& object : walk)
     {
@@ -110,9 +116,9 @@ void bw_screen::show_answers(int state)
             continue;
         answer_entry entry;
         entry.object = object;
-        entry.not_selected_mark = static_cast<int>(object->data.get_tag_int("mark_if_not_selected", 0));
-        entry.best_mark = static_cast<int>(object->data.get_tag_int("mark_if_selected", 0));
-        entry.gain = entry.best_mark - entry.not_selected_mark;
+        entry.not_selected_mark = whole(object->data, "mark_if_not_selected");
+        entry.best_mark = whole(object->data, "mark_if_selected");
+        entry.gain = bw_marks_array::whole_mark(static_cast<double>(qint64(entry.best_mark) - entry.not_selected_mark));
         entry.chosen = entry.gain > 0;
         // Before the first smaller gain: equal gains keep the screen's order.
         const auto place = std::find_if(by_gain.begin(), by_gain.end(),
@@ -146,7 +152,7 @@ void bw_screen::select_button_play_toggled(bw_object* button, bool selected)
     selected_buttons.removeAll(QPointer<bw_object>(button));
     if (selected)
         selected_buttons.append(button);
-    enforce_limit(selected_buttons, static_cast<int>(current_data.get_tag_int("max_selections", 0)));
+    enforce_limit(selected_buttons, whole(current_data, "max_selections"));
 }
 
 void bw_screen::drag_moved(bw_object* drag, bool placed)
@@ -154,7 +160,7 @@ void bw_screen::drag_moved(bw_object* drag, bool placed)
     selected_drags.removeAll(QPointer<bw_object>(drag));
     if (placed)
         selected_drags.append(drag);
-    enforce_limit(selected_drags, static_cast<int>(current_data.get_tag_int("max_selections", 0)));
+    enforce_limit(selected_drags, whole(current_data, "max_selections"));
     QString taken;
     for (const QPointer<bw_object>& object : objects)
         if (object && object->otype == bwob_drag && !object->answer_text.isEmpty())

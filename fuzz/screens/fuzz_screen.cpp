@@ -1,4 +1,5 @@
-// A screen built from a fuzzed record and style, shown, pushed a fuzzed
+// A screen built from a fuzzed record and style, shown, run in the preview
+// with its answers shown and its results text built, pushed a fuzzed
 // "object_list", then undone, redone, discarded and disposed. Input: the
 // record, the style settings and the pushed list, separated by lines "----".
 // No crash, no leak, never more objects than the limit, and the list the
@@ -52,6 +53,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         auto* screen = new bw_screen(nullptr, record, QString(), QString(), edit_scene, preview_scene, "C1 S", false);
         screen->set_style(QStringLiteral("/nonexistent/"), style);
         screen->show_screen(true);
+        check(*screen);
+        // The preview: runs, shown answers and the results text in each form.
+        for (int mode : {3, 2, 3})
+        {
+            screen->set_run_mode(mode);
+            screen->show_answers(2);
+            screen->show_answers(2);
+            screen->show_answers(0);
+        }
+        for (int display = 0; display < 4; ++display)
+            screen->build_results_text(display % 2 == 1, display, display != 2, display != 1, false);
+        screen->set_feedback_display(1);
+        screen->set_feedback_display(0);
+        screen->build_results_text(false, 0, false, false, true);
+        screen->show_answers(2);
         check(*screen);
         const QString old_list = screen->current_data.get_tag("object_list");
         screen->push_undo_record(screen->screen_id, "object_list", pushed, "object_list", old_list);

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
+
 #include <memory>
 
 namespace
@@ -190,6 +192,12 @@ void tst_object_results::proportion_is_wide()
     QCOMPARE(bw_object::result_proportion(2000000000, -2000000000, 2000000000), qint64(10000));
     QCOMPARE(bw_object::result_proportion(0, -2000000000, 2000000000), qint64(5000));
     QCOMPARE(bw_object::result_proportion(7, 7, 7), qint64(0));
+    // Stored marks at the ends of the 64-bit range.
+    const qint64 top = std::numeric_limits<qint64>::max();
+    const qint64 bottom = std::numeric_limits<qint64>::min();
+    QCOMPARE(bw_object::result_proportion(top, bottom, top), qint64(10000));
+    QCOMPARE(bw_object::result_proportion(bottom, bottom, top), qint64(0));
+    QCOMPARE(bw_object::result_proportion(0, bottom, top), qint64(5000));
 }
 
 void tst_object_results::missing_tick_warns()
