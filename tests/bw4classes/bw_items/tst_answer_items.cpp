@@ -73,6 +73,35 @@ public:
     void warning(QWidget*, QString, QString message) override { warnings.append(message); }
 };
 
+// A PNG whose header claims a huge picture; its pixels never follow.
+QByteArray bomb_png()
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << quint32(20000) << quint32(20000) << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    auto chunk = [](QByteArray kind, QByteArray data) {
+        QByteArray result;
+        QDataStream s(&result, QIODevice::WriteOnly);
+        s << quint32(data.size());
+        const QByteArray body = kind + data;
+        result += body;
+        quint32 crc = 0xffffffffu;
+        for (char c : body)
+        {
+            crc ^= static_cast<quint8>(c);
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        crc ^= 0xffffffffu;
+        QByteArray tail;
+        QDataStream t(&tail, QIODevice::WriteOnly);
+        t << crc;
+        return result + tail;
+    };
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", QByteArray(16, '\0'))
+           + chunk("IEND", {});
+}
+
 QByteArray png_of_size(int bytes)
 {
     QImage image(20, 10, QImage::Format_ARGB32);
@@ -350,6 +379,7 @@ void tst_answer_items::drag_image_files_data()
     QTest::newRow("500000 bytes") << 500000 << true;
     QTest::newRow("500001 bytes") << 500001 << false;
     QTest::newRow("not an image") << -1 << false;
+    QTest::newRow("header claiming 400 megapixels") << -2 << false;
 }
 
 void tst_answer_items::drag_image_files()
@@ -360,7 +390,7 @@ void tst_answer_items::drag_image_files()
     const QString path = folder.filePath("picture.png");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes < 0 ? QByteArray("not a picture") : png_of_size(bytes));
+    file.write(bytes == -1 ? QByteArray("not a picture") : bytes == -2 ? bomb_png() : png_of_size(bytes));
     file.close();
 
     scenes s(options);
@@ -376,6 +406,13 @@ void tst_answer_items::drag_image_files()
         QCOMPARE(user.warnings[0], bw_tag_record(options).get_tag(key));
         QVERIFY(drag.data.get_tag("image").isEmpty());
         QVERIFY(!item->drag_image);
+        // Nor is such an image decoded when it comes stored with the object.
+        if (bytes == -2)
+        {
+            bw_object& stored = s.add("bw_object-e", object_text(9, "<bwml>0<bws>0<bws>x</bwml><image>"
+                                                                        + bomb_png().toBase64() + "</image>"));
+            QVERIFY(!stored.edit_drag_item->drag_image && !stored.preview_drag_item->drag_image);
+        }
         return;
     }
     QVERIFY(user.warnings.isEmpty());

@@ -1,7 +1,9 @@
 #include "bw_ask_user.h"
+#include "bw_graphics_button_item.h"
 #include "bw_graphics_drag_item.h"
 #include "bw_graphics_field_item.h"
 #include "bw_graphics_menu_item.h"
+#include "bw_graphics_true_false_item.h"
 #include "bw_item_common.h"
 #include "bw_object.h"
 #include "bw_score.h"
@@ -93,6 +95,9 @@ private slots:
     void correct_answers_data();
     void correct_answers();
     void run_mode_clears_shown_answers();
+    void true_false_correct_answer_data();
+    void true_false_correct_answer();
+    void button_and_true_false_given_answers();
     void score_bar_layout_data();
     void score_bar_layout();
     void feedback_links_data();
@@ -262,6 +267,60 @@ void tst_object_results::correct_answers()
     // Showing an answer is no answer of the candidate's.
     QCOMPARE(object.answer_index, 0);
     QCOMPARE(object.answer_text, QString("typed"));
+}
+
+void tst_object_results::true_false_correct_answer_data()
+{
+    QTest::addColumn<QString>("marks");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("(0, 1, 1) true") << "0,1,1" << 1;
+    QTest::newRow("(0, 1, 2) false") << "0,1,2" << 2;
+    QTest::newRow("(2, 1, 1) neither") << "2,1,1" << 0;
+    QTest::newRow("(0, 0, 0) neither") << "0,0,0" << 0;
+    QTest::newRow("(-5, -1, -3) true") << "-5,-1,-3" << 1;
+}
+
+void tst_object_results::true_false_correct_answer()
+{
+    QFETCH(QString, marks);
+    QFETCH(int, shown);
+    const QStringList m = marks.split(',');
+    bw_object& object = add(object_text(6, "<mark_if_not_selected>" + m[0] + "</mark_if_not_selected><mark_if_true_selected>"
+                                               + m[1] + "</mark_if_true_selected><mark_if_false_selected>" + m[2]
+                                               + "</mark_if_false_selected>"));
+    object.set_run_mode(3);
+    object.answer_index = shown == 1 ? 2 : 1;
+    object.show_answer(2);
+    bw_graphics_true_false_item* item = object.preview_true_false_item;
+    QCOMPARE(item->image(4)->isVisible(), shown == 1);
+    QCOMPARE(item->image(5)->isVisible(), shown == 2);
+    // The candidate's answer is kept and shown again.
+    object.show_answer(0);
+    QCOMPARE(item->image(4)->isVisible(), shown != 1);
+    QCOMPARE(item->image(5)->isVisible(), shown == 1);
+    object.set_run_mode(3);
+    QVERIFY(!item->image(4)->isVisible() && !item->image(5)->isVisible());
+    QCOMPARE(object.answer_index, 0);
+}
+
+void tst_object_results::button_and_true_false_given_answers()
+{
+    bw_object& button = add(object_text(4, "<mark_if_selected>100</mark_if_selected>"));
+    button.set_run_mode(3);
+    QGraphicsPixmapItem* selected = button.preview_button_item->image(3);
+    button.answer_index = 1;
+    button.show_answer(0);
+    QVERIFY(selected->isVisible());
+    button.show_pressed(false);
+    QVERIFY(!selected->isVisible());
+    button.show_pressed(true);
+    QVERIFY(selected->isVisible());
+    button.set_run_mode(2);
+    QVERIFY(!selected->isVisible());
+    QCOMPARE(button.answer_index, 0);
+    // The edit item shows no answers.
+    button.edit_button_item->show_answer(1);
+    QVERIFY(!button.edit_button_item->image(3)->isVisible());
 }
 
 void tst_object_results::run_mode_clears_shown_answers()
