@@ -39,13 +39,13 @@ QString drag(QStringList targets)
     for (const QString& target : targets)
         entries.append("<sid>bw_object-" + target + "</sid><mk>100</mk><tg>2</tg>");
     return editor::object_data(9, 20, 300, 100, 40,
-                               "<bwml>p<bws>drag</bwml><mark_if_not_selected>0</mark_if_not_selected><marks_array>"
+                               "<bwml>0<bws>0<bws>drag</bwml><mark_if_not_selected>0</mark_if_not_selected><marks_array>"
                                    + entries.join("<b6w>") + "</marks_array>");
 }
 
 QString text(QString words, int top = 100)
 {
-    return editor::object_data(1, 300, top, 200, 40, "<bwml>p<bws>" + words + "</bwml>");
+    return editor::object_data(1, 300, top, 200, 40, "<bwml>0<bws>0<bws>" + words + "</bwml>");
 }
 
 bw_screen* shown(editor& ed, QList<QPair<QString, QString>> objects, QString extra = {})

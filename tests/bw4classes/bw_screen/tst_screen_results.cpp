@@ -1,4 +1,5 @@
 #include "bw_graphics_button_item.h"
+#include "bw_graphics_drag_item.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_graphics_true_false_item.h"
 #include "bw_item_common.h"
@@ -20,7 +21,7 @@ namespace
 {
 QString text(QString words, int top = 20)
 {
-    return editor::object_data(1, 20, top, 300, 30, "<bwml><bws>0<bws>" + words + "</bwml>");
+    return editor::object_data(1, 20, top, 300, 30, "<bwml>0<bws>0<bws>" + words + "</bwml>");
 }
 
 QString answer(int kind, QString link, QString marks, int top = 100)
@@ -122,7 +123,7 @@ object_list every_kind()
                                         + entries({"Paris<q3m>100"}),
                                     220)},
             {"bw_object-d1", editor::object_data(9, 20, 400, 100, 40,
-                                                 "<bwml><bws>0<bws>The Seine</bwml>"
+                                                 "<bwml>0<bws>0<bws>The Seine</bwml>"
                                                  "<mark_if_not_selected>0</mark_if_not_selected>"
                                                      + drag_entries({{"s1", 100, 2}, {"s2", 0, 0}}))},
             {"bw_object-pic", editor::object_data(3, 600, 300, 60, 60)},
@@ -195,6 +196,8 @@ void tst_screen_results::every_kind_marks_and_pictures()
     // The pictures wait for the items' fade-in.
     QTRY_COMPARE(object(screen, "title")->preview_item()->self->opacity(), 1.0);
     answer_every_kind(screen);
+    // The given answer glides the drag onto its target shape.
+    QTRY_COMPARE(object(screen, "d1")->preview_drag_item->pos().x(), 300.0 + (120 - object(screen, "d1")->preview_drag_item->boundingRect().toRect().width()) / 2);
     screen->build_results_text(true, 1, true, true, false);
     const QList<QPair<QString, QString>> labels = {
         {"b1", "100.00%"}, {"h1", "0.00%"}, {"tf", "0.00%"}, {"m1", "50.00%"}, {"f1", "0.00%"}, {"d1", "100.00%"}};
