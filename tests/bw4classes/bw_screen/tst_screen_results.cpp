@@ -518,6 +518,11 @@ void tst_screen_results::overall_bar_position()
     QCOMPARE(bar->area_height, 600);
     // Full marks fill the bar but its last pixel.
     QCOMPARE(bar->bar->rect().width(), 99.0);
+    // A hidden screen lets its bar go with the scene's other items.
+    ed.show(ed.make_screen(editor::screen_record("S2", {})));
+    QVERIFY(!screen->score_bar);
+    QVERIFY(!ed.preview_scene.items().contains(bar));
+    QTRY_VERIFY(screen->remove_list.isEmpty());
 }
 
 void tst_screen_results::preparation_screen()
