@@ -239,7 +239,6 @@ void tst_screen_results::problem_codes_data()
     QTest::addColumn<object_list>("objects");
     QTest::addColumn<QString>("extra");
     QTest::addColumn<QList<int>>("codes");
-    const QString title = "title";
     const object_list good = {{"bw_object-title", text("Title")},
                               {"bw_object-q", text("Question", 60)},
                               {"bw_object-b", answer(4, "q", button_marks(0, 100))}};
