@@ -1,0 +1,105 @@
+'use strict';
+// Results, step-through and try again against the editor's preview server
+// with its result calculation: the first post offers a second attempt on the
+// two failed screens, the step-through shows answers, ticks and scores
+// without taking answers, the second attempt visits only those screens with
+// the extra time, and its post is final.
+const path = require('path');
+const { launch, arguments_of, run } = require('./lib/browser');
+const { until, screen_frame, control_frame, shown, click, drag_to, type_into } = require('./lib/run_helpers');
+
+const args = arguments_of(process.argv);
+const start_time = new Date('2026-12-14T09:00:00Z');
+
+async function finish(page, control) {
+    page.once('dialog', (dialog) => dialog.accept());
+    await click(page, control, '#bw_finish_button');
+    return shown(page, 'end_exam.html');
+}
+
+run(async (check) => {
+    const browser = await launch({ timezoneId: 'UTC' });
+    const page = await browser.context.newPage();
+    await browser.context.clock.install({ time: start_time });
+    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    await page.goto(args.url);
+    const control = control_frame(page);
+    const prep = await shown(page, 'p0.html');
+    await prep.locator('#bwm1').selectOption({ index: 1 });
+    await type_into(page, prep, '#bwe1', 'Flo');
+    await click(page, prep, '.bw_start_button');
+    await shown(page, 'q0.html');
+    await click(page, control, '#bw_forward_button');
+    let q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q2.html');
+    await click(page, control, '#bw_forward_button');
+    const q3 = await shown(page, 'q3.html');
+    await click(page, q3, '#bwtf1_false');
+
+    // The first post: a results page offering a second attempt on two screens.
+    let results = await finish(page, control);
+    const offer = await results.evaluate(() => {
+        const list = document.querySelector('form input[name="bwdata"]');
+        return list ? list.value : null;
+    });
+    check(offer === '1,2', 'a second attempt on the failed screens: ' + offer);
+    check((await control.locator('#bw_review_advice').textContent()) === 'Step through the screens to see your answers.',
+          'the step-through advice');
+    await page.screenshot({ path: path.join(args.shots, 'runner_results_page.png') });
+
+    // The step-through: forward from the results page to the first screen and
+    // back; a screen's link on the results page opens it.
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q0.html');
+    await click(page, control, '#bw_back_button');
+    results = await shown(page, 'end_exam.html');
+    await results.locator('a[data-bw-position="1"]').click();
+    q1 = await shown(page, 'q1.html');
+    await until(() => q1.evaluate(() => getComputedStyle(document.getElementById('bwb1_tick')).visibility === 'visible'),
+                'the ticks of the step-through', 8000).catch(async (e) => {
+        throw new Error(e.message + ' ' + await control.evaluate(() => JSON.stringify(bw_run)) + ' ' + q1.url());
+    });
+    check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the answer is shown');
+    check((await q1.locator('#bwb1_score').getAttribute('data-bw-score')) === '100', 'the score is shown');
+    await click(page, q1, '#bwb2');
+    await q1.locator('#bwe1').evaluate((n) => n.disabled).then((d) => check(d, 'a field stepped through is locked'));
+    check(!(await q1.locator('#bwb2').evaluate((n) => n.classList.contains('bw_selected'))), 'a screen stepped through takes no answer');
+    check((await control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[1,0,0,0,0,"","",-1]',
+          'the answers are unchanged');
+    await page.screenshot({ path: path.join(args.shots, 'runner_step_through.png') });
+    await click(page, control, '#bw_back_button');
+    await shown(page, 'q0.html');
+    await click(page, control, '#bw_back_button');
+    results = await shown(page, 'end_exam.html');
+
+    // The second attempt, without fetching the start page again.
+    await results.locator('form input[type="submit"]').first().click();
+    q1 = await shown(page, 'q1.html');
+    check(JSON.stringify(await control.evaluate(() => bw_run.order)) === '[1,2]', 'only the failed screens');
+    check(!(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected'))), 'the answers are wiped');
+    // Thirty minutes were left (the clock stood still); two extra minutes come on.
+    await page.clock.runFor(1000);
+    check((await control.locator('#bw_count_down').textContent()) === '31:59', 'the extra time: ' +
+          await control.locator('#bw_count_down').textContent());
+    await click(page, q1, '#bwb1');
+    await click(page, q1, '#bwh1_20_70');
+    await click(page, q1, '#bwtf1_true');
+    await q1.locator('#bwm1').selectOption({ index: 1 });
+    await type_into(page, q1, '#bwe1', 'Paris');
+    await type_into(page, q1, '#bwe2', '12');
+    await drag_to(page, q1, '#bwd1', 400, 370);
+    await click(page, control, '#bw_forward_button');
+    const q2 = await shown(page, 'q2.html');
+    await click(page, q2, '#bwb1');
+    await click(page, q2, '#bwb2');
+    check((await control.evaluate(() => bw_run.position)) === 1 && !(await control.evaluate(() => bw_last_position() > 1)),
+          'the second attempt ends at its last screen');
+
+    // The second post is final: no further offer.
+    results = await finish(page, control);
+    check((await results.locator('form input[name="bwdata"]').count()) === 0, 'the final result offers nothing more');
+    check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+    await browser.close();
+});

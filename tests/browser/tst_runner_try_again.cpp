@@ -1,0 +1,57 @@
+// Results, step-through and try again in chromium against the editor's
+// preview server and its result calculation.
+#include "built_site.h"
+#include "node_script.h"
+
+#include "bw_preview_serve.h"
+
+#include <QtTest>
+
+class tst_runner_try_again : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void second_attempt();
+
+private:
+    QTemporaryDir m_site;
+};
+
+void tst_runner_try_again::initTestCase()
+{
+    const QString missing = node_missing();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    QList<fixture_edit> edits = feedback_fixture_edits();
+    edits.append({QStringLiteral("content_record.txt"), QStringLiteral("<try_again_keep_result>1</try_again_keep_result>"),
+                  QStringLiteral("<try_again_keep_result>1</try_again_keep_result><try_again_wipe>1</try_again_wipe>"
+                                 "<try_again_extra>2</try_again_extra>")});
+    const QString failed = build_site(5, m_site.path(), edits);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+void tst_runner_try_again::second_attempt()
+{
+    bw_preview_serve serve;
+    serve.content.data = QStringLiteral("<name>Every kind</name>");
+    serve.user.data = QStringLiteral("<first_name>Flo</first_name><last_name>Lee</last_name>");
+    QFile texts(every_kind_fixture() + QStringLiteral("/specification.txt"));
+    QVERIFY(texts.open(QIODevice::ReadOnly));
+    serve.texts_record.data = QString::fromUtf8(texts.readAll());
+    serve.settings.data = QStringLiteral("<date_format_long_no_day>d MMMM yyyy hh:mm</date_format_long_no_day>");
+    QVERIFY(serve.load_folder(m_site.path()));
+    QVERIFY(serve.listen());
+    const node_result result = run_node(QStringLiteral("try_again_test.js"),
+                                        {QStringLiteral("--url"), serve.url(), QStringLiteral("--shots"), screenshots_folder()});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QCOMPARE(serve.run.try_again_state, 3);
+    // The second attempt's answers: the every-kind page 7.00 (the best menu entry this time), the feedback page
+    // 1.50, the last page 1.00 kept from the first attempt.
+    const bw_tag_record data = serve.run.run_data;
+    QCOMPARE(data.get_tag(QStringLiteral("screen_scores")), QStringLiteral("[0,0,0],[450,0,700],[150,0,150],[0,0,100]"));
+    QCOMPARE(serve.run.result.get_tag(QStringLiteral("total")), QStringLiteral("9.50"));
+}
+
+QTEST_GUILESS_MAIN(tst_runner_try_again)
+#include "tst_runner_try_again.moc"
