@@ -215,7 +215,8 @@ void tst_items::shading_opacity()
     QFETCH(qreal, opacity);
     QGraphicsScene edit_scene;
     QGraphicsScene preview_scene;
-    bw_object object(nullptr, "bw_object-4", object_text(5), options_text(setting), &edit_scene, &preview_scene,
+    // The setting goes first: the first match of a key wins, and the installed options carry one too.
+    bw_object object(nullptr, "bw_object-4", object_text(5), setting + options_text(), &edit_scene, &preview_scene,
                      false);
     object.display(animation_none, screen_normal);
     QCOMPARE(object.edit_item()->shading_panel->opacity(), opacity);
