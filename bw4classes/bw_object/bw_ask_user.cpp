@@ -60,6 +60,23 @@ bool bw_ask_user::question(QWidget* parent, QString title, QString message)
     return QMessageBox::question(parent, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool bw_ask_user::warning_question(QWidget* parent, QString title, QString message)
+{
+    return QMessageBox::warning(parent, title, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+QString bw_ask_user::folder_name(QWidget* parent, QString caption, QString folder)
+{
+    QFileDialog dialog(parent, caption, folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
 QAction* bw_ask_user::menu_at(QMenu* menu, QPoint screen_point)
 {
     return menu ? menu->exec(screen_point) : nullptr;

@@ -38,6 +38,10 @@ public:
     virtual void warning(QWidget* parent, QString title, QString message);
     // A yes/no question; true for yes.
     virtual bool question(QWidget* parent, QString title, QString message);
+    // A warning asked as a yes/no question with No as the default; true for yes.
+    virtual bool warning_question(QWidget* parent, QString title, QString message);
+    // A folder to write into, which may not exist yet; "" when the user cancels.
+    virtual QString folder_name(QWidget* parent, QString caption, QString folder);
     // The entry chosen from a menu shown at a screen point; nullptr for none.
     virtual QAction* menu_at(QMenu* menu, QPoint screen_point);
 };

@@ -10,7 +10,13 @@
 #include <QString>
 #include <QStringList>
 
-#include "bw_server.h"
+#include "bw_preview_http.h"
+
+#include <memory>
+
+class QTimer;
+class bw_preview_owner;
+class connection_handler;
 
 // The content editor's side of one preview or publication. The constructor
 // fills the matchers and tables; the publishing code owns the rest.
@@ -19,7 +25,7 @@ class build_link_record
 public:
     QPointer<QProcess> build_process;
     QPointer<QProgressDialog> build_progress_dialog;
-    QPointer<bw_server> preview_server;
+    QPointer<bw_preview_http> preview_server;
     QByteArray local_buffer;
     QByteArrayMatcher end_matcher;          // "<bwend>"
     QByteArrayMatcher end_word_matcher;     // "bwend"
@@ -40,4 +46,17 @@ public:
     bool publish_pending = false;
     QString new_version_command;
     QString export_folder;
+
+    // A build runs from the start of its process until it has ended and been
+    // cleared up; build messages count only meanwhile.
+    bool build_active = false;
+    // The build's token, on the server and in the process's environment.
+    QString build_token;
+    // The connection that brought the build's first message.
+    QPointer<connection_handler> build_socket;
+    // Set once build_finished or build_failed has been handled.
+    bool build_result_seen = false;
+    // Ends a process that outlives its close_down.
+    QPointer<QTimer> build_end_timer;
+    std::shared_ptr<bw_preview_owner> preview_owner;
 };

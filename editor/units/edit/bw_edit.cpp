@@ -116,7 +116,10 @@ bw_edit::bw_edit(QWidget* parent, QString spec_text, QString display_settings)
     build_widgets(display);
 }
 
-bw_edit::~bw_edit() = default;
+bw_edit::~bw_edit()
+{
+    stop_publishing();
+}
 
 QString bw_edit::text(const QString& key) const
 {

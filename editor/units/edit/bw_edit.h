@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 #include "build_link_record.h"
 #include "bw_encrypt.h"
 #include "bw_form_control.h"
@@ -58,6 +60,7 @@ class bw_table;
 class bw_table_widget;
 class bw_tree_item;
 class connection_handler;
+enum class e_local_command : int;
 
 // The content editor of one exam, survey or lesson, embedded in the content
 // page's screens tab. Its object name "edit_class" lets the main window's edit
@@ -296,6 +299,12 @@ public:
     void create_publish_menu();
     void publish(int publish_type, QString item_id, QString browser_path);
     void publish_after_save();
+    void measure_style_images();
+    // Opens the browser on the preview address; empty program: the desktop's
+    // default browser. Tests put a recorder here.
+    std::function<void(QString program, QString address)> open_browser;
+    // bw4build's file name beside an editor program of this base name.
+    static QString build_program_name(const QString& editor_base_name);
 
 public slots:
     void remove_all_cell_widgets();
@@ -433,6 +442,10 @@ private slots:
     void category_tick_box_slot(QString cat_id, int state);
     void remove_graphic_items();
 
+protected:
+    // The build utility's path: the program folder + build_program_name.
+    virtual QString build_program() const;
+
 signals:
     void call_to_connection_signal(QString message, int timeout);
     void add_change_to_content_record_queue(QString content_id, QString key, QString value);
@@ -463,4 +476,27 @@ private:
     void queue_screen_property(const QString& key, const QString& value, const QString& stored);
     bool ask(const QString& key);
     void warn(const QString& message);
+
+    // Publishing.
+    friend class bw_edit_preview_owner;
+    version_entry* shown_version();
+    QList<QPointer<bw_screen>> build_screens();
+    bool rules_coverage_check();
+    void choose_browser();
+    bool start_build(int publish_type);
+    void build_message(connection_handler* socket, e_local_command command, const QString& message_text);
+    void answer_build_ready(connection_handler* socket);
+    void take_build_progress(connection_handler* socket, const bw_tag_record& message);
+    void take_build_failed(connection_handler* socket, const bw_tag_record& message);
+    void take_build_finished(connection_handler* socket, const bw_tag_record& message);
+    void send_close_down(connection_handler* socket);
+    void end_build(const QString& message);
+    void stop_build_process();
+    void stop_publishing();
+    void build_end_timer_fired();
+    void arm_build_end_timer();
+    QString screen_warnings(bw_screen* screen);
+    void prepare_screen_for_build(bw_screen* screen);
+    void apply_preview_overrides(bw_tag_record& record, int publish_type) const;
+    bool question_no_default(const QString& message);
 };

@@ -80,6 +80,7 @@ void bw_edit::clear_editor(bool full)
     show_feedback_rules = true;
     percent_or_score = 2;
     show_ticks = true;
+    stop_publishing();
     if (build_link.preview_server)
     {
         build_link.preview_server->close();

@@ -1,0 +1,42 @@
+#include "bw_edit_preview_owner.h"
+
+#include "bw_edit.h"
+
+bw_edit_preview_owner::bw_edit_preview_owner(bw_edit& edit_in) : edit(edit_in)
+{
+}
+
+preview_run_record& bw_edit_preview_owner::preview_run()
+{
+    return edit.preview_run;
+}
+
+const bw_tag_record& bw_edit_preview_owner::texts() const
+{
+    return edit.spec;
+}
+
+const bw_tag_record& bw_edit_preview_owner::content_record() const
+{
+    return edit.content_record;
+}
+
+const bw_tag_record& bw_edit_preview_owner::user_details() const
+{
+    return edit.user_record;
+}
+
+const bw_tag_record& bw_edit_preview_owner::database_settings() const
+{
+    return edit.database_settings;
+}
+
+bool bw_edit_preview_owner::build_running() const
+{
+    return edit.build_link.build_active;
+}
+
+void bw_edit_preview_owner::build_message(connection_handler* socket, e_local_command command, const QString& message_text)
+{
+    edit.build_message(socket, command, message_text);
+}

@@ -1,0 +1,408 @@
+// Publishing: the build link's messages, the start request with the style
+// measurements, progress, failure and the built files of a browser build or
+// an export.
+#include "bw_edit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include "bw_local_envelope.h"
+#include "bw_publish_files.h"
+#include "bw_screen.h"
+#include "bw_time_scale.h"
+#include "bw_version_file.h"
+#include "connection_handler.h"
+#include "e_local_command.h"
+
+namespace
+{
+
+void log_line(e_log_level level, const QString& message)
+{
+    bw_tag_record().write_log(level, message, log_editor);
+}
+
+// Keeps the dialog painted and its cancel button alive between steps.
+void step_dialog(const QPointer<QProgressDialog>& dialog, int value)
+{
+    if (!dialog)
+        return;
+    dialog->setValue(value);
+    dialog->repaint();
+    QCoreApplication::processEvents();
+}
+
+bool image_size(const QString& path, QSize& size)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    size = image.size();
+    return true;
+}
+
+// The screen's run mode and warnings come with the preview of a screen.
+template <typename S>
+auto reset_for_build(S* screen, int) -> decltype(screen->set_run_mode(2), void())
+{
+    screen->set_run_mode(2);
+}
+template <typename S>
+void reset_for_build(S*, long)
+{
+}
+
+} // namespace
+
+void bw_edit::build_message(connection_handler* socket, e_local_command command, const QString& message_text)
+{
+    if (!build_link.build_active)
+        return;
+    if (!build_link.build_socket)
+        build_link.build_socket = socket;
+    const bw_tag_record message(message_text);
+    switch (command)
+    {
+    case e_local_command::build_ready:
+        answer_build_ready(socket);
+        break;
+    case e_local_command::build_progress:
+        take_build_progress(socket, message);
+        break;
+    case e_local_command::build_failed:
+        take_build_failed(socket, message);
+        break;
+    case e_local_command::build_finished:
+        take_build_finished(socket, message);
+        break;
+    default:
+        break;
+    }
+}
+
+void bw_edit::send_close_down(connection_handler* socket)
+{
+    if (!socket || !socket->socket)
+        return;
+    socket->send(bw_local_envelope::wrap(cipher, QStringLiteral("<cmd>close_down</cmd>")));
+}
+
+void bw_edit::prepare_screen_for_build(bw_screen* screen)
+{
+    reset_for_build(screen, 0);
+}
+
+void bw_edit::apply_preview_overrides(bw_tag_record& record, int publish_type) const
+{
+    if (publish_type == 7)
+    {
+        record.set_tag(QStringLiteral("options_and_buttons.pause_button"), QStringLiteral("0"));
+        return;
+    }
+    if (publish_type > 4 && publish_type != 8)
+        return;
+    record.set_tag(QStringLiteral("random_order"), QStringLiteral("0"));
+    record.set_tag(QStringLiteral("screen_selection_type"), QStringLiteral("0"));
+    record.set_tag(QStringLiteral("random_select_number"), QStringLiteral("0"));
+    record.set_tag(QStringLiteral("options_and_buttons.mark_button"), QStringLiteral("1"));
+    record.set_tag(QStringLiteral("options_and_buttons.cheat_button"), QStringLiteral("1"));
+    record.set_tag(QStringLiteral("options_and_buttons.pause_button"), QStringLiteral("0"));
+    record.set_tag(QStringLiteral("options_and_buttons.finish_button"), QStringLiteral("1"));
+    record.set_tag(QStringLiteral("options_and_buttons.forward_only"), QStringLiteral("0"));
+}
+
+void bw_edit::answer_build_ready(connection_handler* socket_in)
+{
+    QPointer<connection_handler> socket(socket_in);
+    QPointer<bw_edit> self(this);
+    const int type = build_link.current_publish_type;
+    const int version_number = version_shown;
+    auto screen_at = [this](int index) -> bw_screen* {
+        const QList<QPointer<bw_screen>> screens = build_screens();
+        return index >= 0 && index < screens.size() ? screens.at(index).data() : nullptr;
+    };
+    // Every processEvents may end the build or the editor.
+    auto still_building = [&]() { return self && build_link.build_active && socket; };
+    const int index = build_link.publish_screen_index;
+
+    // 1.
+    if (bw_screen* edited = screen_at(index))
+    {
+        prepare_screen_for_build(edited);
+        edited->show_screen(false);
+    }
+    // 2.
+    step_dialog(build_link.build_progress_dialog, 1);
+    if (!still_building())
+        return;
+
+    QString screens_text;
+    auto append_screen = [&](bw_screen* screen) {
+        const QString drags = screen->drag_image_data();
+        screen->shown = true;
+        screen->show_screen(false);
+        const QString pictures = screen->picture_image_data();
+        screens_text += screen->current_data.data + pictures + drags + QStringLiteral("bwv66qk");
+        screen->shown = true;
+        screen->show_screen(false);
+    };
+    if (type == 1 || type == 2)
+    {
+        // 3.
+        if (bw_screen* screen = screen_at(index))
+            append_screen(screen);
+    }
+    else
+    {
+        // 4.
+        const QList<QPointer<bw_screen>> screens = build_screens();
+        if (build_link.build_progress_dialog)
+            build_link.build_progress_dialog->setMaximum(screens.size() + 100);
+        for (int i = 0; i < screens.size(); ++i)
+        {
+            bw_screen* screen = screens.at(i);
+            if (screen)
+            {
+                prepare_screen_for_build(screen);
+                append_screen(screen);
+            }
+            step_dialog(build_link.build_progress_dialog, i + 1);
+            if (!still_building())
+                return;
+        }
+    }
+    // 5. The image review belongs to the uploads.
+    // 6.
+    int progress = build_link.build_progress_dialog ? build_link.build_progress_dialog->value() : 0;
+    step_dialog(build_link.build_progress_dialog, ++progress);
+    if (!still_building())
+        return;
+
+    // 7.
+    QString style_folder = visual_style_folder;
+    QString style_settings = visual_style_settings.data;
+    if (type == 9 && style_folder.contains(QLatin1String("Velmoor")))
+        screens_text.replace(QStringLiteral("M</screen_id>"), QStringLiteral("</screen_id>"));
+    if (version_number != -1)
+    {
+        const bw_tag_record version(content_record.get_tag(QStringLiteral("version") + QString::number(version_number)));
+        const QString file = version.get_tag(QStringLiteral("version_file"));
+        // The name comes from the server: one plain name inside bwcontent/.
+        if (!bw_version_file::bare_file_name(file))
+        {
+            send_close_down(socket);
+            end_build(text(QStringLiteral("publish.bad_version_file")));
+            return;
+        }
+        style_folder = data_folder + QStringLiteral("bwcontent/") + file + QStringLiteral("/");
+        bw_tag_record settings;
+        if (!settings.read_text_file(style_folder + QStringLiteral("style.txt")) || settings.is_empty())
+        {
+            settings = bw_tag_record();
+            settings.read_text_file(style_folder + QStringLiteral("style.q"));
+        }
+        style_settings = settings.data;
+    }
+    step_dialog(build_link.build_progress_dialog, ++progress);
+    if (!still_building())
+        return;
+
+    // 8.
+    if (bw_screen* edited = screen_at(index))
+        edited->show_screen(true);
+
+    // 9.
+    QByteArray request = QByteArrayLiteral("<cmd>start</cmd>");
+    request += "<bw_all_files>" + screens_text.toUtf8() + "</bw_all_files>";
+    step_dialog(build_link.build_progress_dialog, ++progress);
+    if (!still_building())
+        return;
+
+    // 10.
+    bw_tag_record record;
+    if (version_number == -1)
+    {
+        measure_style_images();
+        record = content_record;
+    }
+    else
+    {
+        for (const version_entry& entry : qAsConst(version_list))
+            if (entry.version == version_number)
+                record = entry.data;
+    }
+    apply_preview_overrides(record, type);
+    request += "<bw_content_record>" + record.data.toUtf8() + "</bw_content_record>";
+    request += "<style_folder>" + style_folder.toUtf8() + "</style_folder>";
+    request += "<style_settings>" + style_settings.toUtf8() + "</style_settings>";
+    request += "<database_settings>" + database_settings.data.toUtf8() + "</database_settings>";
+    request += "<specification>" + spec.data.toUtf8() + "</specification>";
+    step_dialog(build_link.build_progress_dialog, ++progress);
+    if (!still_building())
+        return;
+
+    // 11.
+    request += "<publish_type>" + QByteArray::number(type) + "</publish_type>";
+    socket->send(bw_local_envelope::wrap(cipher, QString::fromUtf8(request)));
+    step_dialog(build_link.build_progress_dialog, ++progress);
+}
+
+void bw_edit::measure_style_images()
+{
+    const QString folder = visual_style_folder;
+    bw_tag_record& s = visual_style_settings;
+    QSize size;
+    for (const QString& suffix : {QStringLiteral(".gif"), QStringLiteral(".jpg"), QStringLiteral(".png")})
+        if (image_size(folder + QStringLiteral("background") + suffix, size))
+        {
+            s.set_tag_int(QStringLiteral("background.width"), size.width());
+            s.set_tag_int(QStringLiteral("background.height"), size.height());
+            s.set_tag(QStringLiteral("background.suffix"), suffix);
+            break;
+        }
+    const QString button_suffix = QStringLiteral(".") + s.get_tag(QStringLiteral("control_button.suffix"));
+    for (const QString& name : {QStringLiteral("back"), QStringLiteral("forward"), QStringLiteral("finish"),
+                                QStringLiteral("mark"), QStringLiteral("showanswer")})
+        if (image_size(folder + name + QStringLiteral("0") + button_suffix, size))
+        {
+            s.set_tag_int(QStringLiteral("control_button.height"), size.height());
+            s.set_tag_int(QStringLiteral("control_button.") + name + QStringLiteral("_button_width"), size.width());
+        }
+    if (image_size(folder + QStringLiteral("slider") + button_suffix, size))
+        s.set_tag_int(QStringLiteral("slider_width"), size.width());
+    const QString tick_suffix = QStringLiteral(".") + s.get_tag(QStringLiteral("tick_cross.suffix"));
+    for (const QString& name : {QStringLiteral("tick"), QStringLiteral("cross")})
+        if (image_size(folder + name + QStringLiteral("0") + tick_suffix, size))
+        {
+            s.set_tag_int(QStringLiteral("tick_cross.") + name + QStringLiteral(".height"), size.height());
+            s.set_tag_int(QStringLiteral("tick_cross.") + name + QStringLiteral(".width"), size.width());
+        }
+    for (int i = 0; i < 50; ++i)
+    {
+        const QString bs = QStringLiteral("button_styles.bs") + QString::number(i);
+        if (s.get_tag(bs).isEmpty())
+            break;
+        const QString suffix = s.get_tag(bs + QStringLiteral(".suffix"));
+        for (const QString& kind : {QStringLiteral(".select"), QStringLiteral(".tf")})
+            if (image_size(folder + s.get_tag(bs + kind + QStringLiteral(".file_name")) + QStringLiteral("1") + suffix, size))
+            {
+                s.set_tag_int(bs + kind + QStringLiteral(".height"), size.height());
+                s.set_tag_int(bs + kind + QStringLiteral(".width"), size.width());
+            }
+    }
+    if (image_size(folder + s.get_tag(QStringLiteral("start_button.file_name")) + QStringLiteral("0")
+                       + s.get_tag(QStringLiteral("start_button.suffix")),
+                   size))
+    {
+        s.set_tag_int(QStringLiteral("start_button.width"), size.width());
+        s.set_tag_int(QStringLiteral("start_button.height"), size.height());
+    }
+    if (!folder.isEmpty())
+        s.write_text_file(folder + QStringLiteral("style.txt"));
+}
+
+void bw_edit::take_build_progress(connection_handler* socket, const bw_tag_record& message)
+{
+    // 1.
+    if (QProgressDialog* dialog = build_link.build_progress_dialog)
+    {
+        dialog->setValue(static_cast<int>(message.get_tag_int(QStringLiteral("percent"))) + dialog->maximum() - 100);
+        const QString feedback = message.get_tag(QStringLiteral("feedback"));
+        if (feedback != build_link.build_feedback_key)
+        {
+            build_link.build_feedback_key = feedback;
+            dialog->setLabelText(text(feedback));
+        }
+        dialog->repaint();
+        QCoreApplication::processEvents();
+    }
+    // 2.
+    if (build_link.build_cancelled)
+        send_close_down(socket);
+}
+
+void bw_edit::take_build_failed(connection_handler* socket, const bw_tag_record& message)
+{
+    build_link.build_result_seen = true;
+    if (build_link.build_progress_dialog)
+        build_link.build_progress_dialog->setValue(build_link.build_progress_dialog->maximum());
+    send_close_down(socket);
+    end_build(text(QStringLiteral("publish.build_error")) + QStringLiteral(" - ") + message.get_tag(QStringLiteral("info")));
+}
+
+void bw_edit::take_build_finished(connection_handler* socket_in, const bw_tag_record& message)
+{
+    QPointer<connection_handler> socket(socket_in);
+    build_link.build_result_seen = true;
+    const int type = build_link.current_publish_type;
+    // 1.
+    build_link.served_file_names.clear();
+    build_link.served_file_data.clear();
+    if (type >= 8)
+    {
+        // The uploads are not built: their build ends here.
+        if (build_link.preview_server)
+            build_link.preview_server->clear_served_files();
+        send_close_down(socket);
+        end_build(QString());
+        return;
+    }
+
+    // 3.1, 3.2
+    QList<bw_publish_files::entry> files;
+    QFile favicon(bw_tag_record::program_folder() + QStringLiteral("/resources/favicon.ico"));
+    if (favicon.open(QIODevice::ReadOnly))
+        files.append({QStringLiteral("favicon.ico"), favicon.readAll()});
+    QStringList rejected;
+    files += bw_publish_files::decode(message.get_tag(QStringLiteral("all_bw792files")), rejected);
+
+    if (type == 7)
+    {
+        // 3.3 All or nothing: a refused entry or a file that cannot be written
+        // leaves the folder as it was.
+        QString failed;
+        if (!rejected.isEmpty())
+        {
+            failed = rejected.first();
+            log_line(log_warning, QStringLiteral("Build sent a file that was refused: ") + failed);
+        }
+        else if (!bw_publish_files::export_files(build_link.export_folder, files, failed))
+        {
+            if (failed.isEmpty())
+                failed = build_link.export_folder;
+            log_line(log_warning, QStringLiteral("file failed to open for writing: ") + bw_publish_files::shown_name(failed));
+        }
+        if (!failed.isEmpty())
+        {
+            send_close_down(socket);
+            end_build(text(QStringLiteral("publish.export_failed")) + QStringLiteral(" ") + bw_publish_files::shown_name(failed));
+            return;
+        }
+    }
+    for (const QString& name : qAsConst(rejected))
+        log_line(log_warning, QStringLiteral("Build sent a file that was refused: ") + name);
+    for (const bw_publish_files::entry& file : qAsConst(files))
+    {
+        build_link.served_file_names << QStringLiteral("/") + file.name;
+        build_link.served_file_data << file.data;
+    }
+    if (type != 7 && build_link.preview_server)
+    {
+        build_link.preview_server->set_served_files(build_link.served_file_names, build_link.served_file_data);
+        // 3.4
+        QTimer::singleShot(bw_time_scale::ms(100), this, &bw_edit::call_browser);
+    }
+    // 3.5
+    if (build_link.build_progress_dialog)
+        step_dialog(build_link.build_progress_dialog, build_link.build_progress_dialog->maximum());
+    // 4. The process's end closes the dialog; one that stays is ended.
+    send_close_down(socket);
+    arm_build_end_timer();
+}

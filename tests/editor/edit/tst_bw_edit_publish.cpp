@@ -1,0 +1,995 @@
+// The content editor's publishing driven as the content page drives it, with
+// a real connection to the test server over loopback: the menu and requests,
+// the checks, the start request, the real bw4build and a stand-in that fails
+// on cue as the build process, progress, cancel, failures, the browser and
+// the export.
+#include <QAction>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include "bw_ask_user.h"
+#include "bw_edit.h"
+#include "bw_publish_files.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_sync_fixture.h"
+#include "bw_table.h"
+#include "bw_test_content_page.h"
+#include "bw_test_server.h"
+#include "bw_time_scale.h"
+#include "connection_handler.h"
+#include "bw_tree_item.h"
+
+namespace
+{
+
+const QString content_records = QStringLiteral("content_records");
+const QString content_edit = QStringLiteral("content_edit");
+
+class scripted_user : public bw_ask_user
+{
+public:
+    QList<bool> answers;
+    QStringList asked;
+    QString folder;
+    QString program;
+    bool question(QWidget*, QString title, QString message) override
+    {
+        asked << message;
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    bool warning_question(QWidget* parent, QString title, QString message) override
+    {
+        return question(parent, title, message);
+    }
+    QString folder_name(QWidget*, QString, QString) override
+    {
+        return folder;
+    }
+    QString open_file_name(QWidget*, QString, QString, QString filter) override
+    {
+        asked << filter;
+        return program;
+    }
+};
+
+QString screen_record(const QString& bwid, const QString& name, const QString& extra = QString(),
+                      const QString& objects = QString())
+{
+    return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>") + extra
+           + QStringLiteral("<screen_id>") + name + QStringLiteral("</screen_id><object_list>") + objects
+           + QStringLiteral("</object_list>");
+}
+
+QString shape(const QString& id, int left)
+{
+    return QStringLiteral("<") + id + QStringLiteral("><otype>2</otype><position><left>") + QString::number(left)
+           + QStringLiteral("</left><top>20</top><width>80</width><height>40</height></position><layer>1</layer></") + id
+           + QStringLiteral(">");
+}
+
+const QString covering_rules =
+    QStringLiteral("<pass_rules><rule_list>r1</rule_list><r1><comp>3</comp><num>0</num><level>1</level><cat>0</cat></r1></pass_rules>");
+
+QString content_record(const QString& screen_list, const QString& extra = covering_rules)
+{
+    return QStringLiteral("<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><cuid>ex</cuid><screen_size>640x480</screen_size>"
+                          "<options_and_buttons><results_template>0</results_template><pause_button>1</pause_button>"
+                          "<mark_button>0</mark_button><forward_only>1</forward_only></options_and_buttons>"
+                          "<random_order>1</random_order><screen_list>")
+           + screen_list + QStringLiteral("</screen_list>") + extra;
+}
+
+QStringList files_under(const QString& folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << it.next().mid(folder.size() + 1);
+    names.sort();
+    return names;
+}
+
+// As the user does: the dialog's own cancel button.
+void press_cancel(QProgressDialog* dialog)
+{
+    QPushButton* button = dialog ? dialog->findChild<QPushButton*>() : nullptr;
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QByteArray file_bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class tst_bw_edit_publish : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void build_program_name_data();
+    void build_program_name();
+    void menu_and_browser_list();
+    void mapping_data();
+    void mapping();
+    void checks_data();
+    void checks();
+    void single_screen_checks();
+    void save_handshake();
+
+    void start_request_data();
+    void start_request();
+    void start_request_velmoor_and_measurements();
+    void progress_and_cancel();
+    void failures_data();
+    void failures();
+    void hostile_entries_preview();
+    void hostile_entries_export();
+
+    void real_previews_data();
+    void real_previews();
+    void real_cancel_and_kill();
+    void real_export();
+
+private:
+    void start(const QString& record, const QStringList& screens);
+    void use_program(const QString& target);
+    bool wait_idle(int ms = 30000);
+    void select(int top_index, int child_index);
+    void set_style();
+    bw_edit* editor() const { return page->editor; }
+    QString last_message() const { return messages.isEmpty() ? QString() : messages.last(); }
+    QString http_get(const QString& path);
+
+    QString spec;
+    QString real_program_folder;
+    QTemporaryDir program_folder;
+    std::unique_ptr<bw_test_server> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<sync_test_connect> connection;
+    std::unique_ptr<bw_test_content_page> page;
+    scripted_user user;
+    QStringList messages;
+    QStringList browsers;
+};
+
+void tst_bw_edit_publish::initTestCase()
+{
+    spec = bw_test_content_page::installed_section();
+    bw_ask_user::install(&user);
+    bw_time_scale::set_factor(0.01);
+    // The program folder is a copy of links to the real one, so a test can
+    // choose what runs as the build utility.
+    real_program_folder = bw_tag_record::program_folder();
+    QVERIFY(program_folder.isValid());
+    for (const QFileInfo& entry : QDir(real_program_folder).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QVERIFY(QFile::link(entry.absoluteFilePath(), program_folder.path() + QLatin1Char('/') + entry.fileName()));
+    bw_tag_record::set_program_folder(program_folder.path());
+}
+
+void tst_bw_edit_publish::init()
+{
+    user.answers.clear();
+    user.asked.clear();
+    user.folder.clear();
+    user.program.clear();
+    messages.clear();
+    browsers.clear();
+    qunsetenv("BW_TEST_BUILD_CUE");
+    qunsetenv("BW_TEST_BUILD_RECORD");
+    qunsetenv("BW_TEST_BUILD_FILES");
+    use_program(QStringLiteral("bw_test_build_standin"));
+}
+
+void tst_bw_edit_publish::cleanup()
+{
+    page.reset();
+    connection.reset();
+    server.reset();
+    folder.reset();
+}
+
+void tst_bw_edit_publish::use_program(const QString& target)
+{
+    const QString name = program_folder.path() + QLatin1Char('/')
+                         + bw_edit::build_program_name(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QFile::remove(name);
+    if (!target.isEmpty())
+        QVERIFY(QFile::link(real_program_folder + QLatin1Char('/') + target, name));
+}
+
+void tst_bw_edit_publish::start(const QString& record, const QStringList& screens)
+{
+    server = std::make_unique<bw_test_server>();
+    QVERIFY(server->start());
+    server->log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
+                                                   "<last_name>Lee</last_name><username>ann</username>");
+    bw_test_database& db = server->database();
+    db.set_record(content_records, record);
+    for (const QString& s : screens)
+        db.set_record(content_edit, s);
+    server->sync().packs = 1;
+    folder = std::make_unique<QTemporaryDir>();
+    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
+
+    page = std::make_unique<bw_test_content_page>(spec, QString(), QStringLiteral("Content"));
+    page->editable = true;
+    connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(), &bw_connect::send);
+    connect(connection.get(), &bw_connect::data_available_signal, page.get(), &bw_test_content_page::data_available_slot);
+    connect(connection.get(), &bw_connect::data_change_signal, page.get(), &bw_test_content_page::update_data);
+    connect(page.get(), &bw_test_content_page::msg_display, this, [this](QString text) {
+        if (!text.isEmpty())
+            messages << text;
+    });
+    editor()->data_folder = connection->local_data.local_folder;
+    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type, connection->user_details.data,
+                          connection->content_records_table, connection->content_edit_table);
+    // A port of the test's own, free now.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    editor()->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
+    probe.close();
+    editor()->open_browser = [this](QString program, QString address) { browsers << program + QLatin1Char('|') + address; };
+    page->resize(1000, 700);
+    page->show();
+    page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    bw_sync_fixture::start_editor_log();
+}
+
+void tst_bw_edit_publish::set_style()
+{
+    // A copy: a build writes its measurements into the style folder.
+    const QString style = folder->path() + QStringLiteral("/style/");
+    QDir().mkpath(style);
+    const QDir source(QStringLiteral(BW_BUILD_TEST_DATA "/basic/style"));
+    for (const QString& name : source.entryList(QDir::Files))
+        QVERIFY(QFile::copy(source.filePath(name), style + name));
+    editor()->visual_style_folder = style;
+    editor()->visual_style_settings = bw_tag_record();
+    editor()->visual_style_settings.read_text_file(style + QStringLiteral("style.txt"));
+}
+
+void tst_bw_edit_publish::select(int top_index, int child_index)
+{
+    QTreeWidgetItem* item = editor()->tree->topLevelItem(top_index);
+    if (child_index >= 0)
+        item = item->child(child_index);
+    editor()->tree->setCurrentItem(item);
+}
+
+bool tst_bw_edit_publish::wait_idle(int ms)
+{
+    const bool idle = QTest::qWaitFor(
+        [this]() {
+            return !editor()->build_link.build_active && !editor()->build_link.build_process
+                   && !editor()->build_link.build_progress_dialog;
+        },
+        ms);
+    // Let deleteLater and queued calls run.
+    QTest::qWait(20);
+    return idle;
+}
+
+QString tst_bw_edit_publish::http_get(const QString& path)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, editor()->build_link.preview_port);
+    if (!socket.waitForConnected(5000))
+        return QString();
+    socket.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost:"
+                 + QByteArray::number(editor()->build_link.preview_port) + "\r\n\r\n");
+    QByteArray reply;
+    (void)QTest::qWaitFor(
+        [&]() {
+            reply += socket.readAll();
+            const int end = reply.indexOf("\r\n\r\n");
+            if (end < 0)
+                return false;
+            const int at = reply.indexOf("Content-Length: ");
+            const int length = reply.mid(at + 16, reply.indexOf("\r\n", at) - at - 16).toInt();
+            return reply.size() >= end + 4 + length;
+        },
+        10000);
+    return QString::fromUtf8(reply);
+}
+
+void tst_bw_edit_publish::build_program_name_data()
+{
+    QTest::addColumn<QString>("editor_name");
+    QTest::addColumn<QString>("build_name");
+    QTest::newRow("plain") << QStringLiteral("bw4editor") << QStringLiteral("bw4build");
+    QTest::newRow("suffix") << QStringLiteral("bw4editor_test") << QStringLiteral("bw4build_test");
+    QTest::newRow("from the first underscore") << QStringLiteral("bw4editor_a_b") << QStringLiteral("bw4build_a_b");
+}
+
+void tst_bw_edit_publish::build_program_name()
+{
+    QFETCH(QString, editor_name);
+    QFETCH(QString, build_name);
+    QCOMPARE(bw_edit::build_program_name(editor_name), build_name);
+}
+
+void tst_bw_edit_publish::menu_and_browser_list()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    QMenu* menu = editor()->publish_menu;
+    QVERIFY(menu);
+    auto labels = [&]() {
+        QStringList list;
+        for (QAction* action : menu->actions())
+            list << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        return list;
+    };
+    const QString web = QStringLiteral(" ") + editor()->text(QStringLiteral("publish.web_browser"));
+    const QStringList plain{editor()->text(QStringLiteral("publish.preview_screen")) + web,
+                            editor()->text(QStringLiteral("publish.preview_all_screens")) + web,
+                            editor()->text(QStringLiteral("publish.preview_exam")) + web,
+                            QStringLiteral("-"),
+                            editor()->text(QStringLiteral("publish.publish_export")),
+                            QStringLiteral("-"),
+                            editor()->text(QStringLiteral("publish.publish_preview")),
+                            editor()->text(QStringLiteral("publish.publish_new_version")),
+                            QStringLiteral("-"),
+                            editor()->text(QStringLiteral("publish.select_browser"))};
+    QCOMPARE(labels(), plain);
+    // The next version is selected: no single screen to preview.
+    QVERIFY(!editor()->preview_screen_action->isEnabled());
+
+    // A program is added with its name from the file name, removed when
+    // chosen again, and added back at the end.
+    QTemporaryDir programs;
+    const QString viewer = programs.path() + QStringLiteral("/viewer.exe");
+    const QString other = programs.path() + QStringLiteral("/other");
+    for (const QString& path : {viewer, other})
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    const QString sep = QStringLiteral("<bwspec_split_3562>");
+    const QString join = QStringLiteral("<bwbrowser_5522>");
+    auto choose = [&](const QString& path) {
+        user.program = path;
+        editor()->publish_slot(QString(), 10);
+    };
+    choose(viewer);
+    QCOMPARE(user.asked.last(), editor()->text(QStringLiteral("select_browser_types")) + QStringLiteral(" (*)"));
+    choose(other);
+    QCOMPARE(editor()->spec.get_tag(QStringLiteral("browser_list")),
+             QStringLiteral("Viewer") + sep + viewer + join + QStringLiteral("Other") + sep + other);
+    QCOMPARE(labels().size(), plain.size() + 3);
+    QMenu* sub = editor()->preview_screen_menu;
+    QVERIFY(sub);
+    QCOMPARE(sub->actions().size(), 2);
+    QCOMPARE(sub->actions().first()->text(), QStringLiteral("Viewer"));
+    choose(viewer);
+    QCOMPARE(editor()->spec.get_tag(QStringLiteral("browser_list")), QStringLiteral("Other") + sep + other);
+    choose(viewer);
+    QCOMPARE(editor()->spec.get_tag(QStringLiteral("browser_list")),
+             QStringLiteral("Other") + sep + other + join + QStringLiteral("Viewer") + sep + viewer);
+
+    // Something that is not a program is not listed.
+    QFile plain_file(programs.path() + QStringLiteral("/notes.txt"));
+    QVERIFY(plain_file.open(QIODevice::WriteOnly));
+    plain_file.close();
+    choose(plain_file.fileName());
+    QCOMPARE(last_message(), editor()->text(QStringLiteral("select_browser_not_program")));
+    QVERIFY(!editor()->spec.get_tag(QStringLiteral("browser_list")).contains(QLatin1String("notes")));
+    // A cancelled chooser changes nothing.
+    choose(QString());
+    QCOMPARE(editor()->spec.get_tag(QStringLiteral("browser_list")).count(sep), 2);
+}
+
+void tst_bw_edit_publish::mapping_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("item_type");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<int>("expected");
+
+    const int next = e_tree_item_type::next_version;
+    const int screen = e_tree_item_type::screen;
+    const int old = e_tree_item_type::old_version;
+    const int old_local = e_tree_item_type::old_version_local;
+    const int old_screen = e_tree_item_type::old_version_screen;
+    QTest::newRow("1 next version") << 1 << next << QList<bool>() << 0;
+    QTest::newRow("1 screen") << 1 << screen << QList<bool>() << 1;
+    QTest::newRow("1 old version") << 1 << old << QList<bool>() << 0;
+    QTest::newRow("1 old local version") << 1 << old_local << QList<bool>() << 0;
+    QTest::newRow("1 old screen") << 1 << old_screen << QList<bool>() << 2;
+    QTest::newRow("3 next version") << 3 << next << QList<bool>() << 3;
+    QTest::newRow("3 screen") << 3 << screen << QList<bool>() << 3;
+    QTest::newRow("3 old version") << 3 << old_local << QList<bool>() << 4;
+    QTest::newRow("5 screen") << 5 << screen << QList<bool>() << 5;
+    QTest::newRow("5 old screen") << 5 << old_screen << QList<bool>() << 6;
+    QTest::newRow("7") << 7 << old_screen << QList<bool>() << 7;
+    QTest::newRow("8") << 8 << next << QList<bool>() << 8;
+    QTest::newRow("9 yes") << 9 << next << QList<bool>{true} << 9;
+    QTest::newRow("9 no") << 9 << next << QList<bool>{false} << 0;
+    QTest::newRow("unknown code") << 4 << screen << QList<bool>() << 0;
+}
+
+void tst_bw_edit_publish::mapping()
+{
+    QFETCH(int, code);
+    QFETCH(int, item_type);
+    QFETCH(QList<bool>, answers);
+    QFETCH(int, expected);
+
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    // Stop at the save handshake: the request as publish received it.
+    disconnect(editor(), &bw_edit::check_for_content_save, nullptr, nullptr);
+    auto* item = new bw_tree_item(QIcon(), QStringLiteral("x"), QString(), QStringLiteral("item-id"), -1, item_type);
+    editor()->tree->addTopLevelItem(item);
+    editor()->tree->setCurrentItem(item);
+    user.answers = answers;
+    editor()->publish_slot(QStringLiteral("/usr/bin/some-browser"), code);
+    QCOMPARE(editor()->build_link.publish_pending, expected != 0);
+    if (expected)
+    {
+        QCOMPARE(editor()->build_link.current_publish_type, expected);
+        QCOMPARE(editor()->build_link.publish_item_id, QStringLiteral("item-id"));
+        QCOMPARE(editor()->build_link.browser_path, expected <= 6 ? QStringLiteral("/usr/bin/some-browser") : QString());
+    }
+    QVERIFY(messages.isEmpty());
+
+    // No current item: the user is told.
+    editor()->tree->setCurrentItem(nullptr);
+    editor()->publish_slot(QString(), 3);
+    QVERIFY(last_message().startsWith(QLatin1String("Oops, it is not clear what to build")));
+}
+
+void tst_bw_edit_publish::checks_data()
+{
+    QTest::addColumn<QString>("extra");
+    QTest::addColumn<QStringList>("screens");
+    QTest::addColumn<QList<bool>>("answers");
+    QTest::addColumn<QStringList>("asked");      // keys with "__mark__"/"__cat_name__" filled, after "|"
+    QTest::addColumn<QString>("message");        // a key, or empty
+
+    const QString one = screen_record(QStringLiteral("screen-1"), QStringLiteral("001"));
+    const QString prep = screen_record(QStringLiteral("screen-p"), QStringLiteral("000"), QStringLiteral("<screen_type>1</screen_type>"));
+    const QString prep_start = screen_record(QStringLiteral("screen-p"), QStringLiteral("000"),
+                                             QStringLiteral("<screen_type>1</screen_type>"),
+                                             QStringLiteral("<s1><otype>11</otype><position><left>10</left><top>10</top>"
+                                                            "<width>80</width><height>30</height></position></s1>"));
+    const QString cats = QStringLiteral("<bwcats><c1><cat_name>Alpha</cat_name><s_list></s_list></c1>"
+                                        "<c2><cat_name>Beta</cat_name><s_list></s_list></c2>"
+                                        "<c3><cat_name>Gamma</cat_name><s_list>screen-1</s_list></c3></bwcats>");
+    auto rules = [](const QString& list) {
+        return QStringLiteral("<pass_rules><rule_list>r1,r2</rule_list>") + list + QStringLiteral("</pass_rules>");
+    };
+
+    QTest::newRow("no rules") << QString() << QStringList{one} << QList<bool>{false}
+                              << QStringList{QStringLiteral("publish.rule_warning|0")} << QString();
+    QTest::newRow("comp 0 with 100 never counts")
+        << rules(QStringLiteral("<r1><comp>0</comp><num>100</num><level>1</level></r1>")) << QStringList{one}
+        << QList<bool>{false} << QStringList{QStringLiteral("publish.rule_warning|0")} << QString();
+    QTest::newRow("gap above 49")
+        << rules(QStringLiteral("<r1><comp>1</comp><num>49</num><level>1</level></r1>"
+                                "<r2><comp>3</comp><num>60</num><level>2</level></r2>"))
+        << QStringList{one} << QList<bool>{false} << QStringList{QStringLiteral("publish.rule_warning|50")} << QString();
+    QTest::newRow("level 0 covers nothing")
+        << rules(QStringLiteral("<r1><comp>3</comp><num>0</num><level>0</level></r1>")) << QStringList{one}
+        << QList<bool>{false} << QStringList{QStringLiteral("publish.rule_warning|0")} << QString();
+    QTest::newRow("first empty category only")
+        << rules(QStringLiteral("<r1><comp>3</comp><num>0</num><level>1</level><cat>c1</cat></r1>"
+                                "<r2><comp>3</comp><num>0</num><level>1</level><cat>c2</cat></r2>"))
+               + cats
+        << QStringList{one} << QList<bool>{true} << QStringList{QStringLiteral("publish.category_rule_warning|Alpha")}
+        << QString();
+    QTest::newRow("rule question answered yes goes on to categories")
+        << rules(QStringLiteral("<r1><comp>1</comp><num>10</num><level>1</level><cat>c3</cat></r1>"
+                                "<r2><comp>3</comp><num>50</num><level>1</level><cat>c2</cat></r2>"))
+               + cats
+        << QStringList{one} << QList<bool>{true, true}
+        << QStringList{QStringLiteral("publish.rule_warning|11"), QStringLiteral("publish.category_rule_warning|Beta")}
+        << QString();
+    QTest::newRow("category with screens") << covering_rules + cats << QStringList{one} << QList<bool>() << QStringList()
+                                           << QString();
+    QTest::newRow("preparation screen without start button")
+        << covering_rules << QStringList{prep, one} << QList<bool>() << QStringList()
+        << QStringLiteral("publish.no_start_button");
+    QTest::newRow("preparation screen with start button")
+        << covering_rules << QStringList{prep_start, one} << QList<bool>() << QStringList() << QString();
+}
+
+void tst_bw_edit_publish::checks()
+{
+    QFETCH(QString, extra);
+    QFETCH(QStringList, screens);
+    QFETCH(QList<bool>, answers);
+    QFETCH(QStringList, asked);
+    QFETCH(QString, message);
+
+    QStringList ids;
+    for (const QString& s : screens)
+        ids << bw_tag_record(s).get_tag(QStringLiteral("bwid"));
+    start(content_record(ids.join(QLatin1Char(',')), extra), screens);
+    select(0, -1);
+    user.answers = answers;
+    // The folder dialog is cancelled: whatever passes the checks starts nothing.
+    editor()->publish_slot(QString(), 7);
+
+    QStringList expected;
+    for (const QString& a : asked)
+    {
+        const QStringList parts = a.split(QLatin1Char('|'));
+        QString text = editor()->text(parts.at(0));
+        text.replace(QStringLiteral("__mark__"), parts.at(1));
+        text.replace(QStringLiteral("__cat_name__"), parts.at(1));
+        expected << text;
+    }
+    QCOMPARE(user.asked, expected);
+    if (message.isEmpty())
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    else
+        QCOMPARE(last_message(), editor()->text(message));
+    QVERIFY(!editor()->build_link.build_process);
+    QVERIFY(!editor()->build_link.build_progress_dialog);
+    QVERIFY(!editor()->build_link.preview_server);
+}
+
+void tst_bw_edit_publish::single_screen_checks()
+{
+    const QString prep = screen_record(QStringLiteral("screen-p"), QStringLiteral("000"), QStringLiteral("<screen_type>1</screen_type>"));
+    start(content_record(QStringLiteral("screen-p,screen-1"), QString()),
+          {prep, screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, 0);
+    editor()->publish_slot(QString(), 1);
+    QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.single_prep_screen_warning")));
+    QVERIFY(!editor()->build_link.build_active);
+    // A single screen needs no pass rules and no start button.
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    select(0, 1);
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(user.asked.isEmpty());
+    QVERIFY(wait_idle());
+    QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - Stand-in failure."));
+}
+
+void tst_bw_edit_publish::save_handshake()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, 0);
+    // Pending content changes: publish waits for the page to save them.
+    page->add_change_to_queue(QStringLiteral("c-1"), QStringLiteral("name"), QStringLiteral("Renamed"));
+    user.answers = {true};
+    qputenv("BW_TEST_BUILD_CUE", "idle");
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(editor()->build_link.publish_pending);
+    QVERIFY(!editor()->build_link.build_active);
+    QVERIFY(page->sent.last().startsWith(QLatin1String("<cmd>editor_content_change</cmd>")));
+    editor()->publish_after_save();
+    QVERIFY(!editor()->build_link.publish_pending);
+    QVERIFY(editor()->build_link.build_active);
+    QVERIFY(editor()->build_link.build_progress_dialog);
+
+    // A second request while building changes nothing.
+    editor()->publish_slot(QString(), 1);
+    QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.already_in_progress_1")));
+
+    // Clearing the editor ends the build and frees the port.
+    const quint16 port = editor()->build_link.preview_port;
+    QPointer<QProcess> process = editor()->build_link.build_process;
+    editor()->clear_editor(false);
+    QVERIFY(!editor()->build_link.build_active);
+    QVERIFY(!editor()->build_link.build_progress_dialog);
+    QTRY_VERIFY(!process);
+    QTcpServer bind;
+    QVERIFY2(bind.listen(QHostAddress::LocalHost, port), qPrintable(bind.errorString()));
+}
+
+void tst_bw_edit_publish::start_request_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("child");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("overrides");
+    QTest::addColumn<QString>("first");
+
+    QTest::newRow("screen") << 1 << 1 << 1 << true << QStringLiteral("002");
+    QTest::newRow("all screens") << 3 << -1 << 3 << true << QStringLiteral("001");
+    QTest::newRow("content") << 5 << -1 << 5 << false << QStringLiteral("001");
+    QTest::newRow("export") << 7 << -1 << 7 << false << QStringLiteral("001");
+}
+
+void tst_bw_edit_publish::start_request()
+{
+    QFETCH(int, code);
+    QFETCH(int, child);
+    QFETCH(int, type);
+    QFETCH(bool, overrides);
+    QFETCH(QString, first);
+
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(), shape(QStringLiteral("o1"), 10)),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString(), shape(QStringLiteral("o2"), 30))});
+    set_style();
+    select(0, child);
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+    user.folder = folder->path() + QStringLiteral("/export");
+    editor()->publish_slot(QString(), code);
+    QVERIFY(wait_idle());
+    const bw_tag_record request(QString::fromUtf8(file_bytes(record_path)));
+    QVERIFY(!request.is_empty());
+    QCOMPARE(request.get_tag(QStringLiteral("publish_type")), QString::number(type));
+
+    const QStringList entries = request.get_tag(QStringLiteral("bw_all_files")).split(QStringLiteral("bwv66qk"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), type == 1 ? 1 : 2);
+    QCOMPARE(bw_tag_record(entries.first()).get_tag(QStringLiteral("screen_id")), first);
+
+    const bw_tag_record content(request.get_tag(QStringLiteral("bw_content_record")));
+    QCOMPARE(content.get_tag(QStringLiteral("bwid")), QStringLiteral("c-1"));
+    QCOMPARE(content.get_tag(QStringLiteral("options_and_buttons.pause_button")), QString::fromLatin1(type == 5 ? "1" : "0"));
+    QCOMPARE(content.get_tag(QStringLiteral("options_and_buttons.mark_button")), QString::fromLatin1(overrides ? "1" : "0"));
+    QCOMPARE(content.get_tag(QStringLiteral("options_and_buttons.forward_only")), QString::fromLatin1(overrides ? "0" : "1"));
+    QCOMPARE(content.get_tag(QStringLiteral("random_order")), QString::fromLatin1(overrides ? "0" : "1"));
+    QCOMPARE(content.get_tag(QStringLiteral("options_and_buttons.cheat_button")), overrides ? QStringLiteral("1") : QString());
+    // The editor's own record keeps its settings.
+    QCOMPARE(editor()->content_record.get_tag(QStringLiteral("random_order")), QStringLiteral("1"));
+
+    QCOMPARE(request.get_tag(QStringLiteral("style_folder")), editor()->visual_style_folder);
+    QCOMPARE(request.get_tag(QStringLiteral("specification")), editor()->spec.data);
+    QCOMPARE(request.get_tag(QStringLiteral("database_settings")), editor()->database_settings.data);
+    QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - Stand-in failure."));
+    // The built screens left the scenes, the screen being edited came back.
+    if (type == 1)
+        for (const QPointer<bw_screen>& screen : editor()->version_list.first().screens)
+            QCOMPARE(screen->shown, screen->screen_id == QLatin1String("screen-2"));
+}
+
+void tst_bw_edit_publish::start_request_velmoor_and_measurements()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001M"))});
+    set_style();
+    // Real pictures where the fixture's are stand-in bytes; a broken one changes nothing.
+    QImage back(37, 30, QImage::Format_RGB32);
+    back.fill(Qt::darkCyan);
+    QVERIFY(back.save(editor()->visual_style_folder + QStringLiteral("back0.png")));
+    QVERIFY(QImage(12, 14, QImage::Format_RGB32).save(editor()->visual_style_folder + QStringLiteral("slider.png")));
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+
+    // An unknown screen: nothing to build, an empty screens text.
+    editor()->publish(1, QStringLiteral("no-such-screen"), QString());
+    editor()->publish_after_save();
+    QVERIFY(wait_idle());
+    bw_tag_record request(QString::fromUtf8(file_bytes(record_path)));
+    QCOMPARE(request.get_tag(QStringLiteral("publish_type")), QStringLiteral("1"));
+    QVERIFY(request.data.contains(QLatin1String("<bw_all_files></bw_all_files>")));
+    // The first build sent the style as it was and measured it.
+    const QString measured = QStringLiteral("control_button.back_button_width");
+    QVERIFY(bw_tag_record(request.get_tag(QStringLiteral("style_settings"))).get_tag(measured).isEmpty());
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(measured), 37);
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(QStringLiteral("control_button.height")), 30);
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(QStringLiteral("slider_width")), 12);
+    // The stand-in bytes of background.png load as nothing: the stored size stays.
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(QStringLiteral("background.width")), 200);
+    QCOMPARE(bw_tag_record(QString::fromUtf8(file_bytes(editor()->visual_style_folder + QStringLiteral("style.txt"))))
+                 .get_tag_int(measured),
+             37);
+
+    // A new version under a style path holding "Velmoor": ids ending in M lose it,
+    // in the screens only; the second build carries the measurements.
+    const QString velmoor = folder->path() + QStringLiteral("/Velmoor/");
+    QVERIFY(QDir().rename(editor()->visual_style_folder, velmoor));
+    editor()->visual_style_folder = velmoor;
+    editor()->content_record.set_tag(QStringLiteral("cuid"), QStringLiteral("exM</screen_id>"));
+    select(0, -1);
+    user.answers = {true};
+    editor()->publish_slot(QString(), 9);
+    QVERIFY(wait_idle());
+    request = bw_tag_record(QString::fromUtf8(file_bytes(record_path)));
+    QCOMPARE(request.get_tag(QStringLiteral("publish_type")), QStringLiteral("9"));
+    QCOMPARE(bw_tag_record(request.get_tag(QStringLiteral("bw_all_files"))).get_tag(QStringLiteral("screen_id")),
+             QStringLiteral("001"));
+    QVERIFY(request.get_tag(QStringLiteral("bw_content_record")).contains(QLatin1String("exM</screen_id>")));
+    QCOMPARE(bw_tag_record(request.get_tag(QStringLiteral("style_settings"))).get_tag_int(measured), 37);
+    QCOMPARE(user.asked.first(), editor()->text(QStringLiteral("publish_check")));
+}
+
+void tst_bw_edit_publish::progress_and_cancel()
+{
+    QStringList screens;
+    QStringList ids;
+    for (int i = 1; i <= 12; ++i)
+    {
+        ids << QStringLiteral("screen-%1").arg(i);
+        screens << screen_record(ids.last(), QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0')));
+    }
+    start(content_record(ids.join(QLatin1Char(','))), screens);
+    select(0, -1);
+    qputenv("BW_TEST_BUILD_CUE", "progress");
+    editor()->publish_slot(QString(), 3);
+    QPointer<QProgressDialog> dialog = editor()->build_link.build_progress_dialog;
+    QVERIFY(dialog);
+    QTRY_COMPARE(editor()->build_link.build_feedback_key, QStringLiteral("publish.build_msg_2"));
+    QCOMPARE(dialog->maximum(), 112);
+    QCOMPARE(dialog->value(), 52);
+    QCOMPARE(dialog->labelText(), editor()->text(QStringLiteral("publish.build_msg_2")));
+    QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
+    dialog->grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/publish_progress.png"));
+
+    // Cancel: close_down at once, the stand-in ends, nothing is reported.
+    QPointer<QProcess> process = editor()->build_link.build_process;
+    press_cancel(dialog);
+    QVERIFY(wait_idle());
+    QVERIFY(!process);
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_bw_edit_publish::failures_data()
+{
+    QTest::addColumn<QString>("cue");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<QString>("reason");     // after "publish.build_error - "; "-" for no message
+
+    QTest::newRow("missing program") << QString() << false << QStringLiteral("*");
+    QTest::newRow("crash") << QStringLiteral("crash") << false << QStringLiteral("*");
+    QTest::newRow("exit before any message") << QStringLiteral("exit") << false << QStringLiteral("exit status 3");
+    QTest::newRow("exit after the start") << QStringLiteral("early") << false << QStringLiteral("exit status 2");
+    QTest::newRow("garbage") << QStringLiteral("garbage") << false << QStringLiteral("exit status 0");
+    QTest::newRow("build failed") << QStringLiteral("fail") << false << QStringLiteral("Stand-in failure.");
+    QTest::newRow("hang ended by cancel") << QStringLiteral("hang") << true << QStringLiteral("-");
+    QTest::newRow("silence ended by cancel") << QStringLiteral("idle") << true << QStringLiteral("-");
+}
+
+void tst_bw_edit_publish::failures()
+{
+    QFETCH(QString, cue);
+    QFETCH(bool, cancel);
+    QFETCH(QString, reason);
+
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, 0);
+    if (cue.isEmpty())
+        use_program(QString());
+    else
+        qputenv("BW_TEST_BUILD_CUE", cue.toUtf8());
+    editor()->publish_slot(QString(), 1);
+    QPointer<QProcess> process = editor()->build_link.build_process;
+    if (cancel)
+    {
+        QTRY_VERIFY(!cue.contains(QLatin1String("hang")) || editor()->build_link.build_socket);
+        QVERIFY(editor()->build_link.build_progress_dialog);
+        press_cancel(editor()->build_link.build_progress_dialog);
+    }
+    QVERIFY(wait_idle());
+    QVERIFY(!process);
+    if (reason == QLatin1String("-"))
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    else if (reason == QLatin1String("*"))
+        QVERIFY2(last_message().startsWith(editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - ")),
+                 qPrintable(last_message()));
+    else
+        QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - ") + reason);
+    QCOMPARE(messages.size(), reason == QLatin1String("-") ? 0 : 1);
+    QVERIFY(editor()->build_link.build_token.isEmpty());
+
+    // The next publish starts at once and works.
+    messages.clear();
+    use_program(QStringLiteral("bw_test_build_standin"));
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>again</p>").toBase64());
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(wait_idle());
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(browsers.size(), 1);
+    QVERIFY(http_get(QStringLiteral("/index.html")).endsWith(QLatin1String("<p>again</p>")));
+
+    const quint16 port = editor()->build_link.preview_port;
+    editor()->clear_editor(true);
+    QTcpServer bind;
+    QVERIFY2(bind.listen(QHostAddress::LocalHost, port), qPrintable(bind.errorString()));
+}
+
+void tst_bw_edit_publish::hostile_entries_preview()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, -1);
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    const QByteArray good = QByteArray("<p>kept</p>").toBase64();
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + good + ";../evil.html=" + good + ";/abs.html=" + good
+                                       + ";a\\b.html=" + good + ";c:d.html=" + good + ";bad.html=!!not*base64"
+                                       + ";buttons//x.png=" + good + ";buttons/y.png=" + good);
+    editor()->publish_slot(QString(), 3);
+    QVERIFY(wait_idle());
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QCOMPARE(editor()->build_link.served_file_names,
+             (QStringList{QStringLiteral("/favicon.ico"), QStringLiteral("/index.html"), QStringLiteral("/buttons/y.png")}));
+    QCOMPARE(editor()->build_link.served_file_data.at(0), file_bytes(program_folder.path() + QStringLiteral("/resources/favicon.ico")));
+    const QString log = bw_sync_fixture::editor_log();
+    for (const char* name : {"../evil.html", "/abs.html", "bad.html", "c:d.html", "buttons//x.png"})
+        QVERIFY2(log.contains(QStringLiteral("Build sent a file that was refused: ") + QLatin1String(name)), qPrintable(log));
+    QTRY_COMPARE(browsers, QStringList{QStringLiteral("|http://localhost:") + QString::number(editor()->build_link.preview_port)
+                                       + QStringLiteral("/")});
+    QCOMPARE(editor()->preview_run.try_again_state, 0);
+    QVERIFY(editor()->preview_run.start_time > 20000101000000);
+    QVERIFY(http_get(QStringLiteral("/")).endsWith(QLatin1String("<p>kept</p>")));
+    QVERIFY(http_get(QStringLiteral("/evil.html")).startsWith(QLatin1String("HTTP/1.1 404")));
+}
+
+void tst_bw_edit_publish::hostile_entries_export()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, -1);
+    const QString parent = folder->path() + QStringLiteral("/exports");
+    QVERIFY(QDir().mkpath(parent));
+    user.folder = parent + QStringLiteral("/course");
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    const QByteArray good = QByteArray("<p>x</p>").toBase64();
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + good + ";../../outside.html=" + good);
+    editor()->publish_slot(QString(), 7);
+    QVERIFY(wait_idle());
+    QVERIFY(last_message().startsWith(editor()->text(QStringLiteral("publish.export_failed"))));
+    QVERIFY(last_message().contains(QLatin1String("../../outside.html")));
+    // Nothing anywhere: not the folder, not beside it, not above it.
+    QVERIFY(!QFileInfo::exists(user.folder));
+    QCOMPARE(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QVERIFY(!QFileInfo::exists(folder->path() + QStringLiteral("/outside.html")));
+    QVERIFY(browsers.isEmpty());
+}
+
+void tst_bw_edit_publish::real_previews_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("child");
+    QTest::newRow("one screen") << 1 << 1;
+    QTest::newRow("all screens") << 3 << -1;
+    QTest::newRow("the content") << 5 << 0;
+}
+
+void tst_bw_edit_publish::real_previews()
+{
+    QFETCH(int, code);
+    QFETCH(int, child);
+
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(), shape(QStringLiteral("o1"), 10)),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString(), shape(QStringLiteral("o2"), 30))});
+    set_style();
+    use_program(QStringLiteral("bw4build"));
+    select(0, child);
+    editor()->publish_slot(QString(), code);
+    QPointer<QProgressDialog> dialog = editor()->build_link.build_progress_dialog;
+    QVERIFY(dialog);
+    QStringList labels;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&]() {
+        if (dialog && (labels.isEmpty() || labels.last() != dialog->labelText()))
+            labels << dialog->labelText();
+    });
+    watch.start(0);
+    QVERIFY(wait_idle(60000));
+    watch.stop();
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n')) + bw_sync_fixture::editor_log()));
+    QVERIFY(labels.contains(editor()->text(QStringLiteral("publish.build_msg_0"))));
+    QCOMPARE(editor()->build_link.build_feedback_key, QStringLiteral("publish.build_msg_3"));
+    QTRY_COMPARE(browsers.size(), 1);
+    QVERIFY(editor()->build_link.served_file_names.contains(QStringLiteral("/index.html")));
+    QVERIFY(editor()->build_link.served_file_names.contains(QStringLiteral("/favicon.ico")));
+    const QString index = http_get(QStringLiteral("/"));
+    QVERIFY2(index.startsWith(QLatin1String("HTTP/1.1 200 OK")), qPrintable(index.left(200)));
+    QVERIFY(http_get(QStringLiteral("/favicon.ico")).contains(QLatin1String("Content-type: image/x-icon")));
+}
+
+void tst_bw_edit_publish::real_cancel_and_kill()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    set_style();
+    use_program(QStringLiteral("bw4build"));
+    select(0, -1);
+
+    // Cancelled at once: the build ends without a word.
+    editor()->publish_slot(QString(), 3);
+    QVERIFY(editor()->build_link.build_progress_dialog);
+    press_cancel(editor()->build_link.build_progress_dialog);
+    QVERIFY(wait_idle(60000));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QVERIFY(browsers.isEmpty());
+
+    // Killed from outside mid-build: reported once.
+    editor()->publish_slot(QString(), 3);
+    QPointer<QProcess> process = editor()->build_link.build_process;
+    QVERIFY(process);
+    QVERIFY(process->waitForStarted(10000));
+    process->kill();
+    QVERIFY(wait_idle(60000));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(last_message().startsWith(editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - ")));
+}
+
+void tst_bw_edit_publish::real_export()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(), shape(QStringLiteral("o1"), 10)),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    set_style();
+    use_program(QStringLiteral("bw4build"));
+    select(0, -1);
+
+    // A new folder, parents and all.
+    user.folder = folder->path() + QStringLiteral("/out/new/course");
+    editor()->publish_slot(QString(), 7);
+    QVERIFY(wait_idle(60000));
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QVERIFY(browsers.isEmpty());
+    const QStringList kept = editor()->build_link.served_file_names;
+    QVERIFY(kept.contains(QStringLiteral("/favicon.ico")));
+    QStringList expected;
+    for (const QString& name : kept)
+        expected << name.mid(1);
+    expected.removeDuplicates();
+    expected.sort();
+    QCOMPARE(files_under(user.folder), expected);
+    for (int i = 0; i < kept.size(); ++i)
+        QCOMPARE(file_bytes(user.folder + kept.at(i)), editor()->build_link.served_file_data.at(i));
+    QVERIFY(QFileInfo(user.folder + QStringLiteral("/buttons")).isDir());
+    QCOMPARE(QDir(folder->path() + QStringLiteral("/out/new")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("course")});
+
+    // Into the same folder again: other files stay, built files are replaced.
+    QFile other(user.folder + QStringLiteral("/notes.txt"));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("mine");
+    other.close();
+    QFile stale(user.folder + kept.last());
+    QVERIFY(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stale.write("stale");
+    stale.close();
+    editor()->publish_slot(QString(), 7);
+    QVERIFY(wait_idle(60000));
+    QVERIFY(messages.isEmpty());
+    QCOMPARE(file_bytes(user.folder + QStringLiteral("/notes.txt")), QByteArray("mine"));
+    QCOMPARE(file_bytes(user.folder + kept.last()), editor()->build_link.served_file_data.last());
+
+    // A folder where a file must go: the export fails, naming it, and the
+    // folder stays as it was.
+    QFile::remove(user.folder + kept.last());
+    QVERIFY(QDir().mkdir(user.folder + kept.last()));
+    QFile first(user.folder + QStringLiteral("/favicon.ico"));
+    QVERIFY(first.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    first.write("old icon");
+    first.close();
+    const QStringList before = files_under(user.folder);
+    editor()->publish_slot(QString(), 7);
+    QVERIFY(wait_idle(60000));
+    QVERIFY(last_message().startsWith(editor()->text(QStringLiteral("publish.export_failed"))));
+    QVERIFY2(last_message().endsWith(user.folder + kept.last()), qPrintable(last_message()));
+    QCOMPARE(files_under(user.folder), before);
+    QCOMPARE(file_bytes(user.folder + QStringLiteral("/favicon.ico")), QByteArray("old icon"));
+    QVERIFY(QFileInfo(user.folder + kept.last()).isDir());
+    QCOMPARE(QDir(folder->path() + QStringLiteral("/out/new")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("course")});
+}
+
+QTEST_MAIN(tst_bw_edit_publish)
+#include "tst_bw_edit_publish.moc"
