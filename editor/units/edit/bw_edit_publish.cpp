@@ -45,17 +45,6 @@ bool screen_item_type(int type)
            && type != e_tree_item_type::old_version_local;
 }
 
-template <typename S>
-auto publishing_warnings(S* screen, int) -> decltype(screen->build_results_text(false, 0, false, false, true))
-{
-    return screen->build_results_text(false, 0, false, false, true);
-}
-template <typename S>
-QString publishing_warnings(S*, long)
-{
-    return QString();
-}
-
 } // namespace
 
 QString bw_edit::build_program_name(const QString& editor_base_name)
@@ -361,7 +350,7 @@ bool bw_edit::rules_coverage_check()
 
 QString bw_edit::screen_warnings(bw_screen* screen)
 {
-    return screen ? publishing_warnings(screen, 0) : QString();
+    return screen ? screen->build_results_text(false, 0, false, false, true) : QString();
 }
 
 void bw_edit::publish(int publish_type, QString item_id, QString browser_path_in)

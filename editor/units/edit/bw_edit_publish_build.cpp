@@ -48,17 +48,6 @@ bool image_size(const QString& path, QSize& size)
     return true;
 }
 
-// The screen's run mode and warnings come with the preview of a screen.
-template <typename S>
-auto reset_for_build(S* screen, int) -> decltype(screen->set_run_mode(2), void())
-{
-    screen->set_run_mode(2);
-}
-template <typename S>
-void reset_for_build(S*, long)
-{
-}
-
 } // namespace
 
 void bw_edit::build_message(connection_handler* socket, e_local_command command, const QString& message_text)
@@ -96,7 +85,7 @@ void bw_edit::send_close_down(connection_handler* socket)
 
 void bw_edit::prepare_screen_for_build(bw_screen* screen)
 {
-    reset_for_build(screen, 0);
+    screen->set_run_mode(2);
 }
 
 void bw_edit::apply_preview_overrides(bw_tag_record& record, int publish_type) const
