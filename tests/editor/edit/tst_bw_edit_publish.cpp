@@ -75,8 +75,8 @@ QString screen_record(const QString& bwid, const QString& name, const QString& e
 
 QString shape(const QString& id, int left)
 {
-    return QStringLiteral("<") + id + QStringLiteral("><otype>2</otype><position><left>") + QString::number(left)
-           + QStringLiteral("</left><top>20</top><width>80</width><height>40</height></position><layer>1</layer></") + id
+    return QStringLiteral("<bw_object-") + id + QStringLiteral("><otype>2</otype><position><left>") + QString::number(left)
+           + QStringLiteral("</left><top>20</top><width>80</width><height>40</height></position><layer>1</layer></bw_object-") + id
            + QStringLiteral(">");
 }
 
@@ -135,6 +135,7 @@ private slots:
     void checks_data();
     void checks();
     void single_screen_checks();
+    void warnings();
     void save_handshake();
 
     void start_request_data();
@@ -474,8 +475,8 @@ void tst_bw_edit_publish::checks_data()
     const QString prep = screen_record(QStringLiteral("screen-p"), QStringLiteral("000"), QStringLiteral("<screen_type>1</screen_type>"));
     const QString prep_start = screen_record(QStringLiteral("screen-p"), QStringLiteral("000"),
                                              QStringLiteral("<screen_type>1</screen_type>"),
-                                             QStringLiteral("<s1><otype>11</otype><position><left>10</left><top>10</top>"
-                                                            "<width>80</width><height>30</height></position></s1>"));
+                                             QStringLiteral("<bw_object-s1><otype>11</otype><position><left>10</left><top>10</top>"
+                                                            "<width>80</width><height>30</height></position></bw_object-s1>"));
     const QString cats = QStringLiteral("<bwcats><c1><cat_name>Alpha</cat_name><s_list></s_list></c1>"
                                         "<c2><cat_name>Beta</cat_name><s_list></s_list></c2>"
                                         "<c3><cat_name>Gamma</cat_name><s_list>screen-1</s_list></c3></bwcats>");
@@ -569,6 +570,45 @@ void tst_bw_edit_publish::single_screen_checks()
     QVERIFY(user.asked.isEmpty());
     QVERIFY(wait_idle());
     QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.build_error")) + QStringLiteral(" - Stand-in failure."));
+}
+
+void tst_bw_edit_publish::warnings()
+{
+    // A button alone on a screen: no title, no linked question, not in the results list.
+    QStringList screens;
+    for (int i = 1; i <= 3; ++i)
+        screens << screen_record(QStringLiteral("screen-%1").arg(i), QStringLiteral("00%1").arg(i), QString(),
+                                 QStringLiteral("<bw_object-b%1><otype>4</otype><position><left>10</left><top>10</top><width>80</width>"
+                                                "<height>30</height></position><layer>1</layer></bw_object-b%1>")
+                                     .arg(i));
+    start(content_record(QStringLiteral("screen-1,screen-2,screen-3")), screens);
+    const QString head = editor()->text(QStringLiteral("publish.warning")) + QStringLiteral("\n\n");
+    const QString more = editor()->text(QStringLiteral("publish.too_many_warnings"));
+
+    // One screen: its own warnings only, whole.
+    select(0, 1);
+    user.answers = {false};
+    editor()->publish_slot(QString(), 1);
+    QCOMPARE(user.asked.size(), 1);
+    QVERIFY(user.asked.first().startsWith(head));
+    const QString one = user.asked.first().mid(head.size());
+    QVERIFY2(one.startsWith(editor()->text(QStringLiteral("publish.screen_label")) + QStringLiteral(" 002\n")), qPrintable(one));
+    QVERIFY(one.size() < 500 && !one.endsWith(more));
+    QVERIFY(!editor()->build_link.build_active);
+
+    // Every screen: cut at 500 characters; No starts nothing.
+    user.asked.clear();
+    select(0, -1);
+    user.answers = {false};
+    editor()->publish_slot(QString(), 3);
+    QCOMPARE(user.asked.size(), 1);
+    const QString all = user.asked.first().mid(head.size());
+    QVERIFY2(one.size() * 3 > 500, qPrintable(one));
+    QCOMPARE(all.size(), 500 + more.size());
+    QVERIFY(all.endsWith(more));
+    QVERIFY(all.startsWith(editor()->text(QStringLiteral("publish.screen_label")) + QStringLiteral(" 001\n")));
+    QVERIFY(!editor()->build_link.build_active);
+    QVERIFY(!editor()->build_link.build_progress_dialog);
 }
 
 void tst_bw_edit_publish::save_handshake()

@@ -35,6 +35,7 @@
 #include "bw_button_holder.h"
 #include "bw_edit.h"
 #include "bw_item_common.h"
+#include "bw_edit_preview_owner.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
 #include "bw_screen.h"
@@ -979,13 +980,14 @@ void tst_edit_layout::view_toggles()
 void tst_edit_layout::preview_server_closed()
 {
     bw_edit editor(nullptr, spec, QString());
-    auto* server_open = new bw_server(&editor);
-    QVERIFY(server_open->listen(QHostAddress::LocalHost, 0));
+    bw_edit_preview_owner owner(editor);
+    auto* server_open = new bw_preview_http(&editor, owner);
+    QVERIFY(server_open->listen(0));
     editor.build_link.preview_server = server_open;
-    QPointer<bw_server> watch = server_open;
+    QPointer<bw_preview_http> watch = server_open;
     editor.display_settings();
     QVERIFY(!editor.build_link.preview_server);
-    QVERIFY(!server_open->isListening());
+    QCOMPARE(server_open->port(), quint16(0));
     QTRY_VERIFY(!watch);
     // Nothing open: nothing to close.
     QVERIFY(!editor.display_settings().isEmpty());
