@@ -64,6 +64,10 @@ async function resume(page, check) {
     page.once('dialog', (dialog) => dialog.accept());
     await click(page, control, '#bw_finish_button');
     await shown(page, 'end_exam.html');
+    // This version shows the result without a step-through.
+    await until(() => control.evaluate(() => bw_run.finished), 'the finished run');
+    check(!(await control.locator('#bw_review_advice').isVisible()), 'no step-through advice');
+    check((await control.locator('#bw_forward_button').getAttribute('aria-disabled')) === 'true', 'no step-through');
 }
 
 run(async (check) => {

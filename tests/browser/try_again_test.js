@@ -74,6 +74,16 @@ run(async (check) => {
     await click(page, control, '#bw_back_button');
     results = await shown(page, 'end_exam.html');
 
+    // Keeping the result asks first; refused, nothing is posted.
+    let confirmation = '';
+    page.once('dialog', (dialog) => {
+        confirmation = dialog.message();
+        dialog.dismiss();
+    });
+    await results.locator('input[type="submit"][value="Keep this result"]').click();
+    await until(() => confirmation !== '', 'the keep-result question');
+    check(confirmation === 'Keep this result and end the test?', 'the keep-result question: ' + confirmation);
+
     // The second attempt, without fetching the start page again.
     await results.locator('form input[type="submit"]').first().click();
     q1 = await shown(page, 'q1.html');
