@@ -48,6 +48,22 @@ run(async (check) => {
             s.elements.map((e) => e.options), s.limits), [screen, screen.elements.map(page_marks)]);
         check(JSON.stringify(got) === JSON.stringify(screen.expected),
               screen.case + ': expected ' + JSON.stringify(screen.expected) + ', got ' + JSON.stringify(got));
+        if (screen.feedback) {
+            // The page's rules name an element by its id and list the objects they show.
+            const rules = screen.feedback.map((r) => [r[0], r[1], r[2], r[3], r[4] >= 0 ? 'e' + r[4] : '', [r[5]]]);
+            const shown = await frame.evaluate(([s, marks, rules]) => {
+                let raw = 0;
+                const elements = s.elements.map((e, i) => {
+                    const r = bw_score_element(e.type, marks[i], e.answer, e.options);
+                    if (r.counted) {
+                        raw += r.score;
+                    }
+                    return { id: 'e' + i, counted: r.counted, score: r.score, min: r.min, max: r.max };
+                });
+                return bw_feedback_shown(rules, s.limits, elements, raw).join('');
+            }, [screen, screen.elements.map(page_marks), rules]);
+            check(shown === screen.expected_feedback, screen.case + ': shows ' + shown + ', expected ' + screen.expected_feedback);
+        }
     }
     check(browser.errors.length === 0, 'errors in the page: ' + browser.errors.join('; '));
     await browser.close();

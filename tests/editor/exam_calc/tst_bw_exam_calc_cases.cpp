@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 class tst_bw_exam_calc_cases : public QObject
@@ -180,6 +181,19 @@ void tst_bw_exam_calc_cases::screens()
     s.limits = joined_numbers(screen.value("limits").toArray());
     const QJsonArray expected = screen.value("expected").toArray();
     s.reported = joined_numbers(expected);
+    QStringList rules;
+    for (const QJsonValue& r : screen.value("feedback").toArray())
+    {
+        const QJsonArray rule = r.toArray();
+        const int element = rule.at(4).toInt();
+        rules << QStringList{QString::number(rule.at(0).toInt()), QString::number(rule.at(1).toInt()),
+                             QString::number(rule.at(2).toInt()), QString::number(rule.at(3).toInt()),
+                             element >= 0 ? QStringLiteral("e%1").arg(element) : QString(), rule.at(5).toString()}
+                     .join(QStringLiteral("bw8t"));
+    }
+    s.feedback = rules.join(QStringLiteral("bwfb77"));
+    if (!rules.isEmpty())
+        s.text += QStringLiteral("__all_feedback_text__");
     s.text += QStringLiteral("S");
 
     preview_run_record run;
@@ -193,6 +207,16 @@ void tst_bw_exam_calc_cases::screens()
     const bool full = expected.at(2).toInt() == expected.at(0).toInt();
     QCOMPARE(run.passed_results_text.endsWith(QLatin1Char('S')), full);
     QCOMPARE(run.failed_results_text.endsWith(QLatin1Char('S')), !full);
+    // The feedback texts the rules show, in rule order.
+    if (screen.contains("expected_feedback"))
+    {
+        QString shown;
+        const QRegularExpression text(QStringLiteral("\\[([A-Z])\\]"));
+        auto it = text.globalMatch(run.passed_results_text + run.failed_results_text);
+        while (it.hasNext())
+            shown += it.next().captured(1);
+        QCOMPARE(shown, screen.value("expected_feedback").toString());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_bw_exam_calc_cases)
