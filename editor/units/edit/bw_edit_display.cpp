@@ -6,8 +6,8 @@
 #include <QTextEdit>
 
 #include "bw_paste_box.h"
+#include "bw_preview_http.h"
 #include "bw_screen.h"
-#include "bw_server.h"
 #include "bw_splitter.h"
 #include "bw_table_widget.h"
 

@@ -26,6 +26,7 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QUuid>
 
@@ -40,7 +41,8 @@
 #include "bw_paste_box.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
-#include "bw_server.h"
+#include "bw_edit_preview_owner.h"
+#include "bw_preview_http.h"
 #include "bw_shaded_rect.h"
 #include "bw_splitter.h"
 #include "bw_sync_fixture.h"
@@ -980,15 +982,19 @@ void tst_edit_layout::view_toggles()
 void tst_edit_layout::preview_server_closed()
 {
     bw_edit editor(nullptr, spec, QString());
-    bw_edit_preview_owner owner(editor);
-    auto* server_open = new bw_preview_http(&editor, owner);
+    editor.build_link.preview_owner = std::make_shared<bw_edit_preview_owner>(editor);
+    auto* server_open = new bw_preview_http(&editor, *editor.build_link.preview_owner);
     QVERIFY(server_open->listen(0));
+    const quint16 port = server_open->port();
+    QVERIFY(port != 0);
     editor.build_link.preview_server = server_open;
     QPointer<bw_preview_http> watch = server_open;
     editor.display_settings();
     QVERIFY(!editor.build_link.preview_server);
-    QCOMPARE(server_open->port(), quint16(0));
     QTRY_VERIFY(!watch);
+    // The port is free again.
+    QTcpServer again;
+    QVERIFY(again.listen(QHostAddress::LocalHost, port));
     // Nothing open: nothing to close.
     QVERIFY(!editor.display_settings().isEmpty());
 }
