@@ -29,9 +29,9 @@ class bw_background;
 // Sources by behaviour: bw_screen.cpp (records, objects and showing),
 // bw_screen_changes.cpp (change relay, undo and redo), bw_screen_style.cpp
 // (style and backgrounds), bw_screen_arrange.cpp (selection and arrangement),
-// bw_screen_relays.cpp (slots whose work belongs to the preview side),
 // bw_screen_run_mode.cpp (preview run modes and answers),
-// bw_screen_results.cpp (the results text).
+// bw_screen_results.cpp (the results text), bw_screen_clipboard.cpp (copy,
+// paste, question entry), bw_screen_menus.cpp (the object menu).
 class bw_screen : public QObject
 {
     Q_OBJECT
@@ -136,6 +136,17 @@ public:
     void group_objects();
     void ungroup_objects();
     void select_all();
+
+    // Clipboard and question entry: the content editor's edit commands and
+    // its paste box. The clipboard holds the objects enciphered with cipher.
+    void copy_object(bool cut);
+    void paste_object();
+    void duplicate_object();
+    // Entries "label<bwsp>target"; the target is an object id or "magic_entry".
+    QStringList paste_targets();
+    void enter_question_text(QString target, QString text);
+    // The short text of a text or drag object that paste targets and menus show.
+    static QString short_text(const bw_object* object);
 
 signals:
     void add_change_to_queue(QString bwid, QString label, QString tag, QString data, QString undo_tag,
