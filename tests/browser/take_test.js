@@ -172,8 +172,14 @@ async function timer_extra(page, check) {
     const control = control_frame(page);
     await page.clock.runFor(24 * 60 * 1000);
     check((await control.locator('#bw_count_down').textContent()) === '8:00', 'eight minutes are left with the extra two');
+    // A version whose candidates see no result says only that the test is finished.
+    await control.evaluate(() => { g_options[0] = 0; });
     await page.clock.runFor(8 * 60 * 1000);
     await shown(page, 'end_exam.html');
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the finished text');
+    check((await view.innerText()).trim() === 'You have finished.', 'the finished text: ' + await view.innerText());
+    check(!(await page.locator('#bw_screen_frame').isVisible()), 'no result is shown');
 }
 
 async function timer(page, check) {
