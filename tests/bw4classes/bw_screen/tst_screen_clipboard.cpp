@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using editor = bw_test_content_editor;
@@ -99,6 +100,7 @@ private slots:
     void links_follow_the_copy();
     void paste_offset_and_second_paste();
     void cut_then_paste_lands_in_place();
+    void cut_without_the_cipher_keeps_the_objects();
     void duplicate();
     void order_shape_text_picture();
     void foreign_clipboard_texts_data();
@@ -236,6 +238,9 @@ void tst_screen_clipboard::paste_offset_and_second_paste()
     QCOMPARE(selected_ids(screen), QStringList{screen->objects[3]->id});
     QVERIFY(ed.entry_for("S1"));
     QVERIFY(ed.entry_for("S1")->tags().contains("object_list"));
+    // Pasted objects count as made since loading: discarding removes them.
+    screen->discard_changes();
+    QCOMPARE(screen->objects.size(), 2);
 }
 
 void tst_screen_clipboard::cut_then_paste_lands_in_place()
@@ -250,6 +255,20 @@ void tst_screen_clipboard::cut_then_paste_lands_in_place()
     QCOMPARE(screen->objects.size(), 1);
     QCOMPARE(place(screen->objects[0]), QPoint(100, 50));
     QVERIFY(screen->objects[0]->id != uid(1));
+}
+
+void tst_screen_clipboard::cut_without_the_cipher_keeps_the_objects()
+{
+    editor ed;
+    bw_screen* screen = ed.make_screen(shapes_record(2));
+    ed.show(screen);
+    screen->select_all();
+    QTemporaryDir empty;
+    bw_tag_record::set_program_folder(empty.path());
+    screen->copy_object(true);
+    bw_tag_record::set_program_folder(QString());
+    QCOMPARE(screen->objects.size(), 2);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("before"));
 }
 
 void tst_screen_clipboard::duplicate()
