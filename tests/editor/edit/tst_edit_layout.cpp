@@ -36,7 +36,6 @@
 #include "bw_button_holder.h"
 #include "bw_edit.h"
 #include "bw_item_common.h"
-#include "bw_edit_preview_owner.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
 #include "bw_screen.h"
