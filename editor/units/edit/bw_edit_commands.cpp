@@ -11,7 +11,7 @@
 void bw_edit::copy_object()
 {
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // clipboard pending
+        screen->copy_object(false);
 }
 
 void bw_edit::cut_object()
@@ -19,7 +19,7 @@ void bw_edit::cut_object()
     if (updating || version_shown != -1)
         return;
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // clipboard pending
+        screen->copy_object(true);
 }
 
 void bw_edit::paste_object()
@@ -27,7 +27,7 @@ void bw_edit::paste_object()
     if (updating || version_shown != -1)
         return;
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // clipboard pending
+        screen->paste_object();
 }
 
 void bw_edit::duplicate_object()
@@ -35,7 +35,7 @@ void bw_edit::duplicate_object()
     if (updating || version_shown != -1)
         return;
     if (bw_screen* screen = shown_screen(version_shown))
-        (void)screen; // clipboard pending
+        screen->duplicate_object();
 }
 
 void bw_edit::delete_object()
@@ -220,12 +220,12 @@ void bw_edit::ask_for_pasteboard(QString object_id)
 QStringList bw_edit::paste_box_targets()
 {
     if (bw_screen* screen = shown_screen(version_shown))
-        { (void)screen; return QStringList(); } // clipboard pending
+        return screen->paste_targets();
     return QStringList();
 }
 
 void bw_edit::paste_text_into_object(QString target, QString text_in)
 {
     if (bw_screen* screen = shown_screen(version_shown))
-        { (void)screen; (void)target; (void)text_in; } // clipboard pending
+        screen->enter_question_text(target, text_in);
 }

@@ -206,6 +206,7 @@ private slots:
     void panel_enabling_data();
     void panel_enabling();
 
+    void pasteboard_menu_order();
     void pasteboard_hand_over();
     void pasteboard_plain_text();
 
@@ -666,6 +667,10 @@ void tst_edit_layout::command_guards_data()
     // command, then whether it acts with: next version, next version updating, old version, old version updating
     const QList<QPair<const char*, QList<bool>>> table = {
         {"select_all", {true, true, true, true}},
+        {"copy_object", {true, true, true, true}},
+        {"cut_object", {true, false, false, false}},
+        {"paste_object", {true, false, false, false}},
+        {"duplicate_object", {true, false, false, false}},
         {"delete_object", {true, false, false, false}},
         {"group_objects", {true, false, false, false}},
         {"ungroup_objects", {true, false, false, false}},
@@ -709,6 +714,9 @@ void tst_edit_layout::command_guards()
         screen->select_all();
     if (command == QLatin1String("ungroup_objects"))
         screen->group_objects();
+    QApplication::clipboard()->setText(QStringLiteral("nothing copied"));
+    if (command == QLatin1String("paste_object"))
+        screen->copy_object(false);
     const int objects_before = live_count(screen);
     const QStringList groups_before = screen->groups;
     QMap<QString, QString> places;
@@ -723,8 +731,12 @@ void tst_edit_layout::command_guards()
     bool acted = false;
     if (command == QLatin1String("select_all"))
         acted = selected_count(screen) == 3;
-    else if (command == QLatin1String("delete_object"))
+    else if (command == QLatin1String("copy_object"))
+        acted = QApplication::clipboard()->text() != QLatin1String("nothing copied");
+    else if (command == QLatin1String("delete_object") || command == QLatin1String("cut_object"))
         acted = live_count(screen) == 0;
+    else if (command == QLatin1String("paste_object") || command == QLatin1String("duplicate_object"))
+        acted = live_count(screen) == objects_before + 3;
     else if (command.contains(QLatin1String("group")))
         acted = screen->groups != groups_before;
     else if (command == QLatin1String("create_shape"))
@@ -1141,6 +1153,65 @@ void tst_edit_layout::panel_enabling()
                                                       e->score_max_type_box, e->max_score_box, e->min_score_box})
         state += w->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(state, enabled);
+}
+
+void tst_edit_layout::pasteboard_menu_order()
+{
+    auto text_object = [](const QString& id, int top, const QString& words) {
+        return object(id, 1, 20 + top, QStringLiteral("<bwml>0<bws>0<bws>") + words + QStringLiteral("</bwml>"));
+    };
+    const QString objects = object(QStringLiteral("bw_object-f1"), 8, 300,
+                                   QStringLiteral("<marks_array>Paris<q3m>100</marks_array>"))
+                            + text_object(QStringLiteral("bw_object-t1"), 0, QStringLiteral("Question Stem"))
+                            + text_object(QStringLiteral("bw_object-t2"), 40, QStringLiteral("Answer 1"))
+                            + text_object(QStringLiteral("bw_object-t3"), 80, QStringLiteral("Answer 2"));
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), objects)});
+    open();
+    show_first_screen();
+    bw_paste_box* box = editor()->paste_box;
+    box->setPlainText(QStringLiteral("one two three"));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box->viewport(), &event);
+
+    const QStringList menu = user.menu_texts;
+    QVERIFY2(menu.size() > 7, qPrintable(menu.join(QLatin1Char('|'))));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(menu.at(i).startsWith(editor()->text(QStringLiteral("ob_graphic_text.paste_into"))),
+                 qPrintable(menu.at(i)));
+    QVERIFY(menu.at(0).contains(QLatin1String("Question Stem")));
+    QVERIFY(menu.at(3).startsWith(editor()->text(QStringLiteral("ob_graphic_field.paste_into"))));
+    QCOMPARE(menu.at(4), editor()->text(QStringLiteral("magic_paste")));
+    QCOMPARE(menu.at(5), QStringLiteral("-"));
+    QVERIFY(!menu.at(6).isEmpty() && menu.at(6) != QLatin1String("-"));
+
+    bw_screen* screen = next_screen(0);
+    auto object_named = [screen](const QString& id) -> bw_object* {
+        for (const QPointer<bw_object>& o : screen->objects)
+            if (o && o->id == id)
+                return o;
+        return nullptr;
+    };
+    // A selection goes over alone.
+    QTextCursor cursor = box->textCursor();
+    cursor.setPosition(4);
+    cursor.setPosition(7, QTextCursor::KeepAnchor);
+    box->setTextCursor(cursor);
+    user.choose = menu.at(2);
+    QApplication::sendEvent(box->viewport(), &event);
+    const QString third = object_named(QStringLiteral("bw_object-t3"))->data.get_tag(QStringLiteral("bwml"));
+    QVERIFY2(third.endsWith(QLatin1String("<bws>two")), qPrintable(third));
+    // Nothing selected: the whole box.
+    cursor.clearSelection();
+    box->setTextCursor(cursor);
+    user.choose = menu.at(3);
+    QApplication::sendEvent(box->viewport(), &event);
+    QVERIFY(object_named(QStringLiteral("bw_object-f1"))->data.get_tag(QStringLiteral("marks_array"))
+                .startsWith(QLatin1String("one two three<q3m>")));
+    // An object asking for the pasteboard gets the same hand-over.
+    emit screen->ask_for_pasteboard_action(QStringLiteral("bw_object-t2"));
+    QVERIFY(object_named(QStringLiteral("bw_object-t2"))->data.get_tag(QStringLiteral("bwml"))
+                .endsWith(QLatin1String("<bws>one two three")));
 }
 
 void tst_edit_layout::pasteboard_hand_over()
