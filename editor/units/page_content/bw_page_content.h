@@ -173,6 +173,9 @@ private:
     // rebuilt with every fill, so pushes touch only the rows of their item.
     QHash<QString, QList<QVector<QTableWidgetItem*>>> found_rows;
     QStringList type_names;
+    // Loaded once: reading an icon file per row dominated large fills.
+    QVector<QIcon> kind_icons;
+    QIcon kind_icon(int c_type);
     QStringList status_names;
     QStringList course_order;
 };

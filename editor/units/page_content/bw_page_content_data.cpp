@@ -362,7 +362,7 @@ void bw_page_content::refresh_found_rows(int column, QString bwid, QString text)
         for (const QVector<QTableWidgetItem*>& cells : found_rows.value(bwid))
         {
             if (column == 3 && index >= 0)
-                cells.at(2)->setIcon(QIcon(content_kinds::icon(content_list.at(index).c_type)));
+                cells.at(2)->setIcon(kind_icon(content_list.at(index).c_type));
             QTableWidgetItem* cell = cells.value(column);
             if (!cell || cell->text() == text)
                 continue;

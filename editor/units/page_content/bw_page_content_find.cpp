@@ -60,6 +60,16 @@ void bw_page_content::index_content_list()
         content_positions.insert(content_list.at(i).bwid, i);
 }
 
+QIcon bw_page_content::kind_icon(int c_type)
+{
+    if (kind_icons.isEmpty())
+    {
+        for (int kind = 0; kind <= 4; ++kind)
+            kind_icons.append(QIcon(content_kinds::icon(kind)));
+    }
+    return c_type >= 0 && c_type < kind_icons.size() ? kind_icons.at(c_type) : QIcon();
+}
+
 QString bw_page_content::shown_bwid() const
 {
     return current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).bwid
@@ -288,7 +298,7 @@ void bw_page_content::fill_found_table()
             tick->setFlags(Qt::NoItemFlags);
         found_table->setItem(row, 1, tick);
 
-        auto* name = new QTableWidgetItem(QIcon(content_kinds::icon(entry.c_type)), entry.name);
+        auto* name = new QTableWidgetItem(kind_icon(entry.c_type), entry.name);
         name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (grouped && (is_heading || entry.c_type == 0))
         {
