@@ -31,6 +31,7 @@
 #include "bw_time_scale.h"
 #include "connection_handler.h"
 #include "bw_tree_item.h"
+#include "version_entry.h"
 
 namespace
 {
@@ -141,6 +142,8 @@ private slots:
     void start_request_data();
     void start_request();
     void start_request_velmoor_and_measurements();
+    void old_version_style_data();
+    void old_version_style();
     void progress_and_cancel();
     void failures_data();
     void failures();
@@ -754,6 +757,70 @@ void tst_bw_edit_publish::start_request_velmoor_and_measurements()
     QVERIFY(request.get_tag(QStringLiteral("bw_content_record")).contains(QLatin1String("exM</screen_id>")));
     QCOMPARE(bw_tag_record(request.get_tag(QStringLiteral("style_settings"))).get_tag_int(measured), 37);
     QCOMPARE(user.asked.first(), editor()->text(QStringLiteral("publish_check")));
+}
+
+void tst_bw_edit_publish::old_version_style_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("style_txt");
+    QTest::addColumn<QString>("style_q");
+    QTest::addColumn<QString>("settings");     // "-": the build stops
+
+    QTest::newRow("style.txt") << QStringLiteral("c_1_v1") << QStringLiteral("<a>txt</a>") << QStringLiteral("<a>q</a>")
+                               << QStringLiteral("<a>txt</a>");
+    QTest::newRow("empty style.txt, style.q") << QStringLiteral("c_1_v1") << QString() << QStringLiteral("<a>q</a>")
+                                              << QStringLiteral("<a>q</a>");
+    QTest::newRow("no style files") << QStringLiteral("c_1_v1") << QStringLiteral("-") << QStringLiteral("-") << QString();
+    QTest::newRow("parent folder") << QStringLiteral("../c_1_v1") << QString() << QString() << QStringLiteral("-");
+    QTest::newRow("path") << QStringLiteral("a/b") << QString() << QString() << QStringLiteral("-");
+    QTest::newRow("hidden") << QStringLiteral(".c_1_v1") << QString() << QString() << QStringLiteral("-");
+    QTest::newRow("empty") << QString() << QString() << QString() << QStringLiteral("-");
+}
+
+void tst_bw_edit_publish::old_version_style()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, style_txt);
+    QFETCH(QString, style_q);
+    QFETCH(QString, settings);
+
+    start(content_record(QStringLiteral("screen-1"), covering_rules + QStringLiteral("<version0><version_file>") + file
+                                                        + QStringLiteral("</version_file></version0>")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    const QString folder_path = editor()->data_folder + QStringLiteral("bwcontent/") + file + QStringLiteral("/");
+    if (settings != QLatin1String("-"))
+    {
+        QVERIFY(QDir().mkpath(folder_path));
+        if (style_txt != QLatin1String("-"))
+            QVERIFY(bw_tag_record(style_txt).write_text_file(folder_path + QStringLiteral("style.txt")));
+        if (style_q != QLatin1String("-"))
+            QVERIFY(bw_tag_record(style_q).write_text_file(folder_path + QStringLiteral("style.q")));
+    }
+    // The old version as the tree holds it once its file is read: its stored
+    // record, no screens here.
+    version_entry old;
+    old.version = 0;
+    old.data = bw_tag_record(QStringLiteral("<bwid>c-1</bwid><name>Old</name><random_order>1</random_order>"));
+    editor()->version_list.append(old);
+    editor()->version_shown = 0;
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+    editor()->publish(6, QStringLiteral("c-1"), QString());
+    editor()->publish_after_save();
+    QVERIFY(wait_idle());
+    if (settings == QLatin1String("-"))
+    {
+        QCOMPARE(last_message(), editor()->text(QStringLiteral("publish.bad_version_file")));
+        QVERIFY(!QFileInfo::exists(record_path));
+        return;
+    }
+    const bw_tag_record request(QString::fromUtf8(file_bytes(record_path)));
+    QCOMPARE(request.get_tag(QStringLiteral("publish_type")), QStringLiteral("6"));
+    QCOMPARE(request.get_tag(QStringLiteral("style_folder")), folder_path);
+    QCOMPARE(request.get_tag(QStringLiteral("style_settings")), settings);
+    // The old version's own record, as stored: no preview overrides for the whole content.
+    QCOMPARE(request.get_tag(QStringLiteral("bw_content_record")), old.data.data);
 }
 
 void tst_bw_edit_publish::progress_and_cancel()
