@@ -395,6 +395,18 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             continue;
         }
         const QString value = record.get_tag(key);
+        if (shown && key == QLatin1String("version_instigator") && editor && local_content_edit)
+        {
+            // A new version was published: the editor shows it from the stored record.
+            const QString stored = content_table ? content_table->get_record(bwid) : QString();
+            if (!stored.isEmpty())
+            {
+                const bool was_updating = editor->updating;
+                editor->clear_editor(false);
+                editor->display_versions_and_screens(stored);
+                editor->updating = was_updating;
+            }
+        }
         if (shown)
         {
             content_list[current_index].record.set_tag(key, value);

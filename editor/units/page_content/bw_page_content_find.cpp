@@ -591,6 +591,14 @@ void bw_page_content::display_individual(QString bwid)
     }
     if (editor && editor->tree)
         editor->tree->setHeaderLabel(entry.name);
+    if (editor)
+    {
+        editor->clear_editor(false);
+        // Courses and messages have no screens; a connection without its own
+        // screen table opens nothing in the editor.
+        if (content_kinds::has_screens(entry.c_type) && local_content_edit)
+            editor->display_versions_and_screens(entry.record.data);
+    }
     apply_individual_display_level();
     if (tab_widget)
     {
