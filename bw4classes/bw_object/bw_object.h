@@ -214,7 +214,8 @@ public:
     void show_pressed(bool down);
     void show_feedback_links(bool show);
     void set_link_hidden(int hidden, bool edit_stays_visible);
-    // An answer's place in its range in hundredths of a per cent; 0 for an empty range.
+    // A score's place in its range in hundredths of a per cent, within the int
+    // range; 0 for an empty range.
     static qint64 result_proportion(qint64 mark, qint64 lowest, qint64 highest);
 
     // Results text, images for the build, media and links.

@@ -74,16 +74,17 @@ qint64 bw_object::result_proportion(qint64 mark, qint64 lowest, qint64 highest)
 {
     if (highest == lowest)
         return 0;
-    // Stored marks may span the whole 64-bit range; then the share is
-    // formed in floating point.
+    // Stored marks may span the whole 64-bit range and a scaled screen score
+    // may lie far outside its range; then the share is formed in floating
+    // point. Either way it is cut into the int range the displays take.
     qint64 above = 0;
     qint64 range = 0;
     qint64 product = 0;
     if (!__builtin_sub_overflow(mark, lowest, &above) && !__builtin_sub_overflow(highest, lowest, &range)
         && !__builtin_mul_overflow(above, 10000, &product))
-        return product / range;
-    return static_cast<qint64>(std::trunc((static_cast<double>(mark) - static_cast<double>(lowest)) * 10000.0
-                                          / (static_cast<double>(highest) - static_cast<double>(lowest))));
+        return bw_marks_array::whole_mark(static_cast<double>(product / range));
+    return bw_marks_array::whole_mark(std::trunc((static_cast<double>(mark) - static_cast<double>(lowest)) * 10000.0
+                                                 / (static_cast<double>(highest) - static_cast<double>(lowest))));
 }
 
 void bw_object::show_result_marks(bool show_ticks, int score_display)

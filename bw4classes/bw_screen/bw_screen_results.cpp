@@ -12,7 +12,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -80,23 +79,6 @@ struct mark_range
         return l;
     }
 };
-
-// The score's place from min to max in hundredths of a per cent, cut toward
-// zero; a scaled score may be far outside the range, so the product is
-// formed in floating point when it would not fit.
-int proportion_of(qint64 score, qint64 min, qint64 max)
-{
-    if (max == min)
-        return 0;
-    qint64 above = 0;
-    qint64 range = 0;
-    qint64 product = 0;
-    if (!__builtin_sub_overflow(score, min, &above) && !__builtin_sub_overflow(max, min, &range)
-        && !__builtin_mul_overflow(above, 10000, &product))
-        return bw_marks_array::whole_mark(static_cast<double>(product / range));
-    return bw_marks_array::whole_mark(std::trunc((static_cast<double>(score) - static_cast<double>(min)) * 10000.0
-                                                 / (static_cast<double>(max) - static_cast<double>(min))));
-}
 
 struct mark_triple
 {
@@ -555,8 +537,9 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
         const QRectF rect = preview_scene->sceneRect();
         bar->area_height = static_cast<int>(rect.height());
         auto to_int = [](qint64 value) { return bw_marks_array::whole_mark(static_cast<double>(value)); };
+        const auto proportion = bw_object::result_proportion(limited.score, limited.min, limited.max);
         bar->display_bar(to_int(limited.max), to_int(limited.min), to_int(limited.score),
-                         proportion_of(limited.score, limited.min, limited.max), style_settings,
+                         static_cast<int>(proportion), style_settings,
                          T("ob_results_text.overall_score") + ":", static_cast<int>(rect.width()),
                          static_cast<int>(rect.height()), 0);
     }
