@@ -121,6 +121,7 @@ private:
     QString id_prefix;
     qint64 lines_per_block = 1;
     qint64 current_block = -1;
+    qint64 last_direct_block = -1;    // block of the last single-line read
     QList<qint64> free_rows;
     QHash<QString, qint64> index;
     e_encryption_type encoding = encryption_enciphered;

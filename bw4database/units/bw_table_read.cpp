@@ -172,8 +172,11 @@ QString bw_table::record_at(qint64 row, bool whole_block, line_state& state)
                            + base_path + QStringLiteral(" Line number: ") + QString::number(line)
                            + QStringLiteral(" Block number: ") + QString::number(block)
                            + QStringLiteral(" Row number: ") + QString::number(row);
-    if (block != current_block && !whole_block)
+    // A second lookup in the same block reads the block whole: opening an
+    // item looks up its records one after the other, mostly block by block.
+    if (block != current_block && !whole_block && block != last_direct_block)
     {
+        last_direct_block = block;
         QString stored;
         const int found = read_line_direct(block, line, stored);
         if (found == 1)

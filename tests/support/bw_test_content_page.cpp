@@ -203,4 +203,12 @@ void bw_test_content_page::apply_pushed_content(const QString& item_text)
             editor->cuid.line_edit->setText(value);
     }
     editor->updating = was_updating;
+    // The new screen order reaches the editor as a content-edit item of the
+    // open item once its record holds it.
+    if (tags.contains(QLatin1String("<tag>screen_list</tag>")))
+        editor->update_content_edit(QStringLiteral("<bwid>") + bwid
+                                    + QStringLiteral("</bwid><tags_changed><tag>screen_list</tag></tags_changed>"
+                                                     "<data_changed><screen_list>")
+                                    + values.get_tag(QStringLiteral("screen_list"))
+                                    + QStringLiteral("</screen_list></data_changed>"));
 }

@@ -4,6 +4,7 @@
 #include "bw_tag_record.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server_edit.h"
+#include "bw_test_server_screens.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -753,6 +754,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_reply::message(QStringLiteral("<cmd>status_information</cmd>") + sync_settings.status_information);
     if (bw_test_server_edit::handles(cmd))
         return bw_test_server_edit::of(*this).answer(r);
+    if (bw_test_server_screens::handles(cmd))
+        return bw_test_server_screens::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 

@@ -79,20 +79,37 @@ qint64 lines_per_block(const QString& table_type)
 }
 
 // Element names, and dotted paths of them, as the records use them.
+// Neither may break the tagged text it travels in or the comma-joined list of
+// changed objects; an object's key ("bw_object-" + UUID + "." + key) holds
+// "-", and a screen template's id is the name its author typed, blanks and all.
+bool plain_text(const QString& text)
+{
+    for (const QChar ch : text)
+        if (ch == QLatin1Char('<') || ch == QLatin1Char('>') || ch == QLatin1Char(',') || ch.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
 bool is_plain_tag(const QString& tag)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_]+(\\.[A-Za-z0-9_]+)*$"));
-    if (tag.size() > 200 || !pattern.match(tag).hasMatch())
+    if (tag.isEmpty() || tag.size() > 200 || !plain_text(tag))
         return false;
-    // No change may move a record to another id.
-    return !tag.split(QLatin1Char('.')).contains(QStringLiteral("bwid"));
+    for (const QString& part : tag.split(QLatin1Char('.')))
+    {
+        // No change may move a record to another id.
+        if (part.isEmpty() || part == QLatin1String("bwid"))
+            return false;
+        for (const QChar ch : part)
+            if (ch.isSpace())
+                return false;
+    }
+    return true;
 }
 
 // Record ids become table keys and entries of the comma-joined changed-object list.
 bool is_plain_id(const QString& id)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.-]+$"));
-    return !id.isEmpty() && id.size() <= max_id_length && pattern.match(id).hasMatch();
+    return !id.isEmpty() && id.size() <= max_id_length && plain_text(id);
 }
 
 bool is_plain_db_name(const QString& name)

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QGraphicsItem>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QMultiHash>
@@ -23,6 +24,7 @@
 #include "e_scale_type.h"
 #include "e_tree_item_type.h"
 #include "preview_run_record.h"
+#include "screen_change_set.h"
 #include "version_entry.h"
 
 class QAction;
@@ -236,6 +238,12 @@ public:
     QList<QGraphicsItem*> pending_removals;
     QGraphicsRectItem* preview_screen_frame = nullptr;   // owned by the preview scene
     QPointer<QActionGroup> grid_group;
+    // The change queue's own state; change_queue is its view (pending_changes()).
+    QList<screen_change_set> change_sets;
+    QHash<QString, int> change_set_index;   // bwid -> position in change_sets
+    int set_up_count = 0;                   // grows with every set_up_for_user
+    qint64 save_clock_offset = 0;           // moves the send clock (tests)
+    static constexpr int save_timeout = 20000;
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;
@@ -264,6 +272,9 @@ public:
     void end_object_editing();
     bool check_for_screen_save(bool ask);
     bool check_duplicate_ids();
+    // The queue as change records, rebuilt from the pending changes.
+    const QList<change_queue_entry>& pending_changes();
+    qint64 save_clock() const;
     // The first screen of that version whose object exists and which is attached to the scenes.
     bw_screen* shown_screen(int version) const;
     version_entry* find_version(int version);
@@ -476,6 +487,16 @@ private:
     void queue_screen_property(const QString& key, const QString& value, const QString& stored);
     bool ask(const QString& key);
     void warn(const QString& message);
+    screen_change_set* change_set_of(const QString& bwid);
+    void rebuild_change_index();
+    bw_screen* next_screen(const QString& bwid) const;
+    void discard_new_changes();
+    bool apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, const QString& tag,
+                          const bw_tag_record& values);
+    void create_pushed_screen(const bw_tag_record& values);
+    void apply_pushed_screen_list();
+    QString screen_size_text() const;
+    static QString renew_object_ids(QString record);
 
     // Publishing.
     friend class bw_edit_preview_owner;

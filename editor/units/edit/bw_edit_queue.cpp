@@ -14,25 +14,17 @@ void bw_edit::add_change_to_queue(QString bwid, QString s_name, QString tag, QSt
 {
     if (updating || user_read_only || read_only || bwid.isEmpty())
         return;
-    change_queue_entry* entry = nullptr;
-    for (change_queue_entry& e : change_queue)
-        if (e.bwid == bwid)
-        {
-            entry = &e;
-            break;
-        }
+    screen_change_set* entry = change_set_of(bwid);
     if (!entry)
     {
-        change_queue_entry fresh;
+        screen_change_set fresh;
         fresh.bwid = bwid;
         fresh.s_name = s_name;
-        change_queue.append(fresh);
-        entry = &change_queue.last();
+        change_set_index.insert(bwid, change_sets.size());
+        change_sets.append(fresh);
+        entry = &change_sets.last();
     }
-    const QString marker = QStringLiteral("<tag>") + tag + QStringLiteral("</tag>");
-    if (!entry->change_list.contains(marker))
-        entry->change_list += marker;
-    entry->change_data.set_tag(tag, data);
+    entry->set(tag, data);
 
     if (!undo_tag.isEmpty())
         if (bw_screen* screen = shown_screen(-1))
@@ -74,18 +66,43 @@ void bw_edit::redo()
     set_undo_and_redo();
 }
 
+screen_change_set* bw_edit::change_set_of(const QString& bwid)
+{
+    const auto found = change_set_index.constFind(bwid);
+    if (found == change_set_index.constEnd() || found.value() >= change_sets.size())
+        return nullptr;
+    return &change_sets[found.value()];
+}
+
+void bw_edit::rebuild_change_index()
+{
+    change_set_index.clear();
+    for (int i = 0; i < change_sets.size(); ++i)
+        change_set_index.insert(change_sets.at(i).bwid, i);
+}
+
+const QList<change_queue_entry>& bw_edit::pending_changes()
+{
+    change_queue.clear();
+    for (const screen_change_set& set : qAsConst(change_sets))
+    {
+        change_queue_entry entry;
+        entry.bwid = set.bwid;
+        entry.s_name = set.s_name;
+        entry.change_list = set.change_list();
+        for (const QString& tag : set.tags())
+            entry.change_data.set_tag(tag, set.values.value(tag));
+        change_queue.append(entry);
+    }
+    return change_queue;
+}
+
 void bw_edit::end_object_editing()
 {
     if (version_entry* entry = find_version(version_shown))
         for (const QPointer<bw_screen>& screen : qAsConst(entry->screens))
             if (screen)
                 screen->object_focus_call(QString(), false);
-}
-
-bool bw_edit::check_for_screen_save(bool)
-{
-    // Saving the queue comes with the screens' save command.
-    return false;
 }
 
 bool bw_edit::check_duplicate_ids()

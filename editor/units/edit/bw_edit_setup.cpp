@@ -105,6 +105,7 @@ void bw_edit::set_up_for_user(int user_type_in, QString user_record_in, QString 
 {
     const bool was_updating = updating;
     updating = true;
+    ++set_up_count;
     clear_editor(true);
     tab_index = 0;
     set_editable(editable);
