@@ -67,9 +67,16 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
         echoed.append(server.database().change(QStringLiteral("content_records"), bwid, tags, data));
     }
     if (!echoed.isEmpty())
-        server.push(bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_records"),
-                                                              echoed),
-                    r.session_id);
+    {
+        const QString update =
+            bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_records"), echoed);
+        if (!echo_to_all)
+            server.push(update, r.session_id);
+        else
+            for (const bw_test_session& s : server.sessions())
+                if (s.logged_on)
+                    server.push(update, s.session_id);
+    }
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 

@@ -33,6 +33,8 @@ public:
     // Changes of these records are kept in the histories but never logged,
     // so no synchronisation echoes them.
     QSet<QString> never_echo;
+    // The echo goes to every logged-on session, not only the sender's.
+    bool echo_to_all = false;
     QList<history_entry> history;
     QStringList created;        // bwids of the records created, in order
 

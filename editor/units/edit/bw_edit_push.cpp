@@ -285,14 +285,11 @@ bool bw_edit::apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, 
     }
     else if (tag == QLatin1String("flagged"))
     {
-        if (flagged_box)
-        {
-            bool ok = false;
-            const int state = value.toInt(&ok);
-            if (ok && shown)
-                flagged_box->setCheckState(static_cast<Qt::CheckState>(state));
-            set_screen_item_icon(screen->current_data, item_of());
-        }
+        bool ok = false;
+        const int state = value.toInt(&ok);
+        if (flagged_box && ok && shown)
+            flagged_box->setCheckState(static_cast<Qt::CheckState>(state));
+        set_screen_item_icon(screen->current_data, item_of());
     }
     else if (tag == QLatin1String("flagged_by"))
     {

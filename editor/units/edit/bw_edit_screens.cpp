@@ -2,6 +2,8 @@
 #include "bw_edit.h"
 
 #include <QMenu>
+
+#include <algorithm>
 #include <QToolButton>
 
 #include "bw_action.h"
@@ -43,9 +45,19 @@ QString bw_edit::renew_object_ids(QString record_text)
                         + QStringLiteral(">");
     }
     record.set_tag(QStringLiteral("object_list"), elements.join(QLatin1Char('\n')));
-    // References (groups, links, targets, the results order) follow the objects.
+    // References (groups, links, targets, the results order) follow the
+    // objects. Through marks first: an old id may begin a longer old id, or a
+    // new one, and one replaced after the other would rewrite it again.
+    QList<int> longest_first;
     for (int i = 0; i < old_ids.size(); ++i)
-        record.data.replace(old_ids.at(i), new_ids.at(i));
+        longest_first << i;
+    std::stable_sort(longest_first.begin(), longest_first.end(),
+                     [&](int a, int b) { return old_ids.at(a).size() > old_ids.at(b).size(); });
+    const QChar mark(0xFDD0);
+    for (int i : qAsConst(longest_first))
+        record.data.replace(old_ids.at(i), mark + QString::number(i) + mark);
+    for (int i = old_ids.size() - 1; i >= 0; --i)
+        record.data.replace(mark + QString::number(i) + mark, new_ids.at(i));
     return record.data;
 }
 

@@ -255,6 +255,9 @@ void bw_edit::tree_item_changed(QTreeWidgetItem* item_in, int)
         }
     if (index < 0)
         return;
+    // Icons and colours (the sparkle) change items too; only a new text is a rename.
+    if (item->text(0) == next->screens.at(index)->current_data.get_tag(QStringLiteral("screen_id")))
+        return;
     updating = true;
     const QString name =
         unique_screen_name(bw_author_text::clean(item->text(0).simplified(), typed_text_keys()).simplified(), index);
