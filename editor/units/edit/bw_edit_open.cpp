@@ -172,7 +172,6 @@ void bw_edit::display_versions_and_screens(QString record_text)
 
     // 13, 14.
     arrange_layout_tab();
-    build_screen_menu();
     tree->setCurrentItem(next_item);
 
     // 15, 16.

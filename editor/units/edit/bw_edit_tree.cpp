@@ -200,7 +200,13 @@ void bw_edit::show_screen_item(bw_screen* screen)
         results_pane->clear();
     screen->show_screen(true);
     display_screen_properties(screen->current_data);
-    // The run mode and shown answers come with the screens' preview side.
+    screen->set_run_mode(screen_tab);
+    if (show_answers_box && show_answers_box->isChecked())
+    {
+        screen->show_answers(2);
+        if (mark_button)
+            mark_button->setEnabled(false);
+    }
 }
 
 void bw_edit::tree_item_clicked(QTreeWidgetItem* item_in, int)
@@ -347,6 +353,16 @@ void bw_edit::screens_tab_changed(int)
     if (categories_box)
         categories_box->setVisible(editable);
     screen_tab = number;
+    if (bw_screen* screen = shown_screen(version_shown))
+    {
+        screen->set_run_mode(number);
+        if (number == 3 && show_answers_box && show_answers_box->isChecked())
+        {
+            screen->show_answers(2);
+            if (mark_button)
+                mark_button->setEnabled(false);
+        }
+    }
     display_screens_of_category(QStringLiteral("0"));
 }
 
