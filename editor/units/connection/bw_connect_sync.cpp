@@ -109,7 +109,8 @@ bool is_plain_tag(const QString& tag)
 // Record ids become table keys and entries of the comma-joined changed-object list.
 bool is_plain_id(const QString& id)
 {
-    return !id.isEmpty() && id.size() <= max_id_length && plain_text(id);
+    return !id.isEmpty() && id.size() <= max_id_length && plain_text(id) && !id.contains(QLatin1Char('/'))
+           && !id.contains(QLatin1Char('\\'));
 }
 
 bool is_plain_db_name(const QString& name)

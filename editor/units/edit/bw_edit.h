@@ -21,6 +21,7 @@
 #include "bw_tag_record.h"
 #include "cell_editor_record.h"
 #include "change_queue_entry.h"
+#include "change_queue_view.h"
 #include "e_scale_type.h"
 #include "e_tree_item_type.h"
 #include "preview_run_record.h"
@@ -156,7 +157,7 @@ public:
     QIcon icon_screen_last_flagged;
     QPointer<bw_table> content_edit_table;
     bw_tag_record spec;                     // the editor's settings record
-    QList<change_queue_entry> change_queue;
+    change_queue_view change_queue{&change_sets};
     preview_run_record preview_run;
     bw_encrypt cipher;
     QPointer<QScrollArea> categories_area;
@@ -238,7 +239,7 @@ public:
     QList<QGraphicsItem*> pending_removals;
     QGraphicsRectItem* preview_screen_frame = nullptr;   // owned by the preview scene
     QPointer<QActionGroup> grid_group;
-    // The change queue's own state; change_queue is its view (pending_changes()).
+    // The change queue's own state; change_queue reads it as change records.
     QList<screen_change_set> change_sets;
     QHash<QString, int> change_set_index;   // bwid -> position in change_sets
     int set_up_count = 0;                   // grows with every set_up_for_user
@@ -273,7 +274,7 @@ public:
     bool check_for_screen_save(bool ask);
     bool check_duplicate_ids();
     // The queue as change records, rebuilt from the pending changes.
-    const QList<change_queue_entry>& pending_changes();
+    const QList<change_queue_entry>& pending_changes() const { return change_queue.entries(); }
     qint64 save_clock() const;
     // The first screen of that version whose object exists and which is attached to the scenes.
     bw_screen* shown_screen(int version) const;

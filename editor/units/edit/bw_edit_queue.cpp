@@ -81,22 +81,6 @@ void bw_edit::rebuild_change_index()
         change_set_index.insert(change_sets.at(i).bwid, i);
 }
 
-const QList<change_queue_entry>& bw_edit::pending_changes()
-{
-    change_queue.clear();
-    for (const screen_change_set& set : qAsConst(change_sets))
-    {
-        change_queue_entry entry;
-        entry.bwid = set.bwid;
-        entry.s_name = set.s_name;
-        entry.change_list = set.change_list();
-        for (const QString& tag : set.tags())
-            entry.change_data.set_tag(tag, set.values.value(tag));
-        change_queue.append(entry);
-    }
-    return change_queue;
-}
-
 void bw_edit::end_object_editing()
 {
     if (version_entry* entry = find_version(version_shown))

@@ -290,12 +290,14 @@ void bw_edit::save_as_template()
     }
 
     // A name becomes the template's id and its menu entry: it must survive
-    // as typed, and a second template of one name would overwrite the first.
+    // as typed and pass as a record id, and a second template of one name
+    // would overwrite the first.
     QString refusal;
     if (name.isEmpty())
         refusal = QStringLiteral("ob_screen.name_empty");
     else if (bw_author_text::clean(name) != name || name.contains(QLatin1Char('<'))
-             || name.contains(QLatin1Char('>')) || name.contains(QLatin1Char(',')))
+             || name.contains(QLatin1Char('>')) || name.contains(QLatin1Char(',')) || name.contains(QLatin1Char('/'))
+             || name.contains(QLatin1Char('\\')))
         refusal = QStringLiteral("ob_screen.name_not_plain");
     else
     {

@@ -3,11 +3,11 @@
 
 void screen_change_set::set(const QString& tag, const QString& value)
 {
-    if (!sequence.contains(tag))
+    if (!position.contains(tag))
     {
-        sequence.insert(tag, next);
-        order.insert(next, tag);
-        ++next;
+        position.insert(tag, order.size());
+        order.append(tag);
+        alive.append(true);
     }
     values.insert(tag, value);
     fresh.insert(tag);
@@ -15,30 +15,49 @@ void screen_change_set::set(const QString& tag, const QString& value)
 
 void screen_change_set::drop(const QString& tag)
 {
-    const auto found = sequence.find(tag);
-    if (found != sequence.end())
+    const auto found = position.find(tag);
+    if (found != position.end())
     {
-        order.remove(found.value());
-        sequence.erase(found);
+        alive[found.value()] = false;
+        position.erase(found);
+        if (++dropped > order.size() / 2)
+            compact();
     }
     values.remove(tag);
     fresh.remove(tag);
     sent.remove(tag);
 }
 
+void screen_change_set::compact()
+{
+    QStringList kept;
+    kept.reserve(order.size() - dropped);
+    for (int i = 0; i < order.size(); ++i)
+        if (alive.at(i))
+            kept << order.at(i);
+    order = kept;
+    alive = QVector<bool>(order.size(), true);
+    position.clear();
+    for (int i = 0; i < order.size(); ++i)
+        position.insert(order.at(i), i);
+    dropped = 0;
+}
+
 QStringList screen_change_set::tags() const
 {
     QStringList list;
-    list.reserve(order.size());
-    for (auto it = order.cbegin(); it != order.cend(); ++it)
-        list << it.value();
+    list.reserve(order.size() - dropped);
+    for (int i = 0; i < order.size(); ++i)
+        if (alive.at(i))
+            list << order.at(i);
     return list;
 }
 
 QString screen_change_set::change_list() const
 {
     QString text;
-    for (auto it = order.cbegin(); it != order.cend(); ++it)
-        text += QStringLiteral("<tag>") + it.value() + QStringLiteral("</tag>");
+    for (int i = 0; i < order.size(); ++i)
+        if (alive.at(i))
+            text += QStringLiteral("<tag>") + order.at(i) + QStringLiteral("</tag>");
     return text;
 }

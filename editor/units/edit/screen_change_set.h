@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The pending changes of one screen in the content editor: each changed tag
 // once, in first-change order, with its newest value. A tag stays after it is
@@ -32,7 +32,10 @@ public:
     QString change_list() const;
 
 private:
-    QMap<qint64, QString> order;        // sequence -> tag
-    QHash<QString, qint64> sequence;    // tag -> sequence
-    qint64 next = 0;
+    void compact();
+
+    QStringList order;                  // tags in first-change order, dropped ones included
+    QVector<bool> alive;                // per entry of order
+    QHash<QString, int> position;       // tag -> its entry in order
+    int dropped = 0;
 };

@@ -739,10 +739,10 @@ void tst_edit_open::rename_and_cuid()
     QVERIFY(renamed);
     QCOMPARE(renamed->label, QStringLiteral("ex Intro ") + copy);
     QVERIFY(!editor()->updating);
-    QCOMPARE(editor()->pending_changes().size(), 1);
-    QCOMPARE(editor()->pending_changes().first().bwid, QStringLiteral("screen-1"));
-    QCOMPARE(editor()->pending_changes().first().change_list, QStringLiteral("<tag>screen_id</tag>"));
-    QCOMPARE(editor()->pending_changes().first().change_data.get_tag(QStringLiteral("screen_id")), QStringLiteral("Intro ") + copy);
+    QCOMPARE(editor()->change_queue.size(), 1);
+    QCOMPARE(editor()->change_queue.first().bwid, QStringLiteral("screen-1"));
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>screen_id</tag>"));
+    QCOMPARE(editor()->change_queue.first().change_data.get_tag(QStringLiteral("screen_id")), QStringLiteral("Intro ") + copy);
     // A rename has no undo step.
     QVERIFY(renamed->changes.isEmpty());
 
@@ -818,7 +818,7 @@ void tst_edit_open::recording_guards()
         bwid.clear();
     editor()->add_change_to_queue(bwid, QStringLiteral("ex 001"), QStringLiteral("flagged"), QStringLiteral("2"),
                                   QStringLiteral("flagged"), QStringLiteral("0"));
-    QVERIFY(editor()->pending_changes().isEmpty());
+    QVERIFY(editor()->change_queue.isEmpty());
     QVERIFY(screen->changes.isEmpty());
 }
 
@@ -841,10 +841,10 @@ void tst_edit_open::recording_queue_and_undo()
                                   QStringLiteral("2"), QStringLiteral("max_selections"), QStringLiteral("0"));
     editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("renamed"), QStringLiteral("max_selections"),
                                   QStringLiteral("3"), QStringLiteral("max_selections"), QStringLiteral("2"));
-    QCOMPARE(editor()->pending_changes().size(), 1);
-    QCOMPARE(editor()->pending_changes().first().s_name, QStringLiteral("ex 001"));
-    QCOMPARE(editor()->pending_changes().first().change_list, QStringLiteral("<tag>max_selections</tag>"));
-    QCOMPARE(editor()->pending_changes().first().change_data.get_tag(QStringLiteral("max_selections")), QStringLiteral("3"));
+    QCOMPARE(editor()->change_queue.size(), 1);
+    QCOMPARE(editor()->change_queue.first().s_name, QStringLiteral("ex 001"));
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>max_selections</tag>"));
+    QCOMPARE(editor()->change_queue.first().change_data.get_tag(QStringLiteral("max_selections")), QStringLiteral("3"));
     QCOMPARE(screen->changes.size(), 2);
     QCOMPARE(screen->change_position, 2);
     editor()->set_undo_and_redo();
@@ -855,21 +855,21 @@ void tst_edit_open::recording_queue_and_undo()
     editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("note"),
                                   QStringLiteral("x"), QString(), QString());
     QCOMPARE(screen->changes.size(), 2);
-    QCOMPARE(editor()->pending_changes().first().change_list, QStringLiteral("<tag>max_selections</tag><tag>note</tag>"));
+    QCOMPARE(editor()->change_queue.first().change_list, QStringLiteral("<tag>max_selections</tag><tag>note</tag>"));
 
     // A change of another screen gets its own entry, in order of first change, and no undo step here.
     editor()->add_change_to_queue(QStringLiteral("screen-2"), QStringLiteral("ex 002"), QStringLiteral("note"),
                                   QStringLiteral("y"), QStringLiteral("note"), QString());
-    QCOMPARE(editor()->pending_changes().size(), 2);
-    QCOMPARE(editor()->pending_changes().at(1).bwid, QStringLiteral("screen-2"));
+    QCOMPARE(editor()->change_queue.size(), 2);
+    QCOMPARE(editor()->change_queue.at(1).bwid, QStringLiteral("screen-2"));
     QCOMPARE(screen->changes.size(), 2);
 
     // Flagging records who flagged.
     editor()->add_change_to_queue(QStringLiteral("screen-1"), QStringLiteral("ex 001"), QStringLiteral("flagged"),
                                   QStringLiteral("2"), QStringLiteral("flagged"), QStringLiteral("0"));
-    const QString by = editor()->pending_changes().first().change_data.get_tag(QStringLiteral("flagged_by"));
+    const QString by = editor()->change_queue.first().change_data.get_tag(QStringLiteral("flagged_by"));
     QVERIFY2(by.startsWith(QLatin1String("Ann Lee (ann), ")), qPrintable(by));
-    QVERIFY(editor()->pending_changes().first().change_list.endsWith(QLatin1String("<tag>flagged</tag><tag>flagged_by</tag>")));
+    QVERIFY(editor()->change_queue.first().change_list.endsWith(QLatin1String("<tag>flagged</tag><tag>flagged_by</tag>")));
 
     // Undo walks back; a new change with an undo tag drops the redo tail.
     screen->set_edit_point();

@@ -757,12 +757,11 @@ void tst_edit_save::templates()
              group.at(0));
 
     // The push reaches the local table and the template list through the hash.
-    QVERIFY(bw_sync_fixture::wait_for([&]() { return e->screen_templates.size() == 1; }) || !e->screen_button);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return e->screen_templates.size() == 1; }));
     QVERIFY(e->cidhash.contains(QStringLiteral("bw_special_template"), QStringLiteral("My template")));
+    QVERIFY(!a.connection->content_edit_table->get_record(QStringLiteral("My template")).isEmpty());
 
     // A new screen from it renews the ids again and drops the size.
-    if (e->screen_templates.isEmpty())
-        e->screen_templates << a.connection->content_edit_table->get_record(QStringLiteral("My template"));
     QMetaObject::invokeMethod(e, "create_screen", Q_ARG(QString, QStringLiteral("My template")), Q_ARG(int, 0));
     const QString made = a.commands(QStringLiteral("editor_c_edit_create_screen")).last();
     QVERIFY(!made.contains(QLatin1String("<bwid>My template</bwid>")));
