@@ -706,6 +706,25 @@ private slots:
         QCOMPARE(page.last_content_tab, 2);
     }
 
+    void item_names_in_titles_are_plain_text()
+    {
+        scripted_answers answers;
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        // A name from the server holding markup is shown as typed.
+        page.update_data({QStringLiteral("content_records")},
+                         {QStringLiteral("<bwid>c-exam1</bwid><tags_changed><tag>name</tag></tags_changed>"
+                                         "<data_changed><name>Exam <b>one</b></name></data_changed>")});
+        page.view_button_slot(QStringLiteral("c-exam1"));
+        for (QLabel* label : {page.title_label.data(), page.access_title_label.data(), page.results_title_label.data()})
+        {
+            QVERIFY(label);
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+            QCOMPARE(label->text(), QStringLiteral("Exam <b>one</b>"));
+        }
+    }
+
     void clearing()
     {
         scripted_answers answers;
