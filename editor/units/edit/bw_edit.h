@@ -245,6 +245,7 @@ public:
     int set_up_count = 0;                   // grows with every set_up_for_user
     qint64 save_clock_offset = 0;           // moves the send clock (tests)
     static constexpr int save_timeout = 20000;
+    QHash<QString, QString> pending_screen_names;   // bwid -> screen_id of screens created, not yet pushed
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;

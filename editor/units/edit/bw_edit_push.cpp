@@ -101,6 +101,7 @@ void bw_edit::create_pushed_screen(const bw_tag_record& values)
         build_screen_menu();
         return;
     }
+    pending_screen_names.remove(bwid);
     if (owner.isEmpty() || owner != content_id)
         return;
     // A screen the next version already holds comes once only.

@@ -101,7 +101,9 @@ void bw_edit::create_screen(QString which, int)
     const QString bwid = bw_tag_record::unique_id(QStringLiteral("screen"));
     screen.set_tag(QStringLiteral("bwid"), bwid);
     screen.remove_tag(QStringLiteral("template_screen_size"));
-    screen.set_tag(QStringLiteral("screen_id"), unique_screen_name(QString(), -1));
+    const QString name = unique_screen_name(QString(), -1);
+    screen.set_tag(QStringLiteral("screen_id"), name);
+    pending_screen_names.insert(bwid, name);
 
     // 5.
     emit call_to_connection_signal(QStringLiteral("<cmd>editor_c_edit_create_screen</cmd><bwid>") + bwid

@@ -569,6 +569,9 @@ QString bw_edit::unique_screen_name(QString name, int except_index)
             if (i != except_index && next.screens.at(i))
                 taken.insert(next.screens.at(i)->saved_data.get_tag(QStringLiteral("screen_id")));
     }
+    // Screens sent for creation and not pushed back yet hold their names too.
+    for (const QString& pending : qAsConst(pending_screen_names))
+        taken.insert(pending);
     if (!name.isEmpty())
     {
         const QString suffix = QStringLiteral(" ") + text(QStringLiteral("ob_edit.copy"));

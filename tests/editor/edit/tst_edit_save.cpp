@@ -634,6 +634,8 @@ void tst_edit_save::create_screens()
     QVERIFY(first.startsWith(QLatin1String("screen-")) && first != second);
     QCOMPARE(bw_tag_record(creates.at(0)).get_tag(QStringLiteral("new_screen_data.screen_id")), QStringLiteral("008"));
     QVERIFY(!creates.at(0).contains(QLatin1String("template_screen_size")));
+    // The second is named past the first, whose screen has not come back yet.
+    QCOMPARE(bw_tag_record(creates.at(1)).get_tag(QStringLiteral("new_screen_data.screen_id")), QStringLiteral("009"));
     QVERIFY(bw_sync_fixture::wait_for([&]() {
         return bw_tag_record(server->database().record(content_records, QStringLiteral("c-1")))
                    .get_tag(QStringLiteral("screen_list"))
