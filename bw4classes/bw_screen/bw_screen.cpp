@@ -343,6 +343,7 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
         emit add_change_to_queue(screen_id, label, "object_list", list, "object_list",
                                  saved_data.get_tag("object_list"));
     current_data.set_tag("object_list", list);
+    forget_element_offsets();
 
     // Inside update_data the step's own records restore the results order.
     if (!applying && object->otype >= bwob_button && object->otype <= bwob_drag)
@@ -405,6 +406,7 @@ void bw_screen::remove_object_entries(QList<int> positions)
 void bw_screen::discard_changes()
 {
     current_data = bw_tag_record(saved_data.data);
+    forget_element_offsets();
     QList<int> positions;
     for (int i = 0; i < objects.size(); ++i)
     {
@@ -432,6 +434,7 @@ void bw_screen::discard_changes()
     }
     updating = was_updating;
     current_data = bw_tag_record(saved_data.data);
+    forget_element_offsets();
     broadcast_shape_objects();
 }
 

@@ -11,12 +11,14 @@
 #include "e_screen_type.h"
 #include "screen_change.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class QGraphicsItem;
 class QGraphicsScene;
@@ -214,4 +216,17 @@ private:
     void emit_list_change(QString tag, QString value, QString undo_value);
     QList<bw_object*> selected_objects() const;
     bool live_object_id(QString id) const;
+    // An undo step of one object costs the same on any screen size: objects
+    // found by id, and a value inside an object's element of the working copy
+    // written in place at the element's known offset.
+    bw_object* object_with_id(const QString& id);
+    bool write_object_value(const QString& tag, const QString& value);
+    void forget_element_offsets();
+    QHash<QString, QPair<int, QPointer<bw_object>>> object_positions;
+    int object_positions_size = -1;
+    // Offsets of the first element of each object name, ascending; the
+    // hash gives a name's place in them.
+    QVector<int> element_offsets;
+    QHash<QString, int> element_places;
+    int element_offsets_size = -1;
 };

@@ -3,6 +3,8 @@
 #include "bw_screen.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 #include <QtDebug>
 
@@ -10,6 +12,32 @@ namespace
 {
 // A walk of the undo list stops here whatever the edit points say.
 const int walk_limit = 50000;
+
+struct element_span
+{
+    int value_start = -1;
+    int value_end = -1;
+};
+
+// The element of key inside text[from, to), found as the tagged text finds
+// it: the first opening tag, then the first closing tag after it.
+element_span element_in(const QString& text, const QString& key, int from, int to)
+{
+    element_span span;
+    const QStringView view = QStringView(text).left(to);
+    const QString open_tag = QLatin1Char('<') + key + QLatin1Char('>');
+    const int open = static_cast<int>(view.indexOf(QStringView(open_tag), from));
+    if (open < 0)
+        return span;
+    const int value_start = open + open_tag.size();
+    const QString close_tag = QLatin1String("</") + key + QLatin1Char('>');
+    const int close = static_cast<int>(view.indexOf(QStringView(close_tag), value_start));
+    if (close < 0)
+        return span;
+    span.value_start = value_start;
+    span.value_end = close;
+    return span;
+}
 }
 
 void bw_screen::object_change(QString tag, QString data, QString undo_tag, QString undo_data)
@@ -156,7 +184,7 @@ void bw_screen::update_data(const QString tag, const QString data, const bool al
         const QString id = tag.section('.', 0, 0);
         // A live object's element is always in the working copy; only other
         // ids need the text searched.
-        if (!live_object_id(id) && !current_data.data.contains(id))
+        if (!object_with_id(id) && !current_data.data.contains(id))
         {
             saved_data.write_log(
                 log_warning, "An attempt has been made to create an object outside of the object list. Tag: " + tag,
@@ -186,17 +214,120 @@ void bw_screen::update_data(const QString tag, const QString data, const bool al
         if (parts.size() >= 2)
         {
             const QString id = parts.takeFirst();
-            for (const QPointer<bw_object>& object : objects)
-                if (object && object->id == id)
-                {
-                    object->apply_change(parts.join('.'), data, also_saved);
-                    break;
-                }
+            if (bw_object* object = object_with_id(id))
+                object->apply_change(parts.join('.'), data, also_saved);
         }
     }
 
-    current_data.set_tag(tag, data);
+    if (!write_object_value(tag, data))
+    {
+        current_data.set_tag(tag, data);
+        forget_element_offsets();
+    }
     if (also_saved)
         saved_data.set_tag(tag, data);
     updating = was_updating;
+}
+
+bw_object* bw_screen::object_with_id(const QString& id)
+{
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        if (object_positions_size == objects.size())
+        {
+            const auto found = object_positions.constFind(id);
+            if (found != object_positions.constEnd())
+            {
+                const int at = found->first;
+                bw_object* object = found->second.data();
+                if (object && at < objects.size() && objects[at] == object && object->id == id)
+                    return object;
+            }
+            else if (attempt == 1)
+                return nullptr;
+        }
+        // The list changed since the positions were taken: the first object
+        // of each id, as a search of the list finds it.
+        object_positions.clear();
+        for (int i = 0; i < objects.size(); ++i)
+            if (objects[i] && !object_positions.contains(objects[i]->id))
+                object_positions.insert(objects[i]->id, qMakePair(i, objects[i]));
+        object_positions_size = objects.size();
+    }
+    return nullptr;
+}
+
+void bw_screen::forget_element_offsets()
+{
+    element_offsets.clear();
+    element_places.clear();
+    element_offsets_size = -1;
+}
+
+// Writes "id.key..." as the tagged text would, when the key's element exists
+// inside the object's element and neither the old nor the new value holds an
+// object tag (which could change where the elements are found). False leaves
+// the write to the tagged text.
+bool bw_screen::write_object_value(const QString& tag, const QString& value)
+{
+    const QLatin1String object_name("bw_object");
+    const int dot = tag.indexOf(QLatin1Char('.'));
+    if (!tag.startsWith(object_name) || dot < 0 || value.contains(object_name))
+        return false;
+    QString& text = current_data.data;
+    if (element_offsets_size != text.size())
+    {
+        element_offsets.clear();
+        element_places.clear();
+        const QLatin1String opening("<bw_object");
+        for (int at = text.indexOf(opening); at >= 0; at = text.indexOf(opening, at + 1))
+        {
+            const int end = text.indexOf(QLatin1Char('>'), at);
+            if (end < 0)
+                break;
+            const QString name = text.mid(at + 1, end - at - 1);
+            if (!element_places.contains(name))
+            {
+                element_places.insert(name, element_offsets.size());
+                element_offsets.append(at);
+            }
+        }
+        element_offsets_size = text.size();
+    }
+    const QString id = tag.left(dot);
+    const auto found = element_places.constFind(id);
+    if (found == element_places.constEnd())
+        return false;
+    const QString open_tag = QLatin1Char('<') + id + QLatin1Char('>');
+    const int open = element_offsets.value(*found, -1);
+    if (open < 0)
+        return false;
+    if (open + open_tag.size() > text.size() || QStringView(text).mid(open, open_tag.size()) != QStringView(open_tag))
+        return false;
+    const int value_start = open + open_tag.size();
+    const int close = text.indexOf(QLatin1String("</") + id + QLatin1Char('>'), value_start);
+    if (close < 0)
+        return false;
+    int from = value_start;
+    int to = close;
+    for (const QString& key : tag.mid(dot + 1).split(QLatin1Char('.')))
+    {
+        if (key.isEmpty())
+            return false;
+        const element_span span = element_in(text, key, from, to);
+        if (span.value_start < 0)
+            return false;
+        from = span.value_start;
+        to = span.value_end;
+    }
+    if (QStringView(text).mid(from, to - from).indexOf(object_name) >= 0)
+        return false;
+    text.replace(from, to - from, value);
+    const int shift = value.size() - (to - from);
+    if (shift != 0)
+        for (auto it = std::upper_bound(element_offsets.begin(), element_offsets.end(), from);
+             it != element_offsets.end(); ++it)
+            *it += shift;
+    element_offsets_size = text.size();
+    return true;
 }

@@ -80,6 +80,8 @@ private slots:
     void records_of_another_screen();
     void update_data_by_tag_data();
     void update_data_by_tag();
+    void working_copy_writes_data();
+    void working_copy_writes();
 };
 
 void tst_screen_undo::initTestCase()
@@ -334,3 +336,53 @@ void tst_screen_undo::update_data_by_tag()
 
 QTEST_MAIN(tst_screen_undo)
 #include "tst_screen_undo.moc"
+
+// Object values are written into the working copy in place; the text must
+// come out as the tagged text's own writes make it, also when values change
+// length, keys are missing, or values hold object names.
+void tst_screen_undo::working_copy_writes_data()
+{
+    QTest::addColumn<QStringList>("writes");
+
+    QTest::newRow("same length") << QStringList({"bw_object-2.layer=5", "bw_object-2.layer=1"});
+    QTest::newRow("longer, then later and earlier objects")
+        << QStringList({"bw_object-2.position.left=123456", "bw_object-14.position.top=7", "bw_object-1.layer=3",
+                        "bw_object-15.position.width=88"});
+    QTest::newRow("shorter, then later objects")
+        << QStringList({"bw_object-3.position.left=", "bw_object-4.layer=8", "bw_object-15.layer=2"});
+    QTest::newRow("missing keys appended")
+        << QStringList({"bw_object-3.note=1", "bw_object-3.position.depth=4", "bw_object-3.nothing.x=1",
+                        "bw_object-5.layer=2"});
+    QTest::newRow("value naming an object") << QStringList({"bw_object-3.text_link=bw_object-7", "bw_object-7.layer=3",
+                                                           "bw_object-3.text_link=", "bw_object-7.layer=4"});
+    QTest::newRow("value holding an element of a later object")
+        << QStringList({"bw_object-1.bwml=<bw_object-5>x</bw_object-5>", "bw_object-5.layer=4",
+                        "bw_object-1.bwml=", "bw_object-5.layer=6"});
+    QTest::newRow("whole list between writes")
+        << QStringList({"bw_object-6.layer=2", "object_list=", "bw_object-6.layer=3", "bw_object-9.layer=5"});
+    QTest::newRow("plain tags between writes")
+        << QStringList({"bw_object-8.layer=2", "screen_type=12345", "bw_object-8.layer=3", "groups_list=",
+                        "bw_object-9.position.top=1"});
+    QTest::newRow("empty key parts") << QStringList({"bw_object-2..layer=7", "bw_object-2.layer.=8"});
+}
+
+void tst_screen_undo::working_copy_writes()
+{
+    QFETCH(QStringList, writes);
+
+    editor ed;
+    bw_screen* screen = ed.make_screen(mixed_record());
+    ed.show(screen);
+    bw_tag_record expected(screen->current_data.data);
+    for (const QString& write : writes)
+    {
+        const QString tag = write.section('=', 0, 0);
+        QString value = write.section('=', 1);
+        // A whole list written back as the screen holds it, one object longer.
+        if (tag == "object_list")
+            value = screen->object_list_text().replace("<layer>2</layer>", "<layer>20</layer>");
+        screen->update_data(tag, value, false);
+        expected.set_tag(tag, value);
+        QCOMPARE(screen->current_data.data, expected.data);
+    }
+}
