@@ -58,7 +58,7 @@ run(async (check) => {
     await results.locator('a[data-bw-position="1"]').click();
     q1 = await shown(page, 'q1.html');
     await until(() => q1.evaluate(() => getComputedStyle(document.getElementById('bwb1_tick')).visibility === 'visible'),
-                'the ticks of the step-through', 8000).catch(async (e) => {
+                'the ticks of the step-through').catch(async (e) => {
         throw new Error(e.message + ' ' + await control.evaluate(() => JSON.stringify(bw_run)) + ' ' + q1.url());
     });
     check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the answer is shown');

@@ -8,6 +8,23 @@ const { chromium } = require('playwright-core');
 
 const chromium_path = process.env.BW_CHROMIUM || '/usr/bin/chromium';
 
+// Runs in every frame before its own scripts. A screen page takes clicks only
+// once the control page's element lists have reached it, which can be after
+// the document has finished loading: the page's own handler of that message
+// runs after this listener, so the mark is set on a message queued behind it.
+function mark_screen_loads() {
+    const page = decodeURIComponent(location.pathname.split('/').pop());
+    window.addEventListener('message', (event) => {
+        const d = event.data;
+        if (d && d.bw_test_loaded === page && event.source === window) {
+            window.bw_test_loaded = true;
+        } else if (d && d.bw === 1 && d.to === 'screen' && d.kind === 'load' && d.page === page &&
+                   event.source === window.parent) {
+            window.postMessage({ bw_test_loaded: page }, '*');
+        }
+    });
+}
+
 async function launch(options) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-'));
     const context = await chromium.launchPersistentContext(profile, Object.assign({
@@ -17,6 +34,7 @@ async function launch(options) {
                '--disable-background-networking', '--disable-component-update', '--disable-sync'],
         viewport: { width: 900, height: 700 },
     }, options || {}));
+    await context.addInitScript(mark_screen_loads);
     const errors = [];
     const watch = (page) => {
         page.on('console', (message) => {
