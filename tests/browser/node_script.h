@@ -39,6 +39,53 @@ inline QString node_missing()
     return QString();
 }
 
+// One chromium shared by every node script the test program runs after start()
+// (they connect to it over loopback and each opens a fresh context), instead
+// of one started per script; it ends with this object.
+class shared_browser
+{
+public:
+    ~shared_browser()
+    {
+        if (m_host.state() == QProcess::NotRunning)
+            return;
+        qunsetenv("BW_BROWSER_ENDPOINT");
+        m_host.closeWriteChannel();
+        if (!m_host.waitForFinished(30000))
+        {
+            m_host.kill();
+            m_host.waitForFinished(10000);
+        }
+    }
+
+    // Empty once the browser is up, else why not.
+    QString start()
+    {
+        m_host.setWorkingDirectory(browser_folder());
+        m_host.start(QStandardPaths::findExecutable(QStringLiteral("node")),
+                     {browser_folder() + QStringLiteral("/lib/browser_host.js")});
+        if (!m_host.waitForStarted(30000))
+            return QStringLiteral("node did not start");
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_host.canReadLine())
+        {
+            if (m_host.state() == QProcess::NotRunning || waited.elapsed() > 120000)
+                return QStringLiteral("the shared chromium did not start: ") +
+                       QString::fromUtf8(m_host.readAllStandardOutput() + m_host.readAllStandardError());
+            m_host.waitForReadyRead(1000);
+        }
+        const QByteArray line = m_host.readLine().trimmed();
+        if (!line.startsWith("endpoint ws://127.0.0.1:"))
+            return QStringLiteral("the shared chromium said ") + QString::fromUtf8(line);
+        qputenv("BW_BROWSER_ENDPOINT", line.mid(9));
+        return QString();
+    }
+
+private:
+    QProcess m_host;
+};
+
 inline node_result run_node(const QString& script, const QStringList& arguments, int timeout_ms = 420000)
 {
     node_result result;

@@ -21,12 +21,15 @@ private slots:
 
 private:
     QTemporaryDir m_site;
+    shared_browser m_browser;
 };
 
 void tst_runner_export::initTestCase()
 {
     const QString missing = node_missing();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const QString browser = m_browser.start();
+    QVERIFY2(browser.isEmpty(), qPrintable(browser));
     const QString failed = build_site(7, m_site.path());
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }

@@ -13,9 +13,21 @@ class tst_runner_scoring : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void scoring_table_in_the_page_data();
     void scoring_table_in_the_page();
+
+private:
+    shared_browser m_browser;
 };
+
+void tst_runner_scoring::initTestCase()
+{
+    const QString missing = node_missing();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const QString browser = m_browser.start();
+    QVERIFY2(browser.isEmpty(), qPrintable(browser));
+}
 
 void tst_runner_scoring::scoring_table_in_the_page_data()
 {

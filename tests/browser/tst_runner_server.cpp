@@ -22,12 +22,15 @@ private:
     // The run-time values of the start page, as the server fills them.
     static void fill_start_page(bw_test_page_server& server, const QList<QPair<QByteArray, QByteArray>>& values);
     QTemporaryDir m_site;
+    shared_browser m_browser;
 };
 
 void tst_runner_server::initTestCase()
 {
     const QString missing = node_missing();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const QString browser = m_browser.start();
+    QVERIFY2(browser.isEmpty(), qPrintable(browser));
     const QString failed = build_site(9, m_site.path(),
                                       {{QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
                                         QStringLiteral("<pause_button>1</pause_button>")}});

@@ -1,12 +1,17 @@
 'use strict';
-// Debian's chromium, headless, in a fresh profile, with every console error and
-// page error of every frame collected.
+// Debian's chromium, headless, with every console error and page error of
+// every frame collected. Each run gets a fresh context (its own storage, like a
+// fresh profile): in the chromium a test program shares through
+// BW_BROWSER_ENDPOINT (lib/browser_host.js), else in one of its own.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { chromium } = require('playwright-core');
 
 const chromium_path = process.env.BW_CHROMIUM || '/usr/bin/chromium';
+const chromium_args = ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                       '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+const context_defaults = { viewport: { width: 900, height: 700 } };
 
 // Runs in every frame before its own scripts. A screen page takes clicks only
 // once the control page's element lists have reached it, which can be after
@@ -26,14 +31,22 @@ function mark_screen_loads() {
 }
 
 async function launch(options) {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-'));
-    const context = await chromium.launchPersistentContext(profile, Object.assign({
-        executablePath: chromium_path,
-        headless: true,
-        args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-               '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-        viewport: { width: 900, height: 700 },
-    }, options || {}));
+    let context;
+    let close_browser;
+    const endpoint = process.env.BW_BROWSER_ENDPOINT;
+    if (endpoint) {
+        const browser = await chromium.connect(endpoint);
+        context = await browser.newContext(Object.assign({}, context_defaults, options || {}));
+        close_browser = () => browser.close();
+    } else {
+        const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-'));
+        context = await chromium.launchPersistentContext(profile, Object.assign({
+            executablePath: chromium_path,
+            headless: true,
+            args: chromium_args,
+        }, context_defaults, options || {}));
+        close_browser = async () => fs.rmSync(profile, { recursive: true, force: true });
+    }
     await context.addInitScript(mark_screen_loads);
     const errors = [];
     const watch = (page) => {
@@ -49,7 +62,7 @@ async function launch(options) {
     context.on('page', watch);
     const close = async () => {
         await context.close();
-        fs.rmSync(profile, { recursive: true, force: true });
+        await close_browser();
     };
     return { context, errors, close };
 }
@@ -81,4 +94,4 @@ function run(main) {
     });
 }
 
-module.exports = { launch, arguments_of, run };
+module.exports = { launch, arguments_of, run, chromium_path, chromium_args };
