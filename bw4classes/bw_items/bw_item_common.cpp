@@ -212,9 +212,11 @@ void bw_item_common::build_panel()
         auto* combo = new QComboBox;
         combo->setMaxVisibleItems(10);
         combo->setFixedWidth(100);
+        // Each lookup searches the whole options text: once per word, not per entry.
+        const QString word = options.get_tag(p + ".layer");
         for (int n = 1; n <= 10; ++n)
         {
-            QString entry = options.get_tag(p + ".layer") + " " + QString::number(n);
+            QString entry = word + " " + QString::number(n);
             if (n == 1)
                 entry += " " + options.get_tag(p + ".back");
             if (n == 10)
