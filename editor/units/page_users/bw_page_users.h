@@ -1,27 +1,142 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include "bw_admin_page.h"
+#include "bw_form_control.h"
+#include "content_entry.h"
+#include "user_record.h"
 
+class QGridLayout;
+class QScrollArea;
+class QTimer;
+class QVBoxLayout;
 class bw_table;
 
-// The users page, on the administration page frame. Until its own controls are
-// built it carries the interface the dock drives and keeps its saved display
-// settings unchanged.
+// The users page: finds users in the connection's local users table, lists
+// them in the found table (names, username, password and type edited in
+// place), shows one user in the view tab and creates users in the create tab.
 class bw_page_users : public bw_admin_page
 {
     Q_OBJECT
 
 public:
     bw_page_users(QWidget* parent, QString spec, QString display_settings);
+    ~bw_page_users() override;
 
+    // The logged-on user: bwid, type, PDF access level and right flags.
+    user_record logged_on;
+    QString date_format_long_day;
+    QString date_format_long_no_day;
+    QString date_format_time_only;
+    QString date_format_short;
+    QString last_import_directory;
+    int glow_step = 0;
+
+    // Find controls.
+    bw_form_control find_first_name;
+    bw_form_control find_last_name;
+    bw_form_control find_username;
+    bw_form_control find_user_type;
+    bw_form_control find_status;
+    bw_form_control find_user_group;
+    bw_form_control find_accounts;
+    bw_form_control find_linked_content;
+    bw_form_control find_student_number;
+    bw_form_control find_any_text;
+    // Value controls of the global-edit row.
+    bw_form_control global_edit_user_groups;
+    bw_form_control global_edit_extra_time;
+    bw_form_control global_edit_yes_no;
+    bw_form_control global_edit_account;
+    bw_form_control global_edit_status;
+    bw_form_control global_edit_user_type;
+    bw_form_control global_edit_linked_content;
+
+    // The view tab's 28 fields, in row order.
+    QList<bw_form_control> individual_controls;
+    QPointer<QPushButton> email_button;
+    QPointer<QPushButton> save_as_button;
+    QPointer<QPushButton> activity_button;
+    QPointer<QScrollArea> results_scroll_area;
+    QPointer<QVBoxLayout> results_layout;
+    QPointer<QVBoxLayout> result_list_layout;
+    QPointer<QLabel> results_label;
+    QList<bw_form_control> results_filters;
+    QPointer<QTimer> glow_timer;
+
+    // Create tab.
+    QPointer<QWidget> create_tab;
+    QPointer<bw_table_widget> create_table;
+    QPointer<QPushButton> import_button;
+    QPointer<QPushButton> create_button;
+    bw_form_control create_account_menu;
+    bw_form_control create_email_users;
+
+    // Log-on tables (guarded: the connection owns them).
+    QPointer<bw_table> users_table;
+    QPointer<bw_table> accounts_table;
+    QPointer<bw_table> groups_table;
+    QPointer<bw_table> content_table;
+
+    QList<content_entry> content_list;
+    QList<user_record> user_list;
+    QHash<QString, QString> account_names;
+    QStringList type_titles;
+    QStringList status_labels;
+    QHash<QString, QString> colours;
+    // Positions of the last find in user_list.
+    QList<int> found_list;
+
+    void clear_page() override;
+    QString display_settings() override;
     virtual void set_up_for_user(QString settings, int user_type, QString user_details, bw_table* users,
                                  bw_table* accounts, bw_table* usergroups, bw_table* content_records);
+    // The user-list position of a bwid (first match); -1 when none.
+    int user_index(const QString& bwid) const;
+    // Re-reads the bwid index after the user list was built or replaced.
+    void index_user_list();
+    // One list entry from a users-table record.
+    user_record read_user(const QString& record) const;
+    // The type numbers the logged-on user may give, highest first.
+    static QList<int> offered_types(int logged_on_type);
+    void display_results();
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
+    void find_button_slot(bool clicked);
+    void find_users_slot();
+    void users_tab_changed(int new_tab);
 
 signals:
     void get_live_user_info(QString bwid);
+
+protected:
+    void show_find_controls(int level) override;
+
+private:
+    // Builds one labelled control from its definition and places it.
+    bw_form_control place_labelled_control(int type, QGridLayout* grid, const QString& key, int row, int column,
+                                           int column_span);
+    void build_find_tab();
+    void build_view_tab();
+    void build_results_area(QGridLayout* grid);
+    void build_create_tab();
+    void apply_rights();
+    void fill_user_type_choices();
+    void fill_group_choices();
+    void fill_account_choices();
+    void fill_content_list();
+    void set_results_defaults();
+    QString user_account() const;
+
+    // Title placeholders are replaced in a working copy, never in the section itself.
+    QString page_text_original;
+    QHash<QString, int> user_positions;
+    bool set_up_done = false;
 };

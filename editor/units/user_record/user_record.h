@@ -24,6 +24,9 @@ struct user_record
     QString linked_content;
     QString studentno;
     QString studentno_lower;
+    // The connection's database and service names, for the user's own page.
+    QString database_name;
+    QString service_name;
     int pdf_results_access = 0;
     // Read-only until a log-on says otherwise.
     bool read_only = true;

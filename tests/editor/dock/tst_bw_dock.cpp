@@ -1286,11 +1286,13 @@ void tst_bw_dock::display_settings_join_the_pages_in_order()
     const QString content = dock->page_content->display_settings();
     QVERIFY(content.startsWith(QLatin1String("<content_dl><last_content_tab>2</last_content_tab>")));
     QVERIFY(content.endsWith(QLatin1String("</content_dl>\n")));
+    // So does the users page.
+    const QString users = dock->page_users->display_settings();
+    QVERIFY(users.startsWith(QLatin1String("<users_dl><email_users>1</email_users>")));
     QCOMPARE(dock->display_settings(),
              QStringLiteral("<help_splitter>200,600</help_splitter>") + content
-                 + QStringLiteral("<user_groups_dl>g</user_groups_dl>\n"
-                            "<users_dl><email_users>1</email_users></users_dl>\n"
-                            "<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>\n"));
+                 + QStringLiteral("<user_groups_dl>g</user_groups_dl>\n") + users
+                 + QStringLiteral("<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>\n"));
     QCOMPARE(dock->page_content->last_content_tab, 2);
 
     bw_tag_record spec(specification);

@@ -1,0 +1,169 @@
+// The users page's find: filters of the find tab over the user list into the found table.
+#include "bw_page_users.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableWidget>
+
+#include "bw_table.h"
+
+namespace
+{
+QString combo_data(const bw_form_control& control)
+{
+    return control.combo_box ? control.combo_box->currentData().toString() : QString();
+}
+
+QString line_text(const bw_form_control& control)
+{
+    return control.line_edit ? control.line_edit->text().simplified().toLower() : QString();
+}
+
+int combo_number(const bw_form_control& control, int fallback)
+{
+    bool ok = false;
+    const int value = combo_data(control).toShort(&ok);
+    return ok ? value : fallback;
+}
+} // namespace
+
+void bw_page_users::find_button_slot(bool)
+{
+    find_users_slot();
+}
+
+void bw_page_users::find_users_slot()
+{
+    filling = true;
+    check_for_save(true);
+    stop_sparkle();
+    if (tab_widget)
+        tab_widget->setTabEnabled(1, false);
+    if (title_label)
+        title_label->clear();
+    current_index = -1;
+    for (bw_form_control& control : individual_group)
+    {
+        control.clear();
+        control.set_disabled(true);
+    }
+    if (previous_button)
+        previous_button->setDisabled(true);
+    if (next_button)
+        next_button->setDisabled(true);
+
+    const QString first = line_text(find_first_name);
+    const QString last = line_text(find_last_name);
+    const QString username = find_username.line_edit ? find_username.line_edit->text().simplified() : QString();
+    QStringList usernames;
+    if (username.contains(QLatin1Char(',')))
+    {
+        for (const QString& part : username.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            usernames.append(part.trimmed());
+    }
+    const QString username_lower = username.toLower();
+    const QString student = line_text(find_student_number);
+    const QString any_text = find_any_text.line_edit ? find_any_text.line_edit->text().trimmed().toLower() : QString();
+    const int type_filter = combo_number(find_user_type, -1);
+    const int status_filter = combo_number(find_status, -2);
+    const QString group = combo_data(find_user_group);
+    QString account = combo_data(find_accounts);
+    if (account == QLatin1String("any_account"))
+        account.clear();
+    const QString linked = combo_data(find_linked_content);
+    const QString group_mark = QStringLiteral("<g>") + group + QStringLiteral("</g>");
+    const QString linked_mark = QStringLiteral("<c>") + linked + QStringLiteral("</c>");
+
+    found_list.clear();
+    for (int i = 0; i < user_list.size(); ++i)
+    {
+        const user_record& user = user_list.at(i);
+        if (user.bwid.isEmpty())
+            continue;
+        if (user_type <= 2 ? user.user_type >= user_type : user.user_type > user_type)
+            continue;
+        if (type_filter > 0 && user.user_type != type_filter)
+            continue;
+        if (status_filter >= -1 && user.status != status_filter)
+            continue;
+        if (!first.isEmpty() && !user.first_name_lower.contains(first))
+            continue;
+        if (!last.isEmpty() && !user.last_name_lower.contains(last))
+            continue;
+        if (!usernames.isEmpty() ? !usernames.contains(user.username)
+                                 : (!username.isEmpty() && !user.username.toLower().contains(username_lower)))
+            continue;
+        if (group == QLatin1String("bw_no_user_group") ? !user.user_groups.isEmpty()
+                                                        : (!group.isEmpty() && !user.user_groups.contains(group_mark)))
+            continue;
+        if (!account.isEmpty() && user.account_id != account)
+            continue;
+        if (!student.isEmpty() && !user.studentno_lower.contains(student))
+            continue;
+        if (!linked.isEmpty() && !user.linked_content.contains(linked_mark))
+            continue;
+        if (!any_text.isEmpty())
+        {
+            // The password never takes part: a match would give it away.
+            bw_tag_record record(users_table ? users_table->get_record_at(i) : QString());
+            record.set_tag(QStringLiteral("password"), QString());
+            if (!record.data.toLower().contains(any_text))
+                continue;
+        }
+        found_list.append(i);
+    }
+    set_found_number(found_list.size());
+    const int rows = int(qMin<qint64>(found_list.size(),
+                                      database_settings.get_tag_int(QStringLiteral("number_of_users_to_return_in_a_search"), 300)));
+
+    if (found_table)
+    {
+        remove_all_cell_widgets();
+        const QSignalBlocker quiet(found_table);
+        found_table->clearContents();
+        found_table->setSortingEnabled(false);
+        found_table->setRowCount(qMax(0, rows));
+        found_table->scrollToTop();
+        auto right = [this](const char* key) {
+            return user_type != 5 && logged_on_user.get_tag_int(QLatin1String(key)) == 1;
+        };
+        const bool type_r = right("edit_rs.user_type_r");
+        const bool username_r = right("edit_rs.username_r");
+        const bool details_r = right("edit_rs.user_details_r");
+        const bool password_r = right("edit_rs.user_password_r");
+        for (int row = 0; row < rows; ++row)
+        {
+            const user_record& user = user_list.at(found_list.at(row));
+            const bool locked = read_only || user.bwid == logged_on.bwid;
+            auto cell = [this, row](int column, const QString& text, bool none, Qt::Alignment align) {
+                auto* item = new QTableWidgetItem(text);
+                item->setTextAlignment(align);
+                if (none)
+                    item->setFlags(Qt::NoItemFlags);
+                found_table->setItem(row, column, item);
+                return item;
+            };
+            const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+            cell(0, user.bwid, true, left);
+            QTableWidgetItem* tick = cell(1, QString(), locked, Qt::AlignCenter);
+            if (!locked)
+            {
+                tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+                tick->setCheckState(Qt::Unchecked);
+            }
+            cell(2, user.first_name, locked || details_r, left);
+            cell(3, user.last_name, locked || details_r, left);
+            cell(4, user.username, locked || username_r, left);
+            cell(5, QStringLiteral("****"), locked || password_r, left);
+            const QString title = user.user_type >= 0 && user.user_type < type_titles.size()
+                                      ? type_titles.at(user.user_type)
+                                      : QString();
+            QTableWidgetItem* type_cell = cell(6, title, locked || type_r, Qt::AlignCenter);
+            if (!(locked || type_r))
+                type_cell->setFlags(Qt::ItemIsEnabled);
+            set_view_button(row, user.bwid);
+        }
+        found_table->setSortingEnabled(true);
+    }
+    filling = false;
+}
