@@ -24,9 +24,9 @@
 #include "bw_publish_files.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
-#include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
 #include "connection_handler.h"
@@ -119,7 +119,7 @@ QByteArray file_bytes(const QString& path)
 
 } // namespace
 
-class tst_bw_edit_publish : public QObject
+class tst_bw_edit_publish : public QObject, public bw_test_edit_session
 {
     Q_OBJECT
 
@@ -161,17 +161,12 @@ private:
     bool wait_idle(int ms = 30000);
     void select(int top_index, int child_index);
     void set_style();
-    bw_edit* editor() const { return page->editor; }
     QString last_message() const { return messages.isEmpty() ? QString() : messages.last(); }
     QString http_get(const QString& path);
 
     QString spec;
     QString real_program_folder;
     QTemporaryDir program_folder;
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> connection;
-    std::unique_ptr<bw_test_content_page> page;
     scripted_user user;
     QStringList messages;
     QStringList browsers;
@@ -207,10 +202,7 @@ void tst_bw_edit_publish::init()
 
 void tst_bw_edit_publish::cleanup()
 {
-    page.reset();
-    connection.reset();
-    server.reset();
-    folder.reset();
+    close_session();
 }
 
 void tst_bw_edit_publish::use_program(const QString& target)
@@ -224,39 +216,19 @@ void tst_bw_edit_publish::use_program(const QString& target)
 
 void tst_bw_edit_publish::start(const QString& record, const QStringList& screens)
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    server->log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
-                                                   "<last_name>Lee</last_name><username>ann</username>");
-    bw_test_database& db = server->database();
-    db.set_record(content_records, record);
-    for (const QString& s : screens)
-        db.set_record(content_edit, s);
-    server->sync().packs = 1;
-    folder = std::make_unique<QTemporaryDir>();
-    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
-
-    page = std::make_unique<bw_test_content_page>(spec, QString(), QStringLiteral("Content"));
-    page->editable = true;
-    connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(), &bw_connect::send);
-    connect(connection.get(), &bw_connect::data_available_signal, page.get(), &bw_test_content_page::data_available_slot);
-    connect(connection.get(), &bw_connect::data_change_signal, page.get(), &bw_test_content_page::update_data);
+    QVERIFY(start_server(record, screens));
+    QVERIFY(log_on(spec));
     connect(page.get(), &bw_test_content_page::msg_display, this, [this](QString text) {
         if (!text.isEmpty())
             messages << text;
     });
-    editor()->data_folder = connection->local_data.local_folder;
-    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type, connection->user_details.data,
-                          connection->content_records_table, connection->content_edit_table);
+    show_page(QSize(1000, 700));
     // A port of the test's own, free now.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     editor()->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
     probe.close();
     editor()->open_browser = [this](QString program, QString address) { browsers << program + QLatin1Char('|') + address; };
-    page->resize(1000, 700);
-    page->show();
     page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
     bw_sync_fixture::start_editor_log();
 }

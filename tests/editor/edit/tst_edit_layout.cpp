@@ -44,9 +44,9 @@
 #include "bw_preview_http.h"
 #include "bw_shaded_rect.h"
 #include "bw_splitter.h"
-#include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
 #include "bw_tree_item.h"
@@ -164,7 +164,7 @@ QStringList menu_shape(QMenu* menu)
 
 } // namespace
 
-class tst_edit_layout : public QObject
+class tst_edit_layout : public QObject, public bw_test_edit_session
 {
     Q_OBJECT
 
@@ -219,7 +219,6 @@ private:
     void start(const QString& record, const QStringList& screens, const QString& display = QString());
     void open() { page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1"))); }
     void show_first_screen() { editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0)->child(0)); }
-    bw_edit* editor() const { return page->editor; }
     bw_screen* next_screen(int i) const { return editor()->version_list.first().screens.at(i); }
     bw_screen* screen_named(const QString& bwid) const
     {
@@ -237,10 +236,6 @@ private:
     }
 
     QString spec;
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> connection;
-    std::unique_ptr<bw_test_content_page> page;
     scripted_user user;
 };
 
@@ -258,38 +253,13 @@ void tst_edit_layout::init()
 
 void tst_edit_layout::cleanup()
 {
-    page.reset();
-    connection.reset();
-    server.reset();
-    folder.reset();
+    close_session();
 }
 
 void tst_edit_layout::start(const QString& record, const QStringList& screens, const QString& display)
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    server->log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
-                                                   "<last_name>Lee</last_name><username>ann</username>");
-    bw_test_database& db = server->database();
-    db.set_record(content_records, record);
-    for (const QString& s : screens)
-        db.set_record(content_edit, s);
-    server->sync().packs = 1;
-    folder = std::make_unique<QTemporaryDir>();
-    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
-
-    page = std::make_unique<bw_test_content_page>(spec, display, QStringLiteral("Content"));
-    page->editable = true;
-    connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(), &bw_connect::send);
-    connect(connection.get(), &bw_connect::data_available_signal, page.get(), &bw_test_content_page::data_available_slot);
-    connect(connection.get(), &bw_connect::data_change_signal, page.get(), &bw_test_content_page::update_data);
-    editor()->data_folder = connection->local_data.local_folder;
-    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
-                          connection->user_details.data, connection->content_records_table,
-                          connection->content_edit_table);
-    page->resize(1100, 800);
-    page->show();
+    QVERIFY(start_server(record, screens));
+    QVERIFY(open_page(spec, display));
     bw_sync_fixture::start_editor_log();
 }
 

@@ -25,9 +25,9 @@
 #include "bw_paste_box.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
-#include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_edit.h"
 #include "bw_tree_item.h"
@@ -109,7 +109,7 @@ QStringList tree_shape(bw_screen_tree* tree)
 
 } // namespace
 
-class tst_edit_open : public QObject
+class tst_edit_open : public QObject, public bw_test_edit_session
 {
     Q_OBJECT
 
@@ -155,7 +155,6 @@ private:
     void open();
     bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
     bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
-    bw_edit* editor() const { return page->editor; }
     QString server_content(const QString& key) const
     {
         return bw_tag_record(server->database().record(content_records, QStringLiteral("c-1"))).get_tag(key);
@@ -167,10 +166,6 @@ private:
     QString version_file_text(const QString& screen_list_separator = QStringLiteral("uld15ve"), const QString& style = QString());
 
     QString spec;
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> connection;
-    std::unique_ptr<bw_test_content_page> page;
     scripted_user user;
     bw_encrypt cipher;
 };
@@ -190,40 +185,13 @@ void tst_edit_open::init()
 
 void tst_edit_open::cleanup()
 {
-    page.reset();
-    connection.reset();
-    server.reset();
-    folder.reset();
+    close_session();
 }
 
 void tst_edit_open::start(const QString& record, const QStringList& screens, const QString& user_details)
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    server->log_on().user_details = user_details.isEmpty()
-                                        ? QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
-                                                         "<last_name>Lee</last_name><username>ann</username>")
-                                        : user_details;
-    bw_test_database& db = server->database();
-    db.set_record(content_records, record);
-    for (const QString& s : screens)
-        db.set_record(content_edit, s);
-    server->sync().packs = 1;
-    folder = std::make_unique<QTemporaryDir>();
-    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
-
-    page = std::make_unique<bw_test_content_page>(spec, QString(), QStringLiteral("Content"));
-    page->editable = true;
-    connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(), &bw_connect::send);
-    connect(connection.get(), &bw_connect::data_available_signal, page.get(), &bw_test_content_page::data_available_slot);
-    connect(connection.get(), &bw_connect::data_change_signal, page.get(), &bw_test_content_page::update_data);
-    editor()->data_folder = connection->local_data.local_folder;
-    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
-                          connection->user_details.data, connection->content_records_table,
-                          connection->content_edit_table);
-    page->resize(1100, 800);
-    page->show();
+    QVERIFY(start_server(record, screens, user_details));
+    QVERIFY(open_page(spec));
     bw_sync_fixture::start_editor_log();
 }
 

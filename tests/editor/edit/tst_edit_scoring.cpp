@@ -21,9 +21,9 @@
 #include "bw_object.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
-#include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
 #include "bw_tree_item.h"
@@ -67,7 +67,7 @@ QString last_figure(const QString& pane, const QString& label)
 
 } // namespace
 
-class tst_edit_scoring : public QObject
+class tst_edit_scoring : public QObject, public bw_test_edit_session
 {
     Q_OBJECT
 
@@ -78,14 +78,9 @@ private slots:
     void agreement();
 
 private:
-    bw_edit* editor() const { return page->editor; }
     bw_screen* screen_named(const QString& bwid) const;
     void answer(bw_screen* screen, const QString& id, const QString& value);
 
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> connection;
-    std::unique_ptr<bw_test_content_page> page;
     silent_user user;
 };
 
@@ -93,42 +88,22 @@ void tst_edit_scoring::initTestCase()
 {
     bw_time_scale::set_factor(0.01);
     bw_ask_user::install(&user);
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    server->log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
-                                                   "<last_name>Lee</last_name><username>ann</username>");
-    bw_test_database& db = server->database();
     const QString content = read_file(folder_path + QStringLiteral("/content.txt"));
     QVERIFY(!content.isEmpty());
-    db.set_record(QStringLiteral("content_records"), content);
     const QStringList files = QDir(folder_path + QStringLiteral("/screens")).entryList({QStringLiteral("*.txt")});
     QVERIFY(!files.isEmpty());
+    QStringList screens;
     for (const QString& name : files)
-        db.set_record(QStringLiteral("content_edit"), read_file(folder_path + QStringLiteral("/screens/") + name));
-    server->sync().packs = 1;
-    folder = std::make_unique<QTemporaryDir>();
-    connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*connection));
-
-    page = std::make_unique<bw_test_content_page>(bw_test_content_page::installed_section(), QString(),
-                                                  QStringLiteral("Content"));
-    page->editable = true;
-    editor()->data_folder = connection->local_data.local_folder;
-    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
-                          connection->user_details.data, connection->content_records_table,
-                          connection->content_edit_table);
-    page->resize(1100, 800);
-    page->show();
+        screens << read_file(folder_path + QStringLiteral("/screens/") + name);
+    QVERIFY(start_server(content, screens));
+    QVERIFY(open_page(bw_test_content_page::installed_section(), QString(), false));
     page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-score")));
     QCOMPARE(editor()->tree->topLevelItem(0)->childCount(), files.size());
 }
 
 void tst_edit_scoring::cleanupTestCase()
 {
-    page.reset();
-    connection.reset();
-    server.reset();
-    folder.reset();
+    close_session();
 }
 
 bw_screen* tst_edit_scoring::screen_named(const QString& bwid) const
