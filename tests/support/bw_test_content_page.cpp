@@ -201,6 +201,8 @@ void bw_test_content_page::apply_pushed_content(const QString& item_text)
             editor->load_visual_style(value);
         else if (tag == QLatin1String("cuid") && editor->cuid.line_edit)
             editor->cuid.line_edit->setText(value);
+        else
+            editor->show_confirmed_change(tag);
     }
     editor->updating = was_updating;
     // The new screen order reaches the editor as a content-edit item of the

@@ -47,7 +47,8 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
         if (bwid.isEmpty() || server.database().record(QStringLiteral("content_records"), bwid).isEmpty())
             continue;
         QStringList tags;
-        QString data;
+        // One record, so that dotted keys under the same element (a rule and the rule list) nest together.
+        bw_tag_record values;
         int position = 0;
         for (int t = 0; t < 500; ++t)
         {
@@ -55,10 +56,9 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
             if (key.isEmpty())
                 break;
             tags.append(key);
-            bw_tag_record one;
-            one.set_tag(key, change_data.get_tag(key));
-            data += one.data;
+            values.set_tag(key, change_data.get_tag(key));
         }
+        const QString data = values.data;
         if (tags.isEmpty())
             continue;
         history.append({bwid, who, when, change_list.data, change_data.data});

@@ -260,6 +260,9 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
                                               rules_part, text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')),
                                               9, text(QStringLiteral("results_rules_table_widths")));
     rules_layout->addWidget(results_rules_table);
+    rules_overflow_label = new QLabel(text(QStringLiteral("rrule_overflow_label")), rules_part);
+    rules_overflow_label->hide();
+    rules_layout->addWidget(rules_overflow_label);
     rules_row_order = results_rules_table->verticalHeader()->saveState();
     connect(results_rules_table.data(), &QTableWidget::cellClicked, this, &bw_edit::results_cell_clicked);
     connect(results_rules_table->verticalHeader(), &QHeaderView::sectionMoved, this, &bw_edit::rule_row_moved);
@@ -279,6 +282,9 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     connect(categories_table.data(), &QTableWidget::cellClicked, this, &bw_edit::categories_cell_clicked);
     connect(categories_table->verticalHeader(), &QHeaderView::sectionMoved, this, &bw_edit::category_row_moved);
     grid->addWidget(categories_table, 1, 0, 1, 3);
+    categories_overflow_label = new QLabel(text(QStringLiteral("category_overflow_label")), second);
+    categories_overflow_label->hide();
+    grid->addWidget(categories_overflow_label, 2, 0, 1, 3);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(2, 2);
     controls_group_box.build(second, e_form_control_type::group_box, text(QStringLiteral("controls_group_box")));
@@ -303,7 +309,7 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
             row->addWidget(control_confidence_menu.label);
         if (control_confidence_menu.combo_box)
             row->addWidget(control_confidence_menu.combo_box);
-        grid->addWidget(controls_group_box.group_box, 2, 0, 1, 3);
+        grid->addWidget(controls_group_box.group_box, 3, 0, 1, 3);
     }
     second_layout->addLayout(grid);
     settings_splitter->addWidget(second);

@@ -246,6 +246,11 @@ public:
     qint64 save_clock_offset = 0;           // moves the send clock (tests)
     static constexpr int save_timeout = 20000;
     QHash<QString, QString> pending_screen_names;   // bwid -> screen_id of screens created, not yet pushed
+    // Ids the 100-row tables cannot show, kept in order so a click or drag loses none.
+    QStringList rules_beyond_table;
+    QStringList categories_beyond_table;
+    QPointer<QLabel> rules_overflow_label;
+    QPointer<QLabel> categories_overflow_label;
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;
@@ -290,10 +295,16 @@ public:
 
     // Settings tabs.
     void display_test_settings(QString record);
-    void display_results_rules();
-    void display_categories();
+    void display_test_settings();
+    void display_results_rules(QString content_record, bool scroll_to_top);
+    void display_categories(QString content_record, bool scroll_to_top);
+    void display_category_tick_boxes(QString content_record);
     void update_categories();
     void display_screens_of_category(QString cat_id);
+    void read_rule_order();
+    void read_category_order();
+    // Shows a confirmed change of the open record's key, already written into content_record.
+    void show_confirmed_change(QString key);
 
     // Layout tab.
     void arrange_layout_tab();
@@ -522,4 +533,10 @@ private:
     void prepare_screen_for_build(bw_screen* screen);
     void apply_preview_overrides(bw_tag_record& record, int publish_type) const;
     bool question_no_default(const QString& message);
+    void send_content_change(const QString& key, const QString& value);
+    bool rules_locked() const;
+    void send_rule_combo_choice(cell_editor_record& record, const QString& element, int selection);
+    QString level_colour(const bw_tag_record& record, int level) const;
+    void show_setting_values(const bw_tag_record& record);
+    void show_screen_selection(const bw_tag_record& record);
 };

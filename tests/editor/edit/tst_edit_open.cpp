@@ -721,6 +721,8 @@ void tst_edit_open::rename_and_cuid()
     // The cuid: lower case, no blanks; the input keeps what was typed.
     QLineEdit* cuid = editor()->cuid.line_edit;
     cuid->setFocus();
+    // The settings show the stored "ex"; the author types over it.
+    cuid->selectAll();
     QTest::keyClicks(cuid, QStringLiteral(" My Exam 2 "));
     QCOMPARE(cuid->text(), QStringLiteral(" My Exam 2 "));
     page->check_for_save(false);
