@@ -48,6 +48,8 @@ class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTableWidget;
+class QTableWidgetItem;
 class QTextEdit;
 class QToolButton;
 class QTreeWidgetItem;
@@ -303,6 +305,12 @@ public:
     void display_screens_of_category(QString cat_id);
     void read_rule_order();
     void read_category_order();
+    // The ids of a rules or categories table's ticked rows, in their shown order.
+    static QStringList ticked_ids_in_shown_order(QTableWidget* table);
+    // Typed cell text through the free-text check; when refused, the message
+    // is shown, the cell shows the stored text again and false comes back.
+    bool cell_text_acceptable(QTableWidget* table, QTableWidgetItem* item, const QString& typed,
+                              const QString& stored);
     // Shows a confirmed change of the open record's key, already written into content_record.
     void show_confirmed_change(QString key);
 

@@ -462,16 +462,8 @@ void bw_edit::category_text_changed(int row, int column)
     const QString key = QStringLiteral("bwcats.") + id_cell->text()
                         + (column == 1 ? QStringLiteral(".cat_name") : QStringLiteral(".text"));
     const QString stored = content_record.get_tag(key);
-    if (typed == stored)
-        return;
-    if (!bw_free_text::acceptable(typed))
-    {
-        emit msg_display(text(QStringLiteral("free_text_warning")));
-        const QSignalBlocker blocker(table);
-        item->setText(stored);
-        return;
-    }
-    send_content_change(key, typed);
+    if (typed != stored && cell_text_acceptable(table, item, typed, stored))
+        send_content_change(key, typed);
 }
 
 void bw_edit::category_row_moved(int, int, int)
@@ -485,21 +477,7 @@ void bw_edit::read_category_order()
     QTableWidget* table = categories_table;
     if (updating || user_read_only || !table)
         return;
-    QStringList order;
-    for (int i = 0; i < table->rowCount(); ++i)
-        order << QString();
-    for (int row = 0; row < table->rowCount(); ++row)
-    {
-        QTableWidgetItem* tick = table->item(row, 1);
-        QTableWidgetItem* id_cell = table->item(row, 0);
-        if (!tick || !id_cell || tick->checkState() != Qt::Checked)
-            continue;
-        const int position = table->verticalHeader()->visualIndex(row);
-        if (position >= 0 && position < order.size())
-            order[position] = id_cell->text();
-    }
-    order.removeAll(QString());
-    const QString list = (order + categories_beyond_table).join(QLatin1Char(','));
+    const QString list = (ticked_ids_in_shown_order(table) + categories_beyond_table).join(QLatin1Char(','));
     if (list != content_record.get_tag(QStringLiteral("bwcats.cat_list")))
         send_content_change(QStringLiteral("bwcats.cat_list"), list);
 }

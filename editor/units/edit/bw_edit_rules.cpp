@@ -481,14 +481,19 @@ void bw_edit::rule_text_changed(int row, int column)
         return;
     const QString typed = item->text().simplified();
     const QString key = QStringLiteral("pass_rules.") + id_cell->text() + QStringLiteral(".text");
-    if (!bw_free_text::acceptable(typed))
-    {
-        emit msg_display(text(QStringLiteral("free_text_warning")));
-        const QSignalBlocker blocker(table);
-        item->setText(content_record.get_tag(key));
-        return;
-    }
-    send_content_change(key, typed);
+    if (cell_text_acceptable(table, item, typed, content_record.get_tag(key)))
+        send_content_change(key, typed);
+}
+
+bool bw_edit::cell_text_acceptable(QTableWidget* table, QTableWidgetItem* item, const QString& typed,
+                                   const QString& stored)
+{
+    if (bw_free_text::acceptable(typed))
+        return true;
+    emit msg_display(text(QStringLiteral("free_text_warning")));
+    const QSignalBlocker blocker(table);
+    item->setText(stored);
+    return false;
 }
 
 void bw_edit::rule_row_moved(int, int, int)
@@ -502,6 +507,12 @@ void bw_edit::read_rule_order()
     QTableWidget* table = results_rules_table;
     if (updating || user_read_only || !table)
         return;
+    send_content_change(QStringLiteral("pass_rules.rule_list"),
+                        (ticked_ids_in_shown_order(table) + rules_beyond_table).join(QLatin1Char(',')));
+}
+
+QStringList bw_edit::ticked_ids_in_shown_order(QTableWidget* table)
+{
     QStringList order;
     for (int i = 0; i < table->rowCount(); ++i)
         order << QString();
@@ -516,7 +527,7 @@ void bw_edit::read_rule_order()
             order[position] = id_cell->text();
     }
     order.removeAll(QString());
-    send_content_change(QStringLiteral("pass_rules.rule_list"), (order + rules_beyond_table).join(QLatin1Char(',')));
+    return order;
 }
 
 void bw_edit::remove_all_cell_widgets()
