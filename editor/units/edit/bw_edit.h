@@ -544,6 +544,9 @@ private:
     void send_content_change(const QString& key, const QString& value);
     bool rules_locked() const;
     void send_rule_combo_choice(cell_editor_record& record, const QString& element, int selection);
+    // A number typed in a rules or categories table's number box: sent under
+    // the record's key and shown in its cell.
+    void send_number_choice(QTableWidget* table, const cell_editor_record& record, const QString& key, int value);
     QString level_colour(const bw_tag_record& record, int level) const;
     void show_setting_values(const bw_tag_record& record);
     void show_screen_selection(const bw_tag_record& record);

@@ -441,12 +441,8 @@ void bw_edit::cat_type_edit(int selection)
 
 void bw_edit::cat_force_select_edit(int value)
 {
-    QTableWidget* table = categories_table;
-    if (cat_force_editor.editor_row < 0 || !table || updating || user_read_only)
-        return;
-    send_content_change(QStringLiteral("bwcats.") + cat_force_editor.record_id + QStringLiteral(".force"),
-                        QString::number(value));
-    cell(table, cat_force_editor.editor_row, cat_force_editor.editor_column)->setText(QString::number(value));
+    send_number_choice(categories_table, cat_force_editor,
+                       QStringLiteral("bwcats.") + cat_force_editor.record_id + QStringLiteral(".force"), value);
 }
 
 void bw_edit::category_text_changed(int row, int column)

@@ -462,12 +462,16 @@ void bw_edit::rule_try_again_edit(int selection)
 
 void bw_edit::rule_number_edit(int value)
 {
-    QTableWidget* table = results_rules_table;
-    if (rule_number_editor.editor_row < 0 || !table || updating || user_read_only)
+    send_number_choice(results_rules_table, rule_number_editor,
+                       QStringLiteral("pass_rules.") + rule_number_editor.record_id + QStringLiteral(".num"), value);
+}
+
+void bw_edit::send_number_choice(QTableWidget* table, const cell_editor_record& record, const QString& key, int value)
+{
+    if (record.editor_row < 0 || !table || updating || user_read_only)
         return;
-    send_content_change(QStringLiteral("pass_rules.") + rule_number_editor.record_id + QStringLiteral(".num"),
-                        QString::number(value));
-    cell(table, rule_number_editor.editor_row, rule_number_editor.editor_column)->setText(QString::number(value));
+    send_content_change(key, QString::number(value));
+    cell(table, record.editor_row, record.editor_column)->setText(QString::number(value));
 }
 
 void bw_edit::rule_text_changed(int row, int column)

@@ -7,6 +7,7 @@
 #include "bw_object.h"
 #include "bw_text_link.h"
 #include "bw_time_scale.h"
+#include "scripted_user.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -78,20 +79,6 @@ QString object_text(int kind, QString extra = {})
 {
     return "<otype>" + QString::number(kind) + "</otype><position><left>10</left><top>20</top></position>" + extra;
 }
-
-class scripted_user : public bw_ask_user
-{
-public:
-    QString file;
-    int asked = 0;
-    QStringList warnings;
-    QString open_file_name(QWidget*, QString, QString, QString) override
-    {
-        ++asked;
-        return file;
-    }
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-};
 
 struct shown
 {

@@ -4,6 +4,7 @@
 #include "bw_number_display.h"
 #include "bw_object.h"
 #include "bw_time_scale.h"
+#include "scripted_user.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -48,20 +49,6 @@ QString picture_text(int left, int top, int width, int height, int mode, QByteAr
                .arg(mode)
            + (image.isEmpty() ? QString() : "<image>" + QString::fromLatin1(image.toBase64()) + "</image>");
 }
-
-class scripted_user : public bw_ask_user
-{
-public:
-    QString file;
-    int asked = 0;
-    QStringList warnings;
-    QString open_file_name(QWidget*, QString, QString, QString) override
-    {
-        ++asked;
-        return file;
-    }
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-};
 
 struct shown
 {
