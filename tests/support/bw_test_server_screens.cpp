@@ -36,9 +36,17 @@ bw_test_reply bw_test_server_screens::answer(const bw_test_request& request)
 {
     if (swallow.contains(request.command))
         return bw_test_reply::none();
-    if (request.command == QLatin1String("editor_c_edit_change"))
-        return change(request);
-    return create_screen(request);
+    const bool cut = cut_after_applying.contains(request.command);
+    dropping_pushes = cut;
+    bw_test_reply reply =
+        request.command == QLatin1String("editor_c_edit_change") ? change(request) : create_screen(request);
+    dropping_pushes = false;
+    if (cut)
+    {
+        reply.cut_after_bytes = cut_after_bytes;
+        reply.close_at_cut = true;
+    }
+    return reply;
 }
 
 bw_test_reply bw_test_server_screens::change(const bw_test_request& r)
@@ -100,6 +108,8 @@ bw_test_reply bw_test_server_screens::create_screen(const bw_test_request& r)
 
 void bw_test_server_screens::push_logged(const QList<qint64>& log_nums, const QString& sender)
 {
+    if (dropping_pushes)
+        return;
     const QString message = bw_test_pack_builder::sync_update_message(server.database(), content_edit, log_nums);
     if (hold_pushes)
         held_pushes.append({message, sender});

@@ -32,6 +32,11 @@ public:
     bool others_only = false;
     // Commands taken and dropped: no answer, nothing applied, nothing pushed.
     QSet<QString> swallow;
+    // Commands applied whose pushes never leave and whose reply is cut after
+    // cut_after_bytes bytes, the connection closed: the server went down
+    // part-way through answering.
+    QSet<QString> cut_after_applying;
+    qint64 cut_after_bytes = 24;
     int applied_blocks = 0;
     int skipped_blocks = 0;
 
@@ -59,4 +64,5 @@ private:
 
     bw_test_server& server;
     QList<held_push> held_pushes;
+    bool dropping_pushes = false;
 };

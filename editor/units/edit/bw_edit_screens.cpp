@@ -38,16 +38,16 @@ QString bw_edit::renew_object_ids(QString record_text)
         const QString value = objects.next_element(QStringLiteral("bw_object"), position, name);
         if (name.isEmpty() || value.isEmpty())
             break;
-        const QString id = bw_tag_record::unique_id(QStringLiteral("bw_object"));
         old_ids << name;
-        new_ids << id;
-        elements << QStringLiteral("<") + id + QStringLiteral(">") + value + QStringLiteral("</") + id
+        new_ids << bw_tag_record::unique_id(QStringLiteral("bw_object"));
+        elements << QStringLiteral("<") + name + QStringLiteral(">") + value + QStringLiteral("</") + name
                         + QStringLiteral(">");
     }
     record.set_tag(QStringLiteral("object_list"), elements.join(QLatin1Char('\n')));
-    // References (groups, links, targets, the results order) follow the
-    // objects. Through marks first: an old id may begin a longer old id, or a
-    // new one, and one replaced after the other would rewrite it again.
+    // The element names and every reference (groups, links, targets, the
+    // results order) change together, through marks, while no new id is in
+    // the text yet: an old id may begin a longer old id, and a new id may
+    // begin with an old one.
     QList<int> longest_first;
     for (int i = 0; i < old_ids.size(); ++i)
         longest_first << i;

@@ -16,6 +16,8 @@
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
+#include "bw_graphics_text_item.h"
+#include "bw_object.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
@@ -23,6 +25,7 @@
 #include "bw_test_content_page.h"
 #include "bw_test_server.h"
 #include "bw_test_server_screens.h"
+#include "bw_text_edit.h"
 #include "bw_tree_item.h"
 #include "test_connect.h"
 
@@ -151,7 +154,11 @@ private slots:
     void question_data();
     void question();
     void more_than_500_tags();
+    void text_typed_in_place_data();
+    void text_typed_in_place();
     void silent_server_then_new_log_on();
+    void connection_closed_mid_reply_data();
+    void connection_closed_mid_reply();
     void resend_after_time_out();
     void same_tag_on_two_editors();
     void deleted_while_edited_elsewhere();
@@ -164,6 +171,7 @@ private slots:
     void delete_screens();
     void screen_menu();
     void templates();
+    void renewed_ids_never_collide();
 
     void personal_database();
 
@@ -370,6 +378,67 @@ void tst_edit_save::more_than_500_tags()
     QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("t599")), QStringLiteral("599"));
 }
 
+void tst_edit_save::text_typed_in_place_data()
+{
+    QTest::addColumn<bool>("by_screen_change");
+    QTest::newRow("saved") << false;
+    QTest::newRow("another screen chosen") << true;
+}
+
+void tst_edit_save::text_typed_in_place()
+{
+    QFETCH(bool, by_screen_change);
+    const QString text_object =
+        QStringLiteral("<object_list><bw_object-t1><otype>1</otype><layer>1</layer><position><left>40</left>"
+                       "<top>40</top><width>300</width><height>80</height></position>"
+                       "<bwml>0<bws>0<bws>Old words</bwml></bw_object-t1></object_list>");
+    editor_session& a = start(content_record(QStringLiteral("screen-1,screen-2")),
+                              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))
+                                   .replace(QStringLiteral("<object_list></object_list>"), text_object),
+                               screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    bw_edit* e = a.editor();
+    a.select(QStringLiteral("screen-1"));
+    bw_screen* screen = a.screen(QStringLiteral("screen-1"));
+    QVERIFY(screen && screen->shown);
+    bw_object* object = nullptr;
+    for (const QPointer<bw_object>& o : qAsConst(screen->objects))
+        if (o && o->id == QLatin1String("bw_object-t1"))
+            object = o;
+    QVERIFY(object && object->edit_text_item);
+
+    // Typing in place queues nothing until the edit ends.
+    object->edit_text_item->start_editing();
+    QPointer<bw_text_edit> typing = object->edit_text_item->editor;
+    QVERIFY(typing);
+    QTest::keyClicks(typing, QStringLiteral("New words"));
+    QVERIFY(e->change_sets.isEmpty());
+
+    if (by_screen_change)
+    {
+        if (e->auto_save_action)
+            e->auto_save_action->setChecked(false);
+        user.answers << true;
+        a.select(QStringLiteral("screen-2"));
+        QVERIFY(!user.asked.isEmpty());
+    }
+    else
+        QVERIFY(a.page->check_for_save(false));
+    QVERIFY(!object->edit_text_item || !object->edit_text_item->editor);
+    const QStringList sent = a.commands(QStringLiteral("editor_c_edit_change"));
+    QCOMPARE(sent.size(), 1);
+    const bw_tag_record block(bw_tag_record(sent.first()).get_tag(QStringLiteral("c_edit0")));
+    QCOMPARE(block.get_tag(QStringLiteral("bwid")), QStringLiteral("screen-1"));
+    QVERIFY(block.get_tag(QStringLiteral("change_list")).contains(QLatin1String("<tag>bw_object-t1.bwml</tag>")));
+    const QString typed = bw_tag_record(block.get_tag(QStringLiteral("change_data")))
+                              .get_tag(QStringLiteral("bw_object-t1.bwml"));
+    QVERIFY2(typed.contains(QLatin1String("New words")), qPrintable(typed));
+    QVERIFY(!typed.contains(QLatin1String("Old words")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return e->change_sets.isEmpty()
+               && server_screen(QStringLiteral("screen-1"), QStringLiteral("bw_object-t1.bwml")) == typed;
+    }));
+}
+
 void tst_edit_save::silent_server_then_new_log_on()
 {
     editor_session& a = start(content_record(QStringLiteral("screen-1")),
@@ -403,6 +472,70 @@ void tst_edit_save::silent_server_then_new_log_on()
     QVERIFY(bw_sync_fixture::wait_for([&]() { return e->change_sets.isEmpty(); }));
     QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("a")), QStringLiteral("1"));
     QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("b")), QStringLiteral("2"));
+}
+
+void tst_edit_save::connection_closed_mid_reply_data()
+{
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("cut before applying") << false;
+    QTest::newRow("cut after applying") << true;
+}
+
+void tst_edit_save::connection_closed_mid_reply()
+{
+    QFETCH(bool, applied);
+    editor_session& a = start(content_record(QStringLiteral("screen-1")),
+                              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    bw_edit* e = a.editor();
+    auto& screens = bw_test_server_screens::of(*server);
+    if (applied)
+        screens.cut_after_applying.insert(QStringLiteral("editor_c_edit_change"));
+    else
+    {
+        bw_test_reply cut = bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
+        cut.cut_after_bytes = screens.cut_after_bytes;
+        server->queue_reply(QStringLiteral("editor_c_edit_change"), cut);
+    }
+    bw_screen* screen = a.screen(QStringLiteral("screen-1"));
+    for (const auto& change : {std::make_pair("a", "1"), std::make_pair("b", "2")})
+    {
+        screen->update_data(QLatin1String(change.first), QLatin1String(change.second), false);
+        e->add_change_to_queue(QStringLiteral("screen-1"), QString(), QLatin1String(change.first),
+                               QLatin1String(change.second), QString(), QString());
+    }
+    QVERIFY(a.page->check_for_save(false));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("editor_c_edit_change")) == 1
+               && a.connection->socket->state() == QAbstractSocket::UnconnectedState;
+    }));
+    QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("a")), applied ? QStringLiteral("1") : QString());
+
+    // Nothing is lost: the screen and the queue keep both values, and a save
+    // straight after sends nothing new.
+    QCOMPARE(e->change_sets.size(), 1);
+    QCOMPARE(e->change_sets.first().values.value(QStringLiteral("a")), QStringLiteral("1"));
+    QCOMPARE(e->change_sets.first().values.value(QStringLiteral("b")), QStringLiteral("2"));
+    QCOMPARE(screen->current_data.get_tag(QStringLiteral("b")), QStringLiteral("2"));
+    QVERIFY(!e->check_for_screen_save(false));
+
+    // A new log-on sets the editor up again. What the server applied comes
+    // back with the download and confirms the queue; the rest the save sends.
+    screens.cut_after_applying.clear();
+    a.connection->change_state(6);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return a.connection->state == disconnected; }));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*a.connection));
+    a.page->set_up_for_user(a.connection->local_data.db_settings.data, a.connection->user_type,
+                            a.connection->user_details.data, a.connection->content_records_table,
+                            a.connection->content_edit_table);
+    a.open();
+    QCOMPARE(a.page->check_for_save(false), !applied);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return e->change_sets.isEmpty(); }));
+    const QString stored = server->database().record(content_edit, QStringLiteral("screen-1"));
+    QCOMPARE(stored.count(QLatin1String("<a>")), 1);
+    QCOMPARE(stored.count(QLatin1String("<b>")), 1);
+    QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("a")), QStringLiteral("1"));
+    QCOMPARE(server_screen(QStringLiteral("screen-1"), QStringLiteral("b")), QStringLiteral("2"));
+    QCOMPARE(a.screen(QStringLiteral("screen-1"))->saved_data.get_tag(QStringLiteral("b")), QStringLiteral("2"));
 }
 
 void tst_edit_save::resend_after_time_out()
@@ -776,6 +909,45 @@ void tst_edit_save::templates()
     QMetaObject::invokeMethod(e, "save_as_template");
     QVERIFY(bw_sync_fixture::wait_for(
         [&]() { return server_screen(QStringLiteral("My template"), QStringLiteral("status")) == "-1"; }));
+}
+
+void tst_edit_save::renewed_ids_never_collide()
+{
+    // Old ids "bw_object-0" .. "bw_object-f": every new id begins with one.
+    QString objects;
+    QStringList old_ids;
+    for (int i = 0; i < 16; ++i)
+        old_ids << QStringLiteral("bw_object-%1").arg(i, 0, 16);
+    for (int i = 0; i < 16; ++i)
+        objects += QStringLiteral("<%1><otype>2</otype><link>%2</link></%1>").arg(old_ids.at(i), old_ids.at((i + 1) % 16));
+    editor_session& a = start(content_record(QStringLiteral("screen-1")),
+                              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))
+                                   .replace(QStringLiteral("<object_list></object_list>"),
+                                            QStringLiteral("<object_list>") + objects + QStringLiteral("</object_list>"))});
+    bw_edit* e = a.editor();
+    a.select(QStringLiteral("screen-1"));
+    user.texts << QStringLiteral("Ring");
+    QMetaObject::invokeMethod(e, "save_as_template");
+    const QStringList creates = a.commands(QStringLiteral("editor_c_edit_create_screen"));
+    QCOMPARE(creates.size(), 1);
+    const bw_tag_record list(
+        bw_tag_record(bw_tag_record(creates.first()).get_tag(QStringLiteral("new_screen_data"))).get_tag(QStringLiteral("object_list")));
+    QStringList new_ids;
+    int position = 0;
+    for (;;)
+    {
+        QString name;
+        if (list.next_element(QStringLiteral("bw_object"), position, name).isEmpty() || name.isEmpty())
+            break;
+        new_ids << name;
+    }
+    QCOMPARE(new_ids.size(), 16);
+    QCOMPARE(QSet<QString>(new_ids.begin(), new_ids.end()).size(), 16);
+    for (int i = 0; i < 16; ++i)
+    {
+        QVERIFY(!old_ids.contains(new_ids.at(i)));
+        QCOMPARE(list.get_tag(new_ids.at(i) + QStringLiteral(".link")), new_ids.at((i + 1) % 16));
+    }
 }
 
 void tst_edit_save::personal_database()
