@@ -1,0 +1,95 @@
+#include "bw_image_checker.h"
+
+#include "bw_safe_image.h"
+#include "bw_tag_record.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
+        return {};
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // Hundreds of photographs decoded at full size can exhaust memory: a wide
+    // one is decoded straight at the width it can be shown at.
+    const QSize size = reader.size();
+    if (size.isValid() && size.width() > dialog_width)
+    {
+        const int height = qMax(1, static_cast<int>(static_cast<qint64>(size.height()) * dialog_width / size.width()));
+        reader.setScaledSize(QSize(dialog_width, height));
+    }
+    return reader.read();
+}
+
+bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString spec)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint)
+{
+    const bw_tag_record texts(spec);
+    resize(dialog_width, dialog_height);
+    setMinimumSize(500, 350);
+    setMaximumSize(dialog_width, dialog_height);
+    setWindowTitle(texts.get_tag(QStringLiteral("check_images_window")));
+
+    auto* layout = new QVBoxLayout(this);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setBackgroundRole(QPalette::Base);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* inner = new QWidget(scroll);
+    auto* column = new QVBoxLayout(inner);
+    column->setSpacing(2);
+
+    const bw_tag_record list(image_list);
+    qint64 position = 0;
+    for (int count = 0; count < max_images; ++count)
+    {
+        const bw_tag_record entry(list.read_tag_at(position, QStringLiteral("i")));
+        if (entry.is_empty())
+            break;
+        auto* picture = new QLabel(inner);
+        const QImage image = decode_at_most_dialog_width(QByteArray::fromBase64(entry.get_tag_utf8(QStringLiteral("d"))));
+        if (!image.isNull())
+            picture->setPixmap(QPixmap::fromImage(image));
+        column->addWidget(picture);
+        auto* caption = new QLabel(entry.get_tag(QStringLiteral("n")), inner);
+        // Captions come from screen names: never read as rich text.
+        caption->setTextFormat(Qt::PlainText);
+        column->addWidget(caption);
+        column->addSpacing(15);
+    }
+    column->addStretch();
+    scroll->setWidget(inner);
+    layout->addWidget(scroll);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(texts.get_tag(QStringLiteral("check_images_question")), this));
+    row->addStretch();
+    auto* no_button = new QPushButton(texts.get_tag(QStringLiteral("check_images_no_button")), this);
+    no_button->setObjectName(QStringLiteral("check_images_no_button"));
+    no_button->setFocusPolicy(Qt::NoFocus);
+    no_button->setAutoDefault(false);
+    connect(no_button, &QPushButton::clicked, this, &QDialog::reject);
+    row->addWidget(no_button);
+    row->addStretch();
+    auto* yes_button = new QPushButton(texts.get_tag(QStringLiteral("check_images_yes_button")), this);
+    yes_button->setObjectName(QStringLiteral("check_images_yes_button"));
+    yes_button->setFocusPolicy(Qt::NoFocus);
+    yes_button->setAutoDefault(false);
+    connect(yes_button, &QPushButton::clicked, this, &QDialog::accept);
+    row->addWidget(yes_button);
+    row->addStretch();
+    layout->addLayout(row);
+}
