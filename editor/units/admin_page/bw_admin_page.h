@@ -143,6 +143,8 @@ public:
     void set_found_number(int count);
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
+    // A pushed change's key that is an element name or a dotted path of them.
+    static bool plain_key(const QString& key);
 
 public slots:
     virtual bool check_for_save(bool ask);

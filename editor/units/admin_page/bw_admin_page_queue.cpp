@@ -1,6 +1,7 @@
 // The frame's change queue: recording, withdrawing and sending changes, and the change history.
 #include "bw_admin_page.h"
 
+#include <QRegularExpression>
 #include <QScopedValueRollback>
 
 namespace
@@ -177,4 +178,10 @@ void bw_admin_page::show_change_history_slot()
     emit call_to_connection_signal(QStringLiteral("<cmd>send_change_history</cmd><type>") + frame.history_type
                                        + QStringLiteral("</type><bwid>") + bwid + QStringLiteral("</bwid>"),
                                    frame.history_timeout);
+}
+
+bool bw_admin_page::plain_key(const QString& key)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
+    return key.size() <= 200 && plain.match(key).hasMatch();
 }

@@ -121,6 +121,7 @@ bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_sett
     build_find_tab();
     build_view_tab();
     build_create_tab();
+    install_cell_editors();
 
     tab_widget->addTab(find_tab, page_spec.get_tag(QStringLiteral("find_users_tab_label")));
     tab_widget->addTab(view_tab, page_spec.get_tag(QStringLiteral("view_user_tab_label")));
@@ -370,11 +371,6 @@ void bw_page_users::show_find_controls(int level)
         found_table->setColumnHidden(7, true);
         found_table->resize(found_table->width() - 1, found_table->height());
     }
-}
-
-void bw_page_users::users_tab_changed(int)
-{
-    stop_sparkle();
 }
 
 void bw_page_users::live_user_info_slot(QString, QString)

@@ -9,10 +9,12 @@
 
 #include "bw_admin_page.h"
 #include "bw_form_control.h"
+#include "cell_editor_record.h"
 #include "content_entry.h"
 #include "user_record.h"
 
 class QGridLayout;
+class QTableWidgetItem;
 class QScrollArea;
 class QTimer;
 class QVBoxLayout;
@@ -92,6 +94,10 @@ public:
     QHash<QString, QString> colours;
     // Positions of the last find in user_list.
     QList<int> found_list;
+    // The shown user's whole record; empty when no user is shown.
+    bw_tag_record shown_record;
+    // The found table's in-cell type combo.
+    cell_editor_record cell_editor;
 
     void clear_page() override;
     QString display_settings() override;
@@ -106,18 +112,34 @@ public:
     // The type numbers the logged-on user may give, highest first.
     static QList<int> offered_types(int logged_on_type);
     void display_results();
+    // The types the found table's in-cell combo offers, highest first.
+    static QList<int> cell_types(int logged_on_type);
+    // Sets one found-table cell in the row of a bwid, as the page's own write.
+    void refresh_found_cell(int column, QString bwid, QString text);
+    // The view tab's control of a record key; nullptr for none.
+    bw_form_control* individual_control(const QString& key);
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
     void find_button_slot(bool clicked);
     void find_users_slot();
     void users_tab_changed(int new_tab);
+    void user_cell_changed(int row, int column);
+    void user_cell_clicked(int row, int column);
+    void user_type_edit(int selection);
+    void remove_all_cell_widgets() override;
+    void update_data(QStringList type_list, QStringList data_list) override;
 
 signals:
     void get_live_user_info(QString bwid);
 
 protected:
     void show_find_controls(int level) override;
+    void commit_cell_edits() override;
+    void check_queue_entry(change_queue_entry& entry) override;
+    void sending_changes() override;
+    QString shown_bwid() const override;
+    QString shown_value(const QString& key) const override;
 
 private:
     // Builds one labelled control from its definition and places it.
@@ -127,6 +149,7 @@ private:
     void build_view_tab();
     void build_results_area(QGridLayout* grid);
     void build_create_tab();
+    void install_cell_editors();
     void apply_rights();
     void fill_user_type_choices();
     void fill_group_choices();
@@ -134,9 +157,16 @@ private:
     void fill_content_list();
     void set_results_defaults();
     QString user_account() const;
+    // Puts the user list entry's stored text back into a refused cell.
+    void restore_cell(int row, int column, const QString& text);
+    void apply_pushed_user(const bw_tag_record& change);
+    void set_save_buttons_enabled(bool enabled);
+    void show_heading();
 
     // Title placeholders are replaced in a working copy, never in the section itself.
     QString page_text_original;
     QHash<QString, int> user_positions;
+    // Column 0 items of the found rows by bwid; they move with the rows when the table sorts.
+    QHash<QString, QTableWidgetItem*> found_items;
     bool set_up_done = false;
 };

@@ -42,6 +42,7 @@ void bw_page_users::find_users_slot()
     if (title_label)
         title_label->clear();
     current_index = -1;
+    shown_record.data.clear();
     for (bw_form_control& control : individual_group)
     {
         control.clear();
@@ -120,6 +121,7 @@ void bw_page_users::find_users_slot()
     {
         remove_all_cell_widgets();
         const QSignalBlocker quiet(found_table);
+        found_items.clear();
         found_table->clearContents();
         found_table->setSortingEnabled(false);
         found_table->setRowCount(qMax(0, rows));
@@ -144,7 +146,7 @@ void bw_page_users::find_users_slot()
                 return item;
             };
             const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-            cell(0, user.bwid, true, left);
+            found_items.insert(user.bwid, cell(0, user.bwid, true, left));
             QTableWidgetItem* tick = cell(1, QString(), locked, Qt::AlignCenter);
             if (!locked)
             {

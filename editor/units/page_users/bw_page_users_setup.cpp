@@ -506,7 +506,9 @@ void bw_page_users::set_up_for_user(QString settings, int user_type_in, QString 
 
 void bw_page_users::clear_page()
 {
+    found_items.clear();
     bw_admin_page::clear_page();
+    shown_record.data.clear();
     logged_on = user_record();
     page_spec.data = page_text_original;
     find_advanced_detail = 0;

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "../admin_page/scripted_answers.h"
 #include "bw_page_users.h"
 #include "bw_table.h"
 #include "bw_tag_record.h"
@@ -108,6 +109,40 @@ class tst_page_users : public QObject
         return ids;
     }
 
+    static int row_of(const bw_page_users& page, const QString& bwid)
+    {
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+        {
+            if (page.found_table->item(row, 0)->text() == bwid)
+                return row;
+        }
+        return -1;
+    }
+
+    static QString cell(const bw_page_users& page, const QString& bwid, int column)
+    {
+        return page.found_table->item(row_of(page, bwid), column)->text();
+    }
+
+    static QString queued(const bw_page_users& page, const QString& bwid, const QString& key)
+    {
+        for (const change_queue_entry& entry : page.change_queue)
+        {
+            if (entry.bwid == bwid && entry.change_list.contains(QStringLiteral("<tag>") + key + QStringLiteral("</tag>")))
+                return entry.change_data.get_tag(key);
+        }
+        return QStringLiteral("(none)");
+    }
+
+    static QString pushed(const QString& bwid, const QStringList& tags, const QString& data)
+    {
+        QString list;
+        for (const QString& tag : tags)
+            list += QStringLiteral("<tag>") + tag + QStringLiteral("</tag>");
+        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><tags_changed>") + list
+               + QStringLiteral("</tags_changed><data_changed>") + data + QStringLiteral("</data_changed>");
+    }
+
     static int combo_count(const bw_form_control& control)
     {
         return control.combo_box ? control.combo_box->count() : -1;
@@ -124,6 +159,21 @@ private slots:
     void any_text_leaves_out_the_password();
     void find_limit();
     void clear_page_empties_lists();
+    void cell_edits_data();
+    void cell_edits();
+    void type_combo_data();
+    void type_combo();
+    void locked_row_opens_no_combo();
+    void check_for_save_data();
+    void check_for_save();
+    void check_for_save_read_only_and_no();
+    void open_edit_survives_find();
+    void tab_change_offers_changes();
+    void update_users_data();
+    void update_users();
+    void update_create_and_limits();
+    void update_other_tables();
+    void update_inside_a_question_keeps_filling();
 };
 
 void tst_page_users::construction()
@@ -345,6 +395,402 @@ void tst_page_users::clear_page_empties_lists()
     QVERIFY(page.read_only);
     QVERIFY(page.found_table->isColumnHidden(1));
     QVERIFY(page.tab_widget->isTabEnabled(2));
+}
+
+void tst_page_users::cell_edits_data()
+{
+    QTest::addColumn<QString>("bwid");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("queued_value");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("cell_after");
+
+    QTest::newRow("first name capitalised") << "u-2" << 2 << "  bryony  ann " << "first_name" << "Bryony ann" << ""
+                                            << "  bryony  ann ";
+    QTest::newRow("last name with markup refused")
+        << "u-2" << 3 << "x</last_name><user_type>5" << "last_name" << "(none)"
+        << "A \"less than\" sign may not stand right before a letter, a digit, an underscore or a slash. The change "
+           "was not kept."
+        << "Carver";
+    QTest::newRow("username lower-cased without blanks") << "u-2" << 4 << "New Name" << "username" << "newname" << ""
+                                                         << "newname";
+    QTest::newRow("username of three letters") << "u-2" << 4 << "AbC" << "username" << "(none)"
+                                               << "A username needs at least 4 letters or digits. Not kept: abc"
+                                               << "bcarver";
+    QTest::newRow("username another user holds") << "u-2" << 4 << "DCarver" << "username" << "(none)"
+                                                 << "That username already belongs to Delia Carver" << "bcarver";
+    QTest::newRow("password masked and queued lower-case") << "u-2" << 5 << "Sec Ret" << "password" << "secret" << ""
+                                                           << "****";
+    QTest::newRow("password of two characters")
+        << "u-2" << 5 << "ab" << "password" << "(none)"
+        << "A password needs at least 4 characters. The password was not changed." << "****";
+}
+
+void tst_page_users::cell_edits()
+{
+    QFETCH(QString, bwid);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QString, queued_value);
+    QFETCH(QString, message);
+    QFETCH(QString, cell_after);
+
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    QSignalSpy messages(&page, &bw_page_users::msg_display);
+    page.found_table->item(row_of(page, bwid), column)->setText(typed);
+    QCOMPARE(queued(page, bwid, key), queued_value);
+    QCOMPARE(messages.isEmpty() ? QString() : messages.last().at(0).toString(), message);
+    QCOMPARE(cell(page, bwid, column), cell_after);
+    QVERIFY(!page.filling);
+}
+
+void tst_page_users::type_combo_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QString>("queued_value");
+    QTest::addColumn<bool>("band_warning");
+
+    QTest::newRow("manager makes a tutor a candidate") << 3 << QStringList{"Tutor", "Candidate"} << "Candidate" << "1"
+                                                       << false;
+    QTest::newRow("administrator across the bands")
+        << 4 << QStringList{"Administrator", "Manager", "Tutor", "Candidate"} << "Administrator" << "(none)" << true;
+    QTest::newRow("owner across the bands")
+        << 5 << QStringList{"Owner", "Administrator", "Manager", "Tutor", "Candidate"} << "Administrator" << "4"
+        << false;
+}
+
+void tst_page_users::type_combo()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, choice);
+    QFETCH(QString, queued_value);
+    QFETCH(bool, band_warning);
+
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, type);
+    QSignalSpy messages(&page, &bw_page_users::msg_display);
+    const int row = row_of(page, QStringLiteral("u-4"));
+    page.user_cell_clicked(row, 6);
+    auto* combo = qobject_cast<QComboBox*>(page.found_table->cellWidget(row, 6));
+    QVERIFY(combo);
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts.append(combo->itemText(i));
+    QCOMPARE(texts, offered);
+    QCOMPARE(combo->currentText(), QStringLiteral("Tutor"));
+    combo->setCurrentIndex(combo->findText(choice));
+    QCOMPARE(queued(page, QStringLiteral("u-4"), QStringLiteral("user_type")), queued_value);
+    QCOMPARE(messages.size(), band_warning ? 1 : 0);
+    // A refused choice leaves the combo for another; an accepted one shows in the cell.
+    QCOMPARE(page.cell_editor.editor_row, row);
+    QCOMPARE(cell(page, QStringLiteral("u-4"), 6), band_warning ? QStringLiteral("Tutor") : choice);
+    if (!band_warning)
+        QTRY_COMPARE(page.cell_editor.editor_row, -1);
+}
+
+void tst_page_users::locked_row_opens_no_combo()
+{
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    // The logged-on user's own row.
+    page.user_cell_clicked(row_of(page, QStringLiteral("u-1")), 6);
+    QVERIFY(!page.cell_editor.combo_editor);
+    QCOMPARE(page.cell_editor.editor_row, -1);
+}
+
+void tst_page_users::check_for_save_data()
+{
+    QTest::addColumn<QStringList>("changes");   // bwid, key, value, ...
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("three users, three blocks")
+        << QStringList{"u-2", "first_name", "Bo", "u-3", "status", "0", "u-4", "last_name", "Cole"} << true
+        << "<cmd>editor_users_change</cmd>"
+           "<user0><bwid>u-2</bwid><change_list><tag>first_name</tag></change_list><change_data><first_name>Bo</first_name>\n"
+           "</change_data></user0>"
+           "<user1><bwid>u-3</bwid><change_list><tag>status</tag></change_list><change_data><status>0</status>\n"
+           "</change_data></user1>"
+           "<user2><bwid>u-4</bwid><change_list><tag>last_name</tag></change_list><change_data><last_name>Cole</last_name>\n"
+           "</change_data></user2>"
+        << QStringList{};
+    QTest::newRow("short username only") << QStringList{"u-2", "username", "abc"} << false << ""
+                                         << QStringList{"A username needs at least 4 letters or digits. Not kept: abc"};
+    QTest::newRow("short username and password")
+        << QStringList{"u-2", "username", "abc", "u-2", "password", "xy"} << false << ""
+        << QStringList{"A username needs at least 4 letters or digits. Not kept: abc",
+                       "A password needs at least 4 characters. The password was not changed."};
+    QTest::newRow("taken username, the user's own passes, case counts")
+        << QStringList{"u-2", "username", "dcarver", "u-4", "username", "dcarver", "u-3", "username", "BCARVER"} << true
+        << "<cmd>editor_users_change</cmd>"
+           "<user0><bwid>u-4</bwid><change_list><tag>username</tag></change_list><change_data><username>dcarver</username>\n"
+           "</change_data></user0>"
+           "<user1><bwid>u-3</bwid><change_list><tag>username</tag></change_list><change_data><username>BCARVER</username>\n"
+           "</change_data></user1>"
+        << QStringList{"That username already belongs to Delia Carver"};
+}
+
+void tst_page_users::check_for_save()
+{
+    QFETCH(QStringList, changes);
+    QFETCH(bool, sent);
+    QFETCH(QString, command);
+    QFETCH(QStringList, messages);
+
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    QSignalSpy calls(&page, &bw_page_users::call_to_connection_signal);
+    QSignalSpy shown(&page, &bw_page_users::msg_display);
+    for (int i = 0; i + 2 < changes.size(); i += 3)
+        page.add_change_to_queue(changes.at(i), changes.at(i + 1), changes.at(i + 2));
+    QCOMPARE(page.check_for_save(false), sent);
+    QVERIFY(page.change_queue.isEmpty());
+    QStringList texts;
+    for (const QList<QVariant>& signal : shown)
+        texts.append(signal.at(0).toString());
+    QCOMPARE(texts, messages);
+    QCOMPARE(calls.size(), sent ? 1 : 0);
+    if (!sent)
+        return;
+    QCOMPARE(calls.first().at(0).toString(), command);
+    QCOMPARE(calls.first().at(1).toInt(), 20000);
+    // Saving waits for the server's echo.
+    const QList<QPushButton*> buttons = {page.save_button.data(), page.individual_save_button.data(),
+                                         page.save_as_button.data(), page.email_button.data()};
+    // The view tab's own buttons sit in a disabled tab: their own flag is what counts.
+    for (QPushButton* button : buttons)
+        QVERIFY(button->testAttribute(Qt::WA_ForceDisabled));
+    page.update_data({QStringLiteral("users")},
+                     {pushed(QStringLiteral("u-2"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Bo</first_name>"))});
+    for (QPushButton* button : buttons)
+        QVERIFY(!button->testAttribute(Qt::WA_ForceDisabled));
+}
+
+void tst_page_users::check_for_save_read_only_and_no()
+{
+    scripted_answers answers;
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5, QStringLiteral("<read_only>1</read_only>"));
+    page.read_only = false;
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    page.read_only = true;
+    QSignalSpy calls(&page, &bw_page_users::call_to_connection_signal);
+    QVERIFY(!page.check_for_save(true));
+    QCOMPARE(page.change_queue.size(), 1);
+    QVERIFY(answers.questions.isEmpty());
+
+    page.clear_page();
+    log_on(page, 5);
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    answers.answers = {false};
+    QVERIFY(!page.check_for_save(true));
+    QCOMPARE(answers.questions, QStringList{"Some user details have changed. Save the changes now?"});
+    QVERIFY(page.change_queue.isEmpty());
+    QVERIFY(calls.isEmpty());
+    QVERIFY(page.save_button->isEnabled());
+}
+
+void tst_page_users::open_edit_survives_find()
+{
+    scripted_answers answers;
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    page.resize(1000, 700);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy calls(&page, &bw_page_users::call_to_connection_signal);
+    const int row = row_of(page, QStringLiteral("u-3"));
+    QTableWidgetItem* item = page.found_table->item(row, 3);
+    page.found_table->setCurrentItem(item);
+    page.found_table->editItem(item);
+    auto* editor = page.found_table->viewport()->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("dunmore-hale"));
+    // The find is a save point: the open edit is offered, not lost.
+    page.find_button_slot(true);
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(calls.size(), 1);
+    QVERIFY(calls.first().at(0).toString().contains(QStringLiteral("<last_name>Dunmore-hale</last_name>")));
+}
+
+void tst_page_users::tab_change_offers_changes()
+{
+    scripted_answers answers;
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    QSignalSpy calls(&page, &bw_page_users::call_to_connection_signal);
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    page.tab_widget->setCurrentIndex(2);
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(calls.size(), 1);
+    QVERIFY(page.individual_change_history.code_table->isHidden());
+}
+
+void tst_page_users::update_users_data()
+{
+    QTest::addColumn<QStringList>("tags");
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QStringList>("cells");     // column 2, 3, 4, 6 of u-2's row
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("find_field");    // a find that must list u-2 afterwards
+    QTest::addColumn<QString>("find_value");
+
+    const QStringList before{"Bryn", "Carver", "bcarver", "Candidate"};
+    QTest::newRow("first and last name") << QStringList{"first_name", "last_name"}
+                                         << "<first_name>Bran</first_name><last_name>Cole</last_name>"
+                                         << QStringList{"Bran", "Cole", "bcarver", "Candidate"}
+                                         << "Bran Cole (bcarver)" << "last" << "cole";
+    QTest::newRow("username") << QStringList{"username"} << "<username>bran</username>"
+                              << QStringList{"Bryn", "Carver", "bran", "Candidate"} << "Bryn Carver (bran)"
+                              << "username" << "bran";
+    QTest::newRow("type within the titles") << QStringList{"user_type"} << "<user_type>2</user_type>"
+                                            << QStringList{"Bryn", "Carver", "bcarver", "Tutor"} << ""
+                                            << "type" << "2";
+    QTest::newRow("type outside the titles") << QStringList{"user_type"} << "<user_type>7</user_type>" << before << ""
+                                             << "" << "";
+    QTest::newRow("student number found by the saved value") << QStringList{"studentno"} << "<studentno>Z9</studentno>"
+                                                             << before << "" << "student" << "z9";
+    QTest::newRow("linked content found by the saved value") << QStringList{"linked_content"}
+                                                             << "<linked_content><c>c-1</c></linked_content>" << before
+                                                             << "" << "linked" << "c-1";
+    QTest::newRow("a tag that is no element name") << QStringList{"first_name><x"} << "<first_name>Evil</first_name>"
+                                                   << before << "" << "" << "";
+}
+
+void tst_page_users::update_users()
+{
+    QFETCH(QStringList, tags);
+    QFETCH(QString, data);
+    QFETCH(QStringList, cells);
+    QFETCH(QString, heading);
+    QFETCH(QString, find_field);
+    QFETCH(QString, find_value);
+
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    page.shown_record.data = users->get_record_at(1);
+    page.current_index = 1;
+    page.update_data({QStringLiteral("users")}, {pushed(QStringLiteral("u-2"), tags, data)});
+    QStringList shown;
+    for (int column : {2, 3, 4, 6})
+        shown.append(cell(page, QStringLiteral("u-2"), column));
+    QCOMPARE(shown, cells);
+    QCOMPARE(page.title_label->text(), heading);
+    QCOMPARE(cell(page, QStringLiteral("u-4"), 3), QStringLiteral("Carver"));
+    QVERIFY(!page.filling);
+    if (tags.contains(QStringLiteral("user_type")))
+        QCOMPARE(page.user_list.at(1).user_type, bw_tag_record(data).get_tag("user_type").toInt());
+    if (find_field.isEmpty())
+        return;
+    if (find_field == QLatin1String("type") || find_field == QLatin1String("linked"))
+    {
+        bw_form_control& control = find_field == QLatin1String("type") ? page.find_user_type : page.find_linked_content;
+        control.combo_box->setCurrentIndex(control.combo_box->findData(find_value));
+    }
+    else
+    {
+        const QHash<QString, bw_form_control*> lines = {
+            {"last", &page.find_last_name}, {"username", &page.find_username}, {"student", &page.find_student_number}};
+        lines.value(find_field)->line_edit->setText(find_value);
+    }
+    page.find_users_slot();
+    QVERIFY(found_ids(page).contains(QStringLiteral("u-2")));
+}
+
+void tst_page_users::update_create_and_limits()
+{
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    const int rows = page.found_table->rowCount();
+    page.update_data({QStringLiteral("users")},
+                     {pushed(QStringLiteral("u-9"), {QStringLiteral("create")},
+                             user("u-9", 1, "Ivo", "Jansen", "ijansen"))});
+    QCOMPARE(page.user_list.size(), 8);
+    QCOMPARE(page.found_table->rowCount(), rows);
+    page.find_users_slot();
+    QVERIFY(row_of(page, QStringLiteral("u-9")) >= 0);
+    // A create of a listed user replaces its entry.
+    page.update_data({QStringLiteral("users")},
+                     {pushed(QStringLiteral("u-9"), {QStringLiteral("create")},
+                             user("u-9", 1, "Ivo", "Jansen-Kay", "ijansen"))});
+    QCOMPARE(page.user_list.size(), 8);
+    QCOMPARE(page.user_list.at(page.user_index(QStringLiteral("u-9"))).last_name, QStringLiteral("Jansen-Kay"));
+
+    // At most 500 tags of one change are read.
+    QStringList tags;
+    for (int i = 0; i < 599; ++i)
+        tags.append(QStringLiteral("other_line_1"));
+    tags.append(QStringLiteral("first_name"));
+    page.update_data({QStringLiteral("users")},
+                     {pushed(QStringLiteral("u-2"), tags, QStringLiteral("<first_name>Late</first_name>"))});
+    QCOMPARE(page.user_list.at(1).first_name, QStringLiteral("Bryn"));
+    // Pairs beyond the shorter list and unknown types are passed over.
+    page.update_data({QStringLiteral("users"), QStringLiteral("users")},
+                     {pushed(QStringLiteral("u-2"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>One</first_name>"))});
+    page.update_data({QStringLiteral("nonsense")},
+                     {pushed(QStringLiteral("u-2"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Two</first_name>"))});
+    QCOMPARE(page.user_list.at(1).first_name, QStringLiteral("One"));
+}
+
+void tst_page_users::update_other_tables()
+{
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 3);
+    page.update_data({QStringLiteral("accounts"), QStringLiteral("accounts"), QStringLiteral("usergroups"),
+                      QStringLiteral("usergroups"), QStringLiteral("settings"), QStringLiteral("content_records")},
+                     {pushed(QStringLiteral("ac-1"), {QStringLiteral("name")}, QStringLiteral("<name>Alpha two</name>")),
+                      pushed(QStringLiteral("ac-4"), {QStringLiteral("create")},
+                             QStringLiteral("<bwid>ac-4</bwid><name>Delta</name>")),
+                      pushed(QStringLiteral("ug-1"), {QStringLiteral("name")}, QStringLiteral("<name>Renamed group</name>")),
+                      pushed(QStringLiteral("ug-9"), {QStringLiteral("create")},
+                             QStringLiteral("<bwid>ug-9</bwid><name>New group</name>")),
+                      pushed(QString(), {QStringLiteral("can_cancel")}, QStringLiteral("<can_cancel>1</can_cancel>")),
+                      pushed(QStringLiteral("c-1"), {QStringLiteral("name")}, QStringLiteral("<name>Exam renamed</name>"))});
+    for (bw_form_control* control : {&page.find_accounts, &page.global_edit_account, &page.create_account_menu,
+                                     &page.individual_controls[8]})
+    {
+        QComboBox* combo = control->combo_box;
+        QCOMPARE(combo->itemText(combo->findData(QStringLiteral("ac-1"))), QStringLiteral("Alpha two"));
+        QCOMPARE(combo->itemText(combo->findData(QStringLiteral("ac-4"))), QStringLiteral("Delta"));
+    }
+    QCOMPARE(page.account_names.value(QStringLiteral("ac-1")), QStringLiteral("Alpha two"));
+    QCOMPARE(page.account_names.value(QStringLiteral("ac-4")), QStringLiteral("Delta"));
+    QComboBox* groups = page.find_user_group.combo_box;
+    QCOMPARE(groups->itemText(groups->findData(QStringLiteral("ug-1"))), QStringLiteral("Renamed group"));
+    QCOMPARE(groups->findData(QStringLiteral("ug-9")), -1);
+    QCOMPARE(page.database_settings.get_tag(QStringLiteral("can_cancel")), QStringLiteral("1"));
+    // Rights derived at set-up wait for the next one.
+    QCOMPARE(page.logged_on.can_cancel, false);
+    QComboBox* linked = page.find_linked_content.combo_box;
+    QCOMPARE(linked->itemText(linked->findData(QStringLiteral("c-1"))), QStringLiteral("Exam renamed"));
+    QCOMPARE(page.content_list.first().name, QStringLiteral("Exam renamed"));
+}
+
+void tst_page_users::update_inside_a_question_keeps_filling()
+{
+    scripted_answers answers;
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    bool filling_after = false;
+    answers.while_asking = [&] {
+        page.update_data({QStringLiteral("users")},
+                         {pushed(QStringLiteral("u-3"), {QStringLiteral("status")}, QStringLiteral("<status>0</status>"))});
+        filling_after = page.filling;
+    };
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    page.find_users_slot();
+    QCOMPARE(answers.questions.size(), 1);
+    QVERIFY(filling_after);
+    QVERIFY(!page.filling);
+    QVERIFY(page.change_queue.isEmpty());
 }
 
 QTEST_MAIN(tst_page_users)

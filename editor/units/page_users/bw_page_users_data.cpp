@@ -1,0 +1,262 @@
+// The users page's pushed table changes: users, user groups, accounts, content and settings.
+#include "bw_page_users.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace
+{
+const int max_keys_per_change = 500;
+
+const QStringList plain_fields = {
+    QStringLiteral("title"),        QStringLiteral("middle_name"),  QStringLiteral("extra_time"),
+    QStringLiteral("user_email_address"), QStringLiteral("studentno"), QStringLiteral("address"),
+    QStringLiteral("town"),         QStringLiteral("county"),       QStringLiteral("postcode"),
+    QStringLiteral("gender"),       QStringLiteral("dob"),          QStringLiteral("regdate"),
+    QStringLiteral("other_menu_1"), QStringLiteral("other_line_1"), QStringLiteral("other_line_2"),
+    QStringLiteral("other_line_3"), QStringLiteral("other_menu_2")};
+} // namespace
+
+void bw_page_users::refresh_found_cell(int column, QString bwid, QString text)
+{
+    const bool was_filling = filling;
+    filling = true;
+    stop_sparkle();
+    QTableWidgetItem* id = found_table ? found_items.value(bwid) : nullptr;
+    if (id && id->tableWidget() == found_table && id->text() == bwid)
+    {
+        QTableWidgetItem* cell = found_table->item(id->row(), column);
+        if (cell && cell->text() != text)
+            cell->setText(text);
+    }
+    filling = was_filling;
+}
+
+void bw_page_users::show_heading()
+{
+    if (title_label)
+        title_label->setText(shown_record.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ')
+                             + shown_record.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
+                             + shown_record.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
+}
+
+void bw_page_users::apply_pushed_user(const bw_tag_record& change)
+{
+    const QString bwid = change.get_tag(QStringLiteral("bwid"));
+    const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+    const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+    const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
+    int position = 0;
+    for (int n = 0; n < max_keys_per_change; ++n)
+    {
+        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        if (!plain_key(key))
+            continue;
+        const QString value = data.get_tag(key);
+        if (shown)
+            shown_record.set_tag(key, value);
+        if (key == QLatin1String("create"))
+        {
+            user_record user = read_user(data.data);
+            if (user.bwid.isEmpty())
+                return;
+            // A create of a listed user replaces its entry.
+            const int listed = user_index(user.bwid);
+            if (listed >= 0)
+                user_list[listed] = user;
+            else
+            {
+                user_list.append(user);
+                user_positions.insert(user.bwid, user_list.size() - 1);
+            }
+            return;
+        }
+        const int index = user_index(bwid);
+        if (index < 0)
+            continue;
+        user_record& user = user_list[index];
+        auto set_shown = [this, shown, &key]() {
+            if (!shown)
+                return;
+            if (bw_form_control* control = individual_control(key))
+                control->set_value(QString(), key == QLatin1String("password") ? QStringLiteral("*****")
+                                                                               : shown_record.get_tag(key));
+        };
+        if (key == QLatin1String("user_type"))
+        {
+            bool ok = false;
+            user.user_type = value.toInt(&ok);
+            if (!ok)
+                user.user_type = 0;
+            if (user.user_type >= 0 && user.user_type < type_titles.size())
+                refresh_found_cell(6, bwid, type_titles.at(user.user_type));
+            set_shown();
+        }
+        else if (key == QLatin1String("status"))
+        {
+            bool ok = false;
+            user.status = value.toInt(&ok);
+            if (!ok)
+                user.status = -2;
+            set_shown();
+        }
+        else if (key == QLatin1String("first_name") || key == QLatin1String("last_name")
+                 || key == QLatin1String("username"))
+        {
+            int column = 4;
+            if (key == QLatin1String("first_name"))
+            {
+                user.first_name = value;
+                user.first_name_lower = value.toLower();
+                column = 2;
+            }
+            else if (key == QLatin1String("last_name"))
+            {
+                user.last_name = value;
+                user.last_name_lower = value.toLower();
+                column = 3;
+            }
+            else
+                user.username = value;
+            refresh_found_cell(column, bwid, value);
+            set_shown();
+            if (shown)
+                show_heading();
+        }
+        else if (key == QLatin1String("user_groups"))
+        {
+            user.user_groups = value;
+            set_shown();
+        }
+        else if (key == QLatin1String("account_id"))
+        {
+            user.account_id = value;
+            user.account_name = account_names.value(value);
+            set_shown();
+        }
+        else if (key == QLatin1String("linked_content"))
+        {
+            // Kept with the entry, so a find by the saved value finds the user.
+            user.linked_content = value;
+            set_shown();
+        }
+        else if (key == QLatin1String("studentno"))
+        {
+            user.studentno = value;
+            user.studentno_lower = value.toLower();
+            set_shown();
+        }
+        else if (key.contains(QLatin1String("edit_rs")))
+        {
+            if (shown)
+            {
+                if (bw_form_control* control = individual_control(QStringLiteral("edit_rs")))
+                    control->set_value(QString(), shown_record.get_tag(QStringLiteral("edit_rs")));
+            }
+        }
+        else if (key == QLatin1String("email_results_to") || plain_fields.contains(key))
+            set_shown();
+    }
+}
+
+void bw_page_users::update_data(QStringList type_list, QStringList data_list)
+{
+    // Restored, not cleared: this can run inside the question of a save that a
+    // find or a view started, and the controls filled next must not count as edits.
+    const bool was_filling = filling;
+    filling = true;
+    const int n = qMin(type_list.size(), data_list.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const QString& type = type_list.at(i);
+        const bw_tag_record change(data_list.at(i));
+        if (type == QLatin1String("users"))
+        {
+            apply_pushed_user(change);
+            continue;
+        }
+        const QString bwid = change.get_tag(QStringLiteral("bwid"));
+        const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+        const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+        int position = 0;
+        for (int k = 0; k < max_keys_per_change; ++k)
+        {
+            const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+            if (key.isEmpty())
+                break;
+            if (!plain_key(key))
+                continue;
+            const QString value = data.get_tag(key);
+            if (type == QLatin1String("usergroups"))
+            {
+                if (key != QLatin1String("name"))
+                    continue;
+                find_user_group.set_option_name(bwid, value);
+                global_edit_user_groups.set_option_name(bwid, value);
+                if (bw_form_control* control = individual_control(QStringLiteral("user_groups")))
+                    control->set_option_name(bwid, value);
+            }
+            else if (type == QLatin1String("accounts"))
+            {
+                const bool create = key == QLatin1String("create");
+                if (!create && key != QLatin1String("name"))
+                    continue;
+                QList<bw_form_control*> combos = {&find_accounts, &global_edit_account, &create_account_menu};
+                if (bw_form_control* control = individual_control(QStringLiteral("account_id")))
+                    combos.append(control);
+                for (bw_form_control* control : combos)
+                {
+                    if (create)
+                        control->add_option(bwid, data.data);
+                    else
+                        control->set_option_name(bwid, value);
+                }
+                account_names.insert(bwid, create ? data.get_tag(QStringLiteral("name")) : value);
+                if (create)
+                    break;
+            }
+            else if (type == QLatin1String("content_records"))
+            {
+                if (key == QLatin1String("create"))
+                    break;
+                if (key == QLatin1String("name"))
+                {
+                    find_linked_content.set_option_name(bwid, value);
+                    global_edit_linked_content.set_option_name(bwid, value);
+                    if (bw_form_control* control = individual_control(QStringLiteral("linked_content")))
+                        control->set_option_name(bwid, value);
+                }
+                for (content_entry& entry : content_list)
+                {
+                    if (entry.bwid != bwid)
+                        continue;
+                    entry.record.set_tag(key, value);
+                    if (key == QLatin1String("name"))
+                    {
+                        entry.name = value;
+                        entry.name_lower = value.toLower();
+                    }
+                    else if (key == QLatin1String("description"))
+                        entry.description = value;
+                    else if (key == QLatin1String("account_id"))
+                        entry.account_id = value;
+                    else if (key == QLatin1String("linked_content"))
+                        entry.linked_content = value;
+                    else if (key == QLatin1String("status"))
+                        entry.status = int(entry.record.get_tag_int(QStringLiteral("status"), -2));
+                    else if (key == QLatin1String("c_type"))
+                        entry.c_type = int(entry.record.get_tag_int(QStringLiteral("c_type"), 0));
+                    break;
+                }
+            }
+            else if (type == QLatin1String("settings"))
+                database_settings.set_tag(key, value);
+            else
+                break;
+        }
+    }
+    set_save_buttons_enabled(!read_only);
+    filling = was_filling;
+}
