@@ -126,7 +126,7 @@ public:
     bool ask_question(const QString& text);
 
     void apply_find_detail_level();
-    void apply_individual_display_level();
+    virtual void apply_individual_display_level();
     void stop_sparkle();
     // Runs the page's commit of open cell edits with the filling flag put aside,
     // so that a save point reached from a find or a view keeps a typed cell.

@@ -51,10 +51,14 @@ bw_page_content::bw_page_content(QWidget* parent, QString spec, QString display_
 
     apply_find_detail_level();
     apply_individual_display_level();
-    individual_access_display_level = qBound(0, individual_access_display_level, max_individual_access_display);
+    apply_individual_access_display_level();
 }
 
-bw_page_content::~bw_page_content() = default;
+bw_page_content::~bw_page_content()
+{
+    // A window of its own: no parent deletes it.
+    delete linked_user_groups.data();
+}
 
 void bw_page_content::place(bw_form_control& control, QWidget* widget, QGridLayout* grid, int row, int column,
                             int column_span, bool caption_above)
@@ -187,18 +191,9 @@ void bw_page_content::build_editor()
 
 void bw_page_content::build_tabs()
 {
-    // The access and results tabs stay empty until their own controls come.
-    access_tab = new QWidget(this);
-    auto* access_layout = new QVBoxLayout(access_tab);
-    access_title_label = new QLabel(access_tab);
-    access_title_label->setFont(title_label->font());
-    access_title_label->setAlignment(Qt::AlignCenter);
-    access_layout->addWidget(access_title_label);
-    access_layout->addStretch(1);
-    access_save_button = new QPushButton(page_spec.get_tag(QStringLiteral("individual_save_button_label")), access_tab);
-    access_save_button->setFocusPolicy(Qt::NoFocus);
-    connect(access_save_button.data(), &QPushButton::clicked, this, &bw_admin_page::save_button_slot);
-    access_layout->addWidget(access_save_button, 0, Qt::AlignRight);
+    build_view_tab();
+    build_access_tab();
+    build_individual_groups();
 
     results_tab = new QWidget(this);
     auto* results_layout = new QVBoxLayout(results_tab);

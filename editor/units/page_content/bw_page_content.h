@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QListWidget>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -18,6 +19,8 @@
 
 class QGridLayout;
 class QTableWidgetItem;
+class QTime;
+class QDate;
 class bw_edit;
 class bw_table;
 
@@ -80,6 +83,99 @@ public:
     // Content-list positions that the last find kept.
     QList<int> found_list;
 
+    // One role's access controls; the three roles' tabs hold equal ones.
+    struct role_access_controls
+    {
+        bw_form_control available;
+        bw_form_control dependent;
+        bw_form_control view_result;
+        bw_form_control dependent_level;
+        bw_form_control verification;
+        bw_form_control dependent_time_number;
+        bw_form_control dependent_time_period;
+        bw_form_control verification_options;
+        bw_form_control content_box;
+        bw_form_control ap_override;
+        bw_form_control override_options;
+        bw_form_control pdf_certificate;
+        bw_form_control pdf_display_results_text;
+        bw_form_control pdf_results_text_detail;
+        bw_form_control external_access;
+        bw_form_control external_result;
+        bw_form_control external_amend;
+    };
+
+    // View tab controls.
+    bw_form_control individual_name;
+    bw_form_control individual_sort_order;
+    bw_form_control individual_development_status;
+    bw_form_control individual_status;
+    bw_form_control individual_type;
+    bw_form_control individual_description;
+    bw_form_control individual_notes;
+    bw_form_control individual_accounts_box;
+    bw_form_control individual_course_content_box;
+    bw_form_control individual_pass_category_label;
+    bw_form_control individual_pass_category;
+    bw_form_control individual_advanced_label;
+    bw_form_control individual_proxy;
+    bw_form_control individual_valid_for_type;
+    bw_form_control individual_valid_for;
+    bw_form_control individual_valid_from;
+    bw_form_control individual_valid_until;
+    // The service's default validity, texts set at log-on.
+    bw_form_control valid_for_days_label;
+    bw_form_control valid_from_default_label;
+    bw_form_control valid_until_default_label;
+    bw_form_control individual_inherited_label;
+    bw_form_control individual_lend_settings;
+    bw_form_control individual_advanced_borrow;
+    bw_form_control individual_pass_categories_borrow;
+    bw_form_control individual_availability_borrow;
+    bw_form_control individual_access_borrow;
+    bw_form_control individual_pass_rules_borrow;
+    bw_form_control individual_options_and_buttons_borrow;
+    QPointer<QPushButton> show_user_groups_button;
+    QPointer<QListWidget> linked_user_groups;
+
+    // Access tab controls.
+    bw_form_control individual_available_label;
+    QVector<bw_form_control> available_days;    // sun .. sat
+    QVector<bw_form_control> available_starts;
+    QVector<bw_form_control> available_ends;
+    bw_form_control individual_access_label;
+    bw_form_control individual_course_c_availability;
+    bw_form_control individual_course_m_availability;
+    bw_form_control individual_course_s_availability;
+    bw_form_control individual_access_tabs;
+    role_access_controls roles[3];
+    QPointer<QPushButton> access_previous_button;
+    QPointer<QPushButton> access_next_button;
+    QPointer<QPushButton> access_minus_button;
+    QPointer<QPushButton> access_plus_button;
+
+    // Control groups of the two tabs (individual_group holds them all).
+    QList<bw_form_control> advanced_group;
+    QList<bw_form_control> availability_group;
+    QList<bw_form_control> pass_category_group;
+    QList<bw_form_control> editable_group;
+    QList<bw_form_control> view_level_group;
+    QList<bw_form_control> access_level_group;
+
+    static const QStringList role_prefixes;
+
+    void apply_individual_display_level() override;
+    void apply_individual_access_display_level();
+    void apply_lend_settings();
+    void apply_availability_times();
+    void fill_content_choice_lists();
+    int selected_tree_item_kind() const;
+    QString focus_object_name(const QString& prefix) const;
+    // The three external summaries of a role from the shown record.
+    void show_external_summaries(int role);
+    // A role's controls from the shown record, enabled unless locked.
+    void show_role_access(int role, bool locked);
+
     cell_editor_record status_editor;
     cell_editor_record account_editor;
     cell_editor_record type_editor;
@@ -118,6 +214,34 @@ public slots:
     void sort_by_course_change(int state);
     void content_tab_changed(int new_tab);
     void create_content(QString which, int type);
+    void individual_access_show_button_slot(bool clicked);
+    void individual_access_hide_button_slot(bool clicked);
+    void show_linked_user_groups_slot();
+    void ic_name_slot(QString text);
+    void ic_description_slot();
+    void ic_notes_slot();
+    void ic_sort_order_slot(int value);
+    void ic_resume_slot(int value);
+    void ic_valid_for_slot(int value);
+    void ic_valid_from_slot(QDate selection);
+    void ic_valid_until_slot(QDate selection);
+    void ic_proxy_slot(int value);
+    void ic_development_status_slot(int value);
+    void ic_type_slot(int value);
+    void ic_status_slot(int value);
+    void ic_valid_for_type_slot(int value);
+    void ic_account_id_slot(int row, int column);
+    void ic_course_content_slot(int row, int column);
+    void ic_available_value_slot(int value);
+    void ic_available_time_slot(const QTime& time);
+    void ic_access_value_slot(int value);
+    void ic_access_dep_content_slot(int row, int column);
+    void ic_access_external_slot(QString text);
+    void ic_result_external_slot(QString text);
+    void ic_amend_external_slot(QString text);
+    void ic_availability_c_slot(int value);
+    void ic_availability_m_slot(int value);
+    void ic_availability_s_slot(int value);
 
 signals:
     void call_to_sync_update();
@@ -150,6 +274,25 @@ private:
                bool caption_above = false);
     void build_find_tab();
     void build_tabs();
+    void build_view_tab();
+    void build_access_tab();
+    void build_role_tab(int role, QWidget* page);
+    void build_individual_groups();
+    // Log-on texts of the view and access tabs; `offered` are the accounts the user may give.
+    void set_up_individual(const QStringList& offered);
+    // The shown record's value of a key; empty when nothing is shown.
+    QString shown_record_value(const QString& key) const;
+    int shown_kind() const;
+    // The role tab's role for an access edit; -1 outside the three.
+    int current_role() const;
+    bw_form_control* role_control(int role, const QString& object_name);
+    // Records split external fields under a role's prefix.
+    void record_external(const QString& text, const QStringList& keys);
+    // Validity detail controls by type, and records the type unless filling.
+    void valid_for_type_details(int position);
+    // The pushed key's rows for the shown item.
+    void show_pushed_key(const QString& key);
+    void show_pushed_access_key(const QString& key);
     void build_editor();
     // Writes one cell of every found row of an item.
     void refresh_found_rows(int column, QString bwid, QString text);
@@ -178,4 +321,7 @@ private:
     QIcon kind_icon(int c_type);
     QStringList status_names;
     QStringList course_order;
+    // Set by the pushed changes of one update_data call, acted on once at its end.
+    bool refill_choice_lists = false;
+    bool redisplay_shown = false;
 };

@@ -344,6 +344,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
         combo->setCurrentIndex(0);
     }
 
+    set_up_individual(offered);
     if (editor)
         editor->set_up_for_user(user_type, user_details, settings, content_edit, ids);
     filling = was_filling;
@@ -445,6 +446,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.name = stored;
             entry.name_lower = stored.toLower();
             refresh_found_rows(2, bwid, stored);
+            for (role_access_controls& role : roles)
+                role.content_box.set_option_name(bwid, stored);
             if (shown)
             {
                 for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
@@ -461,6 +464,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.status = int(entry.record.get_tag_int(QStringLiteral("status"), -2));
             if (entry.status >= -1 && entry.status <= 2)
                 refresh_found_rows(4, bwid, status_names.value(entry.status + 1));
+            // Once after the whole push: a push of many statuses would refill the lists per key.
+            refill_choice_lists = true;
         }
         else if (key == QLatin1String("c_type"))
         {
@@ -477,6 +482,31 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.linked_content = stored;
         else if (key == QLatin1String("description"))
             entry.description = stored;
+        else if (key == QLatin1String("lend_settings"))
+            apply_lend_settings();
+        else if (borrow_keys.contains(key))
+        {
+            if (!shown)
+                continue;
+            bw_form_control* controls[] = {&individual_availability_borrow,   &individual_access_borrow,
+                                           &individual_advanced_borrow,       &individual_pass_categories_borrow,
+                                           &individual_pass_rules_borrow,     &individual_options_and_buttons_borrow};
+            controls[borrow_keys.indexOf(key)]->set_value(QString(), stored);
+            const int lender = stored.size() > 3 ? content_index(stored) : -1;
+            if (lender >= 0)
+            {
+                const bw_tag_record from = content_list.at(lender).record;
+                QStringList copied = borrowed_keys(key);
+                if (key == QLatin1String("pass_rules_borrow"))
+                    copied.append(QStringLiteral("bwcats"));
+                for (const QString& borrowed : copied)
+                    entry.record.set_tag(borrowed, from.get_tag(borrowed));
+            }
+            redisplay_shown = true;
+            continue;
+        }
+        if (shown)
+            show_pushed_key(key);
     }
 }
 
@@ -570,7 +600,25 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             }
         }
     }
+    if (refill_choice_lists)
+    {
+        refill_choice_lists = false;
+        fill_content_choice_lists();
+        if (current_index >= 0 && current_index < content_list.size())
+        {
+            const bw_tag_record& record = content_list.at(current_index).record;
+            for (int role = 0; role < 3; ++role)
+                roles[role].content_box.set_value(
+                    QString(), record.get_tag(role_prefixes.at(role) + QStringLiteral(".dependent_content")),
+                    QStringLiteral("c"));
+            individual_course_content_box.set_value(QString(), content_list.at(current_index).linked_content,
+                                                    QStringLiteral("c"));
+        }
+    }
     set_edit_lock();
+    if (redisplay_shown && current_index >= 0 && current_index < content_list.size())
+        display_individual(content_list.at(current_index).bwid);
+    redisplay_shown = false;
     filling = was_filling;
     if (editor)
         editor->publish_after_save();
@@ -584,6 +632,8 @@ void bw_page_content::data_available_slot(QString type, QString data)
         if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
             return;
         individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
+        if (individual_change_history.code_table)
+            individual_change_history.code_table->show();
     }
     else if (type == QLatin1String("new_content_feedback"))
     {
@@ -637,5 +687,91 @@ void bw_page_content::data_available_slot(QString type, QString data)
     {
         if (editor)
             editor->downloaded_version_ready(data);
+    }
+}
+
+void bw_page_content::set_up_individual(const QStringList& offered)
+{
+    // Row 0 is the any-account row that the accounts slot keeps exclusive.
+    individual_accounts_box.fill_list(QStringList{QStringLiteral("<bwid>any_account</bwid><name>")
+                                                  + page_spec.get_tag(QStringLiteral("individual_any_account_label"))
+                                                  + QStringLiteral("</name>")}
+                                          + offered,
+                                      QStringLiteral("bwid"));
+
+    const QStringList titles = {database_settings.get_tag(QStringLiteral("user_title")),
+                                database_settings.get_tag(QStringLiteral("tutor_title")),
+                                database_settings.get_tag(QStringLiteral("learning_manager_title"))};
+    if (individual_access_tabs.tab_widget && individual_access_tabs.tab_widget->count() > 2)
+    {
+        for (int role = 0; role < 3; ++role)
+            individual_access_tabs.tab_widget->setTabText(role, titles.at(role));
+    }
+    const QStringList all_titles = titles
+                                   + QStringList{database_settings.get_tag(QStringLiteral("database_manager_title")),
+                                                 database_settings.get_tag(QStringLiteral("super_user_title"))};
+    for (int role = 0; role < 3; ++role)
+    {
+        const QList<QPair<bw_form_control*, QString>> combos = {{&roles[role].verification, QStringLiteral("by_label")},
+                                                                {&roles[role].ap_override, QStringLiteral("needs_label")}};
+        for (const auto& combo : combos)
+        {
+            QComboBox* box = combo.first->combo_box;
+            if (!box)
+                continue;
+            box->clear();
+            box->addItem(page_spec.get_tag(QStringLiteral("verification_none")), QStringLiteral("0"));
+            for (int title = 0; title < all_titles.size(); ++title)
+                box->addItem(page_spec.get_tag(combo.second) + QLatin1Char(' ') + all_titles.at(title),
+                             QString::number(title + 1));
+        }
+        if (roles[role].verification.combo_box)
+            roles[role].verification.combo_box->setToolTip(
+                page_spec.get_tag(QStringLiteral("individual_ca_verification.tool_tip"))
+                    .replace(QStringLiteral("__user_title__"), titles.at(role)));
+    }
+
+    if (QComboBox* box = individual_valid_for_type.combo_box)
+    {
+        box->clear();
+        const QStringList keys = {QStringLiteral("valid_for_type_forever"), QStringLiteral("valid_for_type_for"),
+                                  QStringLiteral("valid_for_type_until"), QStringLiteral("valid_for_type_for_default"),
+                                  QStringLiteral("valid_for_type_until_default")};
+        for (int kind = 0; kind < keys.size(); ++kind)
+            box->addItem(page_spec.get_tag(keys.at(kind)), QString::number(kind));
+    }
+    const QString date_format = database_settings.get_tag(QStringLiteral("date_format_short"));
+    auto settings_date = [&](const char* key) {
+        return QDate::fromString(database_settings.get_tag(QString::fromLatin1(key)), QStringLiteral("yyyyMMdd"))
+            .toString(date_format);
+    };
+    if (valid_for_days_label.text_label)
+        valid_for_days_label.text_label->setText(database_settings.get_tag(QStringLiteral("default_valid_for"))
+                                                 + QLatin1Char(' ')
+                                                 + page_spec.get_tag(QStringLiteral("valid_for_days_label")));
+    if (valid_from_default_label.text_label)
+        valid_from_default_label.text_label->setText(page_spec.get_tag(QStringLiteral("valid_for_from_label"))
+                                                     + QLatin1Char(' ') + settings_date("default_valid_from"));
+    if (valid_until_default_label.text_label)
+        valid_until_default_label.text_label->setText(page_spec.get_tag(QStringLiteral("valid_for_until_label"))
+                                                      + QLatin1Char(' ') + settings_date("default_valid_until"));
+
+    fill_content_choice_lists();
+    const QStringList markers = {QStringLiteral("__user_title__"), QStringLiteral("__tutor_title__"),
+                                 QStringLiteral("__learning_manager_title__")};
+    const QStringList boxes = {QStringLiteral("individual_course_c_availability"),
+                               QStringLiteral("individual_course_m_availability"),
+                               QStringLiteral("individual_course_s_availability")};
+    bw_form_control* controls[] = {&individual_course_c_availability, &individual_course_m_availability,
+                                   &individual_course_s_availability};
+    for (int role = 0; role < 3; ++role)
+    {
+        QCheckBox* box = controls[role]->check_box;
+        if (!box)
+            continue;
+        box->setText(page_spec.get_tag(boxes.at(role) + QStringLiteral(".check_box_label"))
+                         .replace(markers.at(role), titles.at(role)));
+        box->setToolTip(page_spec.get_tag(boxes.at(role) + QStringLiteral(".tool_tip"))
+                            .replace(markers.at(role), titles.at(role)));
     }
 }

@@ -116,6 +116,11 @@ void bw_page_content::unshow_item()
         previous_button->setDisabled(true);
     if (next_button)
         next_button->setDisabled(true);
+    for (QPushButton* button : {access_previous_button.data(), access_next_button.data()})
+    {
+        if (button)
+            button->setDisabled(true);
+    }
 }
 
 void bw_page_content::find_content_slot()
@@ -556,76 +561,3 @@ void bw_page_content::commit_cell_edits()
     }
 }
 
-void bw_page_content::view_button_slot(QString id)
-{
-    // Grouped rows name their place in the course order, others their bwid.
-    QString bwid = id;
-    if (!course_order.isEmpty())
-    {
-        bool ok = false;
-        const int position = id.toInt(&ok);
-        if (ok && position >= 0 && position < course_order.size())
-        {
-            bwid = course_order.at(position);
-            navigation_position = position;
-        }
-    }
-    bw_admin_page::view_button_slot(bwid);
-}
-
-void bw_page_content::display_individual(QString bwid)
-{
-    const int index = content_index(bwid);
-    if (index < 0)
-    {
-        filling = false;
-        return;
-    }
-    filling = true;
-    current_index = index;
-    const content_entry& entry = content_list.at(index);
-    for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
-    {
-        if (label)
-            label->setText(entry.name);
-    }
-    if (editor && editor->tree)
-        editor->tree->setHeaderLabel(entry.name);
-    if (editor)
-    {
-        editor->clear_editor(false);
-        // Courses and messages have no screens; a connection without its own
-        // screen table opens nothing in the editor.
-        if (content_kinds::has_screens(entry.c_type) && local_content_edit)
-            editor->display_versions_and_screens(entry.record.data);
-    }
-    apply_individual_display_level();
-    if (tab_widget)
-    {
-        for (int tab = 1; tab < tab_widget->count(); ++tab)
-            tab_widget->setTabEnabled(tab, true);
-    }
-    if (previous_button)
-        previous_button->setEnabled(true);
-    if (next_button)
-        next_button->setEnabled(true);
-    if (tab_widget)
-    {
-        const QSignalBlocker quiet(tab_widget);
-        const bool screens = content_kinds::has_screens(entry.c_type);
-        tab_widget->setCurrentIndex(screens && last_content_tab > 0 && last_content_tab < tab_widget->count()
-                                        ? last_content_tab
-                                        : 1);
-    }
-    filling = false;
-}
-
-void bw_page_content::display_previous_content(bool clicked)
-{
-    display_previous_record(clicked);
-}
-
-void bw_page_content::display_next_content(bool clicked)
-{
-    display_next_record(clicked);
-}

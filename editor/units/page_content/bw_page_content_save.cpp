@@ -141,8 +141,17 @@ void bw_page_content::clear_page()
     content_table = nullptr;
     usergroups_table = nullptr;
     accounts_table = nullptr;
-    max_individual_access_display = 1;
-    individual_access_display_level = qBound(0, individual_access_display_level, max_individual_access_display);
+    apply_individual_access_display_level();
+    for (QPushButton* button : {access_previous_button.data(), access_next_button.data()})
+    {
+        if (button)
+            button->setDisabled(true);
+    }
+    if (linked_user_groups)
+    {
+        linked_user_groups->clear();
+        linked_user_groups->hide();
+    }
     for (bw_form_control* control : {&find_name, &find_description, &find_account, &find_availability, &find_status,
                                      &find_any_text, &find_development_status})
         control->clear();

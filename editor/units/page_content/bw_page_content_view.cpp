@@ -1,0 +1,1045 @@
+// The content page's view and access tabs: construction, showing one item, display levels and the choice lists.
+#include "bw_page_content.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
+#include "bw_tree_item.h"
+#include "e_content_status.h"
+#include "e_content_type.h"
+#include "e_form_control_type.h"
+
+const QStringList bw_page_content::role_prefixes = {QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
+                                                     QStringLiteral("learning_manager_access")};
+
+namespace
+{
+const char* const day_names[] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+
+QPushButton* top_button(const QString& text, QWidget* parent, bool narrow)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFocusPolicy(Qt::NoFocus);
+    if (narrow)
+        button->setMaximumWidth(40);
+    return button;
+}
+
+QLabel* spacer_label(QWidget* parent)
+{
+    auto* label = new QLabel(QStringLiteral(" "), parent);
+    label->setMaximumHeight(30);
+    return label;
+}
+
+QWidget* control_widget(const bw_form_control& control)
+{
+    for (QWidget* widget :
+         {static_cast<QWidget*>(control.line_edit.data()), static_cast<QWidget*>(control.text_edit.data()),
+          static_cast<QWidget*>(control.combo_box.data()), static_cast<QWidget*>(control.spin_box.data()),
+          static_cast<QWidget*>(control.date_edit.data()), static_cast<QWidget*>(control.time_edit.data()),
+          static_cast<QWidget*>(control.check_box.data()), static_cast<QWidget*>(control.list_table.data()),
+          static_cast<QWidget*>(control.pass_category_table.data()), static_cast<QWidget*>(control.text_label.data()),
+          static_cast<QWidget*>(control.tab_widget.data())})
+    {
+        if (widget)
+            return widget;
+    }
+    return nullptr;
+}
+
+// Shows or hides a control by the tab's level and the kinds it belongs to.
+void apply_kind_level(bw_form_control& control, int level, int c_type)
+{
+    const int tagged = control.tagged > 3 ? 2 : control.tagged;
+    const bool course = c_type == 0;
+    const bool message = c_type == 4;
+    const bool test = !course && !message;
+    bool by_level = true;
+    switch (tagged)
+    {
+    case 0: by_level = test; break;
+    case 2: by_level = course || message; break;
+    case 3: by_level = course; break;
+    default: break;
+    }
+    if (by_level)
+        control.apply_display_level(level);
+    else
+        control.set_hidden(true);
+}
+
+void connect_combo(QComboBox* combo, bw_page_content* page, void (bw_page_content::*slot)(int))
+{
+    if (combo)
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), page, slot);
+}
+
+void connect_spin(QSpinBox* spin, bw_page_content* page, void (bw_page_content::*slot)(int))
+{
+    if (spin)
+        QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), page, slot);
+}
+} // namespace
+
+void bw_page_content::build_view_tab()
+{
+    using type = e_form_control_type;
+    QGridLayout* grid = view_grid;
+    grid->setSpacing(10);
+
+    // Previous and next follow the course order or the found rows, not the frame's record list.
+    disconnect(previous_button.data(), nullptr, this, nullptr);
+    disconnect(next_button.data(), nullptr, this, nullptr);
+    connect(previous_button.data(), &QPushButton::clicked, this, &bw_page_content::display_previous_content);
+    connect(next_button.data(), &QPushButton::clicked, this, &bw_page_content::display_next_content);
+    previous_button->setText(page_spec.get_tag(QStringLiteral("individual_previous_content_label")));
+    previous_button->setToolTip(page_spec.get_tag(QStringLiteral("individual_previous_content_tooltip")));
+    next_button->setText(page_spec.get_tag(QStringLiteral("individual_next_content_label")));
+    next_button->setToolTip(page_spec.get_tag(QStringLiteral("individual_next_content_tooltip")));
+    history_button->setToolTip(page_spec.get_tag(QStringLiteral("individual_history_button_tooltip")));
+
+    grid->addWidget(spacer_label(view_tab), 0, 0);
+    individual_name = make_control(type::line_edit, QStringLiteral("individual_name"));
+    place(individual_name, individual_name.line_edit, grid, 1, 0, 1);
+    if (individual_name.line_edit)
+        connect(individual_name.line_edit.data(), &QLineEdit::textEdited, this, &bw_page_content::ic_name_slot);
+    individual_sort_order = make_control(type::spin_box, QStringLiteral("individual_sort_order"), QStringLiteral(" "));
+    place(individual_sort_order, individual_sort_order.spin_box, grid, 1, 2, 1);
+    connect_spin(individual_sort_order.spin_box, this, &bw_page_content::ic_sort_order_slot);
+    individual_development_status =
+        make_control(type::combo_box, QStringLiteral("individual_development_status"), QStringLiteral(" "));
+    place(individual_development_status, individual_development_status.combo_box, grid, 1, 4, 1);
+    connect_combo(individual_development_status.combo_box, this, &bw_page_content::ic_development_status_slot);
+    individual_status = make_control(type::combo_box, QStringLiteral("individual_status"), QStringLiteral(" "));
+    place(individual_status, individual_status.combo_box, grid, 1, 6, 1);
+    connect_combo(individual_status.combo_box, this, &bw_page_content::ic_status_slot);
+    individual_type = make_control(type::combo_box, QStringLiteral("individual_type"), QStringLiteral(" "));
+    place(individual_type, individual_type.combo_box, grid, 1, 8, 1);
+    connect_combo(individual_type.combo_box, this, &bw_page_content::ic_type_slot);
+    // The view tab's own controls answer to no dispatch by name.
+    for (QWidget* widget : {static_cast<QWidget*>(individual_sort_order.spin_box.data()),
+                            static_cast<QWidget*>(individual_development_status.combo_box.data()),
+                            static_cast<QWidget*>(individual_status.combo_box.data()),
+                            static_cast<QWidget*>(individual_type.combo_box.data())})
+    {
+        if (widget)
+            widget->setObjectName(QString());
+    }
+
+    individual_description = make_control(type::text_edit, QStringLiteral("individual_description"));
+    if (individual_description.label)
+        grid->addWidget(individual_description.label, 2, 0, Qt::AlignRight | Qt::AlignTop);
+    individual_notes = make_control(type::text_edit, QStringLiteral("individual_notes"));
+    individual_course_content_box = make_control(type::list_table, QStringLiteral("individual_course_content_box"));
+    auto* row_box = new QHBoxLayout();
+    if (individual_description.text_edit)
+    {
+        row_box->addWidget(individual_description.text_edit, 2, Qt::AlignTop);
+        connect(individual_description.text_edit.data(), &QTextEdit::textChanged, this,
+                &bw_page_content::ic_description_slot);
+    }
+    if (individual_notes.label)
+        row_box->addWidget(individual_notes.label, 0, Qt::AlignTop);
+    if (individual_notes.text_edit)
+    {
+        row_box->addWidget(individual_notes.text_edit, 2, Qt::AlignTop);
+        connect(individual_notes.text_edit.data(), &QTextEdit::textChanged, this, &bw_page_content::ic_notes_slot);
+    }
+    if (individual_course_content_box.list_table)
+    {
+        row_box->addWidget(individual_course_content_box.list_table, 3);
+        connect(individual_course_content_box.list_table.data(), &QTableWidget::cellChanged, this,
+                &bw_page_content::ic_course_content_slot);
+    }
+    grid->addLayout(row_box, 2, 1, 2, 5);
+    individual_accounts_box = make_control(type::list_table, QStringLiteral("individual_accounts_box"));
+    if (individual_accounts_box.label)
+        grid->addWidget(individual_accounts_box.label, 2, 6, Qt::AlignRight | Qt::AlignTop);
+    if (individual_accounts_box.list_table)
+    {
+        grid->addWidget(individual_accounts_box.list_table, 2, individual_accounts_box.label ? 7 : 6, 2, 4);
+        connect(individual_accounts_box.list_table.data(), &QTableWidget::cellChanged, this,
+                &bw_page_content::ic_account_id_slot);
+    }
+    grid->setRowMinimumHeight(4, 10);
+
+    individual_pass_category_label = make_control(type::label, QStringLiteral("individual_pass_category_label"));
+    grid->addWidget(individual_pass_category_label.text_label, 5, 0, 1, 10);
+    individual_pass_category =
+        make_control(type::pass_category_table, QStringLiteral("individual_pass_category"));
+    if (individual_pass_category.pass_category_table)
+        grid->addWidget(individual_pass_category.pass_category_table, 6, 0, 2, 10);
+    grid->setRowMinimumHeight(8, 10);
+    individual_advanced_label = make_control(type::label, QStringLiteral("individual_advanced_label"));
+    grid->addWidget(individual_advanced_label.text_label, 9, 0, 1, 10);
+
+    individual_valid_for_type =
+        make_control(type::combo_box, QStringLiteral("individual_valid_for_type"), QStringLiteral(" "));
+    if (individual_valid_for_type.combo_box)
+        individual_valid_for_type.combo_box->setObjectName(QString());
+    if (individual_valid_for_type.label)
+        grid->addWidget(individual_valid_for_type.label, 10, 0, Qt::AlignRight);
+    individual_valid_for = make_control(type::spin_box, QStringLiteral("individual_valid_for"));
+    individual_valid_from = make_control(type::date_edit, QStringLiteral("individual_valid_from"));
+    individual_valid_until = make_control(type::date_edit, QStringLiteral("individual_valid_until"));
+    valid_for_days_label.build(view_tab, type::label, QString());
+    valid_from_default_label.build(view_tab, type::label, QString());
+    valid_until_default_label.build(view_tab, type::label, QString());
+    auto* validity_box = new QHBoxLayout();
+    for (const bw_form_control* control : {&individual_valid_for_type, &individual_valid_for, &individual_valid_from,
+                                           &individual_valid_until, &valid_for_days_label, &valid_from_default_label,
+                                           &valid_until_default_label})
+    {
+        if (control != &individual_valid_for_type && control->label)
+            validity_box->addWidget(control->label);
+        if (QWidget* widget = control_widget(*control))
+            validity_box->addWidget(widget);
+    }
+    grid->addLayout(validity_box, 10, 1, 1, 5);
+    connect_combo(individual_valid_for_type.combo_box, this, &bw_page_content::ic_valid_for_type_slot);
+    connect_spin(individual_valid_for.spin_box, this, &bw_page_content::ic_valid_for_slot);
+    if (individual_valid_from.date_edit)
+        connect(individual_valid_from.date_edit.data(), &QDateEdit::dateChanged, this,
+                &bw_page_content::ic_valid_from_slot);
+    if (individual_valid_until.date_edit)
+        connect(individual_valid_until.date_edit.data(), &QDateEdit::dateChanged, this,
+                &bw_page_content::ic_valid_until_slot);
+    individual_proxy = make_control(type::check_box, QStringLiteral("individual_proxy"));
+    place(individual_proxy, individual_proxy.check_box, grid, 10, 6, 2);
+    if (individual_proxy.check_box)
+        connect(individual_proxy.check_box.data(), &QCheckBox::stateChanged, this, &bw_page_content::ic_proxy_slot);
+
+    individual_inherited_label = make_control(type::label, QStringLiteral("individual_inherited_label"));
+    grid->addWidget(individual_inherited_label.text_label, 11, 0, 1, 10);
+    individual_lend_settings = make_control(type::check_box, QStringLiteral("individual_lend_settings"));
+    place(individual_lend_settings, individual_lend_settings.check_box, grid, 12, 0, 2);
+
+    auto* borrow_grid = new QGridLayout();
+    const struct
+    {
+        bw_form_control* control;
+        const char* key;
+        const char* name;
+        int row;
+        int column;
+    } borrows[] = {
+        {&individual_advanced_borrow, "individual_advanced_borrow", "advanced_borrow", 0, 0},
+        {&individual_pass_categories_borrow, "individual_pass_categories_borrow", "pass_categories_borrow", 0, 2},
+        {&individual_availability_borrow, "individual_availability_borrow", "availability_borrow", 1, 0},
+        {&individual_access_borrow, "individual_access_borrow", "access_borrow", 1, 2},
+        {&individual_pass_rules_borrow, "individual_pass_rules_borrow", "pass_rules_borrow", 2, 0},
+        {&individual_options_and_buttons_borrow, "individual_options_and_buttons_borrow", "options_and_buttons_borrow",
+         2, 2}};
+    for (const auto& borrow : borrows)
+    {
+        *borrow.control =
+            make_control(type::combo_box, QString::fromLatin1(borrow.key), QString::fromLatin1(borrow.name));
+        place(*borrow.control, borrow.control->combo_box, borrow_grid, borrow.row, borrow.column, 1);
+        connect_combo(borrow.control->combo_box, this, &bw_page_content::ic_access_value_slot);
+    }
+    grid->addLayout(borrow_grid, 13, 0, 1, 10);
+    grid->setRowStretch(15, 1);
+
+    show_user_groups_button =
+        new QPushButton(page_spec.get_tag(QStringLiteral("individual_show_user_groups_button_label")), view_tab);
+    show_user_groups_button->setToolTip(page_spec.get_tag(QStringLiteral("individual_show_user_groups_button_tooltip")));
+    show_user_groups_button->setFocusPolicy(Qt::NoFocus);
+    connect(show_user_groups_button.data(), &QPushButton::clicked, this,
+            &bw_page_content::show_linked_user_groups_slot);
+    view_bottom_row->insertWidget(0, show_user_groups_button);
+}
+
+void bw_page_content::build_access_tab()
+{
+    using type = e_form_control_type;
+    access_tab = new QWidget(this);
+    auto* layout = new QVBoxLayout(access_tab);
+    auto* top_row = new QHBoxLayout();
+    access_previous_button =
+        top_button(page_spec.get_tag(QStringLiteral("individual_previous_content_label")), access_tab, false);
+    access_next_button =
+        top_button(page_spec.get_tag(QStringLiteral("individual_next_content_label")), access_tab, false);
+    access_minus_button = top_button(QStringLiteral("-"), access_tab, true);
+    access_plus_button = top_button(QStringLiteral("+"), access_tab, true);
+    for (QPushButton* button : {access_previous_button.data(), access_next_button.data(), access_minus_button.data()})
+        button->setDisabled(true);
+    access_title_label = new QLabel(access_tab);
+    access_title_label->setFont(title_label->font());
+    access_title_label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    top_row->addWidget(access_previous_button);
+    top_row->addWidget(access_next_button);
+    top_row->addStretch(5);
+    top_row->addWidget(access_title_label);
+    top_row->addStretch(5);
+    top_row->addWidget(access_minus_button);
+    top_row->addWidget(access_plus_button);
+    layout->addLayout(top_row);
+    connect(access_previous_button.data(), &QPushButton::clicked, this, &bw_page_content::display_previous_content);
+    connect(access_next_button.data(), &QPushButton::clicked, this, &bw_page_content::display_next_content);
+    connect(access_minus_button.data(), &QPushButton::clicked, this,
+            &bw_page_content::individual_access_hide_button_slot);
+    connect(access_plus_button.data(), &QPushButton::clicked, this,
+            &bw_page_content::individual_access_show_button_slot);
+
+    auto* grid = new QGridLayout();
+    grid->setSpacing(10);
+    grid->addWidget(spacer_label(access_tab), 0, 0);
+    individual_available_label = make_control(type::label, QStringLiteral("individual_available_label"));
+    grid->addWidget(individual_available_label.text_label, 1, 0);
+    const QStringList day_keys = {QStringLiteral("individual_available_sun"), QStringLiteral("individual_available_mon"),
+                                  QStringLiteral("individual_available_tue"), QStringLiteral("individual_available_wed"),
+                                  QStringLiteral("individual_available_thu"), QStringLiteral("individual_available_fri"),
+                                  QStringLiteral("individual_available_sat")};
+    available_days.clear();
+    available_starts.clear();
+    available_ends.clear();
+    for (int day = 0; day < 7; ++day)
+    {
+        const QString name = QStringLiteral("availability.") + QString::fromLatin1(day_names[day]);
+        bw_form_control combo = make_control(type::combo_box, day_keys.at(day), name);
+        place(combo, combo.combo_box, grid, 2, day, 1, true);
+        connect_combo(combo.combo_box, this, &bw_page_content::ic_available_value_slot);
+        available_days.append(combo);
+        bw_form_control start = make_control(type::time_edit, QStringLiteral("individual_available_start_time_edit"),
+                                             name + QStringLiteral("_start"));
+        bw_form_control end = make_control(type::time_edit, QStringLiteral("individual_available_end_time_edit"),
+                                           name + QStringLiteral("_end"));
+        for (bw_form_control* edit : {&start, &end})
+        {
+            // One definition for seven edits: their captions would repeat.
+            if (edit->label)
+                edit->label->deleteLater();
+            edit->label = nullptr;
+            if (edit->time_edit)
+                connect(edit->time_edit.data(), &QTimeEdit::timeChanged, this,
+                        &bw_page_content::ic_available_time_slot);
+        }
+        grid->addWidget(start.time_edit, 4, day);
+        grid->addWidget(end.time_edit, 5, day);
+        available_starts.append(start);
+        available_ends.append(end);
+    }
+    grid->setRowMinimumHeight(6, 10);
+    individual_access_label = make_control(type::label, QStringLiteral("individual_access_label"));
+    grid->addWidget(individual_access_label.text_label, 7, 0);
+    individual_course_c_availability = make_control(type::check_box, QStringLiteral("individual_course_c_availability"));
+    place(individual_course_c_availability, individual_course_c_availability.check_box, grid, 8, 2, 2);
+    individual_course_m_availability = make_control(type::check_box, QStringLiteral("individual_course_m_availability"));
+    place(individual_course_m_availability, individual_course_m_availability.check_box, grid, 8, 4, 2);
+    individual_course_s_availability = make_control(type::check_box, QStringLiteral("individual_course_s_availability"));
+    place(individual_course_s_availability, individual_course_s_availability.check_box, grid, 8, 6, 1);
+    if (individual_course_c_availability.check_box)
+        connect(individual_course_c_availability.check_box.data(), &QCheckBox::stateChanged, this,
+                &bw_page_content::ic_availability_c_slot);
+    if (individual_course_m_availability.check_box)
+        connect(individual_course_m_availability.check_box.data(), &QCheckBox::stateChanged, this,
+                &bw_page_content::ic_availability_m_slot);
+    if (individual_course_s_availability.check_box)
+        connect(individual_course_s_availability.check_box.data(), &QCheckBox::stateChanged, this,
+                &bw_page_content::ic_availability_s_slot);
+    individual_access_tabs = make_control(type::tab_widget, QStringLiteral("individual_access_tabs"));
+    if (individual_access_tabs.tab_widget)
+    {
+        grid->addWidget(individual_access_tabs.tab_widget, 9, 0, 2, 7);
+        const QStringList titles = {QStringLiteral("C"), QStringLiteral("M"), QStringLiteral("S")};
+        for (int role = 0; role < 3; ++role)
+        {
+            auto* page = new QWidget();
+            individual_access_tabs.tab_widget->addTab(page, titles.at(role));
+            build_role_tab(role, page);
+        }
+        individual_access_tabs.tab_widget->setCurrentIndex(0);
+    }
+    layout->addLayout(grid);
+    layout->addStretch(1);
+    auto* bottom = new QHBoxLayout();
+    bottom->addStretch(0);
+    access_save_button = new QPushButton(page_spec.get_tag(QStringLiteral("individual_save_button_label")), access_tab);
+    access_save_button->setFocusPolicy(Qt::NoFocus);
+    connect(access_save_button.data(), &QPushButton::clicked, this, &bw_admin_page::save_button_slot);
+    bottom->addWidget(access_save_button);
+    layout->addLayout(bottom);
+}
+
+void bw_page_content::build_role_tab(int role, QWidget* page)
+{
+    using type = e_form_control_type;
+    role_access_controls& r = roles[role];
+    auto* grid = new QGridLayout(page);
+    // make_control builds on the page; the role page takes the widgets over.
+    auto combo = [&](bw_form_control& control, const char* key, const char* name, int row, int column, int span) {
+        control = make_control(type::combo_box, QString::fromLatin1(key), QString::fromLatin1(name));
+        if (control.label)
+            control.label->setParent(page);
+        if (control.combo_box)
+            control.combo_box->setParent(page);
+        place(control, control.combo_box, grid, row, column, span);
+        connect_combo(control.combo_box, this, &bw_page_content::ic_access_value_slot);
+    };
+    auto spin = [&](bw_form_control& control, const char* key, const char* name, int row, int column, int span) {
+        control = make_control(type::spin_box, QString::fromLatin1(key), QString::fromLatin1(name));
+        if (control.label)
+            control.label->setParent(page);
+        if (control.spin_box)
+            control.spin_box->setParent(page);
+        place(control, control.spin_box, grid, row, column, span);
+        connect_spin(control.spin_box, this, &bw_page_content::ic_access_value_slot);
+    };
+    auto line = [&](bw_form_control& control, const char* key, int row, void (bw_page_content::*slot)(QString)) {
+        control = make_control(type::line_edit, QString::fromLatin1(key));
+        if (control.label)
+            control.label->setParent(page);
+        if (control.line_edit)
+        {
+            control.line_edit->setParent(page);
+            control.line_edit->setMaxLength(1000);
+            connect(control.line_edit.data(), &QLineEdit::textEdited, this, slot);
+        }
+        place(control, control.line_edit, grid, row, 0, 4);
+    };
+    combo(r.available, "individual_ca_available", "availability", 0, 0, 1);
+    spin(r.dependent, "individual_ca_dependent", "dependent", 0, 2, 2);
+    combo(r.view_result, "individual_ca_view_result", "view_result", 1, 0, 1);
+    combo(r.dependent_level, "individual_ca_dependent_level", "dependent_level", 1, 2, 2);
+    combo(r.verification, "individual_ca_verification", "verification", 2, 0, 1);
+    spin(r.dependent_time_number, "individual_ca_dependent_time_number", "dependent_time_number", 2, 2, 1);
+    combo(r.dependent_time_period, "individual_ca_dependent_time_period", "dep_time_period", 2, 4, 1);
+    combo(r.verification_options, "individual_ca_verification_options", "verification_options", 3, 0, 1);
+    r.content_box = make_control(type::list_table, QStringLiteral("individual_ca_content_box"));
+    if (r.content_box.label)
+        r.content_box.label->setParent(page);
+    if (r.content_box.list_table)
+    {
+        r.content_box.list_table->setParent(page);
+        connect(r.content_box.list_table.data(), &QTableWidget::cellChanged, this,
+                &bw_page_content::ic_access_dep_content_slot);
+        if (r.content_box.label)
+        {
+            grid->addWidget(r.content_box.label, 3, 2, Qt::AlignRight | Qt::AlignTop);
+            grid->addWidget(r.content_box.list_table, 3, 3, 6, 3);
+        }
+        else
+            grid->addWidget(r.content_box.list_table, 3, 2, 6, 3);
+    }
+    combo(r.ap_override, "individual_ca_ap_override", "ap_override", 4, 0, 1);
+    combo(r.override_options, "individual_ca_override_options", "ap_override_options", 5, 0, 1);
+    combo(r.pdf_certificate, "individual_ca_pdf_certificate", "pdf_results_certificate", 6, 0, 1);
+    combo(r.pdf_display_results_text, "individual_ca_pdf_display_results_text", "pdf_results_text", 7, 0, 1);
+    combo(r.pdf_results_text_detail, "individual_ca_pdf_results_text_detail", "pdf_results_detail", 8, 0, 1);
+    line(r.external_access, "individual_ca_external_access", 9, &bw_page_content::ic_access_external_slot);
+    line(r.external_result, "individual_ca_external_result", 10, &bw_page_content::ic_result_external_slot);
+    line(r.external_amend, "individual_ca_external_amend", 11, &bw_page_content::ic_amend_external_slot);
+}
+
+void bw_page_content::build_individual_groups()
+{
+    advanced_group = {individual_proxy, individual_valid_for_type, individual_valid_for, individual_valid_from,
+                      individual_valid_until};
+    availability_group.clear();
+    for (const QVector<bw_form_control>* list : {&available_days, &available_starts, &available_ends})
+    {
+        for (const bw_form_control& control : *list)
+            availability_group.append(control);
+    }
+    pass_category_group = {individual_pass_category};
+    const QList<bw_form_control> borrow_controls = {individual_availability_borrow,   individual_access_borrow,
+                                                    individual_advanced_borrow,       individual_pass_categories_borrow,
+                                                    individual_pass_rules_borrow, individual_options_and_buttons_borrow};
+    const QList<bw_form_control> course_boxes = {individual_course_c_availability, individual_course_m_availability,
+                                                 individual_course_s_availability};
+    const role_access_controls& first = roles[0];
+    editable_group = {individual_description, individual_notes,    individual_accounts_box,
+                      individual_course_content_box, individual_proxy, individual_valid_for_type,
+                      individual_valid_for,   individual_valid_from, individual_valid_until,
+                      individual_lend_settings};
+    editable_group += borrow_controls;
+    editable_group += availability_group;
+    editable_group += course_boxes;
+    editable_group += {first.available,         first.dependent,         first.dependent_level,
+                       first.verification,      first.dependent_time_number, first.dependent_time_period,
+                       first.verification_options, first.content_box,     first.ap_override,
+                       first.override_options,  first.pdf_certificate,   first.pdf_display_results_text,
+                       first.pdf_results_text_detail, first.external_access};
+
+    individual_group = {individual_name,          individual_sort_order,     individual_development_status,
+                        individual_status,        individual_type,           individual_description,
+                        individual_notes,         individual_accounts_box,   individual_course_content_box,
+                        individual_pass_category_label, individual_pass_category, individual_advanced_label,
+                        individual_proxy,         individual_valid_for_type, individual_valid_for,
+                        individual_valid_from,    individual_valid_until,    individual_inherited_label,
+                        individual_lend_settings};
+    individual_group += borrow_controls;
+    individual_group.append(individual_available_label);
+    individual_group += availability_group;
+    individual_group.append(individual_access_label);
+    individual_group += course_boxes;
+
+    view_level_group = {individual_name,          individual_sort_order,     individual_development_status,
+                        individual_status,        individual_type,           individual_description,
+                        individual_notes,         individual_accounts_box,   individual_course_content_box,
+                        individual_pass_category_label, individual_pass_category, individual_advanced_label,
+                        individual_proxy,         individual_valid_for_type, individual_inherited_label,
+                        individual_lend_settings};
+    access_level_group = {individual_available_label};
+    for (const bw_form_control& day : available_days)
+        access_level_group.append(day);
+    access_level_group.append(individual_access_label);
+    access_level_group += course_boxes;
+    access_level_group.append(individual_access_tabs);
+    for (const role_access_controls& role : roles)
+        access_level_group += {role.external_access, role.external_result, role.external_amend};
+}
+
+QString bw_page_content::shown_record_value(const QString& key) const
+{
+    return shown_value(key);
+}
+
+int bw_page_content::shown_kind() const
+{
+    return current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).c_type : -1;
+}
+
+void bw_page_content::show_external_summaries(int role)
+{
+    const QString p = role_prefixes.value(role) + QLatin1Char('.');
+    const bw_tag_record& record = content_list.at(current_index).record;
+    auto v = [&](const char* key) { return record.get_tag(p + QString::fromLatin1(key)); };
+    role_access_controls& r = roles[role];
+    r.external_access.set_value(QString(),
+                                QStringLiteral("Active:") + v("external_approval") + QStringLiteral(",Host:")
+                                    + v("external_host") + QStringLiteral(",External System Name:")
+                                    + v("external_system_name") + QStringLiteral(",Call:") + v("external_call")
+                                    + QStringLiteral(",Port:") + v("external_port") + QStringLiteral(",Content ID:")
+                                    + v("external_id") + QStringLiteral(",Response Tag:") + v("external_response_tag")
+                                    + QStringLiteral(",Yes Value:") + v("external_yes_tag")
+                                    + QStringLiteral(",Feedback Tag:") + v("external_feedback_tag"));
+    r.external_result.set_value(QString(), QStringLiteral("Active:") + v("external_result") + QStringLiteral(",Call:")
+                                               + v("external_result_call") + QStringLiteral(",Accepted Value:")
+                                               + v("external_result_yes_tag") + QStringLiteral(","));
+    r.external_amend.set_value(QString(), QStringLiteral("Active:") + v("external_amend") + QStringLiteral(",Call:")
+                                              + v("external_amend_call") + QStringLiteral(",Accepted Value:")
+                                              + v("external_amend_yes_tag") + QStringLiteral(","));
+}
+
+void bw_page_content::show_role_access(int role, bool locked)
+{
+    const QString p = role_prefixes.value(role) + QLatin1Char('.');
+    const bw_tag_record& record = content_list.at(current_index).record;
+    auto v = [&](const char* key) { return record.get_tag(p + QString::fromLatin1(key)); };
+    role_access_controls& r = roles[role];
+    const bool unseen = v("view") == QLatin1String("no");
+    r.available.set_value(QString(), unseen ? QStringLiteral("view_unseen") : v("available"));
+    bw_form_control* course_box[] = {&individual_course_c_availability, &individual_course_m_availability,
+                                     &individual_course_s_availability};
+    course_box[role]->set_value(QString(), unseen ? QStringLiteral("0") : QStringLiteral("1"));
+    r.view_result.set_value(QString(), v("allow_results_step_through") == QLatin1String("yes")
+                                           ? QStringLiteral("yes_and_step")
+                                           : v("view_result"));
+    r.pdf_display_results_text.set_value(QString(), v("pdf_display_results_text"));
+    r.pdf_results_text_detail.set_value(QString(), v("pdf_results_text_detail"));
+    r.verification.set_value(QString(), v("verification"));
+    r.verification_options.set_value(QString(),
+                                     v("verification_password") + QLatin1Char('_') + v("verification_id_line"));
+    r.ap_override.set_value(QString(), v("access_problem_override_verification"));
+    r.override_options.set_value(QString(), v("access_problem_demand_explanation") + QLatin1Char('_')
+                                                + v("access_problem_block_verification_password"));
+    r.pdf_certificate.set_value(QString(), v("pdf_results_certificate"));
+    r.dependent.set_value(QString(), v("dependent"));
+    r.dependent_level.set_value(QString(), v("dependent_level"));
+    r.dependent_time_number.set_value(QString(), v("dependent_time_number"));
+    r.dependent_time_period.set_value(QString(), v("dependent_time_period"));
+    r.content_box.set_value(QString(), v("dependent_content"), QStringLiteral("c"));
+    show_external_summaries(role);
+    for (bw_form_control* control :
+         {&r.available, &r.view_result, &r.pdf_display_results_text, &r.pdf_results_text_detail, &r.verification,
+          &r.verification_options, &r.ap_override, &r.override_options, &r.pdf_certificate, &r.dependent,
+          &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.content_box, &r.external_access,
+          &r.external_result, &r.external_amend})
+        control->set_disabled(locked);
+}
+
+void bw_page_content::view_button_slot(QString id)
+{
+    filling = true;
+    stop_sparkle();
+    check_for_save(true);
+    for (bw_form_control& control : individual_group)
+        control.clear();
+    QString bwid = id;
+    if (!course_order.isEmpty())
+    {
+        bool ok = false;
+        const int position = id.toInt(&ok);
+        if (!ok || position < 0 || position >= course_order.size())
+        {
+            filling = false;
+            return;
+        }
+        navigation_position = position;
+        bwid = course_order.at(position);
+    }
+    display_individual(bwid);
+    if (current_index < 0 || !tab_widget)
+        return;
+    const QSignalBlocker quiet(tab_widget);
+    int tab = tab_widget->indexOf(view_tab);
+    if (content_kinds::has_screens(shown_kind()) && last_content_tab > 0 && last_content_tab < tab_widget->count()
+        && tab_widget->isTabEnabled(last_content_tab))
+        tab = last_content_tab;
+    tab_widget->setCurrentIndex(tab < 0 ? 0 : tab);
+}
+
+void bw_page_content::display_individual(QString bwid)
+{
+    filling = true;
+    stop_sparkle();
+    check_for_save(true);
+    filling = true;
+    for (QPushButton* button : {previous_button.data(), next_button.data(), access_previous_button.data(),
+                                access_next_button.data()})
+    {
+        if (button)
+            button->setEnabled(true);
+    }
+    if (individual_change_history.code_table)
+    {
+        individual_change_history.code_table->setRowCount(0);
+        individual_change_history.code_table->hide();
+    }
+    if (linked_user_groups)
+    {
+        linked_user_groups->clear();
+        linked_user_groups->hide();
+    }
+    const int index = content_index(bwid);
+    current_index = index;
+    if (index < 0)
+    {
+        filling = false;
+        return;
+    }
+    const content_entry& entry = content_list.at(index);
+    const bw_tag_record& record = entry.record;
+
+    bool locked = true;
+    if (read_only)
+        locked = true;
+    else if (logged_on_user.get_tag_int(QStringLiteral("edit_rs.cannot_edit_content")) == 1 && user_type < 5)
+        locked = true;
+    else if (user_type >= 4)
+        locked = false;
+    else
+        locked = record.get_tag(QStringLiteral("account_id"))
+                 != QStringLiteral("<a>") + user_account() + QStringLiteral("</a>");
+
+    for (bw_form_control& control : individual_group)
+        control.set_disabled(locked);
+    auto borrowed = [&](const char* key) { return record.get_tag(QString::fromLatin1(key)).size() > 3; };
+    if (borrowed("availability_borrow"))
+        for (bw_form_control& control : availability_group)
+            control.set_disabled(true);
+    if (borrowed("pass_categories_borrow"))
+        for (bw_form_control& control : pass_category_group)
+            control.set_disabled(true);
+    if (borrowed("advanced_borrow"))
+        for (bw_form_control& control : advanced_group)
+            control.set_disabled(true);
+    const bool access_locked = locked || borrowed("access_borrow");
+
+    for (QPushButton* button : {individual_save_button.data(), access_save_button.data()})
+    {
+        if (button)
+            button->setDisabled(locked);
+    }
+    if (editor && editor->save_button)
+        editor->save_button->setDisabled(locked);
+    individual_access_tabs.set_disabled(false);
+
+    const bool test = content_kinds::has_screens(entry.c_type);
+    if (tab_widget && tab_widget->count() >= 5)
+    {
+        bool enabled[5] = {true, true, true, local_content_edit, true};
+        if (entry.c_type == 0 || entry.c_type == 4)
+        {
+            enabled[3] = false;
+            enabled[4] = false;
+            last_content_tab = 1;
+        }
+        for (int tab = 1; tab <= 4; ++tab)
+            tab_widget->setTabEnabled(tab, enabled[tab]);
+        if (!enabled[3] && last_content_tab == 3)
+            last_content_tab = 1;
+    }
+    if (user_type < 4)
+        individual_accounts_box.set_disabled(true);
+
+    for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
+    {
+        if (label)
+            label->setText(entry.name);
+    }
+    if (editor && editor->tree)
+        editor->tree->setHeaderLabel(entry.name);
+
+    auto stored = [&](const char* key, const char* fallback) {
+        const QString value = record.get_tag(QString::fromLatin1(key));
+        return value.isEmpty() && fallback ? QString::fromLatin1(fallback) : value;
+    };
+    individual_name.set_value(QString(), entry.name);
+    individual_description.set_value(QString(), entry.description);
+    individual_notes.set_value(QString(), stored("notes", nullptr).replace(QStringLiteral("bwreturn"),
+                                                                          QStringLiteral("\n")));
+    individual_status.set_value(QString(), stored("status", nullptr));
+    individual_development_status.set_value(QString(), stored("development_status", nullptr));
+    individual_type.set_value(QString(), stored("c_type", nullptr));
+    individual_accounts_box.set_value(QString(), stored("account_id", nullptr), QStringLiteral("a"));
+    individual_sort_order.set_value(QString(), stored("sort_order", "50"));
+    individual_proxy.set_value(QString(), stored("proxy", nullptr));
+    individual_valid_for_type.set_value(QString(), stored("valid_for_type", "0"));
+    individual_valid_for.set_value(QString(), stored("valid_for", "0"));
+    individual_valid_until.set_value(QString(), stored("valid_until", "20200101"));
+    individual_valid_from.set_value(QString(), stored("valid_from", "20000101"));
+    individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
+    individual_course_content_box.set_value(QString(), entry.linked_content, QStringLiteral("c"));
+    individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
+    individual_availability_borrow.set_value(QString(), stored("availability_borrow", nullptr));
+    individual_access_borrow.set_value(QString(), stored("access_borrow", nullptr));
+    individual_pass_categories_borrow.set_value(QString(), stored("pass_categories_borrow", nullptr));
+    individual_advanced_borrow.set_value(QString(), stored("advanced_borrow", nullptr));
+    individual_pass_rules_borrow.set_value(QString(), stored("pass_rules_borrow", nullptr));
+    individual_options_and_buttons_borrow.set_value(QString(), stored("options_and_buttons_borrow", nullptr));
+    for (int day = 0; day < available_days.size(); ++day)
+    {
+        const QString key = QStringLiteral("availability.") + QString::fromLatin1(day_names[day]);
+        available_days[day].set_value(QString(), record.get_tag(key));
+        available_starts[day].set_value(QString(), record.get_tag(key + QStringLiteral("_start")));
+        available_ends[day].set_value(QString(), record.get_tag(key + QStringLiteral("_end")));
+    }
+    if (user_type != 5 && (entry.c_type == 0 || entry.c_type == 4))
+        individual_type.set_disabled(true);
+
+    for (int role = 0; role < 3; ++role)
+        show_role_access(role, access_locked);
+
+    if (editor)
+    {
+        if (entry.c_type == 0 || entry.c_type == 4)
+            editor->clear_editor(false);
+        else if (test && local_content_edit)
+            editor->display_versions_and_screens(record.data);
+    }
+
+    const bool settings_locked = locked || !server_connection;
+    QWidget* results_page = tab_widget && tab_widget->count() > 4 ? tab_widget->widget(4) : nullptr;
+    if (settings_locked)
+    {
+        if (!editable_group.isEmpty() && editable_group.first().is_enabled())
+            for (bw_form_control& control : editable_group)
+                control.set_disabled(true);
+        if (history_button)
+            history_button->setDisabled(true);
+        if (individual_access_tabs.tab_widget)
+        {
+            individual_access_tabs.tab_widget->setTabEnabled(1, false);
+            individual_access_tabs.tab_widget->setTabEnabled(2, false);
+            individual_access_tabs.tab_widget->setCurrentIndex(0);
+        }
+        if (results_page)
+            results_page->setDisabled(true);
+    }
+    else
+    {
+        if (individual_access_tabs.tab_widget)
+        {
+            individual_access_tabs.tab_widget->setTabEnabled(1, true);
+            individual_access_tabs.tab_widget->setTabEnabled(2, true);
+        }
+        if (history_button)
+            history_button->setEnabled(true);
+        if (results_page)
+            results_page->setEnabled(true);
+    }
+
+    apply_individual_display_level();
+    apply_individual_access_display_level();
+    filling = false;
+}
+
+void bw_page_content::apply_individual_display_level()
+{
+    const bool was_filling = filling;
+    filling = true;
+    individual_display_level = qBound(0, individual_display_level, qMax(0, max_individual_display));
+    if (individual_minus_button)
+        individual_minus_button->setDisabled(individual_display_level <= 0);
+    if (individual_plus_button)
+        individual_plus_button->setDisabled(individual_display_level >= max_individual_display);
+    if (view_level_group.isEmpty() || current_index < 0 || current_index >= content_list.size())
+    {
+        filling = was_filling;
+        return;
+    }
+    const int kind = shown_kind();
+    for (bw_form_control& control : view_level_group)
+        apply_kind_level(control, individual_display_level, kind);
+    valid_for_type_details(int(content_list.at(current_index).record.get_tag_int(QStringLiteral("valid_for_type"))));
+    apply_lend_settings();
+    filling = was_filling;
+}
+
+void bw_page_content::apply_individual_access_display_level()
+{
+    const bool was_filling = filling;
+    filling = true;
+    max_individual_access_display = user_type == 5 ? 2 : 1;
+    individual_access_display_level = qBound(0, individual_access_display_level, max_individual_access_display);
+    if (access_level_group.isEmpty() || current_index < 0 || current_index >= content_list.size())
+    {
+        filling = was_filling;
+        return;
+    }
+    const int kind = shown_kind();
+    for (bw_form_control& control : access_level_group)
+        apply_kind_level(control, individual_access_display_level, kind);
+    if (access_minus_button)
+        access_minus_button->setDisabled(individual_access_display_level <= 0);
+    if (access_plus_button)
+        access_plus_button->setDisabled(individual_access_display_level >= max_individual_access_display);
+    apply_availability_times();
+    filling = was_filling;
+}
+
+void bw_page_content::individual_access_show_button_slot(bool)
+{
+    stop_sparkle();
+    ++individual_access_display_level;
+    apply_individual_access_display_level();
+}
+
+void bw_page_content::individual_access_hide_button_slot(bool)
+{
+    stop_sparkle();
+    --individual_access_display_level;
+    apply_individual_access_display_level();
+}
+
+void bw_page_content::apply_lend_settings()
+{
+    if (current_index < 0 || current_index >= content_list.size())
+        return;
+    const content_entry& entry = content_list.at(current_index);
+    const bool shown = content_kinds::has_screens(entry.c_type) && individual_display_level >= 4
+                       && entry.record.get_tag_int(QStringLiteral("lend_settings")) != 1;
+    for (bw_form_control* control : {&individual_availability_borrow, &individual_access_borrow,
+                                     &individual_pass_categories_borrow, &individual_advanced_borrow,
+                                     &individual_pass_rules_borrow, &individual_options_and_buttons_borrow})
+        control->set_hidden(!shown);
+}
+
+void bw_page_content::apply_availability_times()
+{
+    if (available_days.size() < 7 || available_starts.size() < 7 || !available_days.at(0).combo_box
+        || !available_starts.at(0).time_edit)
+        return;
+    const bool times = current_index >= 0 && content_kinds::has_screens(shown_kind());
+    for (int day = 0; day < 7; ++day)
+    {
+        const bool show = times && available_days.at(day).combo_box
+                          && available_days.at(day).combo_box->currentIndex() == 2;
+        available_starts[day].set_hidden(!show);
+        available_ends[day].set_hidden(!show);
+    }
+}
+
+void bw_page_content::valid_for_type_details(int position)
+{
+    if (!individual_valid_for_type.combo_box || current_index < 0 || current_index >= content_list.size())
+        return;
+    bool ok = false;
+    const QString data = individual_valid_for_type.combo_box->itemData(position).toString();
+    int kind = data.toShort(&ok);
+    if (!ok)
+        return;
+    const int c_type = shown_kind();
+    if (c_type == 0 || c_type == 4)
+        kind = -2;
+    QList<bw_form_control*> details = {&individual_valid_for, &individual_valid_from, &individual_valid_until,
+                                       &valid_for_days_label, &valid_from_default_label, &valid_until_default_label};
+    for (bw_form_control* control : details)
+        control->hide_and_disable();
+    if (individual_display_level < page_spec.get_tag_int(QStringLiteral("individual_valid_for_type.display_level")))
+        return;
+    QList<bw_form_control*> shown;
+    switch (kind)
+    {
+    case 1: shown = {&individual_valid_for}; break;
+    case 2: shown = {&individual_valid_from, &individual_valid_until}; break;
+    case 3: shown = {&valid_for_days_label}; break;
+    case 4: shown = {&valid_from_default_label, &valid_until_default_label}; break;
+    default: break;
+    }
+    const bool borrowed = content_list.at(current_index).record.get_tag(QStringLiteral("advanced_borrow")).size() > 3;
+    for (bw_form_control* control : shown)
+    {
+        control->set_hidden(false);
+        control->set_disabled(borrowed);
+    }
+    record_individual_change(QStringLiteral("valid_for_type"), data);
+}
+
+void bw_page_content::fill_content_choice_lists()
+{
+    QStringList active;
+    QStringList not_deleted;
+    for (const content_entry& entry : content_list)
+    {
+        if (!content_kinds::has_screens(entry.c_type))
+            continue;
+        const QString text = QStringLiteral("<name>") + entry.name + QStringLiteral("</name><bwid>") + entry.bwid
+                             + QStringLiteral("</bwid>");
+        if (entry.status == 1)
+            active.append(text);
+        if (entry.status >= 0)
+            not_deleted.append(text);
+    }
+    active.sort();
+    not_deleted.sort();
+    const bool was_filling = filling;
+    filling = true;
+    for (role_access_controls& role : roles)
+        role.content_box.fill_list(active, QStringLiteral("bwid"));
+    individual_course_content_box.fill_list(not_deleted, QStringLiteral("bwid"));
+    filling = was_filling;
+}
+
+int bw_page_content::selected_tree_item_kind() const
+{
+    if (!editor || !editor->tree)
+        return 0;
+    int result = 0;
+    for (QTreeWidgetItem* item : editor->tree->selectedItems())
+    {
+        const auto* tree_item = dynamic_cast<const bw_tree_item*>(item);
+        const int kind = tree_item ? tree_item->item_type : item->type();
+        if (kind == 4 || kind == 5)
+            return kind;
+        if (kind == 1)
+            result = 1;
+        else if (kind == 2 && result != 1)
+            result = 2;
+    }
+    return result;
+}
+
+QString bw_page_content::focus_object_name(const QString& prefix) const
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget)
+        return QString();
+    auto fits = [&](const QString& name) {
+        return prefix.isEmpty() ? !name.isEmpty() : name.startsWith(prefix);
+    };
+    for (int step = 0; step < 3; ++step)
+    {
+        if (fits(widget->objectName()))
+            return widget->objectName();
+        widget = widget->parentWidget();
+        if (!widget)
+            return QString();
+    }
+    return QString();
+}
+
+void bw_page_content::display_previous_content(bool)
+{
+    stop_sparkle();
+    if (!course_order.isEmpty())
+    {
+        navigation_position = navigation_position <= 0 || navigation_position > course_order.size()
+                                  ? course_order.size() - 1
+                                  : navigation_position - 1;
+        display_individual(course_order.at(navigation_position));
+        return;
+    }
+    const QString bwid = shown_bwid();
+    if (!found_table || found_table->rowCount() < 2 || bwid.isEmpty())
+        return;
+    int row = -1;
+    for (int r = 0; r < found_table->rowCount() && row < 0; ++r)
+    {
+        const QTableWidgetItem* item = found_table->item(r, 0);
+        if (item && item->text() == bwid)
+            row = r;
+    }
+    row = row <= 0 ? found_table->rowCount() - 1 : row - 1;
+    if (const QTableWidgetItem* item = found_table->item(row, 0))
+        display_individual(item->text());
+}
+
+void bw_page_content::display_next_content(bool)
+{
+    stop_sparkle();
+    if (!course_order.isEmpty())
+    {
+        navigation_position = navigation_position < 0 || navigation_position >= course_order.size() - 1
+                                  ? 0
+                                  : navigation_position + 1;
+        display_individual(course_order.at(navigation_position));
+        return;
+    }
+    const QString bwid = shown_bwid();
+    if (!found_table || found_table->rowCount() < 2 || bwid.isEmpty())
+        return;
+    int row = -1;
+    for (int r = 0; r < found_table->rowCount() && row < 0; ++r)
+    {
+        const QTableWidgetItem* item = found_table->item(r, 0);
+        if (item && item->text() == bwid)
+            row = r;
+    }
+    row = row < 0 || row >= found_table->rowCount() - 1 ? 0 : row + 1;
+    if (const QTableWidgetItem* item = found_table->item(row, 0))
+        display_individual(item->text());
+}
+
+void bw_page_content::show_linked_user_groups_slot()
+{
+    if (current_index < 0 || current_index >= content_list.size())
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("no_selected_content_warning")));
+        return;
+    }
+    if (!linked_user_groups)
+    {
+        linked_user_groups = new QListWidget();
+        linked_user_groups->setWindowIcon(QIcon(QStringLiteral("resources/owl_icon_t.png")));
+        linked_user_groups->setWindowFlags(Qt::Tool);
+        QWidget* widget = parentWidget();
+        for (int step = 0; widget && step < 20; ++step)
+        {
+            if (widget->objectName() == QLatin1String("bw_dock") || !widget->parentWidget())
+            {
+                linked_user_groups->move(widget->pos());
+                break;
+            }
+            widget = widget->parentWidget();
+        }
+    }
+    else
+        linked_user_groups->clear();
+    const content_entry& entry = content_list.at(current_index);
+    linked_user_groups->setWindowTitle(page_spec.get_tag(QStringLiteral("individual_sug_title")) + QLatin1Char(' ')
+                                       + entry.name);
+    for (const user_group_entry& group : user_group_list)
+    {
+        if (group.linked_content.contains(entry.bwid))
+            linked_user_groups->addItem(group.name);
+    }
+    linked_user_groups->show();
+}
