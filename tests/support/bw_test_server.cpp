@@ -5,6 +5,7 @@
 #include "bw_test_pack_builder.h"
 #include "bw_test_server_edit.h"
 #include "bw_test_server_screens.h"
+#include "bw_test_server_content_view.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -756,6 +757,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_edit::of(*this).answer(r);
     if (bw_test_server_screens::handles(cmd))
         return bw_test_server_screens::of(*this).answer(r);
+    if (bw_test_server_content_view::handles(cmd))
+        return bw_test_server_content_view::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 
