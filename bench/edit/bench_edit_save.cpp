@@ -7,7 +7,7 @@
 // - a pushed screen_list reversing 500 screens costs at most 11 times
 //   reversing 50, and at most a tenth of opening the item of 500;
 // - 1,000 pushed object changes cost at most 11 times 100.
-// Medians of rounds; the ratios are printed, a miss is named and the program
+// Medians of rounds of processor time; the ratios are printed, a miss is named and the program
 // exits with a failure status.
 #include "bw_edit.h"
 #include "bw_screen.h"
@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -57,18 +58,40 @@ double median(std::vector<double> values)
     return values.at(values.size() / 2);
 }
 
+// Processor time in ms: the machine may be shared while the bench runs, and
+// a longer measure is more often put aside for another program than a short one.
+double processor_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 double timed(const std::function<void()>& setup, const std::function<void()>& work, int rounds = 5)
 {
     std::vector<double> times;
-    QElapsedTimer timer;
     for (int round = 0; round < rounds; ++round)
     {
         setup();
-        timer.start();
+        const double start = processor_ms();
         work();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        times.push_back(processor_ms() - start);
     }
     return median(times);
+}
+
+// Runs the event loop out of what an open left to it (the screens taken down
+// finish on their timers), as the running editor does before a push arrives;
+// left waiting, those timers slow every later timer start of the program.
+void settle()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 100)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 int status = 0;
@@ -127,6 +150,7 @@ int main(int argc, char** argv)
 
     // Recording.
     editor.display_versions_and_screens(content[QStringLiteral("c-50")]);
+    settle();
     const QString one = ids[QStringLiteral("c-50")].first();
     auto record = [&](int tags) {
         for (int round = 0; round < 10; ++round)
@@ -159,6 +183,7 @@ int main(int argc, char** argv)
 
     // Saving.
     editor.display_versions_and_screens(content[QStringLiteral("c-big")]);
+    settle();
     const QStringList big = ids[QStringLiteral("c-big")];
     auto queue = [&](int per_screen) {
         clear();
@@ -197,12 +222,14 @@ int main(int argc, char** argv)
                                    + QStringLiteral("</bwid><tags_changed><tag>screen_list</tag></tags_changed>"));
     };
     editor.display_versions_and_screens(content[QStringLiteral("c-50")]);
+    settle();
     const double reverse_50 = timed([]() {}, [&]() {
         for (int i = 0; i < 20; ++i)
             reverse(QStringLiteral("c-50"));
     }, 9);
     const double open_500 = timed([&]() { editor.display_versions_and_screens(content[QStringLiteral("c-50")]); },
                                   [&]() { editor.display_versions_and_screens(content[QStringLiteral("c-500")]); }, 3);
+    settle();
     const double reverse_500 = timed([]() {}, [&]() {
         for (int i = 0; i < 20; ++i)
             reverse(QStringLiteral("c-500"));

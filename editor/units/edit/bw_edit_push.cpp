@@ -8,6 +8,7 @@
 #include <QGraphicsScene>
 #include <QSet>
 #include <QSpinBox>
+#include <QVector>
 
 #include "bw_object.h"
 #include "bw_screen.h"
@@ -51,8 +52,8 @@ void bw_edit::update_content_edit(QString data)
     const bw_tag_record values(item.get_tag(QStringLiteral("data_changed")));
     const QString bwid = item.get_tag(QStringLiteral("bwid"));
 
-    // 4.
-    QPointer<bw_screen> target = bwid.isEmpty() ? nullptr : next_screen(bwid);
+    // 4. The open item's own record is no screen: no search for it.
+    QPointer<bw_screen> target = bwid.isEmpty() || bwid == content_id ? nullptr : next_screen(bwid);
     const bool had_target = !target.isNull();
 
     // 5.
@@ -159,35 +160,48 @@ void bw_edit::apply_pushed_screen_list()
 
     // 1.
     QString selected;
-    for (int i = 0; i < next_item->childCount(); ++i)
-        if (next_item->child(i)->isSelected())
-            if (auto* item = dynamic_cast<bw_tree_item*>(next_item->child(i)))
+    for (QTreeWidgetItem* chosen : tree->selectedItems())
+        if (chosen->parent() == next_item)
+            if (auto* item = dynamic_cast<bw_tree_item*>(chosen))
                 selected = item->id;
 
-    // 2.
-    QHash<QString, QList<QTreeWidgetItem*>> items;
-    const QList<QTreeWidgetItem*> taken = next_item->takeChildren();
-    for (QTreeWidgetItem* child : taken)
-        if (auto* item = dynamic_cast<bw_tree_item*>(child))
-            items[item->id].append(child);
-
-    // 3, 4.
+    // 2, 3, 4. Each listed id hashed once; each item placed at its id's
+    // position. The children are taken and put back only when the order
+    // changed, as every change of the tree's rows costs the view a relayout.
     screen_list = content_record.get_tag(QStringLiteral("screen_list")).split(QLatin1Char(','));
-    QSet<QString> listed;
-    QList<QTreeWidgetItem*> order;
-    for (const QString& id : qAsConst(screen_list))
+    QHash<QString, int> listed;
+    listed.reserve(screen_list.size());
+    for (int i = screen_list.size() - 1; i >= 0; --i)
+        listed.insert(screen_list.at(i), i);     // a repeated id keeps its first position
+    const int count = next_item->childCount();
+    QVector<QTreeWidgetItem*> places(screen_list.size(), nullptr);
+    QList<QTreeWidgetItem*> leftover;
+    for (int i = 0; i < count; ++i)
     {
-        listed.insert(id);
-        auto found = items.find(id);
-        if (found != items.end() && !found.value().isEmpty())
-            order << found.value().takeFirst();
+        QTreeWidgetItem* child = next_item->child(i);
+        auto* item = dynamic_cast<bw_tree_item*>(child);
+        const int at = item ? listed.value(item->id, -1) : -1;
+        if (at < 0 || places.at(at))
+            leftover << child;
+        else
+            places[at] = child;
     }
-    next_item->addChildren(order);
+    QList<QTreeWidgetItem*> order;
+    order.reserve(count);
+    for (QTreeWidgetItem* child : qAsConst(places))
+        if (child)
+            order << child;
+    bool same = leftover.isEmpty();
+    for (int i = 0; same && i < count; ++i)
+        same = next_item->child(i) == order.at(i);
 
     // 5. Items left over go; screens no longer listed leave the next version.
-    for (auto it = items.begin(); it != items.end(); ++it)
-        for (QTreeWidgetItem* child : qAsConst(it.value()))
-            delete child;
+    if (!same)
+    {
+        next_item->takeChildren();
+        next_item->addChildren(order);
+        qDeleteAll(leftover);
+    }
     if (version_entry* next = find_version(-1))
         for (int i = next->screens.size() - 1; i >= 0; --i)
         {

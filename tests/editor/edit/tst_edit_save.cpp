@@ -746,6 +746,16 @@ void tst_edit_save::pushed_screen_list()
     QCOMPARE(e->version_list.first().screens.size(), 2);
     QCOMPARE(dynamic_cast<bw_tree_item*>(e->tree->currentItem())->id, QStringLiteral("screen-2"));
     QVERIFY(e->tree->currentItem()->isSelected());
+
+    // The same order again, with an id whose screen has not come yet: the
+    // items stay as they are.
+    QTreeWidgetItem* first = e->tree->topLevelItem(0)->child(0);
+    e->content_record.set_tag(QStringLiteral("screen_list"), QStringLiteral("screen-3,screen-2,screen-9"));
+    e->update_content_edit(QStringLiteral("<bwid>c-1</bwid><tags_changed><tag>screen_list</tag></tags_changed>"));
+    QCOMPARE(a.tree_ids(), QStringList({QStringLiteral("screen-3"), QStringLiteral("screen-2")}));
+    QCOMPARE(e->tree->topLevelItem(0)->child(0), first);
+    QCOMPARE(e->version_list.first().screens.size(), 2);
+    QCOMPARE(dynamic_cast<bw_tree_item*>(e->tree->currentItem())->id, QStringLiteral("screen-2"));
 }
 
 void tst_edit_save::create_screens()
@@ -895,6 +905,12 @@ void tst_edit_save::templates()
     QVERIFY(bw_sync_fixture::wait_for([&]() { return e->screen_templates.size() == 1; }));
     QVERIFY(e->cidhash.contains(QStringLiteral("bw_special_template"), QStringLiteral("My template")));
     QVERIFY(!a.connection->content_edit_table->get_record(QStringLiteral("My template")).isEmpty());
+
+    // A second template of that name would overwrite the first.
+    user.texts << QStringLiteral("My template");
+    QMetaObject::invokeMethod(e, "save_as_template");
+    QCOMPARE(messages.last().at(0).toString(), e->text(QStringLiteral("ob_screen.name_taken")));
+    QCOMPARE(a.commands(QStringLiteral("editor_c_edit_create_screen")).size(), 1);
 
     // A new screen from it renews the ids again and drops the size.
     QMetaObject::invokeMethod(e, "create_screen", Q_ARG(QString, QStringLiteral("My template")), Q_ARG(int, 0));
