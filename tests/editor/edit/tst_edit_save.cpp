@@ -23,6 +23,7 @@
 #include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 #include "bw_test_server_screens.h"
 #include "bw_text_edit.h"
@@ -166,6 +167,8 @@ private slots:
     void pushed_create();
     void pushed_tags();
     void pushed_screen_list();
+    void pushed_names_checked_data();
+    void pushed_names_checked();
 
     void create_screens();
     void delete_screens();
@@ -756,6 +759,58 @@ void tst_edit_save::pushed_screen_list()
     QCOMPARE(e->tree->topLevelItem(0)->child(0), first);
     QCOMPARE(e->version_list.first().screens.size(), 2);
     QCOMPARE(dynamic_cast<bw_tree_item*>(e->tree->currentItem())->id, QStringLiteral("screen-2"));
+}
+
+void tst_edit_save::pushed_names_checked_data()
+{
+    QTest::addColumn<QString>("bwid");
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<bool>("reaches");
+    // A tag: a change of screen-1. No tag: a new record of that id.
+    QTest::newRow("object key") << "screen-1" << "bw_object-1a2b-77.position.left" << true;
+    QTest::newRow("dash in a key") << "screen-1" << "note.a-b" << true;
+    QTest::newRow("comma in a key") << "screen-1" << "x,y" << false;
+    QTest::newRow("a bwid part") << "screen-1" << "meta.bwid" << false;
+    QTest::newRow("blank in a key") << "screen-1" << "a b" << false;
+    QTest::newRow("control character in a key") << "screen-1" << QStringLiteral("a%1b").arg(QChar(1)) << false;
+    QTest::newRow("id of two words") << "Two words" << QString() << true;
+    QTest::newRow("id with a dash") << "screen-a-b" << QString() << true;
+    QTest::newRow("comma in an id") << "one,two" << QString() << false;
+    QTest::newRow("control character in an id") << QStringLiteral("one%1two").arg(QChar(1)) << QString() << false;
+}
+
+void tst_edit_save::pushed_names_checked()
+{
+    QFETCH(QString, bwid);
+    QFETCH(QString, tag);
+    QFETCH(bool, reaches);
+    editor_session& a = start(content_record(QStringLiteral("screen-1")),
+                              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    bw_test_database& db = server->database();
+    const QString session = server->sessions().last().session_id;
+    // The value nested in one element per part of the tag.
+    QString value = QStringLiteral("7");
+    const QStringList parts = tag.split(QLatin1Char('.'));
+    for (int i = parts.size() - 1; i >= 0; --i)
+        value = QStringLiteral("<") + parts.at(i) + QStringLiteral(">") + value + QStringLiteral("</") + parts.at(i)
+                + QStringLiteral(">");
+    const qint64 log = tag.isEmpty()
+                           ? db.create(content_edit, screen_record(bwid, QStringLiteral("x"), QString(),
+                                                                   QStringLiteral("bw_special_template")))
+                           : db.log_raw(content_edit, bwid, {tag}, value);
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, content_edit, {log}), session));
+    // A plain change after it: once it is in, the first has been dealt with.
+    const qint64 after = db.change(content_edit, QStringLiteral("screen-1"), {QStringLiteral("after")},
+                                   QStringLiteral("<after>1</after>"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, content_edit, {after}), session));
+    bw_table* local = a.connection->content_edit_table;
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return bw_tag_record(local->get_record(QStringLiteral("screen-1"))).get_tag(QStringLiteral("after")) == "1";
+    }));
+    if (tag.isEmpty())
+        QCOMPARE(!local->get_record(bwid).isEmpty(), reaches);
+    else
+        QCOMPARE(local->get_record(QStringLiteral("screen-1")).contains(QStringLiteral(">7<")), reaches);
 }
 
 void tst_edit_save::create_screens()
