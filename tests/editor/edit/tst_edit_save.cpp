@@ -480,13 +480,17 @@ void tst_edit_save::silent_server_then_new_log_on()
 void tst_edit_save::connection_closed_mid_reply_data()
 {
     QTest::addColumn<bool>("applied");
-    QTest::newRow("cut before applying") << false;
-    QTest::newRow("cut after applying") << true;
+    QTest::addColumn<bool>("new_log_on");
+    QTest::newRow("cut before applying, new log-on") << false << true;
+    QTest::newRow("cut after applying, new log-on") << true << true;
+    QTest::newRow("cut before applying, time-out") << false << false;
+    QTest::newRow("cut after applying, time-out") << true << false;
 }
 
 void tst_edit_save::connection_closed_mid_reply()
 {
     QFETCH(bool, applied);
+    QFETCH(bool, new_log_on);
     editor_session& a = start(content_record(QStringLiteral("screen-1")),
                               {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
     bw_edit* e = a.editor();
@@ -521,17 +525,29 @@ void tst_edit_save::connection_closed_mid_reply()
     QCOMPARE(screen->current_data.get_tag(QStringLiteral("b")), QStringLiteral("2"));
     QVERIFY(!e->check_for_screen_save(false));
 
-    // A new log-on sets the editor up again. What the server applied comes
-    // back with the download and confirms the queue; the rest the save sends.
     screens.cut_after_applying.clear();
-    a.connection->change_state(6);
-    QVERIFY(bw_sync_fixture::wait_for([&]() { return a.connection->state == disconnected; }));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*a.connection));
-    a.page->set_up_for_user(a.connection->local_data.db_settings.data, a.connection->user_type,
-                            a.connection->user_details.data, a.connection->content_records_table,
-                            a.connection->content_edit_table);
-    a.open();
-    QCOMPARE(a.page->check_for_save(false), !applied);
+    if (new_log_on)
+    {
+        // A new log-on sets the editor up again. What the server applied comes
+        // back with the download and confirms the queue; the rest the save sends.
+        a.connection->change_state(6);
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return a.connection->state == disconnected; }));
+        QVERIFY(bw_sync_fixture::log_on_and_sync(*a.connection));
+        a.page->set_up_for_user(a.connection->local_data.db_settings.data, a.connection->user_type,
+                                a.connection->user_details.data, a.connection->content_records_table,
+                                a.connection->content_edit_table);
+        a.open();
+        QCOMPARE(a.page->check_for_save(false), !applied);
+    }
+    else
+    {
+        // The same session: once the send has had its time, the save sends
+        // both again on a new connection, and the echo confirms them.
+        e->save_clock_offset += bw_edit::save_timeout + 1;
+        QVERIFY(a.page->check_for_save(false));
+        QVERIFY(bw_sync_fixture::wait_for(
+            [&]() { return server->count(QStringLiteral("editor_c_edit_change")) == 2; }));
+    }
     QVERIFY(bw_sync_fixture::wait_for([&]() { return e->change_sets.isEmpty(); }));
     const QString stored = server->database().record(content_edit, QStringLiteral("screen-1"));
     QCOMPARE(stored.count(QLatin1String("<a>")), 1);
