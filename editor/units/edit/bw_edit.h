@@ -338,6 +338,22 @@ public:
     // bw4build's file name beside an editor program of this base name.
     static QString build_program_name(const QString& editor_base_name);
 
+    // Screen export and import files and the paste file. The tree menu calls
+    // these; each does nothing for a read-only user or without the next version.
+    // The paste file: "Brenlow/bw_editor_paste_file" in the user's data folder.
+    static QString paste_file_path();
+    void export_screens();
+    void import_screens();
+    void import_v3_screens();
+    // Writes the next version's screens whose bwid is in ids (all for an empty
+    // list), in screen-list order, with new object ids.
+    void copy_screens_to_paste_file(QStringList ids);
+    void paste_screens_from_paste_file(bool show_progress);
+    // Sends a create command for each checked record and queues the new screen
+    // list (and, with convert, the categories of old-format screens).
+    void create_screens_from_records(QStringList records, QString progress_title_key, QString number_prefix,
+                                     bool convert);
+
 public slots:
     void remove_all_cell_widgets();
     void add_change_to_queue(QString bwid, QString s_name, QString tag, QString data, QString undo_tag,
