@@ -1,0 +1,471 @@
+#include "bw_screen_file.h"
+
+#include <QSet>
+#include <QTextCodec>
+
+#include <algorithm>
+
+#include "bw_encrypt.h"
+#include "bw_tag_record.h"
+
+const QString bw_screen_file::separator = QStringLiteral("qkixefru61966gp");
+
+namespace
+{
+
+const QString object_prefix = QStringLiteral("bw_object");
+const QString end_marker = QStringLiteral("</new_screen_data>");
+
+bool id_char(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+}
+
+// Text of bytes that must be UTF-8 exactly; false on any invalid or cut sequence.
+bool strict_utf8(const QByteArray& bytes, QString& text)
+{
+    QTextCodec* codec = QTextCodec::codecForName("UTF-8");
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+struct object_element
+{
+    int start = 0;          // "<"
+    int value_start = 0;
+    int value_end = 0;      // the closing tag's "<"
+    int end = 0;            // past the closing tag
+    QString name;
+};
+
+// The object elements of a text in order, an element inside another's value
+// not counted. Closing tags are indexed first, so a text of many unclosed
+// openings costs one pass, not one search each.
+QList<object_element> object_elements(const QString& text)
+{
+    QList<object_element> result;
+    const QString closing_prefix = QStringLiteral("</") + object_prefix;
+    QHash<QString, QList<int>> closings;
+    for (int at = text.indexOf(closing_prefix); at >= 0; at = text.indexOf(closing_prefix, at + 1))
+    {
+        const int close = text.indexOf(QLatin1Char('>'), at + 2);
+        if (close < 0)
+            break;
+        closings[text.mid(at + 2, close - at - 2)].append(at);
+    }
+    if (closings.isEmpty())
+        return result;
+    const QString opening = QLatin1Char('<') + object_prefix;
+    int from = 0;
+    for (int start = text.indexOf(opening, from); start >= 0; start = text.indexOf(opening, from))
+    {
+        const int close = text.indexOf(QLatin1Char('>'), start + 1);
+        if (close < 0)
+            break;
+        const QString name = text.mid(start + 1, close - start - 1);
+        const auto found = closings.constFind(name);
+        from = start + 1;
+        if (found == closings.constEnd())
+            continue;
+        const auto after = std::lower_bound(found->cbegin(), found->cend(), close + 1);
+        if (after == found->cend())
+            continue;
+        object_element element;
+        element.start = start;
+        element.value_start = close + 1;
+        element.value_end = *after;
+        element.end = *after + name.size() + 3;
+        element.name = name;
+        result.append(element);
+        from = element.end;
+    }
+    return result;
+}
+
+} // namespace
+
+bool bw_screen_file::plain_id(const QString& id)
+{
+    if (id.size() < min_id_length)
+        return false;
+    for (QChar c : id)
+        if (!id_char(c) && c != QLatin1Char('.'))
+            return false;
+    return true;
+}
+
+QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& ids)
+{
+    if (ids.isEmpty())
+        return text;
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    const int size = text.size();
+    int i = 0;
+    while (i < size)
+    {
+        if (!id_char(text.at(i)) || (i > 0 && id_char(text.at(i - 1))))
+        {
+            result.append(text.at(i));
+            ++i;
+            continue;
+        }
+        // A run of id characters, and the longer runs that dots join to it:
+        // the longest one that is a key wins.
+        QList<int> ends;
+        int end = i;
+        for (;;)
+        {
+            while (end < size && id_char(text.at(end)))
+                ++end;
+            ends.prepend(end);
+            if (end + 1 < size && text.at(end) == QLatin1Char('.') && id_char(text.at(end + 1)))
+                ++end;
+            else
+                break;
+        }
+        bool replaced = false;
+        for (int e : qAsConst(ends))
+        {
+            const auto found = ids.constFind(text.mid(i, e - i));
+            if (found != ids.constEnd())
+            {
+                result.append(*found);
+                i = e;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+        {
+            const int first_end = ends.last();
+            result.append(text.midRef(i, first_end - i));
+            i = first_end;
+        }
+    }
+    return result;
+}
+
+QStringList bw_screen_file::object_names(const QString& text)
+{
+    QStringList names;
+    QSet<QString> seen;
+    for (const object_element& element : object_elements(text))
+        if (!seen.contains(element.name))
+        {
+            seen.insert(element.name);
+            names << element.name;
+        }
+    return names;
+}
+
+QString bw_screen_file::renew_object_ids(const QString& text)
+{
+    QHash<QString, QString> ids;
+    for (const QString& name : object_names(text))
+        ids.insert(name, bw_tag_record::unique_id(object_prefix));
+    return replace_ids(text, ids);
+}
+
+QString bw_screen_file::check_records(const QStringList& records)
+{
+    if (records.size() > max_records)
+        return QStringLiteral("too_many_records");
+    QSet<QString> ids;
+    for (const QString& record : records)
+    {
+        if (record.contains(end_marker))
+            return QStringLiteral("end_marker");
+        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        if (bwid.isEmpty())
+            continue;
+        if (!plain_id(bwid) || ids.contains(bwid))
+            return QStringLiteral("bad_id");
+        ids.insert(bwid);
+        for (const QString& name : object_names(record))
+            if (!plain_id(name))
+                return QStringLiteral("bad_id");
+    }
+    if (ids.isEmpty())
+        return QStringLiteral("no_records");
+    return QString();
+}
+
+QStringList bw_screen_file::read_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason)
+{
+    reason.clear();
+    if (bytes.size() > max_file_bytes)
+    {
+        reason = QStringLiteral("too_large");
+        return {};
+    }
+    // The cipher reads its outer Base64 leniently; a cut or spoilt file must
+    // not pass as a shorter one, so that layer is checked strictly here.
+    const QByteArray stored = bytes.trimmed();
+    const QByteArray::FromBase64Result outer =
+        QByteArray::fromBase64Encoding(stored, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (stored.size() % 4 != 0 || outer.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+    {
+        reason = QStringLiteral("not_enciphered");
+        return {};
+    }
+    if (cipher.not_initialized)
+        cipher.initialize();
+    bool ok = false;
+    const QByteArray plain = stored.isEmpty() ? QByteArray() : cipher.decrypt(stored, &ok);
+    if (stored.isEmpty())
+        ok = true;
+    if (!ok)
+    {
+        reason = QStringLiteral("not_enciphered");
+        return {};
+    }
+    QString text;
+    if (!strict_utf8(plain, text))
+    {
+        reason = QStringLiteral("not_utf8");
+        return {};
+    }
+    const QStringList records = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
+    reason = check_records(records);
+    return reason.isEmpty() ? records : QStringList();
+}
+
+QStringList bw_screen_file::read_old_format(const QByteArray& bytes, int scramble_offset, QString& reason)
+{
+    reason.clear();
+    if (bytes.size() > max_file_bytes)
+    {
+        reason = QStringLiteral("too_large");
+        return {};
+    }
+    QByteArray base64 = bytes;
+    base64.replace('\r', QByteArray()).replace('\n', QByteArray());
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+    {
+        reason = QStringLiteral("not_enciphered");
+        return {};
+    }
+    QString scrambled;
+    if (!strict_utf8(decoded.decoded, scrambled))
+    {
+        reason = QStringLiteral("not_utf8");
+        return {};
+    }
+    const QStringList records =
+        unscramble(scrambled, scramble_offset).split(separator, Qt::SkipEmptyParts, Qt::CaseSensitive);
+    reason = check_records(records);
+    return reason.isEmpty() ? records : QStringList();
+}
+
+QByteArray bw_screen_file::write_export(const QStringList& records, bw_encrypt& cipher, QString& reason)
+{
+    reason = check_records(records);
+    if (!reason.isEmpty())
+        return {};
+    if (cipher.not_initialized)
+        cipher.initialize();
+    const QByteArray bytes = cipher.encrypt_text(records.join(separator)).toUtf8();
+    if (bytes.size() > max_file_bytes)
+    {
+        reason = QStringLiteral("too_large");
+        return {};
+    }
+    return bytes;
+}
+
+QString bw_screen_file::unscramble(const QString& text, int offset)
+{
+    QString plain;
+    if (text.size() > 1)
+    {
+        plain.resize(text.size() - 1);
+        for (int i = 0; i < plain.size(); ++i)
+            plain[i] = QChar(ushort((text.at(i).unicode() + offset) & 0xFF));
+    }
+    plain.replace(QStringLiteral("<style>0</style>\n\t<style>1</style>"), QStringLiteral("<style>0</style>"));
+    plain.replace(QStringLiteral("<bwml>0<bws>0<bws>M</bwml>"), QStringLiteral("<bwml>14<bws>0<bws>M</bwml>"));
+    return plain;
+}
+
+QString bw_screen_file::convert_old_text(QString text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : qAsConst(text))
+    {
+        switch (c.unicode())
+        {
+        case 0x2018: case 0x2019: case 0x201B: c = QLatin1Char('\''); break;
+        case 0x201C: case 0x201D: case 0x201F: c = QLatin1Char('"'); break;
+        case 0x201A: case 0x201E: c = QLatin1Char(','); break;
+        case '\t': case '\n': case '\r': continue;
+        default: break;
+        }
+        if (c == QLatin1Char(' ') && result.endsWith(QLatin1Char(' ')))
+            continue;
+        result.append(c);
+    }
+    return result;
+}
+
+namespace
+{
+
+// The old-format objects of a record with their texts converted.
+void convert_old_objects(bw_tag_record& record)
+{
+    constexpr int max_objects = 500;
+    const QString objects = record.get_tag(QStringLiteral("object_list"));
+    const QList<object_element> elements = object_elements(objects);
+    QString rebuilt;
+    rebuilt.reserve(objects.size());
+    int copied = 0;
+    int count = 0;
+    for (const object_element& element : elements)
+    {
+        if (count++ >= max_objects)
+            break;
+        bw_tag_record object(objects.mid(element.value_start, element.value_end - element.value_start));
+        const QString text = object.get_tag(QStringLiteral("bwml"));
+        if (text.isEmpty())
+            continue;
+        object.set_tag(QStringLiteral("bwml"), bw_screen_file::convert_old_text(text));
+        rebuilt.append(objects.midRef(copied, element.value_start - copied));
+        rebuilt.append(object.data);
+        copied = element.value_end;
+    }
+    if (copied == 0)
+        return;
+    rebuilt.append(objects.midRef(copied));
+    record.set_tag(QStringLiteral("object_list"), rebuilt);
+}
+
+// The record's old-format categories added to the entries collected so far.
+void collect_categories(bw_tag_record& record, const QString& id, QStringList& entries)
+{
+    const bw_tag_record categories(record.take_tag(QStringLiteral("export_categories")));
+    qint64 position = 0;
+    for (int n = 0; n < bw_screen_file::max_categories; ++n)
+    {
+        const QString name = categories.read_tag_at(QStringLiteral("cat"), position);
+        if (name.isEmpty())
+            break;
+        const QString marker = QStringLiteral("<cat>") + name + QStringLiteral("</cat>");
+        const QString screen = QStringLiteral("<s>") + id + QStringLiteral("</s>");
+        bool joined = false;
+        for (QString& entry : entries)
+            if (entry.contains(marker))
+            {
+                entry += screen;
+                joined = true;
+                break;
+            }
+        if (!joined)
+            entries << marker + screen;
+    }
+}
+
+} // namespace
+
+bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, const QString& content_id,
+                                                 const QStringList& taken_names, const QString& number_prefix,
+                                                 bool convert)
+{
+    prepared result;
+    // Every screen's old id to its new one, so references between the
+    // records follow in one pass over each.
+    QHash<QString, QString> screen_ids;
+    QStringList old_ids;
+    for (const QString& record : records)
+    {
+        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        old_ids << bwid;
+        if (!bwid.isEmpty() && !screen_ids.contains(bwid))
+            screen_ids.insert(bwid, bw_tag_record::unique_id(QStringLiteral("screen")));
+    }
+    const QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
+    for (int i = 0; i < records.size(); ++i)
+    {
+        if (old_ids.at(i).isEmpty())
+            continue;
+        const QString id = screen_ids.value(old_ids.at(i));
+        bw_tag_record record(replace_ids(records.at(i), screen_ids));
+        record.set_tag(QStringLiteral("bwid"), id);
+        record.set_tag(QStringLiteral("content_id"), content_id);
+        if (convert)
+        {
+            convert_old_objects(record);
+            collect_categories(record, id, result.categories);
+        }
+        if (taken.contains(record.get_tag(QStringLiteral("screen_id"))))
+            record.set_tag(QStringLiteral("screen_id"),
+                           number_prefix + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        result.records << renew_object_ids(record.data);
+        result.ids << id;
+    }
+    return result;
+}
+
+bw_screen_file::category_merge bw_screen_file::merge_categories(const QStringList& entries,
+                                                                const bw_tag_record& content_record)
+{
+    category_merge merge;
+    merge.cat_list = content_record.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(","));
+    // Id and record of each category known, the content's first.
+    QList<QPair<QString, bw_tag_record>> known;
+    for (const QString& id : qAsConst(merge.cat_list))
+        known.append({id, bw_tag_record(content_record.get_tag(QStringLiteral("bwcats.") + id))});
+    for (const QString& entry_text : entries)
+    {
+        bw_tag_record entry(entry_text);
+        QString name = entry.get_tag(QStringLiteral("cat"));
+        qint64 force = 0;
+        if (name.contains(QLatin1Char('(')))
+        {
+            bw_tag_record named(name.replace(QLatin1Char('('), QStringLiteral("<cat_force_number>"))
+                                    .replace(QLatin1Char(')'), QStringLiteral("</cat_force_number>")));
+            force = named.get_tag_int(QStringLiteral("cat_force_number"));
+            named.remove_tag(QStringLiteral("cat_force_number"));
+            name = named.data;
+        }
+        name = name.trimmed();
+        QStringList screens;
+        qint64 position = 0;
+        for (int n = 0; n < 1000; ++n)
+        {
+            const QString s = entry.read_tag_at(QStringLiteral("s"), position);
+            if (s.isEmpty())
+                break;
+            if (!screens.contains(s))
+                screens << s;
+        }
+        auto existing = std::find_if(known.begin(), known.end(), [&](const QPair<QString, bw_tag_record>& category) {
+            return category.second.get_tag(QStringLiteral("cat_name")) == name;
+        });
+        if (existing != known.end())
+        {
+            QStringList s_list = existing->second.get_tag_list_skip_empty(QStringLiteral("s_list"), QStringLiteral(","));
+            for (const QString& s : qAsConst(screens))
+                if (!s_list.contains(s))
+                    s_list << s;
+            existing->second.set_tag(QStringLiteral("s_list"), s_list.join(QLatin1Char(',')));
+            merge.changes.append({QStringLiteral("bwcats.") + existing->first + QStringLiteral(".s_list"),
+                                  s_list.join(QLatin1Char(','))});
+            continue;
+        }
+        const QString id = bw_tag_record::unique_id(QStringLiteral("cat"));
+        const QString record = QStringLiteral("<cat_name>") + name + QStringLiteral("</cat_name><force>")
+                               + QString::number(force) + QStringLiteral("</force><cat_type>0</cat_type><s_list>")
+                               + screens.join(QLatin1Char(',')) + QStringLiteral("</s_list><text></text>");
+        merge.changes.append({QStringLiteral("bwcats.") + id, record});
+        known.append({id, bw_tag_record(record)});
+        merge.cat_list << id;
+        merge.added = true;
+    }
+    return merge;
+}

@@ -1,0 +1,244 @@
+#include <QtTest>
+
+#include "bw_encrypt.h"
+#include "bw_screen_file.h"
+#include "bw_tag_record.h"
+#include "old_format_writer.h"
+
+class tst_bw_screen_file : public QObject
+{
+    Q_OBJECT
+
+    bw_encrypt cipher;
+    int offset = 0;
+
+    static QString screen(const QString& bwid, const QString& name, const QString& objects)
+    {
+        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><screen_id>") + name
+               + QStringLiteral("</screen_id><content_id>content-old1</content_id><object_list>") + objects
+               + QStringLiteral("</object_list>");
+    }
+    static QString object(const QString& id, const QString& body)
+    {
+        return QStringLiteral("<") + id + QStringLiteral(">") + body + QStringLiteral("</") + id + QStringLiteral(">");
+    }
+    QByteArray export_bytes(const QStringList& records)
+    {
+        return cipher.encrypt_text(records.join(bw_screen_file::separator)).toUtf8();
+    }
+
+private slots:
+    void initTestCase();
+    void export_round_trip();
+    void damaged_files_data();
+    void damaged_files();
+    void whole_ids();
+    void prepare_renews_ids();
+    void old_format_data();
+    void old_format();
+    void old_categories();
+};
+
+void tst_bw_screen_file::initTestCase()
+{
+    cipher.initialize();
+    bw_tag_record spec;
+    QVERIFY(spec.read_text_file(QStringLiteral(BW_CONTENT_SPEC)));
+    offset = int(spec.get_tag_int(QStringLiteral("content_spec.import_v3_screens.scramble_offset")));
+    QVERIFY(offset > 0);
+}
+
+void tst_bw_screen_file::export_round_trip()
+{
+    const QStringList records{screen(QStringLiteral("screen-aaaa1111"), QStringLiteral("001"),
+                                     object(QStringLiteral("bw_object-1"), QStringLiteral("<bwml>é ✓</bwml>"))),
+                              screen(QStringLiteral("screen-bbbb2222"), QStringLiteral("002"), QString())};
+    QString reason;
+    const QByteArray bytes = bw_screen_file::write_export(records, cipher, reason);
+    QVERIFY(reason.isEmpty());
+    QCOMPARE(bw_screen_file::read_export(bytes, cipher, reason), records);
+    QVERIFY(reason.isEmpty());
+
+    // What would not read back is not written.
+    QStringList too_many;
+    for (int i = 0; i <= bw_screen_file::max_records; ++i)
+        too_many << screen(QStringLiteral("screen-%1").arg(i, 8, 10, QLatin1Char('0')), QString(), QString());
+    QVERIFY(bw_screen_file::write_export(too_many, cipher, reason).isEmpty());
+    QCOMPARE(reason, QStringLiteral("too_many_records"));
+    QVERIFY(bw_screen_file::write_export({screen(QStringLiteral("e"), QString(), QString())}, cipher, reason).isEmpty());
+    QCOMPARE(reason, QStringLiteral("bad_id"));
+}
+
+void tst_bw_screen_file::damaged_files_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    const QString good = screen(QStringLiteral("screen-aaaa1111"), QStringLiteral("001"), QString());
+    const QByteArray whole = export_bytes({good, QString(good).replace(QStringLiteral("aaaa"), QStringLiteral("bbbb"))});
+
+    QTest::newRow("not enciphered") << good.toUtf8() << "not_enciphered";
+    QTest::newRow("truncated") << whole.left(whole.size() / 2 + 1) << "not_enciphered";
+    QByteArray bad = whole;
+    bad.insert(bad.size() / 2, "*");
+    QTest::newRow("bad base64") << bad << "not_enciphered";
+    QTest::newRow("other keys") << cipher.encrypt(good.toUtf8(), QByteArray(558, 'k'), QByteArray(599, 'q'))
+                                << "not_enciphered";
+    QTest::newRow("empty") << QByteArray() << "no_records";
+    QTest::newRow("no bwid") << export_bytes({QStringLiteral("<screen_id>1</screen_id>"), QString()}) << "no_records";
+    QTest::newRow("one-letter bwid") << export_bytes({screen(QStringLiteral("e"), QString(), QString())}) << "bad_id";
+    QTest::newRow("blank in bwid") << export_bytes({screen(QStringLiteral("screen aaaa1111"), QString(), QString())})
+                                   << "bad_id";
+    QTest::newRow("object id not plain")
+        << export_bytes({screen(QStringLiteral("screen-aaaa1111"), QString(), object(QStringLiteral("bw_object x"), "1"))})
+        << "bad_id";
+    QTest::newRow("two screens of one id") << export_bytes({good, good}) << "bad_id";
+    QTest::newRow("end marker inside")
+        << export_bytes({good + QStringLiteral("</new_screen_data><cmd>x</cmd>")}) << "end_marker";
+    QTest::newRow("invalid UTF-8") << cipher.encrypt(good.toUtf8() + "\xC3\x28\xFF") << "not_utf8";
+    QStringList many;
+    for (int i = 0; i <= bw_screen_file::max_records; ++i)
+        many << screen(QStringLiteral("screen-%1").arg(i, 8, 10, QLatin1Char('0')), QString(), QString());
+    QTest::newRow("over the record cap") << export_bytes(many) << "too_many_records";
+    QTest::newRow("over the size cap") << QByteArray(int(bw_screen_file::max_file_bytes) + 1, 'A') << "too_large";
+}
+
+void tst_bw_screen_file::damaged_files()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    QString found;
+    QVERIFY(bw_screen_file::read_export(bytes, cipher, found).isEmpty());
+    QCOMPARE(found, reason);
+}
+
+void tst_bw_screen_file::whole_ids()
+{
+    const QHash<QString, QString> ids{{QStringLiteral("bw_object-1"), QStringLiteral("N1")},
+                                      {QStringLiteral("bw_object-12"), QStringLiteral("N12")},
+                                      {QStringLiteral("a.b"), QStringLiteral("AB")}};
+    QCOMPARE(bw_screen_file::replace_ids(QStringLiteral("<bw_object-12>bw_object-1,bw_object-12 bw_object-123</bw_object-12>"), ids),
+             QStringLiteral("<N12>N1,N12 bw_object-123</N12>"));
+    QCOMPARE(bw_screen_file::replace_ids(QStringLiteral("object_list.bw_object-1.left a.b.c x.a.b a.bc"), ids),
+             QStringLiteral("object_list.N1.left AB.c x.AB a.bc"));
+}
+
+void tst_bw_screen_file::prepare_renews_ids()
+{
+    const QString one = screen(QStringLiteral("screen-one11111"), QStringLiteral("001"),
+                               object(QStringLiteral("bw_object-a"), QStringLiteral("<link>screen-two22222</link>"))
+                                   + object(QStringLiteral("bw_object-ab"), QStringLiteral("<group>bw_object-a</group>")));
+    const QString two = screen(QStringLiteral("screen-two22222"), QStringLiteral("new name"),
+                               object(QStringLiteral("bw_object-a"), QStringLiteral("<link>screen-one11111</link>")));
+    const bw_screen_file::prepared first = bw_screen_file::prepare({one, QStringLiteral("<screen_id>x</screen_id>"), two},
+                                                                   QStringLiteral("content-new1"), {QStringLiteral("001")},
+                                                                   QStringLiteral("import "), false);
+    QCOMPARE(first.records.size(), 2);
+    const bw_tag_record a(first.records.at(0));
+    const bw_tag_record b(first.records.at(1));
+    QCOMPARE(a.get_tag(QStringLiteral("bwid")), first.ids.at(0));
+    QVERIFY(first.ids.at(0).startsWith(QLatin1String("screen-")));
+    QCOMPARE(a.get_tag(QStringLiteral("content_id")), QStringLiteral("content-new1"));
+    // A taken name is numbered by the record's place in the file, a free one kept.
+    QCOMPARE(a.get_tag(QStringLiteral("screen_id")), QStringLiteral("import 001"));
+    QCOMPARE(b.get_tag(QStringLiteral("screen_id")), QStringLiteral("new name"));
+    // References follow the new ids; nothing old is left.
+    const QStringList a_objects = bw_screen_file::object_names(a.data);
+    QCOMPARE(a_objects.size(), 2);
+    QCOMPARE(a.get_tag(QStringLiteral("object_list.") + a_objects.at(0) + QStringLiteral(".link")), first.ids.at(1));
+    QCOMPARE(a.get_tag(QStringLiteral("object_list.") + a_objects.at(1) + QStringLiteral(".group")), a_objects.at(0));
+    QCOMPARE(b.get_tag(QStringLiteral("object_list.") + bw_screen_file::object_names(b.data).at(0) + QStringLiteral(".link")),
+             first.ids.at(0));
+    for (const QString& old : {QStringLiteral("screen-one11111"), QStringLiteral("screen-two22222"),
+                               QStringLiteral("bw_object-a<"), QStringLiteral("bw_object-ab")})
+        QVERIFY2(!(a.data + b.data).contains(old), qPrintable(old));
+
+    // A second preparation of the same records shares no id with the first.
+    const bw_screen_file::prepared second = bw_screen_file::prepare({one, two}, QStringLiteral("content-new1"), {},
+                                                                    QStringLiteral("import "), false);
+    QSet<QString> seen;
+    for (const QString& record : first.records + second.records)
+    {
+        QStringList ids = bw_screen_file::object_names(record);
+        ids << bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        for (const QString& id : qAsConst(ids))
+        {
+            QVERIFY(!seen.contains(id));
+            seen.insert(id);
+        }
+    }
+}
+
+void tst_bw_screen_file::old_format_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("converted");
+    QTest::newRow("quotation marks") << QStringLiteral("\u2018a\u2019 \u201Bb \u201Cc\u201D \u201Fd \u201Ae\u201E")
+                                     << QStringLiteral("'a' 'b \"c\" \"d ,e,");
+    QTest::newRow("tabs and line breaks") << QStringLiteral("a\tb\nc\r\nd") << QStringLiteral("abcd");
+    QTest::newRow("runs of blanks") << QStringLiteral("a  b     c \t d") << QStringLiteral("a b c d");
+    QTest::newRow("plain") << QStringLiteral("Which one?") << QStringLiteral("Which one?");
+}
+
+void tst_bw_screen_file::old_format()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, converted);
+    QCOMPARE(bw_screen_file::convert_old_text(text), converted);
+
+    // Through a file (Latin-1 only there): the objects' texts converted, an
+    // empty text left alone, the two repairs made.
+    if (text.toLatin1() != text.toUtf8())
+        return;
+    const QString record = screen(QStringLiteral("screen-old11111"), QStringLiteral("1"),
+                                  object(QStringLiteral("bw_object-t"), QStringLiteral("<bwml>") + text + QStringLiteral("</bwml>"))
+                                      + object(QStringLiteral("bw_object-e"), QStringLiteral("<bwml></bwml><x>a\tb</x>"))
+                                      + QStringLiteral("<style>0</style>\n\t<style>1</style><bwml>0<bws>0<bws>M</bwml>"));
+    QString reason;
+    const QStringList records = bw_screen_file::read_old_format(
+        old_format_file(bw_screen_file::separator + record + bw_screen_file::separator, offset), offset, reason);
+    QVERIFY(reason.isEmpty());
+    QCOMPARE(records.size(), 1);
+    QVERIFY(records.at(0).contains(QStringLiteral("<style>0</style><bwml>14<bws>0<bws>M</bwml>")));
+    const bw_tag_record prepared(
+        bw_screen_file::prepare(records, QStringLiteral("c-1234567"), {}, QStringLiteral("Import "), true).records.value(0));
+    const QStringList names = bw_screen_file::object_names(prepared.data);
+    QCOMPARE(prepared.get_tag(QStringLiteral("object_list.") + names.value(0) + QStringLiteral(".bwml")), converted);
+    QCOMPARE(prepared.get_tag(QStringLiteral("object_list.") + names.value(1) + QStringLiteral(".x")), QStringLiteral("a\tb"));
+}
+
+void tst_bw_screen_file::old_categories()
+{
+    auto with_categories = [](const QString& bwid, const QStringList& names) {
+        QString cats;
+        for (const QString& name : names)
+            cats += QStringLiteral("<cat>") + name + QStringLiteral("</cat>");
+        return screen(bwid, QStringLiteral("1"), QString()) + QStringLiteral("<export_categories>") + cats
+               + QStringLiteral("</export_categories>");
+    };
+    QStringList many;
+    for (int i = 1; i <= 31; ++i)
+        many << QStringLiteral("c%1").arg(i);
+    const bw_screen_file::prepared prepared = bw_screen_file::prepare(
+        {with_categories(QStringLiteral("screen-old11111"), {QStringLiteral("Algebra (3)"), QStringLiteral("Missing")}),
+         with_categories(QStringLiteral("screen-old22222"), {QStringLiteral("Missing")}),
+         with_categories(QStringLiteral("screen-old33333"), many)},
+        QStringLiteral("c-1234567"), {}, QStringLiteral("Import "), true);
+    QVERIFY(!prepared.records.at(0).contains(QLatin1String("export_categories")));
+    QCOMPARE(prepared.categories.size(), 2 + 30);
+
+    const bw_tag_record content(QStringLiteral("<bwcats><cat_list>cat-1,</cat_list><cat-1><cat_name>Algebra</cat_name>"
+                                               "<force>1</force><s_list>screen-x</s_list></cat-1></bwcats>"));
+    const bw_screen_file::category_merge merge = bw_screen_file::merge_categories(prepared.categories, content);
+    QVERIFY(merge.added);
+    QCOMPARE(merge.cat_list.size(), 1 + 1 + 30);
+    QCOMPARE(merge.changes.at(0).first, QStringLiteral("bwcats.cat-1.s_list"));
+    QCOMPARE(merge.changes.at(0).second, QStringLiteral("screen-x,") + prepared.ids.at(0));
+    QCOMPARE(merge.changes.at(1).first, QStringLiteral("bwcats.") + merge.cat_list.at(1));
+    QCOMPARE(merge.changes.at(1).second, QStringLiteral("<cat_name>Missing</cat_name><force>0</force><cat_type>0</cat_type><s_list>")
+                                             + prepared.ids.at(0) + QLatin1Char(',') + prepared.ids.at(1)
+                                             + QStringLiteral("</s_list><text></text>"));
+    QCOMPARE(bw_tag_record(merge.changes.last().second).get_tag(QStringLiteral("cat_name")), QStringLiteral("c30"));
+}
+
+QTEST_GUILESS_MAIN(tst_bw_screen_file)
+#include "tst_bw_screen_file.moc"
