@@ -347,7 +347,8 @@ public:
     void import_v3_screens();
     // Writes the next version's screens whose bwid is in ids (all for an empty
     // list), in screen-list order, with new object ids.
-    void copy_screens_to_paste_file(QStringList ids);
+    // False when nothing was written (nothing to copy, refused or failed).
+    bool copy_screens_to_paste_file(QStringList ids);
     void paste_screens_from_paste_file(bool show_progress);
     // Sends a create command for each checked record and queues the new screen
     // list (and, with convert, the categories of old-format screens).
@@ -566,4 +567,10 @@ private:
     QString level_colour(const bw_tag_record& record, int level) const;
     void show_setting_values(const bw_tag_record& record);
     void show_screen_selection(const bw_tag_record& record);
+
+    // Screen files.
+    QStringList next_version_records(const QStringList& ids) const;
+    void refuse_screen_file(const QString& file, const QString& reason);
+    bool write_screen_file(const QString& path, const QStringList& records);
+    bool read_screen_file(const QString& path, QByteArray& bytes);
 };

@@ -126,11 +126,6 @@ void bw_edit::create_screen(QString which, int)
     }
 }
 
-void bw_edit::duplicate_screen(QString, int)
-{
-    // Comes with the paste file of the editor's files.
-}
-
 void bw_edit::delete_screen()
 {
     // 1.
