@@ -288,6 +288,8 @@ private:
     bw_form_control* role_control(int role, const QString& object_name);
     // Records split external fields under a role's prefix.
     void record_external(const QString& text, const QStringList& keys);
+    // False, with the message, for a typed text that could open or close an element.
+    bool typed_text_acceptable(const QString& text);
     // Validity detail controls by type, and records the type unless filling.
     void valid_for_type_details(int position);
     // The pushed key's rows for the shown item.

@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTime>
 
+#include "bw_free_text.h"
 #include "e_content_type.h"
 
 namespace
@@ -52,13 +53,23 @@ void cursor_to_end(QTextEdit* edit)
 
 // View tab.
 
+bool bw_page_content::typed_text_acceptable(const QString& text)
+{
+    // Refused before it is queued: inside the change data it would already have split its element.
+    if (bw_free_text::acceptable(text))
+        return true;
+    emit msg_display(page_spec.get_tag(QStringLiteral("free_text_warning")));
+    return false;
+}
+
 void bw_page_content::ic_name_slot(QString text)
 {
     if (filling)
         return;
     if (!text.isEmpty())
         text[0] = text.at(0).toUpper();
-    record_individual_change(QStringLiteral("name"), text);
+    if (typed_text_acceptable(text))
+        record_individual_change(QStringLiteral("name"), text);
 }
 
 void bw_page_content::ic_description_slot()
@@ -74,7 +85,8 @@ void bw_page_content::ic_description_slot()
         cursor_to_end(individual_description.text_edit);
         filling = false;
     }
-    record_individual_change(QStringLiteral("description"), text);
+    if (typed_text_acceptable(text))
+        record_individual_change(QStringLiteral("description"), text);
 }
 
 void bw_page_content::ic_notes_slot()
@@ -96,7 +108,8 @@ void bw_page_content::ic_notes_slot()
         cursor_to_end(individual_notes.text_edit);
         filling = false;
     }
-    record_individual_change(QStringLiteral("notes"), text);
+    if (typed_text_acceptable(text))
+        record_individual_change(QStringLiteral("notes"), text);
 }
 
 void bw_page_content::ic_sort_order_slot(int value)
@@ -344,6 +357,8 @@ void bw_page_content::record_external(const QString& text, const QStringList& ke
         return;
     const QStringList parts = text.split(QLatin1Char(','));
     if (parts.size() < keys.size())
+        return;
+    if (!typed_text_acceptable(text))
         return;
     const QString p = role_prefixes.at(role) + QLatin1Char('.');
     for (int i = 0; i < keys.size(); ++i)

@@ -571,6 +571,48 @@ private slots:
             QVERIFY2(page.change_queue.isEmpty(), qPrintable(control));
     }
 
+    void typed_markup_is_refused_at_saving_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("description") << "description";
+        QTest::newRow("notes") << "notes";
+        QTest::newRow("external approval") << "external";
+        QTest::newRow("name") << "name";
+    }
+
+    void typed_markup_is_refused_at_saving()
+    {
+        QFETCH(QString, control);
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        page.server_connection = true;
+        f.log_on(page, 5);
+        page.view_button_slot("c-exam1");
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        const QString hostile = "x</description><status>1</status>";
+        if (control == "description")
+            page.individual_description.text_edit->setPlainText(hostile);
+        else if (control == "notes")
+            page.individual_notes.text_edit->setPlainText(hostile);
+        else if (control == "name")
+            emit page.individual_name.line_edit->textEdited(hostile);
+        else
+        {
+            const QString text = "Active:1,Host:" + hostile + ",a,b,c,d,e,f,g";
+            emit page.roles[0].external_access.line_edit->textEdited(text);
+        }
+        QCOMPARE(messages.size(), 1);
+        page.individual_sort_order.spin_box->setValue(9);
+        const key_values queued_before = queued(page);
+        QSignalSpy sent(&page, &bw_admin_page::call_to_connection_signal);
+        page.check_for_save(false);
+        QCOMPARE(sent.size(), 1);
+        const QString command = sent.at(0).at(0).toString();
+        QVERIFY(!command.contains("<status>"));
+        QCOMPARE(queued_before, key_values({{"sort_order", "9"}}));
+        QVERIFY(command.contains("<tag>sort_order</tag>"));
+    }
+
     void status_needs_a_published_version_data()
     {
         QTest::addColumn<QString>("item");
