@@ -6,6 +6,7 @@
 #include "bw_test_server_edit.h"
 #include "bw_test_server_screens.h"
 #include "bw_test_server_content_view.h"
+#include "bw_test_server_users.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -759,6 +760,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_screens::of(*this).answer(r);
     if (bw_test_server_content_view::handles(cmd))
         return bw_test_server_content_view::of(*this).answer(r);
+    if (bw_test_server_users::handles(cmd))
+        return bw_test_server_users::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 

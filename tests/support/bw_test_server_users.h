@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include "bw_test_reply.h"
+#include "bw_test_request.h"
+
+class bw_test_server;
+
+// The users page's command on the test server: "editor_users_change" applies
+// each block "user" + i to the server's users table (dotted keys nest under
+// their element), logs one change per block and pushes the logged changes to
+// the sender as a synchronisation update (the echo); it answers
+// "command_received". With refuse_taken_usernames a block whose username
+// another user already holds is refused whole: not applied, not echoed.
+// Settings live in one child object of the server (of()).
+class bw_test_server_users : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct history_entry
+    {
+        QString bwid;
+        QString change_list;
+        QString change_data;
+    };
+
+    bool refuse_taken_usernames = false;
+    QList<history_entry> history;   // every block applied, in order
+    int refused_blocks = 0;
+
+    static bool handles(const QString& command);
+    static bw_test_server_users& of(bw_test_server& server);
+
+    bw_test_reply answer(const bw_test_request& request);
+
+private:
+    explicit bw_test_server_users(bw_test_server& server);
+    bool username_taken(const QString& bwid, const QString& username) const;
+
+    bw_test_server& server;
+};
