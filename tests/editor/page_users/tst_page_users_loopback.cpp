@@ -54,6 +54,10 @@ private:
         s.page = s.dock->page_users;
         if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
             return false;
+        // Every reply sets the dock's pages up again, the status information after
+        // the download among them: typing starts once that has come.
+        if (!bw_sync_fixture::wait_for([&] { return !s.connection->status_information_text.isEmpty(); }))
+            return false;
         if (!bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() == people; }))
             return false;
         s.dock->combo_change(QStringLiteral("page_users"));
@@ -84,9 +88,8 @@ private:
         QTableWidgetItem* item = page->found_table->item(row_of(page, bw_test_people::user_bwid(person)), column);
         page->found_table->setCurrentItem(item);
         page->found_table->editItem(item);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        if (!editor)
-            editor = page->found_table->viewport()->findChild<QLineEdit*>();
+        // The cell's own editor, whichever widget has the focus on a busy machine.
+        auto* editor = qobject_cast<QLineEdit*>(page->found_table->indexWidget(page->found_table->model()->index(item->row(), item->column())));
         if (editor)
             QTest::keyClicks(editor, text);
         return editor;
@@ -128,7 +131,9 @@ private slots:
         QFile file(QStringLiteral("specification.txt"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         specification = QString::fromUtf8(file.readAll());
-        bw_time_scale::set_factor(0.01);
+        // Real time: every stay-alive round trip sets the dock's pages up again,
+        // and one of those in the middle of typing would run a find of its own.
+        bw_time_scale::set_factor(1.0);
     }
 
     void edit_in_the_table_find_and_save()
