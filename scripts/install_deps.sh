@@ -6,6 +6,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools zlib1g-dev libx11-dev
     clang-14 libclang-rt-14-dev
     libbenchmark-dev libsqlite3-dev fonts-dejavu-core libhttp-parser-dev
+    poppler-utils
     xvfb xauth x11-utils imagemagick
     chromium nodejs
     qtmultimedia5-dev libqt5multimedia5-plugins gstreamer1.0-plugins-base gstreamer1.0-plugins-good

@@ -314,6 +314,14 @@ public:
     // Shows a confirmed change of the open record's key, already written into content_record.
     void show_confirmed_change(QString key);
 
+    // Tree menu and content report.
+    void copy_selected_screens();
+    void copy_pass_rules();
+    // Builds the report into its window and shows it.
+    void display_content_report();
+    // The report's HTML with that date; the tree and the held screens give the rest.
+    QString content_report_html(const QString& date) const;
+
     // Layout tab.
     void arrange_layout_tab();
     void display_screen_properties(bw_tag_record screen_data);
