@@ -8,6 +8,8 @@
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
+#include "bw_encrypt.h"
+#include "bw_screen_file.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
 #include "bw_table_widget.h"
@@ -27,6 +29,7 @@ public:
     QStringList entries;
     QStringList captions;
     int menus = 0;
+    QStringList files_asked;   // the captions of file dialogs, each cancelled
     bool grab = false;
     bool saved = false;
     QAction* menu_at(QMenu* menu, QPoint) override
@@ -52,6 +55,16 @@ public:
         }
         return chosen;
     }
+    QString open_file_name(QWidget*, QString caption, QString, QString) override
+    {
+        files_asked << QStringLiteral("open: ") + caption;
+        return QString();
+    }
+    QString save_file_name(QWidget*, QString caption, QString, QString) override
+    {
+        files_asked << QStringLiteral("save: ") + caption;
+        return QString();
+    }
 };
 
 QString screen(const QString& bwid, const QString& name)
@@ -63,11 +76,11 @@ QString screen(const QString& bwid, const QString& name)
 
 // Three screens and one published version not on this computer.
 const QString record = QStringLiteral(
-    "<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><cuid>ex</cuid><screen_list>s-1,s-2,s-3</screen_list>"
+    "<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><cuid>ex</cuid><screen_list>screen-0001,screen-0002,screen-0003</screen_list>"
     "<pass_rules><rule_list>r1</rule_list><r1><rule_type>0</rule_type><cat>0</cat><comp>3</comp><num>50</num>"
     "<level>2</level><text>Own</text></r1></pass_rules>"
     "<bwcats><cat_list>k1</cat_list><k1><cat_name>Own</cat_name><cat_type>0</cat_type><force>0</force>"
-    "<s_list>s-1</s_list></k1></bwcats>"
+    "<s_list>screen-0001</s_list></k1></bwcats>"
     "<version0><version_file>f0</version_file><version_date>2026-01-01</version_date><in_first_name>Ann</in_first_name>"
     "<in_last_name>Lee</in_last_name><version_name>Release 0</version_name></version0>");
 
@@ -94,6 +107,10 @@ private slots:
     void lender_caption();
     void copy_pass_rules();
     void read_only_user_copies_nothing();
+    void file_entries_data();
+    void file_entries();
+    void copy_and_paste_data();
+    void copy_and_paste();
     void picture();
 
 private:
@@ -123,9 +140,9 @@ void tst_edit_tree_menu::open(int user_type, bool read_only)
 {
     const QString details =
         default_user() + (read_only ? QStringLiteral("<edit_rs><read_only>1</read_only></edit_rs>") : QString());
-    QVERIFY(start_server(record, {screen(QStringLiteral("s-1"), QStringLiteral("One")),
-                                  screen(QStringLiteral("s-2"), QStringLiteral("Two")),
-                                  screen(QStringLiteral("s-3"), QStringLiteral("Three"))},
+    QVERIFY(start_server(record, {screen(QStringLiteral("screen-0001"), QStringLiteral("One")),
+                                  screen(QStringLiteral("screen-0002"), QStringLiteral("Two")),
+                                  screen(QStringLiteral("screen-0003"), QStringLiteral("Three"))},
                          details));
     server->log_on().user_type = user_type;
     QVERIFY(open_page(spec));
@@ -274,6 +291,83 @@ void tst_edit_tree_menu::read_only_user_copies_nothing()
     QVERIFY(user.entries.contains(QStringLiteral("copy_pass_rules (off)")));
     QVERIFY(page->queue.isEmpty());
     QVERIFY(!editor()->content_record.get_tag(QStringLiteral("pass_rules")).contains(QLatin1String("Lent one")));
+}
+
+void tst_edit_tree_menu::file_entries_data()
+{
+    QTest::addColumn<QString>("choose");
+    QTest::addColumn<QString>("asked");
+    QTest::newRow("export") << "export_screens" << "save: Export screens";
+    QTest::newRow("import") << "import_screens" << "open: Import screens";
+    QTest::newRow("older editor's file") << "import_v3_screens" << "open: Import screens of the older editor";
+}
+
+// Each file entry asks for its file; cancelled, nothing is sent or written.
+void tst_edit_tree_menu::file_entries()
+{
+    QFETCH(QString, choose);
+    QFETCH(QString, asked);
+    open(5, false);
+    const QStringList before = bw_sync_fixture::file_listing(folder->path());
+    const int sent_before = page->sent.size();
+    right_click(top(0), choose);
+    QCOMPARE(user.files_asked, QStringList{asked});
+    QCOMPARE(page->sent.size(), sent_before);
+    QCOMPARE(bw_sync_fixture::file_listing(folder->path()), before);
+}
+
+// What a copy entry writes into the paste file, and that its paste creates them.
+void tst_edit_tree_menu::copy_and_paste_data()
+{
+    QTest::addColumn<int>("item");   // -1 the next version, else the screen right-clicked
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QString>("copy");
+    QTest::addColumn<QString>("paste");
+    QTest::addColumn<QStringList>("copied");
+
+    QTest::newRow("every screen from the next version")
+        << -1 << QList<int>{1} << "copy_screens" << "paste_screens"
+        << QStringList{"screen-0001", "screen-0002", "screen-0003"};
+    QTest::newRow("the selected screens, not only the one clicked")
+        << 0 << QList<int>{2, 0} << "copy_individual_screen" << "paste_individual_screen"
+        << QStringList{"screen-0001", "screen-0003"};
+    QTest::newRow("the one selected screen")
+        << 1 << QList<int>{1} << "copy_individual_screen" << "paste_individual_screen" << QStringList{"screen-0002"};
+}
+
+void tst_edit_tree_menu::copy_and_paste()
+{
+    QFETCH(int, item);
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, copy);
+    QFETCH(QString, paste);
+    QFETCH(QStringList, copied);
+
+    open(3, false);
+    QTreeWidgetItem* target = item < 0 ? top(0) : top(0)->child(item);
+    editor()->tree->clearSelection();
+    for (int i : selected)
+        top(0)->child(i)->setSelected(true);
+
+    right_click(target);
+    QVERIFY(user.entries.contains(paste + QStringLiteral(" (off)")));
+    right_click(target, copy);
+    QFile file(bw_edit::paste_file_path());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    bw_encrypt cipher;
+    cipher.initialize();
+    QString reason;
+    QStringList ids;
+    for (const QString& record : bw_screen_file::read_export(file.readAll(), cipher, reason))
+        ids << bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+    QCOMPARE(reason, QString());
+    QCOMPARE(ids, copied);
+
+    right_click(target);
+    QVERIFY(user.entries.contains(paste));
+    right_click(target, paste);
+    QVERIFY(bw_sync_fixture::wait_for(
+        [&] { return server->count(QStringLiteral("editor_c_edit_create_screen")) == copied.size(); }));
 }
 
 void tst_edit_tree_menu::picture()
