@@ -110,10 +110,8 @@ QString bw_edit::content_report_html(const QString& date) const
     {
         const bw_tag_record category(categories.get_tag(id));
         html += QStringLiteral("<h4>") + escaped(category.get_tag(QStringLiteral("cat_name"))) + QStringLiteral("</h4>\n");
-        const QString kind_text = category.get_tag(QStringLiteral("cat_type"));
-        bool is_number = false;
-        const int kind = kind_text.toInt(&is_number);
-        if (is_number && kind >= 0 && kind < kind_names.size())
+        const qint64 kind = category.get_tag_int(QStringLiteral("cat_type"));
+        if (kind >= 0 && kind < kind_names.size())
             html += QStringLiteral("<p><i>") + escaped(kind_names.at(kind)) + QStringLiteral("</i></p>\n");
         html += QStringLiteral("<ol>\n");
         for (const QString& screen_id : category.get_tag_list_skip_empty(QStringLiteral("s_list"), QStringLiteral(",")))

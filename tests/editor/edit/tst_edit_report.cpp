@@ -199,7 +199,7 @@ void tst_edit_report::html_data()
                + QStringLiteral("<br/>\n<h4>All</h4>\n<p>Shapes: 1</p>\n<p>Pictures: 1</p>\n<p>Videos: 1</p>\n"
                                 "<p>Audios: 1</p>\n<p>Feedbacks: 1</p>\n");
 
-    QTest::newRow("categories: kind names, unknown screens and kinds outside the names")
+    QTest::newRow("categories: kind names, unknown screens, kinds outside the names, a missing kind as 0")
         << content(QStringLiteral("Cats"), QStringLiteral("s-1,s-2"),
                    QStringLiteral("<bwcats><cat_list>k1,,k2,k3</cat_list>")
                        + category(QStringLiteral("k1"), QStringLiteral("Reading"), QStringLiteral("1"),
@@ -211,7 +211,8 @@ void tst_edit_report::html_data()
                        screen(QStringLiteral("s-2"), QStringLiteral("Two"), QString(), QString())}
         << head(QStringLiteral("Cats"), 2)
                + QStringLiteral("<h4>Reading</h4>\n<p><i>Results only</i></p>\n<ol>\n<li>Two</li>\n<li>One</li>\n</ol>\n"
-                                "<h4>Odd kind</h4>\n<ol>\n</ol>\n<h4>No kind</h4>\n<ol>\n<li>One</li>\n</ol>\n")
+                                "<h4>Odd kind</h4>\n<ol>\n</ol>\n<h4>No kind</h4>\n<p><i>Selection and results</i></p>\n<ol>\n"
+                                "<li>One</li>\n</ol>\n")
                + details + QStringLiteral("<br/>\n<h4>One</h4>\n<br/>\n<h4>Two</h4>\n");
 
     QTest::newRow("names shown literally")
