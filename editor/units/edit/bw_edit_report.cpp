@@ -229,14 +229,18 @@ void bw_edit::content_report_context(QPoint)
 {
     if (!report_window)
         return;
-    QMenu menu(report_window);
-    menu.addAction(text(report_prefix + QStringLiteral("copy_all")))->setData(QStringLiteral("copy_all"));
-    menu.addAction(text(report_prefix + QStringLiteral("print_preview")))->setData(QStringLiteral("print_preview"));
-    menu.addAction(text(report_prefix + QStringLiteral("print")))->setData(QStringLiteral("print"));
-    QAction* chosen = bw_ask_user::current().menu_at(&menu, QCursor::pos());
-    if (!chosen || !report_window)
+    QString data;
+    {
+        QMenu menu(report_window);
+        menu.addAction(text(report_prefix + QStringLiteral("copy_all")))->setData(QStringLiteral("copy_all"));
+        menu.addAction(text(report_prefix + QStringLiteral("print_preview")))->setData(QStringLiteral("print_preview"));
+        menu.addAction(text(report_prefix + QStringLiteral("print")))->setData(QStringLiteral("print"));
+        QAction* chosen = bw_ask_user::current().menu_at(&menu, QCursor::pos());
+        if (chosen)
+            data = chosen->data().toString();
+    }
+    if (!report_window)
         return;
-    const QString data = chosen->data().toString();
     if (data == QLatin1String("copy_all"))
     {
         report_window->selectAll();
@@ -244,21 +248,26 @@ void bw_edit::content_report_context(QPoint)
     }
     else if (data == QLatin1String("print_preview"))
     {
+        // Held through guards: the window, and the dialogs it owns, go with
+        // the editor, which may happen while a dialog runs.
         QPrinter printer;
-        QPrintPreviewDialog preview(&printer, report_window);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, this, &bw_edit::print_content_report);
-        preview.exec();
+        QPointer<QPrintPreviewDialog> preview = new QPrintPreviewDialog(&printer, report_window);
+        connect(preview, &QPrintPreviewDialog::paintRequested, this, &bw_edit::print_content_report);
+        preview->exec();
+        delete preview;
     }
     else if (data == QLatin1String("print"))
     {
         // The dialog goes later, so the printer it points at goes with it.
         auto* printer = new QPrinter;
-        auto* dialog = new QPrintDialog(printer, report_window);
+        QPointer<QPrintDialog> dialog = new QPrintDialog(printer, report_window);
         connect(dialog, &QObject::destroyed, [printer] { delete printer; });
         dialog->setWindowTitle(text(report_prefix + QStringLiteral("print_title")));
-        if (dialog->exec() == QDialog::Accepted && report_window)
-            report_window->print(printer);
-        dialog->deleteLater();
+        QPointer<QTextEdit> window = report_window;
+        if (dialog->exec() == QDialog::Accepted && dialog && window)
+            window->print(printer);
+        if (dialog)
+            dialog->deleteLater();
     }
 }
 

@@ -74,6 +74,8 @@ void bw_edit::tree_content_menu(QPoint pos)
     if (!chosen || !chosen->isEnabled())
         return;
     const QString data = chosen->data().toString();
+    // Gone before the entry acts, whatever the entry does to the tree.
+    menu.reset();
     if (data.isEmpty())
         return;
 
