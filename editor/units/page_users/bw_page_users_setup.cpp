@@ -54,21 +54,85 @@ QList<int> bw_page_users::offered_types(int logged_on_type)
 
 user_record bw_page_users::read_user(const QString& text) const
 {
-    const bw_tag_record record(text);
+    // One pass over the record instead of a search per field: set-up reads
+    // every user. Each value is the one get_tag gives: the first opening tag
+    // of the key and the first closing tag after it.
+    enum field
+    {
+        f_bwid,
+        f_user_type,
+        f_status,
+        f_first_name,
+        f_last_name,
+        f_username,
+        f_account_id,
+        f_user_groups,
+        f_linked_content,
+        f_studentno,
+        field_count
+    };
+    static const QString keys[field_count] = {
+        QStringLiteral("bwid"),        QStringLiteral("user_type"),  QStringLiteral("status"),
+        QStringLiteral("first_name"),  QStringLiteral("last_name"),  QStringLiteral("username"),
+        QStringLiteral("account_id"),  QStringLiteral("user_groups"), QStringLiteral("linked_content"),
+        QStringLiteral("studentno")};
+    QString values[field_count];
+    bool seen[field_count] = {};
+    int remaining = field_count;
+    const QChar* d = text.constData();
+    const int n = text.size();
+    int i = 0;
+    while (i < n && remaining > 0)
+    {
+        if (d[i] != QLatin1Char('<'))
+        {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < n && d[j] != QLatin1Char('>') && d[j] != QLatin1Char('<'))
+            ++j;
+        if (j >= n)
+            break;
+        if (d[j] == QLatin1Char('<'))
+        {
+            i = j;
+            continue;
+        }
+        const QStringView name(d + i + 1, j - i - 1);
+        for (int k = 0; k < field_count; ++k)
+        {
+            if (seen[k] || name != QStringView(keys[k]))
+                continue;
+            seen[k] = true;
+            --remaining;
+            const int close = text.indexOf(QLatin1String("</") + keys[k] + QLatin1Char('>'), j + 1);
+            if (close >= 0)
+                values[k] = text.mid(j + 1, close - j - 1);
+            break;
+        }
+        i = j + 1;
+    }
+
+    auto number = [](const QString& value, int fallback) {
+        bool ok = false;
+        const qint64 read = value.toLongLong(&ok, 10);
+        return ok ? int(read) : fallback;
+    };
     user_record user;
-    user.bwid = record.get_tag(QStringLiteral("bwid"));
-    user.user_type = int(record.get_tag_int(QStringLiteral("user_type"), 0));
-    user.status = int(record.get_tag_int(QStringLiteral("status"), -2));
-    user.first_name = record.get_tag(QStringLiteral("first_name"));
-    user.last_name = record.get_tag(QStringLiteral("last_name"));
-    user.username = record.get_tag(QStringLiteral("username"));
+    user.bwid = values[f_bwid];
+    user.user_type = number(values[f_user_type], 0);
+    user.status = number(values[f_status], -2);
+    user.first_name = values[f_first_name];
+    user.last_name = values[f_last_name];
+    user.username = values[f_username];
     user.first_name_lower = user.first_name.toLower();
     user.last_name_lower = user.last_name.toLower();
-    user.account_id = record.get_tag(QStringLiteral("account_id"));
+    user.account_id = values[f_account_id];
     user.account_name = account_names.value(user.account_id);
-    user.user_groups = record.get_tag(QStringLiteral("user_groups"));
-    user.linked_content = record.get_tag(QStringLiteral("linked_content"));
-    user.studentno = record.get_tag(QStringLiteral("studentno"));
+    user.user_groups = values[f_user_groups];
+    user.linked_content = values[f_linked_content];
+    user.studentno = values[f_studentno];
     user.studentno_lower = user.studentno.toLower();
     return user;
 }
@@ -82,10 +146,11 @@ void bw_page_users::index_user_list()
 {
     user_positions.clear();
     user_positions.reserve(user_list.size());
-    for (int i = 0; i < user_list.size(); ++i)
+    // Backwards, so the first entry of a bwid is the one kept.
+    for (int i = user_list.size() - 1; i >= 0; --i)
     {
         const QString& bwid = user_list.at(i).bwid;
-        if (!bwid.isEmpty() && !user_positions.contains(bwid))
+        if (!bwid.isEmpty())
             user_positions.insert(bwid, i);
     }
 }

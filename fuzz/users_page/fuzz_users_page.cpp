@@ -1,0 +1,119 @@
+// A set-up users page fed pushed (type, change) pairs: nothing crashes, the
+// filling flag comes back as it was, and the bwid index names the first list
+// entry of every bwid.
+//
+// Input: a mode byte, then parts separated by NUL bytes alternating a type
+// index byte (into the table types below, the last one unknown) and the change
+// text; an odd part count leaves the lists unequal. Mode bit 0 sets the
+// filling flag before the call (a push inside a save question), bit 1 shows a
+// user first, bit 2 runs a find afterwards.
+
+#include "bw_page_users.h"
+#include "bw_table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+const char* const types[] = {"users", "accounts", "usergroups", "content_records", "settings", "other"};
+
+struct page_fixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<bw_table> users, accounts, groups, content;
+    std::unique_ptr<bw_page_users> page;
+    int runs = 0;
+
+    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
+    {
+        QDir(folder.path() + "/" + name).removeRecursively();
+        QDir().mkpath(folder.path() + "/" + name);
+        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
+                                       false);
+        for (const QString& r : records)
+            t->write_record(r);
+        return t.get();
+    }
+
+    void set_up()
+    {
+        page.reset();
+        bw_tag_record spec;
+        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+        page = std::make_unique<bw_page_users>(
+            nullptr, spec.get_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            QString());
+        table(users, "users",
+              {"<bwid>u-1</bwid><user_type>5</user_type><first_name>A</first_name><username>own</username>",
+               "<bwid>u-2</bwid><user_type>1</user_type><status>1</status><first_name>B</first_name><last_name>C</last_name>"
+               "<username>bc</username><account_id>ac-1</account_id><user_groups><g>ug-1</g></user_groups>",
+               "<bwid>u-3</bwid><user_type>2</user_type><first_name>D</first_name><username>dd</username>",
+               "<bwid>u-2</bwid><user_type>1</user_type><first_name>Twin</first_name>"});
+        table(accounts, "accounts", {"<bwid>ac-1</bwid><name>A</name>"});
+        table(groups, "usergroups", {"<bwid>ug-1</bwid><name>G</name><account_id><a>ac-1</a></account_id>"});
+        table(content, "content_records",
+              {"<bwid>c-1</bwid><name>E</name><c_type>1</c_type><account_id><a>ac-1</a></account_id>"
+               "<candidate_access><available>see_individual_membership</available></candidate_access>"});
+        page->set_up_for_user(QStringLiteral("<user_title>C</user_title><tutor_title>T</tutor_title>"), 5,
+                              QStringLiteral("<bwid>u-1</bwid>"), users.get(), accounts.get(), groups.get(),
+                              content.get());
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_users_page";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static page_fixture fixture;
+    if (!fixture.page || ++fixture.runs % 200 == 0)
+        fixture.set_up();
+    if (size < 1)
+        return 0;
+    bw_page_users& page = *fixture.page;
+    const uint8_t mode = data[0];
+    const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)).split('\0');
+
+    if (mode & 2)
+    {
+        page.shown_record.data = fixture.users->get_record_at(1);
+        page.current_index = 1;
+    }
+    const bool filling = mode & 1;
+    page.filling = filling;
+    QStringList type_list;
+    QStringList data_list;
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (i % 2 == 0)
+            type_list.append(QString::fromLatin1(types[parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % 6]));
+        else
+            data_list.append(QString::fromUtf8(parts.at(i)));
+    }
+    page.update_data(type_list, data_list);
+    if (page.filling != filling)
+        std::abort();
+    for (int i = 0; i < page.user_list.size(); ++i)
+    {
+        const QString& bwid = page.user_list.at(i).bwid;
+        if (bwid.isEmpty())
+            continue;
+        const int first = page.user_index(bwid);
+        if (first < 0 || first > i || page.user_list.at(first).bwid != bwid)
+            std::abort();
+    }
+    page.filling = false;
+    if (mode & 4)
+        page.find_users_slot();
+    page.shown_record.data.clear();
+    page.current_index = -1;
+    return 0;
+}
