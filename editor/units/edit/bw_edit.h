@@ -248,6 +248,7 @@ public:
     qint64 save_clock_offset = 0;           // moves the send clock (tests)
     static constexpr int save_timeout = 20000;
     QHash<QString, QString> pending_screen_names;   // bwid -> screen_id of screens created, not yet pushed
+    mutable QHash<QString, int> next_screen_positions;   // screen bwid -> its place in the next version
     // Ids the 100-row tables cannot show, kept in order so a click or drag loses none.
     QStringList rules_beyond_table;
     QStringList categories_beyond_table;

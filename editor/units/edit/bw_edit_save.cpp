@@ -58,9 +58,26 @@ bw_screen* bw_edit::next_screen(const QString& bwid) const
     for (const version_entry& entry : version_list)
         if (entry.version == -1)
         {
-            for (const QPointer<bw_screen>& screen : entry.screens)
-                if (screen && screen->screen_id == bwid)
-                    return screen;
+            // Found by id through a table of positions, checked on every use;
+            // a screen found only by the walk renews the table. An id of no
+            // screen (another item's) costs the walk, as it always did.
+            const int at = next_screen_positions.value(bwid, -1);
+            if (at >= 0 && at < entry.screens.size())
+                if (bw_screen* screen = entry.screens.at(at))
+                    if (screen->screen_id == bwid)
+                        return screen;
+            for (int i = 0; i < entry.screens.size(); ++i)
+            {
+                bw_screen* screen = entry.screens.at(i);
+                if (!screen || screen->screen_id != bwid)
+                    continue;
+                next_screen_positions.clear();
+                next_screen_positions.reserve(entry.screens.size());
+                for (int k = entry.screens.size() - 1; k >= 0; --k)
+                    if (entry.screens.at(k))
+                        next_screen_positions.insert(entry.screens.at(k)->screen_id, k);
+                return screen;
+            }
             return nullptr;
         }
     return nullptr;

@@ -792,6 +792,8 @@ void tst_edit_save::pushed_names_checked_data()
     QTest::newRow("id of two words") << "Two words" << QString() << true;
     QTest::newRow("id with a dash") << "screen-a-b" << QString() << true;
     QTest::newRow("comma in an id") << "one,two" << QString() << false;
+    QTest::newRow("slash in an id") << "one/two" << QString() << false;
+    QTest::newRow("backslash in an id") << "one\\two" << QString() << false;
     QTest::newRow("control character in an id") << QStringLiteral("one%1two").arg(QChar(1)) << QString() << false;
 }
 
