@@ -10,6 +10,7 @@
 #include "bw_page_users.h"
 #include "bw_table.h"
 #include "bw_test_people.h"
+#include "bw_view_button.h"
 
 #include <QApplication>
 #include <QDir>
@@ -83,8 +84,8 @@ double best_of_three(const std::function<void()>& prepare, const std::function<v
 
 struct figures
 {
-    double set_up = 0, read_alone = 0, find = 0, find_all = 0, plain_fill = 0, any_text = 0, lower_alone = 0,
-           echo = 0;
+    double set_up = 0, read_alone = 0, find = 0, find_all = 0, plain_fill = 0, view_fill = 0, any_text = 0,
+           lower_alone = 0, echo = 0;
 };
 
 figures measure(int people)
@@ -134,6 +135,21 @@ figures measure(int people)
                 plain.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
             }
             plain.setCellWidget(row, 8, new QPushButton(&plain));
+        }
+    });
+    // The same with the page's own view buttons, to tell the button's share.
+    f.view_fill = best_of_three([] {}, [&] {
+        plain.clearContents();
+        plain.setRowCount(0);
+        plain.setRowCount(rows);
+        for (int row = 0; row < rows; ++row)
+        {
+            for (int column = 0; column < 8; ++column)
+            {
+                const QTableWidgetItem* source = page.found_table->item(row, column);
+                plain.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
+            }
+            plain.setCellWidget(row, 8, new bw_view_button(QString(), &plain, QString::number(row)));
         }
     });
 
@@ -189,7 +205,11 @@ int main(int argc, char** argv)
     {
         std::printf("-- %d people\n", count);
         misses += report("set-up", f.set_up, f.read_alone, 3, "against reading the records") ? 1 : 0;
+        // Set-up ends with a find that fills the found table: its share on its own.
+        std::printf("%-44s %10.2f ms (set-up less the find it runs, ratio %.2f)\n", "", f.set_up - f.find,
+                    (f.set_up - f.find) / qMax(f.read_alone, 0.001));
         misses += report("find of every row", f.find_all, f.plain_fill, 2, "against a plain table") ? 1 : 0;
+        std::printf("%-44s %10.2f ms (the plain table with view buttons instead)\n", "", f.view_fill);
         misses += report("any-text find", f.any_text, f.lower_alone, 2, "against lower-casing records") ? 1 : 0;
     }
     std::printf("-- growth from 1,000 to 10,000\n");

@@ -76,6 +76,11 @@ user_record bw_page_users::read_user(const QString& text) const
         QStringLiteral("first_name"),  QStringLiteral("last_name"),  QStringLiteral("username"),
         QStringLiteral("account_id"),  QStringLiteral("user_groups"), QStringLiteral("linked_content"),
         QStringLiteral("studentno")};
+    static const QString closes[field_count] = {
+        QStringLiteral("</bwid>"),        QStringLiteral("</user_type>"),  QStringLiteral("</status>"),
+        QStringLiteral("</first_name>"),  QStringLiteral("</last_name>"),  QStringLiteral("</username>"),
+        QStringLiteral("</account_id>"),  QStringLiteral("</user_groups>"), QStringLiteral("</linked_content>"),
+        QStringLiteral("</studentno>")};
     QString values[field_count];
     bool seen[field_count] = {};
     int remaining = field_count;
@@ -106,7 +111,7 @@ user_record bw_page_users::read_user(const QString& text) const
                 continue;
             seen[k] = true;
             --remaining;
-            const int close = text.indexOf(QLatin1String("</") + keys[k] + QLatin1Char('>'), j + 1);
+            const int close = text.indexOf(closes[k], j + 1);
             if (close >= 0)
                 values[k] = text.mid(j + 1, close - j - 1);
             break;
