@@ -101,6 +101,11 @@ void bw_admin_page::build_frame(const QStringList& header_keys, const QString& w
     connect(find_plus_button.data(), &QPushButton::clicked, this, &bw_admin_page::find_hide_show_plus_slot);
     connect(save_button.data(), &QPushButton::clicked, this, &bw_admin_page::save_button_slot);
     connect(found_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &bw_admin_page::header_clicked);
+    // A sort moves every row and its view button: repaint once, after it.
+    connect(found_table->model(), &QAbstractItemModel::layoutAboutToBeChanged, found_table,
+            [table = found_table.data()] { table->setUpdatesEnabled(false); });
+    connect(found_table->model(), &QAbstractItemModel::layoutChanged, found_table,
+            [table = found_table.data()] { table->setUpdatesEnabled(true); });
 
     // View tab.
     view_tab = new QWidget(this);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
@@ -114,6 +115,8 @@ public:
     int navigation_position = -1;
 
     QPointer<bw_sparkle> sparkle;
+    // The cells holding in-cell editors: found tables hold thousands of rows.
+    QList<QPersistentModelIndex> cell_widget_cells;
 
     // The dock's operations.
     virtual void clear_page();
@@ -140,6 +143,9 @@ public:
     QStringList rows_in_range(bool selected) const;
     // A view button for a found row, wired to view_button_slot.
     void set_view_button(int row, const QString& id);
+    // An in-cell editor of the found table; remove_all_cell_widgets takes it away
+    // again wherever a sort has moved its row.
+    void set_cell_widget(int row, int column, QWidget* widget);
     void set_found_number(int count);
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);

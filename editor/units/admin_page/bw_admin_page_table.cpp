@@ -31,19 +31,25 @@ void bw_admin_page::sparkle_view_buttons()
     sparkle->start_buttons(buttons);
 }
 
+void bw_admin_page::set_cell_widget(int row, int column, QWidget* widget)
+{
+    if (!found_table)
+        return;
+    found_table->setCellWidget(row, column, widget);
+    cell_widget_cells.append(QPersistentModelIndex(found_table->model()->index(row, column)));
+}
+
 void bw_admin_page::remove_all_cell_widgets()
 {
     stop_sparkle();
+    const QList<QPersistentModelIndex> cells = cell_widget_cells;
+    cell_widget_cells.clear();
     if (!found_table)
         return;
-    const int last = found_table->columnCount() - 1;
-    for (int row = 0; row < found_table->rowCount(); ++row)
+    for (const QPersistentModelIndex& cell : cells)
     {
-        for (int column = 0; column < last; ++column)
-        {
-            if (found_table->cellWidget(row, column))
-                found_table->removeCellWidget(row, column);
-        }
+        if (cell.isValid() && found_table->cellWidget(cell.row(), cell.column()))
+            found_table->removeCellWidget(cell.row(), cell.column());
     }
 }
 

@@ -189,6 +189,8 @@ void bw_page_content::fill_found_table()
     navigation_position = -1;
     if (!found_table)
         return;
+    // Thousands of rows and view buttons: one repaint when they are all in.
+    found_table->setUpdatesEnabled(false);
     disconnect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
     remove_all_cell_widgets();
     found_rows.clear();
@@ -342,6 +344,7 @@ void bw_page_content::fill_found_table()
     if (!grouped)
         found_table->setSortingEnabled(true);
     connect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
+    found_table->setUpdatesEnabled(true);
     sparkle_view_buttons();
     filling = false;
 }
@@ -376,7 +379,7 @@ void bw_page_content::open_cell_combo(cell_editor_record& record, int row, int c
     record.editor_row = row;
     record.editor_column = column;
     record.combo_editor = combo;
-    found_table->setCellWidget(row, column, combo);
+    set_cell_widget(row, column, combo);
 }
 
 void bw_page_content::found_content_cell_clicked(int row, int column)
