@@ -3,13 +3,17 @@
 
 void screen_change_set::set(const QString& tag, const QString& value)
 {
-    if (!position.contains(tag))
+    // Most changes repeat a tag already held: its value is replaced in place.
+    const auto held = values.find(tag);
+    if (held != values.end())
+        held.value() = value;
+    else
     {
         position.insert(tag, order.size());
         order.append(tag);
         alive.append(true);
+        values.insert(tag, value);
     }
-    values.insert(tag, value);
     fresh.insert(tag);
 }
 
