@@ -599,6 +599,43 @@ void bw_page_users::clear_page()
     groups_table = nullptr;
     content_table = nullptr;
     set_found_number(0);
+    if (create_table)
+    {
+        create_table->clearContents();
+        create_table->setRowCount(1);
+    }
+    for (bw_form_control* control : {&find_first_name, &find_last_name, &find_username, &find_user_type, &find_status,
+                                     &find_user_group, &find_accounts, &find_student_number, &find_linked_content,
+                                     &find_any_text})
+        control->clear();
+    // The next log-on may offer other types and groups.
+    for (QComboBox* combo : {find_user_type.combo_box.data(), find_user_group.combo_box.data(),
+                             global_edit_user_type.combo_box.data()})
+    {
+        if (combo)
+            combo->clear();
+    }
+    for (bw_form_control* control : {&global_edit_user_groups, &global_edit_extra_time, &global_edit_yes_no,
+                                     &global_edit_account, &global_edit_status, &global_edit_linked_content})
+        control->clear();
+    for (const char* key : {"user_groups", "linked_content"})
+    {
+        if (bw_form_control* control = individual_control(QLatin1String(key)))
+        {
+            if (control->list_table)
+            {
+                control->list_table->clearContents();
+                control->list_table->setRowCount(0);
+            }
+        }
+    }
+    if (bw_form_control* control = individual_control(QStringLiteral("user_type")))
+    {
+        if (control->combo_box)
+            control->combo_box->clear();
+    }
+    if (bw_form_control* control = individual_control(QStringLiteral("email_results_to")))
+        control->set_disabled(true);
     // The frame closes every tab but the find tab; the create tab stays open.
     if (tab_widget && tab_widget->count() > 2)
         tab_widget->setTabEnabled(2, true);

@@ -395,6 +395,24 @@ void tst_page_users::clear_page_empties_lists()
     QVERIFY(page.read_only);
     QVERIFY(page.found_table->isColumnHidden(1));
     QVERIFY(page.tab_widget->isTabEnabled(2));
+    QCOMPARE(page.create_table->rowCount(), 1);
+    QCOMPARE(page.found_table->rowCount(), 0);
+    QCOMPARE(page.found_number_label->text(), QStringLiteral("Found: 0"));
+    QCOMPARE(combo_count(page.find_user_type), 0);
+    QCOMPARE(combo_count(page.find_user_group), 0);
+    QCOMPARE(combo_count(page.individual_controls.at(6)), 0);
+
+    // Unsent changes go without a question, and nothing typed afterwards is recorded.
+    scripted_answers answers;
+    log_on(page, 5);
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    QSignalSpy calls(&page, &bw_page_users::call_to_connection_signal);
+    page.clear_page();
+    QVERIFY(page.change_queue.isEmpty());
+    page.add_change_to_queue(QStringLiteral("u-2"), QStringLiteral("first_name"), QStringLiteral("Bo"));
+    QVERIFY(page.change_queue.isEmpty());
+    QVERIFY(answers.questions.isEmpty());
+    QVERIFY(calls.isEmpty());
 }
 
 void tst_page_users::cell_edits_data()
