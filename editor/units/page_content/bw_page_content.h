@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QListWidget>
+#include <QSet>
 #include <QList>
 #include <QMenu>
 #include <QPointer>
@@ -323,6 +324,19 @@ private:
     QIcon kind_icon(int c_type);
     QStringList status_names;
     QStringList course_order;
+    // The content choice lists hold every test: their rows are found by bwid and
+    // only the ticked ones are touched when an item is shown.
+    struct choice_list
+    {
+        QHash<QString, int> rows;
+        QSet<int> ticked;
+        int locked = -1;
+    };
+    QHash<const QTableWidget*, choice_list> choice_state;
+    void fill_choice_list(bw_form_control& control, const QStringList& entries);
+    void show_choice_ticks(bw_form_control& control, const QString& list);
+    void lock_choice_list(bw_form_control& control, bool locked);
+    void track_choice_tick(const QTableWidget* table, int row, int column);
     // Set by the pushed changes of one update_data call, acted on once at its end.
     bool refill_choice_lists = false;
     bool redisplay_shown = false;

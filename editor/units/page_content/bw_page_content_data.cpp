@@ -447,7 +447,13 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.name_lower = stored.toLower();
             refresh_found_rows(2, bwid, stored);
             for (role_access_controls& role : roles)
-                role.content_box.set_option_name(bwid, stored);
+            {
+                if (!role.content_box.list_table)
+                    continue;
+                const int row = choice_state.value(role.content_box.list_table.data()).rows.value(bwid, -1);
+                if (QTableWidgetItem* cell = row >= 0 ? role.content_box.list_table->item(row, 1) : nullptr)
+                    cell->setText(stored);
+            }
             if (shown)
             {
                 for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
@@ -608,11 +614,9 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         {
             const bw_tag_record& record = content_list.at(current_index).record;
             for (int role = 0; role < 3; ++role)
-                roles[role].content_box.set_value(
-                    QString(), record.get_tag(role_prefixes.at(role) + QStringLiteral(".dependent_content")),
-                    QStringLiteral("c"));
-            individual_course_content_box.set_value(QString(), content_list.at(current_index).linked_content,
-                                                    QStringLiteral("c"));
+                show_choice_ticks(roles[role].content_box,
+                                  record.get_tag(role_prefixes.at(role) + QStringLiteral(".dependent_content")));
+            show_choice_ticks(individual_course_content_box, content_list.at(current_index).linked_content);
         }
     }
     set_edit_lock();

@@ -214,8 +214,9 @@ void bw_page_content::ic_account_id_slot(int row, int)
     record_individual_change(QStringLiteral("account_id"), value);
 }
 
-void bw_page_content::ic_course_content_slot(int, int)
+void bw_page_content::ic_course_content_slot(int row, int column)
 {
+    track_choice_tick(individual_course_content_box.list_table, row, column);
     if (!filling)
         record_individual_change(QStringLiteral("linked_content"),
                                  ticked_list(individual_course_content_box.list_table, QStringLiteral("c")));
@@ -341,8 +342,10 @@ void bw_page_content::ic_access_value_slot(int value)
     }
 }
 
-void bw_page_content::ic_access_dep_content_slot(int, int)
+void bw_page_content::ic_access_dep_content_slot(int row, int column)
 {
+    // The ticked row of whichever role list sent it.
+    track_choice_tick(qobject_cast<const QTableWidget*>(sender()), row, column);
     const int role = current_role();
     if (filling || role < 0)
         return;
@@ -434,7 +437,7 @@ void bw_page_content::show_pushed_key(const QString& key)
     else if (key == QLatin1String("account_id"))
         individual_accounts_box.set_value(QString(), value, QStringLiteral("a"));
     else if (key == QLatin1String("linked_content"))
-        individual_course_content_box.set_value(QString(), value, QStringLiteral("c"));
+        show_choice_ticks(individual_course_content_box, value);
     else if (key == QLatin1String("description"))
         individual_description.set_value(QString(), value);
     else if (key == QLatin1String("notes"))
@@ -508,7 +511,7 @@ void bw_page_content::show_pushed_access_key(const QString& key)
         r.override_options.set_value(QString(), v("access_problem_demand_explanation") + QLatin1Char('_')
                                                     + v("access_problem_block_verification_password"));
     else if (field == QLatin1String("dependent_content"))
-        r.content_box.set_value(QString(), v("dependent_content"), QStringLiteral("c"));
+        show_choice_ticks(r.content_box, v("dependent_content"));
     else if (field.startsWith(QLatin1String("external_")))
         show_external_summaries(role);
     else

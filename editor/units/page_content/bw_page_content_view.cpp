@@ -453,8 +453,9 @@ void bw_page_content::build_individual_groups()
     const QList<bw_form_control> course_boxes = {individual_course_c_availability, individual_course_m_availability,
                                                  individual_course_s_availability};
     const role_access_controls& first = roles[0];
+    // The course content and dependent content lists lock by lock_choice_list.
     editable_group = {individual_description, individual_notes,    individual_accounts_box,
-                      individual_course_content_box, individual_proxy, individual_valid_for_type,
+                      individual_proxy, individual_valid_for_type,
                       individual_valid_for,   individual_valid_from, individual_valid_until,
                       individual_lend_settings};
     editable_group += borrow_controls;
@@ -462,13 +463,13 @@ void bw_page_content::build_individual_groups()
     editable_group += course_boxes;
     editable_group += {first.available,         first.dependent,         first.dependent_level,
                        first.verification,      first.dependent_time_number, first.dependent_time_period,
-                       first.verification_options, first.content_box,     first.ap_override,
+                       first.verification_options, first.ap_override,
                        first.override_options,  first.pdf_certificate,   first.pdf_display_results_text,
                        first.pdf_results_text_detail, first.external_access};
 
     individual_group = {individual_name,          individual_sort_order,     individual_development_status,
                         individual_status,        individual_type,           individual_description,
-                        individual_notes,         individual_accounts_box,   individual_course_content_box,
+                        individual_notes,         individual_accounts_box,
                         individual_pass_category_label, individual_pass_category, individual_advanced_label,
                         individual_proxy,         individual_valid_for_type, individual_valid_for,
                         individual_valid_from,    individual_valid_until,    individual_inherited_label,
@@ -554,14 +555,15 @@ void bw_page_content::show_role_access(int role, bool locked)
     r.dependent_level.set_value(QString(), v("dependent_level"));
     r.dependent_time_number.set_value(QString(), v("dependent_time_number"));
     r.dependent_time_period.set_value(QString(), v("dependent_time_period"));
-    r.content_box.set_value(QString(), v("dependent_content"), QStringLiteral("c"));
+    show_choice_ticks(r.content_box, v("dependent_content"));
     show_external_summaries(role);
     for (bw_form_control* control :
          {&r.available, &r.view_result, &r.pdf_display_results_text, &r.pdf_results_text_detail, &r.verification,
           &r.verification_options, &r.ap_override, &r.override_options, &r.pdf_certificate, &r.dependent,
-          &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.content_box, &r.external_access,
+          &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.external_access,
           &r.external_result, &r.external_amend})
         control->set_disabled(locked);
+    lock_choice_list(r.content_box, locked);
 }
 
 void bw_page_content::view_button_slot(QString id)
@@ -706,7 +708,7 @@ void bw_page_content::display_individual(QString bwid)
     individual_valid_until.set_value(QString(), stored("valid_until", "20200101"));
     individual_valid_from.set_value(QString(), stored("valid_from", "20000101"));
     individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
-    individual_course_content_box.set_value(QString(), entry.linked_content, QStringLiteral("c"));
+    show_choice_ticks(individual_course_content_box, entry.linked_content);
     individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
     individual_availability_borrow.set_value(QString(), stored("availability_borrow", nullptr));
     individual_access_borrow.set_value(QString(), stored("access_borrow", nullptr));
@@ -736,6 +738,9 @@ void bw_page_content::display_individual(QString bwid)
     }
 
     const bool settings_locked = locked || !server_connection;
+    lock_choice_list(individual_course_content_box, settings_locked);
+    if (settings_locked)
+        lock_choice_list(roles[0].content_box, true);
     QWidget* results_page = tab_widget && tab_widget->count() > 4 ? tab_widget->widget(4) : nullptr;
     if (settings_locked)
     {
@@ -913,8 +918,8 @@ void bw_page_content::fill_content_choice_lists()
     const bool was_filling = filling;
     filling = true;
     for (role_access_controls& role : roles)
-        role.content_box.fill_list(active, QStringLiteral("bwid"));
-    individual_course_content_box.fill_list(not_deleted, QStringLiteral("bwid"));
+        fill_choice_list(role.content_box, active);
+    fill_choice_list(individual_course_content_box, not_deleted);
     filling = was_filling;
 }
 
@@ -1042,4 +1047,80 @@ void bw_page_content::show_linked_user_groups_slot()
             linked_user_groups->addItem(group.name);
     }
     linked_user_groups->show();
+}
+
+void bw_page_content::fill_choice_list(bw_form_control& control, const QStringList& entries)
+{
+    if (!control.list_table)
+        return;
+    control.fill_list(entries, QStringLiteral("bwid"));
+    choice_list& state = choice_state[control.list_table.data()];
+    state.rows.clear();
+    state.rows.reserve(entries.size());
+    for (int row = entries.size() - 1; row >= 0; --row)
+    {
+        if (const QTableWidgetItem* id = control.list_table->item(row, 0))
+            state.rows.insert(id->text(), row);
+    }
+    state.ticked.clear();
+    // New rows are tickable: a list that was locked is locked again.
+    const bool was_locked = state.locked == 1;
+    state.locked = 0;
+    if (was_locked)
+        lock_choice_list(control, true);
+}
+
+void bw_page_content::show_choice_ticks(bw_form_control& control, const QString& list)
+{
+    QTableWidget* table = control.list_table;
+    if (!table)
+        return;
+    // Quiet: these writes are no user's ticks, and the slots would track them again.
+    const QSignalBlocker quiet(table);
+    choice_list& state = choice_state[table];
+    for (int row : state.ticked)
+    {
+        if (QTableWidgetItem* tick = table->item(row, 1))
+            tick->setCheckState(Qt::Unchecked);
+    }
+    state.ticked.clear();
+    const bw_tag_record record(list);
+    int position = 0;
+    for (int n = 0; n < 1000; ++n)
+    {
+        const QString bwid = record.read_tag_at(QStringLiteral("c"), position);
+        if (bwid.isEmpty())
+            break;
+        const int row = state.rows.value(bwid, -1);
+        if (QTableWidgetItem* tick = row >= 0 ? table->item(row, 1) : nullptr)
+        {
+            tick->setCheckState(Qt::Checked);
+            state.ticked.insert(row);
+        }
+    }
+    table->viewport()->update();
+}
+
+void bw_page_content::lock_choice_list(bw_form_control& control, bool locked)
+{
+    QTableWidget* table = control.list_table;
+    if (!table)
+        return;
+    choice_list& state = choice_state[table];
+    if (state.locked == int(locked))
+        return;
+    control.set_disabled(locked);
+    state.locked = int(locked);
+}
+
+void bw_page_content::track_choice_tick(const QTableWidget* table, int row, int column)
+{
+    if (!table || column != 1)
+        return;
+    const QTableWidgetItem* tick = table->item(row, 1);
+    choice_list& state = choice_state[table];
+    if (tick && tick->checkState() != Qt::Unchecked)
+        state.ticked.insert(row);
+    else
+        state.ticked.remove(row);
 }

@@ -735,6 +735,42 @@ private slots:
         QVERIFY(!queued(page).contains("availability.tue_end"));
     }
 
+    // Only the rows of the shown item are ticked, whoever ticked the others.
+    void choice_ticks_follow_the_shown_item()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        page.server_connection = true;
+        f.log_on(page, 5, "ac-1", "",
+                 items_with("<candidate_access><dependent_content><c>c-exam1</c></dependent_content></candidate_access>"));
+        auto ticked = [&](QTableWidget* table) {
+            QStringList ids;
+            for (int row = 0; row < table->rowCount(); ++row)
+                if (table->item(row, 1)->checkState() == Qt::Checked)
+                    ids.append(table->item(row, 0)->text());
+            return ids;
+        };
+        QTableWidget* candidate = page.roles[0].content_box.list_table;
+        page.view_button_slot("c-exam9");
+        QCOMPARE(ticked(candidate), QStringList{"c-exam1"});
+        QCOMPARE(candidate->item(0, 1)->flags() != Qt::NoItemFlags, true);
+        // The user's untick and tick again, then another item: the row goes.
+        page.individual_access_tabs.tab_widget->setCurrentIndex(0);
+        candidate->item(0, 1)->setCheckState(Qt::Unchecked);
+        QCOMPARE(queued(page).value("candidate_access.dependent_content"), QString(""));
+        QVERIFY(queued(page).contains("candidate_access.dependent_content"));
+        candidate->item(0, 1)->setCheckState(Qt::Checked);
+        QVERIFY(page.change_queue.isEmpty());
+        page.view_button_slot("c-survey1");
+        QVERIFY(ticked(candidate).isEmpty());
+        page.view_button_slot("c-exam9");
+        QCOMPARE(ticked(candidate), QStringList{"c-exam1"});
+        // A push that refills the lists keeps the shown item's ticks.
+        page.update_data({"content_records"}, {content_page_fixture::change("c-exam2", {"status"}, "<status>1</status>")});
+        QCOMPARE(ticked(candidate), QStringList{"c-exam1"});
+        QVERIFY(page.change_queue.isEmpty());
+    }
+
     void any_account_is_exclusive()
     {
         content_page_fixture f;
