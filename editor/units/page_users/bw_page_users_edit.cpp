@@ -218,7 +218,7 @@ void bw_page_users::user_cell_clicked(int row, int column)
     cell_editor.editor_row = row;
     cell_editor.editor_column = 6;
     cell_editor.combo_editor = combo;
-    found_table->setCellWidget(row, 6, combo);
+    set_cell_widget(row, 6, combo);
     if (isVisible())
         combo->showPopup();
 }
