@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -59,6 +60,11 @@ double seconds(const std::function<void()>& work)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The heap is kept between rounds, as a running editor keeps it, so the
+    // page faults of memory mapped afresh for every large text do not drown
+    // what is measured.
+    mallopt(M_MMAP_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
     bw_encrypt cipher;
     cipher.initialize();
     QStringList small_records;
@@ -88,7 +94,7 @@ int main(int argc, char** argv)
     };
 
     std::vector<double> import_small, import_large, paste_small, paste_large, decipher_large;
-    for (int round = 0; round < 7; ++round)
+    for (int round = 0; round < 15; ++round)
     {
         import_small.push_back(seconds([&]() { import(small_file); }));
         import_large.push_back(seconds([&]() { import(large_file); }));

@@ -1,9 +1,11 @@
 #include "bw_screen_file.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QTextCodec>
 
 #include <algorithm>
+#include <climits>
 
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
@@ -16,10 +18,26 @@ namespace
 const QString object_prefix = QStringLiteral("bw_object");
 const QString end_marker = QStringLiteral("</new_screen_data>");
 
-bool id_char(QChar c)
+// Which of the 256 first characters are id characters (1) or Base64 letters (2).
+struct char_classes
+{
+    unsigned char of[256] = {};
+    char_classes()
+    {
+        for (int c = 0; c < 256; ++c)
+        {
+            const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            of[c] = static_cast<unsigned char>((alnum || c == '_' || c == '-' ? 1 : 0)
+                                               | (alnum || c == '+' || c == '/' ? 2 : 0));
+        }
+    }
+};
+const char_classes classes;
+
+inline bool id_char(QChar c)
 {
     const ushort u = c.unicode();
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '-';
+    return u < 256 && (classes.of[u] & 1);
 }
 
 // Text of bytes that must be UTF-8 exactly; false on any invalid or cut sequence.
@@ -29,6 +47,23 @@ bool strict_utf8(const QByteArray& bytes, QString& text)
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
     text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
     return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+// Base64 exactly as the toolkit writes it: the alphabet, whole groups of
+// four, "=" only as the last one or two characters.
+bool strict_base64(const QByteArray& text)
+{
+    const int size = text.size();
+    if (size % 4 != 0)
+        return false;
+    int padding = 0;
+    if (size > 0 && text.at(size - 1) == '=')
+        padding = size > 1 && text.at(size - 2) == '=' ? 2 : 1;
+    const auto* c = reinterpret_cast<const unsigned char*>(text.constData());
+    unsigned char all = 2;
+    for (int i = 0; i < size - padding; ++i)
+        all &= classes.of[c[i]];
+    return all == 2;
 }
 
 struct object_element
@@ -98,53 +133,95 @@ bool bw_screen_file::plain_id(const QString& id)
 
 QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& ids)
 {
-    if (ids.isEmpty())
+    return replace_ids(text, ids, QHash<QString, QString>());
+}
+
+QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& first,
+                                    const QHash<QString, QString>& second)
+{
+    int shortest = INT_MAX;
+    int longest = 0;
+    key_lengths(first, shortest, longest);
+    key_lengths(second, shortest, longest);
+    return replace_ids(text, first, second, shortest, longest);
+}
+
+void bw_screen_file::key_lengths(const QHash<QString, QString>& ids, int& shortest, int& longest)
+{
+    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+    {
+        shortest = qMin(shortest, it.key().size());
+        longest = qMax(longest, it.key().size());
+    }
+}
+
+QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& first,
+                                    const QHash<QString, QString>& second, int shortest, int longest)
+{
+    if (first.isEmpty() && second.isEmpty())
         return text;
+    // Runs of a length no key has are passed over without a lookup.
+    auto lookup = [&](int from, int length, QString& found) {
+        if (length < shortest || length > longest)
+            return false;
+        const QString key = text.mid(from, length);
+        auto it = first.constFind(key);
+        if (it == first.constEnd())
+        {
+            it = second.constFind(key);
+            if (it == second.constEnd())
+                return false;
+        }
+        found = *it;
+        return true;
+    };
+
     QString result;
     result.reserve(text.size() + text.size() / 8);
+    const QChar* chars = text.constData();
     const int size = text.size();
+    int copied = 0;
     int i = 0;
     while (i < size)
     {
-        if (!id_char(text.at(i)) || (i > 0 && id_char(text.at(i - 1))))
+        if (!id_char(chars[i]))
         {
-            result.append(text.at(i));
             ++i;
             continue;
         }
         // A run of id characters, and the longer runs that dots join to it:
         // the longest one that is a key wins.
-        QList<int> ends;
-        int end = i;
-        for (;;)
+        int run_end = i;
+        while (run_end < size && id_char(chars[run_end]))
+            ++run_end;
+        QVarLengthArray<int, 4> ends;
+        ends.append(run_end);
+        int end = run_end;
+        while (end + 1 < size && chars[end] == QLatin1Char('.') && id_char(chars[end + 1]))
         {
-            while (end < size && id_char(text.at(end)))
+            ++end;
+            while (end < size && id_char(chars[end]))
                 ++end;
-            ends.prepend(end);
-            if (end + 1 < size && text.at(end) == QLatin1Char('.') && id_char(text.at(end + 1)))
-                ++end;
-            else
-                break;
+            ends.append(end);
         }
-        bool replaced = false;
-        for (int e : qAsConst(ends))
+        QString found;
+        int matched = -1;
+        for (int k = ends.size() - 1; k >= 0 && matched < 0; --k)
+            if (lookup(i, ends[k] - i, found))
+                matched = ends[k];
+        if (matched >= 0)
         {
-            const auto found = ids.constFind(text.mid(i, e - i));
-            if (found != ids.constEnd())
-            {
-                result.append(*found);
-                i = e;
-                replaced = true;
-                break;
-            }
+            result.append(chars + copied, i - copied);
+            result.append(found);
+            copied = matched;
+            i = matched;
         }
-        if (!replaced)
-        {
-            const int first_end = ends.last();
-            result.append(text.midRef(i, first_end - i));
-            i = first_end;
-        }
+        else
+            i = run_end;
     }
+    if (copied == 0)
+        return text;
+    result.append(chars + copied, size - copied);
     return result;
 }
 
@@ -204,9 +281,7 @@ QStringList bw_screen_file::read_export(const QByteArray& bytes, bw_encrypt& cip
     // The cipher reads its outer Base64 leniently; a cut or spoilt file must
     // not pass as a shorter one, so that layer is checked strictly here.
     const QByteArray stored = bytes.trimmed();
-    const QByteArray::FromBase64Result outer =
-        QByteArray::fromBase64Encoding(stored, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (stored.size() % 4 != 0 || outer.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+    if (!strict_base64(stored))
     {
         reason = QStringLiteral("not_enciphered");
         return {};
@@ -389,12 +464,22 @@ bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, con
             screen_ids.insert(bwid, bw_tag_record::unique_id(QStringLiteral("screen")));
     }
     const QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
+    int screen_shortest = INT_MAX;
+    int screen_longest = 0;
+    key_lengths(screen_ids, screen_shortest, screen_longest);
     for (int i = 0; i < records.size(); ++i)
     {
         if (old_ids.at(i).isEmpty())
             continue;
         const QString id = screen_ids.value(old_ids.at(i));
-        bw_tag_record record(replace_ids(records.at(i), screen_ids));
+        // The objects' new ids in the same pass as the screens'.
+        QHash<QString, QString> object_ids;
+        for (const QString& name : object_names(records.at(i)))
+            object_ids.insert(name, bw_tag_record::unique_id(object_prefix));
+        int shortest = screen_shortest;
+        int longest = screen_longest;
+        key_lengths(object_ids, shortest, longest);
+        bw_tag_record record(replace_ids(records.at(i), object_ids, screen_ids, shortest, longest));
         record.set_tag(QStringLiteral("bwid"), id);
         record.set_tag(QStringLiteral("content_id"), content_id);
         if (convert)
@@ -405,7 +490,7 @@ bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, con
         if (taken.contains(record.get_tag(QStringLiteral("screen_id"))))
             record.set_tag(QStringLiteral("screen_id"),
                            number_prefix + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
-        result.records << renew_object_ids(record.data);
+        result.records << record.data;
         result.ids << id;
     }
     return result;

@@ -42,6 +42,9 @@ public:
     // Every whole occurrence of a key (not inside a longer run of letters,
     // digits, "_" and "-") replaced by its value, in one pass.
     static QString replace_ids(const QString& text, const QHash<QString, QString>& ids);
+    // The same with two maps, the first asked first.
+    static QString replace_ids(const QString& text, const QHash<QString, QString>& first,
+                               const QHash<QString, QString>& second);
     // Every object element ("bw_object..." with its closing tag) of the text
     // gets a new id, and every reference to it follows; the same old id in two
     // records of a joined text gets the same new id.
@@ -68,6 +71,12 @@ public:
     static prepared prepare(const QStringList& records, const QString& content_id, const QStringList& taken_names,
                             const QString& number_prefix, bool convert);
 
+private:
+    static void key_lengths(const QHash<QString, QString>& ids, int& shortest, int& longest);
+    static QString replace_ids(const QString& text, const QHash<QString, QString>& first,
+                               const QHash<QString, QString>& second, int shortest, int longest);
+
+public:
     struct category_merge
     {
         QList<QPair<QString, QString>> changes;   // content-record key, value, in order
