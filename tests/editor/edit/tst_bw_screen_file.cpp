@@ -148,9 +148,10 @@ void tst_bw_screen_file::prepare_renews_ids()
     QCOMPARE(a.get_tag(QStringLiteral("object_list.") + a_objects.at(1) + QStringLiteral(".group")), a_objects.at(0));
     QCOMPARE(b.get_tag(QStringLiteral("object_list.") + bw_screen_file::object_names(b.data).at(0) + QStringLiteral(".link")),
              first.ids.at(0));
+    // Whole ids: a new random id may begin with an old one.
     for (const QString& old : {QStringLiteral("screen-one11111"), QStringLiteral("screen-two22222"),
-                               QStringLiteral("bw_object-a<"), QStringLiteral("bw_object-ab")})
-        QVERIFY2(!(a.data + b.data).contains(old), qPrintable(old));
+                               QStringLiteral("bw_object-a"), QStringLiteral("bw_object-ab")})
+        QVERIFY2(bw_screen_file::replace_ids(a.data + b.data, {{old, QString()}}) == a.data + b.data, qPrintable(old));
 
     // A second preparation of the same records shares no id with the first.
     const bw_screen_file::prepared second = bw_screen_file::prepare({one, two}, QStringLiteral("content-new1"), {},

@@ -88,6 +88,12 @@ QStringList listing(const QString& folder)
     return files;
 }
 
+// Whether the text holds the id whole (a new random id may begin with an old one).
+bool holds_id(const QString& text, const QString& id)
+{
+    return bw_screen_file::replace_ids(text, {{id, QString()}}) != text;
+}
+
 QByteArray file_bytes(const QString& path)
 {
     QFile file(path);
@@ -217,9 +223,9 @@ void tst_edit_files::export_and_import()
         QVERIFY(new_ids.last().startsWith(QLatin1String("screen-")));
         QCOMPARE(record.get_tag(QStringLiteral("screen_id")), QStringLiteral("import 00%1").arg(i + 1));
         QCOMPARE(record.get_tag(QStringLiteral("content_id")), QStringLiteral("c-1"));
-        for (const QString& old : old_object_ids + QStringList{QStringLiteral("screen-1<"), QStringLiteral("screen-2<"),
-                                                              QStringLiteral("screen-3<")})
-            QVERIFY2(!made.at(i).contains(old), qPrintable(old));
+        for (const QString& old : old_object_ids + QStringList{QStringLiteral("screen-1"), QStringLiteral("screen-2"),
+                                                              QStringLiteral("screen-3")})
+            QVERIFY2(!holds_id(made.at(i), old), qPrintable(old));
     }
     const bw_tag_record first(made.at(0));
     const QString first_object = bw_screen_file::object_names(first.data).value(0);
@@ -271,7 +277,7 @@ void tst_edit_files::paste_twice_and_duplicate()
     const QStringList in_file = bw_screen_file::read_export(copied, cipher, reason);
     QCOMPARE(in_file.size(), 3);
     for (const QString& old : old_object_ids)
-        QVERIFY(!in_file.join(QString()).contains(old));
+        QVERIFY(!holds_id(in_file.join(QLatin1Char('\n')), old));
 
     e->paste_screens_from_paste_file(true);
     e->paste_screens_from_paste_file(true);
