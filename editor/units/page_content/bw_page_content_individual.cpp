@@ -344,8 +344,6 @@ void bw_page_content::ic_access_value_slot(int value)
 
 void bw_page_content::ic_access_dep_content_slot(int row, int column)
 {
-    // The ticked row of whichever role list sent it.
-    track_choice_tick(qobject_cast<const QTableWidget*>(sender()), row, column);
     const int role = current_role();
     if (filling || role < 0)
         return;

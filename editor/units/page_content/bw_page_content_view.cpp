@@ -416,8 +416,11 @@ void bw_page_content::build_role_tab(int role, QWidget* page)
     if (r.content_box.list_table)
     {
         r.content_box.list_table->setParent(page);
-        connect(r.content_box.list_table.data(), &QTableWidget::cellChanged, this,
-                &bw_page_content::ic_access_dep_content_slot);
+        // Tracked first, by the table itself: sender() walks every connection to the page.
+        QTableWidget* table = r.content_box.list_table;
+        connect(table, &QTableWidget::cellChanged, this,
+                [this, table](int row, int column) { track_choice_tick(table, row, column); });
+        connect(table, &QTableWidget::cellChanged, this, &bw_page_content::ic_access_dep_content_slot);
         if (r.content_box.label)
         {
             grid->addWidget(r.content_box.label, 3, 2, Qt::AlignRight | Qt::AlignTop);
