@@ -114,10 +114,7 @@ void bw_page_content::unshow_item()
     }
     for (bw_form_control* list : {&individual_course_content_box, &roles[0].content_box, &roles[1].content_box,
                                   &roles[2].content_box})
-    {
-        show_choice_ticks(*list, QString());
-        lock_choice_list(*list, true);
-    }
+        show_choice_ticks(*list, QString()); // locked with the tabs that hold them
     if (previous_button)
         previous_button->setDisabled(true);
     if (next_button)

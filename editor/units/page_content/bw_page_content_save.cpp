@@ -144,10 +144,7 @@ void bw_page_content::clear_page()
     apply_individual_access_display_level();
     for (bw_form_control* list : {&individual_course_content_box, &roles[0].content_box, &roles[1].content_box,
                                   &roles[2].content_box})
-    {
-        show_choice_ticks(*list, QString());
-        lock_choice_list(*list, true);
-    }
+        show_choice_ticks(*list, QString()); // locked with the tabs that hold them
     for (QPushButton* button : {access_previous_button.data(), access_next_button.data()})
     {
         if (button)
