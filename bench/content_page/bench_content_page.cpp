@@ -3,7 +3,8 @@
 // push of 500 changes, and a global edit of every row with its save; each is
 // the best of three runs. The growth from 1,000 to 10,000 should stay within
 // 11 times (sorting 14 times), and a plain fill within 3 times a bare table
-// filled with the same cells and a view button per row.
+// filled with the same cells and a view button per row; showing an item
+// within 2 times (only its lookups grow).
 #include "bw_ask_user.h"
 #include "bw_page_content.h"
 #include "bw_table.h"
@@ -104,7 +105,7 @@ double best_of_three(const std::function<void()>& prepare, const std::function<v
 
 struct figures
 {
-    double set_up = 0, fill_plain = 0, fill_grouped = 0, sort = 0, push = 0, global_edit = 0, bare = 0;
+    double set_up = 0, fill_plain = 0, fill_grouped = 0, sort = 0, push = 0, global_edit = 0, bare = 0, show = 0;
 };
 
 figures measure(int records)
@@ -128,6 +129,10 @@ figures measure(int records)
     page.find_content_slot();
     f.sort = best_of_three([&] { page.found_table->sortItems(3, Qt::DescendingOrder); },
                            [&] { page.found_table->sortItems(2, Qt::AscendingOrder); });
+
+    // An exam of the middle of the list, shown with its view and access tabs.
+    const QString shown = QStringLiteral("c-%1").arg(records / 2 + 1);
+    f.show = best_of_three([&] { page.find_content_slot(); }, [&] { page.view_button_slot(shown); });
 
     QStringList types;
     QStringList changes;
@@ -196,6 +201,7 @@ int main(int argc, char** argv)
                         {"find and fill, grouped", small.fill_grouped, large.fill_grouped, 11},
                         {"sort by name", small.sort, large.sort, 14},
                         {"push of 500 changes", small.push, large.push, 11},
+                        {"showing an item", small.show, large.show, 2},
                         {"global edit and save", small.global_edit, large.global_edit, 11}};
     int misses = 0;
     std::printf("%-26s %12s %12s %8s %8s\n", "content page (best of 3)", "1,000 ms", "10,000 ms", "ratio", "limit");
