@@ -44,6 +44,7 @@ public:
         QString no_selection_key;           // "no_selected_content_warning", ...
         int top_find_level = 3;             // the level that shows the global-edit row
         int view_column = 6;                // the found table's view-button column
+        int tick_sort_column = 2;           // the order after the tick header is clicked
         int default_individual_maximum = 3;
         QString empty_selection_key;        // global edit, range "selected" with rows
         QString empty_find_key;             // global edit, nothing found

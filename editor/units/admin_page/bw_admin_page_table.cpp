@@ -66,7 +66,7 @@ void bw_admin_page::header_clicked(int index)
         if (tick && tick->flags() != Qt::NoItemFlags)
             tick->setCheckState(Qt::CheckState(tick_state));
     }
-    found_table->sortItems(2, Qt::AscendingOrder);
+    found_table->sortItems(frame.tick_sort_column, Qt::AscendingOrder);
     found_table->setSortingEnabled(true);
 }
 

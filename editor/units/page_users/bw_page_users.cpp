@@ -28,6 +28,7 @@ bw_admin_page::frame_names users_frame()
     names.no_selection_key = QStringLiteral("no_selected_user_warning");
     names.top_find_level = 4;
     names.view_column = 8;
+    names.tick_sort_column = 3;
     names.default_individual_maximum = 2;
     names.empty_selection_key = QStringLiteral("global_edit_number_of_selected_users_affected_warning");
     names.empty_find_key = QStringLiteral("global_edit_number_of_found_users_affected_warning");

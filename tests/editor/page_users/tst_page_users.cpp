@@ -174,6 +174,7 @@ private slots:
     void update_create_and_limits();
     void update_other_tables();
     void update_inside_a_question_keeps_filling();
+    void tick_header();
 };
 
 void tst_page_users::construction()
@@ -809,6 +810,35 @@ void tst_page_users::update_inside_a_question_keeps_filling()
     QVERIFY(filling_after);
     QVERIFY(!page.filling);
     QVERIFY(page.change_queue.isEmpty());
+}
+
+void tst_page_users::tick_header()
+{
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    page.find_advanced_detail = 4;
+    page.apply_find_detail_level();
+    auto ticked = [&page] {
+        QStringList ids;
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+        {
+            if (page.found_table->item(row, 1)->checkState() == Qt::Checked)
+                ids.append(page.found_table->item(row, 0)->text());
+        }
+        ids.sort();
+        return ids;
+    };
+    page.header_clicked(1);
+    // Every row but the logged-on user's own.
+    QCOMPARE(ticked(), (QStringList{"u-2", "u-3", "u-4", "u-5", "u-6", "u-7"}));
+    QStringList last_names;
+    for (int row = 0; row < page.found_table->rowCount(); ++row)
+        last_names.append(page.found_table->item(row, 3)->text());
+    QStringList sorted = last_names;
+    sorted.sort();
+    QCOMPARE(last_names, sorted);
+    page.header_clicked(1);
+    QVERIFY(ticked().isEmpty());
 }
 
 QTEST_MAIN(tst_page_users)
