@@ -109,6 +109,7 @@ private slots:
     void read_only_user_copies_nothing();
     void file_entries_data();
     void file_entries();
+    void copy_with_nothing_selected();
     void copy_and_paste_data();
     void copy_and_paste();
     void picture();
@@ -314,6 +315,15 @@ void tst_edit_tree_menu::file_entries()
     QCOMPARE(user.files_asked, QStringList{asked});
     QCOMPARE(page->sent.size(), sent_before);
     QCOMPARE(bw_sync_fixture::file_listing(folder->path()), before);
+}
+
+// With no screen selected, copying the selection is no copy of every screen.
+void tst_edit_tree_menu::copy_with_nothing_selected()
+{
+    open(5, false);
+    editor()->tree->clearSelection();
+    right_click(top(0)->child(1), QStringLiteral("copy_individual_screen"));
+    QVERIFY(!QFile::exists(bw_edit::paste_file_path()));
 }
 
 // What a copy entry writes into the paste file, and that its paste creates them.
