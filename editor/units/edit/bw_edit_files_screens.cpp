@@ -70,8 +70,12 @@ bool bw_edit::read_screen_file(const QString& path, QByteArray& bytes)
         return false;
     }
     // A file over the cap is refused unread.
-    bytes = file.size() > bw_screen_file::max_file_bytes ? QByteArray(bw_screen_file::max_file_bytes + 1, 0)
-                                                         : file.read(bw_screen_file::max_file_bytes + 1);
+    if (file.size() > bw_screen_file::max_file_bytes)
+    {
+        refuse_screen_file(path, QStringLiteral("too_large"));
+        return false;
+    }
+    bytes = file.read(bw_screen_file::max_file_bytes + 1);
     return true;
 }
 
