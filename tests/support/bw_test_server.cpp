@@ -7,6 +7,7 @@
 #include "bw_test_server_screens.h"
 #include "bw_test_server_content_view.h"
 #include "bw_test_server_users.h"
+#include "bw_test_server_upload.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -742,6 +743,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
     }
     if (cmd == QLatin1String("stay_alive"))
         return bw_test_reply::message(QStringLiteral("<cmd>stay_alive_acknowleged</cmd>"));
+    if (auto reply = bw_test_server_upload::of(*this).answer(r))
+        return *reply;
     if (cmd == QLatin1String("editor_c_edit_upload_part"))
         return answer_upload_part(r);
     if (cmd == QLatin1String("send_whole_database") || cmd == QLatin1String("sync_database"))

@@ -59,4 +59,7 @@ public:
     // Ends a process that outlives its close_down.
     QPointer<QTimer> build_end_timer;
     std::shared_ptr<bw_preview_owner> preview_owner;
+    // The built pack is on its way to the server: the dialog shows the upload
+    // and stays after the build has ended.
+    bool uploading = false;
 };

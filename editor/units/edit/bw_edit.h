@@ -31,6 +31,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDateTime;
 class QDoubleSpinBox;
 class QFrame;
 class QActionGroup;
@@ -346,6 +347,13 @@ public:
     std::function<void(QString program, QString address)> open_browser;
     // bw4build's file name beside an editor program of this base name.
     static QString build_program_name(const QString& editor_base_name);
+    // Uploads: the first number from "current_version" up without a "version"
+    // + number element, below 1000; -1 when there is none.
+    static int next_version_number(const bw_tag_record& record);
+    static QString upload_file_name(const QString& content_id, int publish_type, int version);
+    QString make_new_version_command(int publish_type, int version, const QString& file_name) const;
+    // Closes the dialog that shows an upload; the upload is over.
+    void end_upload();
 
     // Screen export and import files and the paste file. The tree menu calls
     // these; each does nothing for a read-only user or without the next version.
@@ -503,6 +511,8 @@ private slots:
 protected:
     // The build utility's path: the program folder + build_program_name.
     virtual QString build_program() const;
+    // The time written into a new version's record.
+    virtual QDateTime now() const;
 
 signals:
     void call_to_connection_signal(QString message, int timeout);
@@ -557,6 +567,9 @@ private:
     void take_build_progress(connection_handler* socket, const bw_tag_record& message);
     void take_build_failed(connection_handler* socket, const bw_tag_record& message);
     void take_build_finished(connection_handler* socket, const bw_tag_record& message);
+    // Why an upload cannot start now; empty when it can.
+    QString upload_refusal(int publish_type) const;
+    void take_upload_finished(connection_handler* socket, const bw_tag_record& message);
     void send_close_down(connection_handler* socket);
     void end_build(const QString& message);
     void stop_build_process();

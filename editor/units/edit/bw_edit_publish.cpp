@@ -362,6 +362,12 @@ void bw_edit::publish(int publish_type, QString item_id, QString browser_path_in
         emit msg_display(text(QStringLiteral("publish.already_in_progress_1")));
         return;
     }
+    const QString refusal = upload_refusal(publish_type);
+    if (!refusal.isEmpty())
+    {
+        emit msg_display(refusal);
+        return;
+    }
     // 3.
     if ((publish_type == 3 || publish_type >= 5) && check_duplicate_ids())
         return;
@@ -594,7 +600,7 @@ void bw_edit::end_build(const QString& message)
     if (build_link.preview_server)
         build_link.preview_server->set_build_token(QString());
     build_link.build_active = false;
-    if (build_link.build_progress_dialog)
+    if (build_link.build_progress_dialog && !build_link.uploading)
     {
         QProgressDialog* dialog = build_link.build_progress_dialog;
         build_link.build_progress_dialog.clear();
@@ -608,6 +614,9 @@ void bw_edit::end_build(const QString& message)
 
 void bw_edit::stop_publishing()
 {
+    // An upload cut off here is never confirmed: its command is not sent.
+    build_link.uploading = false;
+    build_link.new_version_command.clear();
     end_build(QString());
     // Later: this may run inside one of the server's own calls.
     if (build_link.preview_server)

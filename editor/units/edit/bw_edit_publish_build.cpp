@@ -336,11 +336,7 @@ void bw_edit::take_build_finished(connection_handler* socket_in, const bw_tag_re
     build_link.served_file_data.clear();
     if (type >= 8)
     {
-        // The uploads are not built: their build ends here.
-        if (build_link.preview_server)
-            build_link.preview_server->clear_served_files();
-        send_close_down(socket);
-        end_build(QString());
+        take_upload_finished(socket, message);
         return;
     }
 

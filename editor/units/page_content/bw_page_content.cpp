@@ -255,8 +255,3 @@ void bw_page_content::call_to_connection_slot(const QString message, const int t
 {
     emit call_to_connection_signal(message, timeout);
 }
-
-void bw_page_content::upload_update(int)
-{
-    // The editor's upload progress comes with its publishing.
-}

@@ -308,6 +308,8 @@ private:
     void unshow_item();
     void set_edit_lock();
     void apply_pushed_content(const bw_tag_record& change);
+    // The editor's upload has reached the server: its dialog closes and its settings command goes.
+    void upload_complete();
     void export_found_list(bool selected);
     // The kind or status selection frame of the found table's in-cell combos.
     void cell_choice(cell_editor_record& editor, int selection, const QString& key);

@@ -677,6 +677,8 @@ void bw_page_content::data_available_slot(QString type, QString data)
         if (find_name.line_edit)
             find_name.line_edit->clear();
     }
+    else if (type == QLatin1String("upload_complete"))
+        upload_complete();
     else if (type == QLatin1String("new_preview_feedback"))
         emit msg_display(page_spec.get_tag(QStringLiteral("publish.preview_confirm")));
     else if (type == QLatin1String("new_version_feedback"))
