@@ -56,6 +56,8 @@ bool bw_test_edit_session::log_on(const QString& spec, const QString& display, b
 void bw_test_edit_session::show_page(QSize size)
 {
     editor()->data_folder = connection->local_data.local_folder;
+    // As the dock sets it for a server's connection.
+    editor()->server_connection = true;
     page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
                           connection->user_details.data, connection->content_records_table,
                           connection->content_edit_table);

@@ -354,6 +354,8 @@ public:
     QString make_new_version_command(int publish_type, int version, const QString& file_name) const;
     // Closes the dialog that shows an upload; the upload is over.
     void end_upload();
+    // The image review entries of one screen's drag and picture image elements.
+    static QString image_review_entries(const QString& label, const QString& images);
 
     // Screen export and import files and the paste file. The tree menu calls
     // these; each does nothing for a read-only user or without the next version.
@@ -570,6 +572,8 @@ private:
     // Why an upload cannot start now; empty when it can.
     QString upload_refusal(int publish_type) const;
     void take_upload_finished(connection_handler* socket, const bw_tag_record& message);
+    // Shows the images to the author; false when declined (the build is then stopped).
+    bool review_images(connection_handler* socket, const QString& review_list);
     void send_close_down(connection_handler* socket);
     void end_build(const QString& message);
     void stop_build_process();

@@ -133,12 +133,16 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
         return;
 
     QString screens_text;
+    QString review_list;
+    const bool review = (type == 8 || type == 9) && check_published_images;
     auto append_screen = [&](bw_screen* screen) {
         const QString drags = screen->drag_image_data();
         screen->shown = true;
         screen->show_screen(false);
         const QString pictures = screen->picture_image_data();
         screens_text += screen->current_data.data + pictures + drags + QStringLiteral("bwv66qk");
+        if (review)
+            review_list += image_review_entries(screen->label, drags + pictures);
         screen->shown = true;
         screen->show_screen(false);
     };
@@ -167,7 +171,12 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
                 return;
         }
     }
-    // 5. The image review belongs to the uploads.
+    // 5.
+    if (review && !review_list.isEmpty())
+    {
+        if (!review_images(socket, review_list) || !still_building())
+            return;
+    }
     // 6.
     int progress = build_link.build_progress_dialog ? build_link.build_progress_dialog->value() : 0;
     step_dialog(build_link.build_progress_dialog, ++progress);

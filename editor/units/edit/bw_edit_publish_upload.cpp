@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QPushButton>
 
+#include "bw_image_checker.h"
 #include "bw_version_file.h"
 #include "connection_handler.h"
 
@@ -172,4 +173,56 @@ void bw_edit::end_upload()
         dialog->close();
         dialog->deleteLater();
     }
+}
+
+QString bw_edit::image_review_entries(const QString& label, const QString& images)
+{
+    const bw_tag_record record(images);
+    QString entries;
+    int position = 0;
+    int number = 0;
+    for (int n = 0; n < 200; ++n)
+    {
+        QString name;
+        const QString value = record.next_element(QStringLiteral("bw"), position, name);
+        if (value.isEmpty())
+            break;
+        if (!name.contains(QLatin1String("drag_image")) && !name.contains(QLatin1String("pic_image")))
+            continue;
+        entries += QStringLiteral("<i>") + element(QStringLiteral("n"), label + QStringLiteral(": ") + QString::number(++number))
+                   + element(QStringLiteral("d"), value) + QStringLiteral("</i>");
+    }
+    return entries;
+}
+
+bool bw_edit::review_images(connection_handler* socket_in, const QString& review_list)
+{
+    QPointer<connection_handler> socket(socket_in);
+    QPointer<bw_edit> self(this);
+    if (build_link.build_progress_dialog)
+        build_link.build_progress_dialog->hide();
+    QPointer<bw_image_checker> checker = new bw_image_checker(this, review_list, spec.data);
+    const bool accepted = checker->exec() == QDialog::Accepted;
+    if (checker)
+        checker->deleteLater();
+    if (!self)
+        return false;
+    if (!accepted)
+    {
+        // Declined: the utility quits on close_down and its end is no failure.
+        build_link.build_cancelled = true;
+        send_close_down(socket);
+        if (QProgressDialog* dialog = build_link.build_progress_dialog)
+        {
+            build_link.build_progress_dialog.clear();
+            dialog->disconnect(this);
+            dialog->close();
+            dialog->deleteLater();
+        }
+        arm_build_end_timer();
+        return false;
+    }
+    if (build_link.build_progress_dialog)
+        build_link.build_progress_dialog->show();
+    return true;
 }

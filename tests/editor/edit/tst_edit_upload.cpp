@@ -4,6 +4,7 @@
 // connection logged on to the test server over loopback, with their failures.
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -18,6 +19,7 @@
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_encrypt.h"
+#include "bw_image_checker.h"
 #include "bw_page_content.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
@@ -104,6 +106,8 @@ private slots:
     void new_version_command();
     void refused_at_the_start_data();
     void refused_at_the_start();
+    void review_entries_data();
+    void review_entries();
 
     void page_upload_update();
     void page_upload_complete_data();
@@ -113,6 +117,8 @@ private slots:
 
     void new_version_end_to_end();
     void preview_end_to_end();
+    void image_review_data();
+    void image_review();
     void failures_data();
     void failures();
 
@@ -129,7 +135,7 @@ private:
         bw_edit* editor() const { return page ? page->editor.data() : nullptr; }
     };
 
-    bool start(session& s, const QString& record_extra = QString());
+    bool start(session& s, bool check_images = false);
     bool open(session& s);
     // Asks for the publish as the menu does and waits until it is over.
     bool publish(session& s, int code, const std::function<bool()>& done);
@@ -303,6 +309,47 @@ void tst_edit_upload::refused_at_the_start()
     QVERIFY(!editor.build_link.build_progress_dialog && !editor.build_link.build_process);
 }
 
+void tst_edit_upload::review_entries_data()
+{
+    QTest::addColumn<QString>("images");
+    QTest::addColumn<QStringList>("expected");   // "caption=data" per entry
+    auto elements = [](int count, const QString& kind) {
+        QString text;
+        for (int i = 1; i <= count; ++i)
+            text += QStringLiteral("<bw%1_%2>d%1</bw%1_%2>").arg(i).arg(kind);
+        return text;
+    };
+    QStringList first_200;
+    for (int i = 1; i <= 200; ++i)
+        first_200 << QStringLiteral("S: %1=d%1").arg(i);
+    QTest::newRow("drags then pictures")
+        << QStringLiteral("<bwa_drag_image>A</bwa_drag_image><bwb_pic_image>B</bwb_pic_image>")
+        << QStringList{QStringLiteral("S: 1=A"), QStringLiteral("S: 2=B")};
+    QTest::newRow("other elements are walked, not listed")
+        << QStringLiteral("<bwx_other>X</bwx_other><bwb_pic_image>B</bwb_pic_image>") << QStringList{QStringLiteral("S: 1=B")};
+    QTest::newRow("an empty value ends the walk")
+        << QStringLiteral("<bwa_pic_image>A</bwa_pic_image><bwe_pic_image></bwe_pic_image><bwb_pic_image>B</bwb_pic_image>")
+        << QStringList{QStringLiteral("S: 1=A")};
+    QTest::newRow("250 images give the first 200") << elements(250, QStringLiteral("pic_image")) << first_200;
+    QTest::newRow("none") << QString() << QStringList();
+}
+
+void tst_edit_upload::review_entries()
+{
+    QFETCH(QString, images);
+    QFETCH(QStringList, expected);
+    const bw_tag_record entries(bw_edit::image_review_entries(QStringLiteral("S"), images));
+    QStringList found;
+    int position = 0;
+    for (QString entry = entries.read_tag_at(QStringLiteral("i"), position); !entry.isEmpty();
+         entry = entries.read_tag_at(QStringLiteral("i"), position))
+    {
+        const bw_tag_record one(entry);
+        found << one.get_tag(QStringLiteral("n")) + QLatin1Char('=') + one.get_tag(QStringLiteral("d"));
+    }
+    QCOMPARE(found, expected);
+}
+
 // ---- the content page's rows --------------------------------------------------
 
 void tst_edit_upload::page_upload_update()
@@ -420,12 +467,12 @@ void tst_edit_upload::page_feedback()
 
 // ---- end to end ----------------------------------------------------------------
 
-bool tst_edit_upload::start(session& s, const QString& record_extra)
+bool tst_edit_upload::start(session& s, bool check_images)
 {
     s.server.log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
                                                     "<last_name>Lee</last_name><username>ann</username>");
     s.server.database().set_record(QStringLiteral("content_records"),
-                                   fixture_file(QStringLiteral("content_record.txt")) + record_extra);
+                                   fixture_file(QStringLiteral("content_record.txt")));
     for (const QString& name : QDir(QStringLiteral(BW_FIXTURES "/all_kinds/screens")).entryList(QDir::Files))
     {
         // One letter per screen before every object id: the editor refuses ids
@@ -443,7 +490,7 @@ bool tst_edit_upload::start(session& s, const QString& record_extra)
         return false;
     s.data = std::make_unique<QTemporaryDir>();
     bw_tag_record record(bw_sync_fixture::connection_record(s.server.port()));
-    record.set_tag(QStringLiteral("check_published_images"), QStringLiteral("0"));
+    record.set_tag(QStringLiteral("check_published_images"), check_images ? QStringLiteral("2") : QStringLiteral("1"));
     s.connection = std::make_unique<test_connect>(record.data, s.data->path() + QLatin1Char('/'),
                                                   bw_sync_fixture::connection_strings());
     s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
@@ -588,6 +635,55 @@ void tst_edit_upload::preview_end_to_end()
     // A preview keeps no version file.
     QVERIFY(!QFile::exists(editor->data_folder + QStringLiteral("bwcontent/") + kept.first().file_name
                            + QStringLiteral(".bwef")));
+}
+
+void tst_edit_upload::image_review_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("accepted") << true;
+    QTest::newRow("declined") << false;
+}
+
+void tst_edit_upload::image_review()
+{
+    QFETCH(bool, accept);
+    session s;
+    QVERIFY(start(s, true));
+    bw_edit* editor = s.editor();
+    QVERIFY(editor->check_published_images);
+    // The author answers the review dialog once it is up.
+    QStringList captions;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&]() {
+        auto* checker = editor->findChild<bw_image_checker*>();
+        if (!checker || !checker->isVisible())
+            return;
+        answer.stop();
+        for (QLabel* label : checker->findChildren<QLabel*>())
+            captions << label->text();
+        if (accept)
+            checker->accept();
+        else
+            checker->reject();
+    });
+    answer.start(5);
+    const QString confirm = editor->text(QStringLiteral("publish.preview_confirm"));
+    if (accept)
+    {
+        QVERIFY2(publish(s, 8, [&]() { return s.messages.contains(confirm); }),
+                 qPrintable(s.messages.join(QLatin1Char('\n'))));
+        QCOMPARE(bw_test_server_upload::of(s.server).kept().size(), 1);
+    }
+    else
+    {
+        QVERIFY(publish(s, 8, [&]() { return !answer.isActive(); }));
+        QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 0);
+        QVERIFY(bw_test_server_upload::of(s.server).kept().isEmpty());
+        QVERIFY(s.messages.isEmpty());
+    }
+    QVERIFY(!answer.isActive());
+    // Every screen with a picture or a drag is captioned with its label.
+    QVERIFY2(!captions.filter(QStringLiteral(": 1")).isEmpty(), qPrintable(captions.join(QLatin1Char('|'))));
 }
 
 void tst_edit_upload::failures_data()
