@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -565,9 +566,21 @@ void tst_edit_upload::new_version_end_to_end()
     const QString confirm = editor->text(QStringLiteral("publish.publish_confirm"));
     bw_test_server_upload& uploads = bw_test_server_upload::of(s.server);
     QSignalSpy progress(s.connection.get(), &bw_connect::upload_change);
+    // The build's dialog shows the upload, moved by the connection's progress.
+    QStringList shown_upload;
+    connect(s.connection.get(), &bw_connect::upload_change, this, [&](int part) {
+        QProgressDialog* dialog = editor->build_link.build_progress_dialog;
+        if (!dialog || part != 50)
+            return;
+        auto* cancel = dialog->findChild<QPushButton*>();
+        shown_upload << dialog->labelText() << (cancel ? cancel->text() : QString())
+                     << QStringLiteral("%1/%2").arg(dialog->value()).arg(dialog->maximum());
+    });
     QVERIFY2(publish(s, 9, [&]() { return s.messages.contains(confirm); }),
              qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
     QCOMPARE(user.asked.first(), editor->text(QStringLiteral("publish_check")));
+    QCOMPARE(shown_upload, (QStringList{editor->text(QStringLiteral("publish.build_msg_4")), QStringLiteral(" - "),
+                                        QStringLiteral("50/100")}));
 
     // 100 parts, enciphered with the session keys, joined into one upload.
     QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 100);
