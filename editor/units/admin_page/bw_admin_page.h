@@ -142,6 +142,8 @@ public:
     // The bwids of found rows in range of a global edit: ticked rows when
     // `selected`, else every row; rows without item flags and empty ids skipped.
     QStringList rows_in_range(bool selected) const;
+    // The found-table row showing a bwid; -1 when none.
+    int found_row_of(const QString& bwid) const;
     // A view button for a found row, wired to view_button_slot.
     void set_view_button(int row, const QString& id);
     // An in-cell editor of the found table; remove_all_cell_widgets takes it away

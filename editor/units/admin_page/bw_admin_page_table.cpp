@@ -80,20 +80,18 @@ void bw_admin_page::view_button_slot(QString bwid)
     display_individual(bwid);
 }
 
-namespace
+int bw_admin_page::found_row_of(const QString& bwid) const
 {
-// The found-table row showing a bwid; -1 when none.
-int row_of(const QTableWidget* table, const QString& bwid)
-{
-    for (int row = 0; row < table->rowCount(); ++row)
+    if (!found_table)
+        return -1;
+    for (int row = 0; row < found_table->rowCount(); ++row)
     {
-        const QTableWidgetItem* item = table->item(row, 0);
+        const QTableWidgetItem* item = found_table->item(row, 0);
         if (item && item->text() == bwid)
             return row;
     }
     return -1;
 }
-} // namespace
 
 void bw_admin_page::display_previous_record(bool)
 {
@@ -112,7 +110,7 @@ void bw_admin_page::display_previous_record(bool)
     }
     if (!found_table || found_table->rowCount() < 2)
         return;
-    int row = row_of(found_table, bwid);
+    int row = found_row_of(bwid);
     row = row <= 0 ? found_table->rowCount() - 1 : row - 1;
     if (const QTableWidgetItem* item = found_table->item(row, 0))
         view_button_slot(item->text());
@@ -135,7 +133,7 @@ void bw_admin_page::display_next_record(bool)
     }
     if (!found_table || found_table->rowCount() < 2)
         return;
-    int row = row_of(found_table, bwid);
+    int row = found_row_of(bwid);
     row = row < 0 || row >= found_table->rowCount() - 1 ? 0 : row + 1;
     if (const QTableWidgetItem* item = found_table->item(row, 0))
         view_button_slot(item->text());

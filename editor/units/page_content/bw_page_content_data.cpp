@@ -14,13 +14,6 @@ namespace
 {
 const int max_keys_per_change = 500;
 
-// Keys of pushed changes are element names or dotted paths of them.
-bool plain_key(const QString& key)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
-    return key.size() <= 200 && plain.match(key).hasMatch();
-}
-
 // A key fit for a log line: never a value, and nothing that could forge a line.
 QString loggable(const QString& key)
 {
@@ -66,7 +59,7 @@ QString merged_categories(const bw_tag_record& lender, const bw_tag_record& borr
     const bw_tag_record own(borrower.get_tag(QStringLiteral("bwcats")));
     for (const QString& id : cats.get_tag_list_skip_empty(QStringLiteral("cat_list"), QStringLiteral(",")))
     {
-        if (!plain_key(id))
+        if (!bw_admin_page::plain_key(id))
             continue;
         const QStringList screens =
             own.get_tag_list_skip_empty(id + QStringLiteral(".s_list"), QStringLiteral(","));

@@ -978,13 +978,7 @@ void bw_page_content::display_previous_content(bool)
     const QString bwid = shown_bwid();
     if (!found_table || found_table->rowCount() < 2 || bwid.isEmpty())
         return;
-    int row = -1;
-    for (int r = 0; r < found_table->rowCount() && row < 0; ++r)
-    {
-        const QTableWidgetItem* item = found_table->item(r, 0);
-        if (item && item->text() == bwid)
-            row = r;
-    }
+    int row = found_row_of(bwid);
     row = row <= 0 ? found_table->rowCount() - 1 : row - 1;
     if (const QTableWidgetItem* item = found_table->item(row, 0))
         display_individual(item->text());
@@ -1004,13 +998,7 @@ void bw_page_content::display_next_content(bool)
     const QString bwid = shown_bwid();
     if (!found_table || found_table->rowCount() < 2 || bwid.isEmpty())
         return;
-    int row = -1;
-    for (int r = 0; r < found_table->rowCount() && row < 0; ++r)
-    {
-        const QTableWidgetItem* item = found_table->item(r, 0);
-        if (item && item->text() == bwid)
-            row = r;
-    }
+    int row = found_row_of(bwid);
     row = row < 0 || row >= found_table->rowCount() - 1 ? 0 : row + 1;
     if (const QTableWidgetItem* item = found_table->item(row, 0))
         display_individual(item->text());
