@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -175,6 +176,7 @@ private slots:
 
     void screen_size_data();
     void screen_size();
+    void screen_size_choices();
     void second_run_builds_nothing_twice_data();
     void second_run_builds_nothing_twice();
     void toolbar_and_menus();
@@ -334,6 +336,31 @@ void tst_edit_layout::screen_size()
     QCOMPARE(editor()->preview_holder->opacity(), 1.0);
     QCOMPARE(editor()->edit_view->alignment(), Qt::AlignHCenter | Qt::AlignTop);
     QCOMPARE(bw_sync_fixture::editor_log().contains(QLatin1String("outside 1 to 10000")), logged);
+}
+
+void tst_edit_layout::screen_size_choices()
+{
+    start(content_record(QStringLiteral("screen-1"),
+                         QStringLiteral("<options_and_buttons><screen_size>1024x768</screen_size></options_and_buttons>")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    open();
+    // The combo offers the installed sizes, each entry's data a size text the
+    // layout reads, in the order of the default list the layout indexes.
+    QComboBox* combo = editor()->screen_size.combo_box;
+    QVERIFY(combo);
+    const QStringList sizes = editor()->text(QStringLiteral("screen_size.default_value_list")).split(QLatin1Char(','));
+    QVERIFY(!sizes.contains(QString()));
+    QCOMPARE(combo->count(), sizes.size());
+    const QRegularExpression size_form(QStringLiteral("^[1-9]\\d{0,3}x[1-9]\\d{0,3}$"));
+    for (int i = 0; i < combo->count(); ++i)
+    {
+        QCOMPARE(combo->itemData(i).toString(), sizes.at(i));
+        QVERIFY2(size_form.match(sizes.at(i)).hasMatch(), qPrintable(sizes.at(i)));
+        QVERIFY(!combo->itemText(i).isEmpty());
+    }
+    // The next version's settings show the stored size.
+    editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
+    QCOMPARE(combo->currentData().toString(), QStringLiteral("1024x768"));
 }
 
 void tst_edit_layout::second_run_builds_nothing_twice_data()
