@@ -362,10 +362,19 @@ void bw_object::field_answer_change(QString text)
     const int field_type = static_cast<int>(data.get_tag_int("field_type", 0));
     if (field_type < 0 || field_type > 5)
         return;
-    // Numbers are read as floating point in the C locale, minus sign kept.
+    // Numbers are read as the runner reads them, minus sign kept; one it
+    // cannot read it posts as no answer, and so it counts here.
     field_answer answer;
     answer.text = answer_text;
-    answer.number = answer_text.toDouble(&answer.has_number);
+    if (bw_field_match::is_number_type(field_type))
+    {
+        answer.has_number = bw_field_match::read_number(answer_text, field_type == 5, answer.number);
+        if (!answer.has_number)
+        {
+            answer_index = -1;
+            return;
+        }
+    }
     QList<qint64> marks;
     for (int mark : preview_field_item->entry_marks)
         marks.append(mark);

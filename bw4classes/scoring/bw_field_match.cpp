@@ -1,5 +1,8 @@
 #include "bw_field_match.h"
 
+#include <QRegularExpression>
+
+#include <cmath>
 #include <utility>
 
 namespace
@@ -115,6 +118,27 @@ bool bw_field_match::number_matches(const QString& entry, const field_answer& an
     if (low > high)
         std::swap(low, high);
     return answer.number >= low && answer.number <= high;
+}
+
+bool bw_field_match::read_number(const QString& text, bool real, double& value)
+{
+    QString kept;
+    for (const QChar c : text)
+    {
+        if ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || (real && c == QLatin1Char('.')))
+            kept.append(c);
+    }
+    static const QRegularExpression integer_form(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression real_form(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
+    if (!(real ? real_form : integer_form).match(kept).hasMatch())
+        return false;
+    // The C locale's reading, whatever the user's locale.
+    bool ok = false;
+    const double number = kept.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return false;
+    value = number;
+    return true;
 }
 
 bool bw_field_match::is_number_type(int field_type)

@@ -57,4 +57,10 @@ public:
                                    const field_answer& answer, e_entry_choice choice, qint64 start_mark);
 
     static bool is_number_type(int field_type);
+
+    // A typed number as the runner and the calculation read it: the digits,
+    // the point of a real number and the minus sign are kept, anything else
+    // dropped; false unless what is kept is one number with the sign only in
+    // front (the runner then posts no answer).
+    static bool read_number(const QString& text, bool real, double& value);
 };

@@ -54,17 +54,9 @@ bool bw_exam_calc::match_field(int type, const QList<qint64>& marks, const QStri
     read.text = answer;
     if (bw_field_match::is_number_type(field_type))
     {
-        // Digits (and the point of a real number) are the number; a leading
-        // minus sign is kept so negative accepted answers can match.
-        const QString allowed = type == element_field_real_number ? QStringLiteral("0123456789.-")
-                                                                   : QStringLiteral("0123456789-");
-        QString digits;
-        for (const QChar c : answer)
-        {
-            if (allowed.contains(c))
-                digits.append(c);
-        }
-        read.number = digits.toDouble(&read.has_number);
+        // Read as the runner reads it, sign kept, so a number the runner posts
+        // is the number scored here.
+        read.has_number = bw_field_match::read_number(answer, type == element_field_real_number, read.number);
         if (!read.has_number)
         {
             log(QStringLiteral("A user answer was supposed to be an interger or double, but failed to convert: ") +

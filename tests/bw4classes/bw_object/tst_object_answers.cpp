@@ -140,7 +140,13 @@ void tst_object_answers::matching_data()
     QTest::newRow("places, two") << 5 << places << 0 << "3.50" << 0;
     QTest::newRow("places, one falls to range") << 5 << places << 0 << "3.5" << 1;
     QTest::newRow("range end") << 5 << places << 0 << "4" << 1;
-    QTest::newRow("lone minus") << 5 << places << 0 << "-" << -2;
+    // A number the runner cannot read is posted as no answer.
+    QTest::newRow("lone minus") << 5 << places << 0 << "-" << -1;
+    QTest::newRow("minus behind") << 4 << "-5<q3m>100<b6w>5<q3m>50" << 0 << "5-" << -1;
+    QTest::newRow("two points") << 5 << places << 0 << "3.5.0" << -1;
+    QTest::newRow("letters dropped") << 4 << "10-20<q3m>100" << 0 << "15 apples" << 0;
+    QTest::newRow("integer point dropped") << 4 << "15<q3m>100" << 0 << "1.5" << 0;
+    QTest::newRow("negative integer") << 4 << "-3<q3m>100<b6w>3<q3m>50" << 0 << "-3" << 0;
     QTest::newRow("no places with point") << 5 << "DP0:7<q3m>100" << 0 << "7." << 0;
     QTest::newRow("no places without point") << 5 << "DP0:7<q3m>100" << 0 << "7" << -2;
     QTest::newRow("negative range low") << 5 << "-5--1<q3m>100" << 0 << "-5" << 0;
@@ -177,10 +183,11 @@ void tst_object_answers::matching()
     {
         field_answer read;
         read.text = normalised;
-        read.number = normalised.toDouble(&read.has_number);
+        read.has_number = !bw_field_match::is_number_type(field_type)
+                          || bw_field_match::read_number(normalised, field_type == 5, read.number);
         const field_entry_match taken =
             bw_field_match::match(field_type, texts, marks, read, e_entry_choice::first_then_higher, unmatched);
-        QCOMPARE(taken.matched() ? taken.index : -2, index);
+        QCOMPARE(!read.has_number ? -1 : taken.matched() ? taken.index : -2, index);
     }
 
     screen_fixture screen(options);

@@ -13,6 +13,8 @@ private slots:
     void match();
     void normalise_data();
     void normalise();
+    void read_number_data();
+    void read_number();
 };
 
 namespace
@@ -207,6 +209,42 @@ void tst_bw_field_match::normalise()
     QFETCH(QString, text);
     QFETCH(QString, normalised);
     QCOMPARE(bw_field_match::normalise(text), normalised);
+}
+
+void tst_bw_field_match::read_number_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("real");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+
+    QTest::newRow("integer") << "15" << false << true << 15.0;
+    QTest::newRow("minus sign kept") << "-3" << false << true << -3.0;
+    QTest::newRow("real with minus sign") << "-2.5" << true << true << -2.5;
+    QTest::newRow("point of an integer dropped") << "1.5" << false << true << 15.0;
+    QTest::newRow("letters and blanks dropped") << "about 15 m" << false << true << 15.0;
+    QTest::newRow("comma dropped") << "3,5" << true << true << 35.0;
+    QTest::newRow("plus dropped") << "+4" << false << true << 4.0;
+    QTest::newRow("leading point") << ".5" << true << true << 0.5;
+    QTest::newRow("trailing point") << "5." << true << true << 5.0;
+    QTest::newRow("minus behind") << "5-" << false << false << 0.0;
+    QTest::newRow("two minus signs") << "--5" << false << false << 0.0;
+    QTest::newRow("minus alone") << "-" << true << false << 0.0;
+    QTest::newRow("two points") << "1.2.3" << true << false << 0.0;
+    QTest::newRow("no digit") << "five" << false << false << 0.0;
+    QTest::newRow("beyond a double") << QString(400, QLatin1Char('9')) << false << false << 0.0;
+}
+
+void tst_bw_field_match::read_number()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, real);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    double number = 0;
+    QCOMPARE(bw_field_match::read_number(text, real, number), ok);
+    if (ok)
+        QCOMPARE(number, value);
 }
 
 QTEST_APPLESS_MAIN(tst_bw_field_match)
