@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     field_answer answer;
     answer.text = answer_text;
-    answer.number = answer_text.toDouble(&answer.has_number);
+    answer.has_number = bw_field_match::read_number(answer_text, field_type == 5, answer.number);
     for (e_entry_choice choice : {e_entry_choice::first_then_higher, e_entry_choice::above_score})
     {
         const field_entry_match taken = bw_field_match::match(field_type, texts, marks, answer, choice, -50);
