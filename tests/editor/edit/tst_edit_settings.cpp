@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "bw_ask_user.h"
+#include "bw_exam_calc.h"
 #include "bw_check_box.h"
 #include "bw_edit.h"
 #include "bw_screen_tree.h"
@@ -155,6 +156,7 @@ private slots:
     void beyond_the_table_data();
     void beyond_the_table();
     void round_trip();
+    void agreement();
     void pictures();
 
 private:
@@ -1021,6 +1023,203 @@ void tst_edit_settings::round_trip()
 
     // Showing the confirmed values sent nothing back.
     QVERIFY(page->queue.isEmpty());
+}
+
+// The rules and categories of a record made through the tables as an author
+// makes them hold exactly what the result calculation reads, and the
+// calculation gives for them what was worked out by hand.
+void tst_edit_settings::agreement()
+{
+    const QString folder_path = QStringLiteral(BW_EDIT_DATA "/results/rules_and_categories/");
+    auto read = [&folder_path](const char* name) {
+        bw_tag_record file;
+        file.read_text_file(folder_path + QLatin1String(name));
+        return file;
+    };
+    const bw_tag_record stored = read("content_record.txt");
+    const bw_tag_record screens_info = read("screens_info.txt");
+    const bw_tag_record expected = read("expected.txt");
+    QVERIFY(!stored.is_empty() && !screens_info.is_empty() && !expected.is_empty());
+
+    start(record_with(QStringLiteral("<pass_category><level_1><pass>0</pass><result_description>Not yet</result_description>"
+                                     "</level_1><level_2><pass>1</pass><result_description>Passed</result_description>"
+                                     "</level_2><level_3><pass>1</pass><result_description>Merit</result_description>"
+                                     "</level_3></pass_category>")));
+    auto choose = [this](QTableWidget* table, int row, int column, const QString& entry) {
+        emit table->cellClicked(row, column);
+        auto* box = qobject_cast<QComboBox*>(table->cellWidget(row, column));
+        QVERIFY2(box, qPrintable(entry));
+        const int index = box->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        box->setCurrentIndex(index);
+    };
+    auto number = [](QTableWidget* table, int row, int column, int value) {
+        emit table->cellClicked(row, column);
+        auto* box = qobject_cast<QSpinBox*>(table->cellWidget(row, column));
+        QVERIFY(box);
+        box->setValue(value);
+    };
+    auto save_and_wait = [this](const QString& key, int count) {
+        page->check_for_save(false);
+        QVERIFY2(bw_sync_fixture::wait_for(
+                     [&]() { return editor()->content_record.get_tag_list_skip_empty(key, QStringLiteral(",")).size() == count; },
+                     10000),
+                 qPrintable(key));
+    };
+    const QStringList types = editor()->text(QStringLiteral("category_types")).split(QLatin1Char(','));
+    const QStringList comps = editor()->text(QStringLiteral("rule_comp_symbols")).split(QLatin1Char(','));
+    const QStringList retry = editor()->text(QStringLiteral("rule_try_again_options")).split(QLatin1Char(','));
+
+    // Categories: ticked, named, described, typed and forced.
+    const QStringList cat_ids = stored.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(","));
+    for (int row = 0; row < cat_ids.size(); ++row)
+    {
+        const bw_tag_record cat(stored.get_tag(QStringLiteral("bwcats.") + cat_ids.at(row)));
+        tick(cats(), row, true);
+        cats()->item(row, 1)->setText(cat.get_tag(QStringLiteral("cat_name")));
+        cats()->item(row, 5)->setText(cat.get_tag(QStringLiteral("text")));
+        number(cats(), row, 4, static_cast<int>(cat.get_tag_int(QStringLiteral("force"))));
+        choose(cats(), row, 2, types.value(static_cast<int>(cat.get_tag_int(QStringLiteral("cat_type")))));
+    }
+    save_and_wait(QStringLiteral("bwcats.cat_list"), cat_ids.size());
+    QStringList made_cats = editor()->content_record.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"),
+                                                                             QStringLiteral(","));
+
+    // The screens of each category ticked in the boxes beside the tree.
+    const QStringList screens{QStringLiteral("s-1"), QStringLiteral("s-2"), QStringLiteral("s-3")};
+    for (int c = 0; c < cat_ids.size(); ++c)
+    {
+        const QStringList members = stored.get_tag_list_skip_empty(
+            QStringLiteral("bwcats.") + cat_ids.at(c) + QStringLiteral(".s_list"), QStringLiteral(","));
+        editor()->tree->clearSelection();
+        editor()->tree->setCurrentItem(screen_item(screens.indexOf(members.first())));
+        for (const QString& member : members)
+            screen_item(screens.indexOf(member))->setSelected(true);
+        QTRY_COMPARE(editor()->category_tick_boxes.size(), cat_ids.size());
+        for (const QPointer<bw_check_box>& box : editor()->category_tick_boxes)
+            if (box && box->key == made_cats.at(c))
+                box->click();
+    }
+    page->check_for_save(false);
+
+    // Rules: ticked, then each cell chosen, typed or counted.
+    const QStringList rule_ids = stored.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
+    for (int row = 0; row < rule_ids.size(); ++row)
+        tick(rules(), row, true);
+    for (int row = 0; row < rule_ids.size(); ++row)
+    {
+        const bw_tag_record rule(stored.get_tag(QStringLiteral("pass_rules.") + rule_ids.at(row)));
+        if (rule.get_tag_int(QStringLiteral("rule_type")) == 1)
+            choose(rules(), row, 2, editor()->text(QStringLiteral("rule_score")));
+        const QString cat = rule.get_tag(QStringLiteral("cat"));
+        if (cat != QLatin1String("0"))
+            choose(rules(), row, 4,
+                   stored.get_tag(QStringLiteral("bwcats.") + cat + QStringLiteral(".cat_name")));
+        choose(rules(), row, 5, comps.value(static_cast<int>(rule.get_tag_int(QStringLiteral("comp")))));
+        number(rules(), row, 6, static_cast<int>(rule.get_tag_int(QStringLiteral("num"))));
+        const int level = static_cast<int>(rule.get_tag_int(QStringLiteral("level")));
+        if (level > 0)
+            choose(rules(), row, 7,
+                   editor()->content_record.get_tag(QStringLiteral("pass_category.level_") + QString::number(level)
+                                                    + QStringLiteral(".result_description")));
+        if (!rule.get_tag(QStringLiteral("try_again")).isEmpty())
+            choose(rules(), row, 8, retry.value(static_cast<int>(rule.get_tag_int(QStringLiteral("try_again")))));
+        rules()->item(row, 9)->setText(rule.get_tag(QStringLiteral("text")));
+    }
+    save_and_wait(QStringLiteral("pass_rules.rule_list"), rule_ids.size());
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return page->queue.isEmpty(); }, 10000));
+    QVERIFY(bw_sync_fixture::wait_for(
+        [&]() {
+            return !server_content(QStringLiteral("bwcats.") + made_cats.first() + QStringLiteral(".s_list")).isEmpty()
+                   && !server_content(QStringLiteral("pass_rules.")
+                                      + server_content(QStringLiteral("pass_rules.rule_list")).section(',', 2, 2)
+                                      + QStringLiteral(".try_again"))
+                           .isEmpty();
+        },
+        10000));
+
+    // The server's record, with its ids in the stored file's names, holds the stored fields and values.
+    const bw_tag_record made(server->database().record(content_records, QStringLiteral("c-1")));
+    const QStringList made_rules = made.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
+    made_cats = made.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(","));
+    QCOMPARE(made_rules.size(), rule_ids.size());
+    QCOMPARE(made_cats.size(), cat_ids.size());
+    auto stored_cat = [&](const QString& made_id) {
+        const int i = made_cats.indexOf(made_id);
+        return i < 0 ? made_id : cat_ids.at(i);
+    };
+    for (int i = 0; i < rule_ids.size(); ++i)
+        for (const char* field : {"rule_type", "cat", "comp", "num", "level", "text", "try_again"})
+        {
+            const QString key = QLatin1String(".") + QLatin1String(field);
+            QString value = made.get_tag(QStringLiteral("pass_rules.") + made_rules.at(i) + key);
+            if (QLatin1String(field) == QLatin1String("cat"))
+                value = stored_cat(value);
+            QCOMPARE(value, stored.get_tag(QStringLiteral("pass_rules.") + rule_ids.at(i) + key));
+            // The hand-written screens information carries the same rule.
+            QCOMPARE(screens_info.get_tag(QStringLiteral("pass_rules.") + rule_ids.at(i) + key), value);
+        }
+    qint64 position = 0;
+    const bw_tag_record info_cats(screens_info.get_tag(QStringLiteral("screen_cats")));
+    for (int i = 0; i < cat_ids.size(); ++i)
+    {
+        const QString made_key = QStringLiteral("bwcats.") + made_cats.at(i) + QLatin1Char('.');
+        const QString stored_key = QStringLiteral("bwcats.") + cat_ids.at(i) + QLatin1Char('.');
+        for (const char* field : {"cat_name", "cat_type", "s_list", "force", "text"})
+            QCOMPARE(made.get_tag(made_key + QLatin1String(field)), stored.get_tag(stored_key + QLatin1String(field)));
+        const bw_tag_record info(info_cats.read_tag_at(position, QStringLiteral("cat")));
+        QCOMPARE(info.get_tag(QStringLiteral("cat_id")), cat_ids.at(i));
+        QCOMPARE(info.get_tag(QStringLiteral("cat_name")), made.get_tag(made_key + QStringLiteral("cat_name")));
+        QCOMPARE(info.get_tag(QStringLiteral("cat_text")), made.get_tag(made_key + QStringLiteral("text")));
+        QCOMPARE(info.get_tag(QStringLiteral("cat_type")), made.get_tag(made_key + QStringLiteral("cat_type")));
+        QCOMPARE(info.get_tag(QStringLiteral("cat_force")), made.get_tag(made_key + QStringLiteral("force")));
+        // Screens are numbered in the order of the screen list, from 1.
+        QStringList numbers;
+        for (const QString& id : made.get_tag_list_skip_empty(made_key + QStringLiteral("s_list"), QStringLiteral(",")))
+            numbers << QString::number(screens.indexOf(id) + 1);
+        QCOMPARE(info.get_tag(QStringLiteral("s_list")), numbers.join(QLatin1Char(',')));
+    }
+
+    // The calculation over the same test gives the hand-worked result.
+    auto calculate = [&](const QString& info_text, preview_run_record& run) {
+        run.screens_info.data = info_text;
+        bw_exam_calc picker;
+        picker.select_screens(run);
+        run.content_record.data = QStringLiteral("<name>Exam one</name>");
+        run.run_data = read("run_data.txt");
+        run.user_display_name = QStringLiteral("Ann Lee");
+        run.ruid = QStringLiteral("r-fixed");
+        run.try_again_state = 1;
+        user_record user;
+        user.bwid = QStringLiteral("u-1");
+        bw_exam_calc calc;
+        calc.calculate_result(false, run, user);
+    };
+    preview_run_record run;
+    calculate(screens_info.data, run);
+    for (const char* key : {"total", "max", "min", "percent_str", "percent_int", "pass_level", "pass",
+                            "result_description", "custom_result_note"})
+        QCOMPARE(run.result.get_tag(QLatin1String(key)), expected.get_tag(QLatin1String(key)));
+    qint64 got_at = 0;
+    qint64 expected_at = 0;
+    const bw_tag_record got_cats(run.result.get_tag(QStringLiteral("categories")));
+    const bw_tag_record expected_cats(expected.get_tag(QStringLiteral("categories")));
+    for (int i = 0; i < 3; ++i)
+    {
+        const bw_tag_record got(got_cats.read_tag_at(got_at, QStringLiteral("category")));
+        const bw_tag_record want(expected_cats.read_tag_at(expected_at, QStringLiteral("category")));
+        for (const char* key : {"cat_id", "cat_score", "cat_max", "cat_min", "cat_percent", "cat_percent_int"})
+            QCOMPARE(got.get_tag(QLatin1String(key)), want.get_tag(QLatin1String(key)));
+    }
+    QCOMPARE(QString::number(run.try_again_state), expected.get_tag(QStringLiteral("try_again_state")));
+
+    bw_tag_record without_last(screens_info.data);
+    QStringList shorter = rule_ids;
+    shorter.removeLast();
+    without_last.set_tag(QStringLiteral("c_record.pass_rules.rule_list"), shorter.join(QLatin1Char(',')));
+    preview_run_record second;
+    calculate(without_last.data, second);
+    QCOMPARE(QString::number(second.try_again_state), expected.get_tag(QStringLiteral("try_again_state_without_last_rule")));
 }
 
 void tst_edit_settings::pictures()
