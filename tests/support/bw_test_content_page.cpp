@@ -120,7 +120,10 @@ bool bw_test_content_page::check_for_save(bool ask)
                                                               + QStringLiteral(": ") + page_title,
                                                     editor->text(QStringLiteral("details_have_changed_warning")));
         if (!asked_yes)
+        {
             queue.clear();
+            editor->settings_changes_dropped();
+        }
     }
     if (!queue.isEmpty())
     {

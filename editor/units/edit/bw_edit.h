@@ -255,6 +255,10 @@ public:
     QStringList categories_beyond_table;
     QPointer<QLabel> rules_overflow_label;
     QPointer<QLabel> categories_overflow_label;
+    // Settings changes sent and not yet confirmed, in order, and the item they
+    // belong to: what is sent whole starts from them, so nothing queued is lost.
+    QList<QPair<QString, QString>> unconfirmed_settings;
+    QString unconfirmed_settings_id;
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;
@@ -315,6 +319,8 @@ public:
                               const QString& stored);
     // Shows a confirmed change of the open record's key, already written into content_record.
     void show_confirmed_change(QString key);
+    // The page threw its queue away (the author declined saving): what was sent is no longer the author's.
+    void settings_changes_dropped();
 
     // Tree menu and content report.
     void copy_selected_screens();
@@ -599,4 +605,7 @@ private:
     void refuse_screen_file(const QString& file, const QString& reason);
     bool write_screen_file(const QString& path, const QStringList& records);
     bool read_screen_file(const QString& path, QByteArray& bytes);
+    // The open item's record with the settings changes not yet confirmed applied.
+    bw_tag_record authored_record();
+    void forget_confirmed_setting(const QString& key);
 };

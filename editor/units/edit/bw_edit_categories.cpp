@@ -204,7 +204,8 @@ void bw_edit::update_categories()
     bool enabled = false;
     if (item->item_type == e_tree_item_type::screen)
     {
-        cats = bw_tag_record(content_record.get_tag(QStringLiteral("bwcats")));
+        // Ticks sent and not yet confirmed stay shown.
+        cats = bw_tag_record(authored_record().get_tag(QStringLiteral("bwcats")));
         enabled = !read_only;
     }
     else if (version_entry* entry = find_version(item->value))
@@ -238,8 +239,8 @@ void bw_edit::category_tick_box_slot(QString cat_id, int state)
             if (item->item_type == e_tree_item_type::screen)
                 selected << item->id;
 
-    // 3.
-    const bw_tag_record category(content_record.get_tag(QStringLiteral("bwcats.") + cat_id));
+    // 3. From the list as last sent, so a second tick before the first is confirmed keeps the first.
+    const bw_tag_record category(authored_record().get_tag(QStringLiteral("bwcats.") + cat_id));
     if (category.is_empty())
     {
         bw_tag_record().write_log(e_log_level(1), QStringLiteral("Category discovered to be empty: ") + cat_id,
@@ -373,7 +374,8 @@ void bw_edit::categories_cell_clicked(int row, int column)
             for (int c = 2; c <= 5; ++c)
                 clear_cell(cell(table, row, c));
             updating = was_updating;
-            bw_tag_record cats(content_record.get_tag(QStringLiteral("bwcats")));
+            // Categories added or changed and not yet confirmed stay in what is sent.
+            bw_tag_record cats(authored_record().get_tag(QStringLiteral("bwcats")));
             cats.remove_tag(id);
             send_content_change(QStringLiteral("bwcats"), cats.data);
         }
@@ -457,7 +459,7 @@ void bw_edit::category_text_changed(int row, int column)
     const QString typed = item->text().simplified();
     const QString key = QStringLiteral("bwcats.") + id_cell->text()
                         + (column == 1 ? QStringLiteral(".cat_name") : QStringLiteral(".text"));
-    const QString stored = content_record.get_tag(key);
+    const QString stored = authored_record().get_tag(key);
     if (typed != stored && cell_text_acceptable(table, item, typed, stored))
         send_content_change(key, typed);
 }
@@ -474,6 +476,6 @@ void bw_edit::read_category_order()
     if (updating || user_read_only || !table)
         return;
     const QString list = (ticked_ids_in_shown_order(table) + categories_beyond_table).join(QLatin1Char(','));
-    if (list != content_record.get_tag(QStringLiteral("bwcats.cat_list")))
+    if (list != authored_record().get_tag(QStringLiteral("bwcats.cat_list")))
         send_content_change(QStringLiteral("bwcats.cat_list"), list);
 }

@@ -229,7 +229,8 @@ void bw_edit::results_cell_clicked(int row, int column)
             level_cell->setTextAlignment(Qt::AlignCenter);
             level_cell->setFlags(Qt::NoItemFlags);
             table->setItem(row, 7, level_cell);
-            bw_tag_record rules(content_record.get_tag(QStringLiteral("pass_rules")));
+            // Rules added or changed and not yet confirmed stay in what is sent.
+            bw_tag_record rules(authored_record().get_tag(QStringLiteral("pass_rules")));
             rules.remove_tag(id);
             updating = false;
             send_content_change(QStringLiteral("pass_rules"), rules.data);
@@ -290,11 +291,12 @@ void bw_edit::results_cell_clicked(int row, int column)
     case 4:
     {
         combo->addItem(text(QStringLiteral("rule_all_categories")), entry_data(QStringLiteral("0"), id));
+        const bw_tag_record authored = authored_record();
         const QStringList cats =
-            content_record.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(","));
+            authored.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(","));
         for (const QString& cat : cats)
         {
-            const bw_tag_record category(content_record.get_tag(QStringLiteral("bwcats.") + cat));
+            const bw_tag_record category(authored.get_tag(QStringLiteral("bwcats.") + cat));
             // The results leave type 2 out, so no rule is offered it.
             if (category.get_tag_int(QStringLiteral("cat_type")) != 2)
                 combo->addItem(category.get_tag(QStringLiteral("cat_name")), entry_data(cat, id));
@@ -485,7 +487,7 @@ void bw_edit::rule_text_changed(int row, int column)
         return;
     const QString typed = item->text().simplified();
     const QString key = QStringLiteral("pass_rules.") + id_cell->text() + QStringLiteral(".text");
-    if (cell_text_acceptable(table, item, typed, content_record.get_tag(key)))
+    if (cell_text_acceptable(table, item, typed, authored_record().get_tag(key)))
         send_content_change(key, typed);
 }
 

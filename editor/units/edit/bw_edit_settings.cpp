@@ -39,7 +39,53 @@ void set_enabled(QWidget* widget, bool enabled)
 
 void bw_edit::send_content_change(const QString& key, const QString& value)
 {
+    if (unconfirmed_settings_id != content_id)
+    {
+        unconfirmed_settings.clear();
+        unconfirmed_settings_id = content_id;
+    }
+    unconfirmed_settings.append({key, value});
     emit add_change_to_content_record_queue(content_id, key, value);
+}
+
+bw_tag_record bw_edit::authored_record()
+{
+    if (unconfirmed_settings_id != content_id)
+        unconfirmed_settings.clear();
+    bw_tag_record record(content_record.data);
+    for (const QPair<QString, QString>& change : qAsConst(unconfirmed_settings))
+        record.set_tag(change.first, change.second);
+    // What the record already holds as the author made it was confirmed,
+    // also where the page set the record without showing the change.
+    // A change stays while an earlier kept one holds it, as that one would overwrite it.
+    QList<QPair<QString, QString>> kept;
+    for (const QPair<QString, QString>& change : qAsConst(unconfirmed_settings))
+    {
+        bool held = false;
+        for (const QPair<QString, QString>& earlier : qAsConst(kept))
+            held = held || change.first == earlier.first || change.first.startsWith(earlier.first + QLatin1Char('.'));
+        if (held || record.get_tag(change.first) != content_record.get_tag(change.first))
+            kept.append(change);
+    }
+    unconfirmed_settings = kept;
+    return record;
+}
+
+void bw_edit::settings_changes_dropped()
+{
+    unconfirmed_settings.clear();
+}
+
+// A confirmed element holds whatever was sent of it or inside it before.
+void bw_edit::forget_confirmed_setting(const QString& key)
+{
+    const QString inside = key + QLatin1Char('.');
+    for (int i = unconfirmed_settings.size() - 1; i >= 0; --i)
+    {
+        const QString& sent = unconfirmed_settings.at(i).first;
+        if (sent == key || sent.startsWith(inside))
+            unconfirmed_settings.removeAt(i);
+    }
 }
 
 void bw_edit::display_test_settings()
@@ -205,6 +251,7 @@ void bw_edit::show_screen_selection(const bw_tag_record& record)
 
 void bw_edit::show_confirmed_change(QString key)
 {
+    forget_confirmed_setting(key);
     if (!tree)
         return;
     auto* item = dynamic_cast<bw_tree_item*>(tree->currentItem());

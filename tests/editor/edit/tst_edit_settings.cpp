@@ -156,6 +156,8 @@ private slots:
     void beyond_the_table_data();
     void beyond_the_table();
     void round_trip();
+    void unsaved_changes_kept_data();
+    void unsaved_changes_kept();
     void agreement();
     void pictures();
 
@@ -1025,6 +1027,96 @@ void tst_edit_settings::round_trip()
     QVERIFY(page->queue.isEmpty());
 }
 
+// A row added and changed, then another unticked before any confirmation
+// comes back (in one save, or with the first save still unanswered): the
+// server's record keeps the added row with its change and loses only the
+// unticked one. Two ticks of one category's box likewise keep both screens.
+void tst_edit_settings::unsaved_changes_kept_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("save_between");
+
+    QTest::newRow("rules, one save") << "rules" << false;
+    QTest::newRow("rules, first save unanswered") << "rules" << true;
+    QTest::newRow("categories, one save") << "categories" << false;
+    QTest::newRow("categories, first save unanswered") << "categories" << true;
+    QTest::newRow("tick boxes, first save declined") << "boxes" << false;
+    QTest::newRow("tick boxes, first save unanswered") << "boxes" << true;
+}
+
+void tst_edit_settings::unsaved_changes_kept()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, save_between);
+
+    start(record_with(three_categories + three_rules));
+    if (table == QLatin1String("boxes"))
+    {
+        // k3 holds no screen; the author ticks it for one screen, then for
+        // another. Choosing the other screen asks to save, and this author
+        // says no: without the save between, the first tick is gone.
+        editor()->tree->setCurrentItem(screen_item(0));
+        QTRY_COMPARE(editor()->category_tick_boxes.size(), 3);
+        editor()->category_tick_boxes.at(2)->click();
+        if (save_between)
+            page->check_for_save(false);
+        editor()->tree->setCurrentItem(screen_item(2));
+        QVERIFY(!editor()->category_tick_boxes.at(2)->isChecked());
+        editor()->category_tick_boxes.at(2)->click();
+        page->check_for_save(false);
+        const QString expected = save_between ? QStringLiteral("s-1,s-3") : QStringLiteral("s-3");
+        QVERIFY2(bw_sync_fixture::wait_for([&]() { return server_content("bwcats.k3.s_list") == expected; }, 10000),
+                 qPrintable(server_content("bwcats") + QStringLiteral(" | ") + page->sent.join(" | ")));
+        // Back on the first screen the box shows what the server holds.
+        editor()->tree->setCurrentItem(screen_item(0));
+        QCOMPARE(editor()->category_tick_boxes.at(2)->isChecked(), save_between);
+        return;
+    }
+
+    const bool rules_table = table == QLatin1String("rules");
+    QTableWidget* widget = rules_table ? rules() : cats();
+    const QString element = rules_table ? QStringLiteral("pass_rules") : QStringLiteral("bwcats");
+    const QString list_key = element + (rules_table ? QStringLiteral(".rule_list") : QStringLiteral(".cat_list"));
+    const QString first = rules_table ? QStringLiteral("r1") : QStringLiteral("k1");
+    const QString second = rules_table ? QStringLiteral("r2") : QStringLiteral("k2");
+    const QString third = rules_table ? QStringLiteral("r3") : QStringLiteral("k3");
+
+    tick(widget, 3, true);
+    const QString added = widget->item(3, 0)->text();
+    QString field;
+    QString value;
+    if (rules_table)
+    {
+        emit widget->cellClicked(3, 5);
+        auto* box = qobject_cast<QComboBox*>(widget->cellWidget(3, 5));
+        QVERIFY(box);
+        box->setCurrentIndex(2);
+        field = QStringLiteral(".comp");
+        value = QStringLiteral("2");
+    }
+    else
+    {
+        widget->item(3, 1)->setText(QStringLiteral("Listening"));
+        field = QStringLiteral(".cat_name");
+        value = QStringLiteral("Listening");
+    }
+    if (save_between)
+        page->check_for_save(false);
+    tick(widget, 1, false);
+    page->check_for_save(false);
+
+    const QString expected = QStringList{first, third, added}.join(QLatin1Char(','));
+    QVERIFY2(bw_sync_fixture::wait_for([&]() { return server_content(list_key) == expected; }, 10000),
+             qPrintable(server_content(element) + QStringLiteral(" | ") + page->sent.join(" | ")));
+    QCOMPARE(server_content(element + QLatin1Char('.') + added + field), value);
+    QVERIFY(server_content(element + QLatin1Char('.') + second).isEmpty());
+    QVERIFY(!server_content(element + QLatin1Char('.') + first).isEmpty());
+    // Once confirmed, the table shows the server's rows.
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->content_record.get_tag(list_key), expected, 10000);
+    QCOMPARE(widget->item(2, 0)->text(), added);
+    QVERIFY(editor()->unconfirmed_settings.isEmpty());
+}
+
 // The rules and categories of a record made through the tables as an author
 // makes them hold exactly what the result calculation reads, and the
 // calculation gives for them what was worked out by hand.
@@ -1099,8 +1191,9 @@ void tst_edit_settings::agreement()
         for (const QPointer<bw_check_box>& box : editor()->category_tick_boxes)
             if (box && box->key == made_cats.at(c))
                 box->click();
+        // Saved before the next screen is chosen: moving on asks, and this author answers no.
+        page->check_for_save(false);
     }
-    page->check_for_save(false);
 
     // Rules: ticked, then each cell chosen, typed or counted.
     const QStringList rule_ids = stored.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
@@ -1128,7 +1221,7 @@ void tst_edit_settings::agreement()
     }
     save_and_wait(QStringLiteral("pass_rules.rule_list"), rule_ids.size());
     QVERIFY(bw_sync_fixture::wait_for([&]() { return page->queue.isEmpty(); }, 10000));
-    QVERIFY(bw_sync_fixture::wait_for(
+    QVERIFY2(bw_sync_fixture::wait_for(
         [&]() {
             return !server_content(QStringLiteral("bwcats.") + made_cats.first() + QStringLiteral(".s_list")).isEmpty()
                    && !server_content(QStringLiteral("pass_rules.")
@@ -1136,7 +1229,9 @@ void tst_edit_settings::agreement()
                                       + QStringLiteral(".try_again"))
                            .isEmpty();
         },
-        10000));
+        10000),
+             qPrintable(server_content(QStringLiteral("bwcats")) + QStringLiteral(" | ")
+                        + server_content(QStringLiteral("pass_rules")) + QStringLiteral(" | ") + page->sent.join(" | ")));
 
     // The server's record, with its ids in the stored file's names, holds the stored fields and values.
     const bw_tag_record made(server->database().record(content_records, QStringLiteral("c-1")));
