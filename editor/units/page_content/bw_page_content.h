@@ -175,7 +175,7 @@ public:
     // The three external summaries of a role from the shown record.
     void show_external_summaries(int role);
     // A role's controls from the shown record, enabled unless locked.
-    void show_role_access(int role, bool locked);
+    void show_role_access(int role, bool locked, bool list_locked);
 
     cell_editor_record status_editor;
     cell_editor_record account_editor;

@@ -90,6 +90,8 @@ void bw_page_content::queue_dropped()
 {
     if (!editor)
         return;
+    // The editor's lists start again from the confirmed record.
+    editor->settings_changes_dropped();
     // Row moves made since the tables were filled are undone with the queue.
     if (editor->categories_table && !editor->categories_row_order.isEmpty())
         editor->categories_table->verticalHeader()->restoreState(editor->categories_row_order);

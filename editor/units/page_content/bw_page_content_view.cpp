@@ -531,7 +531,7 @@ void bw_page_content::show_external_summaries(int role)
                                               + v("external_amend_yes_tag") + QStringLiteral(","));
 }
 
-void bw_page_content::show_role_access(int role, bool locked)
+void bw_page_content::show_role_access(int role, bool locked, bool list_locked)
 {
     const QString p = role_prefixes.value(role) + QLatin1Char('.');
     const bw_tag_record& record = content_list.at(current_index).record;
@@ -566,7 +566,7 @@ void bw_page_content::show_role_access(int role, bool locked)
           &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.external_access,
           &r.external_result, &r.external_amend})
         control->set_disabled(locked);
-    lock_choice_list(r.content_box, locked);
+    lock_choice_list(r.content_box, list_locked);
 }
 
 void bw_page_content::view_button_slot(QString id)
@@ -729,8 +729,11 @@ void bw_page_content::display_individual(QString bwid)
     if (user_type != 5 && (entry.c_type == 0 || entry.c_type == 4))
         individual_type.set_disabled(true);
 
+    // The candidate list is locked without a server too: locked once here, since
+    // each lock change of a list of thousands of items costs a walk of the list.
+    const bool settings_locked = locked || !server_connection;
     for (int role = 0; role < 3; ++role)
-        show_role_access(role, access_locked);
+        show_role_access(role, access_locked, access_locked || (role == 0 && settings_locked));
 
     if (editor)
     {
@@ -740,10 +743,7 @@ void bw_page_content::display_individual(QString bwid)
             editor->display_versions_and_screens(record.data);
     }
 
-    const bool settings_locked = locked || !server_connection;
     lock_choice_list(individual_course_content_box, settings_locked);
-    if (settings_locked)
-        lock_choice_list(roles[0].content_box, true);
     QWidget* results_page = tab_widget && tab_widget->count() > 4 ? tab_widget->widget(4) : nullptr;
     if (settings_locked)
     {
