@@ -8,6 +8,7 @@
 
 #include "bw_check_box.h"
 #include "bw_edit.h"
+#include "fuzz_editor_fixture.h"
 #include "bw_screen_tree.h"
 #include "bw_table.h"
 #include "bw_table_widget.h"
@@ -33,53 +34,6 @@ QString screen(int n)
         .arg(n);
 }
 
-struct editor_fixture
-{
-    QTemporaryDir folder;
-    std::unique_ptr<bw_table> table;
-    std::unique_ptr<bw_edit> editor;
-
-    // Screens go as the editor lets them go: disposed, then deleted later.
-    void tear_down()
-    {
-        if (editor)
-        {
-            editor->display_versions_and_screens(QStringLiteral("<bwid>c-0</bwid><c_type>1</c_type>"));
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 20)
-            {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-        }
-        editor.reset();
-    }
-
-    void set_up()
-    {
-        tear_down();
-        table.reset();
-        QDir(folder.path() + QStringLiteral("/content_edit")).removeRecursively();
-        QDir().mkpath(folder.path() + QStringLiteral("/content_edit"));
-        table = std::make_unique<bw_table>(nullptr, folder.path() + QStringLiteral("/content_edit/"), 100,
-                                           QStringLiteral("screen"), encryption_plain, true);
-        for (int n = 1; n <= 3; ++n)
-            table->write_record(screen(n));
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
-        editor = std::make_unique<bw_edit>(nullptr, spec.get_tag(QStringLiteral("content_spec")), QString());
-        editor->set_editable(true);
-        editor->set_up_for_user(5, QStringLiteral("<edit_rs><read_only>0</read_only></edit_rs>"),
-                                QStringLiteral("<colour_1><value>ff0000</value></colour_1>"
-                                               "<colour_2><value>zzzzzz</value></colour_2>"),
-                                table.get(), {QStringLiteral("bw_special_template"), QStringLiteral("c-1")});
-        editor->display_versions_and_screens(
-            QStringLiteral("<bwid>c-1</bwid><name>F</name><c_type>1</c_type><cuid>f</cuid>"
-                           "<screen_list>s-1,s-2,s-3</screen_list>"));
-    }
-};
-
 // No table may fill more rows than it has.
 void check_rows(QTableWidget* table)
 {
@@ -98,11 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A fresh editor per input, taken down before returning: what it leaves
     // to be deleted later needs Qt's own statics, which are gone by the time
     // statics of ours would be destroyed at exit.
-    static editor_fixture fixture;
+    static fuzz_editor_fixture fixture;
     if (size < 1)
         return 0;
     bw_time_scale::set_factor(0.01);
-    fixture.set_up();
+    fixture.set_up(screen, QStringLiteral("s-1,s-2,s-3"),
+                   QStringLiteral("<colour_1><value>ff0000</value></colour_1>"
+                                     "<colour_2><value>zzzzzz</value></colour_2>"));
     bw_edit& editor = *fixture.editor;
     const uint8_t mode = data[0];
     const QString record = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, int(size - 1));
