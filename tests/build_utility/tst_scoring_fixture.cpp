@@ -1,5 +1,5 @@
-// The editor's scoring fixture built by the real bw4build as a preview: the
-// hand-written screens information beside the fixture must be what the build
+// The editor's result fixtures built by the real bw4build as a preview: the
+// hand-written screens information beside each fixture must be what the build
 // writes, and the hand-written run data must line up with the built pages,
 // since the result calculation is checked on those two files alone.
 #include "bw_tag_record.h"
@@ -17,7 +17,12 @@
 
 namespace
 {
-const QString scoring = QStringLiteral(BW_SCORING_DIR);
+const QString editor_data = QStringLiteral(BW_EDIT_DATA);
+// Fixture folders under the editor's test data, each a content record, its
+// screen records in screens/, and the hand-written screens_info.txt and
+// run_data.txt.
+const char* const fixture_folders[] = {"scoring", "results/rules_and_categories"};
+const QString scoring = editor_data + QStringLiteral("/scoring");
 // The fixture brings content and screens only; the rest of a build's input
 // (settings with the results template, texts, visual style) is the
 // every-kind fixture's.
@@ -65,6 +70,33 @@ QStringList element_names(const QString& text)
     return names;
 }
 
+// The scoring fixture names its record content.txt, the others as the server does.
+QString content_file(const QString& folder)
+{
+    const QString plain = folder + QStringLiteral("/content.txt");
+    return QFile::exists(plain) ? plain : folder + QStringLiteral("/content_record.txt");
+}
+
+// A run data file holds one run, or several each in a "run" element.
+QStringList runs_of(const QString& text)
+{
+    const bw_tag_record file(text);
+    QStringList runs;
+    qint64 at = 0;
+    for (QString run = file.read_tag_at(QStringLiteral("run"), at); !run.isEmpty(); run = file.read_tag_at(QStringLiteral("run"), at))
+        runs << run;
+    if (runs.isEmpty())
+        runs << text;
+    return runs;
+}
+
+void add_fixture_rows()
+{
+    QTest::addColumn<QString>("fixture");
+    for (const char* name : fixture_folders)
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
 QSet<QString> placeholders(const QString& text)
 {
     static const QRegularExpression placeholder(QStringLiteral("__[a-z_0-9]+__"));
@@ -82,47 +114,75 @@ class tst_scoring_fixture : public QObject
 
 private slots:
     void initTestCase();
+    void screens_info_as_written_by_hand_data() { add_fixture_rows(); }
     void screens_info_as_written_by_hand();
+    void results_texts_hold_the_elements_data() { add_fixture_rows(); }
     void results_texts_hold_the_elements();
+    void run_data_fits_the_pages_data() { add_fixture_rows(); }
+    void run_data_fits_the_pages();
     void run_data_lines_up_data();
     void run_data_lines_up();
 
 private:
+    // Fetches the built screens information of the row's fixture, or skips a
+    // fixture that has no screen records to build yet.
+    QString built_for(const QString& fixture);
+
     QTemporaryDir folder;
-    QString built;
+    QMap<QString, QString> built;
 };
 
 void tst_scoring_fixture::initTestCase()
 {
     QVERIFY(folder.isValid());
-    const QString base = folder.path() + QLatin1Char('/');
-    QVERIFY(QDir().mkpath(base + QStringLiteral("screens")));
-    QVERIFY(copy_record(scoring + QStringLiteral("/content.txt"), base + QStringLiteral("content_record.txt")));
-    for (const QString& name : QDir(scoring + QStringLiteral("/screens")).entryList(QDir::Files, QDir::Name))
-        QVERIFY(copy_record(scoring + QStringLiteral("/screens/") + name, base + QStringLiteral("screens/") + name));
-    QVERIFY(copy(inputs + QStringLiteral("/database_settings.txt"), base + QStringLiteral("database_settings.txt")));
-    QVERIFY(copy(inputs + QStringLiteral("/specification.txt"), base + QStringLiteral("specification.txt")));
+    int number = 0;
+    for (const char* name : fixture_folders)
+    {
+        const QString fixture = QString::fromLatin1(name);
+        const QString source = editor_data + QLatin1Char('/') + fixture;
+        if (!QDir(source + QStringLiteral("/screens")).exists())
+            continue;
+        const QString base = folder.path() + QLatin1Char('/') + QString::number(number++) + QLatin1Char('/');
+        QVERIFY(QDir().mkpath(base + QStringLiteral("screens")));
+        QVERIFY(copy_record(content_file(source), base + QStringLiteral("content_record.txt")));
+        for (const QString& file : QDir(source + QStringLiteral("/screens")).entryList(QDir::Files, QDir::Name))
+            QVERIFY(copy_record(source + QStringLiteral("/screens/") + file, base + QStringLiteral("screens/") + file));
+        QVERIFY(copy(inputs + QStringLiteral("/database_settings.txt"), base + QStringLiteral("database_settings.txt")));
+        QVERIFY(copy(inputs + QStringLiteral("/specification.txt"), base + QStringLiteral("specification.txt")));
 
-    bw_test_build_host host;
-    host.fixture_folder = folder.path();
-    host.style_folder = inputs + QStringLiteral("/style/");
-    host.publish_type = 5;
-    host.start();
-    QVERIFY(host.wait_for_end(120000));
-    QVERIFY2(host.finished, qPrintable(host.failed_info));
-    const int at = int(host.file_names.indexOf(QStringLiteral("screens_info")));
-    QVERIFY(at >= 0);
-    built = QString::fromUtf8(host.file_data.at(at));
-    QVERIFY(!built.isEmpty());
-    // Kept beside the test for a look when a comparison fails.
-    QFile out(QDir::currentPath() + QStringLiteral("/scoring_screens_info.txt"));
-    if (out.open(QIODevice::WriteOnly))
-        out.write(built.toUtf8());
+        bw_test_build_host host;
+        host.fixture_folder = base;
+        host.style_folder = inputs + QStringLiteral("/style/");
+        host.publish_type = 5;
+        host.start();
+        QVERIFY2(host.wait_for_end(120000), name);
+        QVERIFY2(host.finished, qPrintable(fixture + QLatin1Char(' ') + host.failed_info));
+        const int at = int(host.file_names.indexOf(QStringLiteral("screens_info")));
+        QVERIFY2(at >= 0, name);
+        const QString text = QString::fromUtf8(host.file_data.at(at));
+        QVERIFY2(!text.isEmpty(), name);
+        built.insert(fixture, text);
+        // Kept beside the test for a look when a comparison fails.
+        QFile out(QDir::currentPath() + QLatin1Char('/') + QString(fixture).replace(QLatin1Char('/'), QLatin1Char('_'))
+                  + QStringLiteral("_screens_info.txt"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(text.toUtf8());
+    }
+    QVERIFY(built.contains(QStringLiteral("scoring")));
+}
+
+QString tst_scoring_fixture::built_for(const QString& fixture)
+{
+    return built.value(fixture);
 }
 
 void tst_scoring_fixture::screens_info_as_written_by_hand()
 {
-    const QString hand_text = read(scoring + QStringLiteral("/screens_info.txt"));
+    QFETCH(QString, fixture);
+    const QString built = built_for(fixture);
+    if (built.isEmpty())
+        QSKIP("no screen records to build yet");
+    const QString hand_text = read(editor_data + QLatin1Char('/') + fixture + QStringLiteral("/screens_info.txt"));
     const bw_tag_record hand(hand_text);
     const bw_tag_record build(built);
     const QStringList hand_names = element_names(hand_text);
@@ -146,7 +206,11 @@ void tst_scoring_fixture::screens_info_as_written_by_hand()
 
 void tst_scoring_fixture::results_texts_hold_the_elements()
 {
-    const bw_test_screens_info hand(read(scoring + QStringLiteral("/screens_info.txt")));
+    QFETCH(QString, fixture);
+    const QString built = built_for(fixture);
+    if (built.isEmpty())
+        QSKIP("no screen records to build yet");
+    const bw_test_screens_info hand(read(editor_data + QLatin1Char('/') + fixture + QStringLiteral("/screens_info.txt")));
     const bw_test_screens_info build(built);
     const QStringList hand_texts = hand.results_texts();
     const QStringList built_texts = build.results_texts();
@@ -168,6 +232,42 @@ void tst_scoring_fixture::results_texts_hold_the_elements()
         const QSet<QString> built_placeholders = placeholders(built_texts.at(s));
         for (const QString& placeholder : placeholders(hand_texts.at(s)))
             QVERIFY2(built_placeholders.contains(placeholder), qPrintable(where + QLatin1Char(' ') + placeholder));
+    }
+}
+
+void tst_scoring_fixture::run_data_fits_the_pages()
+{
+    QFETCH(QString, fixture);
+    const QString built = built_for(fixture);
+    if (built.isEmpty())
+        QSKIP("no screen records to build yet");
+    const QString source = editor_data + QLatin1Char('/') + fixture;
+    const bw_test_screens_info info(built);
+    const int pages = int(info.element_types_entries().size());
+    QCOMPARE(bw_tag_record(read(content_file(source))).get_tag_list(QStringLiteral("screen_list"), QStringLiteral(",")).size(),
+             pages);
+    const QStringList runs = runs_of(read(source + QStringLiteral("/run_data.txt")));
+    for (int r = 0; r < runs.size(); ++r)
+    {
+        const bw_tag_record data(runs.at(r));
+        const QString where = QStringLiteral("run %1").arg(r);
+        // As the calculation splits them.
+        const QStringList answers = data.get_tag(QStringLiteral("qalist")).split(QStringLiteral("],["));
+        QVERIFY2(answers.size() == pages, qPrintable(where));
+        QVERIFY2(data.get_tag(QStringLiteral("screen_scores")).split(QLatin1Char(']'), Qt::SkipEmptyParts).size() == pages,
+                 qPrintable(where));
+        QVERIFY2(data.get_tag_list(QStringLiteral("screen_times"), QStringLiteral(",")).size() == pages, qPrintable(where));
+        QVERIFY2(data.get_tag_list(QStringLiteral("screen_confidence"), QStringLiteral(",")).size() == pages,
+                 qPrintable(where));
+        for (int page = 0; page < pages; ++page)
+        {
+            QString own = answers.at(page);
+            own.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+            if (own.isEmpty())
+                continue;
+            const QList<int> types = bw_test_screens_info::element_types(info.element_types_entries().at(page));
+            QVERIFY2(own.split(QLatin1Char(',')).size() == types.size(), qPrintable(where + QStringLiteral(" page %1").arg(page)));
+        }
     }
 }
 
@@ -205,7 +305,7 @@ void tst_scoring_fixture::run_data_lines_up()
 
     const bw_tag_record data(run);
     QCOMPARE(data.get_tag(QStringLiteral("row")), QString::fromUtf8(QTest::currentDataTag()));
-    const bw_test_screens_info info(built);
+    const bw_test_screens_info info(built_for(QStringLiteral("scoring")));
     // The row's screen is the page of its position in the content's screen list.
     const QStringList screen_list = bw_tag_record(read(scoring + QStringLiteral("/content.txt")))
                                         .get_tag_list(QStringLiteral("screen_list"), QStringLiteral(","));
