@@ -277,40 +277,51 @@ void tst_object_media::clean_up_releases_players()
     QFETCH(int, kind);
     QFETCH(bool, take_down);
     const bool audio = kind == bwob_audio;
-    media_object m(options, kind,
-                   audio ? "<local_audio>" + wav + "</local_audio>" : "<local_video>" + avi + "</local_video>");
-    QMetaObject::invokeMethod(&m.object, "play_feedback_audio");
-    QMetaObject::invokeMethod(&m.object, "play_video_or_audio");
-    QPointer<QMediaPlayer> media = audio ? m.object.preview_audio_item->player : m.object.preview_video_item->player;
-    QPointer<QGraphicsVideoItem> output = audio ? nullptr : m.object.preview_video_item->video_output;
+    // On the heap: an object taken down deletes itself later.
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    QPointer<bw_object> object =
+        new bw_object(nullptr, "bw_object-1",
+                      object_text(kind, audio ? "<local_audio>" + wav + "</local_audio>"
+                                              : "<local_video>" + avi + "</local_video>"),
+                      options, &edit_scene, &preview_scene, false);
+    object->display(animation_none, screen_normal);
+    QMetaObject::invokeMethod(object.data(), "play_feedback_audio");
+    QMetaObject::invokeMethod(object.data(), "play_video_or_audio");
+    QPointer<QMediaPlayer> media = audio ? object->preview_audio_item->player : object->preview_video_item->player;
+    QPointer<QGraphicsVideoItem> output = audio ? nullptr : object->preview_video_item->video_output;
     QVERIFY(media);
     QCOMPARE(media->state(), QMediaPlayer::PlayingState);
     QCOMPARE(output.isNull(), audio);
 
     if (take_down)
     {
-        m.object.take_down(false);
-        QTRY_VERIFY(!m.object.preview_item());
+        object->take_down(false);
+        QTRY_VERIFY(!object->preview_item());
     }
     else
     {
-        m.object.release_media();
+        object->release_media();
         QVERIFY(media);
         QCOMPARE(media->state(), QMediaPlayer::StoppedState);
         QVERIFY(media->isMuted());
         if (audio)
-            QVERIFY(!m.object.preview_audio_item->player);
+            QVERIFY(!object->preview_audio_item->player);
         else
         {
             QVERIFY(media->media().isNull());
-            QVERIFY(!m.object.preview_video_item->player);
-            QVERIFY(!m.object.preview_video_item->video_output);
+            QVERIFY(!object->preview_video_item->player);
+            QVERIFY(!object->preview_video_item->video_output);
             // The video item went at once, the player goes later.
             QVERIFY(output.isNull());
         }
     }
     QTRY_VERIFY(media.isNull());
     QVERIFY(output.isNull());
+    if (take_down)
+        QTRY_VERIFY(object.isNull());
+    else
+        delete object;
 }
 
 void tst_object_media::video_plays_only_in_a_visible_item()
