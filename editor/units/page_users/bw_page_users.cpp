@@ -122,6 +122,7 @@ bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_sett
     build_find_tab();
     build_view_tab();
     build_create_tab();
+    connect_create_tab();
     install_cell_editors();
 
     tab_widget->addTab(find_tab, page_spec.get_tag(QStringLiteral("find_users_tab_label")));

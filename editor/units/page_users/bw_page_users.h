@@ -129,6 +129,13 @@ public slots:
     void user_type_edit(int selection);
     void remove_all_cell_widgets() override;
     void update_data(QStringList type_list, QStringList data_list) override;
+    // Create tab.
+    void create_table_cell_move(int new_row, int new_column, int old_row, int old_column);
+    void create_user_type_edit(int selection);
+    void create_import_slot();
+    void create_users_slot();
+    // The server's answer to a creation: the users it did not create come back.
+    void show_new_users_feedback(QString data);
 
 signals:
     void get_live_user_info(QString bwid);
@@ -149,6 +156,8 @@ private:
     void build_view_tab();
     void build_results_area(QGridLayout* grid);
     void build_create_tab();
+    // Wires the create tab's table, buttons and password cells.
+    void connect_create_tab();
     void install_cell_editors();
     void apply_rights();
     void fill_user_type_choices();

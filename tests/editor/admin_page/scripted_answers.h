@@ -15,6 +15,8 @@ public:
     QStringList titles;
     QStringList questions;
     QString file_name;              // the answer to a save-file dialog ("" cancels)
+    QString open_name;              // the answer to an open-file dialog ("" cancels)
+    QStringList open_folders;       // the folder each open-file dialog started in
     int file_dialogs = 0;
     std::function<void()> while_asking;   // runs inside each question, as an event loop would
 
@@ -28,6 +30,11 @@ public:
         if (while_asking)
             while_asking();
         return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    QString open_file_name(QWidget*, QString, QString folder, QString) override
+    {
+        open_folders.append(folder);
+        return open_name;
     }
     QString save_file_name(QWidget*, QString, QString, QString) override
     {
