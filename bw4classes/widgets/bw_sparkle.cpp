@@ -2,23 +2,30 @@
 
 #include "bw_view_button.h"
 
-#include <QSet>
-#include <QTreeWidgetItemIterator>
+#include <QAbstractItemModel>
 
 namespace
 {
 
-// Compares addresses only: an item deleted with its tree is never dereferenced.
-bool tree_holds(QTreeWidget* tree, const QTreeWidgetItem* item)
+// The model index of an item in its tree, found by rows, so the item is only
+// asked about its place while it surely lives.
+QModelIndex index_of(QTreeWidget* tree, QTreeWidgetItem* item)
 {
-    if (tree == nullptr || item == nullptr)
-        return false;
-    for (QTreeWidgetItemIterator it(tree); *it != nullptr; ++it)
+    if (tree == nullptr || item == nullptr || item->treeWidget() != tree)
+        return QModelIndex();
+    QList<int> rows;
+    for (QTreeWidgetItem* at = item; at != nullptr; at = at->parent())
     {
-        if (*it == item)
-            return true;
+        QTreeWidgetItem* parent = at->parent();
+        const int row = parent != nullptr ? parent->indexOfChild(at) : tree->indexOfTopLevelItem(at);
+        if (row < 0)
+            return QModelIndex();
+        rows.prepend(row);
     }
-    return false;
+    QModelIndex index;
+    for (const int row : qAsConst(rows))
+        index = tree->model()->index(row, 0, index);
+    return index;
 }
 
 } // namespace
@@ -41,11 +48,19 @@ void bw_sparkle::start_items(QList<QTreeWidgetItem*> list)
 {
     if (list.isEmpty())
         return;
+    forget_items();
     mode = 1;
     items = list;
-    item_trees.clear();
     for (QTreeWidgetItem* item : list)
-        item_trees.append(item != nullptr ? item->treeWidget() : nullptr);
+    {
+        QTreeWidget* tree = item != nullptr ? item->treeWidget() : nullptr;
+        item_trees.append(tree);
+        item_indexes.append(index_of(tree, item));
+        // A reset deletes every item at once: the run ends with it.
+        if (tree != nullptr && (item_trees.indexOf(tree) == item_trees.size() - 1))
+            tree_watches.append(connect(tree->model(), &QAbstractItemModel::modelAboutToBeReset, this,
+                                        &bw_sparkle::tree_reset));
+    }
     if (timer != nullptr)
         timer->start();
 }
@@ -72,9 +87,43 @@ void bw_sparkle::stop()
         tint_button(i, " ");
     pass = 0;
     position = 0;
+    forget_items();
+    buttons.clear();
+}
+
+void bw_sparkle::tree_reset()
+{
+    // Nothing is tinted back: the items are on their way out.
+    if (timer != nullptr)
+        timer->stop();
+    pass = 0;
+    position = 0;
+    forget_items();
+}
+
+void bw_sparkle::forget_items()
+{
+    for (const QMetaObject::Connection& watch : qAsConst(tree_watches))
+        disconnect(watch);
+    tree_watches.clear();
     items.clear();
     item_trees.clear();
-    buttons.clear();
+    item_indexes.clear();
+}
+
+QTreeWidgetItem* bw_sparkle::item_at(int index) const
+{
+    QTreeWidget* tree = item_trees.value(index);
+    const QPersistentModelIndex at = item_indexes.value(index);
+    if (tree == nullptr || !at.isValid() || at.model() != tree->model())
+        return nullptr;
+    QList<int> rows;
+    for (QModelIndex i = at; i.isValid(); i = i.parent())
+        rows.prepend(i.row());
+    QTreeWidgetItem* item = tree->topLevelItem(rows.value(0, -1));
+    for (int i = 1; item != nullptr && i < rows.size(); ++i)
+        item = item->child(rows.at(i));
+    return item;
 }
 
 void bw_sparkle::timer_slot()
@@ -117,10 +166,8 @@ void bw_sparkle::tint_item(int index, const QColor& colour)
 {
     if (index < 0 || index >= items.size())
         return;
-    QTreeWidgetItem* item = items.at(index);
-    if (!tree_holds(item_trees.value(index), item))
-        return;
-    item->setBackground(0, colour);
+    if (QTreeWidgetItem* item = item_at(index))
+        item->setBackground(0, colour);
 }
 
 void bw_sparkle::tint_button(int index, const QString& style_sheet)

@@ -36,6 +36,7 @@ private slots:
     void stop_restores_and_resets();
     void tree_cleared_mid_run();
     void item_taken_out_of_tree_is_left_alone();
+    void tint_follows_an_item_that_moves();
     void tree_deleted_mid_run();
     void button_deleted_mid_run();
 };
@@ -173,6 +174,10 @@ void tst_sparkle::tree_cleared_mid_run()
     sparkle.start_items(screens);
     tick(sparkle, 7);
     tree.clear(); // deletes every item the sparkle holds
+    // The reset ends the run at once, before a new item can be made where an
+    // old one was.
+    QVERIFY(!sparkle.timer->isActive());
+    QVERIFY(sparkle.items.isEmpty());
     auto* fresh = new QTreeWidgetItem(&tree, {"New version"});
     tick(sparkle, 20);
     QVERIFY(!sparkle.timer->isActive());
@@ -198,6 +203,24 @@ void tst_sparkle::item_taken_out_of_tree_is_left_alone()
     QCOMPARE(background(second), QString("none"));
     QCOMPARE(background(first), QString("#ffffff"));
     delete taken;
+}
+
+void tst_sparkle::tint_follows_an_item_that_moves()
+{
+    QTreeWidget tree;
+    auto* first = new QTreeWidgetItem(&tree, {"1"});
+    bw_sparkle sparkle(nullptr);
+    sparkle.start_items({first});
+    // A row above it and a deleted neighbour: the run still finds its item.
+    auto* above = new QTreeWidgetItem;
+    tree.insertTopLevelItem(0, above);
+    delete new QTreeWidgetItem(&tree, {"gone"});
+    tick(sparkle);
+    QCOMPARE(background(first), QString("#e8e8ff"));
+    QCOMPARE(background(above), QString("none"));
+    tick(sparkle, 3);
+    QCOMPARE(background(first), QString("#ffffff"));
+    QVERIFY(!sparkle.timer->isActive());
 }
 
 void tst_sparkle::tree_deleted_mid_run()
