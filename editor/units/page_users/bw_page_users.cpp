@@ -124,6 +124,7 @@ bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_sett
     build_create_tab();
     connect_create_tab();
     install_cell_editors();
+    connect_individual_fields();
 
     tab_widget->addTab(find_tab, page_spec.get_tag(QStringLiteral("find_users_tab_label")));
     tab_widget->addTab(view_tab, page_spec.get_tag(QStringLiteral("view_user_tab_label")));

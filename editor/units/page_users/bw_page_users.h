@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -119,6 +120,25 @@ public:
     // The view tab's control of a record key; nullptr for none.
     bw_form_control* individual_control(const QString& key);
 
+    // The view tab (showing and editing one user).
+    // The results area of the shown user: its bwid, status label and container.
+    QString results_area_bwid;
+    QPointer<QLabel> results_status_label;
+    QPointer<QWidget> results_container;
+    void apply_individual_display_level() override;
+    void fill_group_options(QString account_id);
+    void fill_linked_content_options(QString account_id, int type);
+    void filter_privilege_options(int type);
+    void clear_results_display();
+    void build_results_list();
+    // The template element of a user type ("" for types without one) and its text.
+    static QString template_name(int type);
+    static QString user_template(const bw_tag_record& record, int type);
+    // The address when it is one plain address, else "".
+    static QString single_address(const QString& text);
+    // The activity reply's entries as history rows ("<tag>..</tag><change_date>..").
+    static QString activity_rows(const QString& ua_data);
+
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
     void find_button_slot(bool clicked);
@@ -136,6 +156,41 @@ public slots:
     void create_users_slot();
     // The server's answer to a creation: the users it did not create come back.
     void show_new_users_feedback(QString data);
+    void data_available_slot(QString type, QString data) override;
+    void display_previous_user(bool clicked);
+    void display_next_user(bool clicked);
+    void show_activity_history_slot();
+    void save_as_template_slot();
+    void email_details_slot();
+    void ic_title_slot(QString text);
+    void ic_first_name_slot(QString text);
+    void ic_middle_name_slot(QString text);
+    void ic_last_name_slot(QString text);
+    void ic_username_slot(QString text);
+    void ic_password_slot(QString text);
+    void ic_email_slot(QString text);
+    void ic_studentno_slot(QString text);
+    void ic_address_slot(QString text);
+    void ic_town_slot(QString text);
+    void ic_county_slot(QString text);
+    void ic_postcode_slot(QString text);
+    void ic_other_line_1_slot(QString text);
+    void ic_other_line_2_slot(QString text);
+    void ic_other_line_3_slot(QString text);
+    void ic_extra_time_slot(int value);
+    void ic_user_type_slot(int value);
+    void ic_status_slot(int value);
+    void ic_account_id_slot(int value);
+    void ic_gender_slot(int value);
+    void ic_other_menu_1_slot(int value);
+    void ic_other_menu_2_slot(int value);
+    void ic_dob_slot(QDate date);
+    void ic_regdate_slot(QDate date);
+    void ic_email_to_slot(int row, int column);
+    void ic_user_groups_slot(int row, int column);
+    void ic_linked_content_slot(int row, int column);
+    void ic_privileges_slot(int row, int column);
+    void ic_result_date_slot(QDate date);
 
 signals:
     void get_live_user_info(QString bwid);
@@ -147,6 +202,7 @@ protected:
     void sending_changes() override;
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
+    void display_individual(QString bwid) override;
 
 private:
     // Builds one labelled control from its definition and places it.
@@ -171,6 +227,16 @@ private:
     void apply_pushed_user(const bw_tag_record& change);
     void set_save_buttons_enabled(bool enabled);
     void show_heading();
+    // Connects the view tab's fields to their slots (construction).
+    void connect_individual_fields();
+    // Field locks of the shown user under the logged-on user's rights.
+    void apply_field_locks(bool locked);
+    // False, with a message, for a typed text that may not go into a command.
+    bool free_text_ok(const QString& text);
+    void record_text(const QString& key, const QString& text);
+    void record_combo(const QString& key, const bw_form_control* control, int value);
+    QString ticked_list(const QString& key, const QString& item);
+    void step_user(int step);
 
     // Title placeholders are replaced in a working copy, never in the section itself.
     QString page_text_original;
