@@ -7,6 +7,7 @@
 #include "bw_test_server_screens.h"
 #include "bw_test_server_content_view.h"
 #include "bw_test_server_users.h"
+#include "bw_test_server_users_view.h"
 #include "bw_test_server_upload.h"
 #include "bw_test_server_reports.h"
 
@@ -768,6 +769,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_users::of(*this).answer(r);
     if (bw_test_server_reports::handles(cmd))
         return bw_test_server_reports::of(*this).answer(r);
+    if (bw_test_server_users_view::handles(cmd))
+        return bw_test_server_users_view::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 

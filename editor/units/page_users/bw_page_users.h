@@ -227,6 +227,8 @@ private:
     void apply_pushed_user(const bw_tag_record& change);
     void set_save_buttons_enabled(bool enabled);
     void show_heading();
+    // Writes a record key's stored value into its view-tab control (the password as a mask).
+    void show_individual_value(const QString& key);
     // Connects the view tab's fields to their slots (construction).
     void connect_individual_fields();
     // Field locks of the shown user under the logged-on user's rights.

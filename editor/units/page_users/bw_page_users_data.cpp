@@ -80,9 +80,7 @@ void bw_page_users::apply_pushed_user(const bw_tag_record& change)
         auto set_shown = [this, shown, &key]() {
             if (!shown)
                 return;
-            if (bw_form_control* control = individual_control(key))
-                control->set_value(QString(), key == QLatin1String("password") ? QStringLiteral("*****")
-                                                                               : shown_record.get_tag(key));
+            show_individual_value(key);
         };
         if (key == QLatin1String("user_type"))
         {
@@ -151,10 +149,7 @@ void bw_page_users::apply_pushed_user(const bw_tag_record& change)
         else if (key.contains(QLatin1String("edit_rs")))
         {
             if (shown)
-            {
-                if (bw_form_control* control = individual_control(QStringLiteral("edit_rs")))
-                    control->set_value(QString(), shown_record.get_tag(QStringLiteral("edit_rs")));
-            }
+                show_individual_value(QStringLiteral("edit_rs"));
         }
         else if (key == QLatin1String("email_results_to") || plain_fields.contains(key))
             set_shown();

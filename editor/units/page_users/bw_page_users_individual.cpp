@@ -199,23 +199,7 @@ void bw_page_users::display_individual(QString bwid)
 
     show_heading();
     for (const QString& key : shown_keys)
-    {
-        bw_form_control* control = individual_control(key);
-        if (!control)
-            continue;
-        if (key == QLatin1String("password"))
-            control->set_value(QString(), password_mask);
-        else if (key == QLatin1String("user_groups"))
-            control->set_value(QString(), shown_record.get_tag(key), QStringLiteral("g"));
-        else if (key == QLatin1String("linked_content"))
-            control->set_value(QString(), shown_record.get_tag(key), QStringLiteral("c"));
-        else if (key == QLatin1String("edit_rs"))
-            control->set_value(QString(), shown_record.get_tag(key), QStringLiteral("check_for_tags"));
-        else if (key == QLatin1String("email_results_to"))
-            control->set_value(QString(), shown_record.get_tag(key), QStringLiteral("e"), 10);
-        else
-            control->set_value(QString(), shown_record.get_tag(key));
-    }
+        show_individual_value(key);
     apply_field_locks(locked);
     apply_individual_display_level();
 
@@ -245,6 +229,26 @@ void bw_page_users::display_individual(QString bwid)
                                            + QStringLiteral("</bwid>"),
                                        20000);
     filling = false;
+}
+
+void bw_page_users::show_individual_value(const QString& key)
+{
+    bw_form_control* control = individual_control(key);
+    if (!control)
+        return;
+    const QString value = shown_record.get_tag(key);
+    if (key == QLatin1String("password"))
+        control->set_value(QString(), password_mask);
+    else if (key == QLatin1String("user_groups"))
+        control->set_value(QString(), value, QStringLiteral("g"));
+    else if (key == QLatin1String("linked_content"))
+        control->set_value(QString(), value, QStringLiteral("c"));
+    else if (key == QLatin1String("edit_rs"))
+        control->set_value(QString(), value, QStringLiteral("check_for_tags"));
+    else if (key == QLatin1String("email_results_to"))
+        control->set_value(QString(), value, QStringLiteral("e"), 10);
+    else
+        control->set_value(QString(), value);
 }
 
 void bw_page_users::apply_field_locks(bool locked)

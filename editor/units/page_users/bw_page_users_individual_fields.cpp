@@ -36,9 +36,8 @@ bool bw_page_users::free_text_ok(const QString& text)
 
 void bw_page_users::record_text(const QString& key, const QString& text)
 {
-    if (!free_text_ok(text))
-        return;
-    record_individual_change(key, text);
+    // A refused text keeps the stored value: what was queued before it goes too.
+    record_individual_change(key, free_text_ok(text) ? text : shown_value(key));
 }
 
 void bw_page_users::ic_title_slot(QString text)
@@ -269,7 +268,10 @@ void bw_page_users::ic_email_to_slot(int, int)
         if (!cell || cell->text().isEmpty())
             continue;
         if (!free_text_ok(cell->text()))
+        {
+            record_individual_change(QStringLiteral("email_results_to"), shown_value(QStringLiteral("email_results_to")));
             return;
+        }
         value += QStringLiteral("<e>") + cell->text() + QStringLiteral("</e>");
     }
     record_individual_change(QStringLiteral("email_results_to"), value);
