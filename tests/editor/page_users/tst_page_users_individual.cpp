@@ -1,17 +1,14 @@
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
-#include <memory>
 
 #include "../admin_page/scripted_answers.h"
 #include "bw_page_users.h"
-#include "bw_table.h"
 #include "bw_tag_record.h"
+#include "users_page_logon.h"
 
 // The users page's view tab over local tables: showing a user, locks, choice
 // refills, field slots, templates, histories and e-mailing details.
@@ -19,50 +16,15 @@ class tst_page_users_individual : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir folder;
-    std::unique_ptr<bw_table> users;
-    std::unique_ptr<bw_table> accounts;
-    std::unique_ptr<bw_table> groups;
-    std::unique_ptr<bw_table> content;
-    int tables_made = 0;
+    users_page_logon logon;
 
-    static QString page_text()
-    {
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
-        return spec.get_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>Editor</application_title>");
-    }
-
-    static QString settings()
-    {
-        return QStringLiteral("<user_title>Candidate</user_title><tutor_title>Tutor</tutor_title>"
-                              "<learning_manager_title>Manager</learning_manager_title>"
-                              "<database_manager_title>Administrator</database_manager_title>"
-                              "<super_user_title>Owner</super_user_title>"
-                              "<date_format_long_no_day>yyyy-MM-dd</date_format_long_no_day>");
-    }
+    static QString page_text() { return users_page_logon::page_text(); }
 
     static QString user(const QString& bwid, int type, const QString& account, const QString& extra = QString())
     {
-        return QStringLiteral("<bwid>%1</bwid><user_type>%2</user_type><status>1</status><first_name>F%1</first_name>"
-                              "<last_name>L%1</last_name><username>name%1</username><password>secretword</password>"
-                              "<account_id>%3</account_id>")
-                   .arg(bwid)
-                   .arg(type)
-                   .arg(account)
-               + extra;
-    }
-
-    bw_table* make(std::unique_ptr<bw_table>& table, const QString& name, const QStringList& records)
-    {
-        const QString path = folder.path() + QLatin1Char('/') + name + QString::number(++tables_made);
-        QDir().mkpath(path);
-        table = std::make_unique<bw_table>(nullptr, path + QLatin1Char('/'), 100, name.left(2), encryption_plain, false);
-        table->begin_batch();
-        for (const QString& record : records)
-            table->write_record(record);
-        table->end_batch();
-        return table.get();
+        return users_page_logon::user(bwid, type, QStringLiteral("F") + bwid, QStringLiteral("L") + bwid,
+                                      QStringLiteral("name") + bwid,
+                                      QStringLiteral("<account_id>") + account + QStringLiteral("</account_id>") + extra);
     }
 
     // u-1 is the logged-on user; u-2, u-3 candidates of ac-1; u-4 a tutor of
@@ -70,34 +32,29 @@ class tst_page_users_individual : public QObject
     // u-8 a candidate whose username is an address.
     void log_on(bw_page_users& page, int type, const QString& rights = QString())
     {
-        make(users, QStringLiteral("users"),
-             {user("u-1", type, "ac-1"),
-              user("u-2", 1, "ac-1",
-                   "<user_groups><g>ug-1</g></user_groups><extra_time>15</extra_time>"
-                   "<edit_rs><can_verify>1</can_verify></edit_rs><email_results_to><e>t@x.org</e></email_results_to>"
-                   "<user_email_address>bryn@example.org</user_email_address>"),
-              user("u-3", 1, "ac-1"), user("u-4", 2, "ac-1", "<linked_content><c>c-2</c></linked_content>"),
-              user("u-5", 1, "ac-2"), user("u-6", 4, "ac-1"), user("u-7", 5, "ac-1"),
-              QStringLiteral("<bwid>u-8</bwid><user_type>1</user_type><username>cai@example.org</username>"
-                             "<user_email_address>cai@example</user_email_address><account_id>ac-1</account_id>")});
-        make(accounts, QStringLiteral("accounts"),
-             {QStringLiteral("<bwid>ac-1</bwid><name>Alpha</name>"), QStringLiteral("<bwid>ac-2</bwid><name>Beta</name>")});
-        make(groups, QStringLiteral("groups"),
-             {QStringLiteral("<bwid>ug-1</bwid><name>One</name><account_id><a>ac-1</a></account_id>"),
-              QStringLiteral("<bwid>ug-2</bwid><name>Two</name><account_id><a>ac-2</a></account_id>"),
-              QStringLiteral("<bwid>ug-3</bwid><name>Every</name><account_id><a>any_account</a></account_id>"),
-              QStringLiteral("<bwid>ug-4</bwid><name>Near</name><account_id><a>ac-12</a></account_id>")});
-        make(content, QStringLiteral("content"),
-             {QStringLiteral("<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><account_id><a>ac-1</a></account_id>"
-                             "<candidate_access><available>see_individual_membership</available></candidate_access>"),
-              QStringLiteral("<bwid>c-2</bwid><name>Exam two</name><c_type>1</c_type><account_id><a>any_account</a></account_id>"
-                             "<tutor_access><available>see_individual_membership</available></tutor_access>"),
-              QStringLiteral("<bwid>c-3</bwid><name>Exam three</name><c_type>1</c_type><account_id><a>ac-2</a></account_id>"
-                             "<candidate_access><available>see_individual_membership</available></candidate_access>")});
-        page.set_up_for_user(settings(), type,
-                             QStringLiteral("<bwid>u-1</bwid><account_id>ac-1</account_id><edit_rs>") + rights
-                                 + QStringLiteral("</edit_rs>"),
-                             users.get(), accounts.get(), groups.get(), content.get());
+        logon.group_records = QStringList{
+            QStringLiteral("<bwid>ug-1</bwid><name>One</name><account_id><a>ac-1</a></account_id>"),
+            QStringLiteral("<bwid>ug-2</bwid><name>Two</name><account_id><a>ac-2</a></account_id>"),
+            QStringLiteral("<bwid>ug-3</bwid><name>Every</name><account_id><a>any_account</a></account_id>"),
+            QStringLiteral("<bwid>ug-4</bwid><name>Near</name><account_id><a>ac-12</a></account_id>")};
+        logon.content_records = QStringList{
+            QStringLiteral("<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><account_id><a>ac-1</a></account_id>"
+                           "<candidate_access><available>see_individual_membership</available></candidate_access>"),
+            QStringLiteral("<bwid>c-2</bwid><name>Exam two</name><c_type>1</c_type><account_id><a>any_account</a></account_id>"
+                           "<tutor_access><available>see_individual_membership</available></tutor_access>"),
+            QStringLiteral("<bwid>c-3</bwid><name>Exam three</name><c_type>1</c_type><account_id><a>ac-2</a></account_id>"
+                           "<candidate_access><available>see_individual_membership</available></candidate_access>")};
+        logon.log_on(page, type,
+                     {user("u-1", type, "ac-1"),
+                      user("u-2", 1, "ac-1",
+                           "<user_groups><g>ug-1</g></user_groups><extra_time>15</extra_time>"
+                           "<edit_rs><can_verify>1</can_verify></edit_rs><email_results_to><e>t@x.org</e></email_results_to>"
+                           "<user_email_address>bryn@example.org</user_email_address>"),
+                      user("u-3", 1, "ac-1"), user("u-4", 2, "ac-1", "<linked_content><c>c-2</c></linked_content>"),
+                      user("u-5", 1, "ac-2"), user("u-6", 4, "ac-1"), user("u-7", 5, "ac-1"),
+                      QStringLiteral("<bwid>u-8</bwid><user_type>1</user_type><username>cai@example.org</username>"
+                                     "<user_email_address>cai@example</user_email_address><account_id>ac-1</account_id>")},
+                     QStringLiteral("<date_format_long_no_day>yyyy-MM-dd</date_format_long_no_day>"), rights);
     }
 
     static QStringList list_ids(bw_page_users& page, const QString& key)

@@ -74,14 +74,18 @@ public:
                                "<candidate_access><available>see_all</available></candidate_access>")};
     }
 
+    // The groups and content the next log-on lists.
+    QStringList group_records = default_groups();
+    QStringList content_records = default_content();
+
     // The logged-on user is u-1 of account ac-1 with the given rights.
     void log_on(bw_page_users& page, int type, const QStringList& user_records, const QString& settings = QString(),
                 const QString& rights = QString(), const QStringList& account_records = default_accounts())
     {
         make(users, QStringLiteral("users"), user_records);
         make(accounts, QStringLiteral("accounts"), account_records);
-        make(groups, QStringLiteral("groups"), default_groups());
-        make(content, QStringLiteral("content"), default_content());
+        make(groups, QStringLiteral("groups"), group_records);
+        make(content, QStringLiteral("content"), content_records);
         page.set_up_for_user(type_titles() + settings, type,
                              QStringLiteral("<bwid>u-1</bwid><account_id>ac-1</account_id><edit_rs>") + rights
                                  + QStringLiteral("</edit_rs>"),
