@@ -6,6 +6,7 @@
 #include "bw_test_server_edit.h"
 #include "bw_test_server_screens.h"
 #include "bw_test_server_content_view.h"
+#include "bw_test_server_live.h"
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
 #include "bw_test_server_upload.h"
@@ -756,6 +757,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
     if (cmd == QLatin1String("missing_sync_data"))
         return answer_missing(r);
     if (auto reply = content_cmds.answer(*this, r))
+        return *reply;
+    if (auto reply = bw_test_server_live::answer_for(*this, r))
         return *reply;
     if (cmd == QLatin1String("send_status_info"))
         return bw_test_reply::message(QStringLiteral("<cmd>status_information</cmd>") + sync_settings.status_information);
