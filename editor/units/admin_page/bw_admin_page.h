@@ -210,10 +210,20 @@ protected:
     // The shown record's bwid and stored value of a key.
     virtual QString shown_bwid() const;
     virtual QString shown_value(const QString& key) const;
-    // Records a global-edit action for the bwids; returns the changes queued.
+    // Records a global-edit action for the bwids; returns the changes queued,
+    // or -1 to end the edit without a message.
     virtual int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids);
     // An action that changes no records (an export); true when it was one.
     virtual bool global_edit_other(const QString& action, bool selected);
+    // Warnings a global edit collects, put before its final message.
+    QString global_edit_notes;
+    // The found rows (ticked rows only when selected) as tab-separated lines
+    // of the columns, under the header line and a blank line; "" for no row.
+    QString found_list_text(bool selected, const QList<int>& columns, const QString& header) const;
+    // Asks for a file with the page's "export_list" texts and writes the text
+    // whole or not at all; false when the chosen file (named in `file`) could
+    // not be written.
+    bool save_export(const QString& text, QString& file);
 
     // True between the start and the end of check_for_save (its question may
     // run an event loop).

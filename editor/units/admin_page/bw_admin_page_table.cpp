@@ -2,6 +2,7 @@
 // previous and next, in-cell editors and the global-edit row.
 #include "bw_admin_page.h"
 
+#include "bw_ask_user.h"
 #include "bw_view_button.h"
 
 void bw_admin_page::set_view_button(int row, const QString& id)
@@ -204,16 +205,59 @@ void bw_admin_page::global_edit_button_slot(bool)
         const bw_form_control& control = global_edit_values.at(global_edit_value_of.value(action));
         if (control.combo_box)
             value = control.combo_box->currentData().toString();
+        else if (control.spin_box)
+            value = QString::number(control.spin_box->value());
+        else if (control.check_box)
+            value = control.check_box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         if (value.isEmpty())
             return;
     }
+    global_edit_notes.clear();
     const int changed = global_edit_apply(action, value, bwids);
+    if (changed < 0)
+        return;
     if (changed == 0)
     {
-        emit msg_display(page_spec.get_tag(frame.none_affected_key));
+        emit msg_display(global_edit_notes + page_spec.get_tag(frame.none_affected_key));
         return;
     }
     emit msg_display(QString());
     if (ask_question(QString::number(changed) + QLatin1Char(' ') + page_spec.get_tag(frame.save_question_key)))
         check_for_save(false);
+    if (!global_edit_notes.isEmpty())
+        emit msg_display(global_edit_notes);
+}
+
+QString bw_admin_page::found_list_text(bool selected, const QList<int>& columns, const QString& header) const
+{
+    QString text;
+    if (!found_table)
+        return text;
+    for (int row = 0; row < found_table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* tick = found_table->item(row, 1);
+        if (selected && (!tick || tick->checkState() != Qt::Checked))
+            continue;
+        QStringList fields;
+        for (int column : columns)
+        {
+            const QTableWidgetItem* item = found_table->item(row, column);
+            fields.append(item ? item->text() : QString());
+        }
+        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    if (!text.isEmpty())
+        text.prepend(header + QStringLiteral("\n\n"));
+    return text;
+}
+
+bool bw_admin_page::save_export(const QString& text, QString& file)
+{
+    file = bw_ask_user::current().save_file_name(
+        this, page_spec.get_tag(QStringLiteral("export_list.save_as_title")),
+        bw_tag_record::folder_path(1) + page_spec.get_tag(QStringLiteral("export_list.default_name")),
+        page_spec.get_tag(QStringLiteral("export_list.filter")));
+    if (file.isEmpty())
+        return true;
+    return bw_tag_record::write_file_atomically(file, text.toUtf8());
 }

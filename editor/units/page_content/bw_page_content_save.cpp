@@ -279,32 +279,12 @@ bool bw_page_content::global_edit_other(const QString& action, bool selected)
 
 void bw_page_content::export_found_list(bool selected)
 {
-    if (!found_table)
-        return;
-    QString text;
-    for (int row = 0; row < found_table->rowCount(); ++row)
-    {
-        const QTableWidgetItem* tick = found_table->item(row, 1);
-        if (selected && (!tick || tick->checkState() != Qt::Checked))
-            continue;
-        QStringList fields;
-        for (int column = 2; column <= 5; ++column)
-        {
-            const QTableWidgetItem* item = found_table->item(row, column);
-            fields.append(item ? item->text() : QString());
-        }
-        text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
-    }
+    const QString text =
+        found_list_text(selected, {2, 3, 4, 5}, QStringLiteral("Name\tType\tStatus\tOrganization"));
     if (text.isEmpty())
         return;
-    text.prepend(QStringLiteral("Name\tType\tStatus\tOrganization\n\n"));
-    const QString file = bw_ask_user::current().save_file_name(
-        this, page_spec.get_tag(QStringLiteral("export_list.save_as_title")),
-        bw_tag_record::folder_path(1) + page_spec.get_tag(QStringLiteral("export_list.default_name")),
-        page_spec.get_tag(QStringLiteral("export_list.filter")));
-    if (file.isEmpty())
-        return;
-    if (!bw_tag_record::write_file_atomically(file, text.toUtf8()))
+    QString file;
+    if (!save_export(text, file))
         emit msg_display(page_spec.get_tag(QStringLiteral("export_list.write_failed_warning")) + QLatin1Char(' ')
                          + file);
 }

@@ -212,12 +212,15 @@ void bw_page_users::build_find_tab()
         place_labelled_control(combo, grid, QStringLiteral("global_edit_linked_content_empty"), 6, 4, 2);
     place_plain(global_edit_change_button, 6, 2);
 
-    // The user-group combo belongs to the row itself; the others show by action.
-    global_edit_values = {global_edit_extra_time, global_edit_yes_no, global_edit_account,
-                          global_edit_status,     global_edit_user_type, global_edit_linked_content};
-    global_edit_value_of = {{QStringLiteral("set_extra_time"), 0},  {QStringLiteral("set_yes_no"), 1},
-                            {QStringLiteral("set_account"), 2},     {QStringLiteral("set_status"), 3},
-                            {QStringLiteral("set_user_type"), 4},   {QStringLiteral("set_linked_content"), 5}};
+    // One value control shows for each action; the flag actions share the check box.
+    global_edit_values = {global_edit_user_groups, global_edit_extra_time, global_edit_yes_no, global_edit_account,
+                          global_edit_status,      global_edit_user_type,  global_edit_linked_content};
+    global_edit_value_of = {{QStringLiteral("add_to_usergroup"), 0},    {QStringLiteral("remove_from_usergroup"), 0},
+                            {QStringLiteral("set_extra_time"), 1},      {QStringLiteral("set_account"), 3},
+                            {QStringLiteral("set_status"), 4},          {QStringLiteral("set_user_type"), 5},
+                            {QStringLiteral("add_linked_content"), 6},  {QStringLiteral("remove_linked_content"), 6}};
+    for (const QString& action : global_edit_flag_actions())
+        global_edit_value_of.insert(action, 2);
 
     find_bottom_row->addStretch(5);
     find_bottom_row->addWidget(save_button);
@@ -361,10 +364,6 @@ void bw_page_users::show_find_controls(int level)
         else
             control.first->hide_and_disable();
     }
-    if (level >= frame.top_find_level)
-        global_edit_user_groups.show_and_enable();
-    else
-        global_edit_user_groups.hide_and_disable();
     if (!found_table)
         return;
     const bool type_hidden = level <= 0;

@@ -136,6 +136,9 @@ public:
     static QString user_template(const bw_tag_record& record, int type);
     // The address when it is one plain address, else "".
     static QString single_address(const QString& text);
+    // A user's block of the "email_user_details" command, to the address or
+    // else the username when either is one plain address; "" when neither is.
+    static QString email_details_block(const bw_tag_record& user);
     // The activity reply's entries as history rows ("<tag>..</tag><change_date>..").
     static QString activity_rows(const QString& ua_data);
 
@@ -191,6 +194,8 @@ public slots:
     void ic_linked_content_slot(int row, int column);
     void ic_privileges_slot(int row, int column);
     void ic_result_date_slot(QDate date);
+    // Global edit: the actions that set one right, each shown with the flag box.
+    static QStringList global_edit_flag_actions();
 
 signals:
     void get_live_user_info(QString bwid);
@@ -203,6 +208,8 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     void display_individual(QString bwid) override;
+    int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
+    bool global_edit_other(const QString& action, bool selected) override;
 
 private:
     // Builds one labelled control from its definition and places it.
@@ -214,6 +221,8 @@ private:
     void build_create_tab();
     // Wires the create tab's table, buttons and password cells.
     void connect_create_tab();
+    void email_found_users(const QStringList& bwids);
+    void export_found_users(bool selected);
     void install_cell_editors();
     void apply_rights();
     void fill_user_type_choices();

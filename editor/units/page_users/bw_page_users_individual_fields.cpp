@@ -307,24 +307,14 @@ void bw_page_users::email_details_slot()
         emit msg_display(page_spec.get_tag(QStringLiteral("no_selected_user_warning")));
         return;
     }
-    const QString username = shown_record.get_tag(QStringLiteral("username"));
-    QString address = single_address(shown_record.get_tag(QStringLiteral("user_email_address")));
-    if (address.isEmpty())
-        address = single_address(username);
-    if (address.isEmpty())
+    const QString block = email_details_block(shown_record);
+    if (block.isEmpty())
     {
         emit msg_display(page_spec.get_tag(QStringLiteral("individual_email_fail")));
         return;
     }
     if (!ask_question(page_spec.get_tag(QStringLiteral("individual_email_check"))))
         return;
-    emit call_to_connection_signal(
-        QStringLiteral("<cmd>email_user_details</cmd><user><user_email_address>") + address
-            + QStringLiteral("</user_email_address><username>") + username + QStringLiteral("</username><password>")
-            + shown_record.get_tag(QStringLiteral("password")) + QStringLiteral("</password><last_name>")
-            + shown_record.get_tag(QStringLiteral("last_name")) + QStringLiteral("</last_name><first_name>")
-            + shown_record.get_tag(QStringLiteral("first_name")) + QStringLiteral("</first_name><user_type>")
-            + shown_record.get_tag(QStringLiteral("user_type")) + QStringLiteral("</user_type></user>"),
-        20000);
+    emit call_to_connection_signal(QStringLiteral("<cmd>email_user_details</cmd>") + block, 20000);
     emit msg_display(page_spec.get_tag(QStringLiteral("individual_email_success")));
 }
