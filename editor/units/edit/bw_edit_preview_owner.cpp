@@ -2,6 +2,10 @@
 
 #include "bw_edit.h"
 
+#include <QPointer>
+
+#include "connection_handler.h"
+
 bw_edit_preview_owner::bw_edit_preview_owner(bw_edit& edit_in) : edit(edit_in)
 {
 }
@@ -38,5 +42,12 @@ bool bw_edit_preview_owner::build_running() const
 
 void bw_edit_preview_owner::build_message(connection_handler* socket, e_local_command command, const QString& message_text)
 {
-    edit.build_message(socket, command, message_text);
+    // Taken once the socket's own signal is over: handling a message processes
+    // events, and a build ended meanwhile has its socket deleted, which must not
+    // happen under that socket's signal. Posted in order, so messages keep it.
+    QPointer<connection_handler> from(socket);
+    bw_edit* editor = &edit;
+    QMetaObject::invokeMethod(
+        editor, [editor, from, command, message_text]() { editor->build_message(from.data(), command, message_text); },
+        Qt::QueuedConnection);
 }

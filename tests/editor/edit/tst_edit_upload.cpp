@@ -494,6 +494,11 @@ bool tst_edit_upload::start(session& s, bool check_images)
     record.set_tag(QStringLiteral("check_published_images"), check_images ? QStringLiteral("2") : QStringLiteral("1"));
     s.connection = std::make_unique<test_connect>(record.data, s.data->path() + QLatin1Char('/'),
                                                   bw_sync_fixture::connection_strings());
+    // The connection's time-outs as the product has them: its timers only ever
+    // end calls, and scaled down a loaded machine overruns them while a build
+    // runs beside the server in this thread; the connection then checks itself,
+    // the dock sets its pages up again and the publish under way is ended.
+    s.connection->scale = 1.0;
     s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
                                        QList<bw_connect*>{s.connection.get()}, record.get_tag(QStringLiteral("connection_id")),
                                        QString());
@@ -707,6 +712,7 @@ void tst_edit_upload::failures_data()
     QTest::newRow("version file cannot be written") << QStringLiteral("version file");
     QTest::newRow("no free version number at the build's end") << QStringLiteral("no version");
     QTest::newRow("no server connection") << QStringLiteral("no server");
+    QTest::newRow("page cleared as the upload starts") << QStringLiteral("cleared");
 }
 
 void tst_edit_upload::failures()
@@ -726,7 +732,12 @@ void tst_edit_upload::failures()
     else if (fault == QLatin1String("parts"))
     {
         uploads.stop_after_part = 10;
-        // The connection's time-outs end it and the dock clears the page.
+        // The connection's time-outs end it and the dock clears the page;
+        // shortened only for the part that is never answered.
+        connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
+            if (part > uploads.stop_after_part)
+                s.connection->scale = 0.01;
+        });
         over = [&]() { return s.connection->state == disconnected; };
     }
     else if (fault == QLatin1String("version file"))
@@ -751,6 +762,22 @@ void tst_edit_upload::failures()
         watch->start(1);
         over = [&]() { return s.messages.contains(editor->text(QStringLiteral("publish.no_free_version"))); };
     }
+    else if (fault == QLatin1String("cleared"))
+    {
+        // Cleared inside the events the editor lets run while the build's last
+        // message is still being read from its socket.
+        auto* watch = new QTimer(this);
+        const QString uploading = editor->text(QStringLiteral("publish.build_msg_4"));
+        connect(watch, &QTimer::timeout, this, [editor, watch, uploading]() {
+            QProgressDialog* dialog = editor->build_link.build_progress_dialog;
+            if (!dialog || dialog->labelText() != uploading)
+                return;
+            editor->clear_editor(true);
+            watch->deleteLater();
+        });
+        watch->start(0);
+        over = [watch = QPointer<QTimer>(watch)]() { return watch.isNull(); };
+    }
     else
     {
         editor->server_connection = false;
@@ -773,6 +800,7 @@ void tst_edit_upload::failures()
         QVERIFY(uploads.kept().isEmpty());
         // Back on line, the item opened again.
         uploads.stop_after_part = -1;
+        s.connection->scale = 1.0;
         QVERIFY(bw_sync_fixture::log_on_and_sync(*s.connection));
         QVERIFY(open(s));
     }
@@ -782,6 +810,12 @@ void tst_edit_upload::failures()
         QVERIFY2(shown.contains(QLatin1String("/bwcontent/C9_v2__")), qPrintable(s.messages.join(QLatin1Char('\n'))));
         QCOMPARE(uploads.kept().size(), 1);
         QCOMPARE(s.server.count(settings_command), 1);
+    }
+    else if (fault == QLatin1String("cleared"))
+    {
+        QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 0);
+        QCOMPARE(s.server.count(settings_command), 0);
+        QVERIFY(open(s));
     }
     else
     {
