@@ -105,6 +105,7 @@ private slots:
     void previous_and_next();
     void field_slots_data();
     void field_slots();
+    void choice_slots();
     void withdrawn_when_typed_back();
     void table_slots();
     void type_rule_data();
@@ -276,6 +277,11 @@ void tst_page_users_individual::previous_and_next()
     page.display_previous_user(true);
     page.display_previous_user(true);
     QCOMPARE(page.shown_record.get_tag(QStringLiteral("bwid")), last);
+    // The buttons step once per click.
+    page.next_button->click();
+    QCOMPARE(page.shown_record.get_tag(QStringLiteral("bwid")), first);
+    page.previous_button->click();
+    QCOMPARE(page.shown_record.get_tag(QStringLiteral("bwid")), last);
 
     // A shown user outside the found rows stays shown.
     page.view_button_slot(QStringLiteral("u-99"));
@@ -324,6 +330,38 @@ void tst_page_users_individual::field_slots()
     QCOMPARE(edit->text(), typed);
     if (typed.contains(QLatin1String("<b")))
         QVERIFY(!messages.isEmpty());
+}
+
+void tst_page_users_individual::choice_slots()
+{
+    scripted_answers answers;
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    page.view_button_slot(QStringLiteral("u-2"));
+    QComboBox* status = page.individual_control(QStringLiteral("status"))->combo_box;
+    status->setCurrentIndex(status->findData(QStringLiteral("0")));
+    QCOMPARE(queued(page, "u-2", "status"), QStringLiteral("0"));
+    QComboBox* account = page.individual_control(QStringLiteral("account_id"))->combo_box;
+    account->setCurrentIndex(account->findData(QStringLiteral("ac-2")));
+    QCOMPARE(queued(page, "u-2", "account_id"), QStringLiteral("ac-2"));
+    // An entry without data queues nothing.
+    account->addItem(QStringLiteral("no data"));
+    account->setCurrentIndex(account->count() - 1);
+    QCOMPARE(queued(page, "u-2", "account_id"), QStringLiteral("ac-2"));
+    page.individual_control(QStringLiteral("dob"))->date_edit->setDate(QDate(2001, 2, 3));
+    QCOMPARE(queued(page, "u-2", "dob"), QStringLiteral("20010203"));
+    page.individual_control(QStringLiteral("regdate"))->date_edit->setDate(QDate(2026, 12, 1));
+    QCOMPARE(queued(page, "u-2", "regdate"), QStringLiteral("20261201"));
+    page.individual_control(QStringLiteral("extra_time"))->spin_box->setValue(45);
+    QCOMPARE(queued(page, "u-2", "extra_time"), QStringLiteral("45"));
+
+    // Moving on offers the changes; declined, they go.
+    answers.answers = {false};
+    QSignalSpy sent(&page, &bw_page_users::call_to_connection_signal);
+    page.view_button_slot(QStringLiteral("u-1"));
+    QCOMPARE(answers.questions.size(), 1);
+    QVERIFY(page.change_queue.isEmpty());
+    QVERIFY(!commands(sent).join(QString()).contains(QLatin1String("editor_users_change")));
 }
 
 void tst_page_users_individual::withdrawn_when_typed_back()
