@@ -10,6 +10,7 @@
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
 #include "bw_test_server_users_create.h"
+#include "bw_test_server_service.h"
 #include "bw_test_server_upload.h"
 #include "bw_test_server_reports.h"
 
@@ -777,6 +778,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_users_view::of(*this).answer(r);
     if (bw_test_server_users_create::handles(cmd))
         return bw_test_server_users_create::of(*this).answer(r);
+    if (bw_test_server_service::handles(cmd))
+        return bw_test_server_service::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 

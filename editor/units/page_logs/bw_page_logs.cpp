@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "bw_log_view.h"
+#include "bw_table_widget.h"
 
 bw_page_logs::bw_page_logs(QWidget* parent, QString spec)
     : QWidget(parent), page_spec(spec)
@@ -15,7 +16,7 @@ bw_page_logs::bw_page_logs(QWidget* parent, QString spec)
         auto* view = new bw_log_view(tabs, spec, i);
         connect(view, &bw_log_view::call_to_connection_signal, this, &bw_page_logs::call_to_connection_signal);
         connect(view, &bw_log_view::msg_display, this, &bw_page_logs::msg_display);
-        tabs->addTab(view, tab_label + QLatin1Char(' ') + QString::number(i + 1));
+        tabs->addTab(view, tab_label);
         log_views.append(view);
     }
     auto* layout = new QVBoxLayout(this);
@@ -24,4 +25,16 @@ bw_page_logs::bw_page_logs(QWidget* parent, QString spec)
 
 void bw_page_logs::clear_page()
 {
+    for (const QPointer<bw_log_view>& view : qAsConst(log_views))
+    {
+        if (!view)
+            continue;
+        if (view->log_type.combo_box && view->log_type.combo_box->count() > 0)
+            view->log_type.combo_box->setCurrentIndex(0);
+        view->filter_control.clear();
+        view->view_tick.clear();
+        // The rows stay, emptied; the filter in force and the day lists stay too.
+        if (view->table)
+            view->table->clearContents();
+    }
 }

@@ -1,0 +1,360 @@
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "bw_page_help.h"
+#include "bw_syntax_highlighter.h"
+#include "bw_tree_item.h"
+
+// Catches the links the page hands to the desktop's browser.
+class url_catcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> urls;
+
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class tst_bw_page_help : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir program;
+    QString installed_program;
+
+    void write(QString relative, QString text)
+    {
+        const QString path = program.path() + QLatin1Char('/') + relative;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
+    static QString current_id(bw_page_help& page)
+    {
+        auto* item = dynamic_cast<bw_tree_item*>(page.contents_tree->currentItem());
+        return item ? item->id : QString();
+    }
+
+    static QString shown_file(bw_page_help& page) { return QFileInfo(page.browser->source().toLocalFile()).fileName(); }
+
+    static QStringList result_texts(bw_page_help& page)
+    {
+        QStringList texts;
+        for (int i = 0; i < page.results_list->count(); ++i)
+            texts << page.results_list->item(i)->text();
+        return texts;
+    }
+
+    void write_fixture()
+    {
+        write(QStringLiteral("help/contents"),
+              QStringLiteral("<item><file>page_help</file><name>Help</name></item>\n"
+                             "<item><file>page_users</file><name>Users</name></item>\n"
+                             "<item></item>\n"
+                             "<item><file>never</file><name>After the empty item</name></item>\n"));
+        write(QStringLiteral("help/search"),
+              QStringLiteral("user|Users,page_users.html;beta,page_help.html\n"
+                             "\n"
+                             "group|Users,page_users.html;Alpha,page_help.html\n"
+                             "Capital|Capital,page_help.html\n"
+                             "three|parts|here\n"
+                             "list|no comma;a,b,c\n"));
+        write(QStringLiteral("help/page_help.html"),
+              QStringLiteral("<html><body><p>Start of help.</p>"
+                             "<p><a href=\"page_users.html#find\">users</a> <a href=\"https://example.com/x\">web</a>"
+                             " <a href=\"mailto:a@b.c\">mail</a> <a href=\"../outside.html\">out</a></p></body></html>"));
+        write(QStringLiteral("help/page_users.html"),
+              QStringLiteral("<html><body><p>Users page help list LIST</p><p><a name=\"find\"></a>Finding.</p></body></html>"));
+        write(QStringLiteral("outside.html"), QStringLiteral("<html><body>outside</body></html>"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        installed_program = bw_tag_record::program_folder();
+        QVERIFY(program.isValid());
+        write_fixture();
+    }
+
+    void init() { bw_tag_record::set_program_folder(program.path()); }
+    void cleanup() { bw_tag_record::set_program_folder(QString()); }
+
+    void contents_read_in_order_up_to_the_first_empty_item()
+    {
+        bw_page_help page(nullptr, QString(), QString());
+        QCOMPARE(page.contents_tree->topLevelItemCount(), 2);
+        auto* first = dynamic_cast<bw_tree_item*>(page.contents_tree->topLevelItem(0));
+        QVERIFY(first);
+        QCOMPARE(first->id, QStringLiteral("page_help"));
+        QCOMPARE(first->text(0), QStringLiteral("Help"));
+        QCOMPARE(first->type(), 5);
+        // Starts on the help's own page with its entry chosen.
+        QCOMPARE(shown_file(page), QStringLiteral("page_help.html"));
+        QCOMPARE(current_id(page), QStringLiteral("page_help"));
+        QVERIFY(page.browser->toPlainText().contains(QStringLiteral("Start of help.")));
+    }
+
+    void search_index_drops_lines_of_the_wrong_size()
+    {
+        bw_page_help page(nullptr, QString(), QString());
+        QCOMPARE(page.search_keys,
+                 (QStringList{QStringLiteral("user"), QStringLiteral("group"), QStringLiteral("Capital"),
+                              QStringLiteral("list")}));
+        QCOMPARE(page.search_entries.size(), page.search_keys.size());
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("results");
+        QTest::newRow("punctuation removed, words split")
+            << QStringLiteral("User-Groups (list)") << QStringList{QStringLiteral("usergroups"), QStringLiteral("list")}
+            << QStringList{QStringLiteral("Alpha"), QStringLiteral("Users"), QStringLiteral("beta")};
+        QTest::newRow("key as a substring of the query")
+            << QStringLiteral("  new   users ") << QStringList{QStringLiteral("new"), QStringLiteral("users")}
+            << QStringList{QStringLiteral("Users"), QStringLiteral("beta")};
+        QTest::newRow("a key with a capital never matches")
+            << QStringLiteral("Capital") << QStringList{QStringLiteral("capital")} << QStringList();
+        QTest::newRow("entries without exactly one comma are left out")
+            << QStringLiteral("list") << QStringList{QStringLiteral("list")} << QStringList();
+    }
+
+    void search()
+    {
+        QFETCH(QString, query);
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, results);
+        bw_page_help page(nullptr, QString(), QString());
+        page.search_line->setText(query);
+        QTest::keyClick(page.search_line, Qt::Key_Return);
+        QCOMPARE(page.search_words, words);
+        QCOMPARE(result_texts(page), results);
+    }
+
+    void an_empty_key_matches_every_query()
+    {
+        write(QStringLiteral("help/search"), QStringLiteral("|Everything,page_help.html\n"));
+        bw_page_help page(nullptr, QString(), QString());
+        write_fixture();
+        page.search_line->setText(QStringLiteral("anything"));
+        page.help_search();
+        QCOMPARE(result_texts(page), QStringList{QStringLiteral("Everything")});
+    }
+
+    void choosing_a_result_shows_it_with_the_words_marked()
+    {
+        bw_page_help page(nullptr, QString(), QString());
+        page.search_line->setText(QStringLiteral("users list"));
+        page.help_search();
+        QCOMPARE(page.results_list->item(0)->text(), QStringLiteral("Users"));
+        page.search_item_selected(page.results_list->item(0));
+        QCOMPARE(shown_file(page), QStringLiteral("page_users.html"));
+        QVERIFY(page.highlighter);
+        QCOMPARE(page.highlighter->words, (QStringList{QStringLiteral("users"), QStringLiteral("list")}));
+        const QTextBlock block = page.browser->document()->firstBlock();
+        QCOMPARE(block.text(), QStringLiteral("Users page help list LIST"));
+        QVector<int> marked;
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+            if (range.format.background().color() == QColor(Qt::yellow))
+                marked << range.start;
+        QCOMPARE(marked, (QVector<int>{0, 16, 21}));
+    }
+
+    void highlighting_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("marks");   // "x" under each marked character
+        QTest::newRow("case ignored") << QStringList{QStringLiteral("list")} << QStringLiteral("a list LIST")
+                                      << QStringLiteral("  xxxx xxxx");
+        QTest::newRow("two letters never marked") << QStringList{QStringLiteral("li")} << QStringLiteral("a list")
+                                                  << QStringLiteral("      ");
+        QTest::newRow("block of two characters") << QStringList{QStringLiteral("ab")} << QStringLiteral("ab")
+                                                 << QStringLiteral("  ");
+        QTest::newRow("word at the very end") << QStringList{QStringLiteral("end")} << QStringLiteral("the end")
+                                              << QStringLiteral("    xxx");
+        QTest::newRow("overlapping occurrences") << QStringList{QStringLiteral("aaa")} << QStringLiteral("aaaa")
+                                                 << QStringLiteral("xxxx");
+    }
+
+    void highlighting()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QString, text);
+        QFETCH(QString, marks);
+        QTextDocument document;
+        document.setPlainText(text);
+        bw_syntax_highlighter highlighter(nullptr);
+        highlighter.words = words;
+        highlighter.setDocument(&document);
+        highlighter.rehighlight();
+        QString got(text.size(), QLatin1Char(' '));
+        for (const QTextLayout::FormatRange& range : document.firstBlock().layout()->formats())
+            if (range.format.background().color() == QColor(Qt::yellow))
+                for (int i = range.start; i < range.start + range.length; ++i)
+                    got[i] = QLatin1Char('x');
+        QCOMPARE(got, marks);
+    }
+
+    void show_topic()
+    {
+        bw_page_help page(nullptr, QString(), QString());
+        page.show_topic(QStringLiteral("search"));
+        QCOMPARE(page.tabs->currentIndex(), 1);
+        QCOMPARE(shown_file(page), QStringLiteral("page_help.html"));
+        page.show_topic(QStringLiteral("page_users"));
+        QCOMPARE(page.tabs->currentIndex(), 0);
+        QCOMPARE(shown_file(page), QStringLiteral("page_users.html"));
+        QCOMPARE(current_id(page), QStringLiteral("page_users"));
+    }
+
+    void links()
+    {
+        url_catcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+        bw_page_help page(nullptr, QString(), QString());
+
+        // A link with an anchor picks its page's entry and shows the page.
+        emit page.browser->anchorClicked(QUrl(QStringLiteral("page_users.html#find")));
+        QCOMPARE(current_id(page), QStringLiteral("page_users"));
+        QCOMPARE(shown_file(page), QStringLiteral("page_users.html"));
+
+        page.display_help_page(QStringLiteral("page_help"));
+        emit page.browser->anchorClicked(QUrl(QStringLiteral("https://example.com/x")));
+        QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("https://example.com/x"))});
+
+        // Other schemes and files outside the help folder are not followed.
+        emit page.browser->anchorClicked(QUrl(QStringLiteral("mailto:a@b.c")));
+        emit page.browser->anchorClicked(QUrl(QStringLiteral("../outside.html")));
+        emit page.browser->anchorClicked(QUrl::fromLocalFile(program.path() + QStringLiteral("/outside.html")));
+        QCOMPARE(catcher.urls.size(), 1);
+        QCOMPARE(shown_file(page), QStringLiteral("page_help.html"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+
+        // Nor does the browser load a resource from outside it.
+        QVERIFY(!page.browser->loadResource(QTextDocument::HtmlResource,
+                                            QUrl::fromLocalFile(program.path() + QStringLiteral("/outside.html")))
+                     .isValid());
+    }
+
+    void divider_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("two widths") << QStringLiteral("<help_splitter>300,700</help_splitter>") << true;
+        QTest::newRow("one width") << QStringLiteral("<help_splitter>300</help_splitter>") << false;
+        QTest::newRow("none") << QString() << false;
+    }
+
+    void divider()
+    {
+        QFETCH(QString, settings);
+        QFETCH(bool, taken);
+        bw_page_help page(nullptr, QString(), settings);
+        // Never shown, the page gives back the widths it was given.
+        if (taken)
+            QCOMPARE(page.display_settings(), QStringLiteral("<help_splitter>300,700</help_splitter>"));
+        page.resize(1000 + page.handleWidth(), 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const QList<int> sizes = page.sizes();
+        if (taken)
+        {
+            QVERIFY2(qAbs(sizes.at(0) - 300) <= 2 && qAbs(sizes.at(1) - 700) <= 2, qPrintable(page.display_settings()));
+            QCOMPARE(page.display_settings(), QStringLiteral("<help_splitter>") + QString::number(sizes.at(0)) +
+                                                  QLatin1Char(',') + QString::number(sizes.at(1)) +
+                                                  QStringLiteral("</help_splitter>"));
+        }
+        else
+            QVERIFY(sizes.at(1) > sizes.at(0));
+    }
+
+    // Every installed page loads, and links and images stay inside help/.
+    void installed_help()
+    {
+        bw_tag_record::set_program_folder(installed_program);
+        const QDir help(bw_page_help::help_folder());
+        QVERIFY(help.exists(QStringLiteral("contents")));
+        QVERIFY(help.exists(QStringLiteral("search")));
+        QVERIFY(help.exists(QStringLiteral("resources/help_item.png")));
+        QVERIFY(!QImage(help.filePath(QStringLiteral("resources/help_item.png"))).isNull());
+        const QStringList pages = help.entryList({QStringLiteral("*.html")}, QDir::Files);
+        const QStringList needed{QStringLiteral("index"), QStringLiteral("preferences"), QStringLiteral("page_help"),
+                                 QStringLiteral("page_me"), QStringLiteral("page_content"), QStringLiteral("page_users"),
+                                 QStringLiteral("page_user_groups"), QStringLiteral("page_accounts"),
+                                 QStringLiteral("page_analysis"), QStringLiteral("page_database"),
+                                 QStringLiteral("page_logs")};
+        for (const QString& name : needed)
+            QVERIFY2(pages.contains(name + QStringLiteral(".html")), qPrintable(name));
+
+        static const QRegularExpression reference(QStringLiteral("(?:href|src)\\s*=\\s*\"([^\"]*)\""));
+        const QString canonical = QFileInfo(help.path()).canonicalFilePath() + QLatin1Char('/');
+        for (const QString& file : pages)
+        {
+            QFile page_file(help.filePath(file));
+            QVERIFY(page_file.open(QIODevice::ReadOnly));
+            const QString text = QString::fromUtf8(page_file.readAll());
+            QVERIFY2(!text.contains(QStringLiteral("<script"), Qt::CaseInsensitive), qPrintable(file));
+            for (auto match = reference.globalMatch(text); match.hasNext();)
+            {
+                const QUrl link(match.next().captured(1));
+                QVERIFY2(link.scheme().isEmpty(), qPrintable(file + QStringLiteral(": ") + link.toString()));
+                const QString target = QFileInfo(help.filePath(link.path())).canonicalFilePath();
+                QVERIFY2(!target.isEmpty() && target.startsWith(canonical),
+                         qPrintable(file + QStringLiteral(": ") + link.toString()));
+            }
+        }
+
+        bw_tag_record specification;
+        QVERIFY(specification.read_text_file(installed_program + QStringLiteral("/specification.txt")));
+        bw_page_help page(nullptr, specification.get_tag(QStringLiteral("help_spec")), QString());
+        QVERIFY(!page.tabs->tabText(0).isEmpty());
+        QCOMPARE(page.contents_tree->topLevelItemCount(), pages.size());
+        for (const QString& name : needed)
+        {
+            page.show_topic(name);
+            QCOMPARE(current_id(page), name);
+            QVERIFY2(!page.browser->toPlainText().trimmed().isEmpty(), qPrintable(name));
+        }
+        // Every search entry names an installed page.
+        for (const QString& entries : qAsConst(page.search_entries))
+            for (const QString& entry : entries.split(QLatin1Char(';')))
+                QVERIFY2(help.exists(entry.section(QLatin1Char(','), 1)), qPrintable(entry));
+
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.show_topic(QStringLiteral("page_help"));
+        QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
+        page.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/help_start.png"));
+        page.show_topic(QStringLiteral("search"));
+        page.search_line->setText(QStringLiteral("log filter"));
+        page.help_search();
+        QVERIFY(page.results_list->count() > 0);
+        page.search_item_selected(page.results_list->item(0));
+        page.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/help_search.png"));
+    }
+};
+
+QTEST_MAIN(tst_bw_page_help)
+#include "tst_bw_page_help.moc"
