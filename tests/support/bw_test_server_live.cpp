@@ -44,6 +44,10 @@ void bw_test_server_live::fill(int running, int paused, int logged_on, int serve
     tests.clear();
     users.clear();
     servers.clear();
+    // The server's own service, as its settings name it.
+    QString own_service = bw_tag_record(owner.database().settings).get_tag(QStringLiteral("service_name"));
+    if (own_service.isEmpty())
+        own_service = QStringLiteral("exams");
     for (int i = 0; i < running + paused; ++i)
     {
         test t;
@@ -67,6 +71,7 @@ void bw_test_server_live::fill(int running, int paused, int logged_on, int serve
         u.account_name = QStringLiteral("Account ") + QString::number(1 + i % 3);
         u.exam_name = i < running ? QStringLiteral("Maths") : QString();
         u.inactivity = i % 7;
+        u.service_name = own_service;
         users.append(u);
     }
     for (int s = 0; s < server_count; ++s)
@@ -79,7 +84,7 @@ void bw_test_server_live::fill(int running, int paused, int logged_on, int serve
             one.max = 40 * s;
             one.min = s;
         }
-        one.databases.append({QStringLiteral("exams"), 1, QStringLiteral("127.0.0.1"), QString()});
+        one.databases.append({own_service, 1, QStringLiteral("127.0.0.1"), QString()});
         one.databases.append({QStringLiteral("north"), 2, QStringLiteral("127.0.0.2"),
                               s == 1 ? QStringLiteral("timed out") : QString()});
         if (s == 1)

@@ -91,8 +91,8 @@ public:
     static std::optional<bw_test_reply> answer_for(bw_test_server& server, const bw_test_request& request);
 
     // A service from the made-up people: `running` tests and `paused` tests of
-    // people 0.., `logged_on` users (every fifth a guest) and `servers`
-    // servers, the first the central one.
+    // people 0.., `logged_on` users (every fifth a guest) of the service the
+    // server's settings name, and `servers` servers, the first the central one.
     void fill(int running, int paused, int logged_on, int server_count);
     // The log-on reply's lists, written into the server's log-on settings;
     // call after changing the model before a log-on.

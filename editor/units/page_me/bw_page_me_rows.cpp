@@ -5,12 +5,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTimer>
 
 #include "bw_ask_user.h"
 #include "bw_live_progress.h"
 #include "bw_shown_text.h"
-#include "bw_time_scale.h"
 
 namespace
 {
@@ -95,9 +93,10 @@ void bw_page_me::add_row_buttons(live_row& row, QWidget* parent, const QString& 
     connect(row.pause_button, &bw_push_button::click_signal, this, &bw_page_me::pause_exam);
     row.finish_button = new bw_push_button(spec.get_tag(QStringLiteral("finish_button")), parent, bwid, 0);
     connect(row.finish_button, &bw_push_button::click_signal, this, &bw_page_me::finish_exam);
-    // New buttons start hidden, once the layout that takes them has run.
-    for (bw_push_button* button : {row.pause_button.data(), row.finish_button.data()})
-        QTimer::singleShot(bw_time_scale::ms(50), button, &QWidget::hide);
+    // New buttons start hidden at once, so a layout never shows them; a
+    // delayed hide would undo the buttons' rule applied right after a rebuild.
+    row.pause_button->hide();
+    row.finish_button->hide();
 }
 
 int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)

@@ -35,6 +35,7 @@ public:
     using bw_page_me::user_type_titles;
     using bw_page_me::users_panel;
 
+    // Invalid: the real clock.
     QDateTime now = QDateTime(QDate(2026, 3, 10), QTime(14, 30));
 
     // The installed section of the page, as the dock hands it over.
@@ -80,7 +81,7 @@ public:
     }
 
 protected:
-    QDateTime current_time() const override { return now; }
+    QDateTime current_time() const override { return now.isValid() ? now : bw_page_me::current_time(); }
 };
 
 // The page asks with No as the default; the script answers those too.
