@@ -28,7 +28,7 @@ public:
     static bw_test_server_reports& of(bw_test_server& server);
 
     // body: the report's elements as the reply carries them (say
-    // "<analysed>3</analysed><current_version.all_attempts>...").
+    // "<analysed>3</analysed><current_version><all_attempts>...").
     void store(const QString& c_bwid, const QString& folder, const QString& suffix, const QString& body);
     void forget_all();
 

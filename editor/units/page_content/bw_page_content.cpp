@@ -195,19 +195,13 @@ void bw_page_content::build_tabs()
     build_access_tab();
     build_individual_groups();
 
-    results_tab = new QWidget(this);
-    auto* results_layout = new QVBoxLayout(results_tab);
-    results_title_label = new QLabel(results_tab);
-    results_title_label->setFont(title_label->font());
-    results_title_label->setAlignment(Qt::AlignCenter);
-    results_layout->addWidget(results_title_label);
+    build_results_tab();
     // Item names come from other users: never rendered as markup.
     for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
     {
         if (label)
             label->setTextFormat(Qt::PlainText);
     }
-    results_layout->addStretch(1);
 
     tab_widget->addTab(find_tab, page_spec.get_tag(QStringLiteral("find_contents_tab_label")));
     tab_widget->addTab(view_tab, page_spec.get_tag(QStringLiteral("view_tab_label")));

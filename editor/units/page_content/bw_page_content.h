@@ -16,13 +16,21 @@
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
+#include "question_analysis_widgets.h"
+#include "results_report_widgets.h"
 #include "user_group_entry.h"
 
 class QGridLayout;
 class QTableWidgetItem;
 class QTime;
 class QDate;
+class QComboBox;
+class QParallelAnimationGroup;
+class QScrollArea;
+class QStackedWidget;
 class bw_edit;
+class bw_results;
+class bw_splitter;
 class bw_table;
 
 // The content administration page: finds content items in the connection's
@@ -139,6 +147,20 @@ public:
     QPointer<QPushButton> show_user_groups_button;
     QPointer<QListWidget> linked_user_groups;
 
+    // Results tab: report choice, then one stacked page per choice.
+    QPointer<QStackedWidget> results_stack;
+    QPointer<bw_results> results_filler;
+    QPointer<QComboBox> results_report_combo;
+    QPointer<bw_splitter> report_splitter;
+    QPointer<QScrollArea> report_scroll_area;
+    results_report_widgets report_area;
+    QPointer<QParallelAnimationGroup> results_animation_group;
+    QPointer<bw_splitter> qa_splitter;
+    question_analysis_widgets qa_area;
+    // The eight summaries in id order "0_0" .. "1_3".
+    QList<results_summary_widgets*> result_summaries();
+    void show_result_summaries(bool visible);
+
     // Access tab controls.
     bw_form_control individual_available_label;
     QVector<bw_form_control> available_days;    // sun .. sat
@@ -204,6 +226,8 @@ public slots:
     virtual void display_previous_content(bool clicked);
     virtual void display_next_content(bool clicked);
     virtual void upload_update(int value);
+    void individual_results(QString selection, int type);
+    void results_report_select(int selection);
     void call_to_connection_slot(const QString message, const int timeout);
     void find_button_slot(bool clicked);
     void find_content_slot();
@@ -297,6 +321,14 @@ private:
     void show_pushed_key(const QString& key);
     void show_pushed_access_key(const QString& key);
     void build_editor();
+    void build_results_tab();
+    // Log-on state of the results tab: its report choices and the summaries' links.
+    void set_up_results();
+    void show_report_file(const QString& data);
+    // The pushed key's rows in the embedded editor; false for a key it does not show.
+    bool show_pushed_editor_key(const QString& key, const QString& value);
+    void show_pushed_option(const QString& key, const QString& value);
+    void show_pushed_cuid(const QString& value);
     // Writes one cell of every found row of an item.
     void refresh_found_rows(int column, QString bwid, QString text);
     // The found table's account text of an account list.

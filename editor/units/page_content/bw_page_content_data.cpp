@@ -340,6 +340,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     set_up_individual(offered);
     if (editor)
         editor->set_up_for_user(user_type, user_details, settings, content_edit, ids);
+    set_up_results();
     filling = was_filling;
     find_content_slot();
 }
@@ -389,18 +390,6 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             continue;
         }
         const QString value = record.get_tag(key);
-        if (shown && key == QLatin1String("version_instigator") && editor && local_content_edit)
-        {
-            // A new version was published: the editor shows it from the stored record.
-            const QString stored = content_table ? content_table->get_record(bwid) : QString();
-            if (!stored.isEmpty())
-            {
-                const bool was_updating = editor->updating;
-                editor->clear_editor(false);
-                editor->display_versions_and_screens(stored);
-                editor->updating = was_updating;
-            }
-        }
         if (shown)
         {
             content_list[current_index].record.set_tag(key, value);
@@ -504,7 +493,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             redisplay_shown = true;
             continue;
         }
-        if (shown)
+        if (shown && !show_pushed_editor_key(key, stored))
             show_pushed_key(key);
     }
 }
@@ -687,6 +676,8 @@ void bw_page_content::data_available_slot(QString type, QString data)
         if (editor)
             editor->downloaded_version_ready(data);
     }
+    else if (type == QLatin1String("report_file"))
+        show_report_file(data);
 }
 
 void bw_page_content::set_up_individual(const QStringList& offered)

@@ -776,7 +776,11 @@ void bw_page_content::display_individual(QString bwid)
 
     apply_individual_display_level();
     apply_individual_access_display_level();
+    // The choice goes back too, so choosing the same report again asks for it again.
+    if (results_report_combo)
+        results_report_combo->setCurrentIndex(0);
     filling = false;
+    results_report_select(0);
 }
 
 void bw_page_content::apply_individual_display_level()
@@ -1002,42 +1006,6 @@ void bw_page_content::display_next_content(bool)
     row = row < 0 || row >= found_table->rowCount() - 1 ? 0 : row + 1;
     if (const QTableWidgetItem* item = found_table->item(row, 0))
         display_individual(item->text());
-}
-
-void bw_page_content::show_linked_user_groups_slot()
-{
-    if (current_index < 0 || current_index >= content_list.size())
-    {
-        emit msg_display(page_spec.get_tag(QStringLiteral("no_selected_content_warning")));
-        return;
-    }
-    if (!linked_user_groups)
-    {
-        linked_user_groups = new QListWidget();
-        linked_user_groups->setWindowIcon(QIcon(QStringLiteral("resources/owl_icon_t.png")));
-        linked_user_groups->setWindowFlags(Qt::Tool);
-        QWidget* widget = parentWidget();
-        for (int step = 0; widget && step < 20; ++step)
-        {
-            if (widget->objectName() == QLatin1String("bw_dock") || !widget->parentWidget())
-            {
-                linked_user_groups->move(widget->pos());
-                break;
-            }
-            widget = widget->parentWidget();
-        }
-    }
-    else
-        linked_user_groups->clear();
-    const content_entry& entry = content_list.at(current_index);
-    linked_user_groups->setWindowTitle(page_spec.get_tag(QStringLiteral("individual_sug_title")) + QLatin1Char(' ')
-                                       + entry.name);
-    for (const user_group_entry& group : user_group_list)
-    {
-        if (group.linked_content.contains(entry.bwid))
-            linked_user_groups->addItem(group.name);
-    }
-    linked_user_groups->show();
 }
 
 void bw_page_content::fill_choice_list(bw_form_control& control, const QStringList& entries)
