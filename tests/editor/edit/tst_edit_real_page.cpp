@@ -184,20 +184,26 @@ void tst_edit_real_page::pushed_version_reopens()
     start(content_record(1, QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
                                                           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
     QCOMPARE(tree_shape(editor()->tree).size(), 3);
-    // Another editor publishes: the stored record lists one screen now and the push names the instigator.
-    connection->content_records_table->write_record(content_record(1, QStringLiteral("screen-2"))
-                                                    + QStringLiteral("<version_instigator>u-2</version_instigator>"));
+    // A change of the screen list alone, or a version element without its instigator, keeps the open tree.
     page->update_data({content_records},
-                      {QStringLiteral("<bwid>c-1</bwid><tags_changed><tag>version_instigator</tag></tags_changed>"
-                                      "<data_changed><version_instigator>u-2</version_instigator></data_changed>")});
-    QCOMPARE(tree_shape(editor()->tree),
+                      {QStringLiteral("<bwid>c-1</bwid><tags_changed><tag>screen_list</tag><tag>version0</tag>"
+                                      "</tags_changed><data_changed><screen_list>screen-2</screen_list><version0>"
+                                      "<version_name>v</version_name></version0></data_changed>")});
+    QCOMPARE(tree_shape(editor()->tree).value(1), QStringLiteral("  2:001"));
+    // Another editor publishes: the version element names its instigator and the editor opens the item again.
+    page->update_data({content_records},
+                      {QStringLiteral("<bwid>c-1</bwid><tags_changed><tag>version0</tag></tags_changed>"
+                                      "<data_changed><version0><version_name>v</version_name><version_instigator>u-2"
+                                      "</version_instigator></version0></data_changed>")});
+    QCOMPARE(tree_shape(editor()->tree).mid(0, 3),
              (QStringList{QStringLiteral("1:Next version"), QStringLiteral("  2:002"), QStringLiteral("  2:001")}));
     QVERIFY(!editor()->updating);
 
     // A push for another item leaves the open one alone.
     page->update_data({content_records},
-                      {QStringLiteral("<bwid>c-9</bwid><tags_changed><tag>version_instigator</tag></tags_changed>"
-                                      "<data_changed><version_instigator>u-2</version_instigator></data_changed>")});
+                      {QStringLiteral("<bwid>c-9</bwid><tags_changed><tag>version0</tag></tags_changed>"
+                                      "<data_changed><version0><version_instigator>u-2</version_instigator></version0>"
+                                      "</data_changed>")});
     QCOMPARE(editor()->content_id, QStringLiteral("c-1"));
 }
 
