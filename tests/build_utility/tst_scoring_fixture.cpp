@@ -244,8 +244,16 @@ void tst_scoring_fixture::run_data_fits_the_pages()
     const QString source = editor_data + QLatin1Char('/') + fixture;
     const bw_test_screens_info info(built);
     const int pages = int(info.element_types_entries().size());
-    QCOMPARE(bw_tag_record(read(content_file(source))).get_tag_list(QStringLiteral("screen_list"), QStringLiteral(",")).size(),
-             pages);
+    // A preparation screen gets a page of its own, outside the question pages
+    // that the run data counts.
+    QStringList questions = bw_tag_record(read(content_file(source))).get_tag_list(QStringLiteral("screen_list"), QStringLiteral(","));
+    for (const QString& file : QDir(source + QStringLiteral("/screens")).entryList(QDir::Files))
+    {
+        const bw_tag_record screen(read(source + QStringLiteral("/screens/") + file));
+        if (screen.get_tag_int(QStringLiteral("screen_type")) == 1)
+            questions.removeAll(screen.get_tag(QStringLiteral("bwid")));
+    }
+    QCOMPARE(questions.size(), pages);
     const QStringList runs = runs_of(read(source + QStringLiteral("/run_data.txt")));
     for (int r = 0; r < runs.size(); ++r)
     {

@@ -1268,10 +1268,11 @@ void tst_edit_settings::agreement()
         QCOMPARE(info.get_tag(QStringLiteral("cat_text")), made.get_tag(made_key + QStringLiteral("text")));
         QCOMPARE(info.get_tag(QStringLiteral("cat_type")), made.get_tag(made_key + QStringLiteral("cat_type")));
         QCOMPARE(info.get_tag(QStringLiteral("cat_force")), made.get_tag(made_key + QStringLiteral("force")));
-        // Screens are numbered in the order of the screen list, from 1.
+        // Screens are numbered by their question pages, from 0: the
+        // preparation screen before them has a page of its own.
         QStringList numbers;
         for (const QString& id : made.get_tag_list_skip_empty(made_key + QStringLiteral("s_list"), QStringLiteral(",")))
-            numbers << QString::number(screens.indexOf(id) + 1);
+            numbers << QString::number(screens.indexOf(id));
         QCOMPARE(info.get_tag(QStringLiteral("s_list")), numbers.join(QLatin1Char(',')));
     }
 
