@@ -18,6 +18,8 @@
 namespace
 {
 const int version_label_count = 50;
+// Room for the title bar that each handle paints, measured only at its first paint.
+const int handle_title_room = 24;
 const QStringList summary_ids = {QStringLiteral("0_0"), QStringLiteral("0_1"), QStringLiteral("0_2"),
                                  QStringLiteral("0_3"), QStringLiteral("1_0"), QStringLiteral("1_1"),
                                  QStringLiteral("1_2"), QStringLiteral("1_3")};
@@ -75,6 +77,31 @@ void report_label(QLabel* label)
 bw_splitter_handle* newest_handle(QSplitter* splitter)
 {
     return qobject_cast<bw_splitter_handle*>(splitter->handle(splitter->count() - 1));
+}
+
+// A splitter in a resizing scroll area squeezes what it shows into the view:
+// each shown widget keeps at least the height it asks for and the area scrolls.
+void fit_splitter(QSplitter* splitter)
+{
+    if (!splitter)
+        return;
+    int total = 0;
+    for (int i = 0; i < splitter->count(); ++i)
+    {
+        QWidget* widget = splitter->widget(i);
+        if (widget->isHidden())
+        {
+            if (i > 0)
+                widget->setMinimumHeight(0);
+            continue;
+        }
+        const int height = qMax(widget->minimumHeight(), widget->sizeHint().height());
+        if (i > 0)
+            widget->setMinimumHeight(height);
+        total += height + splitter->handleWidth() + handle_title_room;
+    }
+    splitter->setMinimumHeight(total);
+    splitter->updateGeometry();
 }
 } // namespace
 
@@ -199,6 +226,7 @@ void bw_page_content::show_result_summaries(bool visible)
         if (summary->panel)
             summary->panel->setVisible(visible);
     }
+    fit_splitter(report_splitter);
 }
 
 void bw_page_content::individual_results(QString selection, int type)
@@ -359,6 +387,7 @@ void bw_page_content::show_report_file(const QString& data)
             label->setText(html_start + text + html_end);
             label->show();
         }
+        fit_splitter(qa_splitter);
     }
 }
 

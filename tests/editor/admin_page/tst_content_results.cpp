@@ -644,7 +644,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         const QString figure = "<percent_correct><figure>64%</figure><bar>6400</bar></percent_correct>"
                                "<pass_rate><figure>71%</figure><bar>7100</bar></pass_rate>"
-                               "<num_results><figure>28</figure></num_results>"
+                               "<num_results>28</num_results>"
                                "<explanation>Every attempt of the current version</explanation>";
         QString summary = "<target>content</target><folder>results</folder><suffix>_e</suffix><found>1</found>"
                           "<analysed>28</analysed><results_not_included>3</results_not_included>";
@@ -660,6 +660,8 @@ private slots:
         page.results_animation_group->setCurrentTime(page.results_animation_group->duration());
         const QString folder = BW_SCREENSHOT_DIR;
         QDir().mkpath(folder);
+        QApplication::processEvents();
+        QVERIFY(page.report_splitter->height() > page.report_scroll_area->viewport()->height());
         QVERIFY(page.grab().save(folder + "/content_results_summary.png"));
 
         page.results_report_combo->setCurrentIndex(2);
@@ -668,6 +670,7 @@ private slots:
                                                 "answers per question</explanation><current_version>1</current_version>"
                                                 "<version_0><table><tr><td>Q1</td><td>40%</td></tr></table></version_0>"
                                                 "<version_1><table><tr><td>Q1</td><td>62%</td></tr></table></version_1>");
+        QApplication::processEvents();
         QVERIFY(page.grab().save(folder + "/content_results_questions.png"));
     }
 };
