@@ -1,5 +1,6 @@
 #include "bw_ask_user.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
@@ -80,4 +81,9 @@ QString bw_ask_user::folder_name(QWidget* parent, QString caption, QString folde
 QAction* bw_ask_user::menu_at(QMenu* menu, QPoint screen_point)
 {
     return menu ? menu->exec(screen_point) : nullptr;
+}
+
+QColor bw_ask_user::colour(QWidget* parent, QColor initial)
+{
+    return QColorDialog::getColor(initial, parent, QString());
 }

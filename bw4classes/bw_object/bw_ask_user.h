@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QString>
 
@@ -44,4 +45,6 @@ public:
     virtual QString folder_name(QWidget* parent, QString caption, QString folder);
     // The entry chosen from a menu shown at a screen point; nullptr for none.
     virtual QAction* menu_at(QMenu* menu, QPoint screen_point);
+    // A colour from the standard colour dialog; an invalid colour when the user cancels.
+    virtual QColor colour(QWidget* parent, QColor initial);
 };

@@ -1,32 +1,67 @@
 #pragma once
 
+#include <QHash>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
+#include <QVariant>
 
 #include "bw_tag_record.h"
 
-// The database settings page. Until its subsystem is built it carries the
-// interface the dock and the main window drive. It takes no replies: table
-// changes reach it through update_settings.
+class QGridLayout;
+class QPushButton;
+class QWidget;
+
+// The database settings page: a form built from the control definitions of
+// its section, filled from the server's settings record, whose changes are
+// confirmed and sent as one command.
 class bw_page_database : public QScrollArea
 {
     Q_OBJECT
 
 public:
     bw_page_database(QWidget* parent, QString spec);
+    ~bw_page_database() override;
 
     // Set by the dock on every change of connection.
     QString connection_name;
     QString data_folder;
 
+    bool form_built = false;
+    QGridLayout* form_layout = nullptr;
+    bw_tag_record settings;
+    bw_tag_record spec;
+    bool super_user = false;
+    bw_tag_record user_details;
+    bool read_only = false;
+    QPointer<QPushButton> save_button;
+
     virtual bool check_for_save(bool ask);
     virtual void update_settings(QString settings, bool super_user, QString user_details);
+
+    // The control definitions of a section: in order, at most 200, up to the first empty one.
+    static QStringList control_definitions(const bw_tag_record& section);
+    // The style folders of a data folder as one text for "bw_update_style".
+    static QString style_text(QString data_folder);
 
 signals:
     void call_to_connection_signal(QString command, int timeout);
     void msg_display(QString text);
 
-protected:
-    bw_tag_record page_spec;
-    bw_tag_record settings;
+private slots:
+    void save_button_slot();
+
+private:
+    void build_form();
+    void fill_form();
+    QString substituted_spec() const;
+    // An input is found by its class and object name anywhere under the page.
+    template <class T> T* input(const QString& name) const { return name.isEmpty() ? nullptr : findChild<T*>(name); }
+
+    QPointer<QWidget> form;
+    QString built_spec;        // the section with its titles as the form was built
+    bool built_super_user = false;
+    // Each input's value as the last fill left it, by object name: a stored
+    // value the input cannot show must not count as the user's change.
+    QHash<QString, QVariant> filled;
 };

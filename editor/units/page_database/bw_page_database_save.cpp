@@ -1,0 +1,251 @@
+// The database settings page: finding the changed settings, the question,
+// the style folders and the command that sends them.
+#include "bw_page_database.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "bw_ask_user.h"
+#include "bw_colour_square.h"
+#include "bw_free_text.h"
+
+namespace {
+
+const int send_timeout_ms = 40000;
+const int min_style_text = 1000;
+
+QString hex_colour(const QColor& colour)
+{
+    auto two = [](int value) { return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toLower(); };
+    return two(colour.red()) + two(colour.green()) + two(colour.blue());
+}
+
+// A setting whose definition holds markup takes tags, but none that would end
+// its own element or the command's.
+bool acceptable_text(const QString& text, const QString& key, bool markup)
+{
+    if (!markup)
+        return bw_free_text::acceptable(text);
+    QStringList closed{QStringLiteral("</") + key + QLatin1Char('>')};
+    for (const char* element : {"change_data", "change_list", "cmd"})
+    {
+        closed << QStringLiteral("<") + QLatin1String(element) + QLatin1Char('>');
+        closed << QStringLiteral("</") + QLatin1String(element) + QLatin1Char('>');
+    }
+    for (const QString& tag : qAsConst(closed))
+        if (text.contains(tag))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void bw_page_database::save_button_slot()
+{
+    check_for_save(false);
+}
+
+QString bw_page_database::style_text(QString folder)
+{
+    const QDir base(folder + QStringLiteral("styles/"));
+    QStringList kept;
+    for (const QString& name :
+         base.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+        if (QFile::exists(base.filePath(name + QStringLiteral("/style.q"))) ||
+            QFile::exists(base.filePath(name + QStringLiteral("/style.txt"))))
+            kept << name;
+    QString text = QStringLiteral("<bw_folders>") + kept.join(QStringLiteral("<bwfolder>")) +
+                   QStringLiteral("</bw_folders>");
+    for (const QString& name : qAsConst(kept))
+    {
+        const QDir style(base.filePath(name));
+        for (const QString& file_name : style.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        {
+            QFile file(style.filePath(file_name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            text += QStringLiteral("<bwf><bw_fldr>") + name + QStringLiteral("</bw_fldr><bw_nme>") + file_name +
+                    QStringLiteral("</bw_nme><bw_fdata>") + QString::fromLatin1(file.readAll().toBase64()) +
+                    QStringLiteral("</bw_fdata></bwf>");
+        }
+    }
+    return text;
+}
+
+bool bw_page_database::check_for_save(bool ask)
+{
+    if (read_only)
+        return false;
+    if (save_button)
+        save_button->setDisabled(true);
+
+    bw_tag_record change_data;
+    QStringList change_keys;
+    QString captions;
+    QString refused;
+    auto changed = [&](const QString& key, const QString& value, const bw_tag_record& definition, bool text) {
+        if (text && refused.isEmpty() &&
+            !acceptable_text(value, key, definition.get_tag_int(QStringLiteral("markup")) == 1))
+            refused = definition.get_tag(QStringLiteral("display_name"));
+        change_keys << key;
+        captions += QLatin1Char('\n') + definition.get_tag(QStringLiteral("display_name"));
+        change_data.set_tag(key, value);
+    };
+    // An input still showing what the fill put there is no change of the
+    // user's, even where the stored value could not be shown as it is.
+    auto touched = [&](const QString& key, const QVariant& now) { return filled.value(key) != now; };
+
+    for (const QString& text : control_definitions(bw_tag_record(built_spec)))
+    {
+        const bw_tag_record definition(text);
+        const QString type = definition.get_tag(QStringLiteral("type"));
+        const QString name = definition.get_tag(QStringLiteral("name"));
+        if (type == QLatin1String("checkbox"))
+        {
+            auto* check = input<QCheckBox>(name);
+            if (!check)
+                continue;
+            const bool ticked = check->checkState() != Qt::Unchecked;
+            if (touched(name, ticked) && settings.get_tag_int(name) != (ticked ? 1 : 0))
+                changed(name, ticked ? QStringLiteral("1") : QStringLiteral("0"), definition, false);
+        }
+        else if (type == QLatin1String("line"))
+        {
+            auto* line = input<QLineEdit>(name);
+            if (line && touched(name, line->text()) && line->text() != settings.get_tag(name))
+                changed(name, line->text(), definition, true);
+        }
+        else if (type == QLatin1String("description"))
+        {
+            auto* edit = input<QPlainTextEdit>(name);
+            if (edit && touched(name, edit->toPlainText()) && edit->toPlainText() != settings.get_tag(name))
+                changed(name, edit->toPlainText(), definition, true);
+        }
+        else if (type == QLatin1String("named_long"))
+        {
+            auto* line = input<QLineEdit>(name);
+            auto* edit = input<QPlainTextEdit>(name + QStringLiteral("_data"));
+            if (!line || !edit)
+                continue;
+            if (touched(name, line->text()) && line->text() != settings.get_tag(name))
+                changed(name, line->text(), definition, true);
+            const QString data_key = name + QStringLiteral("_data");
+            QString data = edit->toPlainText();
+            if (touched(data_key, data))
+            {
+                data.replace(QLatin1Char('\n'), QStringLiteral("bw44return67"));
+                if (data != settings.get_tag(data_key))
+                    changed(data_key, data, definition, true);
+            }
+        }
+        else if (type == QLatin1String("menu"))
+        {
+            auto* combo = input<QComboBox>(name);
+            if (combo && touched(name, combo->currentIndex()) && combo->currentIndex() != settings.get_tag_int(name))
+                changed(name, QString::number(combo->currentIndex()), definition, false);
+        }
+        else if (type == QLatin1String("spin"))
+        {
+            auto* spin = input<QSpinBox>(name);
+            if (spin && touched(name, spin->value()) && spin->value() != settings.get_tag_int(name))
+                changed(name, QString::number(spin->value()), definition, false);
+        }
+        else if (type == QLatin1String("colour"))
+        {
+            auto* line = input<QLineEdit>(name);
+            auto* square = input<bw_colour_square>(name + QStringLiteral("_value"));
+            if (!line || !square)
+                continue;
+            bw_tag_record stored(settings.get_tag(name));
+            bool set = false;
+            const QColor colour = square->backgroundBrush().color();
+            if (colour.isValid() && touched(name + QStringLiteral("_value"), colour) &&
+                hex_colour(colour) != stored.get_tag(QStringLiteral("value")))
+            {
+                stored.set_tag(QStringLiteral("value"), hex_colour(colour));
+                set = true;
+            }
+            if (touched(name, line->text()) && line->text() != stored.get_tag(QStringLiteral("label")))
+            {
+                if (!acceptable_text(line->text(), QStringLiteral("label"), false) && refused.isEmpty())
+                    refused = definition.get_tag(QStringLiteral("display_name"));
+                stored.set_tag(QStringLiteral("label"), line->text());
+                set = true;
+            }
+            if (set)
+                changed(name, stored.data, definition, false);
+        }
+        else if (type == QLatin1String("date"))
+        {
+            auto* date = input<QDateEdit>(name);
+            if (!date || !date->date().isValid() || !touched(name, date->date()))
+                continue;
+            const QString value =
+                date->date().toString(QStringLiteral("yyyyMMdd")).leftJustified(8, QLatin1Char('0'), true);
+            if (value != settings.get_tag(name))
+                changed(name, value, definition, false);
+        }
+    }
+
+    if (!refused.isEmpty())
+    {
+        // The edits stay in the form to be put right.
+        emit msg_display(spec.get_tag(QStringLiteral("free_text_warning")) + QLatin1Char(' ') + refused);
+        if (save_button)
+            save_button->setEnabled(true);
+        return false;
+    }
+
+    bool send = !change_keys.isEmpty();
+    if (send && ask)
+    {
+        emit msg_display(QString());
+        QString title = spec.get_tag(QStringLiteral("application_title"));
+        if (!connection_name.isEmpty())
+            title += QStringLiteral(": ") + connection_name;
+        send = bw_ask_user::current().question(
+            this, title, spec.get_tag(QStringLiteral("db_settings_change_question")) + QLatin1Char('\n') + captions);
+    }
+    if (!send)
+    {
+        update_settings(settings.data, super_user, user_details.data);
+        return false;
+    }
+
+    QString change_list;
+    for (int i = 0; i < change_keys.size() && i < 200; ++i)
+    {
+        const QString& key = change_keys.at(i);
+        if (key == QLatin1String("bw_update_style"))
+        {
+            const QString style = style_text(data_folder);
+            if (style.size() >= min_style_text)
+                change_data.set_tag(key, style);
+            else
+            {
+                change_data.remove_tag(key);
+                settings.set_tag(key, QString());
+                continue;
+            }
+        }
+        change_list += QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
+        settings.set_tag(key, change_data.get_tag(key));
+    }
+    if (change_list.isEmpty())
+    {
+        update_settings(settings.data, super_user, user_details.data);
+        return false;
+    }
+    emit call_to_connection_signal(QStringLiteral("<cmd>db_settings_change</cmd><change_data>") + change_data.data +
+                                       QStringLiteral("</change_data><change_list>") + change_list +
+                                       QStringLiteral("</change_list>"),
+                                   send_timeout_ms);
+    return true;
+}

@@ -1,0 +1,115 @@
+// The logs page as a super user meets it: the test server on a loopback port,
+// a real connection and dock; two past days searched, then searched again
+// from the cache; and the help on the page on show.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "bw_dock.h"
+#include "bw_log_view.h"
+#include "bw_page_help.h"
+#include "bw_page_logs.h"
+#include "bw_sync_fixture.h"
+#include "bw_table_widget.h"
+#include "bw_test_server.h"
+#include "bw_test_server_service.h"
+#include "bw_tree_item.h"
+#include "test_connect.h"
+
+class tst_page_logs_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        QFile file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        specification = QString::fromUtf8(file.readAll());
+    }
+
+    void search_twice_then_help()
+    {
+        bw_test_server server;
+        server.log_on().user_type = 5;
+        server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name>");
+        const QDate first = QDate::currentDate().addDays(-3);
+        const QString day_1 = QStringLiteral("sync_") + first.toString(QStringLiteral("yyyyMMdd"));
+        const QString day_2 = QStringLiteral("sync_") + first.addDays(1).toString(QStringLiteral("yyyyMMdd"));
+        bw_test_server_service& service = bw_test_server_service::of(server);
+        service.day_logs.insert(day_1, bw_test_server_service::log_record(
+                                           first.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("090000"),
+                                           QStringLiteral("sync"), QStringLiteral("srv1"), 1,
+                                           QStringLiteral("Slow answer")));
+        service.day_logs.insert(day_2, bw_test_server_service::log_record(
+                                           first.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("100000"),
+                                           QStringLiteral("sync"), QStringLiteral("srv2"), 3,
+                                           QStringLiteral("Disk full")) +
+                                           bw_test_server_service::log_record(
+                                               first.addDays(1).toString(QStringLiteral("yyyyMMdd")) + QStringLiteral("110000"),
+                                               QStringLiteral("sync"), QStringLiteral("srv2"), 0,
+                                               QStringLiteral("Back to normal")));
+        service.hostile_names = true;
+        QVERIFY(server.start());
+        const QString record = bw_sync_fixture::connection_record(server.port());
+        const QString data_folder = folder.path() + QStringLiteral("/data/");
+        test_connect connection(record, data_folder, bw_sync_fixture::connection_strings());
+        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
+                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+        QVERIFY(dock.page_logs);
+        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !connection.status_information_text.isEmpty(); }));
+        dock.combo_change(QStringLiteral("page_logs"));
+        dock.resize(1200, 700);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+
+        bw_log_view& view = *dock.page_logs->log_views.at(0);
+        QVERIFY(!view.data_folder.isEmpty());
+        view.log_type.combo_box->setCurrentIndex(view.log_type.combo_box->findData(QStringLiteral("sync")));
+        view.start_date.date_edit->setDate(first);
+        view.end_date.date_edit->setDate(first.addDays(1));
+        view.find_control.push_button->click();
+        QVERIFY(bw_sync_fixture::wait_for([&] { return view.table->rowCount() == 3; }));
+        QCOMPARE(service.log_requests, QList<QStringList>{(QStringList{day_1, day_2})});
+        QCOMPARE(view.table->item(0, 5)->text(), QStringLiteral("Slow answer"));
+        QCOMPARE(view.table->item(1, 4)->background().color(), QColor(QStringLiteral("#ff8888")));
+
+        // Again: both days come from the cache, nothing is asked.
+        view.table->clearContents();
+        QSignalSpy asked(dock.page_logs.data(), &bw_page_logs::call_to_connection_signal);
+        view.find_control.push_button->click();
+        QVERIFY(asked.isEmpty());
+        QCOMPARE(view.table->rowCount(), 3);
+        QCOMPARE(view.table->item(2, 5)->text(), QStringLiteral("Back to normal"));
+        QCOMPARE(service.log_requests.size(), 1);
+        QStringList cached = QDir(view.data_folder + QStringLiteral("logs")).entryList(QDir::Files);
+        cached.sort();
+        QCOMPARE(cached, (QStringList{day_1 + QStringLiteral(".bwlog"), day_2 + QStringLiteral(".bwlog")}));
+        QVERIFY(!QFile::exists(folder.path() + QStringLiteral("/escaped_20200101.bwlog")));
+
+        QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
+        dock.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/logs_viewer.png"));
+
+        // Help on the page on show lands on its help page.
+        dock.show_help(QStringLiteral("context"));
+        QVERIFY(dock.page_help->isVisible());
+        QCOMPARE(QFileInfo(dock.page_help->browser->source().toLocalFile()).fileName(), QStringLiteral("page_logs.html"));
+        auto* entry = dynamic_cast<bw_tree_item*>(dock.page_help->contents_tree->currentItem());
+        QVERIFY(entry);
+        QCOMPARE(entry->id, QStringLiteral("page_logs"));
+    }
+};
+
+QTEST_MAIN(tst_page_logs_loopback)
+#include "tst_page_logs_loopback.moc"
