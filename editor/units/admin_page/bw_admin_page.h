@@ -15,6 +15,7 @@
 #include "bw_form_control.h"
 #include "bw_sparkle.h"
 #include "bw_table_widget.h"
+#include "bw_text_import.h"
 #include "bw_tag_record.h"
 #include "change_queue_entry.h"
 
@@ -220,6 +221,12 @@ protected:
     // The found rows (ticked rows only when selected) as tab-separated lines
     // of the columns, under the header line and a blank line; "" for no row.
     QString found_list_text(bool selected, const QList<int>& columns, const QString& header) const;
+    // The import of the create tab: asks for a file (page texts
+    // "import_dialog_title", "import_dialog_file_spec") starting in `folder`,
+    // which then becomes the chosen file's folder, and reads it under the rule
+    // set into `rows`. False when nothing was read: cancelled, or a message
+    // ("problem_opening_file", or the parser's key) was shown.
+    bool read_import_file(QString& folder, bw_text_import::rules rule_set, QList<QStringList>& rows);
     // Asks for a file with the page's "export_list" texts and writes the text
     // whole or not at all; false when the chosen file (named in `file`) could
     // not be written.

@@ -2,6 +2,8 @@
 // previous and next, in-cell editors and the global-edit row.
 #include "bw_admin_page.h"
 
+#include <QFile>
+
 #include "bw_ask_user.h"
 #include "bw_view_button.h"
 
@@ -260,4 +262,30 @@ bool bw_admin_page::save_export(const QString& text, QString& file)
     if (file.isEmpty())
         return true;
     return bw_tag_record::write_file_atomically(file, text.toUtf8());
+}
+
+bool bw_admin_page::read_import_file(QString& folder, bw_text_import::rules rule_set, QList<QStringList>& rows)
+{
+    QString file_name = bw_ask_user::current().open_file_name(
+        this, page_spec.get_tag(QStringLiteral("import_dialog_title")), folder,
+        page_spec.get_tag(QStringLiteral("import_dialog_file_spec")));
+    if (file_name.isEmpty())
+        return false;
+    file_name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    folder = file_name.left(file_name.lastIndexOf(QLatin1Char('/')) + 1);
+
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
+        return false;
+    }
+    const bw_text_import::result imported = bw_text_import::parse(file.readAll(), rule_set);
+    if (!imported.ok)
+    {
+        emit msg_display(page_spec.get_tag(imported.error_key));
+        return false;
+    }
+    rows = imported.rows;
+    return true;
 }

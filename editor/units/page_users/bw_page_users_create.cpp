@@ -4,17 +4,14 @@
 
 #include <QBrush>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 
-#include "bw_ask_user.h"
 #include "bw_free_text.h"
 #include "bw_table.h"
-#include "bw_text_import.h"
 #include "bw_time_scale.h"
 
 namespace
@@ -173,27 +170,9 @@ void bw_page_users::create_import_slot()
 {
     if (!create_table)
         return;
-    QString file_name = bw_ask_user::current().open_file_name(
-        this, page_spec.get_tag(QStringLiteral("import_dialog_title")), last_import_directory,
-        page_spec.get_tag(QStringLiteral("import_dialog_file_spec")));
-    if (file_name.isEmpty())
+    QList<QStringList> imported;
+    if (!read_import_file(last_import_directory, bw_text_import::rules::users, imported))
         return;
-    file_name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    last_import_directory = file_name.left(file_name.lastIndexOf(QLatin1Char('/')) + 1);
-
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly))
-    {
-        emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
-        return;
-    }
-    const bw_text_import::result imported = bw_text_import::parse(file.readAll(), bw_text_import::rules::users);
-    file.close();
-    if (!imported.ok)
-    {
-        emit msg_display(page_spec.get_tag(imported.error_key));
-        return;
-    }
 
     remove_all_cell_widgets();
     int last_used = create_table->rowCount() - 1;
@@ -206,10 +185,10 @@ void bw_page_users::create_import_slot()
             break;
     }
     const QSignalBlocker quiet(create_table);
-    create_table->setRowCount(last_used + 1 + imported.rows.size());
-    for (int k = 0; k < imported.rows.size(); ++k)
+    create_table->setRowCount(last_used + 1 + imported.size());
+    for (int k = 0; k < imported.size(); ++k)
     {
-        const QStringList& fields = imported.rows.at(k);
+        const QStringList& fields = imported.at(k);
         const int row = last_used + 1 + k;
         // Rows below the last used one may hold marks or old cells.
         for (int column = 0; column < create_table->columnCount(); ++column)
