@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QParallelAnimationGroup>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -105,5 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (mode & 2)
         page.find_content_slot();
+    // No event loop runs here: a started report animation would still be running
+    // when the static page goes at exit, after Qt's own animation tables.
+    if (page.results_animation_group)
+        page.results_animation_group->stop();
     return 0;
 }

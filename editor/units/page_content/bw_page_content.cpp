@@ -3,6 +3,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QParallelAnimationGroup>
 #include <QVBoxLayout>
 
 #include "bw_action.h"
@@ -56,7 +57,8 @@ bw_page_content::bw_page_content(QWidget* parent, QString spec, QString display_
 
 bw_page_content::~bw_page_content()
 {
-    // A window of its own: no parent deletes it.
+    // Before the bars it animates: a running group stopped after them touches freed widgets.
+    delete results_animation_group.data();
     delete linked_user_groups.data();
 }
 
