@@ -1,7 +1,8 @@
 // The users page's create tab and global edit as a new user meets them: the
 // test server on a loopback port with made-up people, a real connection and a
 // real dock; a file of five users imported and created with one username the
-// server already holds, then a status changed over ticked rows.
+// server already holds, then a status changed over ticked rows and their
+// log-on details e-mailed.
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -193,9 +194,19 @@ private slots:
                      .get_tag(QStringLiteral("status")),
                  QStringLiteral("1"));
 
+        // Their log-on details e-mailed by the server: one question, one command.
+        what->setCurrentIndex(what->findData(QStringLiteral("send_details_by_email")));
+        click(page->global_edit_change_button.push_button);
+        QCOMPARE(answers.questions.size(), asked + 3);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("email_user_details") == 1; }));
+        const QString mailed = s.server.requests_for("email_user_details").first().message;
+        QCOMPARE(mailed.count(QLatin1String("<user>")), 1);
+        QVERIFY(mailed.contains(QLatin1String("<user_email_address>orla@example.invalid</user_email_address>")));
+
         // One command per action; no log holds a password, name or address of the new people.
         QCOMPARE(s.server.count("editor_new_users"), 1);
         QCOMPARE(s.server.count("editor_users_change"), 1);
+        QCOMPARE(s.server.count("email_user_details"), 1);
         for (const QString& text : log_texts())
         {
             for (const char* secret : {"firstpass", "secondpw", "Quenby", "Ruddock", "Varga", "hwren", "example.invalid"})
