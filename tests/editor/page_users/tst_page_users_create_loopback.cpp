@@ -11,14 +11,13 @@
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
-#include "bw_dock.h"
 #include "bw_page_users.h"
 #include "bw_sync_fixture.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_users_create.h"
 #include "bw_time_scale.h"
-#include "test_connect.h"
+#include "users_page_session.h"
 
 class tst_page_users_create_loopback : public QObject
 {
@@ -27,77 +26,6 @@ class tst_page_users_create_loopback : public QObject
 private:
     QString specification;
     QTemporaryDir folder;
-
-    struct session
-    {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
-        bw_page_users* page = nullptr;
-    };
-
-    bool start(session& s, int people)
-    {
-        bw_test_people::fill(s.server.database(), people);
-        s.server.database().settings +=
-            QStringLiteral("<candidate_template><user_type>1</user_type><extra_time>5</extra_time></candidate_template>"
-                           "<tutor_template><user_type>2</user_type></tutor_template>");
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details =
-            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>");
-        if (!s.server.start())
-            return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
-                                                      bw_sync_fixture::connection_strings());
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString());
-        s.page = s.dock->page_users;
-        if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() == people; }))
-            return false;
-        s.dock->combo_change(QStringLiteral("page_users"));
-        s.dock->resize(1200, 900);
-        s.dock->show();
-        return QTest::qWaitForWindowExposed(s.dock.get());
-    }
-
-    QStringList log_texts() const
-    {
-        QStringList texts;
-        for (const QString& root : {bw_tag_record::folder_path(0), folder.path()})
-        {
-            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-            {
-                const QString path = it.next();
-                if (!path.contains(QLatin1String(".log")))
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    texts.append(QString::fromUtf8(file.readAll()));
-            }
-        }
-        return texts;
-    }
-
-    static void click(QWidget* widget)
-    {
-        QVERIFY(widget && widget->isVisible() && widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
-
-    static int row_of(bw_page_users* page, const QString& bwid)
-    {
-        for (int row = 0; row < page->found_table->rowCount(); ++row)
-        {
-            if (page->found_table->item(row, 0)->text() == bwid)
-                return row;
-        }
-        return -1;
-    }
 
 private slots:
     void initTestCase()
@@ -112,8 +40,10 @@ private slots:
     void import_create_and_global_edit()
     {
         scripted_answers answers;
-        session s;
-        QVERIFY(start(s, 20));
+        users_page_session s;
+        QVERIFY(s.start(specification, folder.path(), 20,
+                        QStringLiteral("<candidate_template><user_type>1</user_type><extra_time>5</extra_time>"
+                                       "</candidate_template><tutor_template><user_type>2</user_type></tutor_template>")));
         bw_page_users* page = s.page;
         // A username the server holds that has not reached this computer yet.
         s.server.database().set_record(QStringLiteral("users"),
@@ -134,13 +64,13 @@ private slots:
                    "Jory,Wick,jwick,fifthpw,Cand,\r\n");
         file.close();
         answers.open_name = path;
-        click(page->import_button);
+        users_page_session::click(page->import_button);
         QCOMPARE(page->create_table->rowCount(), 5);
         QCOMPARE(page->create_table->item(0, 2)->text(), QStringLiteral("Orla"));
         QCOMPARE(page->create_table->item(1, 2)->text(), QStringLiteral("Pryce, Tam"));
         QCOMPARE(page->create_table->item(1, 6)->text(), QStringLiteral("Tutor"));
 
-        click(page->create_button);
+        users_page_session::click(page->create_button);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_users") == 1; }));
         const bw_test_server_users_create& server_side = bw_test_server_users_create::of(s.server);
         QCOMPARE(server_side.created.size(), 4);
@@ -170,7 +100,7 @@ private slots:
         page->find_button_slot(true);
         for (const char* bwid : {"u-new-1", "u-new-3"})
         {
-            const int row = row_of(page, QLatin1String(bwid));
+            const int row = users_page_session::row_of(page, QLatin1String(bwid));
             QVERIFY(row >= 0);
             page->found_table->item(row, 1)->setCheckState(Qt::Checked);
         }
@@ -181,7 +111,7 @@ private slots:
         QComboBox* status = page->global_edit_status.combo_box;
         status->setCurrentIndex(status->findData(QStringLiteral("0")));
         const int asked = answers.questions.size();
-        click(page->global_edit_change_button.push_button);
+        users_page_session::click(page->global_edit_change_button.push_button);
         QCOMPARE(answers.questions.size(), asked + 2);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_users_change") == 1; }));
         QVERIFY(bw_sync_fixture::wait_for(
@@ -196,7 +126,7 @@ private slots:
 
         // Their log-on details e-mailed by the server: one question, one command.
         what->setCurrentIndex(what->findData(QStringLiteral("send_details_by_email")));
-        click(page->global_edit_change_button.push_button);
+        users_page_session::click(page->global_edit_change_button.push_button);
         QCOMPARE(answers.questions.size(), asked + 3);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("email_user_details") == 1; }));
         const QString mailed = s.server.requests_for("email_user_details").first().message;
@@ -207,7 +137,7 @@ private slots:
         QCOMPARE(s.server.count("editor_new_users"), 1);
         QCOMPARE(s.server.count("editor_users_change"), 1);
         QCOMPARE(s.server.count("email_user_details"), 1);
-        for (const QString& text : log_texts())
+        for (const QString& text : users_page_session::log_texts(folder.path()))
         {
             for (const char* secret : {"firstpass", "secondpw", "Quenby", "Ruddock", "Varga", "hwren", "example.invalid"})
                 QVERIFY2(!text.contains(QLatin1String(secret)), secret);

@@ -9,7 +9,6 @@
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
-#include "bw_dock.h"
 #include "bw_page_users.h"
 #include "bw_sync_fixture.h"
 #include "bw_test_people.h"
@@ -18,7 +17,7 @@
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
 #include "bw_time_scale.h"
-#include "test_connect.h"
+#include "users_page_session.h"
 
 class tst_page_users_individual_loopback : public QObject
 {
@@ -27,76 +26,6 @@ class tst_page_users_individual_loopback : public QObject
 private:
     QString specification;
     QTemporaryDir folder;
-
-    struct session
-    {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
-        bw_page_users* page = nullptr;
-    };
-
-    bool start(session& s, int people)
-    {
-        bw_test_people::fill(s.server.database(), people);
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details =
-            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>");
-        if (!s.server.start())
-            return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
-                                                      bw_sync_fixture::connection_strings());
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString());
-        s.page = s.dock->page_users;
-        if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return !s.connection->status_information_text.isEmpty(); }))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() == people; }))
-            return false;
-        s.dock->combo_change(QStringLiteral("page_users"));
-        s.dock->resize(1200, 900);
-        s.dock->show();
-        return QTest::qWaitForWindowExposed(s.dock.get());
-    }
-
-    static int row_of(bw_page_users* page, const QString& bwid)
-    {
-        for (int row = 0; row < page->found_table->rowCount(); ++row)
-        {
-            if (page->found_table->item(row, 0)->text() == bwid)
-                return row;
-        }
-        return -1;
-    }
-
-    QStringList log_texts() const
-    {
-        QStringList texts;
-        for (const QString& root : {bw_tag_record::folder_path(0), folder.path()})
-        {
-            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-            {
-                const QString path = it.next();
-                if (!path.contains(QLatin1String(".log")))
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    texts.append(QString::fromUtf8(file.readAll()));
-            }
-        }
-        return texts;
-    }
-
-    static void click(QWidget* widget)
-    {
-        QVERIFY(widget && widget->isVisible() && widget->isEnabled());
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
 
 private slots:
     void initTestCase()
@@ -112,18 +41,18 @@ private slots:
     void open_edit_save_template_histories_and_mail()
     {
         scripted_answers answers;
-        session s;
-        QVERIFY(start(s, 20));
+        users_page_session s;
+        QVERIFY(s.start(specification, folder.path(), 20));
         bw_page_users* page = s.page;
         // Person 12: a tutor of account ac-1 in group ug-1.
         const int person = 12;
         const QString bwid = bw_test_people::user_bwid(person);
         page->find_button_slot(true);
-        const int row = row_of(page, bwid);
+        const int row = users_page_session::row_of(page, bwid);
         QVERIFY(row >= 0);
         QWidget* view = page->found_table->cellWidget(row, 8);
         page->found_table->scrollToItem(page->found_table->item(row, 0));
-        click(view);
+        users_page_session::click(view);
         QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
         QCOMPARE(page->title_label->text(), bw_test_people::first_name(person) + QLatin1Char(' ')
                                                 + bw_test_people::last_name(person) + QStringLiteral(" (")
@@ -152,7 +81,7 @@ private slots:
         QVERIFY(QDir().mkpath(screenshots));
         QVERIFY(s.dock->grab().save(screenshots + QStringLiteral("/users_view_tab.png")));
 
-        click(page->individual_save_button);
+        users_page_session::click(page->individual_save_button);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_users_change") == 1; }));
         const QString sent = s.server.requests_for("editor_users_change").first().message;
         QVERIFY(sent.contains(QLatin1String("<change_list><tag>last_name</tag><tag>user_groups</tag></change_list>")));
@@ -167,7 +96,7 @@ private slots:
 
         // Store the tutor's settings as the tutor template; the settings change comes back.
         const int asked = answers.questions.size();
-        click(page->save_as_button);
+        users_page_session::click(page->save_as_button);
         QCOMPARE(answers.questions.size(), asked + 1);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("db_settings_change") == 1; }));
         QVERIFY(bw_sync_fixture::wait_for(
@@ -186,14 +115,14 @@ private slots:
         change.tags = QStringList{QStringLiteral("last_name")};
         bw_test_server_content_view::of(s.server).added[QStringLiteral("users")].append(change);
         QTableWidget* history = page->individual_change_history.code_table;
-        click(page->history_button);
+        users_page_session::click(page->history_button);
         QVERIFY(bw_sync_fixture::wait_for(
             [&] { return history->rowCount() == 1 && history->item(0, 0)->text() == QLatin1String("Test Owner (owner)"); }));
         QCOMPARE(history->item(0, 0)->toolTip(), QStringLiteral("u-owner"));
 
         bw_test_server_users_view::of(s.server).activity[bwid] =
             QStringList{QStringLiteral("logon-20261214090000"), QStringLiteral("exam-20261214093000bwv/1bwn/Unit bwdash 1")};
-        click(page->activity_button);
+        users_page_session::click(page->activity_button);
         QVERIFY(bw_sync_fixture::wait_for([&] {
             return history->rowCount() == 2
                    && history->item(0, 0)->text() == page->page_spec.get_tag(QStringLiteral("individual_selected_user"));
@@ -201,7 +130,7 @@ private slots:
         QVERIFY(history->item(0, 2)->text().contains(QLatin1String("Unit - 1")));
 
         // E-mail the details: the server is asked, nothing is mailed from here.
-        click(page->email_button);
+        users_page_session::click(page->email_button);
         QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("email_user_details") == 1; }));
         QCOMPARE(bw_test_server_users_view::of(s.server).mailed.size(), 1);
         QVERIFY(bw_test_server_users_view::of(s.server).mailed.first().contains(
@@ -213,7 +142,7 @@ private slots:
                                     "send_user_activity", "email_user_details", "editor_get_user_results"})
             QCOMPARE(s.server.count(QString::fromLatin1(command)), 1);
 
-        for (const QString& text : log_texts())
+        for (const QString& text : users_page_session::log_texts(folder.path()))
         {
             QVERIFY(!text.contains(QStringLiteral(">") + bw_test_people::password(person) + QStringLiteral("<")));
             QVERIFY(!text.contains(QStringLiteral("example.invalid")));
