@@ -108,6 +108,18 @@ private slots:
         auto* entry = dynamic_cast<bw_tree_item*>(dock.page_help->contents_tree->currentItem());
         QVERIFY(entry);
         QCOMPARE(entry->id, QStringLiteral("page_logs"));
+
+        // So does help on every other page a super user is offered.
+        for (const QString& name : {QStringLiteral("page_me"), QStringLiteral("page_content"), QStringLiteral("page_users"),
+                                    QStringLiteral("page_user_groups"), QStringLiteral("page_accounts"),
+                                    QStringLiteral("page_analysis"), QStringLiteral("page_database")})
+        {
+            dock.combo_change(name);
+            dock.show_help(QStringLiteral("context"));
+            QCOMPARE(QFileInfo(dock.page_help->browser->source().toLocalFile()).fileName(),
+                     name + QStringLiteral(".html"));
+            QVERIFY2(!dock.page_help->browser->toPlainText().trimmed().isEmpty(), qPrintable(name));
+        }
     }
 };
 

@@ -1,0 +1,86 @@
+// The database settings page as a super user meets it: the test server on a
+// loopback port, a real connection and dock; two settings changed and saved
+// with Yes, and the server's push filling the form again.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../admin_page/scripted_answers.h"
+#include "bw_dock.h"
+#include "bw_page_database.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_server.h"
+#include "test_connect.h"
+
+class tst_page_database_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        QFile file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        specification = QString::fromUtf8(file.readAll());
+    }
+
+    void change_two_settings_and_save()
+    {
+        scripted_answers answers;
+        bw_test_server server;
+        server.log_on().user_type = 5;
+        server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name>");
+        bw_tag_record settings(server.database().settings);
+        settings.set_tag(QStringLiteral("service_name"), QStringLiteral("Old service"));
+        settings.set_tag(QStringLiteral("number_of_users_to_return_in_a_search"), QStringLiteral("200"));
+        server.database().settings = settings.data;
+        QVERIFY(server.start());
+        const QString record = bw_sync_fixture::connection_record(server.port());
+        test_connect connection(record, folder.path() + QStringLiteral("/data/"), bw_sync_fixture::connection_strings());
+        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
+                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+        bw_page_database* page = dock.page_database;
+        QVERIFY(page);
+        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !connection.status_information_text.isEmpty(); }));
+        dock.combo_change(QStringLiteral("page_database"));
+        dock.resize(1000, 800);
+        dock.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+
+        auto* service = page->findChild<QLineEdit*>(QStringLiteral("service_name"));
+        auto* found = page->findChild<QSpinBox*>(QStringLiteral("number_of_users_to_return_in_a_search"));
+        QVERIFY(service && found);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return service->text() == QLatin1String("Old service"); }));
+        QCOMPARE(found->value(), 200);
+        // Super-user settings are there for a super user.
+        QVERIFY(page->findChild<QObject*>(QStringLiteral("bw_update_style")));
+
+        service->setText(QStringLiteral("New service"));
+        found->setValue(300);
+        QVERIFY(dock.check_for_save(true));
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY(answers.questions.at(0).endsWith(QStringLiteral("\n\nService name\nUsers found at most")));
+        QVERIFY(!page->save_button->isEnabled());
+
+        // The server's push fills the form again and enables saving.
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->save_button->isEnabled(); }));
+        QCOMPARE(server.count(QStringLiteral("db_settings_change")), 1);
+        const bw_tag_record stored(server.database().settings);
+        QCOMPARE(stored.get_tag(QStringLiteral("service_name")), QStringLiteral("New service"));
+        QCOMPARE(stored.get_tag(QStringLiteral("number_of_users_to_return_in_a_search")), QStringLiteral("300"));
+        QCOMPARE(service->text(), QStringLiteral("New service"));
+        QCOMPARE(found->value(), 300);
+        QVERIFY(!dock.check_for_save(true));
+        QCOMPARE(answers.questions.size(), 1);
+    }
+};
+
+QTEST_MAIN(tst_page_database_loopback)
+#include "tst_page_database_loopback.moc"
