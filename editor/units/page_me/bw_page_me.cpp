@@ -65,6 +65,12 @@ bw_page_me::bw_page_me(QWidget* parent, QString spec_text) : QScrollArea(parent)
     agent_list = spec.get_tag_list_skip_empty(QStringLiteral("agent_list"), QStringLiteral(","));
     user_type_titles = QStringLiteral("0,1,2,3,4,5").split(QLatin1Char(','));
     status_panel.text = spec.get_tag(QStringLiteral("normal_status"));
+    heading_texts.live = spec.get_tag(QStringLiteral("live_heading"));
+    heading_texts.paused = spec.get_tag(QStringLiteral("paused_heading"));
+    heading_texts.last_contact = spec.get_tag(QStringLiteral("last_contact"));
+    heading_texts.today = spec.get_tag(QStringLiteral("today"));
+    heading_texts.yesterday = spec.get_tag(QStringLiteral("yesterday"));
+    heading_texts.percent_correct = spec.get_tag(QStringLiteral("percent_correct"));
 }
 
 bw_page_me::~bw_page_me()

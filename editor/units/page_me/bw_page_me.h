@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -122,9 +123,21 @@ protected:
         QPointer<QProgressBar> status_pulse_bar;
     } system_widgets;
     bool counts_only = false;
+    // Texts every update of a running test writes, looked up once.
+    struct
+    {
+        QString live;
+        QString paused;
+        QString last_contact;
+        QString today;
+        QString yesterday;
+        QString percent_correct;
+    } heading_texts;
 
     // The clock the contact times and banned addresses are read against.
     virtual QDateTime current_time() const;
+    mutable QDate today;
+    mutable QElapsedTimer today_clock;
 
     // The page's faces.
     void display_help_links();

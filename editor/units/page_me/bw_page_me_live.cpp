@@ -27,22 +27,27 @@ bool bw_page_me::account_filter_passes(const bw_tag_record& item) const
                                        bw_account_filter::empty_id::matches_all);
 }
 
+// Headings are refreshed with every reply; an unchanged one is not repainted.
+static void set_heading(bw_splitter_handle* heading, const QString& text)
+{
+    if (heading && heading->title != text)
+        heading->set_text(text);
+}
+
 void bw_page_me::refresh_live_heading(const QString& number)
 {
     if (!live_panel.heading)
         return;
-    live_panel.heading->set_text(replaced(spec.get_tag(QStringLiteral("live_heading")),
-                                          QStringLiteral("__results_number__"),
-                                          number.isNull() ? QString::number(live_rows.size()) : number));
+    set_heading(live_panel.heading, replaced(heading_texts.live, QStringLiteral("__results_number__"),
+                                             number.isNull() ? QString::number(live_rows.size()) : number));
 }
 
 void bw_page_me::refresh_paused_heading(const QString& number)
 {
     if (!paused_panel.heading)
         return;
-    paused_panel.heading->set_text(replaced(spec.get_tag(QStringLiteral("paused_heading")),
-                                            QStringLiteral("__results_number__"),
-                                            number.isNull() ? QString::number(paused_rows.size()) : number));
+    set_heading(paused_panel.heading, replaced(heading_texts.paused, QStringLiteral("__results_number__"),
+                                               number.isNull() ? QString::number(paused_rows.size()) : number));
 }
 
 void bw_page_me::refresh_users_heading(const QString& number, bool counted)
@@ -61,7 +66,7 @@ void bw_page_me::refresh_users_heading(const QString& number, bool counted)
     }
     else
         text.replace(QStringLiteral("__users_number__"), number);
-    users_panel.heading->set_text(text);
+    set_heading(users_panel.heading, text);
 }
 
 void bw_page_me::refresh_status_heading()

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QVariant>
 
 #include "bw_ask_user.h"
 #include "bw_live_progress.h"
@@ -14,6 +15,31 @@ namespace
 {
 const QString log_off_start = QStringLiteral("<p style=\"color:#900000\">");
 const QString log_off_end = QStringLiteral("</p>");
+
+// A "yyyyMMddhhmmss" text read by its digits: the format parser is far too
+// slow for a stream of updates. Anything else gives an invalid time.
+QDateTime stamp_time(const QString& text)
+{
+    if (text.size() != 14)
+        return QDateTime();
+    int parts[6];
+    static const int starts[] = {0, 4, 6, 8, 10, 12};
+    static const int lengths[] = {4, 2, 2, 2, 2, 2};
+    for (int i = 0; i < 6; ++i)
+    {
+        bool ok = false;
+        parts[i] = text.midRef(starts[i], lengths[i]).toInt(&ok);
+        if (!ok)
+            return QDateTime();
+    }
+    // Only shown, never compared: kept as written, without the local time zone's lookups.
+    return QDateTime(QDate(parts[0], parts[1], parts[2]), QTime(parts[3], parts[4], parts[5]), Qt::UTC);
+}
+
+QString day_text(const QDate& day)
+{
+    return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
+}
 
 // An index into a list read from a record: outside the list gives 0.
 int list_index(const bw_tag_record& data, const QString& key, int size)
@@ -26,20 +52,25 @@ int list_index(const bw_tag_record& data, const QString& key, int size)
 QString bw_page_me::started_text(const bw_tag_record& data) const
 {
     return spec.get_tag(QStringLiteral("started")) + QLatin1Char(' ')
-           + QDateTime::fromString(data.get_tag(QStringLiteral("start_time")), QStringLiteral("yyyyMMddhhmmss"))
-                 .toString(date_format);
+           + stamp_time(data.get_tag(QStringLiteral("start_time"))).toString(date_format);
 }
 
 QString bw_page_me::contact_time_text(const QString& time) const
 {
-    const QDateTime now = current_time();
-    const QString today = now.toString(QStringLiteral("yyyyMMdd"));
-    const QString yesterday = now.addDays(-1).toString(QStringLiteral("yyyyMMdd"));
-    const QDateTime when = QDateTime::fromString(time, QStringLiteral("yyyyMMddhhmmss"));
-    if (time.startsWith(today))
-        return spec.get_tag(QStringLiteral("today")) + QLatin1Char(' ') + when.toString(time_format);
-    if (time.startsWith(yesterday))
-        return spec.get_tag(QStringLiteral("yesterday")) + QLatin1Char(' ') + when.toString(time_format);
+    // The clock is read at most once a second: every update of a running test asks.
+    if (!today_clock.isValid() || today_clock.elapsed() > 1000)
+    {
+        today = current_time().date();
+        today_clock.start();
+    }
+    const QDate day = today;
+    const QString today_text = day_text(day);
+    const QString yesterday_text = day_text(day.addDays(-1));
+    const QDateTime when = stamp_time(time);
+    if (time.startsWith(today_text))
+        return heading_texts.today + QLatin1Char(' ') + when.toString(time_format);
+    if (time.startsWith(yesterday_text))
+        return heading_texts.yesterday + QLatin1Char(' ') + when.toString(time_format);
     return when.toString(date_format);
 }
 
@@ -112,24 +143,30 @@ int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
                                 + exam_status_list.value(state));
     const int logged_in = list_index(data, QStringLiteral("logged_in"), logged_on_list.size());
     const bool away = logged_in != 1 && live;
+    // Updates stream in for every running test: only what changed is written,
+    // so an unchanged row costs no relayout or restyling.
     if (row.log_on_label)
     {
-        row.log_on_label->clear();
         const QString entry = logged_on_list.value(logged_in);
         row.log_on_label->setText(away ? log_off_start + entry + log_off_end : entry);
     }
     if (row.name_button)
     {
         row.name_button->setText(data.get_tag(QStringLiteral("udn")));
-        row.name_button->set_text_colour(away ? QStringLiteral("#900000") : QStringLiteral("black"));
+        const QString colour = away ? QStringLiteral("#900000") : QStringLiteral("black");
+        if (row.name_button->property("text_colour").toString() != colour)
+        {
+            row.name_button->set_text_colour(colour);
+            row.name_button->setProperty("text_colour", colour);
+        }
     }
     if (row.last_contact_label)
-        row.last_contact_label->setText(spec.get_tag(QStringLiteral("last_contact")) + QLatin1Char(' ')
+        row.last_contact_label->setText(heading_texts.last_contact + QLatin1Char(' ')
                                         + contact_time_text(data.get_tag(QStringLiteral("last_contact"))));
     if (row.progress_bar)
         row.progress_bar->setValue(bw_live_progress::hundredths(data.get_tag(QStringLiteral("progress"))));
     if (row.percent_label)
-        row.percent_label->setText(spec.get_tag(QStringLiteral("percent_correct")) + QLatin1Char(' ')
+        row.percent_label->setText(heading_texts.percent_correct + QLatin1Char(' ')
                                    + data.get_tag(QStringLiteral("c_percent")));
     return state;
 }
