@@ -631,6 +631,20 @@ private slots:
         QVERIFY(page.change_queue.isEmpty());
     }
 
+    void content_download_reaches_the_editor()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        open_exam(f, page);
+        QSignalSpy messages(&page, &bw_admin_page::msg_display);
+        page.data_available_slot("content_download", "<cmd>ed_content_download</cmd><cid>c-other</cid><version>1</version>");
+        QCOMPARE(messages.count(), 0);
+        page.data_available_slot("content_download", "<cmd>ed_content_download</cmd><cid>c-exam9</cid><version>1</version>");
+        QCOMPARE(messages.count(), 1);
+        QVERIFY(!messages.first().first().toString().isEmpty());
+        QCOMPARE(messages.first().first().toString(), page.editor->spec.get_tag("publish.download_arrived"));
+    }
+
     void pictures()
     {
         content_page_fixture f;
