@@ -1,6 +1,8 @@
 // The database settings page as a super user meets it: the test server on a
 // loopback port, a real connection and dock; two settings changed and saved
 // with Yes, and the server's push filling the form again.
+#include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -79,6 +81,34 @@ private slots:
         QCOMPARE(found->value(), 300);
         QVERIFY(!dock.check_for_save(true));
         QCOMPARE(answers.questions.size(), 1);
+
+        // The style setting sends this editor's style folders; a second
+        // connection to the database takes them into its own data folder.
+        QVERIFY(!page->data_folder.isEmpty());
+        auto write = [](const QString& path, const QByteArray& bytes) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        };
+        write(page->data_folder + QStringLiteral("styles/house/style.q"), "house style");
+        write(page->data_folder + QStringLiteral("styles/house/logo.png"), QByteArray(1200, 'L'));
+        auto* style = page->findChild<QCheckBox*>(QStringLiteral("bw_update_style"));
+        QVERIFY(style);
+        style->setChecked(true);
+        QVERIFY(dock.check_for_save(true));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return server.count(QStringLiteral("db_settings_change")) == 2; }));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->save_button->isEnabled(); }));
+
+        QTemporaryDir second_folder;
+        const QString second_data = second_folder.path() + QStringLiteral("/data/");
+        test_connect second(record, second_data, bw_sync_fixture::connection_strings());
+        QVERIFY(bw_sync_fixture::log_on_and_sync(second));
+        const QString styles = second.local_data.local_folder + QStringLiteral("styles/");
+        QVERIFY(bw_sync_fixture::wait_for([&] { return QFile::exists(styles + QStringLiteral("house/style.q")); }));
+        QFile logo(styles + QStringLiteral("house/logo.png"));
+        QVERIFY(logo.open(QIODevice::ReadOnly));
+        QCOMPARE(logo.readAll(), QByteArray(1200, 'L'));
     }
 };
 
