@@ -173,6 +173,12 @@ private slots:
         QVERIFY(bw_sync_fixture::wait_for([&] { return row_of(page->paused_rows, target) >= 0; }));
         QCOMPARE(s.server.count(QStringLiteral("force_pause")), 1);
         QCOMPARE(row_of(page->live_rows, target), -1);
+        // Asked again for a test already paused, the server changes nothing and counts a repeat.
+        answers.answers = {true};
+        page->pause_exam(target, 0);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.live->repeats == 1; }));
+        QCOMPARE(page->paused_rows.size(), 12);
+        s.live->repeats = 0;
 
         // Finish another and answer No: nothing goes.
         const QString other = bw_test_people::user_bwid(4);
@@ -180,7 +186,7 @@ private slots:
         QTest::mouseClick(row->name_button, Qt::LeftButton);
         answers.answers = {false};
         QTest::mouseClick(row->finish_button, Qt::LeftButton);
-        QCOMPARE(answers.questions.size(), 2);
+        QCOMPARE(answers.questions.size(), 3);
         QCOMPARE(s.server.count(QStringLiteral("force_finish")), 0);
 
         // A user's name opens the users page.
