@@ -40,20 +40,23 @@ bool bw_test_server_users::username_taken(const QString& bwid, const QString& us
     return false;
 }
 
-bw_test_reply bw_test_server_users::answer(const bw_test_request& request)
+QList<bw_test_server_users::history_entry> bw_test_server_users::echo_blocks(
+    bw_test_server& server, const bw_test_request& request, const QString& table, const QString& block,
+    const std::function<bool(const QString&, const bw_tag_record&)>& refuse)
 {
     const bw_tag_record message(request.message);
+    QList<history_entry> applied;
     QList<qint64> echoed;
     for (int i = 0; i < 10000; ++i)
     {
-        const QString block_text = message.get_tag(QStringLiteral("user") + QString::number(i));
+        const QString block_text = message.get_tag(block + QString::number(i));
         if (block_text.isEmpty())
             break;
-        const bw_tag_record block(block_text);
-        const QString bwid = block.get_tag(QStringLiteral("bwid"));
-        const bw_tag_record change_list(block.get_tag(QStringLiteral("change_list")));
-        const bw_tag_record change_data(block.get_tag(QStringLiteral("change_data")));
-        if (bwid.isEmpty() || server.database().record(users_table, bwid).isEmpty())
+        const bw_tag_record one(block_text);
+        const QString bwid = one.get_tag(QStringLiteral("bwid"));
+        const bw_tag_record change_list(one.get_tag(QStringLiteral("change_list")));
+        const bw_tag_record change_data(one.get_tag(QStringLiteral("change_data")));
+        if (bwid.isEmpty() || server.database().record(table, bwid).isEmpty())
             continue;
         QStringList tags;
         // One record, so that dotted keys under the same element nest together.
@@ -67,19 +70,25 @@ bw_test_reply bw_test_server_users::answer(const bw_test_request& request)
             tags.append(key);
             values.set_tag(key, change_data.get_tag(key));
         }
-        if (tags.isEmpty())
+        if (tags.isEmpty() || (refuse && refuse(bwid, values)))
             continue;
-        if (refuse_taken_usernames && tags.contains(QStringLiteral("username"))
-            && username_taken(bwid, values.get_tag(QStringLiteral("username"))))
-        {
-            ++refused_blocks;
-            continue;
-        }
-        history.append({bwid, change_list.data, change_data.data});
-        echoed.append(server.database().change(users_table, bwid, tags, values.data));
+        applied.append({bwid, change_list.data, change_data.data});
+        echoed.append(server.database().change(table, bwid, tags, values.data));
     }
     if (!echoed.isEmpty())
-        server.push(bw_test_pack_builder::sync_update_message(server.database(), users_table, echoed),
-                    request.session_id);
+        server.push(bw_test_pack_builder::sync_update_message(server.database(), table, echoed), request.session_id);
+    return applied;
+}
+
+bw_test_reply bw_test_server_users::answer(const bw_test_request& request)
+{
+    auto refuse = [this](const QString& bwid, const bw_tag_record& values) {
+        if (!refuse_taken_usernames || values.data.indexOf(QLatin1String("<username>")) < 0
+            || !username_taken(bwid, values.get_tag(QStringLiteral("username"))))
+            return false;
+        ++refused_blocks;
+        return true;
+    };
+    history += echo_blocks(server, request, users_table, QStringLiteral("user"), refuse);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }

@@ -3,10 +3,12 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "bw_test_reply.h"
 #include "bw_test_request.h"
 
+class bw_tag_record;
 class bw_test_server;
 
 // The users page's command on the test server: "editor_users_change" applies
@@ -36,6 +38,14 @@ public:
     static bw_test_server_users& of(bw_test_server& server);
 
     bw_test_reply answer(const bw_test_request& request);
+
+    // The change echo of every administration page: applies each block
+    // `block` + i of the request to `table`, logs one change per block, pushes
+    // the logged changes to the sender and returns the blocks applied. A block
+    // that `refuse` (bwid, new values) turns down is left out.
+    static QList<history_entry> echo_blocks(bw_test_server& server, const bw_test_request& request,
+                                            const QString& table, const QString& block,
+                                            const std::function<bool(const QString&, const bw_tag_record&)>& refuse = {});
 
 private:
     explicit bw_test_server_users(bw_test_server& server);

@@ -351,6 +351,10 @@ QString bw_admin_page::shown_value(const QString&) const
 {
     return QString();
 }
+QStringList bw_admin_page::global_edit_targets(const QStringList& bwids) const
+{
+    return bwids;
+}
 int bw_admin_page::global_edit_apply(const QString&, const QString&, const QStringList&)
 {
     return 0;

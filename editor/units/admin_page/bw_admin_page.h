@@ -211,6 +211,8 @@ protected:
     // The shown record's bwid and stored value of a key.
     virtual QString shown_bwid() const;
     virtual QString shown_value(const QString& key) const;
+    // The page's own rule over the rows in range of a global edit, before they are counted.
+    virtual QStringList global_edit_targets(const QStringList& bwids) const;
     // Records a global-edit action for the bwids; returns the changes queued,
     // or -1 to end the edit without a message.
     virtual int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids);

@@ -190,7 +190,7 @@ void bw_admin_page::global_edit_button_slot(bool)
     if (global_edit_other(action, selected))
         return;
 
-    const QStringList bwids = rows_in_range(selected);
+    const QStringList bwids = global_edit_targets(rows_in_range(selected));
     if (bwids.isEmpty())
     {
         const bool rows = found_table && found_table->rowCount() > 0;

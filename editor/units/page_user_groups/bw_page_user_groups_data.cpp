@@ -1,0 +1,199 @@
+// The user groups page's pushed table changes and its replies from the server.
+#include "bw_page_user_groups.h"
+
+#include <QComboBox>
+#include <QTableWidget>
+
+namespace
+{
+const int max_keys_per_change = 500;
+} // namespace
+
+void bw_page_user_groups::refresh_found_cell(int column, QString bwid, QString text)
+{
+    const bool was_filling = filling;
+    filling = true;
+    stop_sparkle();
+    const int row = found_row_of(bwid);
+    QTableWidgetItem* cell = row >= 0 ? found_table->item(row, column) : nullptr;
+    if (cell && cell->text() != text)
+    {
+        cell->setText(text);
+        if (column == 4)
+        {
+            // A locked row stays locked whatever its accounts now show.
+            const int index = group_index(bwid);
+            const bool locked = index >= 0 && row_locked(group_list.at(index));
+            cell->setFlags(locked || text == page_spec.get_tag(QStringLiteral("multiple_accounts_label"))
+                               ? Qt::NoItemFlags
+                               : Qt::ItemIsEnabled);
+        }
+    }
+    filling = was_filling;
+}
+
+void bw_page_user_groups::apply_pushed_group(const QString& bwid, const bw_tag_record& tags,
+                                             const bw_tag_record& data)
+{
+    const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
+    int position = 0;
+    for (int n = 0; n < max_keys_per_change; ++n)
+    {
+        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        if (!plain_key(key))
+            continue;
+        const QString value = data.get_tag(key);
+        if (shown)
+            shown_record.set_tag(key, value);
+        if (key == QLatin1String("create"))
+        {
+            const user_group_entry entry = read_group(data.data);
+            if (entry.bwid.isEmpty())
+                return;
+            // A create of a listed group replaces its entry.
+            const int listed = group_index(entry.bwid);
+            if (listed >= 0)
+                group_list[listed] = entry;
+            else
+            {
+                group_list.append(entry);
+                group_positions.insert(entry.bwid, group_list.size() - 1);
+            }
+            return;
+        }
+        const int index = group_index(bwid);
+        if (index < 0)
+            continue;
+        user_group_entry& entry = group_list[index];
+        if (key == QLatin1String("status"))
+        {
+            bool ok = false;
+            entry.status = value.toInt(&ok);
+            if (!ok)
+                entry.status = -2;
+            if (shown)
+                individual_status.set_value(QString(), value);
+        }
+        else if (key == QLatin1String("name"))
+        {
+            entry.name = value;
+            entry.name_lower = value.toLower();
+            refresh_found_cell(2, bwid, value);
+            if (shown)
+            {
+                individual_name.set_value(QString(), value);
+                if (title_label)
+                    title_label->setText(value);
+            }
+        }
+        else if (key == QLatin1String("description"))
+        {
+            entry.description = value;
+            entry.description_lower = value.toLower();
+            refresh_found_cell(3, bwid, value);
+            if (shown)
+                individual_description.set_value(QString(), value);
+        }
+        else if (key == QLatin1String("account_id"))
+        {
+            entry.account_id = value;
+            entry.account_shown = user_group_entry::accounts_text(value, account_names, page_spec);
+            refresh_found_cell(4, bwid, entry.account_shown);
+            if (shown)
+                individual_accounts_box.set_value(QString(), value, QStringLiteral("a"));
+        }
+        else if (key == QLatin1String("linked_content"))
+        {
+            entry.linked_content = value;
+            if (shown)
+                individual_linked_content_box.set_value(QString(), value, QStringLiteral("c"));
+        }
+    }
+}
+
+void bw_page_user_groups::update_data(QStringList type_list, QStringList data_list)
+{
+    // Restored, not cleared: this can run inside the question of a save that a
+    // find or a view started, and the controls filled next must not count as edits.
+    const bool was_filling = filling;
+    filling = true;
+    const int n = qMin(type_list.size(), data_list.size());
+    for (int i = 0; i < n; ++i)
+    {
+        const QString& type = type_list.at(i);
+        const bw_tag_record change(data_list.at(i));
+        const QString bwid = change.get_tag(QStringLiteral("bwid"));
+        const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+        const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+        if (type == QLatin1String("usergroups"))
+        {
+            apply_pushed_group(bwid, tags, data);
+            continue;
+        }
+        if (type != QLatin1String("accounts") && type != QLatin1String("content_records"))
+            continue;
+        int position = 0;
+        for (int k = 0; k < max_keys_per_change; ++k)
+        {
+            const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+            if (key.isEmpty())
+                break;
+            if (key != QLatin1String("name"))
+                continue;
+            const QString name = data.get_tag(key);
+            if (type == QLatin1String("content_records"))
+            {
+                for (bw_form_control* control :
+                     {&find_ug_linked_content, &global_edit_linked_content, &individual_linked_content_box})
+                    control->set_option_name(bwid, name);
+                continue;
+            }
+            for (bw_form_control* control :
+                 {&find_ug_accounts, &global_edit_account, &individual_accounts_box, &create_account_menu})
+                control->set_option_name(bwid, name);
+            account_names.insert(bwid, name);
+            for (account_entry& account : account_list)
+            {
+                if (account.bwid == bwid)
+                    account.name = name;
+            }
+            const QString mark = QStringLiteral("<a>") + bwid + QStringLiteral("</a>");
+            for (user_group_entry& entry : group_list)
+            {
+                if (!entry.account_id.contains(mark) || entry.account_id.count(QLatin1String("<a>")) != 1)
+                    continue;
+                entry.account_shown = name;
+                refresh_found_cell(4, entry.bwid, name);
+            }
+        }
+    }
+    set_save_buttons_enabled(!save_locked());
+    filling = was_filling;
+}
+
+void bw_page_user_groups::data_available_slot(QString type, QString data)
+{
+    if (type == QLatin1String("change_history_data"))
+    {
+        const QString bwid = shown_bwid();
+        if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
+            return;
+        individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
+        if (individual_change_history.code_table)
+            individual_change_history.code_table->show();
+    }
+    else if (type == QLatin1String("new_user_groups_feedback"))
+    {
+        if (create_table)
+        {
+            create_table->clearContents();
+            create_table->setRowCount(1);
+        }
+        // Open again, unless the rights bar creating (a feedback nobody asked for).
+        set_create_enabled(!save_locked());
+        emit msg_display(bw_tag_record(data).get_tag(QStringLiteral("group_counter")) + QLatin1Char(' ')
+                         + page_spec.get_tag(QStringLiteral("create_all_user_groups_created_message")));
+    }
+}
