@@ -82,6 +82,8 @@ public:
     bool row_locked(const user_group_entry& entry) const;
     // Whether creating and saving are barred for the logged-on user.
     bool save_locked() const;
+    // Imported rows of cells into the create table (name, description) after its last used row.
+    void import_rows(const QList<QStringList>& rows);
 
 public slots:
     void find_button_slot(bool clicked);

@@ -3,11 +3,14 @@
 
 #include <QBrush>
 #include <QComboBox>
+#include <QFile>
+#include <QSignalBlocker>
 #include <QSet>
 #include <QTableWidget>
 
 #include "bw_ask_user.h"
 #include "bw_free_text.h"
+#include "bw_text_import.h"
 
 namespace
 {
@@ -148,5 +151,51 @@ void bw_page_user_groups::create_user_groups_slot()
 
 void bw_page_user_groups::create_import_slot()
 {
-    // The import reads its lines through the shared text import parser.
+    if (!create_table || save_locked())
+        return;
+    QString file_name = bw_ask_user::current().open_file_name(
+        this, page_spec.get_tag(QStringLiteral("import_dialog_title")), last_import_directory,
+        page_spec.get_tag(QStringLiteral("import_dialog_file_spec")));
+    if (file_name.isEmpty())
+        return;
+    file_name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    last_import_directory = file_name.left(file_name.lastIndexOf(QLatin1Char('/')) + 1);
+    QFile file(file_name);
+    if (!file.open(QIODevice::ReadOnly))
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
+        return;
+    }
+    const bw_text_import::result imported = bw_text_import::parse(file.readAll(), bw_text_import::rules::frame);
+    file.close();
+    if (!imported.ok)
+    {
+        emit msg_display(page_spec.get_tag(imported.error_key));
+        return;
+    }
+    import_rows(imported.rows);
+}
+
+void bw_page_user_groups::import_rows(const QList<QStringList>& rows)
+{
+    // The imported rows replace every row after the last one with a name or a description.
+    int last_used = create_table->rowCount() - 1;
+    for (; last_used >= 0; --last_used)
+    {
+        const QTableWidgetItem* name = create_table->item(last_used, 2);
+        const QTableWidgetItem* description = create_table->item(last_used, 3);
+        if ((name && !name->text().simplified().isEmpty())
+            || (description && !description->text().simplified().isEmpty()))
+            break;
+    }
+    const QSignalBlocker quiet(create_table);
+    create_table->setRowCount(last_used + 1 + rows.size());
+    for (int k = 0; k < rows.size(); ++k)
+    {
+        const int row = last_used + 1 + k;
+        for (int column = 0; column < create_table->columnCount(); ++column)
+            delete create_table->takeItem(row, column);
+        create_table->setItem(row, 2, new QTableWidgetItem(rows.at(k).value(0)));
+        create_table->setItem(row, 3, new QTableWidgetItem(rows.at(k).value(1)));
+    }
 }

@@ -1,9 +1,6 @@
 // The user groups page's global-edit operations and the export of the found list.
 #include "bw_page_user_groups.h"
 
-#include <QTableWidget>
-
-#include "bw_ask_user.h"
 #include "bw_table.h"
 
 QStringList bw_page_user_groups::global_edit_targets(const QStringList& bwids) const
@@ -90,29 +87,10 @@ bool bw_page_user_groups::global_edit_other(const QString& action, bool selected
 
 void bw_page_user_groups::export_list(bool selected)
 {
-    if (!found_table)
-        return;
-    QString text;
-    for (int row = 0; row < found_table->rowCount(); ++row)
-    {
-        const QTableWidgetItem* tick = found_table->item(row, 1);
-        if (selected && (!tick || tick->checkState() != Qt::Checked))
-            continue;
-        auto cell = [this, row](int column) {
-            const QTableWidgetItem* item = found_table->item(row, column);
-            return item ? item->text() : QString();
-        };
-        text += cell(2) + QLatin1Char('\t') + cell(3) + QLatin1Char('\t') + cell(4) + QLatin1Char('\n');
-    }
+    const QString text = found_list_text(selected, {2, 3, 4}, QStringLiteral("Name\tDescription\tAccount"));
     if (text.isEmpty())
         return;
-    text.prepend(QStringLiteral("Name\tDescription\tAccount\n\n"));
-    const QString path = bw_ask_user::current().save_file_name(
-        this, page_spec.get_tag(QStringLiteral("export_list.save_as_title")),
-        bw_tag_record::folder_path(1) + page_spec.get_tag(QStringLiteral("export_list.default_name")),
-        page_spec.get_tag(QStringLiteral("export_list.filter")));
-    if (path.isEmpty())
-        return;
-    if (!bw_tag_record::write_file_atomically(path, text.toUtf8()))
+    QString file;
+    if (!save_export(text, file))
         emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
 }

@@ -18,9 +18,17 @@ namespace
 class group_answers : public scripted_answers
 {
 public:
+    QString open_name;     // the answer to an open-file dialog
+    QString open_folder;   // the folder it was opened in
+
     bool warning_question(QWidget* parent, QString title, QString message) override
     {
         return question(parent, title, message);
+    }
+    QString open_file_name(QWidget*, QString, QString folder, QString) override
+    {
+        open_folder = folder;
+        return open_name;
     }
 };
 
@@ -184,6 +192,7 @@ private slots:
     void create_checks();
     void create_growth_and_feedback();
     void export_list();
+    void import_file();
     void clear_page_then_find();
     void change_history();
 };
@@ -945,6 +954,46 @@ void tst_page_user_groups::export_list()
     answers.file_name = folder.path() + QStringLiteral("/no/such/folder/export.txt");
     page.global_edit_button_slot(true);
     QCOMPARE(messages.last().first().toString(), page.page_spec.get_tag(QStringLiteral("problem_opening_file")));
+}
+
+void tst_page_user_groups::import_file()
+{
+    group_answers answers;
+    bw_page_user_groups page(nullptr, page_text(), QString());
+    QSignalSpy messages(&page, &bw_page_user_groups::msg_display);
+    log_on(page, 5);
+    // Two rows typed, the second blank, and a stale row after them.
+    page.create_table->setRowCount(3);
+    page.create_table->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Typed")));
+    page.create_table->setItem(2, 3, new QTableWidgetItem(QStringLiteral("  ")));
+
+    QFile file(folder.path() + QStringLiteral("/groups.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\"Smith, Jones\",second word,ignored\n"
+               "ab\n"
+               "x\n"
+               "Alone\n"
+               "Tab\tseparated\r\n"
+               "Open \"quote, kept\n");
+    file.close();
+    answers.open_name = file.fileName();
+    page.create_import_slot();
+    QCOMPARE(page.last_import_directory, folder.path() + QLatin1Char('/'));
+    QStringList rows;
+    for (int row = 0; row < page.create_table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* name = page.create_table->item(row, 2);
+        const QTableWidgetItem* description = page.create_table->item(row, 3);
+        rows.append((name ? name->text() : QString()) + QLatin1Char('|') + (description ? description->text() : QString()));
+    }
+    QCOMPARE(rows, (QStringList{"Typed|", "Smith, Jones|second word", "Alone|", "Tab|separated", "Open quote| kept"}));
+
+    // A file that cannot be read says so and leaves the table.
+    answers.open_name = folder.path() + QStringLiteral("/missing.csv");
+    page.create_import_slot();
+    QCOMPARE(messages.last().first().toString(), page.page_spec.get_tag(QStringLiteral("problem_opening_file")));
+    QCOMPARE(page.create_table->rowCount(), 5);
+    QCOMPARE(answers.open_folder, folder.path() + QLatin1Char('/'));
 }
 
 void tst_page_user_groups::clear_page_then_find()
