@@ -1289,9 +1289,11 @@ void tst_bw_dock::display_settings_join_the_pages_in_order()
     // So does the users page.
     const QString users = dock->page_users->display_settings();
     QVERIFY(users.startsWith(QLatin1String("<users_dl><email_users>1</email_users>")));
+    // And the user groups page.
+    const QString groups = dock->page_user_groups->display_settings();
+    QVERIFY(groups.startsWith(QLatin1String("<user_groups_dl>g")));
     QCOMPARE(dock->display_settings(),
-             QStringLiteral("<help_splitter>200,600</help_splitter>") + content
-                 + QStringLiteral("<user_groups_dl>g</user_groups_dl>\n") + users
+             QStringLiteral("<help_splitter>200,600</help_splitter>") + content + groups + users
                  + QStringLiteral("<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>\n"));
     QCOMPARE(dock->page_content->last_content_tab, 2);
 
