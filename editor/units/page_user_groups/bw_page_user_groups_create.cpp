@@ -3,7 +3,6 @@
 
 #include <QBrush>
 #include <QComboBox>
-#include <QFile>
 #include <QSignalBlocker>
 #include <QSet>
 #include <QTableWidget>
@@ -153,27 +152,9 @@ void bw_page_user_groups::create_import_slot()
 {
     if (!create_table || save_locked())
         return;
-    QString file_name = bw_ask_user::current().open_file_name(
-        this, page_spec.get_tag(QStringLiteral("import_dialog_title")), last_import_directory,
-        page_spec.get_tag(QStringLiteral("import_dialog_file_spec")));
-    if (file_name.isEmpty())
-        return;
-    file_name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    last_import_directory = file_name.left(file_name.lastIndexOf(QLatin1Char('/')) + 1);
-    QFile file(file_name);
-    if (!file.open(QIODevice::ReadOnly))
-    {
-        emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
-        return;
-    }
-    const bw_text_import::result imported = bw_text_import::parse(file.readAll(), bw_text_import::rules::frame);
-    file.close();
-    if (!imported.ok)
-    {
-        emit msg_display(page_spec.get_tag(imported.error_key));
-        return;
-    }
-    import_rows(imported.rows);
+    QList<QStringList> rows;
+    if (read_import_file(last_import_directory, bw_text_import::rules::frame, rows))
+        import_rows(rows);
 }
 
 void bw_page_user_groups::import_rows(const QList<QStringList>& rows)
