@@ -453,10 +453,12 @@ void bw_page_me::clear_page()
     for (live_row& row : live_rows)
         remove_live_row_widgets(row);
     live_rows.clear();
+    live_index.valid = false;
     banned_list.clear();
     for (live_row& row : paused_rows)
         remove_live_row_widgets(row);
     paused_rows.clear();
+    paused_index.valid = false;
     for (user_row& row : user_rows)
         remove_user_row_widgets(row);
     user_rows.clear();

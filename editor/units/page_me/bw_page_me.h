@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -138,6 +139,15 @@ protected:
     virtual QDateTime current_time() const;
     mutable QDate today;
     mutable QElapsedTimer today_clock;
+    // Where each bwid sits in live_rows and paused_rows: every update looks
+    // its row up. Rebuilt after a removal, extended by an append.
+    struct row_index
+    {
+        QHash<QString, int> position;
+        bool valid = false;
+    };
+    mutable row_index live_index;
+    mutable row_index paused_index;
 
     // The page's faces.
     void display_help_links();
@@ -166,7 +176,8 @@ protected:
     void user_pause(const bw_tag_record& reply);
     void force_finish(const bw_tag_record& reply);
     void user_log_on_off(const bw_tag_record& reply, bool log_on);
-    static int find_row(const QList<live_row>& rows, const QString& bwid);
+    int find_row(const QList<live_row>& rows, const QString& bwid) const;
+    void append_live_row(QList<live_row>& rows, const live_row& row);
     int rows_with_widgets(const QList<live_row>& rows) const;
     void remove_live_row(QList<live_row>& rows, int index);
 

@@ -192,14 +192,28 @@ void bw_page_me::data_available_slot(QString type, QString data)
     }
 }
 
-int bw_page_me::find_row(const QList<live_row>& rows, const QString& bwid)
+int bw_page_me::find_row(const QList<live_row>& rows, const QString& bwid) const
 {
-    for (int i = 0; i < rows.size(); ++i)
+    row_index& index = &rows == &paused_rows ? paused_index : live_index;
+    if (!index.valid)
     {
-        if (rows.at(i).bwid == bwid)
-            return i;
+        index.position.clear();
+        for (int i = 0; i < rows.size(); ++i)
+        {
+            if (!index.position.contains(rows.at(i).bwid))
+                index.position.insert(rows.at(i).bwid, i);
+        }
+        index.valid = true;
     }
-    return -1;
+    return index.position.value(bwid, -1);
+}
+
+void bw_page_me::append_live_row(QList<live_row>& rows, const live_row& row)
+{
+    rows.append(row);
+    row_index& index = &rows == &paused_rows ? paused_index : live_index;
+    if (index.valid && !index.position.contains(row.bwid))
+        index.position.insert(row.bwid, rows.size() - 1);
 }
 
 int bw_page_me::rows_with_widgets(const QList<live_row>& rows) const
@@ -217,6 +231,7 @@ void bw_page_me::remove_live_row(QList<live_row>& rows, int index)
 {
     remove_live_row_widgets(rows[index]);
     rows.removeAt(index);
+    (&rows == &paused_rows ? paused_index : live_index).valid = false;
 }
 
 void bw_page_me::live_result_info(const bw_tag_record& reply)
@@ -265,7 +280,7 @@ void bw_page_me::live_result_list(const bw_tag_record& list, const QString& elem
                 ++with_widgets;
                 place_live_row(row, panel, -1);
             }
-            rows.append(row);
+            append_live_row(rows, row);
         }
         emit live_user_info(bwid, live ? text : text + paused_marker);
     }
@@ -292,7 +307,7 @@ void bw_page_me::live_result_summary_update(const bw_tag_record& reply)
         live_row row = make_live_row(reply.data, live_panel.widget, true, rows_with_widgets(live_rows) < 200);
         if (row.has_widgets)
             place_live_row(row, live_panel, -1);
-        live_rows.append(row);
+        append_live_row(live_rows, row);
     }
     emit live_user_info(bwid, reply.data);
     refresh_live_heading();
@@ -317,7 +332,7 @@ void bw_page_me::user_pause(const bw_tag_record& reply)
     live_row row = make_live_row(paused_data, paused_panel.widget, false, rows_with_widgets(paused_rows) < 200);
     if (row.has_widgets)
         place_live_row(row, paused_panel, -1);
-    paused_rows.append(row);
+    append_live_row(paused_rows, row);
     refresh_paused_heading();
     emit live_user_info(bwid, paused_data + paused_marker);
 }
