@@ -175,6 +175,9 @@ void bw_page_user_groups::build_view_tab()
     if (individual_linked_content_box.list_table)
         grid->addWidget(individual_linked_content_box.list_table, 2, 4, 2, 2);
     grid->setRowStretch(2, 20);
+    // The two list tables share the width with the fields above them.
+    for (int column : {1, 3, 5})
+        grid->setColumnStretch(column, 1);
 
     view_bottom_row->removeWidget(history_button);
     view_bottom_row->removeWidget(individual_save_button);

@@ -1,0 +1,131 @@
+// A set-up user groups page fed pushed (type, change) pairs and replies:
+// nothing crashes, the filling flag comes back as it was, every listed bwid
+// finds its own entry, and the found table never passes the search limit.
+//
+// Input: a mode byte, then parts separated by NUL bytes alternating a type
+// index byte (into the types below) and the text; an odd part count leaves
+// the lists unequal. The two reply types go to data_available_slot, the
+// others to update_data together. Mode bit 0 sets the filling flag before the
+// call (a push inside a save question), bit 1 shows a group first, bit 2 runs
+// a find afterwards.
+
+#include "bw_page_user_groups.h"
+#include "bw_table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+const char* const types[] = {"usergroups",       "accounts",     "content_records", "new_user_groups_feedback",
+                             "change_history_data", "settings", "other"};
+
+struct page_fixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<bw_table> accounts, groups, content;
+    std::unique_ptr<bw_page_user_groups> page;
+    int runs = 0;
+
+    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
+    {
+        QDir(folder.path() + "/" + name).removeRecursively();
+        QDir().mkpath(folder.path() + "/" + name);
+        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
+                                       false);
+        for (const QString& r : records)
+            t->write_record(r);
+        return t.get();
+    }
+
+    void set_up()
+    {
+        page.reset();
+        bw_tag_record spec;
+        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+        page = std::make_unique<bw_page_user_groups>(
+            nullptr,
+            spec.get_tag(QStringLiteral("user_groups_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            QStringLiteral("<user_groups_dl><find_advanced_detail>3</find_advanced_detail></user_groups_dl>"));
+        table(accounts, "accounts",
+              {"<bwid>ac-1</bwid><name>A</name>", "<bwid>any_account</bwid><name>Any</name><special>1</special>"});
+        table(groups, "usergroups",
+              {"<bwid>ug-1</bwid><name>G</name><status>1</status><account_id><a>ac-1</a></account_id>"
+               "<linked_content><c>c-1</c></linked_content>",
+               "<bwid>ug-2</bwid><name>H</name><account_id><a>ac-1</a><a>any_account</a></account_id>",
+               "<bwid>ug-1</bwid><name>Twin</name>"});
+        table(content, "content_records",
+              {"<bwid>c-1</bwid><name>E</name><account_id><a>ac-1</a></account_id>"
+               "<candidate_access><available>see_usergroup_membership</available></candidate_access>"});
+        page->set_up_for_user(QStringLiteral("<number_of_users_to_return_in_a_search>3</number_of_users_to_return_in_a_search>"),
+                              5, QStringLiteral("<bwid>u-1</bwid><account_id>ac-1</account_id>"), accounts.get(),
+                              groups.get(), content.get());
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_user_groups_page";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static page_fixture fixture;
+    if (!fixture.page || ++fixture.runs % 200 == 0)
+        fixture.set_up();
+    if (size < 1)
+        return 0;
+    bw_page_user_groups& page = *fixture.page;
+    const uint8_t mode = data[0];
+    const QByteArray rest(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QList<QByteArray> parts = rest.split('\0');
+
+    if (mode & 2)
+        page.view_button_slot(QStringLiteral("ug-1"));
+    QStringList type_list;
+    QStringList data_list;
+    const int type_count = int(sizeof(types) / sizeof(types[0]));
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (i % 2 == 0)
+        {
+            const int index = parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % type_count;
+            type_list.append(QLatin1String(types[index]));
+            continue;
+        }
+        const QString text = QString::fromUtf8(parts.at(i));
+        const QString type = type_list.last();
+        if (type == QLatin1String("new_user_groups_feedback") || type == QLatin1String("change_history_data"))
+        {
+            type_list.removeLast();
+            page.data_available_slot(type, text);
+        }
+        else
+            data_list.append(text);
+    }
+    const bool filling = (mode & 1) != 0;
+    page.filling = filling;
+    page.update_data(type_list, data_list);
+    if (page.filling != filling)
+        std::abort();
+    for (int i = 0; i < page.group_list.size(); ++i)
+    {
+        const QString& bwid = page.group_list.at(i).bwid;
+        if (bwid.isEmpty())
+            continue;
+        const int index = page.group_index(bwid);
+        if (index < 0 || page.group_list.at(index).bwid != bwid)
+            std::abort();
+    }
+    page.filling = false;
+    if (mode & 4)
+        page.find_user_groups_slot();
+    if (page.found_table->rowCount() > 3)
+        std::abort();
+    return 0;
+}
