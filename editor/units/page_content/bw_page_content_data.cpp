@@ -251,11 +251,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     {
         bw_tag_record record(text);
         record.remove_tag(QStringLiteral("a_name"));
-        account_entry account;
-        account.bwid = record.get_tag(QStringLiteral("bwid"));
-        account.name = record.get_tag(QStringLiteral("name"));
-        account.special = record.get_tag_int(QStringLiteral("special")) == 1;
-        account.status = int(record.get_tag_int(QStringLiteral("status"), -2));
+        const account_entry account = account_entry::light(record.data);
         account_list.append(account);
         if (user_type >= 4)
         {
