@@ -49,6 +49,7 @@ bw_page_content::bw_page_content(QWidget* parent, QString spec, QString display_
     build_find_tab();
     build_editor();
     build_tabs();
+    connect_pass_categories_and_lending();
 
     apply_find_detail_level();
     apply_individual_display_level();

@@ -202,6 +202,8 @@ public:
     cell_editor_record status_editor;
     cell_editor_record account_editor;
     cell_editor_record type_editor;
+    // The pass-category table's in-cell editor; the retake combos share its combo pointer.
+    cell_editor_record pass_category_editor;
 
     void clear_page() override;
     virtual void set_up_for_user(QString settings, int user_type, QString user_details, bw_table* content_records,
@@ -267,6 +269,14 @@ public slots:
     void ic_availability_c_slot(int value);
     void ic_availability_m_slot(int value);
     void ic_availability_s_slot(int value);
+    void ic_result_pass_cat_clicked_slot(int row, int column);
+    void ic_result_pass_cat_slot(int row, int column);
+    void ic_result_pass_cat_col_change_slot(int selection);
+    void ic_result_pass_cat_retake_access_slot(int selection);
+    void ic_result_pass_cat_retake_period_slot(int selection);
+    void ic_result_pass_cat_retake_time_slot(int value);
+    void ic_lend_settings_slot(int value);
+    void fill_borrow_combos();
 
 signals:
     void call_to_sync_update();
@@ -347,6 +357,14 @@ private:
     void cell_choice(cell_editor_record& editor, int selection, const QString& key);
     void open_cell_combo(cell_editor_record& editor, int row, int column, QComboBox* combo);
     void cell_editor_done();
+    void connect_pass_categories_and_lending();
+    void remove_pass_category_editor();
+    // The open in-cell editor's level row, -1 when none; the retake combos' shared frame.
+    void pass_category_choice(const char* suffix, const QString& value, int column, const QString& text);
+    // A borrow combo's choice, named by the focused control.
+    void record_borrow(const QString& name, int selection);
+    // The editor's rows of a pushed rules or categories key of the shown item; false for other keys.
+    bool show_pushed_rules_key(const QString& key);
 
     QHash<QString, int> content_positions;
     // The found table's items of each bwid, a row's columns 0 to 5 each;

@@ -101,6 +101,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     const bool was_filling = filling;
     filling = true;
     database_settings.data = settings;
+    individual_pass_category.settings.data = settings;
     logged_on_user.data = user_details;
     user_type = user_type_in;
     type_names.clear();
@@ -178,8 +179,13 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
 
     index_content_list();
 
-    // Lenders, then borrowers.
+    // Lenders, then borrowers. With no lender the editor's source of a previous log-on must not stay.
     QList<int> lenders;
+    if (editor)
+    {
+        editor->lender_record = bw_tag_record();
+        editor->lender_name.clear();
+    }
     for (int i = 0; i < content_list.size(); ++i)
     {
         const content_entry& entry = content_list.at(i);
@@ -334,6 +340,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     }
 
     set_up_individual(offered);
+    fill_borrow_combos();
     if (editor)
         editor->set_up_for_user(user_type, user_details, settings, content_edit, ids);
     set_up_results();
@@ -467,7 +474,10 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         else if (key == QLatin1String("description"))
             entry.description = stored;
         else if (key == QLatin1String("lend_settings"))
+        {
+            fill_borrow_combos();
             apply_lend_settings();
+        }
         else if (borrow_keys.contains(key))
         {
             if (!shown)

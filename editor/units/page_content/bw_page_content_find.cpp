@@ -531,6 +531,7 @@ void bw_page_content::remove_all_cell_widgets()
     status_editor.reset();
     account_editor.reset();
     type_editor.reset();
+    remove_pass_category_editor();
     if (editor)
         editor->remove_all_cell_widgets();
 }

@@ -285,7 +285,10 @@ void bw_page_content::ic_access_value_slot(int value)
         QStringLiteral("access_borrow"),          QStringLiteral("pass_categories_borrow"),
         QStringLiteral("pass_rules_borrow"),      QStringLiteral("options_and_buttons_borrow")};
     if (borrow_names.contains(name))
-        return; // lending and borrowing come with their own settings
+    {
+        record_borrow(name, value);
+        return;
+    }
     const int role = current_role();
     if (role < 0)
         return;
@@ -422,6 +425,8 @@ void bw_page_content::ic_availability_s_slot(int value)
 
 void bw_page_content::show_pushed_key(const QString& key)
 {
+    if (show_pushed_rules_key(key))
+        return;
     const bw_tag_record& record = content_list.at(current_index).record;
     const QString value = record.get_tag(key);
     if (key == QLatin1String("name"))

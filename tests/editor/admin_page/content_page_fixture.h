@@ -132,6 +132,23 @@ public:
         return -1;
     }
 
+    // The keys and values queued for one item, in the order they were queued.
+    static QList<QPair<QString, QString>> queued_for(const bw_page_content& page, const QString& bwid)
+    {
+        QList<QPair<QString, QString>> values;
+        for (const change_queue_entry& entry : page.change_queue)
+        {
+            if (entry.bwid != bwid)
+                continue;
+            const bw_tag_record list(entry.change_list);
+            int position = 0;
+            for (QString key = list.read_tag_at(QStringLiteral("tag"), position); !key.isEmpty();
+                 key = list.read_tag_at(QStringLiteral("tag"), position))
+                values.append({key, entry.change_data.get_tag(key)});
+        }
+        return values;
+    }
+
     // A pushed change as the connection hands it on.
     static QString change(const QString& bwid, const QStringList& tags, const QString& data)
     {
