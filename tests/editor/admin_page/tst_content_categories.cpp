@@ -280,6 +280,20 @@ private slots:
         QCOMPARE(s.queued(), (pairs{{"pass_category.level_2.retake_problem_override_verification", ticked}}));
     }
 
+    void picture()
+    {
+        shown_page s(true);
+        s.page.resize(1280, 900);
+        s.page.tab_widget->setCurrentIndex(1);
+        s.page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.page));
+        emit s.table->cellClicked(2, 1);
+        QVERIFY(s.table->cellWidget(2, 1));
+        const QString folder = BW_SCREENSHOT_DIR;
+        QDir().mkpath(folder);
+        QVERIFY(s.page.grab().save(folder + "/content_pass_categories.png"));
+    }
+
     void nothing_shown_and_filling()
     {
         shown_page s(true, QString(), false);
