@@ -53,6 +53,8 @@ private:
             QStringList items = content_page_fixture::default_content();
             items.append(content_page_fixture::item("c-exam9", "Exam nine", 1, "0", "<a>ac-1</a>", stored_levels()));
             f.log_on(page, 5, "ac-1", rights, items);
+            page.individual_display_level = 4;
+            page.apply_individual_display_level();
             page.database_settings.data += colours();
             page.individual_pass_category.settings.data += colours();
             if (show)
