@@ -180,7 +180,9 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     index_content_list();
 
     // Lenders, then borrowers. With no lender the editor's source of a previous log-on must not stay.
-    QList<int> lenders;
+    // Lenders are found by bwid through a hash: a scan per borrow key grew with the square of the list.
+    QHash<QString, int> lenders;
+    QVector<bool> lending(content_list.size(), false);
     if (editor)
     {
         editor->lender_record = bw_tag_record();
@@ -191,7 +193,9 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
         const content_entry& entry = content_list.at(i);
         if (content_kinds::has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1)
         {
-            lenders.append(i);
+            lending[i] = true;
+            if (!lenders.contains(entry.bwid))
+                lenders.insert(entry.bwid, i);
             if (editor)
             {
                 editor->lender_record = entry.record;
@@ -199,27 +203,24 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
             }
         }
     }
-    for (int i = 0; i < content_list.size(); ++i)
+    for (int i = 0; lenders.size() > 0 && i < content_list.size(); ++i)
     {
         content_entry& entry = content_list[i];
-        if (!content_kinds::has_screens(entry.c_type) || lenders.contains(i))
+        if (!content_kinds::has_screens(entry.c_type) || lending.at(i))
             continue;
         for (const QString& borrow_key : borrow_keys)
         {
             const QString lender_id = entry.record.get_tag(borrow_key);
             if (lender_id.size() <= 3)
                 continue;
-            for (int lender : lenders)
-            {
-                const bw_tag_record& from = content_list.at(lender).record;
-                if (content_list.at(lender).bwid != lender_id)
-                    continue;
-                for (const QString& key : borrowed_keys(borrow_key))
-                    entry.record.set_tag(key, from.get_tag(key));
-                if (borrow_key == QLatin1String("pass_rules_borrow"))
-                    entry.record.set_tag(QStringLiteral("bwcats"), merged_categories(from, entry.record));
-                break;
-            }
+            const int lender = lenders.value(lender_id, -1);
+            if (lender < 0)
+                continue;
+            const bw_tag_record& from = content_list.at(lender).record;
+            for (const QString& key : borrowed_keys(borrow_key))
+                entry.record.set_tag(key, from.get_tag(key));
+            if (borrow_key == QLatin1String("pass_rules_borrow"))
+                entry.record.set_tag(QStringLiteral("bwcats"), merged_categories(from, entry.record));
         }
     }
 
@@ -589,6 +590,8 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
                 if (!plain_key(key))
                     continue;
                 database_settings.set_tag(key, data.get_tag(key));
+                // The pass-category table paints its cells from its own copy of the colours.
+                individual_pass_category.settings.set_tag(key, data.get_tag(key));
                 if (editor)
                     editor->database_settings.set_tag(key, data.get_tag(key));
             }

@@ -282,6 +282,21 @@ private slots:
         QCOMPARE(s.queued(), (pairs{{"pass_category.level_2.retake_problem_override_verification", ticked}}));
     }
 
+    void pushed_colours_paint_the_table()
+    {
+        shown_page s(true);
+        QCOMPARE(s.table->item(2, 1)->background().color(), QColor("#104444"));
+        s.page.update_data({"settings"}, {content_page_fixture::change(
+                                              QString(), {"colour_4"},
+                                              "<colour_4><value>abcdef</value><label>Sky</label></colour_4>")});
+        s.page.view_button_slot("c-exam9");
+        QCOMPARE(s.table->item(2, 1)->background().color(), QColor("#abcdef"));
+        emit s.table->cellClicked(2, 1);
+        auto* combo = qobject_cast<QComboBox*>(s.table->cellWidget(2, 1));
+        QVERIFY(combo);
+        QCOMPARE(combo->itemText(4), QString("Sky"));
+    }
+
     void picture()
     {
         shown_page s(true);
