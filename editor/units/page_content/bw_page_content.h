@@ -363,8 +363,6 @@ private:
     void pass_category_choice(const char* suffix, const QString& value, int column, const QString& text);
     // A borrow combo's choice, named by the focused control.
     void record_borrow(const QString& name, int selection);
-    // The editor's rows of a pushed rules or categories key of the shown item; false for other keys.
-    bool show_pushed_rules_key(const QString& key);
 
     QHash<QString, int> content_positions;
     // The found table's items of each bwid, a row's columns 0 to 5 each;

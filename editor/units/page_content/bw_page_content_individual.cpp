@@ -425,8 +425,6 @@ void bw_page_content::ic_availability_s_slot(int value)
 
 void bw_page_content::show_pushed_key(const QString& key)
 {
-    if (show_pushed_rules_key(key))
-        return;
     const bw_tag_record& record = content_list.at(current_index).record;
     const QString value = record.get_tag(key);
     if (key == QLatin1String("name"))

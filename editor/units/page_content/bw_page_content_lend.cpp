@@ -1,9 +1,8 @@
-// Lending and borrowing settings on the view tab, and the editor's rows of pushed rules and categories.
+// Lending and borrowing settings on the view tab.
 #include "bw_page_content.h"
 
 #include <QScopedValueRollback>
 
-#include "bw_edit.h"
 #include "e_content_type.h"
 
 namespace
@@ -89,16 +88,4 @@ void bw_page_content::fill_borrow_combos()
     const bw_tag_record& record = content_list.at(current_index).record;
     for (bw_form_control* control : controls)
         control->set_value(QString(), record.get_tag(control->combo_box->objectName()));
-}
-
-bool bw_page_content::show_pushed_rules_key(const QString& key)
-{
-    const bool categories = key == QLatin1String("bwcats") || key.startsWith(QLatin1String("bwcats."));
-    const bool rules = key == QLatin1String("pass_rules") || key.startsWith(QLatin1String("pass_rules."));
-    if (!categories && !rules)
-        return false;
-    // The editor shows its own record, which the push has already written.
-    if (editor)
-        editor->show_confirmed_change(key);
-    return true;
 }
