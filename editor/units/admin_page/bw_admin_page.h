@@ -34,6 +34,22 @@ class bw_admin_page : public QWidget
     Q_OBJECT
 
 public:
+    // Sorting held off while many cells of the found table are written, then
+    // done once: each cell written into a sorted table moves its row there, a
+    // walk of every row and view button.
+    class sort_pause
+    {
+    public:
+        sort_pause(QTableWidget* table, bool hold);
+        ~sort_pause();
+        sort_pause(const sort_pause&) = delete;
+        sort_pause& operator=(const sort_pause&) = delete;
+
+    private:
+        QPointer<QTableWidget> table;
+        bool held = false;
+    };
+
     // What differs between the pages and shows outside them.
     struct frame_names
     {
@@ -71,6 +87,7 @@ public:
     int user_type = 0;
     bool read_only = true;
     bool filling = true;
+    bool quiet_sort = false;    // updates switched off by a sort, on again after it
 
     int find_advanced_detail = 0;
     int max_find_detail = 1;

@@ -56,6 +56,20 @@ void bw_admin_page::remove_all_cell_widgets()
     }
 }
 
+bw_admin_page::sort_pause::sort_pause(QTableWidget* table, bool hold) : table(table)
+{
+    held = hold && table && table->isSortingEnabled();
+    if (held)
+        table->setSortingEnabled(false);
+}
+
+bw_admin_page::sort_pause::~sort_pause()
+{
+    // Turned on again, the table sorts itself by the header's indicator.
+    if (held && table)
+        table->setSortingEnabled(true);
+}
+
 void bw_admin_page::header_clicked(int index)
 {
     remove_all_cell_widgets();
@@ -215,7 +229,11 @@ void bw_admin_page::global_edit_button_slot(bool)
             return;
     }
     global_edit_notes.clear();
-    const int changed = global_edit_apply(action, value, bwids);
+    int changed = 0;
+    {
+        const sort_pause pause(found_table, bwids.size() > 1);
+        changed = global_edit_apply(action, value, bwids);
+    }
     if (changed < 0)
         return;
     if (changed == 0)

@@ -519,6 +519,7 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         status_names.append(page_spec.get_tag(content_states::name_key(status)));
 
     const int n = qMin(type_list.size(), data_list.size());
+    const sort_pause pause(found_table, n > 1);
     for (int i = 0; i < n; ++i)
     {
         const QString& type = type_list.at(i);
