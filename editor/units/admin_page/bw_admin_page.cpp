@@ -37,6 +37,40 @@ bw_form_control bw_admin_page::make_control(int type, const QString& key, const 
     return control;
 }
 
+QWidget* bw_admin_page::control_widget(const bw_form_control& control)
+{
+    for (QWidget* widget :
+         {static_cast<QWidget*>(control.line_edit.data()), static_cast<QWidget*>(control.text_edit.data()),
+          static_cast<QWidget*>(control.combo_box.data()), static_cast<QWidget*>(control.spin_box.data()),
+          static_cast<QWidget*>(control.date_edit.data()), static_cast<QWidget*>(control.time_edit.data()),
+          static_cast<QWidget*>(control.check_box.data()), static_cast<QWidget*>(control.list_table.data()),
+          static_cast<QWidget*>(control.entry_table.data()), static_cast<QWidget*>(control.pass_category_table.data()),
+          static_cast<QWidget*>(control.push_button.data()), static_cast<QWidget*>(control.text_label.data()),
+          static_cast<QWidget*>(control.tab_widget.data())})
+    {
+        if (widget)
+            return widget;
+    }
+    return nullptr;
+}
+
+bw_form_control bw_admin_page::place_control(int type, QGridLayout* grid, const QString& key, int row, int column,
+                                             int column_span)
+{
+    bw_form_control control = make_control(type, key);
+    QWidget* widget = control_widget(control);
+    if (!widget)
+        return control;
+    if (control.label)
+    {
+        grid->addWidget(control.label, row, column, Qt::AlignRight);
+        grid->addWidget(widget, row, column + 1, 1, column_span);
+    }
+    else
+        grid->addWidget(widget, row, column, 1, column_span);
+    return control;
+}
+
 namespace
 {
 QPushButton* level_button(const QString& text, const QString& tool_tip, QWidget* parent)

@@ -207,6 +207,13 @@ protected:
     void build_frame(const QStringList& header_keys, const QString& widths_key, int table_kind);
     // The definition key of a page text control; builds and returns it.
     bw_form_control make_control(int type, const QString& key, const QString& object_name = QString());
+    // The widget a control shows (none for a control not built).
+    static QWidget* control_widget(const bw_form_control& control);
+    // Builds a control and places it in the grid: its caption right-aligned
+    // in the column, the widget after it over the span; without a caption the
+    // widget alone.
+    bw_form_control place_control(int type, QGridLayout* grid, const QString& key, int row, int column,
+                                  int column_span);
 
     // Hooks.
     // Shows and enables the find controls up to the level, hides the others.

@@ -36,22 +36,6 @@ QLabel* spacer_label(QWidget* parent)
     return label;
 }
 
-QWidget* control_widget(const bw_form_control& control)
-{
-    for (QWidget* widget :
-         {static_cast<QWidget*>(control.line_edit.data()), static_cast<QWidget*>(control.text_edit.data()),
-          static_cast<QWidget*>(control.combo_box.data()), static_cast<QWidget*>(control.spin_box.data()),
-          static_cast<QWidget*>(control.date_edit.data()), static_cast<QWidget*>(control.time_edit.data()),
-          static_cast<QWidget*>(control.check_box.data()), static_cast<QWidget*>(control.list_table.data()),
-          static_cast<QWidget*>(control.pass_category_table.data()), static_cast<QWidget*>(control.text_label.data()),
-          static_cast<QWidget*>(control.tab_widget.data())})
-    {
-        if (widget)
-            return widget;
-    }
-    return nullptr;
-}
-
 // Shows or hides a control by the tab's level and the kinds it belongs to.
 void apply_kind_level(bw_form_control& control, int level, int c_type)
 {

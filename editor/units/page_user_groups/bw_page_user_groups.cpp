@@ -36,22 +36,6 @@ bw_admin_page::frame_names user_groups_frame()
 
 const QString search_style = QStringLiteral("background-image: url(resources/search.png);");
 
-QWidget* control_widget(const bw_form_control& control)
-{
-    switch (control.type)
-    {
-    case e_form_control_type::line_edit:
-        return control.line_edit;
-    case e_form_control_type::combo_box:
-        return control.combo_box;
-    case e_form_control_type::list_table:
-        return control.list_table;
-    case e_form_control_type::push_button:
-        return control.push_button;
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 bw_page_user_groups::bw_page_user_groups(QWidget* parent, QString spec, QString display_settings)
@@ -78,23 +62,6 @@ bw_page_user_groups::bw_page_user_groups(QWidget* parent, QString spec, QString 
 }
 
 bw_page_user_groups::~bw_page_user_groups() = default;
-
-bw_form_control bw_page_user_groups::place_control(int type, QGridLayout* grid, const QString& key, int row,
-                                                   int column, int column_span)
-{
-    bw_form_control control = make_control(type, key);
-    QWidget* widget = control_widget(control);
-    if (!widget)
-        return control;
-    if (control.label)
-    {
-        grid->addWidget(control.label, row, column, Qt::AlignRight);
-        grid->addWidget(widget, row, column + 1, 1, column_span);
-    }
-    else
-        grid->addWidget(widget, row, column, 1, column_span);
-    return control;
-}
 
 void bw_page_user_groups::build_find_tab()
 {

@@ -120,8 +120,6 @@ protected:
     bool global_edit_other(const QString& action, bool selected) override;
 
 private:
-    bw_form_control place_control(int type, QGridLayout* grid, const QString& key, int row, int column,
-                                  int column_span);
     void build_find_tab();
     void build_view_tab();
     void build_create_tab();

@@ -82,30 +82,6 @@ const field_definition individual_fields[7][4] = {
 const char* const row_switches[4] = {"display_groups_content_and_privileges", "display_user_address",
                                      "display_user_personal_details", "display_user_other_details"};
 
-QWidget* control_widget(const bw_form_control& control)
-{
-    switch (control.type)
-    {
-    case e_form_control_type::line_edit:
-        return control.line_edit;
-    case e_form_control_type::combo_box:
-        return control.combo_box;
-    case e_form_control_type::spin_box:
-        return control.spin_box;
-    case e_form_control_type::date_edit:
-        return control.date_edit;
-    case e_form_control_type::check_box:
-        return control.check_box;
-    case e_form_control_type::list_table:
-        return control.list_table;
-    case e_form_control_type::entry_table:
-        return control.entry_table;
-    case e_form_control_type::push_button:
-        return control.push_button;
-    default:
-        return nullptr;
-    }
-}
 } // namespace
 
 bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_settings)
@@ -148,20 +124,8 @@ bw_page_users::~bw_page_users() = default;
 bw_form_control bw_page_users::place_labelled_control(int type, QGridLayout* grid, const QString& key, int row,
                                                       int column, int column_span)
 {
-    bw_form_control control = make_control(type, key);
-    if (type == e_form_control_type::list_table || type == e_form_control_type::entry_table)
-        column_span = 2;
-    QWidget* widget = control_widget(control);
-    if (!widget)
-        return control;
-    if (control.label)
-    {
-        grid->addWidget(control.label, row, column, Qt::AlignRight);
-        grid->addWidget(widget, row, column + 1, 1, column_span);
-    }
-    else
-        grid->addWidget(widget, row, column, 1, column_span);
-    return control;
+    const bool list = type == e_form_control_type::list_table || type == e_form_control_type::entry_table;
+    return place_control(type, grid, key, row, column, list ? 2 : column_span);
 }
 
 void bw_page_users::build_find_tab()
