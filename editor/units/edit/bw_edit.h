@@ -319,6 +319,8 @@ public:
                               const QString& stored);
     // Shows a confirmed change of the open record's key, already written into content_record.
     void show_confirmed_change(QString key);
+    // A sent settings change the server has confirmed, whatever the tree shows.
+    void forget_confirmed_setting(const QString& key);
     // The page threw its queue away (the author declined saving): what was sent is no longer the author's.
     void settings_changes_dropped();
 
@@ -607,5 +609,4 @@ private:
     bool read_screen_file(const QString& path, QByteArray& bytes);
     // The open item's record with the settings changes not yet confirmed applied.
     bw_tag_record authored_record();
-    void forget_confirmed_setting(const QString& key);
 };

@@ -43,6 +43,8 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
         return false;
     if (!editor)
         return true;
+    // The echo confirms what the editor sent, shown or not.
+    editor->forget_confirmed_setting(key);
     const int kind = selected_tree_item_kind();
     const bool next_or_screen = kind == 1 || kind == 2;
     const bw_tag_record& record = content_list.at(current_index).record;

@@ -474,9 +474,13 @@ private slots:
         select_in_tree(editor, selection);
         QCOMPARE(page.selected_tree_item_kind(), selection);
         QSignalSpy queued(&editor, &bw_edit::add_change_to_content_record_queue);
+        // Sent by the editor and waiting: the echo confirms it, whatever the tree shows.
+        editor.unconfirmed_settings = {{"options_and_buttons.mark_button", "1"}, {"cuid", "x-1"}};
 
         push(page, "options_and_buttons.mark_button", "<options_and_buttons><mark_button>1</mark_button>"
                                                        "</options_and_buttons>");
+        QCOMPARE(editor.unconfirmed_settings.size(), 1);
+        QCOMPARE(editor.unconfirmed_settings.first().first, QString("cuid"));
         QCOMPARE(editor.control_mark_button.check_box->isChecked(), shown);
         QCOMPARE(page.content_list.at(page.current_index).record.get_tag("options_and_buttons.mark_button"),
                  QString("1"));
