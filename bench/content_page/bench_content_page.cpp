@@ -1,5 +1,6 @@
 // The content page at 1,000 and 10,000 records (courses linking the items,
-// 50 accounts): set-up, find and fill (plain and grouped), sorting by name, a
+// 50 accounts, lenders and borrowers): set-up with its lender and borrower
+// resolution, find and fill (plain and grouped), sorting by name, a
 // push of 500 changes, and a global edit of every row with its save; each is
 // the best of three runs. The growth from 1,000 to 10,000 should stay within
 // 11 times (sorting 14 times), and a plain fill within 3 times a bare table
@@ -57,6 +58,17 @@ struct tables
                 for (int k = 0; k < 19; ++k)
                     linked += QStringLiteral("<c>c-%1</c>").arg(courses + i * 19 + k);
             }
+            // One test in 50 lends its settings; every other test borrows
+            // three kinds of them from one, so set-up resolves both.
+            QString lending;
+            if (!course && i % 50 == 0)
+                lending = QStringLiteral("<lend_settings>1</lend_settings><availability><mon>1</mon></availability>"
+                                         "<pass_rules><r1>50</r1></pass_rules><bwcats><cat_list>k1</cat_list>"
+                                         "<k1><cat_name>Lent</cat_name></k1></bwcats>");
+            else if (!course && i % 2 == 1)
+                lending = QStringLiteral("<availability_borrow>c-%1</availability_borrow>"
+                                         "<access_borrow>c-%1</access_borrow><pass_rules_borrow>c-%1</pass_rules_borrow>")
+                              .arg(qMax((courses + 49) / 50 * 50, i / 50 * 50));
             items.append(QStringLiteral("<bwid>c-%1</bwid><name>Item %2</name><c_type>%3</c_type><status>1</status>"
                                         "<version0>v</version0><account_id><a>ac-%4</a></account_id>"
                                         "<description>A description of some length for item %1</description>"
@@ -65,7 +77,8 @@ struct tables
                              .arg((i * 7919) % records, 6, 10, QLatin1Char('0'))
                              .arg(course ? 0 : 1 + i % 3)
                              .arg(i % 50)
-                             .arg(linked));
+                             .arg(linked)
+                         + lending);
         }
         QStringList account_records;
         for (int a = 0; a < 50; ++a)
@@ -119,6 +132,12 @@ figures measure(int records)
                              t.content.get(), t.edit.get(), t.groups.get(), t.accounts.get());
     };
     f.set_up = best_of_three([] {}, set_up);
+    int borrowed = 0;
+    for (const content_entry& entry : page.content_list)
+        borrowed += entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0
+                    && entry.record.get_tag(QStringLiteral("availability.mon")) == QLatin1String("1");
+    if (borrowed == 0)
+        std::printf("set-up resolved no borrower: the figures below do not measure it\n");
     auto grouped = [&](bool on) {
         const QSignalBlocker quiet(page.find_sort_by_course.check_box);
         page.find_sort_by_course.check_box->setChecked(on);
@@ -196,7 +215,7 @@ int main(int argc, char** argv)
         const char* name;
         double a, b, limit;
     };
-    const row rows[] = {{"set-up", small.set_up, large.set_up, 11},
+    const row rows[] = {{"set-up, lenders, borrowers", small.set_up, large.set_up, 11},
                         {"find and fill, plain", small.fill_plain, large.fill_plain, 11},
                         {"find and fill, grouped", small.fill_grouped, large.fill_grouped, 11},
                         {"sort by name", small.sort, large.sort, 14},
