@@ -691,6 +691,29 @@ private slots:
         QApplication::processEvents();
         QVERIFY(page.grab().save(folder + "/content_results_questions.png"));
     }
+
+    // The screens tab holds the real editor: the opened exam's versions with
+    // its screens under the next version, the first one shown.
+    void screens_tab_picture()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        open_exam(f, page);
+        bw_edit& editor = *page.editor;
+        QCOMPARE(page.tab_widget->widget(3), static_cast<QWidget*>(&editor));
+        QCOMPARE(editor.tree->topLevelItemCount(), 3);
+        QTreeWidgetItem* next_version = editor.tree->topLevelItem(0);
+        QCOMPARE(next_version->childCount(), 2);
+        page.tab_widget->setCurrentIndex(3);
+        editor.tree->setCurrentItem(next_version->child(0));
+        page.resize(1280, 900);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        const QString folder = BW_SCREENSHOT_DIR;
+        QDir().mkpath(folder);
+        QVERIFY(page.grab().save(folder + "/content_screens_tab.png"));
+    }
 };
 
 QTEST_MAIN(tst_content_results)
