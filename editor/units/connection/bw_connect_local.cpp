@@ -426,7 +426,12 @@ void bw_connect::update_styles()
 
 void bw_connect::store_db_settings(QString settings)
 {
+    // The server's version comes with the log-on reply, not with its settings:
+    // downloaded settings must not drop it.
+    const QString server_version = local_data.db_settings.get_tag(QStringLiteral("server_version_number"));
     local_data.db_settings.data = settings;
+    if (!server_version.isEmpty() && local_data.db_settings.get_tag(QStringLiteral("server_version_number")).isEmpty())
+        local_data.db_settings.set_tag(QStringLiteral("server_version_number"), server_version);
     update_styles();
     if (!local_data.local_folder.isEmpty())
     {

@@ -231,6 +231,20 @@ private slots:
         QVERIFY(!stored.contains(QLatin1String("bw_update_style")));
     }
 
+    // Downloaded settings replace the stored ones but keep the server version
+    // the log-on reply gave, in memory and in the file alike.
+    void stored_settings_keep_the_server_version()
+    {
+        auto c = with_old_styles();
+        c->local_data.db_settings.set_tag(QStringLiteral("server_version_number"), QStringLiteral("4.2.1"));
+        c->store_db_settings(QStringLiteral("<db_name>remote</db_name>"));
+        QCOMPARE(c->local_data.db_settings.get_tag(QStringLiteral("server_version_number")), QStringLiteral("4.2.1"));
+        QCOMPARE(c->local_data.db_name, QStringLiteral("remote"));
+        const QString stored =
+            cipher.decrypt_text(read_all(c->local_data.local_folder + QStringLiteral("db.bweset")).toUtf8());
+        QCOMPARE(stored, c->local_data.db_settings.data);
+    }
+
     // Killed between moving the old set aside and moving the new one in: the
     // old set is put back at start, and before an update deletes it.
     void cut_style_swap_is_put_back_data()
