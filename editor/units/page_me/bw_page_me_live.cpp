@@ -127,20 +127,22 @@ void bw_page_me::data_available_slot(QString type, QString data)
     if (!counts_only && data.contains(QLatin1String("bw35restricted")))
         counts_only = true;
 
+    // Counts-only mode shows just the headings' numbers a reply carries.
+    auto show_counts = [this](const bw_tag_record& reply, bool live, bool paused) {
+        const QString live_number = live ? reply.get_tag(QStringLiteral("live_number")) : QString();
+        if (!live_number.isEmpty())
+            refresh_live_heading(live_number);
+        const QString paused_number = paused ? reply.get_tag(QStringLiteral("paused_number")) : QString();
+        if (!paused_number.isEmpty())
+            refresh_paused_heading(paused_number);
+    };
     auto& w = system_widgets;
     if (type == QLatin1String("live_result_info"))
     {
         start_timer(w.live_timer);
         const bw_tag_record reply(data);
         if (counts_only)
-        {
-            const QString live = reply.get_tag(QStringLiteral("live_number"));
-            if (!live.isEmpty())
-                refresh_live_heading(live);
-            const QString paused = reply.get_tag(QStringLiteral("paused_number"));
-            if (!paused.isEmpty())
-                refresh_paused_heading(paused);
-        }
+            show_counts(reply, true, true);
         else
             live_result_info(reply);
     }
@@ -149,11 +151,7 @@ void bw_page_me::data_available_slot(QString type, QString data)
         start_timer(w.live_timer);
         const bw_tag_record reply(data);
         if (counts_only)
-        {
-            const QString live = reply.get_tag(QStringLiteral("live_number"));
-            if (!live.isEmpty())
-                refresh_live_heading(live);
-        }
+            show_counts(reply, true, false);
         else if (type == QLatin1String("db_force_finish"))
             force_finish(reply);
         else
@@ -164,11 +162,7 @@ void bw_page_me::data_available_slot(QString type, QString data)
         start_timer(w.live_timer);
         const bw_tag_record reply(data);
         if (counts_only)
-        {
-            const QString paused = reply.get_tag(QStringLiteral("paused_number"));
-            if (!paused.isEmpty())
-                refresh_paused_heading(paused);
-        }
+            show_counts(reply, false, true);
         else
             user_pause(reply);
     }
@@ -177,11 +171,7 @@ void bw_page_me::data_available_slot(QString type, QString data)
         start_timer(w.user_timer);
         const bw_tag_record reply(data);
         if (counts_only)
-        {
-            const QString live = reply.get_tag(QStringLiteral("live_number"));
-            if (!live.isEmpty())
-                refresh_live_heading(live);
-        }
+            show_counts(reply, true, false);
         else
             user_log_on_off(reply, type == QLatin1String("db_user_log_on"));
     }
