@@ -1,0 +1,120 @@
+#include "bw_account_picture.h"
+
+#include "bw_safe_image.h"
+#include "bw_tag_record.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace
+{
+// The suffixes a kept file may show in the src attribute, each with the
+// format name the image reader gives for its bytes.
+QByteArray format_for_suffix(const QString& suffix)
+{
+    const QString lower = suffix.toLower();
+    if (lower == QLatin1String("png"))
+        return "png";
+    if (lower == QLatin1String("jpg") || lower == QLatin1String("jpeg"))
+        return "jpeg";
+    if (lower == QLatin1String("gif"))
+        return "gif";
+    return QByteArray();
+}
+
+QByteArray png_bytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        return QByteArray();
+    return bytes;
+}
+} // namespace
+
+QString bw_account_picture::logo_element(const QByteArray& bytes, const QString& file_name)
+{
+    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
+        return QString();
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    const QImage image = reader.read();
+    if (image.isNull())
+        return QString();
+
+    QByteArray stored;
+    QString ext;
+    int width = image.width();
+    int height = image.height();
+    if (width > logo_max_width || height > logo_max_height)
+    {
+        const QImage scaled =
+            image.scaled(logo_max_width, logo_max_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        stored = png_bytes(scaled);
+        width = scaled.width();
+        height = scaled.height();
+        ext = QStringLiteral("png");
+    }
+    else
+    {
+        const QString suffix = QFileInfo(file_name).suffix();
+        const QByteArray expected = format_for_suffix(suffix);
+        if (!expected.isEmpty() && expected == format)
+        {
+            stored = bytes;
+            ext = suffix;
+        }
+        else
+        {
+            stored = png_bytes(image);
+            ext = QStringLiteral("png");
+        }
+    }
+    if (stored.isEmpty())
+        return QString();
+
+    const QString img = QStringLiteral("<img src=\"bw_account_logo.") + ext + QStringLiteral("\" width=\"")
+                        + QString::number(width) + QStringLiteral("\" height=\"") + QString::number(height)
+                        + QStringLiteral("\" border=\"0\">");
+    return QStringLiteral("<lhtml>") + img + QStringLiteral("</lhtml><flogo_data>")
+           + QString::fromLatin1(stored.toBase64()) + QStringLiteral("</flogo_data>");
+}
+
+QByteArray bw_account_picture::logo_bytes(const QString& logo_data)
+{
+    if (logo_data.isEmpty())
+        return QByteArray();
+    return QByteArray::fromBase64(bw_tag_record(logo_data).get_tag(QStringLiteral("flogo_data")).toLatin1());
+}
+
+QImage bw_account_picture::logo_image(const QString& logo_data)
+{
+    const QByteArray bytes = logo_bytes(logo_data);
+    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
+        return QImage();
+    QImage image;
+    image.loadFromData(bytes);
+    return image;
+}
+
+bw_account_picture::fav_icon bw_account_picture::fav_icon_of(const QByteArray& bytes, const QString& file_name)
+{
+    if (bytes.isEmpty())
+        return no_fav_icon();
+    const QFileInfo info(file_name);
+    fav_icon icon;
+    icon.name = info.baseName() + QStringLiteral(".") + info.suffix();
+    icon.data = QString::fromLatin1(bytes.toBase64());
+    return icon;
+}
+
+bw_account_picture::fav_icon bw_account_picture::no_fav_icon()
+{
+    return fav_icon();
+}
