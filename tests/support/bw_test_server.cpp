@@ -11,6 +11,7 @@
 #include "bw_test_server_accounts_create.h"
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
+#include "bw_test_server_user_results.h"
 #include "bw_test_server_users_create.h"
 #include "bw_test_server_service.h"
 #include "bw_test_server_upload.h"
@@ -778,6 +779,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_reports::of(*this).answer(r);
     if (bw_test_server_users_view::handles(cmd))
         return bw_test_server_users_view::of(*this).answer(r);
+    if (bw_test_server_user_results::handles(cmd))
+        return bw_test_server_user_results::of(*this).answer(r);
     if (bw_test_server_users_create::handles(cmd))
         return bw_test_server_users_create::of(*this).answer(r);
     if (bw_test_server_service::handles(cmd))

@@ -7,12 +7,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QParallelAnimationGroup>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "bw_label.h"
 #include "e_form_control_type.h"
 
 namespace
@@ -117,6 +119,9 @@ bw_page_users::bw_page_users(QWidget* parent, QString spec, QString display_sett
     apply_individual_display_level();
     glow_timer = new QTimer(this);
     glow_timer->setInterval(220);
+    connect(glow_timer.data(), &QTimer::timeout, this, &bw_page_users::link_glow_slot);
+    animation_group = new QParallelAnimationGroup(this);
+    connect(animation_group.data(), &QParallelAnimationGroup::finished, this, &bw_page_users::animation_finished);
 }
 
 bw_page_users::~bw_page_users() = default;
@@ -263,7 +268,9 @@ void bw_page_users::build_results_area(QGridLayout* grid)
     results_scroll_area->setBackgroundRole(QPalette::Base);
     auto* inner = new QWidget(results_scroll_area);
     results_layout = new QVBoxLayout(inner);
-    results_label = new QLabel(page_spec.get_tag(QStringLiteral("results_display_label_text")), inner);
+    auto* label = new bw_label(page_spec.get_tag(QStringLiteral("results_display_label_text")), inner, QStringLiteral("n"));
+    connect(label, &bw_label::clicked, this, &bw_page_users::results_display_expand);
+    results_label = label;
     QFont label_font = font();
     label_font.setPointSize(qMax(1, label_font.pointSize()) + 4);
     results_label->setFont(label_font);
@@ -278,6 +285,15 @@ void bw_page_users::build_results_area(QGridLayout* grid)
         place_labelled_control(e_form_control_type::check_box, filters, QStringLiteral("results_display_cancelled"), 1,
                                5, 1)};
     results_layout->addLayout(filters);
+    if (results_filters.at(0).combo_box)
+        connect(results_filters.at(0).combo_box.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &bw_page_users::ic_results_type_slot);
+    if (results_filters.at(1).combo_box)
+        connect(results_filters.at(1).combo_box.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+                &bw_page_users::results_shortcut_slot);
+    if (results_filters.at(4).check_box)
+        connect(results_filters.at(4).check_box.data(), &QCheckBox::stateChanged, this,
+                &bw_page_users::results_display_cancelled_slot);
     result_list_layout = new QVBoxLayout();
     results_layout->addLayout(result_list_layout, 10);
     results_layout->addStretch(1);
@@ -342,9 +358,4 @@ void bw_page_users::show_find_controls(int level)
 void bw_page_users::live_user_info_slot(QString, QString)
 {
     // Live tests of the shown user come with the view tab.
-}
-
-void bw_page_users::display_results()
-{
-    // The shown user's results come with their own display.
 }

@@ -12,9 +12,12 @@
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
+#include "result_entry.h"
+#include "result_panel.h"
 #include "user_record.h"
 
 class QGridLayout;
+class QParallelAnimationGroup;
 class QTableWidgetItem;
 class QScrollArea;
 class QTimer;
@@ -130,7 +133,6 @@ public:
     void fill_linked_content_options(QString account_id, int type);
     void filter_privilege_options(int type);
     void clear_results_display();
-    void build_results_list();
     // The template element of a user type ("" for types without one) and its text.
     static QString template_name(int type);
     static QString user_template(const bw_tag_record& record, int type);
@@ -141,6 +143,52 @@ public:
     static QString email_details_block(const bw_tag_record& user);
     // The activity reply's entries as history rows ("<tag>..</tag><change_date>..").
     static QString activity_rows(const QString& ua_data);
+
+    // The shown user's results (reply order) and the panels showing them.
+    QList<result_entry> result_list;
+    QList<result_panel> result_panels;
+    QList<QPointer<QWidget>> result_group_titles;
+    // One animation group for the whole area; closing widgets hide when it ends.
+    QPointer<QParallelAnimationGroup> animation_group;
+    QList<QPointer<QWidget>> animation_hide_queue;
+    // The live panel's finish and pause links, which glow with the results' links.
+    QList<QPointer<bw_label>> live_links;
+    // items: positions in content_list; from, to: yyyyMMddhhmmss; type: 1 best, 2 latest, else all.
+    void display_results_group(const QList<int>& items, const QString& title, const QString& group_style,
+                               qint64 from, qint64 to, bool show_cancelled, int type);
+    // mode 0 animates the maximum width over 2000 ms, mode 1 the maximum height over 600 ms.
+    void animate_panel(QWidget* widget, int low, int high, int mode, bool opening);
+    // The "individual_results" reply; other users' replies are dropped.
+    void read_individual_results(const QString& data);
+    // Stops the group and forgets its animations and queued widgets.
+    void reset_animation_group();
+    // The content_list position of a bwid; -1 when none.
+    int content_index(const QString& bwid) const;
+    // The access element of the content for the shown user's type.
+    bw_tag_record result_access(const content_entry& content) const;
+    bool result_hidden(const content_entry& content) const;
+    bool result_available(const content_entry& content) const;
+    // "first last (username)" of a person element.
+    static QString result_person(const QString& person);
+    // A yyyyMMddhhmmss time in the long date format.
+    QString result_time(qint64 time) const;
+    QString result_bar_style(const QString& colour) const;
+    // The bar colour: grey when cancelled or hidden, else the pass level's (logged when empty).
+    QString result_colour(const result_entry& result, const content_entry& content, bool hidden);
+    // The amendment as rich text (values escaped); "--" when hidden.
+    QString result_change_text(const result_entry& result, const content_entry& content, bool hidden) const;
+    void fill_amended_rows(result_panel& panel, const result_entry& result, const content_entry& content, bool hidden);
+    // Titles and values of the last cancel or restore.
+    void fill_cancel_info(result_panel& panel, const result_entry& result);
+    // Whether a change link may go on a panel: the right held, figures shown,
+    // not read-only and not the logged-on user's own results.
+    bool result_link_allowed(bool right, bool hidden) const;
+    // The amend link and form from `row` on; true when the link was built.
+    bool build_amend_form(result_panel& panel, int number, const result_entry& result, const content_entry& content,
+                          bool hidden, int& row);
+    // The restore and cancel links and forms from `row` on; true when either link was built.
+    bool build_cancel_resurrect_forms(result_panel& panel, int number, const result_entry& result, bool hidden,
+                                      int& row);
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
@@ -194,6 +242,13 @@ public slots:
     void ic_linked_content_slot(int row, int column);
     void ic_privileges_slot(int row, int column);
     void ic_result_date_slot(QDate date);
+    void ic_results_type_slot(int value);
+    void results_display_cancelled_slot(int state);
+    void results_shortcut_slot(int value);
+    void results_display_expand(QString link);
+    void individual_result_expand(QString link);
+    void animation_finished();
+    void link_glow_slot();
     // Global edit: the actions that set one right, each shown with the flag box.
     static QStringList global_edit_flag_actions();
 

@@ -139,4 +139,6 @@ void bw_page_users::data_available_slot(QString type, QString data)
     }
     else if (type == QLatin1String("new_users_feedback"))
         show_new_users_feedback(data);
+    else if (type == QLatin1String("individual_results"))
+        read_individual_results(data);
 }

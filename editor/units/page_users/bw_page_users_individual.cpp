@@ -365,24 +365,3 @@ void bw_page_users::display_next_user(bool)
 {
     step_user(1);
 }
-
-void bw_page_users::clear_results_display()
-{
-    if (!results_layout || !result_list_layout)
-        return;
-    for (content_entry& entry : content_list)
-        entry.results_display_mark = 0;
-    // The new list takes the old one's place, so the stretch after it stays the only one.
-    const int at = results_layout->indexOf(result_list_layout.data());
-    results_layout->removeItem(result_list_layout.data());
-    result_list_layout->setParent(nullptr);
-    result_list_layout->deleteLater();
-    result_list_layout = new QVBoxLayout();
-    results_layout->insertLayout(at < 0 ? results_layout->count() : at, result_list_layout, 10);
-}
-
-void bw_page_users::build_results_list()
-{
-    // The shown user's result panels come with the results display; until then the list is empty.
-    clear_results_display();
-}

@@ -281,7 +281,7 @@ void bw_page_users::ic_result_date_slot(QDate)
 {
     if (filling || read_only)
         return;
-    build_results_list();
+    display_results();
 }
 
 QString bw_page_users::single_address(const QString& text)
