@@ -232,7 +232,8 @@ void bw_page_users::display_results_group(const QList<int>& items, const QString
                 continue;
             if (type == 1)
             {
-                const qint64 key = qint64(result.shown_level()) * 1000 + qBound(0, result.shown_percent(), 10000);
+                // The level ranks first: a step of 1000 would let a high percent of a lower level win.
+                const qint64 key = qint64(result.shown_level()) * 10001 + qBound(0, result.shown_percent(), 10000);
                 if (key > best_key)
                 {
                     best_key = key;
