@@ -11,6 +11,7 @@
 #include "bw_test_server_accounts_create.h"
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
+#include "bw_test_server_user_amend.h"
 #include "bw_test_server_user_results.h"
 #include "bw_test_server_users_create.h"
 #include "bw_test_server_service.h"
@@ -220,6 +221,12 @@ void bw_test_server::add_user(const QString& username, const QString& password, 
 {
     users.insert(username, qMakePair(password, user_type));
     user_details_of.insert(username, user_details);
+}
+
+QString bw_test_server::user_details(const QString& username) const
+{
+    const QString own = users.contains(username) ? user_details_of.value(username) : QString();
+    return own.isEmpty() ? log_on_settings.user_details : own;
 }
 
 void bw_test_server::set_silent(bool on)
@@ -781,6 +788,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_users_view::of(*this).answer(r);
     if (bw_test_server_user_results::handles(cmd))
         return bw_test_server_user_results::of(*this).answer(r);
+    if (bw_test_server_user_amend::handles(cmd))
+        return bw_test_server_user_amend::of(*this).answer(r);
     if (bw_test_server_users_create::handles(cmd))
         return bw_test_server_users_create::of(*this).answer(r);
     if (bw_test_server_service::handles(cmd))

@@ -151,6 +151,8 @@ public:
     // ("log_on_failed" otherwise); with none, any name and password pass.
     void add_user(const QString& username, const QString& password, int user_type,
                   const QString& user_details = QString());
+    // The user details a log-on under that name is given.
+    QString user_details(const QString& username) const;
     void set_silent(bool on);
     void set_drop_connections(bool on); // accept, then close every new connection at once
     void set_handler(const QString& command, bw_test_handler handler);

@@ -189,6 +189,15 @@ public:
     // The restore and cancel links and forms from `row` on; true when either link was built.
     bool build_cancel_resurrect_forms(result_panel& panel, int number, const result_entry& result, bool hidden,
                                       int& row);
+    // The panel a link's number names; nullptr when none.
+    result_panel* result_panel_of(const QString& link);
+    // The first stored result of a ruid; -1 when none.
+    int stored_result_index(const QString& ruid) const;
+    // The external amend call's elements when the content asks for one, else "".
+    QString external_amend_elements(const result_entry& result, const bw_tag_record& change, int new_level);
+    // The "db_amend_result" and "db_cancel_resurrect_result" replies.
+    void amend_result_reply(const QString& data);
+    void cancel_resurrect_reply(const QString& data);
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
@@ -249,6 +258,13 @@ public slots:
     void individual_result_expand(QString link);
     void animation_finished();
     void link_glow_slot();
+    void individual_result_amend_expand(QString link);
+    void individual_result_cancel_expand(QString link);
+    void individual_result_resurrect_expand(QString link);
+    void individual_result_amend(QString link);
+    void individual_result_cancel_resurrect(QString link);
+    void individual_result_pdf_button_slot(QString link);
+    void individual_result_view_button_slot(QString link);
     // Global edit: the actions that set one right, each shown with the flag box.
     static QStringList global_edit_flag_actions();
 
@@ -303,6 +319,8 @@ private:
     void record_combo(const QString& key, const bw_form_control* control, int value);
     QString ticked_list(const QString& key, const QString& item);
     void step_user(int step);
+    // Opens or closes a panel's amend (0), cancel (1) or restore (2) form.
+    void toggle_result_form(const QString& link, int form);
 
     // Title placeholders are replaced in a working copy, never in the section itself.
     QString page_text_original;

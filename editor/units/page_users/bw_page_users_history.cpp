@@ -141,4 +141,8 @@ void bw_page_users::data_available_slot(QString type, QString data)
         show_new_users_feedback(data);
     else if (type == QLatin1String("individual_results"))
         read_individual_results(data);
+    else if (type == QLatin1String("db_amend_result"))
+        amend_result_reply(data);
+    else if (type == QLatin1String("db_cancel_resurrect_result"))
+        cancel_resurrect_reply(data);
 }

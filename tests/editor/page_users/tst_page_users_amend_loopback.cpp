@@ -1,0 +1,266 @@
+// Changing a shown user's results as a new user would, over a loopback test
+// server with made-up people, a real connection and a real dock: amending a
+// result's outcome with a double click on the send link, cancelling a result
+// and restoring it, and a slow server that answers within the page's wait.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QParallelAnimationGroup>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../admin_page/scripted_answers.h"
+#include "bw_page_users.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_people.h"
+#include "bw_test_server.h"
+#include "bw_test_server_user_amend.h"
+#include "bw_test_server_user_results.h"
+#include "bw_time_scale.h"
+#include "users_page_session.h"
+
+namespace
+{
+// Person 0 is a candidate of account ac-1.
+const int person = 0;
+
+QString settings()
+{
+    return QStringLiteral("<date_format_long_day>dd MMM yyyy hh:mm</date_format_long_day><date_format_short>dd/MM/yyyy</date_format_short>"
+                          "<colour_0><label>grey</label><value>999999</value></colour_0>"
+                          "<colour_1><label>red</label><value>dd4444</value></colour_1>"
+                          "<colour_2><label>green</label><value>33aa55</value></colour_2>"
+                          "<results_display_show_cancelled_results>1</results_display_show_cancelled_results>\n");
+}
+
+QString exam()
+{
+    return QStringLiteral("<bwid>c-9</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
+                          "<account_id><a>ac-1</a></account_id><candidate_access><view_result>yes</view_result>"
+                          "<available>see_all</available></candidate_access><pass_category>"
+                          "<level_1><result_description>Not yet</result_description><colour>1</colour></level_1>"
+                          "<level_2><result_description>Pass</result_description><colour>2</colour></level_2>"
+                          "<level_3><result_description>Distinction</result_description><colour>2</colour></level_3>"
+                          "</pass_category>");
+}
+
+QString result(const QString& ruid, int percent, int level, const QString& start)
+{
+    return QStringLiteral("<ruid>%1</ruid><cid>c-9</cid><percent_int>%2</percent_int><percent_str>%3</percent_str>"
+                          "<pass_level>%4</pass_level><start_time>%5</start_time><end_time>%6</end_time>"
+                          "<total>%3</total><max>100</max><min>0</min><duration>0:42:10</duration>")
+        .arg(ruid)
+        .arg(percent)
+        .arg(percent / 100)
+        .arg(level)
+        .arg(start, QString::number(start.toLongLong() + 4210));
+}
+} // namespace
+
+class tst_page_users_amend_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+    QTemporaryDir folder;
+
+    // The panel showing a ruid; -1 when none.
+    static int panel_of(bw_page_users* page, const QString& ruid)
+    {
+        for (int n = 0; n < page->result_panels.size(); ++n)
+        {
+            if (page->result_panels.at(n).ruid == ruid)
+                return n;
+        }
+        return -1;
+    }
+
+    static bool shown(const QWidget* widget)
+    {
+        return widget && widget->isVisible();
+    }
+
+    // Clicks a link once the page's animations have run out, as a person
+    // would see them: a click during one cuts it short where it stands.
+    static void click_settled(bw_page_users* page, QWidget* link)
+    {
+        QTRY_VERIFY(!page->animation_group || page->animation_group->state() == QAbstractAnimation::Stopped);
+        users_page_session::click(link);
+    }
+
+    // The server's stored block of a result.
+    static bw_tag_record stored(bw_test_server& server, const QString& ruid)
+    {
+        return bw_tag_record(bw_test_server_user_results::of(server).result(ruid));
+    }
+
+    // Finds and shows person 0 and waits for the panels of both results.
+    static bool show_person(users_page_session& s)
+    {
+        bw_page_users* page = s.page;
+        page->find_button_slot(true);
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(person));
+        if (row < 0)
+            return false;
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        users_page_session::click(page->found_table->cellWidget(row, 8));
+        // Panels put into a shown area show from the next turn of the event loop.
+        return bw_sync_fixture::wait_for([&] {
+            const int first = panel_of(page, QStringLiteral("r-1"));
+            const int second = panel_of(page, QStringLiteral("r-2"));
+            return first >= 0 && second >= 0 && shown(page->result_panels.at(first).name_link)
+                   && shown(page->result_panels.at(second).name_link);
+        });
+    }
+
+    bool start(users_page_session& s)
+    {
+        s.server.database().set_record(QStringLiteral("content_records"), exam());
+        auto& results = bw_test_server_user_results::of(s.server);
+        const QString bwid = bw_test_people::user_bwid(person);
+        results.add_result(bwid, result(QStringLiteral("r-1"), 6400, 2, QStringLiteral("20261201091500")));
+        results.add_result(bwid, result(QStringLiteral("r-2"), 3100, 1, QStringLiteral("20261208140000")));
+        return s.start(specification, folder.path(), 20, settings());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        QFile file(QStringLiteral("specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        specification = QString::fromUtf8(file.readAll());
+        // The panels' animations run in a blink.
+        bw_time_scale::set_factor(0.01);
+    }
+
+    void amend_cancel_and_restore()
+    {
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(start(s));
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s));
+        auto& amend = bw_test_server_user_amend::of(s.server);
+        const int first = panel_of(page, QStringLiteral("r-1"));
+        const int second = panel_of(page, QStringLiteral("r-2"));
+        QVERIFY(first >= 0 && second >= 0);
+
+        // Open the first result and its amend form.
+        result_panel& panel = page->result_panels[first];
+        click_settled(page, panel.name_link);
+        QTRY_VERIFY(shown(panel.amend_link));
+        click_settled(page, panel.amend_link);
+        QTRY_VERIFY(shown(panel.amend_send_link));
+        QCOMPARE(panel.amend_percent->value(), 64.0);
+        QCOMPARE(panel.amend_level->currentText(), QStringLiteral("Pass"));
+        panel.amend_level->setCurrentIndex(2);
+        QTest::keyClicks(panel.amend_explanation, QStringLiteral("Oral re-examination passed"));
+
+        // The reply takes a while: nothing changes before it comes.
+        amend.delay_ms = 150;
+        QTRY_VERIFY(page->animation_group->state() == QAbstractAnimation::Stopped);
+        QTest::mouseDClick(panel.amend_send_link, Qt::LeftButton, Qt::NoModifier, panel.amend_send_link->rect().center());
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count(QStringLiteral("amend_result")) == 1; }));
+        QVERIFY(!shown(panel.amender_value));
+        QCOMPARE(page->result_list.at(first).pass_level_manual, qint16(-1));
+        const bw_tag_record sent(s.server.requests_for(QStringLiteral("amend_result")).first().message);
+        QCOMPARE(sent.get_tag(QStringLiteral("pass_level_manual")), QStringLiteral("3"));
+        QVERIFY(!sent.data.contains(QLatin1String("percent_int_manual")));
+        QCOMPARE(sent.get_tag(QStringLiteral("amender_explanation")), QStringLiteral("Oral re-examination passed"));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return shown(panel.amender_value); }));
+        QTRY_VERIFY(!shown(panel.amend_send_link));
+        const QString username = s.server.last_session().username;
+        QCOMPARE(panel.amender_value->text(), QStringLiteral("Test Owner (") + username + QLatin1Char(')'));
+        QVERIFY(panel.amended_changed_value->text().contains(QLatin1String("Distinction")));
+        QCOMPARE(panel.amended_explanation_value->text(), QStringLiteral("Oral re-examination passed"));
+        QCOMPARE(page->result_list.at(first).pass_level_manual, qint16(3));
+        QCOMPARE(stored(s.server, QStringLiteral("r-1")).get_tag(QStringLiteral("pass_level_manual")), QStringLiteral("3"));
+        QCOMPARE(amend.amended.value(QStringLiteral("r-1")), 1);
+        QCOMPARE(s.server.count(QStringLiteral("amend_result")), 1);
+        amend.delay_ms = 0;
+
+        // Cancel the second result.
+        result_panel& other = page->result_panels[second];
+        click_settled(page, other.name_link);
+        QTRY_VERIFY(shown(other.cancel_link));
+        QVERIFY(!shown(other.resurrect_link));
+        click_settled(page, other.cancel_link);
+        QTRY_VERIFY(shown(other.cancel_send_link));
+        QTest::keyClicks(other.cancel_explanation, QStringLiteral("Sat the paper twice"));
+        click_settled(page, other.cancel_send_link);
+        QVERIFY(!shown(other.cancel_send_link));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->result_list.at(second).cancelled; }));
+        QTRY_VERIFY(shown(other.resurrect_link));
+        QVERIFY(!shown(other.cancel_link));
+        QVERIFY(other.bar->styleSheet().contains(QLatin1String("999999")));
+        QCOMPARE(other.cancel_info_title->text(), page->page_spec.get_tag(QStringLiteral("cancelled_title")));
+        QCOMPARE(other.cancel_info_explanation_value->text(), QStringLiteral("Sat the paper twice"));
+        QCOMPARE(stored(s.server, QStringLiteral("r-2")).get_tag(QStringLiteral("cancelled")), QStringLiteral("1"));
+
+        // The picture: the amended result open, the cancelled one closed under it.
+        click_settled(page, other.name_link);
+        QTRY_VERIFY(!shown(other.marks_title));
+        // Tall enough to hold both panels below the user's details.
+        s.dock->resize(1200, 1450);
+        QTRY_VERIFY(page->results_scroll_area->viewport()->height() > 1000);
+        page->results_scroll_area->ensureWidgetVisible(panel.name_link);
+        const QString screenshots = QStringLiteral(BW_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(screenshots));
+        QVERIFY(s.dock->grab().save(screenshots + QStringLiteral("/users_results_amended_cancelled.png")));
+
+        // Restore it.
+        click_settled(page, other.name_link);
+        QTRY_VERIFY(shown(other.resurrect_link));
+        click_settled(page, other.resurrect_link);
+        QTRY_VERIFY(shown(other.resurrect_send_link));
+        click_settled(page, other.resurrect_send_link);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !page->result_list.at(second).cancelled; }));
+        QTRY_VERIFY(shown(other.cancel_link));
+        QVERIFY(!shown(other.resurrect_link));
+        QVERIFY(other.bar->styleSheet().contains(QLatin1String("dd4444")));
+        QCOMPARE(other.cancel_info_title->text(), page->page_spec.get_tag(QStringLiteral("resurrected_title")));
+        const bw_tag_record restored(s.server.requests_for(QStringLiteral("cancel_resurrect_result")).last().message);
+        QCOMPARE(restored.get_tag(QStringLiteral("action")), QStringLiteral("0"));
+        QCOMPARE(stored(s.server, QStringLiteral("r-2")).get_tag(QStringLiteral("cancelled")), QStringLiteral("0"));
+        QCOMPARE(amend.cancelled.value(QStringLiteral("r-2")), 2);
+        QCOMPARE(s.server.count(QStringLiteral("cancel_resurrect_result")), 2);
+        // One request for the results: the changes came with the replies alone.
+        QCOMPARE(s.server.count(QStringLiteral("editor_get_user_results")), 1);
+    }
+
+    void slow_server_within_the_wait()
+    {
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(start(s));
+        // Seconds in tenths: the page's 20 s wait is 2 s here, the server's 3 s 0.3 s.
+        s.connection->scale = 0.1;
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s));
+        const int first = panel_of(page, QStringLiteral("r-1"));
+        result_panel& panel = page->result_panels[first];
+        click_settled(page, panel.name_link);
+        QTRY_VERIFY(shown(panel.cancel_link));
+        click_settled(page, panel.cancel_link);
+        QTRY_VERIFY(shown(panel.cancel_send_link));
+        QTest::keyClicks(panel.cancel_explanation, QStringLiteral("Wrong candidate sat it"));
+        QSignalSpy states(s.connection.get(), &bw_connect::connection_changed);
+        bw_test_server_user_amend::of(s.server).delay_ms = 300;
+        click_settled(page, panel.cancel_send_link);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->result_list.at(first).cancelled; }));
+        QCOMPARE(s.connection->state, connected);
+        for (const QList<QVariant>& change : states)
+            QCOMPARE(change.at(0).value<e_cs_state>(), connected);
+        QCOMPARE(s.dock->page_stack->currentWidget(), static_cast<QWidget*>(page));
+        QCOMPARE(page->shown_record.get_tag(QStringLiteral("bwid")), bw_test_people::user_bwid(person));
+        QTRY_VERIFY(shown(panel.resurrect_link));
+    }
+};
+
+QTEST_MAIN(tst_page_users_amend_loopback)
+#include "tst_page_users_amend_loopback.moc"
