@@ -486,11 +486,12 @@ private slots:
     {
         QTest::addColumn<QString>("extra");
         QTest::addColumn<QStringList>("rows");  // the details' texts, in order, joined per grid row
+        // The logged-on super user may change the result: its change links end the details.
 
         QTest::newRow("plain")
             << "" << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
                                  " Started|2025-03-01 10:00", " Ended|2025-03-01 10:30", " Time taken| h  min  s",
-                                 " Version|1", " "};
+                                 " Version|1", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("pause with resume, verified")
             << "<pause_info><pause_0><inst_fname>Ida</inst_fname><inst_lname>Moss</inst_lname><pause_time>20250301101000</pause_time></pause_0>"
                "<resume_0><resume_time>20250301101500</resume_time><upv_fn>Ola</upv_fn><upv_ln>Reed</upv_ln></resume_0>"
@@ -498,17 +499,17 @@ private slots:
             << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
                            " Started|2025-03-01 10:00", " Paused|2025-03-01 10:10 by Ida Moss",
                            " Resumed|2025-03-01 10:15, resumed with the approval of Ola Reed",
-                           " Ended|2025-03-01 10:30", " Time taken|0 h 30 min 05 s", " Version|1", " "};
+                           " Ended|2025-03-01 10:30", " Time taken|0 h 30 min 05 s", " Version|1", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("pause by the candidate without resume, timed out")
             << "<pause_info><pause_0><pause_time>20250301101000</pause_time></pause_0></pause_info>"
                "<timed_out>1</timed_out><end_time>0</end_time>"
             << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
                            " Started|2025-03-01 10:00", " Paused|2025-03-01 10:10 by the candidate",
-                           " Ended|-- (timed out or finished by staff)", " Time taken| h  min  s", " Version|1", " "};
+                           " Ended|-- (timed out or finished by staff)", " Time taken| h  min  s", " Version|1", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("still running")
             << "<end_time>0</end_time><content_version>2</content_version>"
             << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
-                           " Started|2025-03-01 10:00", " Ended|--", " Time taken| h  min  s", " Version|3", " "};
+                           " Started|2025-03-01 10:00", " Ended|--", " Time taken| h  min  s", " Version|3", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("force finish, categories, confidence, verification, completer")
             << "<finish_type>3</finish_type><force_finish><ff_first_name>Kit</ff_first_name><ff_last_name>Lee</ff_last_name>"
                "<ff_time>20250301102000</ff_time></force_finish>"
@@ -523,17 +524,17 @@ private slots:
                            "Categories", " ", " Category|Charts", " Score|3 out of 4", " 75|", " ", "Confidence",
                            " Average rating|3.50 from 2 ratings", " Screens not rated|2", " ", "Identity check",
                            " Checked by|Vera", " Identity shown|Passport", " ", "Filled in for the candidate",
-                           " Filled in by|Pat Ng (png)", " "};
+                           " Filled in by|Pat Ng (png)", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("no ratings at all")
             << "<screen_confidence>-1</screen_confidence>"
             << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
                            " Started|2025-03-01 10:00", " Ended|2025-03-01 10:30", " Time taken| h  min  s", " Version|1",
-                           " ", "Confidence", " Average rating|- from 0 ratings", " Screens not rated|1", " "};
+                           " ", "Confidence", " Average rating|- from 0 ratings", " Screens not rated|1", " ", "Amend this result", " ", "Cancel this result", " "};
         QTest::newRow("note with line breaks")
             << "<custom_result_note>one<b>bwsep62markertwo</custom_result_note>"
             << QStringList{" ", "Marks", " Score|7", " Most possible|10", " Least possible|0", " ", "Dates",
                            " Started|2025-03-01 10:00", " Ended|2025-03-01 10:30", " Time taken| h  min  s", " Version|1",
-                           " ", " Notes|one<b>\ntwo", " "};
+                           " ", "Amend this result", " ", "Cancel this result", " ", " Notes|one<b>\ntwo", " "};
         QTest::newRow("amended and cancelled")
             << "<amender><in_first_name>Ada</in_first_name><in_last_name>Admin</in_last_name><in_username>a&lt;1</in_username></amender>"
                "<percent_int_manual>7000</percent_int_manual><percent_str_manual>70<i></percent_str_manual>"
@@ -544,8 +545,8 @@ private slots:
                            " Started|2025-03-01 10:00", " Ended|2025-03-01 10:30", " Time taken| h  min  s", " Version|1",
                            " ", "Amended", " Amended by|Ada Admin (a&lt;1)",
                            " Change|Score changed from 65.00 % to 70&lt;i&gt; %. ", " Amended on|2025-03-02 09:00",
-                           " Why|marking fault", " ", "Cancelled", " Cancelled by|Bo Ek (bek)", " On|2025-03-03 09:00",
-                           " Why|copied", " "};
+                           " Why|marking fault", "Amend this result", " ", "Cancelled", " Cancelled by|Bo Ek (bek)",
+                           " On|2025-03-03 09:00", " Why|copied", "Restore this result", " "};
     }
 
     void detail_rows()
