@@ -124,7 +124,11 @@ private:
         const QString bwid = bw_test_people::user_bwid(person);
         results.add_result(bwid, result(QStringLiteral("r-1"), 6400, 2, QStringLiteral("20261201091500")));
         results.add_result(bwid, result(QStringLiteral("r-2"), 3100, 1, QStringLiteral("20261208140000")));
-        return s.start(specification, folder.path(), 20, settings());
+        if (!s.start(specification, folder.path(), 20, settings()))
+            return false;
+        // Seconds in tenths: the page's 20 s wait is 2 s here, a server's 3 s 0.3 s.
+        s.connection->scale = 0.1;
+        return true;
     }
 
 private slots:
@@ -161,7 +165,7 @@ private slots:
         panel.amend_level->setCurrentIndex(2);
         QTest::keyClicks(panel.amend_explanation, QStringLiteral("Oral re-examination passed"));
 
-        // The reply takes a while: nothing changes before it comes.
+        // The reply takes a while (1.5 s at the connection's scale): nothing changes before it comes.
         amend.delay_ms = 150;
         QTRY_VERIFY(page->animation_group->state() == QAbstractAnimation::Stopped);
         QTest::mouseDClick(panel.amend_send_link, Qt::LeftButton, Qt::NoModifier, panel.amend_send_link->rect().center());
@@ -238,8 +242,6 @@ private slots:
         scripted_answers answers;
         users_page_session s;
         QVERIFY(start(s));
-        // Seconds in tenths: the page's 20 s wait is 2 s here, the server's 3 s 0.3 s.
-        s.connection->scale = 0.1;
         bw_page_users* page = s.page;
         QVERIFY(show_person(s));
         const int first = panel_of(page, QStringLiteral("r-1"));
