@@ -1,0 +1,189 @@
+// The accounts page's pushed table changes, its found cells refreshed by them
+// and the replies it receives from the server.
+#include "bw_page_accounts.h"
+
+#include <QLabel>
+#include <QTableWidget>
+
+namespace
+{
+const int max_keys_per_change = 500;
+
+qint64 number_of(const QString& value)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    return ok ? number : 0;
+}
+} // namespace
+
+void bw_page_accounts::refresh_found_cell(int column, QString bwid, QString text)
+{
+    stop_sparkle();
+    const int row = found_row_of(bwid);
+    QTableWidgetItem* cell = row >= 0 && found_table ? found_table->item(row, column) : nullptr;
+    if (!cell)
+        return;
+    QString shown = text;
+    if (column == 6)
+    {
+        if (shown.size() > 6)
+            shown.insert(6, QLatin1Char('-'));
+        if (shown.size() > 4)
+            shown.insert(4, QLatin1Char('-'));
+    }
+    if (cell->text() == shown)
+        return;
+    const bool was_filling = filling;
+    filling = true;
+    cell->setText(shown);
+    if (column == 6)
+        colour_expiry(cell, number_of(text));
+    filling = was_filling;
+}
+
+void bw_page_accounts::show_pushed_value(const QString& key, const QString& value)
+{
+    static const QHash<QString, bw_form_control bw_page_accounts::*> controls = {
+        {QStringLiteral("status"), &bw_page_accounts::individual_status},
+        {QStringLiteral("name"), &bw_page_accounts::individual_name},
+        {QStringLiteral("id_number"), &bw_page_accounts::individual_id_number},
+        {QStringLiteral("expiry"), &bw_page_accounts::individual_expiry},
+        {QStringLiteral("maximum_users"), &bw_page_accounts::individual_max_users},
+        {QStringLiteral("maximum_logged_on_users"), &bw_page_accounts::individual_max_logged_on_users},
+        {QStringLiteral("result_credits"), &bw_page_accounts::individual_results_credits},
+        {QStringLiteral("service_display_name"), &bw_page_accounts::individual_service_display_name},
+        {QStringLiteral("email_results_to"), &bw_page_accounts::individual_email_results_list},
+        {QStringLiteral("payment_method"), &bw_page_accounts::individual_payment_method},
+        {QStringLiteral("address_1"), &bw_page_accounts::individual_address_1},
+        {QStringLiteral("address_2"), &bw_page_accounts::individual_address_2},
+        {QStringLiteral("address_3"), &bw_page_accounts::individual_address_3}};
+    if (controls.contains(key))
+    {
+        QString shown = value;
+        if (key == QLatin1String("payment_method") && shown.isEmpty())
+            shown = QStringLiteral("0");
+        (this->*controls.value(key)).set_value(QString(), shown);
+        if (key == QLatin1String("name") && title_label)
+            title_label->setText(value);
+        return;
+    }
+    if (key == QLatin1String("number_of_users") || key == QLatin1String("number_of_results"))
+    {
+        const bw_tag_record& record = account_list.at(current_index).record;
+        individual_number_of_users.set_value(
+            QString(), record.get_tag(QStringLiteral("number_of_users")) + QStringLiteral(" users, ")
+                           + record.get_tag(QStringLiteral("number_of_results")) + QStringLiteral(" results"));
+    }
+    else if (key == QLatin1String("fav_icon_name"))
+        show_fav_icon(value);
+    else if (key == QLatin1String("logo_data"))
+        show_logo(value);
+}
+
+void bw_page_accounts::apply_pushed_account(const QString& bwid, const bw_tag_record& tags, const bw_tag_record& data)
+{
+    const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
+    int position = 0;
+    for (int n = 0; n < max_keys_per_change; ++n)
+    {
+        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        if (!plain_key(key))
+            continue;
+        const QString value = data.get_tag(key);
+        if (shown)
+            account_list[current_index].record.set_tag(key, value);
+        if (key == QLatin1String("create"))
+        {
+            // Listed by the next find.
+            account_list.append(account_entry::full(data.data, false));
+            return;
+        }
+        int index = -1;
+        for (int i = 0; i < account_list.size(); ++i)
+        {
+            if (account_list.at(i).bwid == bwid && !account_list.at(i).special)
+            {
+                index = i;
+                break;
+            }
+        }
+        if (index < 0)
+            continue;
+        account_entry& entry = account_list[index];
+        if (!(shown && index == current_index))
+            entry.record.set_tag(key, value);
+        if (key == QLatin1String("status"))
+        {
+            bool ok = false;
+            entry.status = value.toInt(&ok);
+            if (!ok)
+                entry.status = -2;
+        }
+        else if (key == QLatin1String("name"))
+        {
+            entry.name = value;
+            entry.name_lower = value.toLower();
+            refresh_found_cell(2, bwid, value);
+        }
+        else if (key == QLatin1String("id_number"))
+        {
+            entry.id_number = value;
+            entry.id_number_lower = value.toLower();
+            refresh_found_cell(5, bwid, value);
+        }
+        else if (key == QLatin1String("expiry"))
+        {
+            entry.expiry = number_of(value);
+            refresh_found_cell(6, bwid, value);
+        }
+        else if (key == QLatin1String("maximum_users"))
+            entry.maximum_users = number_of(value);
+        else if (key == QLatin1String("maximum_logged_on_users"))
+            entry.maximum_logged_on_users = number_of(value);
+        else if (key == QLatin1String("result_credits"))
+            entry.result_credits = number_of(value);
+        else if (key == QLatin1String("number_of_users"))
+        {
+            entry.number_of_users = number_of(value);
+            refresh_found_cell(3, bwid, value);
+        }
+        else if (key == QLatin1String("number_of_results"))
+        {
+            entry.number_of_results = number_of(value);
+            refresh_found_cell(4, bwid, value);
+        }
+        if (shown && index == current_index)
+            show_pushed_value(key, value);
+    }
+}
+
+void bw_page_accounts::update_data(QStringList type_list, QStringList data_list)
+{
+    // Restored, not cleared: this can run inside the question of a save that a
+    // find or a view started, and the controls filled next must not count as edits.
+    const bool was_filling = filling;
+    filling = true;
+    const int n = qMin(type_list.size(), data_list.size());
+    for (int i = 0; i < n; ++i)
+    {
+        if (type_list.at(i) != QLatin1String("accounts"))
+            continue;
+        const bw_tag_record change(data_list.at(i));
+        apply_pushed_account(change.get_tag(QStringLiteral("bwid")),
+                             bw_tag_record(change.get_tag(QStringLiteral("tags_changed"))),
+                             bw_tag_record(change.get_tag(QStringLiteral("data_changed"))));
+    }
+    set_save_buttons_enabled(!save_locked());
+    filling = was_filling;
+}
+
+void bw_page_accounts::data_available_slot(QString type, QString data)
+{
+    if (type == QLatin1String("change_history_data"))
+        show_change_history_data(data);
+    else if (type == QLatin1String("new_accounts_feedback"))
+        new_accounts_feedback(data);
+}
