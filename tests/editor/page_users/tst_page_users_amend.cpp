@@ -596,6 +596,58 @@ private slots:
         QCOMPARE(closed.amended_explanation_value->text(), QStringLiteral("Outcome raised"));
     }
 
+    void forms_open_and_close_data()
+    {
+        QTest::addColumn<int>("form");      // 0 amend, 1 cancel, 2 restore
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<bool>("opens");
+        for (int form = 0; form < 3; ++form)
+        {
+            const QByteArray name = form == 0 ? "amend" : (form == 1 ? "cancel" : "restore");
+            QTest::newRow(name + " form") << form << "0" << true;
+            QTest::newRow(name + ", no such panel") << form << "1" << false;
+            QTest::newRow(name + ", not a number") << form << "0bwsep" << false;
+        }
+    }
+
+    void forms_open_and_close()
+    {
+        QFETCH(int, form);
+        QFETCH(QString, link);
+        QFETCH(bool, opens);
+        show({result(QStringLiteral("r-1"), 5000, QStringLiteral("50"), 2, QStringLiteral("<cancelled>1</cancelled>"))});
+        QCOMPARE(page->result_panels.size(), 1);
+        page->individual_result_expand(QStringLiteral("0"));
+        const result_panel& panel = page->result_panels.at(0);
+        const QList<QPointer<QWidget>>& widgets = form == 0 ? panel.amend_form : (form == 1 ? panel.cancel_form : panel.resurrect_form);
+        auto toggle = [&]() {
+            if (form == 0)
+                page->individual_result_amend_expand(link);
+            else if (form == 1)
+                page->individual_result_cancel_expand(link);
+            else
+                page->individual_result_resurrect_expand(link);
+        };
+        QVERIFY(!widgets.isEmpty());
+        toggle();
+        for (const QPointer<QWidget>& widget : widgets)
+            QCOMPARE(widget->isHidden(), !opens);
+        if (!opens)
+            return;
+        // The glow starts over with each opening.
+        QVERIFY(page->glow_timer->isActive());
+        QCOMPARE(page->glow_step, 0);
+        toggle();
+        for (const QPointer<QWidget>& widget : widgets)
+            QTRY_VERIFY(widget->isHidden());
+        // Closing the panel closes its open forms with it.
+        toggle();
+        QVERIFY(!widgets.first()->isHidden());
+        page->individual_result_expand(QStringLiteral("0"));
+        for (const QPointer<QWidget>& widget : widgets)
+            QVERIFY(widget->isHidden());
+    }
+
     void pdf_and_view_stubs_data()
     {
         QTest::addColumn<QString>("link");
