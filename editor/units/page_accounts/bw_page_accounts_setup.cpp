@@ -108,5 +108,8 @@ void bw_page_accounts::clear_page()
     clear_view_tab();
     show_fav_icon(QString());
     show_logo(QString());
+    // The frame closes every tab but the find tab; the create tab stays open.
+    if (tab_widget && tab_widget->count() > 2)
+        tab_widget->setTabEnabled(2, true);
     filling = true;
 }
