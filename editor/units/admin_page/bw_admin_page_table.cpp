@@ -2,6 +2,7 @@
 // previous and next, in-cell editors and the global-edit row.
 #include "bw_admin_page.h"
 
+#include <QDateEdit>
 #include <QFile>
 
 #include "bw_ask_user.h"
@@ -225,6 +226,8 @@ void bw_admin_page::global_edit_button_slot(bool)
             value = QString::number(control.spin_box->value());
         else if (control.check_box)
             value = control.check_box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+        else if (control.date_edit && control.date_edit->date() != bw_form_control::no_date())
+            value = control.date_edit->date().toString(QStringLiteral("yyyyMMdd"));
         if (value.isEmpty())
             return;
     }
