@@ -1,0 +1,119 @@
+// A set-up accounts page fed pushed (type, change) pairs and replies: nothing
+// crashes, the filling flag comes back as it was, every listed bwid finds its
+// own entry, and the found table never passes the search limit.
+//
+// Input: a mode byte, then parts separated by NUL bytes alternating a type
+// index byte (into the types below) and the text; an odd part count leaves
+// the lists unequal. The two reply types go to data_available_slot, the
+// others to update_data together. Mode bit 0 sets the filling flag before the
+// call (a push inside a save question), bit 1 shows an account first (so that
+// pushed logos and fav icons are drawn), bit 2 runs a find afterwards.
+
+#include "bw_page_accounts.h"
+#include "bw_table.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+namespace
+{
+const char* const types[] = {"accounts", "new_accounts_feedback", "change_history_data", "usergroups", "other"};
+
+struct page_fixture
+{
+    QTemporaryDir folder;
+    std::unique_ptr<bw_table> accounts;
+    std::unique_ptr<bw_page_accounts> page;
+    int runs = 0;
+
+    void set_up()
+    {
+        page.reset();
+        bw_tag_record spec;
+        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+        page = std::make_unique<bw_page_accounts>(
+            nullptr, spec.get_tag(QStringLiteral("accounts_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            QStringLiteral("<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>"));
+        const QString path = folder.path() + QStringLiteral("/accounts");
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+        accounts = std::make_unique<bw_table>(nullptr, path + QLatin1Char('/'), 100, QStringLiteral("ac"),
+                                              encryption_plain, false);
+        for (const char* record :
+             {"<bwid>ac-1</bwid><name>Alpha</name><status>1</status><expiry>20300101</expiry>",
+              "<bwid>ac-2</bwid><name>Beta</name><status>0</status><number_of_users>3</number_of_users>",
+              "<bwid>any_account</bwid><name>Any</name><special>1</special>",
+              "<bwid>ac-1</bwid><name>Twin</name>"})
+            accounts->write_record(QString::fromLatin1(record));
+        page->set_up_for_user(
+            QStringLiteral("<number_of_users_to_return_in_a_search>3</number_of_users_to_return_in_a_search>"), 5,
+            QStringLiteral("<bwid>u-1</bwid><account_id>ac-1</account_id>"), accounts.get());
+    }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_accounts_page";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    static page_fixture fixture;
+    if (!fixture.page || ++fixture.runs % 200 == 0)
+        fixture.set_up();
+    if (size < 1)
+        return 0;
+    bw_page_accounts& page = *fixture.page;
+    const uint8_t mode = data[0];
+    const QByteArray rest(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QList<QByteArray> parts = rest.split('\0');
+
+    if (mode & 2)
+        page.view_button_slot(QStringLiteral("ac-1"));
+    QStringList type_list;
+    QStringList data_list;
+    const int type_count = int(sizeof(types) / sizeof(types[0]));
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (i % 2 == 0)
+        {
+            const int index = parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % type_count;
+            type_list.append(QLatin1String(types[index]));
+            continue;
+        }
+        const QString text = QString::fromUtf8(parts.at(i));
+        const QString type = type_list.last();
+        if (type == QLatin1String("new_accounts_feedback") || type == QLatin1String("change_history_data"))
+        {
+            type_list.removeLast();
+            page.data_available_slot(type, text);
+        }
+        else
+            data_list.append(text);
+    }
+    const bool filling = (mode & 1) != 0;
+    page.filling = filling;
+    page.update_data(type_list, data_list);
+    if (page.filling != filling)
+        std::abort();
+    for (int i = 0; i < page.account_list.size(); ++i)
+    {
+        const QString& bwid = page.account_list.at(i).bwid;
+        if (bwid.isEmpty())
+            continue;
+        const int index = page.account_index(bwid);
+        if (index < 0 || page.account_list.at(index).bwid != bwid)
+            std::abort();
+    }
+    page.filling = false;
+    if (mode & 4)
+        page.find_accounts_slot();
+    if (page.found_table->rowCount() > 3)
+        std::abort();
+    return 0;
+}
