@@ -11,6 +11,14 @@ void bw_page_users::reset_animation_group()
 {
     if (animation_group)
     {
+        // A bar cut short would keep a part of its score; it takes its whole value at once.
+        for (int i = 0; i < animation_group->animationCount(); ++i)
+        {
+            auto* grow = qobject_cast<QPropertyAnimation*>(animation_group->animationAt(i));
+            if (grow && grow->propertyName() == "value" && grow->targetObject()
+                && grow->state() != QAbstractAnimation::Stopped)
+                grow->targetObject()->setProperty("value", grow->endValue());
+        }
         animation_group->stop();
         animation_group->clear();
     }

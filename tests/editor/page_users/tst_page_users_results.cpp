@@ -631,6 +631,17 @@ private slots:
         QVERIFY(panel.marks_title->isHidden());
     }
 
+    void bar_cut_short_takes_its_value()
+    {
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        log_on(page, {exam("e-1", "Tides")});
+        show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 6500, 1)});
+        QVERIFY(page.animation_group->state() == QAbstractAnimation::Running);
+        // Opening the panel at once stops the bars' growth.
+        page.individual_result_expand(QStringLiteral("0"));
+        QCOMPARE(page.result_panels.at(0).bar->value(), 6500);
+    }
+
     void animate_panel_modes()
     {
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
