@@ -8,6 +8,7 @@
 #include "bw_test_server_content_view.h"
 #include "bw_test_server_live.h"
 #include "bw_test_server_groups.h"
+#include "bw_test_server_accounts.h"
 #include "bw_test_server_accounts_create.h"
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
@@ -796,6 +797,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return bw_test_server_service::of(*this).answer(r);
     if (bw_test_server_groups::handles(cmd))
         return bw_test_server_groups::of(*this).answer(r);
+    if (bw_test_server_accounts::handles(cmd))
+        return bw_test_server_accounts::of(*this).answer(r);
     if (bw_test_server_accounts_create::handles(cmd))
         return bw_test_server_accounts_create::of(*this).answer(r);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));

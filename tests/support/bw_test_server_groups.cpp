@@ -40,28 +40,7 @@ bw_test_reply bw_test_server_groups::answer(const bw_test_request& request)
         bw_test_server_users::echo_blocks(server, request, groups_table, QStringLiteral("group"));
     history += applied;
     // The change history of each group reads what was applied here.
-    QList<bw_test_server_content_view::logged_change>& rows =
-        bw_test_server_content_view::of(server).added[groups_table];
-    for (const bw_test_server_users::history_entry& entry : applied)
-    {
-        bw_test_server_content_view::logged_change row;
-        row.bwid = entry.bwid;
-        row.username = QStringLiteral("owner");
-        row.first_name = QStringLiteral("Test");
-        row.last_name = QStringLiteral("Owner");
-        row.user_id = QStringLiteral("u-owner");
-        row.when = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-        const bw_tag_record list(entry.change_list);
-        int position = 0;
-        for (int n = 0; n < 500; ++n)
-        {
-            const QString tag = list.read_tag_at(QStringLiteral("tag"), position);
-            if (tag.isEmpty())
-                break;
-            row.tags.append(tag);
-        }
-        rows.append(row);
-    }
+    log_history(server, groups_table, applied);
     return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
 }
 
@@ -89,4 +68,30 @@ bw_test_reply bw_test_server_groups::create_groups(const bw_test_request& reques
                     request.session_id);
     return bw_test_reply::message(QStringLiteral("<cmd>db_user_groups_created</cmd><group_counter>")
                                   + QString::number(logged.size()) + QStringLiteral("</group_counter>"));
+}
+
+void bw_test_server_groups::log_history(bw_test_server& server, const QString& table,
+                                        const QList<bw_test_server_users::history_entry>& applied)
+{
+    QList<bw_test_server_content_view::logged_change>& rows = bw_test_server_content_view::of(server).added[table];
+    for (const bw_test_server_users::history_entry& entry : applied)
+    {
+        bw_test_server_content_view::logged_change row;
+        row.bwid = entry.bwid;
+        row.username = QStringLiteral("owner");
+        row.first_name = QStringLiteral("Test");
+        row.last_name = QStringLiteral("Owner");
+        row.user_id = QStringLiteral("u-owner");
+        row.when = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+        const bw_tag_record list(entry.change_list);
+        int position = 0;
+        for (int n = 0; n < 500; ++n)
+        {
+            const QString tag = list.read_tag_at(QStringLiteral("tag"), position);
+            if (tag.isEmpty())
+                break;
+            row.tags.append(tag);
+        }
+        rows.append(row);
+    }
 }

@@ -30,6 +30,9 @@ public:
     static bw_test_server_groups& of(bw_test_server& server);
 
     bw_test_reply answer(const bw_test_request& request);
+    // Logs applied change blocks of a table for its "send_change_history" answers.
+    static void log_history(bw_test_server& server, const QString& table,
+                            const QList<bw_test_server_users::history_entry>& applied);
 
 private:
     explicit bw_test_server_groups(bw_test_server& server);

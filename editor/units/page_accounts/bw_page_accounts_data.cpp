@@ -32,11 +32,11 @@ void bw_page_accounts::refresh_found_cell(int column, QString bwid, QString text
         if (shown.size() > 4)
             shown.insert(4, QLatin1Char('-'));
     }
-    if (cell->text() == shown)
-        return;
     const bool was_filling = filling;
     filling = true;
-    cell->setText(shown);
+    if (cell->text() != shown)
+        cell->setText(shown);
+    // The in-cell editor has written the date already: its colour waits for this echo.
     if (column == 6)
         colour_expiry(cell, number_of(text));
     filling = was_filling;

@@ -116,8 +116,10 @@ void bw_page_accounts::remove_all_cell_widgets()
 void bw_page_accounts::commit_cell_edits()
 {
     // Moving the current cell ends an open edit, so its text is queued before the queue is read.
+    // A locked first row takes no current cell: no current cell at all ends the edit as well.
     if (found_table && found_table->rowCount() > 0)
     {
+        found_table->setCurrentIndex(QModelIndex());
         found_table->setCurrentCell(0, 6);
         found_table->setCurrentCell(0, 5);
     }

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "bw_dock.h"
+#include "bw_page_accounts.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_people.h"
+#include "bw_test_server.h"
+#include "test_connect.h"
+
+// The accounts page as a user meets it over loopback: the test server holding
+// the made-up people (its accounts dated relative to today, plus the special
+// account), a real connection logged on and synchronised, and a real dock
+// showing the page. The loopback tests of the page share it.
+class accounts_session
+{
+public:
+    bw_test_server server;
+    std::unique_ptr<test_connect> connection;
+    std::unique_ptr<bw_dock> dock;
+    bw_page_accounts* page = nullptr;
+
+    static QString owner()
+    {
+        return QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>"
+                              "<account_id>ac-1</account_id>");
+    }
+
+    static QString day(int days) { return QDate::currentDate().addDays(days).toString(QStringLiteral("yyyyMMdd")); }
+
+    // The people's three accounts with fuller records: ac-1 expired yesterday,
+    // ac-2 expires in 10 days, ac-3 in 200 days.
+    static QStringList dated_accounts()
+    {
+        QStringList records;
+        const int days[] = {-1, 10, 200};
+        const char* const ids[] = {"LC-100", "BA-7", "FS-3"};
+        int i = 0;
+        for (const QString& base : bw_test_people::accounts())
+        {
+            records.append(base + QStringLiteral("<id_number>") + QLatin1String(ids[i])
+                           + QStringLiteral("</id_number><status>1</status><expiry>") + day(days[i])
+                           + QStringLiteral("</expiry><maximum_users>40</maximum_users>"
+                                            "<maximum_logged_on_users>10</maximum_logged_on_users>"
+                                            "<result_credits>100</result_credits><number_of_users>3</number_of_users>"
+                                            "<number_of_results>7</number_of_results>"));
+            ++i;
+        }
+        return records;
+    }
+
+    // The installed specification, read from the program folder.
+    static QString specification()
+    {
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Starts the server, logs on as the user and shows the accounts page with
+    // its first find done; false when any step failed.
+    bool start(const QString& folder, int user_type, const QString& user_details)
+    {
+        bw_test_people::fill(server.database(), 10);
+        for (const QString& record : dated_accounts())
+            server.database().set_record(QStringLiteral("accounts"), record);
+        server.database().set_record(QStringLiteral("accounts"),
+                                     QStringLiteral("<bwid>any_account</bwid><name>Any organization</name>"
+                                                    "<special>1</special>"));
+        server.log_on().user_type = user_type;
+        server.log_on().user_details = user_details;
+        if (!server.start())
+            return false;
+        const QString record = bw_sync_fixture::connection_record(server.port());
+        connection = std::make_unique<test_connect>(record, folder + "/" + QString::number(server.port()) + "/",
+                                                    bw_sync_fixture::connection_strings());
+        dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification(),
+                                         QList<bw_connect*>{connection.get()},
+                                         bw_tag_record(record).get_tag("connection_id"), QString());
+        page = dock->page_accounts;
+        if (!page || !bw_sync_fixture::log_on_and_sync(*connection))
+            return false;
+        if (!bw_sync_fixture::wait_for([&] { return !connection->status_information_text.isEmpty(); }))
+            return false;
+        if (!bw_sync_fixture::wait_for([&] { return page->found_table->rowCount() == 4; }))
+            return false;
+        dock->combo_change(QStringLiteral("page_accounts"));
+        dock->resize(1200, 800);
+        dock->show();
+        return QTest::qWaitForWindowExposed(dock.get());
+    }
+
+    QString cell(const QString& bwid, int column) const
+    {
+        const int row = page->found_row_of(bwid);
+        return row < 0 || !page->found_table->item(row, column) ? QString() : page->found_table->item(row, column)->text();
+    }
+
+    QString cell_colour(const QString& bwid, int column) const
+    {
+        const int row = page->found_row_of(bwid);
+        if (row < 0 || !page->found_table->item(row, column))
+            return QString();
+        const QColor colour = page->found_table->item(row, column)->background().color();
+        return colour.alpha() == 0 ? QString() : colour.name();
+    }
+
+    // Clicks a found cell where it is drawn.
+    void click_cell(const QString& bwid, int column)
+    {
+        const int row = page->found_row_of(bwid);
+        QTableWidget* table = page->found_table;
+        table->scrollToItem(table->item(row, column));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualRect(table->model()->index(row, column)).center());
+    }
+
+    void picture(const QString& directory, const QString& name)
+    {
+        QVERIFY(QDir().mkpath(directory));
+        QVERIFY(dock->grab().save(directory + QLatin1Char('/') + name));
+    }
+};
