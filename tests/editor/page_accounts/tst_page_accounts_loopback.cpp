@@ -1,14 +1,19 @@
 // The accounts page as a new user meets it: the test server on a loopback
 // port with made-up people, a real connection and a real dock; accounts
 // found with their expiry colours, an expiry changed in the table with the
-// date editor and saved, the server's push updating the row.
+// date editor and saved, the server's push updating the row; four accounts
+// imported from a file and created; two ticked accounts given a maximum of
+// users by global edit.
+#include <QComboBox>
 #include <QDateEdit>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
 #include "accounts_session.h"
 #include "bw_test_server_accounts.h"
+#include "bw_test_server_accounts_create.h"
 #include "bw_time_scale.h"
 
 class tst_page_accounts_loopback : public QObject
@@ -80,6 +85,68 @@ private slots:
         QTRY_VERIFY(page->save_button->isEnabled());
         QVERIFY(page->change_queue.isEmpty());
         QCOMPARE(accounts.history.size(), 1);
+        QCOMPARE(s.server.count("editor_accounts_change"), 1);
+    }
+
+    void import_create_and_global_edit()
+    {
+        scripted_answers answers;
+        accounts_session s;
+        QVERIFY(s.start(folder.path(), 5, accounts_session::owner()));
+        bw_page_accounts* page = s.page;
+        bw_test_server_accounts_create& create = bw_test_server_accounts_create::of(s.server);
+
+        // Four accounts from a text file, one name quoted round a comma.
+        QFile file(folder.path() + QStringLiteral("/new_accounts.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Harbour Institute,25\nNorthgate Academy,40\n\"Smith, Jones and Co\",5\nriverside school,12\n");
+        file.close();
+        answers.open_name = file.fileName();
+        page->tab_widget->setCurrentIndex(2);
+        QTest::mouseClick(page->import_button, Qt::LeftButton);
+        QCOMPARE(page->create_table->rowCount(), 4);
+        QTest::mouseClick(page->create_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_accounts") == 1; }));
+        QCOMPARE(create.created.size(), 4);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->account_list.size() == 8; }));
+        QTRY_COMPARE(page->create_table->rowCount(), 1);
+        QVERIFY(page->create_button->isEnabled());
+
+        // The next find lists them.
+        page->tab_widget->setCurrentIndex(0);
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QCOMPARE(page->found_table->rowCount(), 8);
+        QCOMPARE(s.cell(create.created.at(2), 2), QStringLiteral("Smith, Jones and Co"));
+        QCOMPARE(s.cell(create.created.at(3), 2), QStringLiteral("Riverside school"));
+        QCOMPARE(s.cell(create.created.at(0), 6), QDate::currentDate().addDays(365).toString(QStringLiteral("yyyy-MM-dd")));
+
+        // Two ticked accounts get a maximum of 75 users; both questions answered Yes.
+        QTest::mouseClick(page->find_plus_button, Qt::LeftButton);
+        QTest::mouseClick(page->find_plus_button, Qt::LeftButton);
+        QVERIFY(!page->found_table->isColumnHidden(1));
+        const QStringList ticked{create.created.at(0), QStringLiteral("ac-3")};
+        for (const QString& bwid : ticked)
+            page->found_table->item(page->found_row_of(bwid), 1)->setCheckState(Qt::Checked);
+        QComboBox* what = page->global_edit_what_to_change.combo_box;
+        what->setCurrentIndex(what->findData(QStringLiteral("set_max_users")));
+        QVERIFY(page->global_edit_numbers.spin_box->isVisibleTo(page));
+        QComboBox* range = page->global_edit_range.combo_box;
+        range->setCurrentIndex(range->findData(QStringLiteral("selected")));
+        page->global_edit_numbers.spin_box->setValue(75);
+        answers.questions.clear();
+        QTest::mouseClick(page->global_edit_change_button.push_button, Qt::LeftButton);
+        QCOMPARE(answers.questions.size(), 2);
+        QVERIFY(answers.questions.first().startsWith(QLatin1String("2 ")));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_accounts_change") == 1; }));
+        for (const QString& bwid : ticked)
+            QCOMPARE(bw_tag_record(bw_test_server_accounts::of(s.server).stored(bwid)).get_tag("maximum_users"),
+                     QStringLiteral("75"));
+        QVERIFY(bw_sync_fixture::wait_for([&] {
+            return page->account_list.at(page->account_index(QStringLiteral("ac-3"))).maximum_users == 75
+                   && page->account_list.at(page->account_index(create.created.at(0))).maximum_users == 75;
+        }));
+        QCOMPARE(page->account_list.at(page->account_index(QStringLiteral("ac-2"))).maximum_users, 40);
+        QCOMPARE(s.server.count("editor_new_accounts"), 1);
         QCOMPARE(s.server.count("editor_accounts_change"), 1);
     }
 };
