@@ -133,6 +133,9 @@ void bw_page_users::apply_pushed_user(const bw_tag_record& change)
             user.account_id = value;
             user.account_name = account_names.value(value);
             set_shown();
+            // Which content is the user's follows the account.
+            if (shown)
+                display_results();
         }
         else if (key == QLatin1String("linked_content"))
         {

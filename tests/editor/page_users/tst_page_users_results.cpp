@@ -201,6 +201,18 @@ private slots:
         QVERIFY(page.results_label->text().startsWith(QStringLiteral(" Results")));
     }
 
+    void account_change_regroups()
+    {
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        log_on(page, {exam("e-1", "Tides")});
+        show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 6500, 1)});
+        QCOMPARE(area(page), (QStringList{"T:Not in a course", "P:Tides 65.00 %"}));
+        page.update_data({QStringLiteral("users")},
+                         {QStringLiteral("<bwid>u-2</bwid><tags_changed><tag>account_id</tag></tags_changed>"
+                                         "<data_changed><account_id>ac-2</account_id></data_changed>")});
+        QCOMPARE(area(page), (QStringList{"T:Other results", "P:Tides 65.00 %"}));
+    }
+
     void type_filter_data()
     {
         QTest::addColumn<int>("type");
