@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../admin_page/scripted_answers.h"
 #include "accounts_tables.h"
 
 class tst_page_accounts : public QObject, public accounts_tables
@@ -585,9 +586,13 @@ private slots:
         QVERIFY(page.found_table->isColumnHidden(1));
         page.find_hide_show_plus_slot(true);
         QVERIFY(page.find_acn_any_text.line_edit->isVisibleTo(&page));
+        const int name_width = page.found_table->columnWidth(2);
         page.find_hide_show_plus_slot(true);
         QCOMPARE(page.find_advanced_detail, 2);
         QVERIFY(!page.found_table->isColumnHidden(1));
+        // The widths are spread again: the name column gives up the tick column's width.
+        // (The table itself is one pixel narrower after it.)
+        QVERIFY(qAbs(page.found_table->columnWidth(2) - (name_width - 30)) <= 1);
         QVERIFY(page.separator_line->isVisibleTo(&page));
         QVERIFY(!page.find_plus_button->isEnabled());
         page.header_clicked(1);
@@ -601,6 +606,23 @@ private slots:
         page.find_hide_show_minus_slot(true);
         QVERIFY(page.found_table->isColumnHidden(1));
         QVERIFY(!page.find_acn_any_text.line_edit->isVisibleTo(&page));
+    }
+
+    void changing_tab_is_a_save_point()
+    {
+        bw_page_accounts page(nullptr, page_text(), QString());
+        log_on(page, 5);
+        scripted_answers answers;
+        QSignalSpy sent(&page, &bw_page_accounts::call_to_connection_signal);
+        page.add_change_to_queue(QStringLiteral("ac-1"), QStringLiteral("id_number"), QStringLiteral("LC-1"));
+        page.tab_widget->setCurrentIndex(2);
+        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(sent.size(), 1);
+        if (page.individual_change_history.code_table)
+        {
+            QCOMPARE(page.individual_change_history.code_table->rowCount(), 0);
+            QVERIFY(page.individual_change_history.code_table->isHidden());
+        }
     }
 
     void display_settings_keep_the_levels()
