@@ -321,6 +321,24 @@ private slots:
         QCOMPARE(shown, ruids);
     }
 
+    // The database settings form stores the menu index: all, best, latest.
+    void stored_type_is_the_menu_index()
+    {
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        logon.content_records = QStringList{exam("e-1", "Tides")};
+        logon.log_on(page, 5,
+                     {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"), QStringLiteral("Admin"),
+                                             QStringLiteral("ada1")),
+                      users_page_logon::user(QStringLiteral("u-2"), 1, QStringLiteral("Bryn"), QStringLiteral("Cole"),
+                                             QStringLiteral("bcole"))},
+                     settings() + QStringLiteral("<results_display_type>2</results_display_type>"));
+        QCOMPARE(page.results_filters[0].combo_box->currentIndex(), 2);
+        show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 9000, 1, 2), result("r-2", "e-1", 1000, 0, 3)});
+        QCOMPARE(page.results_label->text(), QStringLiteral(" Resultslatest of each"));
+        QCOMPARE(page.result_panels.size(), 1);
+        QCOMPARE(page.result_panels.at(0).ruid, QStringLiteral("r-2"));
+    }
+
     void shortcut()
     {
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
