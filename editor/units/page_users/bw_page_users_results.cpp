@@ -92,6 +92,11 @@ void bw_page_users::display_results()
     if (!type_menu || !start || !end || !cancelled || !result_list_layout)
         return;
     reset_animation_group();
+    // Results kept from a user shown before never appear under another (a filter
+    // changed before the new user's reply, or a user whose results are not asked for).
+    const QString shown = shown_bwid();
+    if (!result_list.isEmpty() && result_list.first().bwid != shown)
+        result_list.clear();
 
     const int type = type_menu->currentIndex();
     QString label = QStringLiteral(" ") + page_spec.get_tag(QStringLiteral("results_display_label_text"));

@@ -390,6 +390,19 @@ private slots:
         QCOMPARE(page.result_list.at(0).bwid, QStringLiteral("u-3"));
     }
 
+    void results_of_the_user_shown_before_never_listed()
+    {
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        log_on(page, {exam("e-1", "Tides", "<tutor_access><available>no</available></tutor_access>")});
+        show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 4000, 0)});
+        QCOMPARE(page.result_panels.size(), 1);
+        // u-3's reply has not come yet when a filter changes.
+        page.view_button_slot(QStringLiteral("u-3"));
+        page.results_filters[0].combo_box->setCurrentIndex(2);
+        QVERIFY(page.result_panels.isEmpty());
+        QVERIFY(page.result_list.isEmpty());
+    }
+
     void reply_read_into_entries()
     {
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
