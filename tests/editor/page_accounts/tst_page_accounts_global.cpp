@@ -64,6 +64,8 @@ void tst_page_accounts_global::operations_data()
         << 5 << "" << "set_max_logged_on_users" << "10" << all << none << QStringList{"ac-1 maximum_logged_on_users=10", "ac-2 maximum_logged_on_users=10"} << "";
     QTest::newRow("expiry") << 5 << "" << "set_expiry" << "20280506" << selected << QStringList{"ac-2", "ac-3"}
                             << QStringList{"ac-2 expiry=20280506", "ac-3 expiry=20280506"} << "";
+    QTest::newRow("expiry without a date ends silently")
+        << 5 << "" << "set_expiry" << "" << selected << QStringList{"ac-2"} << none << "";
     QTest::newRow("special account ticked") << 5 << "" << "set_max_users" << "1" << selected
                                             << QStringList{"any_account"} << none
                                             << "global_edit_number_of_selected_accounts_affected_warning";
@@ -105,6 +107,8 @@ void tst_page_accounts_global::operations()
     choose(page.global_edit_range, range);
     if (action == QLatin1String("set_status"))
         choose(page.global_edit_status, value);
+    else if (action == QLatin1String("set_expiry") && value.isEmpty())
+        page.global_edit_expiry_date.clear();
     else if (action == QLatin1String("set_expiry"))
         page.global_edit_expiry_date.date_edit->setDate(QDate::fromString(value, QStringLiteral("yyyyMMdd")));
     else if (!value.isEmpty())
@@ -123,6 +127,8 @@ void tst_page_accounts_global::operations()
     QCOMPARE(changed, queued);
     if (!message_key.isEmpty())
         QCOMPARE(messages.last().first().toString(), page.page_spec.get_tag(message_key));
+    else if (queued.isEmpty())
+        QCOMPARE(messages.last().first().toString(), QString());
     if (!queued.isEmpty())
     {
         QCOMPARE(answers.questions.size(), 2);
