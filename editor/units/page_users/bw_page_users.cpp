@@ -355,7 +355,3 @@ void bw_page_users::show_find_controls(int level)
     }
 }
 
-void bw_page_users::live_user_info_slot(QString, QString)
-{
-    // Live tests of the shown user come with the view tab.
-}

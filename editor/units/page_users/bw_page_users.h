@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
+#include "live_panel_block.h"
 #include "result_entry.h"
 #include "result_panel.h"
 #include "user_record.h"
@@ -124,10 +126,8 @@ public:
     bw_form_control* individual_control(const QString& key);
 
     // The view tab (showing and editing one user).
-    // The results area of the shown user: its bwid, status label and container.
-    QString results_area_bwid;
-    QPointer<QLabel> results_status_label;
-    QPointer<QWidget> results_container;
+    // The shown user's test in progress, above the results.
+    live_panel_block live_panel;
     void apply_individual_display_level() override;
     void fill_group_options(QString account_id);
     void fill_linked_content_options(QString account_id, int type);
@@ -151,8 +151,6 @@ public:
     // One animation group for the whole area; closing widgets hide when it ends.
     QPointer<QParallelAnimationGroup> animation_group;
     QList<QPointer<QWidget>> animation_hide_queue;
-    // The live panel's finish and pause links, which glow with the results' links.
-    QList<QPointer<bw_label>> live_links;
     // items: positions in content_list; from, to: yyyyMMddhhmmss; type: 1 best, 2 latest, else all.
     void display_results_group(const QList<int>& items, const QString& title, const QString& group_style,
                                qint64 from, qint64 to, bool show_cancelled, int type);
@@ -201,6 +199,7 @@ public:
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);
+    void live_result_pause_finish(QString type);
     void find_button_slot(bool clicked);
     void find_users_slot();
     void users_tab_changed(int new_tab);
@@ -272,6 +271,8 @@ signals:
     void get_live_user_info(QString bwid);
 
 protected:
+    // The clock the live panel's "today" and "yesterday" are read from.
+    virtual QDateTime current_time() const;
     void show_find_controls(int level) override;
     void commit_cell_edits() override;
     void check_queue_entry(change_queue_entry& entry) override;
@@ -321,6 +322,12 @@ private:
     void step_user(int step);
     // Opens or closes a panel's amend (0), cancel (1) or restore (2) form.
     void toggle_result_form(const QString& link, int form);
+    // The live panel's widgets on its container, made by the first live data.
+    void build_live_panel();
+    // Takes the panel's widgets and grid down (the widgets deferred).
+    void remove_live_panel();
+    // A last-contact time as "today", "yesterday" or the date.
+    QString live_contact_text(const QString& stamp) const;
 
     // Title placeholders are replaced in a working copy, never in the section itself.
     QString page_text_original;

@@ -203,23 +203,26 @@ void bw_page_users::display_individual(QString bwid)
     apply_field_locks(locked);
     apply_individual_display_level();
 
-    // The results area belongs to the shown user from here on.
+    // The live panel belongs to the shown user from here on.
     if (results_layout)
     {
-        if (results_status_label)
-            delete results_status_label.data();
-        if (results_container)
-            delete results_container.data();
+        // The container takes the previous user's panel with it.
+        if (live_panel.title_label)
+            delete live_panel.title_label.data();
+        if (live_panel.container)
+            delete live_panel.container.data();
         QWidget* inner = results_layout->parentWidget();
-        results_status_label = new QLabel(inner);
-        results_status_label->hide();
-        results_container = new QWidget(inner);
+        live_panel.title_label = new QLabel(inner);
+        live_panel.title_label->hide();
+        live_panel.container = new QWidget(inner);
         // After the results label and its filters, before the result list.
         const int at = qMin(2, results_layout->count());
-        results_layout->insertWidget(at, results_status_label);
-        results_layout->insertWidget(at + 1, results_container);
+        results_layout->insertWidget(at, live_panel.title_label);
+        results_layout->insertWidget(at + 1, live_panel.container);
     }
-    results_area_bwid = bwid;
+    live_panel.bwid = bwid;
+    live_panel.data = bw_tag_record();
+    live_panel.ruid.clear();
     clear_results_display();
 
     emit get_live_user_info(bwid);

@@ -146,7 +146,7 @@ void bw_page_users::link_glow_slot()
                 link->setStyleSheet(style);
         }
     }
-    for (const QPointer<bw_label>& link : live_links)
+    for (bw_label* link : {live_panel.finish_link.data(), live_panel.pause_link.data()})
     {
         if (link)
             link->setStyleSheet(style);

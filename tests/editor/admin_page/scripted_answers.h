@@ -18,6 +18,7 @@ public:
     QString open_name;              // the answer to an open-file dialog ("" cancels)
     QStringList open_folders;       // the folder each open-file dialog started in
     int file_dialogs = 0;
+    int warning_questions = 0;      // of the questions, those asked with No as the default
     std::function<void()> while_asking;   // runs inside each question, as an event loop would
 
     scripted_answers() { bw_ask_user::install(this); }
@@ -30,6 +31,11 @@ public:
         if (while_asking)
             while_asking();
         return answers.isEmpty() ? true : answers.takeFirst();
+    }
+    bool warning_question(QWidget* parent, QString title, QString message) override
+    {
+        ++warning_questions;
+        return question(parent, title, message);
     }
     QString open_file_name(QWidget*, QString, QString folder, QString) override
     {

@@ -150,12 +150,12 @@ void tst_page_users_individual::show_user()
     QCOMPARE(live.at(0).at(0).toString(), QStringLiteral("u-2"));
     QCOMPARE(commands(sent), QStringList{QStringLiteral("<cmd>editor_get_user_results</cmd><bwid>u-2</bwid>")});
     QCOMPARE(sent.at(0).at(1).toInt(), 20000);
-    QCOMPARE(page.results_area_bwid, QStringLiteral("u-2"));
-    QVERIFY(page.results_status_label && page.results_container);
-    QVERIFY(page.results_status_label->isHidden());
+    QCOMPARE(page.live_panel.bwid, QStringLiteral("u-2"));
+    QVERIFY(page.live_panel.title_label && page.live_panel.container);
+    QVERIFY(page.live_panel.title_label->isHidden());
 
     // Database managers and super users have no results to ask for; the area is made afresh.
-    QPointer<QWidget> old_container = page.results_container;
+    QPointer<QWidget> old_container = page.live_panel.container;
     sent.clear();
     page.view_button_slot(QStringLiteral("u-6"));
     QVERIFY(sent.isEmpty());
