@@ -239,8 +239,10 @@ bw_test_reply bw_test_server_live::answer(const bw_test_request& request)
             return bw_test_reply::message(received);
         }
         const QString ruid = QStringLiteral("r-") + bwid;
-        tests.removeAt(t);
+        const test ended = tests.takeAt(t);
         publish();
+        if (on_finish)
+            on_finish(ended);
         return bw_test_reply::message(element(QStringLiteral("cmd"), QStringLiteral("db_force_finish_ruid"))
                                       + element(QStringLiteral("bwid"), bwid) + element(QStringLiteral("ruid"), ruid));
     }
@@ -297,6 +299,21 @@ bool bw_test_server_live::push_pause(const QString& bwid)
     return owner.push(element(QStringLiteral("cmd"), QStringLiteral("db_user_pause")) + element(QStringLiteral("bwid"), bwid)
                           + element(QStringLiteral("udn"), tests.at(t).udn)
                           + element(QStringLiteral("paused_data"), summary(tests.at(t))),
+                      owner.last_session().session_id);
+}
+
+bool bw_test_server_live::push_finish(const QString& bwid)
+{
+    const int t = test_index(bwid);
+    if (t < 0)
+        return false;
+    test ended = tests.takeAt(t);
+    ended.exam_status = 3;
+    ended.paused = false;
+    publish();
+    if (on_finish)
+        on_finish(ended);
+    return owner.push(element(QStringLiteral("cmd"), QStringLiteral("live_result_summary_update")) + summary(ended),
                       owner.last_session().session_id);
 }
 

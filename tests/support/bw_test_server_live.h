@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "bw_test_reply.h"
@@ -24,6 +25,8 @@ class bw_test_server;
 // push_status). Commands:
 //   force_pause                  "db_force_pause_ruid" (bwid, udn, paused_data); the test is paused
 //   force_finish                 "db_force_finish_ruid" (bwid, ruid); the test is gone
+// A test that ends (force_finish, push_finish) is handed to `on_finish`, so a
+// result store can hold the finished result before the editor asks for it.
 //   throw_off_server             pushes "db_user_log_off"; the user leaves the next status information
 //   set_server_reject_message    sets the server's "controller.no_new_log_ons_msg"
 // A command for a test or user already in that state, or for one the model
@@ -85,6 +88,7 @@ public:
     bool restricted = false;
     int repeats = 0;
     QDateTime started = QDateTime(QDate(2026, 3, 10), QTime(9, 0));
+    std::function<void(const test&)> on_finish;
 
     static bw_test_server_live& of(bw_test_server& server);
     // The model's answer, when the server has a model and the command is one of its own.
@@ -104,6 +108,8 @@ public:
     // Pushes to the logged-on session; false without a connection.
     bool push_update(const QString& bwid);
     bool push_pause(const QString& bwid);
+    // The candidate finishes: the update carries the finished state and the test is gone.
+    bool push_finish(const QString& bwid);
     bool push_log_on(const QString& bwid);
     bool push_log_off(const QString& bwid);
     bool push_status();

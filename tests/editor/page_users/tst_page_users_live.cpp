@@ -120,6 +120,11 @@ void tst_page_users_live::panel_of_the_shown_user()
     QCOMPARE(live.pause_link->id, QStringLiteral("p"));
     QCOMPARE(live.finish_link->id, QStringLiteral("f"));
     QVERIFY(sent.isEmpty());
+    // The links glow with the results' links.
+    page.glow_step = 7;
+    page.link_glow_slot();
+    QCOMPARE(live.pause_link->styleSheet(), QStringLiteral("color: #e00000;"));
+    QCOMPARE(live.finish_link->styleSheet(), QStringLiteral("color: #e00000;"));
 
     // A paused test: the title says so, the pause link goes, finish stays.
     // A "logged_in" outside the list leaves the label as it was.

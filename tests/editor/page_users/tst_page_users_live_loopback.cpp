@@ -1,0 +1,131 @@
+// The shown user's test in progress as a new user meets it: the test server
+// on a loopback port with made-up people and a test in progress, a real
+// connection and a real dock; the user is opened from the found table, the
+// test paused from the users page and then finished by the candidate, whose
+// result then shows among the user's results.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "../admin_page/scripted_answers.h"
+#include "bw_page_users.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_people.h"
+#include "bw_test_server.h"
+#include "bw_test_server_live.h"
+#include "bw_test_server_user_results.h"
+#include "bw_time_scale.h"
+#include "users_page_session.h"
+
+class tst_page_users_live_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+    QTemporaryDir folder;
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        QFile file(QStringLiteral("specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        specification = QString::fromUtf8(file.readAll());
+        bw_time_scale::set_factor(1.0);
+    }
+
+    void live_test_paused_then_finished()
+    {
+        scripted_answers answers;
+        answers.answers = {true};
+        users_page_session s;
+        // Person 1: a candidate of account ac-2, in the middle of a test.
+        const int person = 1;
+        const QString bwid = bw_test_people::user_bwid(person);
+        bw_test_server_live& live = bw_test_server_live::of(s.server);
+        bw_test_server_live::test running;
+        running.bwid = bwid;
+        running.udn = bw_test_people::first_name(person) + QLatin1Char(' ') + bw_test_people::last_name(person);
+        running.account_id = QStringLiteral("ac-2");
+        running.account_name = QStringLiteral("Account 2");
+        // c-3, the lesson of account ac-2.
+        running.exam_name = QStringLiteral("Map reading lesson");
+        running.progress = QStringLiteral("37.5");
+        live.tests = {running};
+        // The server stores the finished test as a result before it tells anyone.
+        bw_test_server_user_results& results = bw_test_server_user_results::of(s.server);
+        QList<bw_test_server_live::test> ended;
+        live.on_finish = [&](const bw_test_server_live::test& t) {
+            ended.append(t);
+            results.add_result(t.bwid, QStringLiteral("<ruid>r-") + t.bwid
+                                           + QStringLiteral("</ruid><cid>c-3</cid><percent_int>7250</percent_int>"
+                                                            "<percent_str>72.5</percent_str><pass_level>1</pass_level>"
+                                                            "<start_time>")
+                                           + live.started.toString(QStringLiteral("yyyyMMddhhmmss"))
+                                           + QStringLiteral("</start_time><end_time>")
+                                           + live.started.addSecs(1800).toString(QStringLiteral("yyyyMMddhhmmss"))
+                                           + QStringLiteral("</end_time><total>29</total><max>40</max><min>0</min>"));
+        };
+        live.publish();
+        QVERIFY(s.start(specification, folder.path(), 20, QStringLiteral("<can_force_finish>4</can_force_finish>")));
+        bw_page_users* page = s.page;
+
+        page->find_button_slot(true);
+        const int row = users_page_session::row_of(page, bwid);
+        QVERIFY(row >= 0);
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        users_page_session::click(page->found_table->cellWidget(row, 8));
+        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+
+        // The own page passes the test on: the panel stands above the results.
+        live_panel_block& panel = page->live_panel;
+        QTRY_VERIFY(panel.grid);
+        QCOMPARE(panel.bwid, bwid);
+        QVERIFY(panel.title_label->isVisible());
+        QCOMPARE(panel.title_label->text(), QStringLiteral("Test in progress"));
+        QCOMPARE(panel.test_name_label->text(), QStringLiteral("  Map reading lesson"));
+        QCOMPARE(panel.progress_bar->value(), 3750);
+        QCOMPARE(panel.state_label->text(), QStringLiteral("Running"));
+        QCOMPARE(panel.ruid, QStringLiteral("r-") + bwid);
+        QVERIFY(page->results_layout->indexOf(panel.container) < page->results_layout->indexOf(page->result_list_layout));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_get_user_results") == 1; }));
+        // Nothing taken yet: the lesson shows without a result.
+        QTRY_COMPARE(page->result_panels.size(), 1);
+        QCOMPARE(page->result_panels.at(0).ruid, QString());
+
+        // Pause (Yes): the server pauses it and the own page passes the paused test on.
+        QVERIFY(panel.pause_link->isVisible() && panel.finish_link->isVisible());
+        users_page_session::click(panel.pause_link);
+        QCOMPARE(answers.warning_questions, 1);
+        QTRY_COMPARE(panel.title_label->text(), QStringLiteral("Test paused"));
+        QCOMPARE(s.server.count("force_pause"), 1);
+        QCOMPARE(live.repeats, 0);
+        QCOMPARE(panel.state_label->text(), QStringLiteral("Paused"));
+        QVERIFY(!panel.pause_link->isVisible());
+        QVERIFY(panel.finish_link->isVisible());
+
+        // The candidate finishes: the panel goes and the results are asked for once more.
+        const QPointer<QLabel> title = panel.title_label;
+        QVERIFY(live.push_finish(bwid));
+        QTRY_VERIFY(!panel.grid);
+        QTRY_VERIFY(!title);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_get_user_results") == 2; }));
+        QCOMPARE(ended.size(), 1);
+        QCOMPARE(ended.at(0).bwid, bwid);
+        QCOMPARE(s.server.requests_for(QStringLiteral("editor_get_user_results")).last().get(QStringLiteral("bwid")),
+                 bwid);
+        QCOMPARE(s.server.count("force_finish"), 0);
+        const QString ruid = QStringLiteral("r-") + bwid;
+        QTRY_VERIFY(!page->result_panels.isEmpty() && page->result_panels.at(0).ruid == ruid);
+        QCOMPARE(page->result_panels.size(), 1);
+        const result_panel& finished = page->result_panels.at(0);
+        QVERIFY(finished.name_link && finished.name_link->isVisible());
+        QCOMPARE(finished.name_link->text(), QStringLiteral("Map reading lesson"));
+        QCOMPARE(finished.percent->text(), QStringLiteral("72.5 %"));
+        // No live panel is made again for a test that has ended.
+        QVERIFY(!panel.grid && !panel.title_label);
+    }
+};
+
+QTEST_MAIN(tst_page_users_live_loopback)
+#include "tst_page_users_live_loopback.moc"
