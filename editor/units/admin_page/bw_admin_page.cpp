@@ -135,20 +135,6 @@ void bw_admin_page::build_frame(const QStringList& header_keys, const QString& w
     connect(find_plus_button.data(), &QPushButton::clicked, this, &bw_admin_page::find_hide_show_plus_slot);
     connect(save_button.data(), &QPushButton::clicked, this, &bw_admin_page::save_button_slot);
     connect(found_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &bw_admin_page::header_clicked);
-    // A sort moves every row and its view button: repaint once, after it.
-    // Not for the one-row moves of cells written while filling (a push, a
-    // global edit): switching updates walks every view button, and a push of
-    // many names would walk them for each.
-    connect(found_table->model(), &QAbstractItemModel::layoutAboutToBeChanged, found_table, [this] {
-        quiet_sort = !filling && found_table->updatesEnabled();
-        if (quiet_sort)
-            found_table->setUpdatesEnabled(false);
-    });
-    connect(found_table->model(), &QAbstractItemModel::layoutChanged, found_table, [this] {
-        if (quiet_sort)
-            found_table->setUpdatesEnabled(true);
-        quiet_sort = false;
-    });
 
     // View tab.
     view_tab = new QWidget(this);

@@ -87,7 +87,6 @@ public:
     int user_type = 0;
     bool read_only = true;
     bool filling = true;
-    bool quiet_sort = false;    // updates switched off by a sort, on again after it
 
     int find_advanced_detail = 0;
     int max_find_detail = 1;

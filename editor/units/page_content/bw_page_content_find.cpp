@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "bw_edit.h"
+#include "bw_found_item.h"
 #include "bw_screen_tree.h"
 #include "bw_time_scale.h"
 #include "e_content_status.h"
@@ -308,7 +309,7 @@ void bw_page_content::fill_found_table()
             tick->setFlags(Qt::NoItemFlags);
         found_table->setItem(row, 1, tick);
 
-        auto* name = new QTableWidgetItem(kind_icon(entry.c_type), entry.name);
+        auto* name = new bw_found_item(kind_icon(entry.c_type), entry.name);
         name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         if (grouped && (is_heading || entry.c_type == 0))
         {
@@ -320,18 +321,18 @@ void bw_page_content::fill_found_table()
             name->setFlags(Qt::NoItemFlags);
         found_table->setItem(row, 2, name);
 
-        auto* type = new QTableWidgetItem(type_names.value(entry.c_type));
+        auto* type = new bw_found_item(type_names.value(entry.c_type));
         const bool kind_editable = user_type == 5 || content_kinds::has_screens(entry.c_type);
         type->setFlags(!locked && kind_editable ? Qt::ItemIsEnabled : Qt::NoItemFlags);
         found_table->setItem(row, 3, type);
 
-        auto* status = new QTableWidgetItem(entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1)
+        auto* status = new bw_found_item(entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1)
                                                                                    : QString());
         status->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
         found_table->setItem(row, 4, status);
 
         const int owners = entry.account_id.count(QLatin1String("<a>"));
-        auto* accounts = new QTableWidgetItem(is_heading ? QString() : accounts_text(entry.account_id));
+        auto* accounts = new bw_found_item(is_heading ? QString() : accounts_text(entry.account_id));
         accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
         found_table->setItem(row, 5, accounts);
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QTableWidget>
 
+#include "bw_found_item.h"
 #include "bw_table.h"
 
 namespace
@@ -138,7 +139,7 @@ void bw_page_users::find_users_slot()
             const user_record& user = user_list.at(found_list.at(row));
             const bool locked = read_only || user.bwid == logged_on.bwid;
             auto cell = [this, row](int column, const QString& text, bool none, Qt::Alignment align) {
-                auto* item = new QTableWidgetItem(text);
+                auto* item = new bw_found_item(text);
                 item->setTextAlignment(align);
                 if (none)
                     item->setFlags(Qt::NoItemFlags);

@@ -1,0 +1,88 @@
+#include "bw_found_item.h"
+
+#include <QTableWidget>
+#include <QtTest>
+
+// A found-table cell must sort exactly as a plain cell of the same value:
+// the pages' column orders and the rows previous and next walk depend on it.
+class tst_found_item : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void orders_as_a_plain_cell_data();
+    void orders_as_a_plain_cell();
+    void follows_a_changed_value();
+    void table_sort_matches();
+};
+
+void tst_found_item::orders_as_a_plain_cell_data()
+{
+    QTest::addColumn<QVariant>("left");
+    QTest::addColumn<QVariant>("right");
+    QTest::newRow("text") << QVariant(QStringLiteral("apple")) << QVariant(QStringLiteral("Banana"));
+    QTest::newRow("equal text") << QVariant(QStringLiteral("same")) << QVariant(QStringLiteral("same"));
+    QTest::newRow("case only") << QVariant(QStringLiteral("item")) << QVariant(QStringLiteral("Item"));
+    QTest::newRow("empty and text") << QVariant(QString()) << QVariant(QStringLiteral("a"));
+    QTest::newRow("accents") << QVariant(QStringLiteral("\u00e9t\u00e9")) << QVariant(QStringLiteral("ete"));
+    QTest::newRow("digits as text") << QVariant(QStringLiteral("10")) << QVariant(QStringLiteral("9"));
+    QTest::newRow("numbers") << QVariant(10) << QVariant(9);
+    QTest::newRow("number and text") << QVariant(10) << QVariant(QStringLiteral("9"));
+    QTest::newRow("fractions") << QVariant(2.5) << QVariant(2.25);
+    QTest::newRow("no value") << QVariant() << QVariant(QStringLiteral("x"));
+}
+
+void tst_found_item::orders_as_a_plain_cell()
+{
+    QFETCH(QVariant, left);
+    QFETCH(QVariant, right);
+    QTableWidgetItem plain_left, plain_right;
+    plain_left.setData(Qt::DisplayRole, left);
+    plain_right.setData(Qt::DisplayRole, right);
+    bw_found_item found_left, found_right;
+    found_left.setData(Qt::DisplayRole, left);
+    found_right.setData(Qt::EditRole, right);
+    QCOMPARE(found_left < found_right, plain_left < plain_right);
+    QCOMPARE(found_right < found_left, plain_right < plain_left);
+    // Against a plain cell it still compares by value.
+    QCOMPARE(found_left < plain_right, plain_left < plain_right);
+}
+
+void tst_found_item::follows_a_changed_value()
+{
+    bw_found_item first(QStringLiteral("a")), second(QStringLiteral("b"));
+    QVERIFY(first < second);
+    first.setText(QStringLiteral("c"));
+    QVERIFY(second < first);
+    first.setData(Qt::DisplayRole, 1);
+    second.setData(Qt::DisplayRole, 2);
+    QVERIFY(first < second);
+    std::unique_ptr<QTableWidgetItem> copy(second.clone());
+    QCOMPARE(copy->type(), int(bw_found_item::item_type));
+    QVERIFY(!(*copy < second) && !(second < *copy));
+}
+
+void tst_found_item::table_sort_matches()
+{
+    const QStringList names{QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("Alpha"), QString(),
+                            QStringLiteral("\u00c9cole"), QStringLiteral("beta 10"), QStringLiteral("beta 9"),
+                            QStringLiteral("alpha")};
+    QTableWidget plain(names.size(), 2), found(names.size(), 2);
+    for (int row = 0; row < names.size(); ++row)
+    {
+        plain.setItem(row, 0, new QTableWidgetItem(names.at(row)));
+        plain.setItem(row, 1, new QTableWidgetItem(QString::number(row)));
+        found.setItem(row, 0, new bw_found_item(names.at(row)));
+        found.setItem(row, 1, new bw_found_item(QString::number(row)));
+    }
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+    {
+        plain.sortItems(0, order);
+        found.sortItems(0, order);
+        for (int row = 0; row < names.size(); ++row)
+            QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
+    }
+}
+
+QTEST_MAIN(tst_found_item)
+#include "tst_found_item.moc"
