@@ -62,6 +62,8 @@ void bw_page_users::build_live_panel()
     bar->setRange(0, 10000);
     bar->setFormat(QStringLiteral("%p% ") + page_spec.get_tag(QStringLiteral("complete")) + QStringLiteral("      "));
     bar->setMaximumHeight(17);
+    // The figure stands at the bar's right end, clear of the labels over its left part.
+    bar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->setValue(0);
     bar->setStyleSheet(replaced_colour(page_spec.get_tag(QStringLiteral("progress_bar_style_sheet")),
                                        colours.value(QStringLiteral("green"))));

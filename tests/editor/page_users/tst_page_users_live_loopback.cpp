@@ -3,6 +3,8 @@
 // connection and a real dock; the user is opened from the found table, the
 // test paused from the users page and then finished by the candidate, whose
 // result then shows among the user's results.
+#include <QParallelAnimationGroup>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -124,6 +126,104 @@ private slots:
         QCOMPARE(finished.percent->text(), QStringLiteral("72.5 %"));
         // No live panel is made again for a test that has ended.
         QVERIFY(!panel.grid && !panel.title_label);
+    }
+
+    // The picture: a test in progress above the user's results, the amended
+    // result open and a cancelled one under it.
+    void picture_live_panel_above_results()
+    {
+        scripted_answers answers;
+        users_page_session s;
+        // Person 0: a candidate of account ac-1, with two results and a test under way.
+        const int person = 0;
+        const QString bwid = bw_test_people::user_bwid(person);
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-9</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id><candidate_access><view_result>yes</view_result>"
+                           "<available>see_all</available></candidate_access><pass_category>"
+                           "<level_1><result_description>Not yet</result_description><colour>1</colour></level_1>"
+                           "<level_2><result_description>Pass</result_description><colour>2</colour></level_2>"
+                           "<level_3><result_description>Distinction</result_description><colour>2</colour></level_3>"
+                           "</pass_category>"));
+        const QString owner = QStringLiteral("<in_first_name>Test</in_first_name><in_last_name>Owner</in_last_name>"
+                                             "<in_username>towner</in_username>");
+        auto& results = bw_test_server_user_results::of(s.server);
+        results.add_result(bwid, QStringLiteral("<ruid>r-1</ruid><cid>c-9</cid><percent_int>6400</percent_int>"
+                                                "<percent_str>64</percent_str><pass_level>2</pass_level>"
+                                                "<pass_level_manual>3</pass_level_manual><start_time>20261201091500"
+                                                "</start_time><end_time>20261201095710</end_time><total>64</total>"
+                                                "<max>100</max><min>0</min><duration>0:42:10</duration><amender>")
+                                     + owner
+                                     + QStringLiteral("</amender><amender_explanation>Oral re-examination passed"
+                                                      "</amender_explanation><amended_date>20261209100000"
+                                                      "</amended_date>"));
+        results.add_result(bwid, QStringLiteral("<ruid>r-2</ruid><cid>c-9</cid><percent_int>3100</percent_int>"
+                                                "<percent_str>31</percent_str><pass_level>1</pass_level><start_time>"
+                                                "20261208140000</start_time><end_time>20261208144210</end_time>"
+                                                "<total>31</total><max>100</max><min>0</min><duration>0:42:10"
+                                                "</duration><cancelled>1</cancelled><cancel_explanation>Sat the paper "
+                                                "twice</cancel_explanation><cancel_date>20261209110000</cancel_date>"
+                                                "<canceller>")
+                                     + owner + QStringLiteral("</canceller>"));
+        bw_test_server_live& live = bw_test_server_live::of(s.server);
+        bw_test_server_live::test running;
+        running.bwid = bwid;
+        running.udn = bw_test_people::first_name(person) + QLatin1Char(' ') + bw_test_people::last_name(person);
+        running.account_id = QStringLiteral("ac-1");
+        running.exam_name = QStringLiteral("Harbour pilot exam");
+        running.progress = QStringLiteral("62.5");
+        live.tests = {running};
+        live.publish();
+        QVERIFY(s.start(specification, folder.path(), 20,
+                        QStringLiteral("<date_format_long_day>dd MMM yyyy hh:mm</date_format_long_day>"
+                                       "<date_format_long_no_day>dd MMM yyyy hh:mm</date_format_long_no_day>"
+                                       "<date_format_time_only>hh:mm</date_format_time_only>"
+                                       "<date_format_short>dd/MM/yyyy</date_format_short>"
+                                       "<colour_0><label>grey</label><value>999999</value></colour_0>"
+                                       "<colour_1><label>red</label><value>dd4444</value></colour_1>"
+                                       "<colour_2><label>green</label><value>33aa55</value></colour_2>"
+                                       "<results_display_show_cancelled_results>1</results_display_show_cancelled_results>\n")));
+        bw_page_users* page = s.page;
+        page->find_button_slot(true);
+        const int row = users_page_session::row_of(page, bwid);
+        QVERIFY(row >= 0);
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        users_page_session::click(page->found_table->cellWidget(row, 8));
+        QTRY_VERIFY(page->live_panel.grid);
+        // The two results of the exam, and the quiz linked to the candidate without a result.
+        auto panel_of = [page](const QString& ruid) {
+            for (int n = 0; n < page->result_panels.size(); ++n)
+            {
+                if (page->result_panels.at(n).ruid == ruid)
+                    return n;
+            }
+            return -1;
+        };
+        QTRY_VERIFY(panel_of(QStringLiteral("r-1")) >= 0 && panel_of(QStringLiteral("r-2")) >= 0);
+        QCOMPARE(page->result_panels.size(), 3);
+        const int first = panel_of(QStringLiteral("r-1"));
+        const int second = panel_of(QStringLiteral("r-2"));
+        QTRY_VERIFY(page->result_panels.at(first).name_link && page->result_panels.at(first).name_link->isVisible());
+        QCOMPARE(page->live_panel.progress_bar->value(), 6250);
+        QVERIFY(page->live_panel.progress_bar->styleSheet().contains(QLatin1String("33aa55")));
+        // Above the results, in the same scrolled area.
+        QVERIFY(page->live_panel.container->y() < page->result_panels.at(first).widget->mapTo(
+                                                      page->results_scroll_area->widget(), QPoint(0, 0)).y());
+
+        QTRY_VERIFY(!page->animation_group || page->animation_group->state() == QAbstractAnimation::Stopped);
+        result_panel& amended = page->result_panels[first];
+        users_page_session::click(amended.name_link);
+        QTRY_VERIFY(amended.amender_value && amended.amender_value->isVisible());
+        QTRY_VERIFY(page->animation_group->state() == QAbstractAnimation::Stopped);
+        QCOMPARE(page->result_panels.at(second).cancel_info_explanation_value->text(),
+                 QStringLiteral("Sat the paper twice"));
+        s.dock->resize(1200, 1450);
+        QTRY_VERIFY(page->results_scroll_area->viewport()->height() > 1000);
+        page->results_scroll_area->ensureWidgetVisible(page->live_panel.container);
+        const QString screenshots = QStringLiteral(BW_SCREENSHOT_DIR);
+        QVERIFY(QDir().mkpath(screenshots));
+        QVERIFY(s.dock->grab().save(screenshots + QStringLiteral("/users_live_panel_above_results.png")));
     }
 };
 
