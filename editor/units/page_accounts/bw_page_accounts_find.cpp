@@ -8,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QTableWidget>
 
+#include "bw_found_item.h"
+
 namespace
 {
 QString line_text(const bw_form_control& control)
@@ -17,7 +19,7 @@ QString line_text(const bw_form_control& control)
 
 QTableWidgetItem* fixed_item(const QString& text, Qt::Alignment alignment)
 {
-    auto* item = new QTableWidgetItem(text);
+    auto* item = new bw_found_item(text);
     item->setTextAlignment(alignment);
     item->setFlags(Qt::NoItemFlags);
     return item;
@@ -113,11 +115,11 @@ void bw_page_accounts::find_accounts_slot()
             else
                 tick->setCheckState(Qt::Unchecked);
             found_table->setItem(row, 1, tick);
-            auto* name_item = new QTableWidgetItem(entry.name);
+            auto* name_item = new bw_found_item(entry.name);
             name_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            auto* id_item = new QTableWidgetItem(entry.id_number);
+            auto* id_item = new bw_found_item(entry.id_number);
             id_item->setTextAlignment(centred);
-            auto* expiry_item = new QTableWidgetItem(entry.expiry_shown());
+            auto* expiry_item = new bw_found_item(entry.expiry_shown());
             expiry_item->setTextAlignment(centred);
             // The expiry is edited through the in-cell date editor, never typed.
             expiry_item->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
