@@ -174,4 +174,8 @@ private:
     void new_accounts_feedback(const QString& data);
     void export_list(bool selected);
     void clear_view_tab();
+    // A view-tab field change of the shown account; false when none may be recorded.
+    bool record_view_change(const QString& key, const QString& value);
+    // The same for typed text, refused (marked, earlier change withdrawn) when it would open a tag.
+    void record_free_text(bw_form_control& control, const QString& key, const QString& text);
 };
