@@ -145,6 +145,8 @@ private slots:
     void previous_and_next_wrap();
     void display_levels();
     void logo_through_the_page();
+    void logo_files_data();
+    void logo_files();
     void logo_refused_files_data();
     void logo_refused_files();
     void fav_icon_through_the_page();
@@ -456,6 +458,45 @@ void tst_page_accounts_view::logo_through_the_page()
     QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_unload"));
     page.view_button_slot(QStringLiteral("ac-2"));
     QCOMPARE(logo_size(page), QSize());
+}
+
+void tst_page_accounts_view::logo_files_data()
+{
+    QTest::addColumn<QString>("file_name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("src");
+    QTest::addColumn<QSize>("size");
+
+    QTest::newRow("small jpeg kept") << "crest.jpg" << picture_bytes(120, 60, "JPG") << "bw_account_logo.jpg"
+                                     << QSize(120, 60);
+    QTest::newRow("wide picture scaled") << "wide.png" << picture_bytes(400, 100, "PNG") << "bw_account_logo.png"
+                                         << QSize(200, 50);
+    QTest::newRow("hostile file name") << "a.png\" onerror=\"alert(1)" << picture_bytes(40, 40, "PNG")
+                                       << "bw_account_logo.png" << QSize(40, 40);
+    QTest::newRow("bitmap stored as png") << "crest.bmp" << picture_bytes(40, 20, "BMP") << "bw_account_logo.png"
+                                          << QSize(40, 20);
+}
+
+void tst_page_accounts_view::logo_files()
+{
+    QFETCH(QString, file_name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, src);
+    QFETCH(QSize, size);
+
+    scripted_answers answers;
+    bw_page_accounts page(nullptr, page_text(), detailed);
+    log_on(page, 5);
+    page.view_button_slot(QStringLiteral("ac-2"));
+    answers.open_name = file_with(file_name, bytes);
+    QVERIFY(!answers.open_name.isEmpty());
+    page.change_logo();
+    const QString element = queued(page, "ac-2", "logo_data");
+    QVERIFY2(element.startsWith(QStringLiteral("<lhtml><img src=\"") + src + QStringLiteral("\" width=\"")
+                                + QString::number(size.width()) + QStringLiteral("\" height=\"")
+                                + QString::number(size.height()) + QStringLiteral("\" border=\"0\"></lhtml>")),
+             qPrintable(element.left(100)));
+    QCOMPARE(logo_size(page), size);
 }
 
 void tst_page_accounts_view::logo_refused_files_data()
