@@ -7,10 +7,33 @@
 
 #include "bw_ask_user.h"
 #include "bw_screen.h"
+#include "bw_screen_tree.h"
 #include "bw_table_widget.h"
+#include "bw_tree_item.h"
 
 namespace
 {
+// The tree's item and the screen's title show the name the screen holds.
+void show_held_screen_name(bw_edit& editor, bw_screen* screen)
+{
+    const QString name = screen->current_data.get_tag(QStringLiteral("screen_id"));
+    screen->set_screen_name(editor.content_record.get_tag(QStringLiteral("cuid")) + QStringLiteral(" ") + name);
+    if (!editor.tree || editor.tree->topLevelItemCount() == 0)
+        return;
+    QTreeWidgetItem* next = editor.tree->topLevelItem(0);
+    for (int i = 0; i < next->childCount(); ++i)
+    {
+        auto* item = dynamic_cast<bw_tree_item*>(next->child(i));
+        if (item && item->id == screen->screen_id)
+        {
+            const bool was_updating = editor.updating;
+            editor.updating = true;
+            item->setText(0, name);
+            editor.updating = was_updating;
+            return;
+        }
+    }
+}
 
 // Receivers read at most this many tags of one block.
 constexpr int tags_per_block = 500;
@@ -222,6 +245,9 @@ void bw_edit::discard_new_changes()
                 screen->update_data(it.key(), it.value(), false);
             if (screen->shown)
                 display_screen_properties(screen->current_data);
+            // A declined rename: the tree and the screen's title show the name it holds again.
+            if (fresh_tags.contains(QStringLiteral("screen_id")))
+                show_held_screen_name(*this, screen);
         }
         if (set.isEmpty())
             change_sets.removeAt(i);
@@ -229,3 +255,4 @@ void bw_edit::discard_new_changes()
     rebuild_change_index();
     set_undo_and_redo();
 }
+

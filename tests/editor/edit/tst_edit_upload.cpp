@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -26,6 +25,7 @@
 #include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_server.h"
+#include "bw_test_publish_session.h"
 #include "bw_test_server_upload.h"
 #include "bw_time_scale.h"
 #include "test_connect.h"
@@ -58,12 +58,6 @@ protected:
     QDateTime now() const override { return fixed; }
 };
 
-QString fixture_file(const QString& name)
-{
-    QFile file(QStringLiteral(BW_FIXTURES "/all_kinds/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 QString installed_specification()
 {
     QFile file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
@@ -87,7 +81,7 @@ QString versions(int from, int to)
     return text;
 }
 
-const QString content_id = QStringLiteral("C9");
+const QString content_id = bw_test_publish_session::content_id();
 
 } // namespace
 
@@ -124,23 +118,7 @@ private slots:
     void failures();
 
 private:
-    struct session
-    {
-        bw_test_server server;
-        std::unique_ptr<QTemporaryDir> data;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
-        bw_page_content* page = nullptr;
-        QStringList messages;
-        QStringList warnings;
-        bw_edit* editor() const { return page ? page->editor.data() : nullptr; }
-    };
-
-    bool start(session& s, bool check_images = false);
-    bool open(session& s);
-    // Asks for the publish as the menu does and waits until it is over.
-    bool publish(session& s, int code, const std::function<bool()>& done);
-    static bool idle(session& s);
+    using session = bw_test_publish_session;
 
     QTemporaryDir program_folder;
     QString specification;
@@ -155,15 +133,7 @@ void tst_edit_upload::initTestCase()
     cipher.initialize();
     specification = installed_specification();
     QVERIFY(!specification.isEmpty());
-    // The real bw4build under the name this test program starts.
-    const QString real = bw_tag_record::program_folder();
-    for (const QFileInfo& entry : QDir(real).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
-        QVERIFY(QFile::link(entry.absoluteFilePath(), program_folder.path() + QLatin1Char('/') + entry.fileName()));
-    const QString build = program_folder.path() + QLatin1Char('/')
-                          + bw_edit::build_program_name(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
-    QFile::remove(build);
-    QVERIFY(QFile::link(real + QStringLiteral("/bw4build"), build));
-    bw_tag_record::set_program_folder(program_folder.path());
+    QVERIFY(bw_test_publish_session::use_real_build_program(program_folder.path()));
 }
 
 void tst_edit_upload::cleanup()
@@ -468,105 +438,10 @@ void tst_edit_upload::page_feedback()
 
 // ---- end to end ----------------------------------------------------------------
 
-bool tst_edit_upload::start(session& s, bool check_images)
-{
-    s.server.log_on().user_details = QStringLiteral("<bwid>u-me</bwid><first_name>Ann</first_name>"
-                                                    "<last_name>Lee</last_name><username>ann</username>");
-    s.server.database().set_record(QStringLiteral("content_records"),
-                                   fixture_file(QStringLiteral("content_record.txt")));
-    for (const QString& name : QDir(QStringLiteral(BW_FIXTURES "/all_kinds/screens")).entryList(QDir::Files))
-    {
-        // One letter per screen before every object id: the editor refuses ids
-        // repeated across screens, which the fixture's build alone allows.
-        QString text = fixture_file(QStringLiteral("screens/") + name);
-        const QString bwid = bw_tag_record(text).get_tag(QStringLiteral("bwid"));
-        text.replace(QStringLiteral("bw_object-"), QStringLiteral("bw_object-") + bwid.mid(4, 1));
-        bw_tag_record screen(text);
-        screen.set_tag(QStringLiteral("content_id"), content_id);
-        screen.set_tag(QStringLiteral("status"), QStringLiteral("1"));
-        s.server.database().set_record(QStringLiteral("content_edit"), screen.data);
-    }
-    s.server.sync().packs = 1;
-    if (!s.server.start())
-        return false;
-    s.data = std::make_unique<QTemporaryDir>();
-    bw_tag_record record(bw_sync_fixture::connection_record(s.server.port()));
-    record.set_tag(QStringLiteral("check_published_images"), check_images ? QStringLiteral("2") : QStringLiteral("1"));
-    s.connection = std::make_unique<test_connect>(record.data, s.data->path() + QLatin1Char('/'),
-                                                  bw_sync_fixture::connection_strings());
-    // The connection's time-outs as the product has them: its timers only ever
-    // end calls, and scaled down a loaded machine overruns them while a build
-    // runs beside the server in this thread; the connection then checks itself,
-    // the dock sets its pages up again and the publish under way is ended.
-    s.connection->scale = 1.0;
-    s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                       QList<bw_connect*>{s.connection.get()}, record.get_tag(QStringLiteral("connection_id")),
-                                       QString());
-    s.page = s.dock->page_content;
-    if (!s.page || !s.page->editor)
-        return false;
-    connect(s.page, &bw_page_content::msg_display, this, [&s](QString text) {
-        if (!text.isEmpty())
-            s.messages << text;
-    });
-    connect(s.connection.get(), &bw_connect::warning_message, this, [&s](QString text) { s.warnings << text; });
-    if (!bw_sync_fixture::log_on_and_sync(*s.connection))
-        return false;
-    return open(s);
-}
-
-bool tst_edit_upload::open(session& s)
-{
-    bw_edit* editor = s.editor();
-    if (!bw_sync_fixture::wait_for([&]() { return editor->content_edit_table && editor->server_connection; }))
-        return false;
-    // Opened as a user does: the found row's view button.
-    s.page->view_button_slot(content_id);
-    if (!editor->tree || editor->tree->topLevelItemCount() == 0)
-        return false;
-    // The fixture's database settings and style, as its build has them.
-    editor->database_settings = bw_tag_record(fixture_file(QStringLiteral("database_settings.txt")));
-    const QString style = s.data->path() + QStringLiteral("/style/");
-    QDir().mkpath(style);
-    const QDir source(QStringLiteral(BW_FIXTURES "/all_kinds/style"));
-    for (const QString& name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), style + name);
-    editor->visual_style_folder = style;
-    editor->visual_style_settings = bw_tag_record();
-    editor->visual_style_settings.read_text_file(style + QStringLiteral("style.txt"));
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return false;
-    editor->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
-    probe.close();
-    return true;
-}
-
-bool tst_edit_upload::idle(session& s)
-{
-    const bw_edit* editor = s.editor();
-    return editor && !editor->build_link.build_active && !editor->build_link.build_process
-           && !editor->build_link.build_progress_dialog && !editor->build_link.uploading;
-}
-
-bool tst_edit_upload::publish(session& s, int code, const std::function<bool()>& done)
-{
-    bw_edit* editor = s.editor();
-    editor->tree->setCurrentItem(editor->tree->topLevelItem(0));
-    editor->publish_slot(QString(), code);
-    const bool over = QTest::qWaitFor([&]() { return done() && idle(s); }, 60000);
-    if (!over)
-        qWarning("publish not over: done %d active %d process %d dialog %d uploading %d pending %d", int(done()),
-                 int(editor->build_link.build_active), int(!editor->build_link.build_process.isNull()),
-                 int(!editor->build_link.build_progress_dialog.isNull()), int(editor->build_link.uploading),
-                 int(editor->build_link.publish_pending));
-    return over;
-}
-
 void tst_edit_upload::new_version_end_to_end()
 {
     session s;
-    QVERIFY(start(s));
+    QVERIFY(s.start(specification) && s.open());
     bw_edit* editor = s.editor();
     const QString confirm = editor->text(QStringLiteral("publish.publish_confirm"));
     bw_test_server_upload& uploads = bw_test_server_upload::of(s.server);
@@ -581,7 +456,7 @@ void tst_edit_upload::new_version_end_to_end()
         shown_upload << dialog->labelText() << (cancel ? cancel->text() : QString())
                      << QStringLiteral("%1/%2").arg(dialog->value()).arg(dialog->maximum());
     });
-    QVERIFY2(publish(s, 9, [&]() { return s.messages.contains(confirm); }),
+    QVERIFY2(s.publish(9, [&]() { return s.messages.contains(confirm); }),
              qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
     QCOMPARE(user.asked.first(), editor->text(QStringLiteral("publish_check")));
     QCOMPARE(shown_upload, (QStringList{editor->text(QStringLiteral("publish.build_msg_4")), QStringLiteral(" - "),
@@ -632,16 +507,16 @@ void tst_edit_upload::new_version_end_to_end()
         return editor->content_record.get_tag(QStringLiteral("version2.version_file")) == upload.file_name;
     }));
     QVERIFY(editor->build_link.new_version_command.isEmpty());
-    QVERIFY(idle(s));
+    QVERIFY(s.idle());
 }
 
 void tst_edit_upload::preview_end_to_end()
 {
     session s;
-    QVERIFY(start(s));
+    QVERIFY(s.start(specification) && s.open());
     bw_edit* editor = s.editor();
     const QString confirm = editor->text(QStringLiteral("publish.preview_confirm"));
-    QVERIFY2(publish(s, 8, [&]() { return s.messages.contains(confirm); }),
+    QVERIFY2(s.publish(8, [&]() { return s.messages.contains(confirm); }),
              qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
     const QList<bw_test_server_upload::upload> kept = bw_test_server_upload::of(s.server).kept();
     QCOMPARE(kept.size(), 1);
@@ -666,7 +541,7 @@ void tst_edit_upload::image_review()
 {
     QFETCH(bool, accept);
     session s;
-    QVERIFY(start(s, true));
+    QVERIFY(s.start(specification, true) && s.open());
     bw_edit* editor = s.editor();
     QVERIFY(editor->check_published_images);
     // The author answers the review dialog once it is up.
@@ -688,13 +563,13 @@ void tst_edit_upload::image_review()
     const QString confirm = editor->text(QStringLiteral("publish.preview_confirm"));
     if (accept)
     {
-        QVERIFY2(publish(s, 8, [&]() { return s.messages.contains(confirm); }),
+        QVERIFY2(s.publish(8, [&]() { return s.messages.contains(confirm); }),
                  qPrintable(s.messages.join(QLatin1Char('\n'))));
         QCOMPARE(bw_test_server_upload::of(s.server).kept().size(), 1);
     }
     else
     {
-        QVERIFY(publish(s, 8, [&]() { return !answer.isActive(); }));
+        QVERIFY(s.publish(8, [&]() { return !answer.isActive(); }));
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 0);
         QVERIFY(bw_test_server_upload::of(s.server).kept().isEmpty());
         QVERIFY(s.messages.isEmpty());
@@ -719,7 +594,7 @@ void tst_edit_upload::failures()
 {
     QFETCH(QString, fault);
     session s;
-    QVERIFY(start(s));
+    QVERIFY(s.start(specification) && s.open());
     bw_edit* editor = s.editor();
     bw_test_server_upload& uploads = bw_test_server_upload::of(s.server);
     const QString settings_command = QStringLiteral("editor_c_edit_new_version_settings");
@@ -783,7 +658,7 @@ void tst_edit_upload::failures()
         editor->server_connection = false;
         over = [&]() { return s.messages.contains(editor->text(QStringLiteral("publish.upload_needs_server"))); };
     }
-    QVERIFY2(publish(s, 9, over), qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(s.publish(9, over), qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
     QVERIFY(editor->build_link.new_version_command.isEmpty());
 
     if (fault == QLatin1String("refused"))
@@ -802,7 +677,7 @@ void tst_edit_upload::failures()
         uploads.stop_after_part = -1;
         s.connection->scale = 1.0;
         QVERIFY(bw_sync_fixture::log_on_and_sync(*s.connection));
-        QVERIFY(open(s));
+        QVERIFY(s.open());
     }
     else if (fault == QLatin1String("version file"))
     {
@@ -815,7 +690,7 @@ void tst_edit_upload::failures()
     {
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 0);
         QCOMPARE(s.server.count(settings_command), 0);
-        QVERIFY(open(s));
+        QVERIFY(s.open());
     }
     else
     {
@@ -830,7 +705,7 @@ void tst_edit_upload::failures()
     // A next publish starts and goes through.
     s.messages.clear();
     const QString confirm = editor->text(QStringLiteral("publish.preview_confirm"));
-    QVERIFY2(publish(s, 8, [&]() { return s.messages.contains(confirm); }),
+    QVERIFY2(s.publish(8, [&]() { return s.messages.contains(confirm); }),
              qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
 }
 

@@ -1,0 +1,183 @@
+// Saving an exam's settings and its screens together, as a new user meets it:
+// the test server on a loopback port holding made-up people and content and
+// an exam with screens, a real connection and dock; on the screens tab the
+// author renames a screen in the tree and types a new content id, then saves
+// (the editor's save button, or moving to another tab): at most one question
+// for both unless it is declined, and the page's command and the editor's
+// screen command each reach the server once; their echoes leave nothing
+// pending.
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_page_content.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_people.h"
+#include "bw_test_publish_session.h"
+#include "bw_time_scale.h"
+#include "bw_tree_item.h"
+#include "bw_view_button.h"
+#include "scripted_answers.h"
+
+class tst_content_save_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+
+    static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
+    {
+        return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        QFile file(QStringLiteral("specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        specification = QString::fromUtf8(file.readAll());
+        bw_time_scale::set_factor(0.01);
+    }
+
+    void settings_and_screens_saved_together_data()
+    {
+        QTest::addColumn<QString>("how");          // "save button" or "view tab"
+        QTest::addColumn<bool>("auto_save");       // the editor's "do not ask for save", on for a new user
+        QTest::addColumn<QList<bool>>("replies");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("page_sent");
+        QTest::addColumn<bool>("screens_sent");
+        const QList<bool> yes{true};
+        const QList<bool> no{false, false};
+        QTest::newRow("save button: nothing asked") << "save button" << true << yes << 0 << true << true;
+        QTest::newRow("save button, asking editor: nothing asked") << "save button" << false << yes << 0 << true << true;
+        QTest::newRow("view tab: asked once") << "view tab" << true << yes << 1 << true << true;
+        QTest::newRow("view tab, asking editor: asked once") << "view tab" << false << yes << 1 << true << true;
+        // No to the page's question drops its changes; the screens follow the editor's own choice.
+        QTest::newRow("view tab, declined: screens saved unasked") << "view tab" << true << no << 1 << false << true;
+        QTest::newRow("view tab, asking editor, declined twice") << "view tab" << false << no << 2 << false << false;
+    }
+
+    void settings_and_screens_saved_together()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, auto_save);
+        QFETCH(QList<bool>, replies);
+        QFETCH(int, questions);
+        QFETCH(bool, page_sent);
+        QFETCH(bool, screens_sent);
+        scripted_answers answers;
+        answers.answers = replies;
+        bw_test_publish_session s;
+        bw_test_people::fill(s.server.database(), 12);
+        QVERIFY(s.start(specification));
+        bw_page_content* page = s.page;
+        bw_edit* editor = s.editor();
+        const QString exam = bw_test_publish_session::content_id();
+        const QString stored_cuid = held(s.server, QStringLiteral("content_records"), exam, QStringLiteral("cuid"));
+        QWidget* window = page->window();
+        window->resize(1280, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+
+        // Found by a word of its name, opened on the screens tab.
+        QTest::keyClicks(page->find_name.line_edit, QStringLiteral("every"));
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QCOMPARE(page->found_table->rowCount(), 1);
+        auto* view = qobject_cast<bw_view_button*>(page->found_table->cellWidget(0, 6));
+        QVERIFY(view);
+        QTest::mouseClick(view, Qt::LeftButton);
+        QCOMPARE(page->tab_widget->currentWidget(), static_cast<QWidget*>(editor));
+        QVERIFY(editor->auto_save_action);
+        if (editor->auto_save_action->isChecked() != auto_save)
+            editor->auto_save_action->trigger();
+        QCOMPARE(editor->auto_save_action->isChecked(), auto_save);
+
+        // A screen renamed in the tree.
+        QTreeWidgetItem* next = editor->tree->topLevelItem(0);
+        QVERIFY(next && next->childCount() > 0);
+        auto* first = dynamic_cast<bw_tree_item*>(next->child(0));
+        QVERIFY(first);
+        const QString screen = first->id;
+        const QString stored_name = held(s.server, QStringLiteral("content_edit"), screen, QStringLiteral("screen_id"));
+        QCOMPARE(first->text(0), stored_name);
+        editor->tree->scrollToItem(first);
+        QTest::mouseClick(editor->tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          editor->tree->visualItemRect(first).center());
+        QCOMPARE(editor->tree->currentItem(), static_cast<QTreeWidgetItem*>(first));
+        editor->tree->setFocus();
+        QTest::keyClick(editor->tree, Qt::Key_F2);
+        QLineEdit* rename = editor->tree->findChild<QLineEdit*>();
+        QVERIFY(rename);
+        rename->selectAll();
+        QTest::keyClicks(rename, QStringLiteral("Opening"));
+        QTest::keyClick(rename, Qt::Key_Return);
+        // The item view commits an in-place edit once the key's events are over.
+        QTRY_COMPARE(first->text(0), QStringLiteral("Opening"));
+        // A setting of the exam, which the page keeps with the view and access tabs' changes.
+        QLineEdit* cuid = editor->cuid.line_edit;
+        QVERIFY(cuid);
+        cuid->setFocus();
+        cuid->selectAll();
+        QTest::keyClicks(cuid, QStringLiteral("Tides 2"));
+        QCOMPARE(page->change_queue.size(), 1);
+
+        if (how == QLatin1String("save button"))
+            QTest::mouseClick(editor->save_button, Qt::LeftButton);
+        else
+            QTest::mouseClick(page->tab_widget->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                              page->tab_widget->tabBar()->tabRect(1).center());
+        const QString asked = page->page_spec.get_tag(QStringLiteral("details_have_changed_warning"));
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(answers.questions, QVector<QString>(questions, asked).toList());
+        QVERIFY(page->change_queue.isEmpty());
+
+        // What was sent arrives, and its echo comes back.
+        if (page_sent)
+            QVERIFY(bw_sync_fixture::wait_for([&]() {
+                return page->content_list.at(page->current_index).record.get_tag(QStringLiteral("cuid"))
+                       == QLatin1String("tides2");
+            }));
+        if (screens_sent)
+            QVERIFY(bw_sync_fixture::wait_for([&]() {
+                for (const version_entry& entry : editor->version_list)
+                    for (const QPointer<bw_screen>& shown : entry.screens)
+                        if (entry.version == -1 && shown && shown->screen_id == screen)
+                            return shown->saved_data.get_tag(QStringLiteral("screen_id")) == QLatin1String("Opening");
+                return false;
+            }));
+        // A later round trip has nothing before it that was not counted.
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return s.server.count(QStringLiteral("stay_alive")) > alive; }));
+        QCOMPARE(s.server.count(QStringLiteral("editor_content_change")), page_sent ? 1 : 0);
+        QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_change")), screens_sent ? 1 : 0);
+        QCOMPARE(held(s.server, QStringLiteral("content_records"), exam, QStringLiteral("cuid")),
+                 page_sent ? QStringLiteral("tides2") : stored_cuid);
+        QCOMPARE(held(s.server, QStringLiteral("content_edit"), screen, QStringLiteral("screen_id")),
+                 screens_sent ? QStringLiteral("Opening") : stored_name);
+        // The tree shows the name the screen holds.
+        QCOMPARE(editor->tree->topLevelItem(0)->child(0)->text(0), screens_sent ? QStringLiteral("Opening") : stored_name);
+        if (page_sent)
+            QVERIFY(s.server.requests_for(QStringLiteral("editor_content_change"))
+                        .first()
+                        .message.contains(QStringLiteral("<content0><bwid>") + exam
+                                          + QStringLiteral("</bwid><change_list><tag>cuid</tag></change_list>")));
+
+        // Nothing is left to send: a later save asks nothing and sends nothing.
+        QVERIFY(!page->check_for_save(true));
+        QCOMPARE(answers.questions.size(), questions);
+        // Saving is on again once the echoes are in.
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return editor->save_button->isEnabled(); }));
+    }
+};
+
+QTEST_MAIN(tst_content_save_loopback)
+#include "tst_content_save_loopback.moc"
