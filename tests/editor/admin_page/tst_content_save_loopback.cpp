@@ -5,7 +5,8 @@
 // (the editor's save button, or moving to another tab): at most one question
 // for both unless it is declined, and the page's command and the editor's
 // screen command each reach the server once; their echoes leave nothing
-// pending.
+// pending. A rename still to be saved when another author publishes the exam
+// is saved, not lost, as the editor opens the exam again.
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_people.h"
 #include "bw_test_publish_session.h"
 #include "bw_time_scale.h"
@@ -34,6 +36,29 @@ private:
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
     {
         return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
+    }
+
+    // Renamed as the author does it: clicked, F2, typed, Return.
+    static void rename(bw_edit* editor, QTreeWidgetItem* item, const QString& name)
+    {
+        editor->tree->scrollToItem(item);
+        QTest::mouseClick(editor->tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          editor->tree->visualItemRect(item).center());
+        QCOMPARE(editor->tree->currentItem(), item);
+        editor->tree->setFocus();
+        QTest::keyClick(editor->tree, Qt::Key_F2);
+        QLineEdit* line = editor->tree->findChild<QLineEdit*>();
+        QVERIFY(line);
+        line->selectAll();
+        QTest::keyClicks(line, name);
+        // The item view commits an in-place edit once the key's events are over.
+        QTest::keyClick(line, Qt::Key_Return);
+    }
+
+    static QString screen_name(bw_edit* editor, int position)
+    {
+        QTreeWidgetItem* next = editor->tree ? editor->tree->topLevelItem(0) : nullptr;
+        return next && next->child(position) ? next->child(position)->text(0) : QString();
     }
 
 private slots:
@@ -108,18 +133,7 @@ private slots:
         const QString screen = first->id;
         const QString stored_name = held(s.server, QStringLiteral("content_edit"), screen, QStringLiteral("screen_id"));
         QCOMPARE(first->text(0), stored_name);
-        editor->tree->scrollToItem(first);
-        QTest::mouseClick(editor->tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          editor->tree->visualItemRect(first).center());
-        QCOMPARE(editor->tree->currentItem(), static_cast<QTreeWidgetItem*>(first));
-        editor->tree->setFocus();
-        QTest::keyClick(editor->tree, Qt::Key_F2);
-        QLineEdit* rename = editor->tree->findChild<QLineEdit*>();
-        QVERIFY(rename);
-        rename->selectAll();
-        QTest::keyClicks(rename, QStringLiteral("Opening"));
-        QTest::keyClick(rename, Qt::Key_Return);
-        // The item view commits an in-place edit once the key's events are over.
+        rename(editor, first, QStringLiteral("Opening"));
         QTRY_COMPARE(first->text(0), QStringLiteral("Opening"));
         // A setting of the exam, which the page keeps with the view and access tabs' changes.
         QLineEdit* cuid = editor->cuid.line_edit;
@@ -164,7 +178,7 @@ private slots:
         QCOMPARE(held(s.server, QStringLiteral("content_edit"), screen, QStringLiteral("screen_id")),
                  screens_sent ? QStringLiteral("Opening") : stored_name);
         // The tree shows the name the screen holds.
-        QCOMPARE(editor->tree->topLevelItem(0)->child(0)->text(0), screens_sent ? QStringLiteral("Opening") : stored_name);
+        QCOMPARE(screen_name(editor, 0), screens_sent ? QStringLiteral("Opening") : stored_name);
         if (page_sent)
             QVERIFY(s.server.requests_for(QStringLiteral("editor_content_change"))
                         .first()
@@ -176,6 +190,47 @@ private slots:
         QCOMPARE(answers.questions.size(), questions);
         // Saving is on again once the echoes are in.
         QVERIFY(bw_sync_fixture::wait_for([&]() { return editor->save_button->isEnabled(); }));
+    }
+    void a_pending_rename_through_another_publish()
+    {
+        scripted_answers answers;
+        bw_test_publish_session s;
+        QVERIFY(s.start(specification));
+        bw_page_content* page = s.page;
+        bw_edit* editor = s.editor();
+        const QString exam = bw_test_publish_session::content_id();
+        QWidget* window = page->window();
+        window->resize(1280, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        page->view_button_slot(exam);
+        QCOMPARE(page->tab_widget->currentWidget(), static_cast<QWidget*>(editor));
+        auto* first = dynamic_cast<bw_tree_item*>(editor->tree->topLevelItem(0)->child(0));
+        QVERIFY(first);
+        const QString screen = first->id;
+        rename(editor, first, QStringLiteral("Opening"));
+        QTRY_COMPARE(screen_name(editor, 0), QStringLiteral("Opening"));
+        QCOMPARE(editor->change_sets.size(), 1);
+
+        // Another author publishes the exam meanwhile: the editor opens it again.
+        const int versions = editor->tree->topLevelItemCount();
+        const qint64 log = s.server.database().change(
+            QStringLiteral("content_records"), exam, {QStringLiteral("version2"), QStringLiteral("current_version")},
+            QStringLiteral("<version2><version_file>v2</version_file><version_name>Theirs</version_name>"
+                           "<version_instigator><in_id>u-2</in_id></version_instigator></version2>"
+                           "<current_version>2</current_version>"));
+        QVERIFY(s.server.push(
+            bw_test_pack_builder::sync_update_message(s.server.database(), QStringLiteral("content_records"), {log})));
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return editor->tree->topLevelItemCount() == versions + 1; }));
+
+        // Leaving the renamed screen as the tree is rebuilt saved the rename
+        // (unasked, the editor's default): one command, and its echo shows it.
+        QVERIFY(bw_sync_fixture::wait_for(
+            [&]() { return held(s.server, QStringLiteral("content_edit"), screen, QStringLiteral("screen_id")) == "Opening"; }));
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return screen_name(editor, 0) == QLatin1String("Opening"); }));
+        QVERIFY(!page->check_for_save(false));
+        QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_change")), 1);
+        QVERIFY(answers.questions.isEmpty());
     }
 };
 
