@@ -1,7 +1,8 @@
 // The accounts page as a new user meets it: the test server on a loopback
 // port with made-up people, a real connection and a real dock; accounts
 // found with their expiry colours, an expiry changed in the table with the
-// date editor and saved, the server's push updating the row; four accounts
+// date editor and saved, the server's push updating the row; an account
+// opened, given a logo and more result credits with a reason; four accounts
 // imported from a file and created; two ticked accounts given a maximum of
 // users by global edit.
 #include <QComboBox>
@@ -12,6 +13,7 @@
 
 #include "../admin_page/scripted_answers.h"
 #include "accounts_session.h"
+#include "bw_account_picture.h"
 #include "bw_test_server_accounts.h"
 #include "bw_test_server_accounts_create.h"
 #include "bw_time_scale.h"
@@ -85,6 +87,55 @@ private slots:
         QTRY_VERIFY(page->save_button->isEnabled());
         QVERIFY(page->change_queue.isEmpty());
         QCOMPARE(accounts.history.size(), 1);
+        QCOMPARE(s.server.count("editor_accounts_change"), 1);
+    }
+
+    void open_an_account_load_a_logo_and_raise_credits()
+    {
+        scripted_answers answers;
+        accounts_session s;
+        QVERIFY(s.start(folder.path(), 5, accounts_session::owner()));
+        bw_page_accounts* page = s.page;
+
+        // Open an account from its row's view button.
+        QWidget* view = page->found_table->cellWidget(page->found_row_of(QStringLiteral("ac-3")), 7);
+        QVERIFY(view);
+        QTest::mouseClick(view, Qt::LeftButton);
+        QCOMPARE(page->tab_widget->currentIndex(), 1);
+        QCOMPARE(page->title_label->text(), QStringLiteral("Fernhollow School"));
+
+        // Load a wide logo: it is stored scaled to fit.
+        QImage picture(400, 100, QImage::Format_RGB32);
+        picture.fill(QColor(20, 120, 200));
+        const QString logo_file = folder.path() + QStringLiteral("/logo.png");
+        QVERIFY(picture.save(logo_file));
+        answers.open_name = logo_file;
+        QTest::mouseClick(page->logo_button, Qt::LeftButton);
+
+        // A reason first, then the credits raised.
+        QTest::keyClicks(page->individual_log_entry.line_edit, QStringLiteral("Fifty more bought"));
+        page->individual_results_credits.spin_box->setValue(150);
+        QTest::mouseClick(page->individual_save_button, Qt::LeftButton);
+        QVERIFY(answers.questions.isEmpty());
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_accounts_change") == 1; }));
+        const bw_tag_record stored(bw_test_server_accounts::of(s.server).stored(QStringLiteral("ac-3")));
+        QCOMPARE(stored.get_tag(QStringLiteral("result_credits")), QStringLiteral("150"));
+        QCOMPARE(stored.get_tag(QStringLiteral("result_credits_log_entry")),
+                 QStringLiteral("Fifty more bought - Adjusted to: 150"));
+        const QString logo = stored.get_tag(QStringLiteral("logo_data"));
+        QVERIFY(logo.contains(QLatin1String("src=\"bw_account_logo.png\" width=\"200\" height=\"50\"")));
+        const QImage kept = bw_account_picture::logo_image(logo);
+        QCOMPARE(kept.size(), QSize(200, 50));
+        QCOMPARE(kept.pixelColor(100, 25), QColor(20, 120, 200));
+
+        // The push brings the stored values back to the view.
+        QVERIFY(bw_sync_fixture::wait_for([&] {
+            return page->account_list.at(page->account_index(QStringLiteral("ac-3"))).result_credits == 150;
+        }));
+        QCOMPARE(page->individual_results_credits.spin_box->value(), 150);
+        QCOMPARE(page->logo_button->text(), page->page_spec.get_tag(QStringLiteral("individual_logo_button.label_unload")));
+        QTRY_VERIFY(page->individual_save_button->isEnabled());
+        QVERIFY(page->change_queue.isEmpty());
         QCOMPARE(s.server.count("editor_accounts_change"), 1);
     }
 
