@@ -493,6 +493,45 @@ private slots:
         QCOMPARE(cell(page, QStringLiteral("ac-3"), 2), QStringLiteral("Fernhollow School"));
     }
 
+    void pushed_changes_of_the_shown_account()
+    {
+        bw_page_accounts page(nullptr, page_text(), QString());
+        log_on(page, 5);
+        page.view_button_slot(QStringLiteral("ac-1"));
+        QCOMPARE(page.current_index, page.account_index(QStringLiteral("ac-1")));
+        QSignalSpy sent(&page, &bw_page_accounts::call_to_connection_signal);
+        page.update_data({QStringLiteral("accounts")},
+                         {notice(QStringLiteral("ac-1"),
+                                 {QStringLiteral("name"), QStringLiteral("number_of_users"), QStringLiteral("address_2"),
+                                  QStringLiteral("result_credits"), QStringLiteral("payment_method")},
+                                 QStringLiteral("<name>Lowmere Sixth</name><number_of_users>13</number_of_users>"
+                                                "<address_2>High Street</address_2><result_credits>150</result_credits>"
+                                                "<payment_method></payment_method>"))});
+        QCOMPARE(page.title_label->text(), QStringLiteral("Lowmere Sixth"));
+        QCOMPARE(page.individual_name.line_edit->text(), QStringLiteral("Lowmere Sixth"));
+        QCOMPARE(page.individual_address_2.line_edit->text(), QStringLiteral("High Street"));
+        QCOMPARE(page.individual_results_credits.spin_box->value(), 150);
+        QCOMPARE(page.individual_payment_method.combo_box->currentData().toString(), QStringLiteral("0"));
+        // The count line takes the new number and the stored other one.
+        QVERIFY(page.individual_number_of_users.text_label);
+        QCOMPARE(page.individual_number_of_users.text_label->text(), QStringLiteral("13 users, 30 results"));
+        QCOMPARE(cell(page, QStringLiteral("ac-1"), 2), QStringLiteral("Lowmere Sixth"));
+        QCOMPARE(cell(page, QStringLiteral("ac-1"), 3), QStringLiteral("13"));
+        // Filling the controls queued nothing.
+        QVERIFY(page.change_queue.isEmpty());
+        QVERIFY(!page.check_for_save(false));
+        QVERIFY(sent.isEmpty());
+
+        // A special account shown takes the value into its shown record only.
+        page.view_button_slot(QStringLiteral("any_account"));
+        page.update_data({QStringLiteral("accounts")},
+                         {notice(QStringLiteral("any_account"), {QStringLiteral("address_1")},
+                                 QStringLiteral("<address_1>Somewhere</address_1>"))});
+        QCOMPARE(page.account_list.at(page.account_index(QStringLiteral("any_account"))).record.get_tag("address_1"),
+                 QStringLiteral("Somewhere"));
+        QVERIFY(page.individual_address_1.line_edit->text().isEmpty());
+    }
+
     void pushed_expiry_recolours_the_cell()
     {
         bw_page_accounts page(nullptr, page_text(), QString());
