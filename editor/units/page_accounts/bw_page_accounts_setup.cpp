@@ -87,6 +87,9 @@ void bw_page_accounts::fill_account_list()
 
 void bw_page_accounts::clear_page()
 {
+    // The levels the user chose outlive the log-off: the settings written at the end keep them.
+    if (user_type != 0)
+        display_settings();
     bw_admin_page::clear_page();
     find_advanced_detail = 0;
     individual_display_level = 0;

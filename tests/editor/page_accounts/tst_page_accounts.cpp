@@ -680,6 +680,15 @@ private slots:
         QCOMPARE(written.get_tag(QStringLiteral("find_advanced_detail")), QStringLiteral("1"));
         QCOMPARE(written.get_tag(QStringLiteral("individual_display_level")), QStringLiteral("1"));
         QCOMPARE(written.get_tag(QStringLiteral("last_import_directory")), QStringLiteral("/tmp/in/"));
+
+        // A log-off keeps the levels last chosen for the next set-up.
+        page.find_hide_show_plus_slot(true);
+        page.clear_page();
+        QCOMPARE(page.find_advanced_detail, 0);
+        const bw_tag_record kept(bw_tag_record(page.display_settings()).get_tag(QStringLiteral("account_dl")));
+        QCOMPARE(kept.get_tag(QStringLiteral("find_advanced_detail")), QStringLiteral("2"));
+        log_on(page, 5);
+        QCOMPARE(page.find_advanced_detail, 2);
     }
 
     void clear_page_forgets_the_accounts()
