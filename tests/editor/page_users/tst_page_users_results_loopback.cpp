@@ -110,6 +110,8 @@ private slots:
         users_page_session s;
         fill(s);
         QVERIFY(s.start(specification, folder.path(), 20, settings()));
+        // Calls wait their real 20 s: a reply slowed by a loaded machine must not time them out.
+        s.connection->scale = 1.0;
         bw_page_users* page = s.page;
         const QString bwid = bw_test_people::user_bwid(0);
         page->find_button_slot(true);
