@@ -409,8 +409,18 @@ private slots:
         QVERIFY(page.change_queue.isEmpty());
     }
 
-    void find_keeps_a_cell_being_typed()
+    void save_points_keep_a_cell_being_typed_data()
     {
+        QTest::addColumn<QString>("save_point");
+        QTest::newRow("find") << QStringLiteral("find");
+        QTest::newRow("showing an account") << QStringLiteral("view");
+        QTest::newRow("changing tab") << QStringLiteral("tab");
+    }
+
+    void save_points_keep_a_cell_being_typed()
+    {
+        QFETCH(QString, save_point);
+
         bw_page_accounts page(nullptr, page_text(), QString());
         log_on(page, 5);
         page.show();
@@ -424,8 +434,13 @@ private slots:
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, QStringLiteral("FS-99"));
-        // The find asks to save first, with the typed text queued.
-        page.find_button_slot(true);
+        // The save point asks to save first, with the typed text queued.
+        if (save_point == QLatin1String("find"))
+            page.find_button_slot(true);
+        else if (save_point == QLatin1String("view"))
+            page.view_button_slot(QStringLiteral("ac-1"));
+        else
+            page.tab_widget->setCurrentIndex(2);
         QCOMPARE(answers.questions.size(), 1);
         QCOMPARE(sent.size(), 1);
         QVERIFY(sent.first().at(0).toString().contains(QLatin1String("<id_number>FS-99</id_number>")));
