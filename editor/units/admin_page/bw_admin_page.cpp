@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "bw_ask_user.h"
+#include "bw_page_tabs.h"
 #include "e_form_control_type.h"
 
 bw_admin_page::bw_admin_page(QWidget* parent, QString page_text, QString display_settings, frame_names names)
@@ -86,7 +87,7 @@ QPushButton* level_button(const QString& text, const QString& tool_tip, QWidget*
 void bw_admin_page::build_frame(const QStringList& header_keys, const QString& widths_key, int table_kind)
 {
     main_layout = new QVBoxLayout(this);
-    tab_widget = new QTabWidget(this);
+    tab_widget = new bw_page_tabs(this);
     main_layout->addWidget(tab_widget);
 
     // Find tab.

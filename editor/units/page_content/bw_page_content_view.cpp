@@ -996,7 +996,11 @@ void bw_page_content::fill_choice_list(bw_form_control& control, const QStringLi
 {
     if (!control.list_table)
         return;
-    control.fill_list(entries, QStringLiteral("bwid"));
+    {
+        // New rows carry no ticks: the tick slots have nothing to hear from thousands of them.
+        const QSignalBlocker quiet(control.list_table.data());
+        control.fill_list(entries, QStringLiteral("bwid"));
+    }
     choice_list& state = choice_state[control.list_table.data()];
     state.rows.clear();
     state.rows.reserve(entries.size());
@@ -1052,7 +1056,14 @@ void bw_page_content::lock_choice_list(bw_form_control& control, bool locked)
     choice_list& state = choice_state[table];
     if (state.locked == int(locked))
         return;
-    control.set_disabled(locked);
+    {
+        // Only the rows' flags change, never a tick: no row's change needs to
+        // reach the tick slots or the view one by one; the table repaints once.
+        const QSignalBlocker quiet_rows(table->model());
+        const QSignalBlocker quiet(table);
+        control.set_disabled(locked);
+    }
+    table->viewport()->update();
     state.locked = int(locked);
 }
 

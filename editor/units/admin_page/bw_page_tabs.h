@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTabWidget>
+
+// The administration pages' tab widget. A tab switch hides one tab and shows
+// another with the updates of every widget of every tab switched off and on
+// again: with thousands of found rows, each holding a view button, that walk
+// costs more than the switch itself. The tabs not being shown are left out of
+// it; they are hidden and paint nothing either way.
+class bw_page_tabs : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    explicit bw_page_tabs(QWidget* parent);
+
+private:
+    void shield(int shown);
+    void unshield();
+
+    QList<QPointer<QWidget>> shielded;
+};
