@@ -83,7 +83,7 @@ private slots:
         live_panel_block& panel = page->live_panel;
         QTRY_VERIFY(panel.grid);
         QCOMPARE(panel.bwid, bwid);
-        QVERIFY(panel.title_label->isVisible());
+        QTRY_VERIFY(panel.title_label->isVisible());
         QCOMPARE(panel.title_label->text(), QStringLiteral("Test in progress"));
         QCOMPARE(panel.test_name_label->text(), QStringLiteral("  Map reading lesson"));
         QCOMPARE(panel.progress_bar->value(), 3750);
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(page->result_panels.at(0).ruid, QString());
 
         // Pause (Yes): the server pauses it and the own page passes the paused test on.
-        QVERIFY(panel.pause_link->isVisible() && panel.finish_link->isVisible());
+        QTRY_VERIFY(panel.pause_link->isVisible() && panel.finish_link->isVisible());
         users_page_session::click(panel.pause_link);
         QCOMPARE(answers.warning_questions, 1);
         QTRY_COMPARE(panel.title_label->text(), QStringLiteral("Test paused"));
@@ -120,8 +120,9 @@ private slots:
         const QString ruid = QStringLiteral("r-") + bwid;
         QTRY_VERIFY(!page->result_panels.isEmpty() && page->result_panels.at(0).ruid == ruid);
         QCOMPARE(page->result_panels.size(), 1);
+        // Panels put into a shown area show from a later turn of the event loop.
+        QTRY_VERIFY(page->result_panels.at(0).name_link && page->result_panels.at(0).name_link->isVisible());
         const result_panel& finished = page->result_panels.at(0);
-        QVERIFY(finished.name_link && finished.name_link->isVisible());
         QCOMPARE(finished.name_link->text(), QStringLiteral("Map reading lesson"));
         QCOMPARE(finished.percent->text(), QStringLiteral("72.5 %"));
         // No live panel is made again for a test that has ended.
