@@ -1,6 +1,8 @@
 #include "bw_screen_file.h"
 
 #include <QSet>
+#include <QStringMatcher>
+#include <QStringView>
 #include <QVarLengthArray>
 #include <QTextCodec>
 
@@ -60,10 +62,27 @@ bool strict_base64(const QByteArray& text)
     if (size > 0 && text.at(size - 1) == '=')
         padding = size > 1 && text.at(size - 2) == '=' ? 2 : 1;
     const auto* c = reinterpret_cast<const unsigned char*>(text.constData());
-    unsigned char all = 2;
-    for (int i = 0; i < size - padding; ++i)
-        all &= classes.of[c[i]];
-    return all == 2;
+    const int checked = size - padding;
+    // Range tests rather than a table, in blocks of a fixed length, so the
+    // compiler checks many bytes at once.
+    auto bad = [](unsigned char ch) {
+        return !(static_cast<unsigned char>(ch - 'A') < 26 || static_cast<unsigned char>(ch - 'a') < 26
+                 || static_cast<unsigned char>(ch - '0') < 10 || ch == '+' || ch == '/');
+    };
+    constexpr int block = 64;
+    int i = 0;
+    for (; i + block <= checked; i += block)
+    {
+        unsigned char any = 0;
+        for (int k = 0; k < block; ++k)
+            any |= static_cast<unsigned char>(bad(c[i + k]));
+        if (any)
+            return false;
+    }
+    for (; i < checked; ++i)
+        if (bad(c[i]))
+            return false;
+    return true;
 }
 
 struct object_element
@@ -72,46 +91,57 @@ struct object_element
     int value_start = 0;
     int value_end = 0;      // the closing tag's "<"
     int end = 0;            // past the closing tag
-    QString name;
+    QStringView name;       // within the scanned text
 };
 
 // The object elements of a text in order, an element inside another's value
 // not counted. Closing tags are indexed first, so a text of many unclosed
-// openings costs one pass, not one search each.
+// openings costs one pass, not one search each. The index is a sorted array
+// of views into the text and the searches keep their tables, so a record
+// costs no allocation per element.
 QList<object_element> object_elements(const QString& text)
 {
+    static const QStringMatcher closing_tag(QStringLiteral("</") + object_prefix);
+    static const QStringMatcher opening_tag(QLatin1Char('<') + object_prefix);
+    struct closing
+    {
+        QStringView name;
+        int at;
+    };
+    auto before = [](const closing& a, const closing& b) {
+        const int order = a.name.compare(b.name);
+        return order != 0 ? order < 0 : a.at < b.at;
+    };
     QList<object_element> result;
-    const QString closing_prefix = QStringLiteral("</") + object_prefix;
-    QHash<QString, QList<int>> closings;
-    for (int at = text.indexOf(closing_prefix); at >= 0; at = text.indexOf(closing_prefix, at + 1))
+    const QChar* chars = text.constData();
+    QVarLengthArray<closing, 64> closings;
+    for (int at = closing_tag.indexIn(text); at >= 0; at = closing_tag.indexIn(text, at + 1))
     {
         const int close = text.indexOf(QLatin1Char('>'), at + 2);
         if (close < 0)
             break;
-        closings[text.mid(at + 2, close - at - 2)].append(at);
+        closings.append({QStringView(chars + at + 2, close - at - 2), at});
     }
     if (closings.isEmpty())
         return result;
-    const QString opening = QLatin1Char('<') + object_prefix;
+    std::sort(closings.begin(), closings.end(), before);
     int from = 0;
-    for (int start = text.indexOf(opening, from); start >= 0; start = text.indexOf(opening, from))
+    for (int start = opening_tag.indexIn(text, from); start >= 0; start = opening_tag.indexIn(text, from))
     {
         const int close = text.indexOf(QLatin1Char('>'), start + 1);
         if (close < 0)
             break;
-        const QString name = text.mid(start + 1, close - start - 1);
-        const auto found = closings.constFind(name);
+        const QStringView name(chars + start + 1, close - start - 1);
         from = start + 1;
-        if (found == closings.constEnd())
-            continue;
-        const auto after = std::lower_bound(found->cbegin(), found->cend(), close + 1);
-        if (after == found->cend())
+        // The first closing of this name past the opening.
+        const auto after = std::lower_bound(closings.cbegin(), closings.cend(), closing{name, close + 1}, before);
+        if (after == closings.cend() || after->name != name)
             continue;
         object_element element;
         element.start = start;
         element.value_start = close + 1;
-        element.value_end = *after;
-        element.end = *after + name.size() + 3;
+        element.value_end = after->at;
+        element.end = after->at + name.size() + 3;
         element.name = name;
         result.append(element);
         from = element.end;
@@ -228,12 +258,12 @@ QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QS
 QStringList bw_screen_file::object_names(const QString& text)
 {
     QStringList names;
-    QSet<QString> seen;
+    QSet<QStringView> seen;
     for (const object_element& element : object_elements(text))
         if (!seen.contains(element.name))
         {
             seen.insert(element.name);
-            names << element.name;
+            names << element.name.toString();
         }
     return names;
 }
