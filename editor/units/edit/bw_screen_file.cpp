@@ -190,59 +190,65 @@ QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QS
 {
     if (first.isEmpty() && second.isEmpty())
         return text;
-    // Runs of a length no key has are passed over without a lookup.
-    auto lookup = [&](int from, int length, QString& found) {
+    const QChar* chars = text.constData();
+    const int size = text.size();
+    // Runs of a length no key has are passed over without a lookup; the key
+    // looked up borrows the text's characters, so a lookup allocates nothing.
+    QString key;
+    auto lookup = [&](int from, int length) -> const QString* {
         if (length < shortest || length > longest)
-            return false;
-        const QString key = text.mid(from, length);
+            return nullptr;
+        key.setRawData(chars + from, length);
         auto it = first.constFind(key);
         if (it == first.constEnd())
         {
             it = second.constFind(key);
             if (it == second.constEnd())
-                return false;
+                return nullptr;
         }
-        found = *it;
-        return true;
+        return &*it;
     };
 
     QString result;
-    result.reserve(text.size() + text.size() / 8);
-    const QChar* chars = text.constData();
-    const int size = text.size();
     int copied = 0;
     int i = 0;
     while (i < size)
     {
-        if (!id_char(chars[i]))
-        {
+        while (i < size && !id_char(chars[i]))
             ++i;
-            continue;
-        }
+        if (i == size)
+            break;
         // A run of id characters, and the longer runs that dots join to it:
         // the longest one that is a key wins.
-        int run_end = i;
+        int run_end = i + 1;
         while (run_end < size && id_char(chars[run_end]))
             ++run_end;
-        QVarLengthArray<int, 4> ends;
-        ends.append(run_end);
-        int end = run_end;
-        while (end + 1 < size && chars[end] == QLatin1Char('.') && id_char(chars[end + 1]))
-        {
-            ++end;
-            while (end < size && id_char(chars[end]))
-                ++end;
-            ends.append(end);
-        }
-        QString found;
+        const QString* found = nullptr;
         int matched = -1;
-        for (int k = ends.size() - 1; k >= 0 && matched < 0; --k)
-            if (lookup(i, ends[k] - i, found))
-                matched = ends[k];
-        if (matched >= 0)
+        if (run_end + 1 < size && chars[run_end] == QLatin1Char('.') && id_char(chars[run_end + 1]))
         {
+            QVarLengthArray<int, 4> ends;
+            ends.append(run_end);
+            int end = run_end;
+            while (end + 1 < size && chars[end] == QLatin1Char('.') && id_char(chars[end + 1]))
+            {
+                ++end;
+                while (end < size && id_char(chars[end]))
+                    ++end;
+                ends.append(end);
+            }
+            for (int k = ends.size() - 1; k >= 0 && !found; --k)
+                if ((found = lookup(i, ends[k] - i)))
+                    matched = ends[k];
+        }
+        else if ((found = lookup(i, run_end - i)))
+            matched = run_end;
+        if (found)
+        {
+            if (copied == 0)
+                result.reserve(size + size / 8);
             result.append(chars + copied, i - copied);
-            result.append(found);
+            result.append(*found);
             copied = matched;
             i = matched;
         }
