@@ -134,39 +134,50 @@ void bw_page_users::find_users_slot()
         const bool username_r = right("edit_rs.username_r");
         const bool details_r = right("edit_rs.user_details_r");
         const bool password_r = right("edit_rs.user_password_r");
+        // Each cell gets its flags and state before it enters the table, so
+        // the model hears of it once.
+        const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+        auto make = [](const QString& text, bool none, Qt::Alignment align) {
+            auto* item = new bw_found_item(text);
+            item->setTextAlignment(align);
+            if (none)
+                item->setFlags(Qt::NoItemFlags);
+            return item;
+        };
         for (int row = 0; row < rows; ++row)
         {
             const user_record& user = user_list.at(found_list.at(row));
             const bool locked = read_only || user.bwid == logged_on.bwid;
-            auto cell = [this, row](int column, const QString& text, bool none, Qt::Alignment align) {
-                auto* item = new bw_found_item(text);
-                item->setTextAlignment(align);
-                if (none)
-                    item->setFlags(Qt::NoItemFlags);
-                found_table->setItem(row, column, item);
-                return item;
-            };
-            const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
-            found_items.insert(user.bwid, cell(0, user.bwid, true, left));
-            QTableWidgetItem* tick = cell(1, QString(), locked, Qt::AlignCenter);
+            QTableWidgetItem* id_cell = make(user.bwid, true, left);
+            found_items.insert(user.bwid, id_cell);
+            found_table->setItem(row, 0, id_cell);
+            QTableWidgetItem* tick = make(QString(), locked, Qt::AlignCenter);
             if (!locked)
             {
                 tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
                 tick->setCheckState(Qt::Unchecked);
             }
-            cell(2, user.first_name, locked || details_r, left);
-            cell(3, user.last_name, locked || details_r, left);
-            cell(4, user.username, locked || username_r, left);
-            cell(5, QStringLiteral("****"), locked || password_r, left);
+            found_table->setItem(row, 1, tick);
+            found_table->setItem(row, 2, make(user.first_name, locked || details_r, left));
+            found_table->setItem(row, 3, make(user.last_name, locked || details_r, left));
+            found_table->setItem(row, 4, make(user.username, locked || username_r, left));
+            found_table->setItem(row, 5, make(QStringLiteral("****"), locked || password_r, left));
             const QString title = user.user_type >= 0 && user.user_type < type_titles.size()
                                       ? type_titles.at(user.user_type)
                                       : QString();
-            QTableWidgetItem* type_cell = cell(6, title, locked || type_r, Qt::AlignCenter);
+            QTableWidgetItem* type_cell = make(title, locked || type_r, Qt::AlignCenter);
             if (!(locked || type_r))
                 type_cell->setFlags(Qt::ItemIsEnabled);
-            set_view_button(row, user.bwid);
+            found_table->setItem(row, 6, type_cell);
         }
         found_table->setSortingEnabled(true);
+        // The buttons go in after the sort, which then moves only items: each
+        // row's button carries the bwid of the row it lands on.
+        for (int row = 0; row < rows; ++row)
+        {
+            if (const QTableWidgetItem* id_cell = found_table->item(row, 0))
+                set_view_button(row, id_cell->text());
+        }
     }
     filling = false;
 }
