@@ -48,6 +48,10 @@ public:
     private:
         QPointer<QTableWidget> table;
         bool held = false;
+        // Set when a cell of the sort column or the rows themselves changed;
+        // otherwise the rows are still in order and sorting resumes unsorted.
+        bool order_touched = false;
+        QList<QMetaObject::Connection> watches;
     };
 
     // What differs between the pages and shows outside them.

@@ -4,6 +4,7 @@
 
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 
 #include "bw_ask_user.h"
 #include "bw_view_button.h"
@@ -60,15 +61,46 @@ void bw_admin_page::remove_all_cell_widgets()
 bw_admin_page::sort_pause::sort_pause(QTableWidget* table, bool hold) : table(table)
 {
     held = hold && table && table->isSortingEnabled();
-    if (held)
-        table->setSortingEnabled(false);
+    if (!held)
+        return;
+    table->setSortingEnabled(false);
+    QAbstractItemModel* model = table->model();
+    const int column = table->horizontalHeader()->sortIndicatorSection();
+    watches.append(QObject::connect(model, &QAbstractItemModel::dataChanged,
+                                    [this, column](const QModelIndex& top_left, const QModelIndex& bottom_right) {
+                                        if (column >= top_left.column() && column <= bottom_right.column())
+                                            order_touched = true;
+                                    }));
+    auto touched = [this] { order_touched = true; };
+    watches.append(QObject::connect(model, &QAbstractItemModel::rowsInserted, touched));
+    watches.append(QObject::connect(model, &QAbstractItemModel::rowsRemoved, touched));
+    watches.append(QObject::connect(model, &QAbstractItemModel::rowsMoved, touched));
+    watches.append(QObject::connect(model, &QAbstractItemModel::layoutChanged, touched));
+    watches.append(QObject::connect(model, &QAbstractItemModel::modelReset, touched));
 }
 
 bw_admin_page::sort_pause::~sort_pause()
 {
-    // Turned on again, the table sorts itself by the header's indicator.
-    if (held && table)
+    for (const QMetaObject::Connection& watch : watches)
+        QObject::disconnect(watch);
+    if (!held || !table)
+        return;
+    QHeaderView* header = table->horizontalHeader();
+    const int column = header->sortIndicatorSection();
+    if (order_touched || column < 0)
+    {
+        // Turned on again, the table sorts itself by the header's indicator.
         table->setSortingEnabled(true);
+        return;
+    }
+    // Nothing the order depends on changed: sorting is turned on under an
+    // indicator of no column at all (below -1, which the table does not sort
+    // by), and the indicator put back quietly, which sorts nothing.
+    const Qt::SortOrder order = header->sortIndicatorOrder();
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(-2, order);
+    table->setSortingEnabled(true);
+    header->setSortIndicator(column, order);
 }
 
 void bw_admin_page::header_clicked(int index)
