@@ -13,6 +13,7 @@
 
 #include "account_entry.h"
 #include "bw_admin_page.h"
+#include "bw_bwid_index.h"
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
@@ -364,7 +365,7 @@ private:
     // A borrow combo's choice, named by the focused control.
     void record_borrow(const QString& name, int selection);
 
-    QHash<QString, int> content_positions;
+    bw_bwid_index<content_entry> content_positions;
     // The found table's items of each bwid, a row's columns 0 to 5 each;
     // rebuilt with every fill, so pushes touch only the rows of their item.
     QHash<QString, QList<QVector<QTableWidgetItem*>>> found_rows;

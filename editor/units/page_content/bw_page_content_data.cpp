@@ -410,15 +410,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             }
             if (user_type < 4 && !passes_account_filter(entry.account_id))
                 break;
-            // A repeated creation replaces the entry it names.
-            const int existing = content_index(entry.bwid);
-            if (existing >= 0)
-                content_list[existing] = entry;
-            else
-            {
-                content_list.append(entry);
-                content_positions.insert(entry.bwid, content_list.size() - 1);
-            }
+            content_positions.put(content_list, entry);
             break;
         }
         const int index = content_index(bwid);

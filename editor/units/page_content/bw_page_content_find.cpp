@@ -46,19 +46,12 @@ QTableWidgetItem* inert_item(const QString& text)
 
 int bw_page_content::content_index(const QString& bwid) const
 {
-    const auto found = content_positions.constFind(bwid);
-    if (found != content_positions.constEnd() && *found < content_list.size() && content_list.at(*found).bwid == bwid)
-        return *found;
-    return -1;
+    return content_positions.find(content_list, bwid);
 }
 
 void bw_page_content::index_content_list()
 {
-    content_positions.clear();
-    content_positions.reserve(content_list.size());
-    // The first entry of a bwid wins, as a scan from the top would find it.
-    for (int i = content_list.size() - 1; i >= 0; --i)
-        content_positions.insert(content_list.at(i).bwid, i);
+    content_positions.rebuild(content_list);
 }
 
 QIcon bw_page_content::kind_icon(int c_type)

@@ -8,6 +8,7 @@
 
 #include "account_entry.h"
 #include "bw_admin_page.h"
+#include "bw_bwid_index.h"
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "user_group_entry.h"
@@ -133,5 +134,5 @@ private:
     QString stored_record(const QString& bwid) const;
 
     QString page_text_original;
-    QHash<QString, int> group_positions;
+    bw_bwid_index<user_group_entry> group_positions;
 };

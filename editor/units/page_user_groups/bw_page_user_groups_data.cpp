@@ -52,15 +52,7 @@ void bw_page_user_groups::apply_pushed_group(const QString& bwid, const bw_tag_r
             const user_group_entry entry = read_group(data.data);
             if (entry.bwid.isEmpty())
                 return;
-            // A create of a listed group replaces its entry.
-            const int listed = group_index(entry.bwid);
-            if (listed >= 0)
-                group_list[listed] = entry;
-            else
-            {
-                group_list.append(entry);
-                group_positions.insert(entry.bwid, group_list.size() - 1);
-            }
+            group_positions.put(group_list, entry);
             return;
         }
         const int index = group_index(bwid);

@@ -49,10 +49,7 @@ user_group_entry bw_page_user_groups::read_group(const QString& record_text) con
 
 int bw_page_user_groups::group_index(const QString& bwid) const
 {
-    const int index = group_positions.value(bwid, -1);
-    if (index >= 0 && index < group_list.size() && group_list.at(index).bwid == bwid)
-        return index;
-    return -1;
+    return group_positions.find(group_list, bwid);
 }
 
 void bw_page_user_groups::set_up_for_user(QString settings, int user_type_in, QString user_details,
@@ -187,12 +184,7 @@ void bw_page_user_groups::fill_group_list()
             continue;
         group_list.append(read_group(record_text));
     }
-    // Backwards, so the first entry of a bwid is the one found.
-    for (int i = group_list.size() - 1; i >= 0; --i)
-    {
-        if (!group_list.at(i).bwid.isEmpty())
-            group_positions.insert(group_list.at(i).bwid, i);
-    }
+    group_positions.rebuild(group_list);
 }
 
 void bw_page_user_groups::fill_content_choices()

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "bw_admin_page.h"
+#include "bw_bwid_index.h"
 #include "bw_form_control.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
@@ -331,7 +332,7 @@ private:
 
     // Title placeholders are replaced in a working copy, never in the section itself.
     QString page_text_original;
-    QHash<QString, int> user_positions;
+    bw_bwid_index<user_record> user_positions;
     // Column 0 items of the found rows by bwid; they move with the rows when the table sorts.
     QHash<QString, QTableWidgetItem*> found_items;
     bool set_up_done = false;

@@ -62,15 +62,7 @@ void bw_page_users::apply_pushed_user(const bw_tag_record& change)
             user_record user = read_user(data.data);
             if (user.bwid.isEmpty())
                 return;
-            // A create of a listed user replaces its entry.
-            const int listed = user_index(user.bwid);
-            if (listed >= 0)
-                user_list[listed] = user;
-            else
-            {
-                user_list.append(user);
-                user_positions.insert(user.bwid, user_list.size() - 1);
-            }
+            user_positions.put(user_list, user);
             return;
         }
         const int index = user_index(bwid);

@@ -144,20 +144,12 @@ user_record bw_page_users::read_user(const QString& text) const
 
 int bw_page_users::user_index(const QString& bwid) const
 {
-    return user_positions.value(bwid, -1);
+    return user_positions.find(user_list, bwid);
 }
 
 void bw_page_users::index_user_list()
 {
-    user_positions.clear();
-    user_positions.reserve(user_list.size());
-    // Backwards, so the first entry of a bwid is the one kept.
-    for (int i = user_list.size() - 1; i >= 0; --i)
-    {
-        const QString& bwid = user_list.at(i).bwid;
-        if (!bwid.isEmpty())
-            user_positions.insert(bwid, i);
-    }
+    user_positions.rebuild(user_list);
 }
 
 void bw_page_users::apply_rights()

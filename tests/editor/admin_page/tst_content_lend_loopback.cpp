@@ -68,6 +68,9 @@ private:
         const QString record = bw_sync_fixture::connection_record(s.server.port());
         s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
                                                       bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
+        // the dock sets its pages up again under the test.
+        s.connection->scale = 1.0;
         s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
                                            QList<bw_connect*>{s.connection.get()},
                                            bw_tag_record(record).get_tag("connection_id"), QString());
@@ -184,7 +187,8 @@ private slots:
                                       "<change_data><pass_category><level_1><colour>5</colour>"));
         // The echo shows the stored colour again.
         QVERIFY(bw_sync_fixture::wait_for([&] {
-            return page->content_list.at(page->current_index).record.get_tag("pass_category.level_1.colour") == "5";
+            const int index = page->content_index("exam-lender");
+            return index >= 0 && page->content_list.at(index).record.get_tag("pass_category.level_1.colour") == "5";
         }));
         QCOMPARE(table->item(0, 1)->background().color(), QColor("#205555"));
     }

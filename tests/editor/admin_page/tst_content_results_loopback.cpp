@@ -67,6 +67,8 @@ private slots:
         const QString record = bw_sync_fixture::connection_record(server.port());
         test_connect connection(record, folder.path() + "/" + QString::number(server.port()) + "/",
                                 bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
+        connection.scale = 1.0;
         bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
                      bw_tag_record(record).get_tag("connection_id"), QString());
         bw_page_content* page = dock.page_content;

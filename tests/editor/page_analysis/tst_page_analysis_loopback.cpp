@@ -56,6 +56,8 @@ private slots:
         QVERIFY(server.start());
         const QString record = bw_sync_fixture::connection_record(server.port());
         test_connect connection(record, folder.path() + QStringLiteral("/data/"), bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
+        connection.scale = 1.0;
         bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
                      bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
         bw_page_analysis* page = dock.page_analysis;

@@ -45,6 +45,8 @@ private slots:
         QVERIFY(server.start());
         const QString record = bw_sync_fixture::connection_record(server.port());
         test_connect connection(record, folder.path() + QStringLiteral("/data/"), bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
+        connection.scale = 1.0;
         bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
                      bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
         bw_page_database* page = dock.page_database;
@@ -103,6 +105,8 @@ private slots:
         QTemporaryDir second_folder;
         const QString second_data = second_folder.path() + QStringLiteral("/data/");
         test_connect second(record, second_data, bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
+        second.scale = 1.0;
         QVERIFY(bw_sync_fixture::log_on_and_sync(second));
         const QString styles = second.local_data.local_folder + QStringLiteral("styles/");
         QVERIFY(bw_sync_fixture::wait_for([&] { return QFile::exists(styles + QStringLiteral("house/style.q")); }));

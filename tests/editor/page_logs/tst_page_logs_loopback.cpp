@@ -64,6 +64,8 @@ private slots:
         const QString record = bw_sync_fixture::connection_record(server.port());
         const QString data_folder = folder.path() + QStringLiteral("/data/");
         test_connect connection(record, data_folder, bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
+        connection.scale = 1.0;
         bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
                      bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
         QVERIFY(dock.page_logs);

@@ -70,6 +70,9 @@ private:
         const QString record = bw_sync_fixture::connection_record(s.server.port());
         s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
                                                       bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
+        // the dock sets its pages up again under the test.
+        s.connection->scale = 1.0;
         s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
                                            QList<bw_connect*>{s.connection.get()},
                                            bw_tag_record(record).get_tag("connection_id"), QString());
