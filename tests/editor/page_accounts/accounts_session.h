@@ -81,6 +81,9 @@ public:
         const QString record = bw_sync_fixture::connection_record(server.port());
         connection = std::make_unique<test_connect>(record, folder + "/" + QString::number(server.port()) + "/",
                                                     bw_sync_fixture::connection_strings());
+        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
+        // the dock sets its pages up again under the test.
+        connection->scale = 1.0;
         dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification(),
                                          QList<bw_connect*>{connection.get()},
                                          bw_tag_record(record).get_tag("connection_id"), QString());
