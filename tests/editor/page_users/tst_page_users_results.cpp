@@ -286,17 +286,17 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QStringList>("ruids");
 
-        QTest::newRow("every date") << 0 << QDate(2000, 1, 1) << QDate(2100, 1, 1) << " Resultsall"
+        QTest::newRow("every date") << 0 << QDate(2000, 1, 1) << QDate(2100, 1, 1) << " Results: all"
                                     << QStringList{"r-1", "r-2", "r-3"};
-        QTest::newRow("since") << 1 << QDate(2025, 3, 2) << QDate(2100, 1, 1) << " Resultsbest of each, since 02.03.2025"
+        QTest::newRow("since") << 1 << QDate(2025, 3, 2) << QDate(2100, 1, 1) << " Results: best of each, since 02.03.2025"
                                << QStringList{"r-3"};
         QTest::newRow("from to") << 2 << QDate(2025, 3, 2) << QDate(2025, 3, 2)
-                                 << " Resultslatest of each, from 02.03.2025 to 02.03.2025" << QStringList{"r-2"};
-        QTest::newRow("up to") << 0 << QDate(2000, 1, 1) << QDate(2025, 3, 2) << " Resultsall, up to 02.03.2025"
+                                 << " Results: latest of each, from 02.03.2025 to 02.03.2025" << QStringList{"r-2"};
+        QTest::newRow("up to") << 0 << QDate(2000, 1, 1) << QDate(2025, 3, 2) << " Results: all, up to 02.03.2025"
                                << QStringList{"r-1", "r-2"};
         // Started before the start date: dropped even though it ended inside.
         QTest::newRow("started before the range") << 0 << QDate(2025, 3, 1).addDays(1) << QDate(2100, 1, 1)
-                                                  << " Resultsall, since 02.03.2025" << QStringList{"r-2", "r-3"};
+                                                  << " Results: all, since 02.03.2025" << QStringList{"r-2", "r-3"};
     }
 
     void dates_and_label()
@@ -334,7 +334,7 @@ private slots:
                      settings() + QStringLiteral("<results_display_type>2</results_display_type>"));
         QCOMPARE(page.results_filters[0].combo_box->currentIndex(), 2);
         show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 9000, 1, 2), result("r-2", "e-1", 1000, 0, 3)});
-        QCOMPARE(page.results_label->text(), QStringLiteral(" Resultslatest of each"));
+        QCOMPARE(page.results_label->text(), QStringLiteral(" Results: latest of each"));
         QCOMPARE(page.result_panels.size(), 1);
         QCOMPARE(page.result_panels.at(0).ruid, QStringLiteral("r-2"));
     }
@@ -352,7 +352,7 @@ private slots:
         menu->setCurrentIndex(menu->findData(QStringLiteral("-1")));
         QCOMPARE(page.results_filters[2].date_edit->date(), QDate(2000, 1, 1));
         QCOMPARE(page.results_filters[3].date_edit->date(), QDate(2100, 1, 1));
-        QCOMPARE(page.results_label->text(), QStringLiteral(" Resultsall"));
+        QCOMPARE(page.results_label->text(), QStringLiteral(" Results: all"));
         QCOMPARE(page.result_panels.size(), 1);
         QCOMPARE(page.result_panels.at(0).ruid, QStringLiteral("r-1"));
     }
