@@ -3,9 +3,9 @@
 // result of its own ruid (or none), every stored result belongs to the shown
 // user, and the filling flag comes back clear.
 //
-// Input: a mode byte, then parts separated by NUL bytes, each a kind byte and
-// a text. Kinds: 0 "individual_results", 1 "db_amend_result", 2
-// "db_cancel_resurrect_result", 3 live data of the shown user, 4 a panel's
+// Input: a mode byte, then parts separated by 0xFF bytes (never in UTF-8 text,
+// and unlike NUL free to be a kind), each a kind byte and a text. Kinds: 0
+// "individual_results", 1 "db_amend_result", 2 "db_cancel_resurrect_result", 3 live data of the shown user, 4 a panel's
 // name link, 5 the amend form's link, 6 the cancel and restore forms' links,
 // 7 an amend send, 8 a cancel or restore send, 9 the type filter (text as
 // index), any other kind live data for another user. Mode bit 0 shows the
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     page.view_button_slot(shown);
 
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, int(size) - 1);
-    for (const QByteArray& part : bytes.split('\0'))
+    for (const QByteArray& part : bytes.split('\xff'))
     {
         if (part.isEmpty())
             continue;
