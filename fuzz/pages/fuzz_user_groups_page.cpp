@@ -11,6 +11,7 @@
 
 #include "bw_page_user_groups.h"
 #include "bw_table.h"
+#include "pushed_changes_feed.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,42 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (mode & 2)
         page.view_button_slot(QStringLiteral("ug-1"));
-    QStringList type_list;
-    QStringList data_list;
-    const int type_count = int(sizeof(types) / sizeof(types[0]));
-    for (int i = 0; i < parts.size(); ++i)
-    {
-        if (i % 2 == 0)
-        {
-            const int index = parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % type_count;
-            type_list.append(QLatin1String(types[index]));
-            continue;
-        }
-        const QString text = QString::fromUtf8(parts.at(i));
-        const QString type = type_list.last();
-        if (type == QLatin1String("new_user_groups_feedback") || type == QLatin1String("change_history_data"))
-        {
-            type_list.removeLast();
-            page.data_available_slot(type, text);
-        }
-        else
-            data_list.append(text);
-    }
-    const bool filling = (mode & 1) != 0;
-    page.filling = filling;
-    page.update_data(type_list, data_list);
-    if (page.filling != filling)
-        std::abort();
-    for (int i = 0; i < page.group_list.size(); ++i)
-    {
-        const QString& bwid = page.group_list.at(i).bwid;
-        if (bwid.isEmpty())
-            continue;
-        const int index = page.group_index(bwid);
-        if (index < 0 || page.group_list.at(index).bwid != bwid)
-            std::abort();
-    }
-    page.filling = false;
+    feed_pushed_changes(page, parts, types, int(sizeof(types) / sizeof(types[0])),
+                        {"new_user_groups_feedback", "change_history_data"}, (mode & 1) != 0);
+    check_bwid_index(page.group_list, [&page](const QString& bwid) { return page.group_index(bwid); });
     if (mode & 4)
         page.find_user_groups_slot();
     if (page.found_table->rowCount() > 3)
