@@ -155,13 +155,13 @@ void tst_account_picture::logo_element_form()
 
 void tst_account_picture::svg_never_kept()
 {
-    // Without an SVG reader the bytes are no picture; with one they are drawn
-    // into a PNG. Either way the script never reaches the stored element.
+    // The SVG reader is installed with the build's packages: the picture is
+    // drawn into a PNG, and its script never reaches the stored element.
     const QString element = bw_account_picture::logo_element(small_svg(), QStringLiteral("/tmp/logo.svg"));
+    QVERIFY(!element.isEmpty());
     QVERIFY(!element.contains(QStringLiteral("svg"), Qt::CaseInsensitive));
     QVERIFY(!bw_account_picture::logo_bytes(element).contains("script"));
-    if (!element.isEmpty())
-        QCOMPARE(element_part(element, QStringLiteral("src")), QStringLiteral("bw_account_logo.png"));
+    QCOMPARE(element_part(element, QStringLiteral("src")), QStringLiteral("bw_account_logo.png"));
 }
 
 void tst_account_picture::logo_read_back_data()
