@@ -15,6 +15,9 @@ void bw_admin_page::set_view_button(int row, const QString& id)
         return;
     auto* button = new bw_view_button(QString(), found_table, id);
     button->setFocusPolicy(Qt::NoFocus);
+    // Sized to its cell before the table shows it, so showing skips the
+    // button's costly size hint; the table sets the cell's geometry anyway.
+    button->resize(found_table->columnWidth(frame.view_column), found_table->rowHeight(row));
     connect(button, &bw_view_button::view_user_signal, this, &bw_admin_page::view_button_slot);
     found_table->setCellWidget(row, frame.view_column, button);
 }
