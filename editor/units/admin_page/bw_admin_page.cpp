@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "bw_ask_user.h"
@@ -395,3 +397,23 @@ bool bw_admin_page::global_edit_other(const QString&, bool)
 }
 void bw_admin_page::update_data(QStringList, QStringList) {}
 void bw_admin_page::data_available_slot(QString, QString) {}
+
+void bw_admin_page::clear_change_history()
+{
+    if (!individual_change_history.code_table)
+        return;
+    individual_change_history.code_table->clearContents();
+    individual_change_history.code_table->setRowCount(0);
+    individual_change_history.code_table->hide();
+}
+
+void bw_admin_page::open_view_tab()
+{
+    if (tab_widget)
+        tab_widget->setTabEnabled(1, true);
+    for (QPushButton* button : {previous_button.data(), next_button.data()})
+    {
+        if (button)
+            button->setEnabled(true);
+    }
+}

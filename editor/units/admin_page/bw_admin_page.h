@@ -153,6 +153,10 @@ public:
     void apply_find_detail_level();
     virtual void apply_individual_display_level();
     void stop_sparkle();
+    // Empties and hides the change history table (a tab change or another item shown).
+    void clear_change_history();
+    // Opens the view tab and its previous and next buttons for an item about to be shown.
+    void open_view_tab();
     // Runs the page's commit of open cell edits with the filling flag put aside,
     // so that a save point reached from a find or a view keeps a typed cell.
     void commit_open_edits();

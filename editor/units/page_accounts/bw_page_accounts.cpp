@@ -124,12 +124,7 @@ void bw_page_accounts::show_find_controls(int level)
 void bw_page_accounts::accounts_tab_changed(int)
 {
     check_for_save(true);
-    if (individual_change_history.code_table)
-    {
-        individual_change_history.code_table->clearContents();
-        individual_change_history.code_table->setRowCount(0);
-        individual_change_history.code_table->hide();
-    }
+    clear_change_history();
 }
 
 void bw_page_accounts::set_save_buttons_enabled(bool enabled)

@@ -230,12 +230,7 @@ void bw_page_user_groups::show_find_controls(int level)
 void bw_page_user_groups::user_groups_tab_changed(int)
 {
     check_for_save(true);
-    if (individual_change_history.code_table)
-    {
-        individual_change_history.code_table->clearContents();
-        individual_change_history.code_table->setRowCount(0);
-        individual_change_history.code_table->hide();
-    }
+    clear_change_history();
 }
 
 void bw_page_user_groups::set_save_buttons_enabled(bool enabled)

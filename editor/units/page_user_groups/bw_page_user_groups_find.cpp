@@ -268,18 +268,8 @@ void bw_page_user_groups::display_individual(QString bwid)
     filling = true;
     stop_sparkle();
     check_for_save(true);
-    if (tab_widget)
-        tab_widget->setTabEnabled(1, true);
-    if (previous_button)
-        previous_button->setEnabled(true);
-    if (next_button)
-        next_button->setEnabled(true);
-    if (individual_change_history.code_table)
-    {
-        individual_change_history.code_table->clearContents();
-        individual_change_history.code_table->setRowCount(0);
-        individual_change_history.code_table->hide();
-    }
+    open_view_tab();
+    clear_change_history();
     shown_record.data = stored_record(bwid);
     const int index = group_index(bwid);
     current_index = index >= 0 ? index : (shown_record.data.isEmpty() ? -1 : 0);

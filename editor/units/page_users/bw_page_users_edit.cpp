@@ -350,10 +350,5 @@ void bw_page_users::users_tab_changed(int)
 {
     stop_sparkle();
     check_for_save(true);
-    if (individual_change_history.code_table)
-    {
-        individual_change_history.code_table->clearContents();
-        individual_change_history.code_table->setRowCount(0);
-        individual_change_history.code_table->hide();
-    }
+    clear_change_history();
 }

@@ -153,19 +153,8 @@ void bw_page_users::display_individual(QString bwid)
     // The question may have let a pushed change run; the panel is written under the flag still.
     filling = true;
 
-    if (tab_widget)
-        tab_widget->setTabEnabled(1, true);
-    for (QPushButton* button : {previous_button.data(), next_button.data()})
-    {
-        if (button)
-            button->setEnabled(true);
-    }
-    if (individual_change_history.code_table)
-    {
-        individual_change_history.code_table->clearContents();
-        individual_change_history.code_table->setRowCount(0);
-        individual_change_history.code_table->hide();
-    }
+    open_view_tab();
+    clear_change_history();
 
     // A panel that shows nobody has no choices yet: the first user fills them.
     const bool first = shown_record.get_tag(QStringLiteral("bwid")).isEmpty();
