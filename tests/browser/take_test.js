@@ -115,7 +115,16 @@ async function candidate(page, check) {
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
     await click(page, control, '#bw_forward_button');
-    await shown(page, 'q2.html');
+    q2 = await shown(page, 'q2.html');
+    // An answer that arrives after its screen was left (typed just before
+    // moving on) still counts for that screen.
+    const late = (value) => q2.evaluate((v) => parent.postMessage({bw: 1, to: 'control', page: 'q1.html', kind: 'answer',
+                                                                   index: 6, value: v}, '*'), value);
+    await late('7');
+    await until(() => control.evaluate(() => g_screen_user_answers[1][6] === '7'), 'a late answer of the screen left');
+    check((await control.evaluate(() => g_screen_user_answers[2].join(','))) === '2', 'the shown screen keeps its own answers');
+    await late('');
+    await until(() => control.evaluate(() => g_screen_user_answers[1][6] === ''), 'a late cleared answer');
     let asked = '';
     page.once('dialog', (dialog) => {
         asked = dialog.message();
