@@ -10,6 +10,7 @@
 #include "bw_dock.h"
 #include "bw_page_content.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_reports.h"
 #include "bw_time_scale.h"
@@ -38,7 +39,8 @@ private slots:
     void reports_of_an_exam()
     {
         scripted_answers answers;
-        bw_test_server server;
+        bw_test_dock_session s;
+        bw_test_server& server = s.server;
         bw_test_database& data = server.database();
         data.set_record("accounts", "<bwid>ac-1</bwid><name>Alpha</name>");
         data.set_record("content_records", "<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><status>1</status>"
@@ -63,16 +65,9 @@ private slots:
         reports.store("c-1", "questions", "_e", "<analysed>28</analysed><explanation>Per question</explanation>"
                                                 "<current_version>0</current_version><version_0>Q1 62%</version_0>");
         server.log_on().user_type = 5;
-        QVERIFY(server.start());
-        const QString record = bw_sync_fixture::connection_record(server.port());
-        test_connect connection(record, folder.path() + "/" + QString::number(server.port()) + "/",
-                                bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
-        connection.scale = 1.0;
-        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
-                     bw_tag_record(record).get_tag("connection_id"), QString());
+        QVERIFY(s.start(specification, folder.path()));
+        bw_dock& dock = *s.dock;
         bw_page_content* page = dock.page_content;
-        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
         QVERIFY(bw_sync_fixture::wait_for([&] { return page->found_table->rowCount() > 0; }));
         page->find_content_slot();
         bw_view_button* button = nullptr;

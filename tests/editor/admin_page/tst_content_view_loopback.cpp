@@ -12,6 +12,7 @@
 #include "bw_dock.h"
 #include "bw_page_content.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_content_view.h"
 #include "bw_time_scale.h"
@@ -27,11 +28,8 @@ private:
     QString specification;
     QTemporaryDir folder;
 
-    struct session
+    struct session : bw_test_dock_session
     {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
         bw_page_content* page = nullptr;
     };
 
@@ -56,20 +54,9 @@ private:
         s.server.log_on().user_details = QStringLiteral("<first_name>Test</first_name><account_id>") + account
                                          + QStringLiteral("</account_id><edit_rs>") + rights
                                          + QStringLiteral("</edit_rs>");
-        if (!s.server.start())
+        if (!s.start(specification, folder.path()))
             return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
-                                                      bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
-        // the dock sets its pages up again under the test.
-        s.connection->scale = 1.0;
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString());
         s.page = s.dock->page_content;
-        if (!bw_sync_fixture::log_on_and_sync(*s.connection))
-            return false;
         return bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() > 0; });
     }
 

@@ -12,20 +12,16 @@
 #include "bw_dock.h"
 #include "bw_page_accounts.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_people.h"
-#include "bw_test_server.h"
-#include "test_connect.h"
 
 // The accounts page as a user meets it over loopback: the test server holding
 // the made-up people (its accounts dated relative to today, plus the special
 // account), a real connection logged on and synchronised, and a real dock
 // showing the page. The loopback tests of the page share it.
-class accounts_session
+class accounts_session : public bw_test_dock_session
 {
 public:
-    bw_test_server server;
-    std::unique_ptr<test_connect> connection;
-    std::unique_ptr<bw_dock> dock;
     bw_page_accounts* page = nullptr;
 
     static QString owner()
@@ -57,13 +53,6 @@ public:
         return records;
     }
 
-    // The installed specification, read from the program folder.
-    static QString specification()
-    {
-        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-
     // Starts the server, logs on as the user and shows the accounts page with
     // its first find done; false when any step failed.
     bool start(const QString& folder, int user_type, const QString& user_details)
@@ -76,28 +65,14 @@ public:
                                                     "<special>1</special>"));
         server.log_on().user_type = user_type;
         server.log_on().user_details = user_details;
-        if (!server.start())
+        if (!bw_test_dock_session::start(installed_specification(), folder))
             return false;
-        const QString record = bw_sync_fixture::connection_record(server.port());
-        connection = std::make_unique<test_connect>(record, folder + "/" + QString::number(server.port()) + "/",
-                                                    bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
-        // the dock sets its pages up again under the test.
-        connection->scale = 1.0;
-        dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification(),
-                                         QList<bw_connect*>{connection.get()},
-                                         bw_tag_record(record).get_tag("connection_id"), QString());
         page = dock->page_accounts;
-        if (!page || !bw_sync_fixture::log_on_and_sync(*connection))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return !connection->status_information_text.isEmpty(); }))
+        if (!page || !wait_for_status())
             return false;
         if (!bw_sync_fixture::wait_for([&] { return page->found_table->rowCount() == 4; }))
             return false;
-        dock->combo_change(QStringLiteral("page_accounts"));
-        dock->resize(1200, 800);
-        dock->show();
-        return QTest::qWaitForWindowExposed(dock.get());
+        return show_page(QStringLiteral("page_accounts"), QSize(1200, 800));
     }
 
     QString cell(const QString& bwid, int column) const

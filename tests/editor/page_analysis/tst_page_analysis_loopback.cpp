@@ -10,6 +10,7 @@
 #include "bw_page_analysis.h"
 #include "bw_push_button.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_reports.h"
 #include "test_connect.h"
@@ -32,7 +33,8 @@ private slots:
 
     void choose_an_exam_and_open_a_report()
     {
-        bw_test_server server;
+        bw_test_dock_session s;
+        bw_test_server& server = s.server;
         server.log_on().user_type = 2;
         server.log_on().user_details =
             QStringLiteral("<bwid>u-tutor</bwid><account_id>acc1</account_id>");
@@ -53,22 +55,13 @@ private slots:
                                      "</all_attempts></current_version>"));
         reports.store(QStringLiteral("c-exam"), QStringLiteral("results"), QStringLiteral("_0_0"),
                       QStringLiteral("<report>Ann Example: 64%</report>"));
-        QVERIFY(server.start());
-        const QString record = bw_sync_fixture::connection_record(server.port());
-        test_connect connection(record, folder.path() + QStringLiteral("/data/"), bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
-        connection.scale = 1.0;
-        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
-                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+        QVERIFY(s.start(specification, folder.path()));
+        bw_dock& dock = *s.dock;
         bw_page_analysis* page = dock.page_analysis;
         QVERIFY(page);
-        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
-        QVERIFY(bw_sync_fixture::wait_for([&] { return !connection.status_information_text.isEmpty(); }));
+        QVERIFY(s.wait_for_status());
         QVERIFY(bw_sync_fixture::wait_for([&] { return page->results.report_choice->count() == 2; }));
-        dock.combo_change(QStringLiteral("page_analysis"));
-        dock.resize(1000, 900);
-        dock.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QVERIFY(s.show_page(QStringLiteral("page_analysis"), QSize(1000, 900)));
 
         QComboBox* choice = page->results.report_choice;
         QCOMPARE(choice->itemData(1).toString(), QStringLiteral("c-exam"));

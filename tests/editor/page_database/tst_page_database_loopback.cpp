@@ -13,6 +13,7 @@
 #include "bw_dock.h"
 #include "bw_page_database.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_server.h"
 #include "test_connect.h"
 
@@ -35,28 +36,21 @@ private slots:
     void change_two_settings_and_save()
     {
         scripted_answers answers;
-        bw_test_server server;
+        bw_test_dock_session s;
+        bw_test_server& server = s.server;
         server.log_on().user_type = 5;
         server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name>");
         bw_tag_record settings(server.database().settings);
         settings.set_tag(QStringLiteral("service_name"), QStringLiteral("Old service"));
         settings.set_tag(QStringLiteral("number_of_users_to_return_in_a_search"), QStringLiteral("200"));
         server.database().settings = settings.data;
-        QVERIFY(server.start());
+        QVERIFY(s.start(specification, folder.path()));
+        bw_dock& dock = *s.dock;
         const QString record = bw_sync_fixture::connection_record(server.port());
-        test_connect connection(record, folder.path() + QStringLiteral("/data/"), bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
-        connection.scale = 1.0;
-        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
-                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
         bw_page_database* page = dock.page_database;
         QVERIFY(page);
-        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
-        QVERIFY(bw_sync_fixture::wait_for([&] { return !connection.status_information_text.isEmpty(); }));
-        dock.combo_change(QStringLiteral("page_database"));
-        dock.resize(1000, 800);
-        dock.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_database"), QSize(1000, 800)));
 
         auto* service = page->findChild<QLineEdit*>(QStringLiteral("service_name"));
         auto* found = page->findChild<QSpinBox*>(QStringLiteral("number_of_users_to_return_in_a_search"));

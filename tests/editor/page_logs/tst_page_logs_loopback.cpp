@@ -17,6 +17,7 @@
 #include "bw_page_logs.h"
 #include "bw_sync_fixture.h"
 #include "bw_table_widget.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_service.h"
 #include "bw_tree_item.h"
@@ -40,7 +41,8 @@ private slots:
 
     void search_twice_then_help()
     {
-        bw_test_server server;
+        bw_test_dock_session s;
+        bw_test_server& server = s.server;
         server.log_on().user_type = 5;
         server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name>");
         const QDate first = QDate::currentDate().addDays(-3);
@@ -60,21 +62,11 @@ private slots:
                                                QStringLiteral("sync"), QStringLiteral("srv2"), 0,
                                                QStringLiteral("Back to normal")));
         service.hostile_names = true;
-        QVERIFY(server.start());
-        const QString record = bw_sync_fixture::connection_record(server.port());
-        const QString data_folder = folder.path() + QStringLiteral("/data/");
-        test_connect connection(record, data_folder, bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them.
-        connection.scale = 1.0;
-        bw_dock dock(QStringLiteral("View"), nullptr, specification, QList<bw_connect*>{&connection},
-                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+        QVERIFY(s.start(specification, folder.path()));
+        bw_dock& dock = *s.dock;
         QVERIFY(dock.page_logs);
-        QVERIFY(bw_sync_fixture::log_on_and_sync(connection));
-        QVERIFY(bw_sync_fixture::wait_for([&] { return !connection.status_information_text.isEmpty(); }));
-        dock.combo_change(QStringLiteral("page_logs"));
-        dock.resize(1200, 700);
-        dock.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&dock));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_logs"), QSize(1200, 700)));
 
         bw_log_view& view = *dock.page_logs->log_views.at(0);
         QVERIFY(!view.data_folder.isEmpty());

@@ -12,6 +12,7 @@
 #include "bw_dock.h"
 #include "bw_page_factory.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_live.h"
@@ -54,12 +55,9 @@ class tst_page_me_loopback : public QObject
     QString specification;
     QTemporaryDir folder;
 
-    struct session
+    struct session : bw_test_dock_session
     {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
         open_factory factory;
-        std::unique_ptr<bw_dock> dock;
         open_page_me* page = nullptr;
         bw_test_server_live* live = nullptr;
     };
@@ -74,19 +72,10 @@ class tst_page_me_loopback : public QObject
         s.server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><account_id>") + account
                                          + QStringLiteral("</account_id><first_name>Test</first_name>"
                                                           "<last_name>Owner</last_name>");
-        if (!s.server.start())
+        if (!s.start(specification, folder.path(), &s.factory))
             return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(
-            record, folder.path() + "/" + QString::number(s.server.port()) + "/", bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
-        // the dock sets its pages up again under the test.
-        s.connection->scale = 1.0;
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString(), &s.factory);
         s.page = s.factory.made;
-        if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
+        if (!s.page)
             return false;
         if (!bw_sync_fixture::wait_for([&] { return !s.page->user_rows.isEmpty(); }))
             return false;

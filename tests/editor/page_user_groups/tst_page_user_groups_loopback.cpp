@@ -13,6 +13,7 @@
 #include "bw_dock.h"
 #include "bw_page_user_groups.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_groups.h"
@@ -45,11 +46,8 @@ private:
     QString specification;
     QTemporaryDir folder;
 
-    struct session
+    struct session : bw_test_dock_session
     {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
         bw_page_user_groups* page = nullptr;
     };
 
@@ -65,28 +63,14 @@ private:
                                                       "<special>1</special>"));
         s.server.log_on().user_type = user_type;
         s.server.log_on().user_details = user_details;
-        if (!s.server.start())
+        if (!s.start(specification, folder.path()))
             return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
-                                                      bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
-        // the dock sets its pages up again under the test.
-        s.connection->scale = 1.0;
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString());
         s.page = s.dock->page_user_groups;
-        if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return !s.connection->status_information_text.isEmpty(); }))
+        if (!s.page || !s.wait_for_status())
             return false;
         if (!bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() == 4; }))
             return false;
-        s.dock->combo_change(QStringLiteral("page_user_groups"));
-        s.dock->resize(1200, 800);
-        s.dock->show();
-        return QTest::qWaitForWindowExposed(s.dock.get());
+        return s.show_page(QStringLiteral("page_user_groups"), QSize(1200, 800));
     }
 
     static QString cell(bw_page_user_groups* page, const QString& bwid, int column)

@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -20,6 +19,7 @@
 #include "bw_test_server_users.h"
 #include "bw_time_scale.h"
 #include "test_connect.h"
+#include "users_page_session.h"
 
 class tst_page_users_loopback : public QObject
 {
@@ -29,66 +29,23 @@ private:
     QString specification;
     QTemporaryDir folder;
 
-    struct session
+    // The window this test's clicks were laid out for.
+    bool start(users_page_session& s, int people)
     {
-        bw_test_server server;
-        std::unique_ptr<test_connect> connection;
-        std::unique_ptr<bw_dock> dock;
-        bw_page_users* page = nullptr;
-    };
-
-    bool start(session& s, int people)
-    {
-        bw_test_people::fill(s.server.database(), people);
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details =
-            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>");
-        if (!s.server.start())
-            return false;
-        const QString record = bw_sync_fixture::connection_record(s.server.port());
-        s.connection = std::make_unique<test_connect>(record, folder.path() + "/" + QString::number(s.server.port()) + "/",
-                                                      bw_sync_fixture::connection_strings());
-        // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
-        // the dock sets its pages up again under the test.
-        s.connection->scale = 1.0;
-        s.dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                           QList<bw_connect*>{s.connection.get()},
-                                           bw_tag_record(record).get_tag("connection_id"), QString());
-        s.page = s.dock->page_users;
-        if (!s.page || !bw_sync_fixture::log_on_and_sync(*s.connection))
-            return false;
-        // Every reply sets the dock's pages up again, the status information after
-        // the download among them: typing starts once that has come.
-        if (!bw_sync_fixture::wait_for([&] { return !s.connection->status_information_text.isEmpty(); }))
-            return false;
-        if (!bw_sync_fixture::wait_for([&] { return s.page->found_table->rowCount() == people; }))
-            return false;
-        s.dock->combo_change(QStringLiteral("page_users"));
-        s.dock->resize(1200, 800);
-        s.dock->show();
-        return QTest::qWaitForWindowExposed(s.dock.get());
-    }
-
-    static int row_of(bw_page_users* page, const QString& bwid)
-    {
-        for (int row = 0; row < page->found_table->rowCount(); ++row)
-        {
-            if (page->found_table->item(row, 0)->text() == bwid)
-                return row;
-        }
-        return -1;
+        return s.start(specification, folder.path(), people, QString(), QSize(1200, 800));
     }
 
     static QString cell(bw_page_users* page, int person, int column)
     {
-        const int row = row_of(page, bw_test_people::user_bwid(person));
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(person));
         return row < 0 ? QString() : page->found_table->item(row, column)->text();
     }
 
     // Opens the cell's editor as a double click would and types into it.
     static QLineEdit* type_into(bw_page_users* page, int person, int column, const QString& text)
     {
-        QTableWidgetItem* item = page->found_table->item(row_of(page, bw_test_people::user_bwid(person)), column);
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(person));
+        QTableWidgetItem* item = page->found_table->item(row, column);
         page->found_table->setCurrentItem(item);
         page->found_table->editItem(item);
         // The cell's own editor, whichever widget has the focus on a busy machine.
@@ -100,31 +57,11 @@ private:
 
     static void choose_type(bw_page_users* page, int person, const QString& title)
     {
-        const int row = row_of(page, bw_test_people::user_bwid(person));
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(person));
         page->user_cell_clicked(row, 6);
         auto* combo = qobject_cast<QComboBox*>(page->found_table->cellWidget(row, 6));
         QVERIFY(combo);
         combo->setCurrentIndex(combo->findText(title));
-    }
-
-    // Every log file the run could have written.
-    QStringList log_texts() const
-    {
-        QStringList texts;
-        for (const QString& root : {bw_tag_record::folder_path(0), folder.path()})
-        {
-            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext())
-            {
-                const QString path = it.next();
-                if (!path.contains(QLatin1String(".log")))
-                    continue;
-                QFile file(path);
-                if (file.open(QIODevice::ReadOnly))
-                    texts.append(QString::fromUtf8(file.readAll()));
-            }
-        }
-        return texts;
     }
 
 private slots:
@@ -142,7 +79,7 @@ private slots:
     void edit_in_the_table_find_and_save()
     {
         scripted_answers answers;
-        session s;
+        users_page_session s;
         QVERIFY(start(s, 20));
         bw_page_users* page = s.page;
         page->find_button_slot(true);
@@ -196,7 +133,7 @@ private slots:
         QCOMPARE(s.server.count("editor_users_change"), 1);
 
         // No log holds the typed password or a made-up person's name.
-        for (const QString& text : log_texts())
+        for (const QString& text : users_page_session::log_texts(folder.path()))
         {
             QVERIFY(!text.contains(QStringLiteral("hiddenword"), Qt::CaseInsensitive));
             for (int i = 0; i < 20; ++i)
@@ -208,7 +145,7 @@ private slots:
     void a_server_that_refuses_a_username()
     {
         scripted_answers answers;
-        session s;
+        users_page_session s;
         bw_test_server_users::of(s.server).refuse_taken_usernames = true;
         QVERIFY(start(s, 20));
         bw_page_users* page = s.page;
@@ -234,15 +171,15 @@ private slots:
     void picture_of_the_find_tab()
     {
         scripted_answers answers;
-        session s;
+        users_page_session s;
         QVERIFY(start(s, 20));
         bw_page_users* page = s.page;
         page->find_advanced_detail = 4;
         page->apply_find_detail_level();
         page->find_button_slot(true);
         for (int person : {1, 4, 6, 11})
-            page->found_table->item(row_of(page, bw_test_people::user_bwid(person)), 1)->setCheckState(Qt::Checked);
-        const int row = row_of(page, bw_test_people::user_bwid(7));
+            page->found_table->item(users_page_session::row_of(page, bw_test_people::user_bwid(person)), 1)->setCheckState(Qt::Checked);
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(7));
         page->user_cell_clicked(row, 6);
         auto* combo = qobject_cast<QComboBox*>(page->found_table->cellWidget(row, 6));
         QVERIFY(combo);

@@ -1,0 +1,44 @@
+// The shared loopback session of the editor's pages: server, connection and dock.
+#include "bw_test_dock_session.h"
+
+#include "bw_dock.h"
+#include "bw_sync_fixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTest>
+
+QString bw_test_dock_session::installed_specification()
+{
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool bw_test_dock_session::start(const QString& specification, const QString& folder, bw_page_factory* factory)
+{
+    if (!server.start())
+        return false;
+    const QString record = bw_sync_fixture::connection_record(server.port());
+    connection = std::make_unique<test_connect>(record, folder + QLatin1Char('/') + QString::number(server.port()) + QLatin1Char('/'),
+                                                bw_sync_fixture::connection_strings());
+    // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
+    // the dock sets its pages up again under the test.
+    connection->scale = 1.0;
+    dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
+                                     QList<bw_connect*>{connection.get()},
+                                     bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString(), factory);
+    return bw_sync_fixture::log_on_and_sync(*connection);
+}
+
+bool bw_test_dock_session::wait_for_status()
+{
+    return bw_sync_fixture::wait_for([this] { return !connection->status_information_text.isEmpty(); });
+}
+
+bool bw_test_dock_session::show_page(const QString& page_name, QSize size)
+{
+    dock->combo_change(page_name);
+    dock->resize(size);
+    dock->show();
+    return QTest::qWaitForWindowExposed(dock.get());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+#include "bw_test_server.h"
+#include "test_connect.h"
+
+class bw_dock;
+class bw_page_factory;
+
+// The editor as a user meets it over loopback: the test server, a real
+// connection logged on and synchronised, and a real dock on it. Tests fill
+// server.database() and server.log_on() before start(); a test's own session
+// derives from it to name the page it drives.
+class bw_test_dock_session
+{
+public:
+    // The installed application specification, read from the program folder.
+    static QString installed_specification();
+
+    // Starts the server, opens the connection with its local copies in a
+    // folder of its own under `folder` (named after the server's port, so the
+    // sessions of one test keep apart) and the dock on it, then logs on and
+    // synchronises. The dock makes its pages by `factory` when one is given.
+    // False when any step failed.
+    bool start(const QString& specification, const QString& folder, bw_page_factory* factory = nullptr);
+    // Every reply sets the dock's pages up again, the status information after
+    // the download among them: a test starts typing once that has come.
+    bool wait_for_status();
+    // Turns the dock to the page, shows it at that size and waits until it is exposed.
+    bool show_page(const QString& page_name, QSize size);
+
+    bw_test_server server;
+    std::unique_ptr<test_connect> connection;
+    std::unique_ptr<bw_dock> dock;
+};
