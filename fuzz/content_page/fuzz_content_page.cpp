@@ -10,11 +10,9 @@
 
 #include "bw_page_content.h"
 #include "bw_table.h"
+#include "fuzz_page_prelude.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QParallelAnimationGroup>
-#include <QTemporaryDir>
 
 #include <cstdint>
 
@@ -24,30 +22,17 @@ const char* const types[] = {"content_records", "accounts", "usergroups", "conte
 const char* const replies[] = {"change_history_data", "new_content_feedback", "new_preview_feedback",
                                "new_version_feedback", "content_download", "report_file", "upload_complete", "other"};
 
-struct page_fixture
+struct page_fixture : fuzz_page_tables
 {
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> content, edit, groups, accounts;
     std::unique_ptr<bw_page_content> page;
     int runs = 0;
 
-    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
-    {
-        QDir().mkpath(folder.path() + "/" + name);
-        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
-                                       false);
-        for (const QString& r : records)
-            t->write_record(r);
-        return t.get();
-    }
-
     void set_up()
     {
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
         page = std::make_unique<bw_page_content>(
             nullptr,
-            QStringLiteral("<content_spec>") + spec.get_tag(QStringLiteral("content_spec"))
+            QStringLiteral("<content_spec>") + fuzz_installed_tag(QStringLiteral("content_spec"))
                 + QStringLiteral("</content_spec><application_title>Editor</application_title>"),
             QString());
         table(content, "content_records",
@@ -67,18 +52,17 @@ struct page_fixture
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
     static char name[] = "fuzz_content_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    fuzz_application(name);
     static page_fixture fixture;
     if (!fixture.page || ++fixture.runs % 200 == 0)
         fixture.set_up();
-    if (size < 1)
+    fuzz_page_input input;
+    if (!input.read(data, size))
         return 0;
     bw_page_content& page = *fixture.page;
-    const uint8_t mode = data[0];
-    const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)).split('\0');
+    const uint8_t mode = input.mode;
+    const QList<QByteArray>& parts = input.parts;
 
     if (mode & 4)
         page.view_button_slot(QStringLiteral("c-2"));
@@ -89,13 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         QStringList type_list;
         QStringList data_list;
-        for (int i = 0; i < parts.size(); ++i)
-        {
-            if (i % 2 == 0)
-                type_list.append(QString::fromLatin1(types[parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % 6]));
-            else
-                data_list.append(QString::fromUtf8(parts.at(i)));
-        }
+        fuzz_split_pushed_changes(parts, types, int(sizeof(types) / sizeof(types[0])), type_list, data_list);
         page.update_data(type_list, data_list);
     }
     else

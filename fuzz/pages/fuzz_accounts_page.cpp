@@ -11,11 +11,7 @@
 
 #include "bw_page_accounts.h"
 #include "bw_table.h"
-#include "pushed_changes_feed.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
+#include "fuzz_page_prelude.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,9 +21,8 @@ namespace
 {
 const char* const types[] = {"accounts", "new_accounts_feedback", "change_history_data", "usergroups", "other"};
 
-struct page_fixture
+struct page_fixture : fuzz_page_tables
 {
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> accounts;
     std::unique_ptr<bw_page_accounts> page;
     int runs = 0;
@@ -35,22 +30,14 @@ struct page_fixture
     void set_up()
     {
         page.reset();
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
         page = std::make_unique<bw_page_accounts>(
-            nullptr, spec.get_tag(QStringLiteral("accounts_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            nullptr, fuzz_installed_tag(QStringLiteral("accounts_spec")) + QStringLiteral("<application_title>E</application_title>"),
             QStringLiteral("<account_dl><find_advanced_detail>2</find_advanced_detail></account_dl>"));
-        const QString path = folder.path() + QStringLiteral("/accounts");
-        QDir(path).removeRecursively();
-        QDir().mkpath(path);
-        accounts = std::make_unique<bw_table>(nullptr, path + QLatin1Char('/'), 100, QStringLiteral("ac"),
-                                              encryption_plain, false);
-        for (const char* record :
-             {"<bwid>ac-1</bwid><name>Alpha</name><status>1</status><expiry>20300101</expiry>",
-              "<bwid>ac-2</bwid><name>Beta</name><status>0</status><number_of_users>3</number_of_users>",
-              "<bwid>any_account</bwid><name>Any</name><special>1</special>",
-              "<bwid>ac-1</bwid><name>Twin</name>"})
-            accounts->write_record(QString::fromLatin1(record));
+        table(accounts, QStringLiteral("accounts"),
+              {QStringLiteral("<bwid>ac-1</bwid><name>Alpha</name><status>1</status><expiry>20300101</expiry>"),
+               QStringLiteral("<bwid>ac-2</bwid><name>Beta</name><status>0</status><number_of_users>3</number_of_users>"),
+               QStringLiteral("<bwid>any_account</bwid><name>Any</name><special>1</special>"),
+               QStringLiteral("<bwid>ac-1</bwid><name>Twin</name>")});
         page->set_up_for_user(
             QStringLiteral("<number_of_users_to_return_in_a_search>3</number_of_users_to_return_in_a_search>"), 5,
             QStringLiteral("<bwid>u-1</bwid><account_id>ac-1</account_id>"), accounts.get());
@@ -60,19 +47,17 @@ struct page_fixture
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
     static char name[] = "fuzz_accounts_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    fuzz_application(name);
     static page_fixture fixture;
     if (!fixture.page || ++fixture.runs % 200 == 0)
         fixture.set_up();
-    if (size < 1)
+    fuzz_page_input input;
+    if (!input.read(data, size))
         return 0;
     bw_page_accounts& page = *fixture.page;
-    const uint8_t mode = data[0];
-    const QByteArray rest(reinterpret_cast<const char*>(data + 1), int(size - 1));
-    const QList<QByteArray> parts = rest.split('\0');
+    const uint8_t mode = input.mode;
+    const QList<QByteArray>& parts = input.parts;
 
     if (mode & 2)
         page.view_button_slot(QStringLiteral("ac-1"));

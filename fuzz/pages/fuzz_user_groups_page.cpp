@@ -11,11 +11,7 @@
 
 #include "bw_page_user_groups.h"
 #include "bw_table.h"
-#include "pushed_changes_feed.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
+#include "fuzz_page_prelude.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -26,32 +22,18 @@ namespace
 const char* const types[] = {"usergroups",       "accounts",     "content_records", "new_user_groups_feedback",
                              "change_history_data", "settings", "other"};
 
-struct page_fixture
+struct page_fixture : fuzz_page_tables
 {
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> accounts, groups, content;
     std::unique_ptr<bw_page_user_groups> page;
     int runs = 0;
 
-    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
-    {
-        QDir(folder.path() + "/" + name).removeRecursively();
-        QDir().mkpath(folder.path() + "/" + name);
-        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
-                                       false);
-        for (const QString& r : records)
-            t->write_record(r);
-        return t.get();
-    }
-
     void set_up()
     {
         page.reset();
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
         page = std::make_unique<bw_page_user_groups>(
             nullptr,
-            spec.get_tag(QStringLiteral("user_groups_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            fuzz_installed_tag(QStringLiteral("user_groups_spec")) + QStringLiteral("<application_title>E</application_title>"),
             QStringLiteral("<user_groups_dl><find_advanced_detail>3</find_advanced_detail></user_groups_dl>"));
         table(accounts, "accounts",
               {"<bwid>ac-1</bwid><name>A</name>", "<bwid>any_account</bwid><name>Any</name><special>1</special>"});
@@ -72,19 +54,17 @@ struct page_fixture
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
     static char name[] = "fuzz_user_groups_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    fuzz_application(name);
     static page_fixture fixture;
     if (!fixture.page || ++fixture.runs % 200 == 0)
         fixture.set_up();
-    if (size < 1)
+    fuzz_page_input input;
+    if (!input.read(data, size))
         return 0;
     bw_page_user_groups& page = *fixture.page;
-    const uint8_t mode = data[0];
-    const QByteArray rest(reinterpret_cast<const char*>(data + 1), int(size - 1));
-    const QList<QByteArray> parts = rest.split('\0');
+    const uint8_t mode = input.mode;
+    const QList<QByteArray>& parts = input.parts;
 
     if (mode & 2)
         page.view_button_slot(QStringLiteral("ug-1"));

@@ -10,10 +10,7 @@
 
 #include "bw_page_users.h"
 #include "bw_table.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
+#include "fuzz_page_prelude.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,31 +20,17 @@ namespace
 {
 const char* const types[] = {"users", "accounts", "usergroups", "content_records", "settings", "other"};
 
-struct page_fixture
+struct page_fixture : fuzz_page_tables
 {
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> users, accounts, groups, content;
     std::unique_ptr<bw_page_users> page;
     int runs = 0;
 
-    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
-    {
-        QDir(folder.path() + "/" + name).removeRecursively();
-        QDir().mkpath(folder.path() + "/" + name);
-        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
-                                       false);
-        for (const QString& r : records)
-            t->write_record(r);
-        return t.get();
-    }
-
     void set_up()
     {
         page.reset();
-        bw_tag_record spec;
-        spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
         page = std::make_unique<bw_page_users>(
-            nullptr, spec.get_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>E</application_title>"),
+            nullptr, fuzz_installed_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>E</application_title>"),
             QString());
         table(users, "users",
               {"<bwid>u-1</bwid><user_type>5</user_type><first_name>A</first_name><username>own</username>",
@@ -69,38 +52,24 @@ struct page_fixture
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static int argc = 1;
     static char name[] = "fuzz_users_page";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    fuzz_application(name);
     static page_fixture fixture;
     if (!fixture.page || ++fixture.runs % 200 == 0)
         fixture.set_up();
-    if (size < 1)
+    fuzz_page_input input;
+    if (!input.read(data, size))
         return 0;
     bw_page_users& page = *fixture.page;
-    const uint8_t mode = data[0];
-    const QList<QByteArray> parts = QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)).split('\0');
+    const uint8_t mode = input.mode;
+    const QList<QByteArray>& parts = input.parts;
 
     if (mode & 2)
     {
         page.shown_record.data = fixture.users->get_record_at(1);
         page.current_index = 1;
     }
-    const bool filling = mode & 1;
-    page.filling = filling;
-    QStringList type_list;
-    QStringList data_list;
-    for (int i = 0; i < parts.size(); ++i)
-    {
-        if (i % 2 == 0)
-            type_list.append(QString::fromLatin1(types[parts.at(i).isEmpty() ? 0 : uint8_t(parts.at(i).at(0)) % 6]));
-        else
-            data_list.append(QString::fromUtf8(parts.at(i)));
-    }
-    page.update_data(type_list, data_list);
-    if (page.filling != filling)
-        std::abort();
+    feed_pushed_changes(page, parts, types, int(sizeof(types) / sizeof(types[0])), {}, (mode & 1) != 0);
     for (int i = 0; i < page.user_list.size(); ++i)
     {
         const QString& bwid = page.user_list.at(i).bwid;
@@ -110,7 +79,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (first < 0 || first > i || page.user_list.at(first).bwid != bwid)
             std::abort();
     }
-    page.filling = false;
     if (mode & 4)
         page.find_users_slot();
     page.shown_record.data.clear();

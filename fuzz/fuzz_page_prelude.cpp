@@ -1,0 +1,60 @@
+// The shared set-up of the page fuzz targets.
+#include "fuzz_page_prelude.h"
+
+#include "bw_table.h"
+#include "bw_tag_record.h"
+
+#include <QApplication>
+#include <QDir>
+
+QApplication& fuzz_application(char* name)
+{
+    static int argc = 1;
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+    return app;
+}
+
+QString fuzz_installed_tag(const QString& key)
+{
+    bw_tag_record spec;
+    spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
+    return spec.get_tag(key);
+}
+
+bool fuzz_page_input::read(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return false;
+    mode = data[0];
+    parts = QByteArray(reinterpret_cast<const char*>(data) + 1, int(size - 1)).split('\0');
+    return true;
+}
+
+bw_table* fuzz_page_tables::table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
+{
+    const QString path = folder.path() + QLatin1Char('/') + name;
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+    t = std::make_unique<bw_table>(nullptr, path + QLatin1Char('/'), 100, name.left(2), encryption_plain, false);
+    for (const QString& r : records)
+        t->write_record(r);
+    return t.get();
+}
+
+QString fuzz_pushed_type(const QByteArray& part, const char* const* types, int type_count)
+{
+    return QString::fromLatin1(types[part.isEmpty() ? 0 : uint8_t(part.at(0)) % type_count]);
+}
+
+void fuzz_split_pushed_changes(const QList<QByteArray>& parts, const char* const* types, int type_count,
+                               QStringList& type_list, QStringList& data_list)
+{
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (i % 2 == 0)
+            type_list.append(fuzz_pushed_type(parts.at(i), types, type_count));
+        else
+            data_list.append(QString::fromUtf8(parts.at(i)));
+    }
+}

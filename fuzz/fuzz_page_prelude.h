@@ -1,0 +1,105 @@
+#pragma once
+
+// What the fuzz targets of the editor's pages share: the one application, the
+// input cut into a mode byte and parts, a fixture's tables of records, and
+// pushed (type, change) pairs and replies fed to a page.
+//
+// Parts alternate a type index byte (into the target's types) and the text;
+// an odd part count leaves the lists unequal.
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <memory>
+
+class QApplication;
+class bw_table;
+
+// The application every page needs, made on the first call; `name` must outlive it.
+QApplication& fuzz_application(char* name);
+
+// A tag of the installed application specification.
+QString fuzz_installed_tag(const QString& key);
+
+// A mode byte, then parts separated by NUL bytes; false (nothing read) for an empty input.
+struct fuzz_page_input
+{
+    uint8_t mode = 0;
+    QList<QByteArray> parts;
+
+    bool read(const uint8_t* data, size_t size);
+};
+
+// A page fixture's tables, each in a folder of its own that starts empty.
+struct fuzz_page_tables
+{
+    QTemporaryDir folder;
+
+    bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records);
+};
+
+// The type a type part names: its first byte picks one of the types.
+QString fuzz_pushed_type(const QByteArray& part, const char* const* types, int type_count);
+
+// The parts as update_data takes them.
+void fuzz_split_pushed_changes(const QList<QByteArray>& parts, const char* const* types, int type_count,
+                               QStringList& type_list, QStringList& data_list);
+
+// The target's reply types go to data_available_slot at once, the others to
+// update_data together, with the filling flag set as asked; it must come back
+// as it was.
+template <typename page_type>
+void feed_pushed_changes(page_type& page, const QList<QByteArray>& parts, const char* const* types, int type_count,
+                         std::initializer_list<const char*> reply_types, bool filling)
+{
+    QStringList type_list;
+    QStringList data_list;
+    for (int i = 0; i < parts.size(); ++i)
+    {
+        if (i % 2 == 0)
+        {
+            type_list.append(fuzz_pushed_type(parts.at(i), types, type_count));
+            continue;
+        }
+        const QString text = QString::fromUtf8(parts.at(i));
+        const QString type = type_list.last();
+        bool reply = false;
+        for (const char* reply_type : reply_types)
+            reply = reply || type == QLatin1String(reply_type);
+        if (reply)
+        {
+            type_list.removeLast();
+            page.data_available_slot(type, text);
+        }
+        else
+            data_list.append(text);
+    }
+    page.filling = filling;
+    page.update_data(type_list, data_list);
+    if (page.filling != filling)
+        std::abort();
+    page.filling = false;
+}
+
+// Every listed bwid finds its own entry.
+template <typename list_type, typename index_function>
+void check_bwid_index(const list_type& list, index_function index_of)
+{
+    for (int i = 0; i < list.size(); ++i)
+    {
+        const QString& bwid = list.at(i).bwid;
+        if (bwid.isEmpty())
+            continue;
+        const int index = index_of(bwid);
+        if (index < 0 || list.at(index).bwid != bwid)
+            std::abort();
+    }
+}
