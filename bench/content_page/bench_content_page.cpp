@@ -6,6 +6,7 @@
 // 11 times (sorting 14 times), and a plain fill within 3 times a bare table
 // filled with the same cells and a view button per row; showing an item
 // within 2 times (only its lookups grow).
+#include "bench_prelude.h"
 #include "bw_ask_user.h"
 #include "bw_page_content.h"
 #include "bw_table.h"
@@ -22,28 +23,9 @@
 
 namespace
 {
-class yes_to_all : public bw_ask_user
+struct tables : bench_tables
 {
-public:
-    bool question(QWidget*, QString, QString) override { return true; }
-};
-
-struct tables
-{
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> content, edit, groups, accounts;
-
-    bw_table* make(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
-    {
-        QDir().mkpath(folder.path() + "/" + name);
-        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 1000, name.left(2), encryption_plain,
-                                       false);
-        t->begin_batch();
-        for (const QString& r : records)
-            t->write_record(r);
-        t->end_batch();
-        return t.get();
-    }
 
     explicit tables(int records)
     {
@@ -83,37 +65,17 @@ struct tables
         QStringList account_records;
         for (int a = 0; a < 50; ++a)
             account_records.append(QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name>").arg(a));
-        make(content, "content_records", items);
-        make(edit, "content_edit", {});
-        make(groups, "usergroups", {});
-        make(accounts, "accounts", account_records);
+        make(content, "content_records", items, 1000);
+        make(edit, "content_edit", {}, 1000);
+        make(groups, "usergroups", {}, 1000);
+        make(accounts, "accounts", account_records, 1000);
     }
 };
 
 QString page_text()
 {
-    bw_tag_record spec;
-    spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
-    return QStringLiteral("<content_spec>") + spec.get_tag(QStringLiteral("content_spec"))
+    return QStringLiteral("<content_spec>") + bench_installed_tag(QStringLiteral("content_spec"))
            + QStringLiteral("</content_spec><application_title>Bench</application_title>");
-}
-
-double best_of_three(const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run)
-    {
-        prepare();
-        // The editor's event loop runs between two user actions: what the last
-        // one posted (polish and layout of new widgets) is handled before the next.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = qMin(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
 }
 
 struct figures
@@ -131,7 +93,7 @@ figures measure(int records)
         page.set_up_for_user(QStringLiteral("<user_title>C</user_title>"), 5, QStringLiteral("<account_id></account_id>"),
                              t.content.get(), t.edit.get(), t.groups.get(), t.accounts.get());
     };
-    f.set_up = best_of_three([] {}, set_up);
+    f.set_up = bench_best_of_three([] {}, set_up);
     int borrowed = 0;
     for (const content_entry& entry : page.content_list)
         borrowed += entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0
@@ -142,16 +104,16 @@ figures measure(int records)
         const QSignalBlocker quiet(page.find_sort_by_course.check_box);
         page.find_sort_by_course.check_box->setChecked(on);
     };
-    f.fill_plain = best_of_three([&] { grouped(false); }, [&] { page.find_content_slot(); });
-    f.fill_grouped = best_of_three([&] { grouped(true); }, [&] { page.find_content_slot(); });
+    f.fill_plain = bench_best_of_three([&] { grouped(false); }, [&] { page.find_content_slot(); });
+    f.fill_grouped = bench_best_of_three([&] { grouped(true); }, [&] { page.find_content_slot(); });
     grouped(false);
     page.find_content_slot();
-    f.sort = best_of_three([&] { page.found_table->sortItems(3, Qt::DescendingOrder); },
+    f.sort = bench_best_of_three([&] { page.found_table->sortItems(3, Qt::DescendingOrder); },
                            [&] { page.found_table->sortItems(2, Qt::AscendingOrder); });
 
     // An exam of the middle of the list, shown with its view and access tabs.
     const QString shown = QStringLiteral("c-%1").arg(records / 2 + 1);
-    f.show = best_of_three([&] { page.find_content_slot(); }, [&] { page.view_button_slot(shown); });
+    f.show = bench_best_of_three([&] { page.find_content_slot(); }, [&] { page.view_button_slot(shown); });
 
     QStringList types;
     QStringList changes;
@@ -163,7 +125,7 @@ figures measure(int records)
                            .arg((i * 37) % records)
                            .arg(i % 2));
     }
-    f.push = best_of_three([] {}, [&] { page.update_data(types, changes); });
+    f.push = bench_best_of_three([] {}, [&] { page.update_data(types, changes); });
 
     page.find_advanced_detail = 3;
     page.apply_find_detail_level();
@@ -171,7 +133,7 @@ figures measure(int records)
         page.global_edit_what_to_change.combo_box->findData(QStringLiteral("set_development_status")));
     page.global_edit_range.combo_box->setCurrentIndex(page.global_edit_range.combo_box->findData(QStringLiteral("all")));
     int value = 0;
-    f.global_edit = best_of_three(
+    f.global_edit = bench_best_of_three(
         [&] {
             page.global_edit_development_status.combo_box->setCurrentIndex(value++ % 3);
         },
@@ -181,7 +143,7 @@ figures measure(int records)
     QTableWidget bare(0, 7);
     bare.resize(1000, 700);
     // Like the page's fill, the bare one first drops the rows it showed.
-    f.bare = best_of_three([] {}, [&] {
+    f.bare = bench_best_of_three([] {}, [&] {
         const int rows = page.found_table->rowCount();
         bare.clearContents();
         bare.setRowCount(0);
@@ -205,7 +167,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir::setCurrent(bw_tag_record::program_folder());
-    yes_to_all answers;
+    bench_yes_to_all answers;
     bw_ask_user::install(&answers);
 
     const figures small = measure(1000);

@@ -6,6 +6,7 @@
 // The screens of the item open before are disposed of outside the measurement.
 // Medians of alternated rounds; the ratios are printed, a miss is named and
 // the program exits with a failure status.
+#include "bench_prelude.h"
 #include "bw_edit.h"
 #include "bw_screen.h"
 #include "bw_table.h"
@@ -18,54 +19,26 @@
 #include <QGraphicsScene>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace
 {
 
-QString object(int screen, int i)
-{
-    const int kind = i % 3 == 0 ? 1 : 2;
-    const QString id = QStringLiteral("bw_object-%1-%2").arg(screen).arg(i, 4, 10, QLatin1Char('0'));
-    QString data = QStringLiteral("<otype>") + QString::number(kind) + QStringLiteral("</otype><layer>1</layer><position><left>")
-                   + QString::number((i * 37) % 600) + QStringLiteral("</left><top>") + QString::number((i * 53) % 400)
-                   + QStringLiteral("</top><width>120</width><height>40</height></position>");
-    if (kind == 1)
-        data += QStringLiteral("<bwml>0<bws>0<bws>Question text of the screen<bwb>1<bws>1<bws>More words</bwml>");
-    return QStringLiteral("\n<") + id + QStringLiteral(">") + data + QStringLiteral("</") + id + QStringLiteral(">\n");
-}
-
 QString screen_record(const QString& content_id, int screen)
 {
-    QString objects;
-    for (int i = 0; i < 20; ++i)
-        objects += object(screen, i);
-    return QStringLiteral("<bwid>screen-%1-%2</bwid><content_id>%1</content_id><status>1</status><screen_id>%3"
-                          "</screen_id><screen_type>0</screen_type><object_list>")
-               .arg(content_id)
-               .arg(screen)
-               .arg(screen, 3, 10, QLatin1Char('0'))
-           + objects + QStringLiteral("</object_list>");
+    return bench_screen_record(
+        content_id, screen, [](int i) { return i % 3 == 0 ? 1 : 2; },
+        [](int i) {
+            return i % 3 == 0 ? QStringLiteral("<bwml>0<bws>0<bws>Question text of the screen<bwb>1<bws>1<bws>More words</bwml>")
+                              : QString();
+        });
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
+// Disposed screens go 50 ms (scaled) later; let every timer of theirs run.
 void settle()
 {
-    // Disposed screens go 50 ms (scaled) later; let every timer of theirs run.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 200)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    bench_settle(200);
 }
 
 } // namespace
@@ -77,13 +50,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bw_time_scale::set_factor(0.01);
 
-    bw_tag_record specification;
-    specification.read_text_file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
-    const QString spec = specification.get_tag(QStringLiteral("content_spec"));
+    const QString spec = bench_installed_tag(QStringLiteral("content_spec"));
 
     QTemporaryDir folder;
-    bw_table table(nullptr, folder.path() + QStringLiteral("/content_edit/"), 100, QStringLiteral("screen"),
-                   encryption_enciphered, true);
+    const std::unique_ptr<bw_table> made_table = bench_content_edit_table(folder.path());
+    bw_table& table = *made_table;
     const QList<int> sizes{50, 500};
     QHash<int, QString> content;
     QHash<int, QStringList> texts;
@@ -145,9 +116,9 @@ int main(int argc, char** argv)
         settle();
     }
 
-    const double m50 = median(open_50);
-    const double m500 = median(open_500);
-    const double alone = median(construct_500);
+    const double m50 = bench_median(open_50);
+    const double m500 = bench_median(open_500);
+    const double alone = bench_median(construct_500);
     const double growth = m500 / m50;
     const double overhead = m500 / alone;
     std::printf("open 50 screens: %.1f ms, open 500 screens: %.1f ms, construct 500 alone: %.1f ms\n", m50, m500, alone);

@@ -9,6 +9,7 @@
 // - 1,000 pushed object changes cost at most 11 times 100.
 // Medians of rounds of processor time; the ratios are printed, a miss is named and the program
 // exits with a failure status.
+#include "bench_prelude.h"
 #include "bw_edit.h"
 #include "bw_screen.h"
 #include "bw_table.h"
@@ -28,34 +29,11 @@
 namespace
 {
 
-QString object(int screen, int i, int padding)
-{
-    const QString id = QStringLiteral("bw_object-%1-%2").arg(screen).arg(i, 4, 10, QLatin1Char('0'));
-    const QString data = QStringLiteral("<otype>2</otype><layer>1</layer><position><left>")
-                         + QString::number((i * 37) % 600) + QStringLiteral("</left><top>")
-                         + QString::number((i * 53) % 400)
-                         + QStringLiteral("</top><width>120</width><height>40</height></position><note>")
-                         + QString(padding, QLatin1Char('x')) + QStringLiteral("</note>");
-    return QStringLiteral("\n<") + id + QStringLiteral(">") + data + QStringLiteral("</") + id + QStringLiteral(">\n");
-}
-
 QString screen_record(const QString& content_id, int screen, int padding)
 {
-    QString objects;
-    for (int i = 0; i < 20; ++i)
-        objects += object(screen, i, padding);
-    return QStringLiteral("<bwid>screen-%1-%2</bwid><content_id>%1</content_id><status>1</status><screen_id>%3"
-                          "</screen_id><screen_type>0</screen_type><object_list>")
-               .arg(content_id)
-               .arg(screen)
-               .arg(screen, 3, 10, QLatin1Char('0'))
-           + objects + QStringLiteral("</object_list>");
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
+    return bench_screen_record(content_id, screen, [](int) { return 2; }, [padding](int) {
+        return QStringLiteral("<note>") + QString(padding, QLatin1Char('x')) + QStringLiteral("</note>");
+    });
 }
 
 // Processor time in ms: the machine may be shared while the bench runs, and
@@ -77,21 +55,15 @@ double timed(const std::function<void()>& setup, const std::function<void()>& wo
         work();
         times.push_back(processor_ms() - start);
     }
-    return median(times);
+    return bench_median(times);
 }
 
-// Runs the event loop out of what an open left to it (the screens taken down
-// finish on their timers), as the running editor does before a push arrives;
-// left waiting, those timers slow every later timer start of the program.
+// Runs the event loop out of what an open left to it, as the running editor
+// does before a push arrives; left waiting, those timers slow every later
+// timer start of the program.
 void settle()
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 100)
-    {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    bench_settle(100);
 }
 
 int status = 0;
@@ -115,13 +87,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bw_time_scale::set_factor(0.01);
 
-    bw_tag_record specification;
-    specification.read_text_file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
-    const QString spec = specification.get_tag(QStringLiteral("content_spec"));
+    const QString spec = bench_installed_tag(QStringLiteral("content_spec"));
 
     QTemporaryDir folder;
-    bw_table table(nullptr, folder.path() + QStringLiteral("/content_edit/"), 100, QStringLiteral("screen"),
-                   encryption_enciphered, true);
+    const std::unique_ptr<bw_table> made_table = bench_content_edit_table(folder.path());
+    bw_table& table = *made_table;
     // c-big: 50 screens of about 50 KB; c-50 and c-500 small screens.
     QHash<QString, QString> content;
     QHash<QString, QStringList> ids;

@@ -6,6 +6,7 @@
 //   table with the same rows and one plain button each;
 //   an any-text find within 2 times reading and lower-casing every record alone;
 //   an echo of 1,000 one-tag changes at 10,000 within 1.5 times at 1,000.
+#include "bench_prelude.h"
 #include "bw_ask_user.h"
 #include "bw_page_users.h"
 #include "bw_table.h"
@@ -26,60 +27,22 @@
 
 namespace
 {
-class yes_to_all : public bw_ask_user
+struct tables : bench_tables
 {
-public:
-    bool question(QWidget*, QString, QString) override { return true; }
-};
-
-struct tables
-{
-    QTemporaryDir folder;
     std::unique_ptr<bw_table> users, accounts, groups, content;
-
-    bw_table* make(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
-    {
-        QDir().mkpath(folder.path() + "/" + name);
-        t = std::make_unique<bw_table>(nullptr, folder.path() + "/" + name + "/", 100, name.left(2), encryption_plain,
-                                       false);
-        t->begin_batch();
-        for (const QString& r : records)
-            t->write_record(r);
-        t->end_batch();
-        return t.get();
-    }
 
     explicit tables(int people)
     {
-        make(users, "users", bw_test_people::users(people));
-        make(accounts, "accounts", bw_test_people::accounts());
-        make(groups, "usergroups", bw_test_people::groups());
-        make(content, "content_records", bw_test_people::content());
+        make(users, "users", bw_test_people::users(people), 100);
+        make(accounts, "accounts", bw_test_people::accounts(), 100);
+        make(groups, "usergroups", bw_test_people::groups(), 100);
+        make(content, "content_records", bw_test_people::content(), 100);
     }
 };
 
 QString page_text()
 {
-    bw_tag_record spec;
-    spec.read_text_file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
-    return spec.get_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>Bench</application_title>");
-}
-
-double best_of_three(const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    double best = 1e30;
-    for (int run = 0; run < 3; ++run)
-    {
-        prepare();
-        // What the last action posted is handled before the next, as between two clicks.
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents();
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = qMin(best, timer.nsecsElapsed() / 1e6);
-    }
-    return best;
+    return bench_installed_tag(QStringLiteral("user_spec")) + QStringLiteral("<application_title>Bench</application_title>");
 }
 
 struct figures
@@ -99,19 +62,19 @@ figures measure(int people)
         page.set_up_for_user(settings, 5, QStringLiteral("<bwid>u-owner</bwid>"), t.users.get(), t.accounts.get(),
                              t.groups.get(), t.content.get());
     };
-    f.set_up = best_of_three([] {}, set_up);
+    f.set_up = bench_best_of_three([] {}, set_up);
     qint64 sink = 0;
-    f.read_alone = best_of_three([] {}, [&] {
+    f.read_alone = bench_best_of_three([] {}, [&] {
         for (qint64 row = 0; row < t.users->row_count; ++row)
             sink += t.users->get_record_at(row).size();
     });
 
-    f.find = best_of_three([] {}, [&] { page.find_users_slot(); });
+    f.find = bench_best_of_three([] {}, [&] { page.find_users_slot(); });
 
     page.find_any_text.line_edit->setText(QStringLiteral("lowmere college"));
-    f.any_text = best_of_three([] {}, [&] { page.find_users_slot(); });
+    f.any_text = bench_best_of_three([] {}, [&] { page.find_users_slot(); });
     page.find_any_text.line_edit->clear();
-    f.lower_alone = best_of_three([] {}, [&] {
+    f.lower_alone = bench_best_of_three([] {}, [&] {
         for (qint64 row = 0; row < t.users->row_count; ++row)
             sink += t.users->get_record_at(row).toLower().contains(QStringLiteral("lowmere college")) ? 1 : 0;
     });
@@ -119,11 +82,11 @@ figures measure(int people)
     settings += QStringLiteral("<number_of_users_to_return_in_a_search>") + QString::number(people)
                 + QStringLiteral("</number_of_users_to_return_in_a_search>");
     set_up();
-    f.find_all = best_of_three([] {}, [&] { page.find_users_slot(); });
+    f.find_all = bench_best_of_three([] {}, [&] { page.find_users_slot(); });
     const int rows = page.found_table->rowCount();
     QTableWidget plain(0, 9);
     plain.resize(1100, 700);
-    f.plain_fill = best_of_three([] {}, [&] {
+    f.plain_fill = bench_best_of_three([] {}, [&] {
         plain.clearContents();
         plain.setRowCount(0);
         plain.setRowCount(rows);
@@ -138,7 +101,7 @@ figures measure(int people)
         }
     });
     // The same with the page's own view buttons, to tell the button's share.
-    f.view_fill = best_of_three([] {}, [&] {
+    f.view_fill = bench_best_of_three([] {}, [&] {
         plain.clearContents();
         plain.setRowCount(0);
         plain.setRowCount(rows);
@@ -159,7 +122,7 @@ figures measure(int people)
     QStringList types;
     QStringList changes;
     int round = 0;
-    f.echo = best_of_three(
+    f.echo = bench_best_of_three(
         [&] {
             types.clear();
             changes.clear();
@@ -194,7 +157,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QDir::setCurrent(bw_tag_record::program_folder());
-    yes_to_all answers;
+    bench_yes_to_all answers;
     bw_ask_user::install(&answers);
 
     const figures small = measure(1000);
