@@ -2,17 +2,14 @@
 // The exported every-kind test, served or opened from files: answered,
 // finished, and its own result shown with the result texts and dates.
 const path = require('path');
-const { launch, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into } = require('./lib/run_helpers');
+const { launch_paused, arguments_of, run } = require('./lib/browser');
+const { until, control_frame, shown, click, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
 
 run(async (check) => {
-    const browser = await launch({ timezoneId: 'UTC' });
-    const page = await browser.context.newPage();
-    await browser.context.clock.install({ time: start_time });
-    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     if (args.run === 'shuffled') {
         // A shuffle that always draws 0 turns the normal pages 1, 2 into 2, 1.
         await page.addInitScript(() => { Math.random = () => 0; });
@@ -20,11 +17,7 @@ run(async (check) => {
     await page.goto(args.url);
     const control = control_frame(page);
 
-    const prep = await shown(page, 'p0.html');
-    await prep.locator('#bwm1').selectOption({ index: 1 });
-    await type_into(page, prep, '#bwe1', 'Cy');
-    await click(page, prep, '.bw_start_button');
-    await shown(page, 'q0.html');
+    await sign_in_and_start(page, 'Cy');
     if (args.run === 'shuffled') {
         check(JSON.stringify(await control.evaluate(() => bw_run.order)) === '[0,2,1]',
               'the shown-first page stays first, the others are shuffled: ' +

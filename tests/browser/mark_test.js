@@ -3,8 +3,8 @@
 // preview control page, on the every-kind test with a feedback screen added
 // (pages q0, q1 every kind, q2 feedback, q3), served as a preview.
 const path = require('path');
-const { launch, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, centre, click, drag_to, type_into } = require('./lib/run_helpers');
+const { launch_paused, arguments_of, run } = require('./lib/browser');
+const { until, control_frame, shown, centre, click, drag_to, type_into, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -180,17 +180,10 @@ async function preview_page(page, check) {
 }
 
 run(async (check) => {
-    const browser = await launch({ timezoneId: 'UTC' });
-    const page = await browser.context.newPage();
-    await browser.context.clock.install({ time: start_time });
-    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
     const control = control_frame(page);
-    const prep = await shown(page, 'p0.html');
-    await prep.locator('#bwm1').selectOption({ index: 1 });
-    await type_into(page, prep, '#bwe1', 'Ed');
-    await click(page, prep, '.bw_start_button');
-    await shown(page, 'q0.html');
+    await sign_in_and_start(page, 'Ed');
     await click(page, control, '#bw_forward_button');
     const q1 = await shown(page, 'q1.html');
     await answer_every_kind(page, q1);

@@ -2,8 +2,8 @@
 // A version for the assessment server (type 9) against the recording page
 // server: --run live stays alive, pauses and raises an issue; --run resume
 // goes on from the run-time values of the start page and finishes.
-const { launch, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into } = require('./lib/run_helpers');
+const { launch_paused, arguments_of, run } = require('./lib/browser');
+const { until, control_frame, shown, click, type_into, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -14,11 +14,7 @@ function answered(page, cmd) {
 
 async function live(page, check) {
     const control = control_frame(page);
-    const prep = await shown(page, 'p0.html');
-    await prep.locator('#bwm1').selectOption({ index: 1 });
-    await type_into(page, prep, '#bwe1', 'Gus');
-    await click(page, prep, '.bw_start_button');
-    const q0 = await shown(page, 'q0.html');
+    const q0 = await sign_in_and_start(page, 'Gus');
     await type_into(page, q0, '#bwe3', 'ab');
 
     const alive = answered(page, 'stay_alive');
@@ -71,10 +67,7 @@ async function resume(page, check) {
 }
 
 run(async (check) => {
-    const browser = await launch({ timezoneId: 'UTC' });
-    const page = await browser.context.newPage();
-    await browser.context.clock.install({ time: start_time });
-    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
     if (args.run === 'resume') {
         await resume(page, check);

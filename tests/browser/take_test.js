@@ -4,7 +4,7 @@
 // finishes; --run timer answers the preparation page and then waits, under the
 // fake clock, until the time runs out and the test posts itself.
 const path = require('path');
-const { launch, arguments_of, run } = require('./lib/browser');
+const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
@@ -234,11 +234,8 @@ async function forward_only(page, check) {
 }
 
 run(async (check) => {
-    const browser = await launch(args.run === 'small' ? { timezoneId: 'UTC', viewport: { width: 500, height: 400 } }
-                                                      : { timezoneId: 'UTC' });
-    const page = await browser.context.newPage();
-    await browser.context.clock.install({ time: start_time });
-    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    const { browser, page } = await launch_paused(start_time, args.run === 'small'
+        ? { timezoneId: 'UTC', viewport: { width: 500, height: 400 } } : { timezoneId: 'UTC' });
     await page.goto(args.url);
     if (args.run === 'timer') {
         await timer(page, check);

@@ -5,8 +5,8 @@
 // without taking answers, the second attempt visits only those screens with
 // the extra time, and its post is final.
 const path = require('path');
-const { launch, arguments_of, run } = require('./lib/browser');
-const { until, screen_frame, control_frame, shown, click, drag_to, type_into } = require('./lib/run_helpers');
+const { launch_paused, arguments_of, run } = require('./lib/browser');
+const { until, control_frame, shown, click, drag_to, type_into, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -18,17 +18,10 @@ async function finish(page, control) {
 }
 
 run(async (check) => {
-    const browser = await launch({ timezoneId: 'UTC' });
-    const page = await browser.context.newPage();
-    await browser.context.clock.install({ time: start_time });
-    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
     const control = control_frame(page);
-    const prep = await shown(page, 'p0.html');
-    await prep.locator('#bwm1').selectOption({ index: 1 });
-    await type_into(page, prep, '#bwe1', 'Flo');
-    await click(page, prep, '.bw_start_button');
-    await shown(page, 'q0.html');
+    await sign_in_and_start(page, 'Flo');
     await click(page, control, '#bw_forward_button');
     let q1 = await shown(page, 'q1.html');
     await click(page, q1, '#bwb1');

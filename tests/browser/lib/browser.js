@@ -67,6 +67,16 @@ async function launch(options) {
     return { context, errors, close };
 }
 
+// A fresh browser and page whose clock stands a minute after start_time: the
+// pages' timers run only when a test moves the clock on.
+async function launch_paused(start_time, options) {
+    const browser = await launch(options);
+    const page = await browser.context.newPage();
+    await browser.context.clock.install({ time: start_time });
+    await browser.context.clock.pauseAt(start_time.getTime() + 60000);
+    return { browser, page };
+}
+
 // Arguments as --name value pairs.
 function arguments_of(argv) {
     const out = {};
@@ -94,4 +104,4 @@ function run(main) {
     });
 }
 
-module.exports = { launch, arguments_of, run, chromium_path, chromium_args };
+module.exports = { launch, launch_paused, arguments_of, run, chromium_path, chromium_args };

@@ -72,4 +72,14 @@ async function type_into(page, frame, selector, text) {
     await page.keyboard.type(text);
 }
 
-module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into };
+// The candidate on the preparation page: the second choice of its list, the
+// name typed, then start; resolves to the first screen once it is shown.
+async function sign_in_and_start(page, name) {
+    const prep = await shown(page, 'p0.html');
+    await prep.locator('#bwm1').selectOption({ index: 1 });
+    await type_into(page, prep, '#bwe1', name);
+    await click(page, prep, '.bw_start_button');
+    return shown(page, 'q0.html');
+}
+
+module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, sign_in_and_start };
