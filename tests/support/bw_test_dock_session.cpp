@@ -30,6 +30,17 @@ bool bw_test_dock_session::start(const QString& specification, const QString& fo
     return bw_sync_fixture::log_on_and_sync(*connection);
 }
 
+bool bw_test_dock_session::start_personal(const QString& specification, const QString& folder)
+{
+    connection = std::make_unique<test_connect>(
+        QStringLiteral("<connection_name>Personal Database</connection_name><connection_id>local_id</connection_id>"),
+        folder + QStringLiteral("/local/"), bw_sync_fixture::connection_strings());
+    dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
+                                     QList<bw_connect*>{connection.get()}, QStringLiteral("local_id"), QString());
+    connection->change_state(8);
+    return bw_sync_fixture::wait_for([this] { return connection->state == connected; });
+}
+
 bool bw_test_dock_session::wait_for_status()
 {
     return bw_sync_fixture::wait_for([this] { return !connection->status_information_text.isEmpty(); });

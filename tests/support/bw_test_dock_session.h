@@ -27,6 +27,10 @@ public:
     // synchronises. The dock makes its pages by `factory` when one is given.
     // False when any step failed.
     bool start(const QString& specification, const QString& folder, bw_page_factory* factory = nullptr);
+    // The personal database instead of the server: its connection with the
+    // local copies under `folder`, the dock on it, connected. False when the
+    // connection did not come up.
+    bool start_personal(const QString& specification, const QString& folder);
     // Every reply sets the dock's pages up again, the status information after
     // the download among them: a test starts typing once that has come.
     bool wait_for_status();

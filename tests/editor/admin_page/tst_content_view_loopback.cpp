@@ -176,14 +176,9 @@ private slots:
     void the_personal_database()
     {
         scripted_answers answers;
-        auto connection = std::make_unique<test_connect>(
-            QStringLiteral("<connection_name>Personal Database</connection_name><connection_id>local_id</connection_id>"),
-            folder.path() + "/local/", bw_sync_fixture::connection_strings());
-        bw_dock dock(QStringLiteral("View"), nullptr, specification, {connection.get()}, QStringLiteral("local_id"),
-                     QString());
-        bw_page_content* page = dock.page_content;
-        connection->change_state(8);
-        QVERIFY(bw_sync_fixture::wait_for([&] { return connection->state == connected; }));
+        bw_test_dock_session s;
+        QVERIFY(s.start_personal(specification, folder.path()));
+        bw_page_content* page = s.dock->page_content;
         QVERIFY(bw_sync_fixture::wait_for([&] { return !page->read_only; }));
         page->create_content(QStringLiteral("exam"), 0);
         QVERIFY(bw_sync_fixture::wait_for([&] { return page->found_table->rowCount() >= 1; }));

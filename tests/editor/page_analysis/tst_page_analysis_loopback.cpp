@@ -26,9 +26,8 @@ private:
 private slots:
     void initTestCase()
     {
-        QFile file(bw_tag_record::program_folder() + QStringLiteral("/specification.txt"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        specification = QString::fromUtf8(file.readAll());
+        specification = bw_test_dock_session::installed_specification();
+        QVERIFY(!specification.isEmpty());
     }
 
     void choose_an_exam_and_open_a_report()
