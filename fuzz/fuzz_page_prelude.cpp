@@ -31,7 +31,7 @@ bool fuzz_page_input::read(const uint8_t* data, size_t size)
     return true;
 }
 
-bw_table* fuzz_page_tables::table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
+bw_table* fuzz_page_fixture::table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records)
 {
     const QString path = folder.path() + QLatin1Char('/') + name;
     QDir(path).removeRecursively();

@@ -38,13 +38,27 @@ struct fuzz_page_input
     bool read(const uint8_t* data, size_t size);
 };
 
-// A page fixture's tables, each in a folder of its own that starts empty.
-struct fuzz_page_tables
+// What a target's page fixture holds besides its page: its tables, each in a
+// folder of its own that starts empty, and the count of runs.
+struct fuzz_page_fixture
 {
     QTemporaryDir folder;
+    int runs = 0;
 
     bw_table* table(std::unique_ptr<bw_table>& t, const QString& name, const QStringList& records);
 };
+
+// The target's fixture, made once and set up afresh every 200 runs, and the
+// input read; null for an empty input.
+template <typename fixture_type>
+fixture_type* fuzz_page_run(char* name, const uint8_t* data, size_t size, fuzz_page_input& input)
+{
+    fuzz_application(name);
+    static fixture_type fixture;
+    if (!fixture.page || ++fixture.runs % 200 == 0)
+        fixture.set_up();
+    return input.read(data, size) ? &fixture : nullptr;
+}
 
 // The type a type part names: its first byte picks one of the types.
 QString fuzz_pushed_type(const QByteArray& part, const char* const* types, int type_count);

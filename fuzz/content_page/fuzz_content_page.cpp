@@ -22,11 +22,10 @@ const char* const types[] = {"content_records", "accounts", "usergroups", "conte
 const char* const replies[] = {"change_history_data", "new_content_feedback", "new_preview_feedback",
                                "new_version_feedback", "content_download", "report_file", "upload_complete", "other"};
 
-struct page_fixture : fuzz_page_tables
+struct page_fixture : fuzz_page_fixture
 {
     std::unique_ptr<bw_table> content, edit, groups, accounts;
     std::unique_ptr<bw_page_content> page;
-    int runs = 0;
 
     void set_up()
     {
@@ -53,14 +52,11 @@ struct page_fixture : fuzz_page_tables
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static char name[] = "fuzz_content_page";
-    fuzz_application(name);
-    static page_fixture fixture;
-    if (!fixture.page || ++fixture.runs % 200 == 0)
-        fixture.set_up();
     fuzz_page_input input;
-    if (!input.read(data, size))
+    page_fixture* fixture = fuzz_page_run<page_fixture>(name, data, size, input);
+    if (!fixture)
         return 0;
-    bw_page_content& page = *fixture.page;
+    bw_page_content& page = *fixture->page;
     const uint8_t mode = input.mode;
     const QList<QByteArray>& parts = input.parts;
 

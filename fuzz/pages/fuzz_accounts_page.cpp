@@ -21,11 +21,10 @@ namespace
 {
 const char* const types[] = {"accounts", "new_accounts_feedback", "change_history_data", "usergroups", "other"};
 
-struct page_fixture : fuzz_page_tables
+struct page_fixture : fuzz_page_fixture
 {
     std::unique_ptr<bw_table> accounts;
     std::unique_ptr<bw_page_accounts> page;
-    int runs = 0;
 
     void set_up()
     {
@@ -48,14 +47,11 @@ struct page_fixture : fuzz_page_tables
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static char name[] = "fuzz_accounts_page";
-    fuzz_application(name);
-    static page_fixture fixture;
-    if (!fixture.page || ++fixture.runs % 200 == 0)
-        fixture.set_up();
     fuzz_page_input input;
-    if (!input.read(data, size))
+    page_fixture* fixture = fuzz_page_run<page_fixture>(name, data, size, input);
+    if (!fixture)
         return 0;
-    bw_page_accounts& page = *fixture.page;
+    bw_page_accounts& page = *fixture->page;
     const uint8_t mode = input.mode;
     const QList<QByteArray>& parts = input.parts;
 

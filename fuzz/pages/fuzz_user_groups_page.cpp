@@ -22,11 +22,10 @@ namespace
 const char* const types[] = {"usergroups",       "accounts",     "content_records", "new_user_groups_feedback",
                              "change_history_data", "settings", "other"};
 
-struct page_fixture : fuzz_page_tables
+struct page_fixture : fuzz_page_fixture
 {
     std::unique_ptr<bw_table> accounts, groups, content;
     std::unique_ptr<bw_page_user_groups> page;
-    int runs = 0;
 
     void set_up()
     {
@@ -55,14 +54,11 @@ struct page_fixture : fuzz_page_tables
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static char name[] = "fuzz_user_groups_page";
-    fuzz_application(name);
-    static page_fixture fixture;
-    if (!fixture.page || ++fixture.runs % 200 == 0)
-        fixture.set_up();
     fuzz_page_input input;
-    if (!input.read(data, size))
+    page_fixture* fixture = fuzz_page_run<page_fixture>(name, data, size, input);
+    if (!fixture)
         return 0;
-    bw_page_user_groups& page = *fixture.page;
+    bw_page_user_groups& page = *fixture->page;
     const uint8_t mode = input.mode;
     const QList<QByteArray>& parts = input.parts;
 

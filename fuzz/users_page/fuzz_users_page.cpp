@@ -20,11 +20,10 @@ namespace
 {
 const char* const types[] = {"users", "accounts", "usergroups", "content_records", "settings", "other"};
 
-struct page_fixture : fuzz_page_tables
+struct page_fixture : fuzz_page_fixture
 {
     std::unique_ptr<bw_table> users, accounts, groups, content;
     std::unique_ptr<bw_page_users> page;
-    int runs = 0;
 
     void set_up()
     {
@@ -53,20 +52,17 @@ struct page_fixture : fuzz_page_tables
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static char name[] = "fuzz_users_page";
-    fuzz_application(name);
-    static page_fixture fixture;
-    if (!fixture.page || ++fixture.runs % 200 == 0)
-        fixture.set_up();
     fuzz_page_input input;
-    if (!input.read(data, size))
+    page_fixture* fixture = fuzz_page_run<page_fixture>(name, data, size, input);
+    if (!fixture)
         return 0;
-    bw_page_users& page = *fixture.page;
+    bw_page_users& page = *fixture->page;
     const uint8_t mode = input.mode;
     const QList<QByteArray>& parts = input.parts;
 
     if (mode & 2)
     {
-        page.shown_record.data = fixture.users->get_record_at(1);
+        page.shown_record.data = fixture->users->get_record_at(1);
         page.current_index = 1;
     }
     feed_pushed_changes(page, parts, types, int(sizeof(types) / sizeof(types[0])), {}, (mode & 1) != 0);
