@@ -100,7 +100,7 @@ void bw_graphics_button_item::build_button_panel()
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
     auto add_row = [&](QString key, QPointer<bw_double_spin>& box) {
-        auto* label = new QLabel(options.get_tag(p + "." + key));
+        auto* label = new QLabel(option(p + "." + key));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box = new bw_double_spin(frame, 0, "", item_data.get_tag(key));
         const int row = grid->rowCount();
@@ -167,7 +167,7 @@ void bw_graphics_button_item::use_style(style_context the_style)
                 style_menu->addItem(bw_tag_record(entry).get_tag("name"));
         }
         if (style_menu)
-            style_menu->addItem(options.get_tag(prefix() + ".custom_option"));
+            style_menu->addItem(option(prefix() + ".custom_option"));
     }
     if (style_index != custom_style && style_index > last_style)
         style_index = 0;
@@ -216,7 +216,7 @@ void bw_graphics_button_item::load_style_images()
         QPixmap picture;
         if (!picture.load(path))
         {
-            log_style(options.get_tag(prefix() + ".cannot_open_image") + " " + path);
+            log_style(option(prefix() + ".cannot_open_image") + " " + path);
             break;
         }
         set_image_number(n, picture);
@@ -278,18 +278,18 @@ void bw_graphics_button_item::menu_back()
 
 void bw_graphics_button_item::warn(QString key)
 {
-    const QString message = options.get_tag(prefix() + "." + key);
+    const QString message = option(prefix() + "." + key);
     bw_tag_record log;
     log.write_log(log_warning, message, log_editor);
-    bw_ask_user::current().warning(QApplication::activeWindow(), options.get_tag("application_title"), message);
+    bw_ask_user::current().warning(QApplication::activeWindow(), option("application_title"), message);
 }
 
 void bw_graphics_button_item::import_custom_set()
 {
     const QString p = prefix();
-    const QString folder = options.get_tag("last_import_dir");
-    const QString chosen = bw_ask_user::current().open_file_name(nullptr, options.get_tag(p + ".open_image"), folder,
-                                                                 options.get_tag(p + ".image_filters"));
+    const QString folder = option("last_import_dir");
+    const QString chosen = bw_ask_user::current().open_file_name(nullptr, option(p + ".open_image"), folder,
+                                                                 option(p + ".image_filters"));
     if (chosen.isEmpty() || !owner)
     {
         menu_back();

@@ -64,7 +64,7 @@ bw_graphics_drag_item::bw_graphics_drag_item(bw_object* owner, QString id, QStri
     setCursor(Qt::OpenHandCursor);
     if (edit)
     {
-        auto* button = new QPushButton(options.get_tag("ob_graphic_text.select"));
+        auto* button = new QPushButton(option("ob_graphic_text.select"));
         select_button = button;
         select_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 100);
         select_button_holder->hide();
@@ -130,8 +130,8 @@ void bw_graphics_drag_item::create_marks_panel()
     inner_grid->setSpacing(2);
     QFont bold;
     bold.setWeight(75);
-    const QString headings[] = {options.get_tag("ob_graphic_drag.target_label"),
-                                options.get_tag("ob_graphic_drag.mark_label")};
+    const QString headings[] = {option("ob_graphic_drag.target_label"),
+                                option("ob_graphic_drag.mark_label")};
     for (int column = 0; column < 2; ++column)
     {
         auto* label = new QLabel(headings[column], inner);
@@ -162,7 +162,7 @@ void bw_graphics_drag_item::create_marks_panel()
     marks_panel_holder->resize(180, 210);
     scroll->setWidget(inner);
     grid->addWidget(scroll, 0, 0, 3, 2);
-    auto* label = new QLabel(options.get_tag("ob_graphic_drag.mark_if_not_selected"), frame);
+    auto* label = new QLabel(option("ob_graphic_drag.mark_if_not_selected"), frame);
     auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("mark_if_not_selected"));
     grid->addWidget(label, 3, 0);
     grid->addWidget(box, 3, 1);
@@ -195,13 +195,14 @@ void bw_graphics_drag_item::update_targets(QList<QPointer<bw_object>> shapes)
         owner_updating scope(owner);
         for (drag_target_entry& row : targets)
             row.found = false;
+        const QString shape_word = option("ob_graphic_shape.name");
         for (const QPointer<bw_object>& shape : shapes)
         {
             if (!shape)
                 continue;
             QString label = shape->data.get_tag("name");
             if (label.isEmpty())
-                label = options.get_tag("ob_graphic_shape.name") + " " + shape->data.get_tag("object_number");
+                label = shape_word + " " + shape->data.get_tag("object_number");
             drag_target_entry* row = nullptr;
             for (drag_target_entry& candidate : targets)
                 if (candidate.sid == shape->id)
@@ -350,7 +351,7 @@ void bw_graphics_drag_item::apply_image(QString image_text)
             log.write_log(log_warning, "image failed to load in drag class.", log_editor);
         }
         if (select_button)
-            select_button->setText(options.get_tag("ob_graphic_text.remove"));
+            select_button->setText(option("ob_graphic_text.remove"));
         if (width_readout)
             width_readout->disabled = true;
     }
@@ -365,7 +366,7 @@ void bw_graphics_drag_item::apply_image(QString image_text)
             image = QPixmap();
             changed = true;
             if (select_button)
-                select_button->setText(options.get_tag("ob_graphic_text.select"));
+                select_button->setText(option("ob_graphic_text.select"));
             show_text_or_blank();
         }
     }
@@ -378,13 +379,13 @@ void bw_graphics_drag_item::select_image()
     if (filling || !owner)
         return;
     filling = true;
-    const QString title = options.get_tag("application_title");
+    const QString title = option("application_title");
     int new_style = -1;
     if (!drag_image)
     {
-        const QString folder = options.get_tag("last_import_dir");
+        const QString folder = option("last_import_dir");
         const QString chosen = bw_ask_user::current().open_file_name(
-            nullptr, options.get_tag("ob_graphic_text.open_image"), folder, options.get_tag("ob_graphic_drag.image_filters"));
+            nullptr, option("ob_graphic_text.open_image"), folder, option("ob_graphic_drag.image_filters"));
         if (!chosen.isEmpty() && owner)
         {
             const QFileInfo info(chosen);
@@ -396,11 +397,11 @@ void bw_graphics_drag_item::select_image()
             }
             else if (!file.open(QIODevice::ReadOnly))
             {
-                bw_ask_user::current().warning(nullptr, title, options.get_tag("ob_graphic_drag.cannot_open_image"));
+                bw_ask_user::current().warning(nullptr, title, option("ob_graphic_drag.cannot_open_image"));
             }
             else if (file.size() > largest_image_file)
             {
-                bw_ask_user::current().warning(nullptr, title, options.get_tag("ob_graphic_drag.file_too_large"));
+                bw_ask_user::current().warning(nullptr, title, option("ob_graphic_drag.file_too_large"));
             }
             else
             {
@@ -409,10 +410,10 @@ void bw_graphics_drag_item::select_image()
                 const QPixmap loaded =
                     bytes.size() > largest_image_file ? QPixmap() : bw_safe_image::decode(bytes);
                 if (bytes.size() > largest_image_file)
-                    bw_ask_user::current().warning(nullptr, title, options.get_tag("ob_graphic_drag.file_too_large"));
+                    bw_ask_user::current().warning(nullptr, title, option("ob_graphic_drag.file_too_large"));
                 else if (loaded.isNull() || loaded.width() <= 0 || loaded.height() <= 0)
                     bw_ask_user::current().warning(nullptr, title,
-                                                   options.get_tag("ob_graphic_drag.cannot_open_image"));
+                                                   option("ob_graphic_drag.cannot_open_image"));
                 else
                 {
                     const QString text = QString::fromLatin1(bytes.toBase64());

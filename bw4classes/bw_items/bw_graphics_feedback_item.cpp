@@ -33,7 +33,7 @@ void bw_graphics_feedback_item::build_rule_panel()
     const QString p = "ob_graphic_feedback.";
     auto* target = new QComboBox;
     for (const char* key : target_keys)
-        target->addItem(options.get_tag(p + key));
+        target->addItem(option(p + key));
     target->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_target", 0)));
     fb_target_menu = target;
     target_menu_holder = new bw_button_holder(this, target, nullptr, 0, 0, 1, 104);
@@ -42,7 +42,7 @@ void bw_graphics_feedback_item::build_rule_panel()
 
     auto* condition = new QComboBox;
     for (const char* key : condition_keys)
-        condition->addItem(options.get_tag(p + key));
+        condition->addItem(option(p + key));
     condition->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_condition", 1)));
     fb_condition_menu = condition;
     condition_menu_holder = new bw_button_holder(this, condition, nullptr, 0, 0, 1, 103);
@@ -54,10 +54,10 @@ void bw_graphics_feedback_item::build_rule_panel()
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
-    row->addWidget(new QLabel(options.get_tag(p + "mark"), frame));
+    row->addWidget(new QLabel(option(p + "mark"), frame));
     fb_mark_1_box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("fb_mark_1"));
     row->addWidget(fb_mark_1_box);
-    and_label = new QLabel(options.get_tag(p + "and"), frame);
+    and_label = new QLabel(option(p + "and"), frame);
     row->addWidget(and_label);
     fb_mark_2_box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("fb_mark_2"));
     row->addWidget(fb_mark_2_box);

@@ -72,7 +72,7 @@ bw_graphics_field_item::~bw_graphics_field_item() = default;
 void bw_graphics_field_item::build_field_panel()
 {
     name_label = new QGraphicsSimpleTextItem(
-        options.get_tag("ob_graphic_field.name") + " " + item_data.get_tag("object_number"), this);
+        option("ob_graphic_field.name") + " " + item_data.get_tag("object_number"), this);
     QFont font = name_label->font();
     font.setPixelSize(14);
     name_label->setFont(font);
@@ -82,7 +82,7 @@ void bw_graphics_field_item::build_field_panel()
     combo->setMaxVisibleItems(10);
     combo->setFixedWidth(show_advanced ? qMax(width, 160) : width);
     for (const char* name : field_type_names)
-        combo->addItem(options.get_tag(QString("ob_graphic_field.field_type_") + name));
+        combo->addItem(option(QString("ob_graphic_field.field_type_") + name));
     const int type = static_cast<int>(item_data.get_tag_int("field_type", 0));
     combo->setCurrentIndex(type >= 0 && type <= 5 ? type : -1);
     field_type_menu = combo;
@@ -196,8 +196,8 @@ void bw_graphics_field_item::create_marks_panel()
 {
     if (!owner || marks_panel.built())
         return;
-    QFrame* frame = marks_panel.build(options.get_tag("ob_graphic_field.item_label"),
-                                      options.get_tag("ob_graphic_field.mark_label"), item_data.get_tag("marks_array"),
+    QFrame* frame = marks_panel.build(option("ob_graphic_field.item_label"),
+                                      option("ob_graphic_field.mark_label"), item_data.get_tag("marks_array"),
                                       true, fixed);
     if (!marks_panel_holder)
     {
@@ -215,7 +215,7 @@ void bw_graphics_field_item::create_marks_panel()
     marks_panel_holder->resize(180, 210);
 
     auto add_box = [&](int row, QString label_key, QString data_key) {
-        auto* label = new QLabel(options.get_tag(label_key), frame);
+        auto* label = new QLabel(option(label_key), frame);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag(data_key));
         marks_panel.frame_grid->addWidget(label, row, 0);

@@ -42,7 +42,7 @@ bw_graphics_hotspot_item::bw_graphics_hotspot_item(bw_object* owner, QString id,
 
 void bw_graphics_hotspot_item::build_hotspot_panel()
 {
-    name_label = new QGraphicsSimpleTextItem(options.get_tag("ob_graphic_hotspot.name"), this);
+    name_label = new QGraphicsSimpleTextItem(option("ob_graphic_hotspot.name"), this);
     QFont font = name_label->font();
     font.setPixelSize(14);
     name_label->setFont(font);
@@ -61,9 +61,9 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
-    auto* selected_label = new QLabel(options.get_tag("ob_graphic_hotspot.mark_if_selected"));
+    auto* selected_label = new QLabel(option("ob_graphic_hotspot.mark_if_selected"));
     selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* not_selected_label = new QLabel(options.get_tag("ob_graphic_hotspot.mark_if_not_selected"));
+    auto* not_selected_label = new QLabel(option("ob_graphic_hotspot.mark_if_not_selected"));
     not_selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     selected_mark = new bw_double_spin(frame, 0, "", item_data.get_tag("mark_if_selected"));
     not_selected_mark = new bw_double_spin(frame, 0, "", item_data.get_tag("mark_if_not_selected"));

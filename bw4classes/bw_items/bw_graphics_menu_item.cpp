@@ -62,7 +62,7 @@ bw_graphics_menu_item::~bw_graphics_menu_item() = default;
 void bw_graphics_menu_item::build_menu_panel()
 {
     name_label = new QGraphicsSimpleTextItem(
-        options.get_tag("ob_graphic_menu.name") + " " + item_data.get_tag("object_number"), this);
+        option("ob_graphic_menu.name") + " " + item_data.get_tag("object_number"), this);
     QFont font = name_label->font();
     font.setPixelSize(14);
     name_label->setFont(font);
@@ -140,8 +140,8 @@ void bw_graphics_menu_item::create_marks_panel()
 {
     if (!owner || marks_panel.built())
         return;
-    QFrame* frame = marks_panel.build(options.get_tag("ob_graphic_menu.menu_item_label"),
-                                      options.get_tag("ob_graphic_menu.mark_label"), item_data.get_tag("marks_array"),
+    QFrame* frame = marks_panel.build(option("ob_graphic_menu.menu_item_label"),
+                                      option("ob_graphic_menu.mark_label"), item_data.get_tag("marks_array"),
                                       false, fixed);
     if (!marks_panel_holder)
     {
@@ -158,7 +158,7 @@ void bw_graphics_menu_item::create_marks_panel()
         }
     marks_panel_holder->resize(180, 210);
 
-    auto* label = new QLabel(options.get_tag("ob_graphic_menu.mark_if_not_selected"), frame);
+    auto* label = new QLabel(option("ob_graphic_menu.mark_if_not_selected"), frame);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("mark_if_not_selected"));
     marks_panel.frame_grid->addWidget(label, 3, 0);

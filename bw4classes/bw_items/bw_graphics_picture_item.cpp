@@ -35,7 +35,7 @@ bw_graphics_picture_item::~bw_graphics_picture_item() = default;
 void bw_graphics_picture_item::build_picture_panel()
 {
     const QString p = prefix();
-    auto* button = new QPushButton(options.get_tag(p + ".select"));
+    auto* button = new QPushButton(option(p + ".select"));
     button->adjustSize();
     select_button = button;
     select_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 99);
@@ -43,8 +43,8 @@ void bw_graphics_picture_item::build_picture_panel()
     panel_holders.append(select_button_holder);
 
     auto* combo = new QComboBox;
-    combo->addItems({options.get_tag(p + ".original_size"), options.get_tag(p + ".resized"),
-                     options.get_tag(p + ".stretched")});
+    combo->addItems({option(p + ".original_size"), option(p + ".resized"),
+                     option(p + ".stretched")});
     combo->setMaxVisibleItems(3);
     if (size_mode >= 0 && size_mode < combo->count())
         combo->setCurrentIndex(size_mode);
@@ -202,10 +202,10 @@ void bw_graphics_picture_item::apply_image(QString image)
 
 void bw_graphics_picture_item::warn(QString key)
 {
-    const QString message = options.get_tag(prefix() + "." + key);
+    const QString message = option(prefix() + "." + key);
     bw_tag_record log;
     log.write_log(log_warning, message, log_editor);
-    bw_ask_user::current().warning(QApplication::activeWindow(), options.get_tag("application_title"), message);
+    bw_ask_user::current().warning(QApplication::activeWindow(), option("application_title"), message);
     finish_import();
 }
 
@@ -222,9 +222,9 @@ void bw_graphics_picture_item::select_image()
         return;
     updating = true;
     const QString p = prefix();
-    const QString folder = options.get_tag("last_import_dir");
-    const QString chosen = bw_ask_user::current().open_file_name(nullptr, options.get_tag(p + ".open_image"), folder,
-                                                                 options.get_tag(p + ".image_filters"));
+    const QString folder = option("last_import_dir");
+    const QString chosen = bw_ask_user::current().open_file_name(nullptr, option(p + ".open_image"), folder,
+                                                                 option(p + ".image_filters"));
     if (chosen.isEmpty() || !owner)
     {
         finish_import();

@@ -40,14 +40,14 @@ void bw_graphics_shape_item::build_shape_panel()
 {
     QString label;
     if (kind == bwob_video)
-        label = options.get_tag("ob_graphic_video.name");
+        label = option("ob_graphic_video.name");
     else if (kind == bwob_audio)
-        label = options.get_tag("ob_graphic_audio.name");
+        label = option("ob_graphic_audio.name");
     else
     {
         label = item_data.get_tag("name").trimmed();
         if (label.isEmpty())
-            label = options.get_tag("ob_graphic_shape.name") + " " + item_data.get_tag("object_number");
+            label = option("ob_graphic_shape.name") + " " + item_data.get_tag("object_number");
     }
     name_label = new QGraphicsSimpleTextItem(label, this);
     QFont font = name_label->font();
@@ -79,20 +79,20 @@ void bw_graphics_shape_item::build_shape_panel()
     if (kind == bwob_video || kind == bwob_audio)
     {
         const bool video = kind == bwob_video;
-        auto* file = new QPushButton(options.get_tag(video ? "ob_graphic_shape.clear" : "ob_graphic_shape.clear_audio"));
+        auto* file = new QPushButton(option(video ? "ob_graphic_shape.clear" : "ob_graphic_shape.clear_audio"));
         file->setMinimumWidth(120);
         const QString local = item_data.get_tag(video ? "local_video" : "local_audio");
         if (!local.isEmpty())
             file->setToolTip(local.section('/', -1));
         else
-            file->setText(options.get_tag(video ? "ob_graphic_shape.select" : "ob_graphic_shape.select_audio"));
+            file->setText(option(video ? "ob_graphic_shape.select" : "ob_graphic_shape.select_audio"));
         file->adjustSize();
         file_button = file;
         file_button_holder = new bw_button_holder(this, file, nullptr, 0, 0, 1, 99);
         file_button_holder->hide();
         panel_holders.append(file_button_holder);
         auto* link = new QPushButton(
-            options.get_tag(video ? "ob_graphic_shape.video_button" : "ob_graphic_shape.audio_button"));
+            option(video ? "ob_graphic_shape.video_button" : "ob_graphic_shape.audio_button"));
         link->setMinimumWidth(120);
         link->adjustSize();
         link_button = link;
@@ -236,14 +236,14 @@ void bw_graphics_shape_item::select_media_file(const media_choice& choice)
     if (!owner || updating)
         return;
     updating = true;
-    const QString title = options.get_tag("application_title");
+    const QString title = option("application_title");
     if (!owner->data.get_tag(choice.local_key).isEmpty())
     {
-        if (bw_ask_user::current().question(nullptr, title, options.get_tag(choice.clear_check)))
+        if (bw_ask_user::current().question(nullptr, title, option(choice.clear_check)))
         {
             if (file_button)
             {
-                file_button->setText(options.get_tag(choice.select_text));
+                file_button->setText(option(choice.select_text));
                 file_button->setToolTip(QString());
             }
             if (owner)
@@ -252,9 +252,9 @@ void bw_graphics_shape_item::select_media_file(const media_choice& choice)
     }
     else
     {
-        const QString folder = options.get_tag("last_import_dir");
-        const QString chosen = bw_ask_user::current().open_file_name(nullptr, options.get_tag(choice.open_title), folder,
-                                                                     options.get_tag(choice.filters));
+        const QString folder = option("last_import_dir");
+        const QString chosen = bw_ask_user::current().open_file_name(nullptr, option(choice.open_title), folder,
+                                                                     option(choice.filters));
         if (!chosen.isEmpty() && owner)
         {
             const QFileInfo info(chosen);
@@ -264,7 +264,7 @@ void bw_graphics_shape_item::select_media_file(const media_choice& choice)
             {
                 if (file_button)
                 {
-                    file_button->setText(options.get_tag(choice.clear_text));
+                    file_button->setText(option(choice.clear_text));
                     file_button->setToolTip(chosen.section('/', -1));
                 }
                 (owner->*choice.set_local)(chosen);
@@ -282,7 +282,7 @@ void bw_graphics_shape_item::select_media_link(const media_choice& choice)
         return;
     updating = true;
     QString link;
-    if (bw_ask_user::current().text(nullptr, options.get_tag("application_title"), options.get_tag(choice.link_prompt),
+    if (bw_ask_user::current().text(nullptr, option("application_title"), option(choice.link_prompt),
                                     owner->data.get_tag(choice.remote_key), link)
         && owner)
         // The link may be embedding code, so only the record's own tags go.

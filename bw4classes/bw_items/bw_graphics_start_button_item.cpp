@@ -50,7 +50,7 @@ void bw_graphics_start_button_item::load_style_images()
         QPixmap image;
         if (!image.load(path))
         {
-            log_style(options.get_tag("ob_graphic_button.cannot_open_image") + " " + path);
+            log_style(option("ob_graphic_button.cannot_open_image") + " " + path);
             break;
         }
         if (n == 0)

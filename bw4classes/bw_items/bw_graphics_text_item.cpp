@@ -62,7 +62,7 @@ void bw_graphics_text_item::build_text_panel()
     background_style_holder->hide();
     panel_holders.append(background_style_holder);
 
-    auto* button = new QPushButton(options.get_tag(p + ".edit"));
+    auto* button = new QPushButton(option(p + ".edit"));
     edit_button = button;
     edit_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 100);
     edit_button_holder->hide();
@@ -139,10 +139,10 @@ void bw_graphics_text_item::use_style(style_context the_style)
 
     setHtml(get_html(markup));
 
-    const QString heading = options.get_tag(prefix() + ".background") + ": ";
+    const QString heading = option(prefix() + ".background") + ": ";
     background_styles.clear();
     background_styles.append(bw_tag_record());
-    QStringList names = {heading + options.get_tag(prefix() + ".background_style_none")};
+    QStringList names = {heading + option(prefix() + ".background_style_none")};
     for (int n = 0; n < 50; ++n)
     {
         const bw_tag_record record(style.style_settings.get_tag("ss" + QString::number(n)));

@@ -5,6 +5,7 @@
 #include "bw_double_spin.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_text_link.h"
 
 #include <QBrush>
@@ -104,7 +105,7 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
         owner->selected = false;
 
     options = bw_tag_record(screen_options);
-    shading_opacity = qMax(0.5, options.get_tag_double("shading_opacity", 0));
+    shading_opacity = qMax(0.5, bw_option_cache::get_tag_double(options, "shading_opacity", 0));
     item_data = bw_tag_record(data);
     self->setData(0, id);
 
@@ -120,8 +121,8 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
     // Narrow answer kinds are shown at their least width; the data keeps its value.
     if (kind == bwob_field || kind == bwob_menu)
         width = qMax(width, min_width());
-    show_advanced = options.get_tag("show_advanced_controls") == "1";
-    show_links = options.get_tag("show_text_links") == "1";
+    show_advanced = option("show_advanced_controls") == "1";
+    show_links = option("show_text_links") == "1";
     self->setPos(left, top);
     apply_size(width, height);
 
@@ -137,22 +138,22 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
         self->setAcceptHoverEvents(true);
         if (!fixed && accepts_text_drops())
             self->setAcceptDrops(true);
-        const QString title = options.get_tag("ob_graphic_text.set_all");
-        x_readout = new bw_number_display(self, owner, cv_left, options.get_tag(prefix() + ".left"), title, fixed);
+        const QString title = option("ob_graphic_text.set_all");
+        x_readout = new bw_number_display(self, owner, cv_left, option(prefix() + ".left"), title, fixed);
         x_readout->setPos(-25, 0);
         x_readout->set_value(left);
-        y_readout = new bw_number_display(self, owner, cv_top, options.get_tag(prefix() + ".top"), title, fixed);
+        y_readout = new bw_number_display(self, owner, cv_top, option(prefix() + ".top"), title, fixed);
         y_readout->setPos(1, -15);
         y_readout->set_value(top);
         if (has_size_readouts())
         {
             width_readout =
-                new bw_number_display(self, owner, cv_width, options.get_tag(prefix() + ".width"), title, fixed);
+                new bw_number_display(self, owner, cv_width, option(prefix() + ".width"), title, fixed);
             width_readout->set_value(width);
             if (kind != bwob_text && kind != bwob_drag)
             {
                 height_readout = new bw_number_display(self, owner, cv_height,
-                                                       options.get_tag(prefix() + ".height"), title, fixed);
+                                                       option(prefix() + ".height"), title, fixed);
                 height_readout->set_value(height);
             }
         }
@@ -213,14 +214,14 @@ void bw_item_common::build_panel()
         combo->setMaxVisibleItems(10);
         combo->setFixedWidth(100);
         // Each lookup searches the whole options text: once per word, not per entry.
-        const QString word = options.get_tag(p + ".layer");
+        const QString word = option(p + ".layer");
         for (int n = 1; n <= 10; ++n)
         {
             QString entry = word + " " + QString::number(n);
             if (n == 1)
-                entry += " " + options.get_tag(p + ".back");
+                entry += " " + option(p + ".back");
             if (n == 10)
-                entry += " " + options.get_tag(p + ".front");
+                entry += " " + option(p + ".front");
             combo->addItem(entry);
         }
         combo->setCurrentIndex(layer - 1);
@@ -231,7 +232,7 @@ void bw_item_common::build_panel()
 
         auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,
                             QPointer<bw_button_holder>& holder) {
-            auto* check = new QCheckBox(options.get_tag(key));
+            auto* check = new QCheckBox(option(key));
             check->setStyleSheet("background: transparent;");
             check->setCheckState(static_cast<Qt::CheckState>(item_data.get_tag_int(data_key, 0)));
             box = check;
@@ -296,7 +297,7 @@ void bw_item_common::set_selected(bool is_selected, bool raise)
 
     const bool text_like = kind == bwob_text || kind == bwob_drag;
     if (text_like && edit)
-        self->setToolTip(raise ? options.get_tag("ob_graphic_text.height") + ": "
+        self->setToolTip(raise ? option("ob_graphic_text.height") + ": "
                                      + QString::number(self->boundingRect().toRect().height())
                                : QString());
     if (is_selected && raise
@@ -553,6 +554,11 @@ void bw_item_common::log_style(QString message)
     style_log.append(message);
     bw_tag_record log;
     log.write_log(log_warning, message, log_editor);
+}
+
+QString bw_item_common::option(const QString& key) const
+{
+    return bw_option_cache::get_tag(options, key);
 }
 
 QString bw_item_common::style_file(QString name) const

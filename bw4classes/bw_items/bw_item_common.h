@@ -180,6 +180,8 @@ public:
     // Lines the style road logged, kept for whoever shows or checks them.
     QStringList style_log;
     void log_style(QString message);
+    // A text of the screen's options, looked up once per key.
+    QString option(const QString& key) const;
     // A file of the style folder; empty for a name that would leave the folder.
     QString style_file(QString name) const;
     virtual void apply_image(QString image);

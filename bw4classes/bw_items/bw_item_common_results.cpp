@@ -118,7 +118,7 @@ void bw_item_common::display_score(int max, int min, int achieved, int proportio
     else if (kind == bwob_drag)
         h = static_cast<int>(std::floor(self->boundingRect().height()));
     score_bar->display_bar(max, min, achieved, proportion, style.style_settings.data,
-                           options.get_tag(captions[kind - bwob_button]), w, h, position);
+                           option(captions[kind - bwob_button]), w, h, position);
 }
 
 void bw_item_common::show_tick_cross(QString which)
@@ -141,14 +141,14 @@ void bw_item_common::show_tick_cross(QString which)
     }
     if (path.isEmpty())
     {
-        bw_ask_user::current().warning(QApplication::activeWindow(), options.get_tag("application_title"),
-                                       options.get_tag(prefix + "tick_cross_missing") + " " + which);
+        bw_ask_user::current().warning(QApplication::activeWindow(), option("application_title"),
+                                       option(prefix + "tick_cross_missing") + " " + which);
         return;
     }
     QPixmap pixmap;
     if (!pixmap.load(path))
     {
-        log_style(options.get_tag(prefix + "tick_cross_cannot_open_image") + " " + path);
+        log_style(option(prefix + "tick_cross_cannot_open_image") + " " + path);
         return;
     }
     picture->setPixmap(pixmap);
