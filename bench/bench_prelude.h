@@ -7,6 +7,7 @@
 #include "bw_ask_user.h"
 
 #include <QString>
+#include <QTableWidget>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -36,6 +37,28 @@ void bench_settle(int milliseconds);
 
 // A tag of the installed application specification.
 QString bench_installed_tag(const QString& key);
+
+// Fills `plain` with the texts of the first `columns` cells of every row of
+// `found` and a widget of make_widget(row) in the column after them, first
+// dropping the rows it showed, as a page's fill does: the bare table a page's
+// fill is measured against.
+template <typename widget_maker>
+void bench_fill_like(QTableWidget& plain, const QTableWidget& found, int columns, widget_maker make_widget)
+{
+    const int rows = found.rowCount();
+    plain.clearContents();
+    plain.setRowCount(0);
+    plain.setRowCount(rows);
+    for (int row = 0; row < rows; ++row)
+    {
+        for (int column = 0; column < columns; ++column)
+        {
+            const QTableWidgetItem* source = found.item(row, column);
+            plain.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
+        }
+        plain.setCellWidget(row, columns, make_widget(row));
+    }
+}
 
 // Local tables of a run, each in a folder of its own, written in one batch.
 struct bench_tables

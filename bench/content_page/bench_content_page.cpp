@@ -144,19 +144,8 @@ figures measure(int records)
     bare.resize(1000, 700);
     // Like the page's fill, the bare one first drops the rows it showed.
     f.bare = bench_best_of_three([] {}, [&] {
-        const int rows = page.found_table->rowCount();
-        bare.clearContents();
-        bare.setRowCount(0);
-        bare.setRowCount(rows);
-        for (int row = 0; row < rows; ++row)
-        {
-            for (int column = 0; column < 6; ++column)
-            {
-                const QTableWidgetItem* source = page.found_table->item(row, column);
-                bare.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
-            }
-            bare.setCellWidget(row, 6, new bw_view_button(QString(), &bare, QString::number(row)));
-        }
+        bench_fill_like(bare, *page.found_table, 6,
+                        [&bare](int row) { return new bw_view_button(QString(), &bare, QString::number(row)); });
     });
     return f;
 }

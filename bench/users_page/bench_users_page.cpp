@@ -83,37 +83,15 @@ figures measure(int people)
                 + QStringLiteral("</number_of_users_to_return_in_a_search>");
     set_up();
     f.find_all = bench_best_of_three([] {}, [&] { page.find_users_slot(); });
-    const int rows = page.found_table->rowCount();
     QTableWidget plain(0, 9);
     plain.resize(1100, 700);
     f.plain_fill = bench_best_of_three([] {}, [&] {
-        plain.clearContents();
-        plain.setRowCount(0);
-        plain.setRowCount(rows);
-        for (int row = 0; row < rows; ++row)
-        {
-            for (int column = 0; column < 8; ++column)
-            {
-                const QTableWidgetItem* source = page.found_table->item(row, column);
-                plain.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
-            }
-            plain.setCellWidget(row, 8, new QPushButton(&plain));
-        }
+        bench_fill_like(plain, *page.found_table, 8, [&plain](int) { return new QPushButton(&plain); });
     });
     // The same with the page's own view buttons, to tell the button's share.
     f.view_fill = bench_best_of_three([] {}, [&] {
-        plain.clearContents();
-        plain.setRowCount(0);
-        plain.setRowCount(rows);
-        for (int row = 0; row < rows; ++row)
-        {
-            for (int column = 0; column < 8; ++column)
-            {
-                const QTableWidgetItem* source = page.found_table->item(row, column);
-                plain.setItem(row, column, new QTableWidgetItem(source ? source->text() : QString()));
-            }
-            plain.setCellWidget(row, 8, new bw_view_button(QString(), &plain, QString::number(row)));
-        }
+        bench_fill_like(plain, *page.found_table, 8,
+                        [&plain](int row) { return new bw_view_button(QString(), &plain, QString::number(row)); });
     });
 
     // The echo lands on a found table of the usual size.
