@@ -1,6 +1,7 @@
 #include "bw_button_holder.h"
 
 #include <QGraphicsScene>
+#include <QWidget>
 
 bw_button_holder::bw_button_holder(QGraphicsItem* parent, QWidget* widget, QGraphicsScene* scene, int x, int y,
                                    double opacity, int z)
@@ -15,6 +16,13 @@ bw_button_holder::bw_button_holder(QGraphicsItem* parent, QWidget* widget, QGrap
     if (rest_opacity < 1)
         setOpacity(rest_opacity);
     setPos(home);
+}
+
+bw_button_holder* bw_button_holder::hidden_holder(QGraphicsItem* parent, QWidget* widget, int x, int y,
+                                                  double opacity, int z)
+{
+    widget->hide();
+    return new bw_button_holder(parent, widget, nullptr, x, y, opacity, z);
 }
 
 void bw_button_holder::set_position(int x, int y)

@@ -16,6 +16,11 @@ public:
     bw_button_holder(QGraphicsItem* parent, QWidget* widget, QGraphicsScene* scene, int x, int y, double opacity,
                      int z);
     void set_position(int x, int y);
+    // A hidden holder of a parent item. Its widget is hidden before it is
+    // embedded, so it is laid out and shown only when the holder is shown,
+    // not once for every object a screen loads.
+    static bw_button_holder* hidden_holder(QGraphicsItem* parent, QWidget* widget, int x, int y, double opacity,
+                                           int z);
 
 protected:
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;

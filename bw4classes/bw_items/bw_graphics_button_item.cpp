@@ -90,8 +90,7 @@ void bw_graphics_button_item::build_button_panel()
     auto* combo = new QComboBox;
     combo->setMaxVisibleItems(3);
     style_menu = combo;
-    style_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 99);
-    style_holder->hide();
+    style_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 99);
     panel_holders.append(style_holder);
 
     auto* frame = new QFrame;
@@ -119,8 +118,7 @@ void bw_graphics_button_item::build_button_panel()
         add_row("mark_if_not_selected", not_selected_mark);
     }
     frame->adjustSize();
-    marks_panel_holder = new bw_button_holder(this, frame, nullptr, 0, 0, 1, 99);
-    marks_panel_holder->hide();
+    marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 99);
     panel_holders.append(marks_panel_holder);
 
     if (results_text_menu)

@@ -66,8 +66,7 @@ bw_graphics_drag_item::bw_graphics_drag_item(bw_object* owner, QString id, QStri
     {
         auto* button = new QPushButton(option("ob_graphic_text.select"));
         select_button = button;
-        select_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 100);
-        select_button_holder->hide();
+        select_button_holder = bw_button_holder::hidden_holder(this, button, 0, 0, 1, 100);
         panel_holders.append(select_button_holder);
         if (fixed)
             button->setEnabled(false);
@@ -111,9 +110,8 @@ void bw_graphics_drag_item::create_marks_panel()
     auto* frame = new QFrame;
     frame->setStyleSheet("background: transparent;");
     marks_panel = frame;
-    marks_panel_holder = new bw_button_holder(this, frame, nullptr, 0, 0, 1, 102);
+    marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 102);
     marks_panel_holder->resize(100, 50);
-    marks_panel_holder->hide();
     panel_holders.append(marks_panel_holder);
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(0, 0, 0, 0);

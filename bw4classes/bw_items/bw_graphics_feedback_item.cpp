@@ -36,8 +36,7 @@ void bw_graphics_feedback_item::build_rule_panel()
         target->addItem(option(p + key));
     target->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_target", 0)));
     fb_target_menu = target;
-    target_menu_holder = new bw_button_holder(this, target, nullptr, 0, 0, 1, 104);
-    target_menu_holder->hide();
+    target_menu_holder = bw_button_holder::hidden_holder(this, target, 0, 0, 1, 104);
     panel_holders.append(target_menu_holder);
 
     auto* condition = new QComboBox;
@@ -45,8 +44,7 @@ void bw_graphics_feedback_item::build_rule_panel()
         condition->addItem(option(p + key));
     condition->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_condition", 1)));
     fb_condition_menu = condition;
-    condition_menu_holder = new bw_button_holder(this, condition, nullptr, 0, 0, 1, 103);
-    condition_menu_holder->hide();
+    condition_menu_holder = bw_button_holder::hidden_holder(this, condition, 0, 0, 1, 103);
     panel_holders.append(condition_menu_holder);
 
     auto* frame = new QFrame;
@@ -62,9 +60,8 @@ void bw_graphics_feedback_item::build_rule_panel()
     fb_mark_2_box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("fb_mark_2"));
     row->addWidget(fb_mark_2_box);
     mark_panel = frame;
-    mark_panel_holder = new bw_button_holder(this, frame, nullptr, 0, 0, 1, 102);
+    mark_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 102);
     mark_panel_holder->resize(100, 20);
-    mark_panel_holder->hide();
     panel_holders.append(mark_panel_holder);
 
     if (fixed)

@@ -86,8 +86,7 @@ void bw_graphics_field_item::build_field_panel()
     const int type = static_cast<int>(item_data.get_tag_int("field_type", 0));
     combo->setCurrentIndex(type >= 0 && type <= 5 ? type : -1);
     field_type_menu = combo;
-    field_type_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 102);
-    field_type_holder->hide();
+    field_type_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 102);
     panel_holders.append(field_type_holder);
     if (results_text_menu)
         results_text_menu->setFixedWidth(show_advanced ? qMax(width, 160) : width);

@@ -52,8 +52,7 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
     combo->setMaxVisibleItems(20);
     combo->setFixedWidth(160);
     style_menu = combo;
-    style_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 100);
-    style_holder->hide();
+    style_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 100);
     panel_holders.append(style_holder);
 
     auto* frame = new QFrame;
@@ -72,8 +71,7 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
     grid->addWidget(not_selected_label, 1, 0);
     grid->addWidget(not_selected_mark, 1, 1);
     frame->adjustSize();
-    marks_panel_holder = new bw_button_holder(this, frame, nullptr, 55, 20, 1, 99);
-    marks_panel_holder->hide();
+    marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 55, 20, 1, 99);
     panel_holders.append(marks_panel_holder);
 
     if (fixed)

@@ -38,8 +38,7 @@ void bw_graphics_picture_item::build_picture_panel()
     auto* button = new QPushButton(option(p + ".select"));
     button->adjustSize();
     select_button = button;
-    select_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 99);
-    select_button_holder->hide();
+    select_button_holder = bw_button_holder::hidden_holder(this, button, 0, 0, 1, 99);
     panel_holders.append(select_button_holder);
 
     auto* combo = new QComboBox;
@@ -50,8 +49,7 @@ void bw_graphics_picture_item::build_picture_panel()
         combo->setCurrentIndex(size_mode);
     size_mode_menu = combo;
     style_menu = combo;
-    size_mode_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 98);
-    size_mode_holder->hide();
+    size_mode_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 98);
     panel_holders.append(size_mode_holder);
 
     for (bw_number_display* readout : {width_readout, height_readout})

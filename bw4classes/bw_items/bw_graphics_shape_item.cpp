@@ -61,8 +61,7 @@ void bw_graphics_shape_item::build_shape_panel()
         auto* edit_box = new bw_line_edit(nullptr, 0, 0, item_data.get_tag("name").trimmed());
         edit_box->resize(qMax(width - 10, 1), edit_box->sizeHint().height());
         name_edit = edit_box;
-        name_holder = new bw_button_holder(this, edit_box, nullptr, 5, 5, 1, 101);
-        name_holder->hide();
+        name_holder = bw_button_holder::hidden_holder(this, edit_box, 5, 5, 1, 101);
         panel_holders.append(name_holder);
         widgets.append(edit_box);
     }
@@ -71,8 +70,7 @@ void bw_graphics_shape_item::build_shape_panel()
     combo->setMaxVisibleItems(20);
     combo->setFixedWidth(160);
     style_menu = combo;
-    style_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1, 100);
-    style_holder->hide();
+    style_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 100);
     panel_holders.append(style_holder);
     widgets.append(combo);
 
@@ -88,16 +86,14 @@ void bw_graphics_shape_item::build_shape_panel()
             file->setText(option(video ? "ob_graphic_shape.select" : "ob_graphic_shape.select_audio"));
         file->adjustSize();
         file_button = file;
-        file_button_holder = new bw_button_holder(this, file, nullptr, 0, 0, 1, 99);
-        file_button_holder->hide();
+        file_button_holder = bw_button_holder::hidden_holder(this, file, 0, 0, 1, 99);
         panel_holders.append(file_button_holder);
         auto* link = new QPushButton(
             option(video ? "ob_graphic_shape.video_button" : "ob_graphic_shape.audio_button"));
         link->setMinimumWidth(120);
         link->adjustSize();
         link_button = link;
-        link_button_holder = new bw_button_holder(this, link, nullptr, 0, 0, 1, 99);
-        link_button_holder->hide();
+        link_button_holder = bw_button_holder::hidden_holder(this, link, 0, 0, 1, 99);
         panel_holders.append(link_button_holder);
         widgets.append(file);
         widgets.append(link);

@@ -44,28 +44,24 @@ void bw_graphics_text_item::build_text_panel()
     paragraph->setMaxVisibleItems(20);
     paragraph->setFixedWidth(160);
     paragraph_menu = paragraph;
-    paragraph_holder = new bw_button_holder(this, paragraph, nullptr, 0, 0, 1, 101);
-    paragraph_holder->hide();
+    paragraph_holder = bw_button_holder::hidden_holder(this, paragraph, 0, 0, 1, 101);
 
     auto* character = new QComboBox;
     character->setMaxVisibleItems(20);
     character->setFixedWidth(160);
     character_menu = character;
-    character_holder = new bw_button_holder(this, character, nullptr, 0, 0, 1, 100);
-    character_holder->hide();
+    character_holder = bw_button_holder::hidden_holder(this, character, 0, 0, 1, 100);
 
     auto* background = new QComboBox;
     background->setMaxVisibleItems(10);
     background->setFixedWidth(w);
     background_style_menu = background;
-    background_style_holder = new bw_button_holder(this, background, nullptr, 0, 0, 1, 101);
-    background_style_holder->hide();
+    background_style_holder = bw_button_holder::hidden_holder(this, background, 0, 0, 1, 101);
     panel_holders.append(background_style_holder);
 
     auto* button = new QPushButton(option(p + ".edit"));
     edit_button = button;
-    edit_button_holder = new bw_button_holder(this, button, nullptr, 0, 0, 1, 100);
-    edit_button_holder->hide();
+    edit_button_holder = bw_button_holder::hidden_holder(this, button, 0, 0, 1, 100);
     panel_holders.append(edit_button_holder);
 
     if (fixed)

@@ -202,8 +202,7 @@ void bw_item_common::build_panel()
         auto* combo = new QComboBox;
         combo->setFixedWidth(qMax(width, 120));
         results_text_menu = combo;
-        results_holder = new bw_button_holder(self, combo, nullptr, 0, 0, 1, 102);
-        results_holder->hide();
+        results_holder = bw_button_holder::hidden_holder(self, combo, 0, 0, 1, 102);
         advanced_holders.append(results_holder);
         if (wire)
             owner->connect_results_text_menu(combo);
@@ -226,8 +225,7 @@ void bw_item_common::build_panel()
         }
         combo->setCurrentIndex(layer - 1);
         layer_menu = combo;
-        layer_holder = new bw_button_holder(self, combo, nullptr, 0, 0, 1, 101);
-        layer_holder->hide();
+        layer_holder = bw_button_holder::hidden_holder(self, combo, 0, 0, 1, 101);
         advanced_holders.append(layer_holder);
 
         auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,
@@ -236,8 +234,7 @@ void bw_item_common::build_panel()
             check->setStyleSheet("background: transparent;");
             check->setCheckState(static_cast<Qt::CheckState>(item_data.get_tag_int(data_key, 0)));
             box = check;
-            holder = new bw_button_holder(self, check, nullptr, 0, 0, 1, 100);
-            holder->hide();
+            holder = bw_button_holder::hidden_holder(self, check, 0, 0, 1, 100);
             advanced_holders.append(holder);
         };
         make_box(p + ".lock", "locked", lock_box, lock_holder);
