@@ -4,6 +4,7 @@
 #include "bw_button_holder.h"
 #include "bw_double_spin.h"
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
@@ -157,7 +158,8 @@ void bw_graphics_button_item::use_style(style_context the_style)
             style_menu->clear();
         for (int n = 0; n < 50; ++n)
         {
-            const QString entry = style.style_settings.get_tag("button_styles.bs" + QString::number(n));
+            const QString entry =
+                bw_option_cache::get_tag(style.style_settings, "button_styles.bs" + QString::number(n));
             if (entry.isEmpty())
                 break;
             last_style = n;

@@ -220,10 +220,12 @@ void bw_graphics_drag_item::update_targets(QList<QPointer<bw_object>> shapes)
             }
             row->label = label;
             row->found = true;
-            row->left = static_cast<int>(shape->data.get_tag_int("position.left", 0));
-            row->top = static_cast<int>(shape->data.get_tag_int("position.top", 0));
-            row->width = static_cast<int>(shape->data.get_tag_int("position.width", 100));
-            row->height = static_cast<int>(shape->data.get_tag_int("position.height", 100));
+            // The position element found once, not once per value.
+            const bw_tag_record position(shape->data.get_tag("position"));
+            row->left = static_cast<int>(position.get_tag_int("left", 0));
+            row->top = static_cast<int>(position.get_tag_int("top", 0));
+            row->width = static_cast<int>(position.get_tag_int("width", 100));
+            row->height = static_cast<int>(position.get_tag_int("height", 100));
         }
         for (int i = targets.size() - 1; i >= 0; --i)
             if (!targets[i].found)

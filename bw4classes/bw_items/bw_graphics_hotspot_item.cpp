@@ -1,6 +1,7 @@
 #include "bw_graphics_hotspot_item.h"
 
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_tag_record.h"
 #include "bw_button_holder.h"
 #include "bw_double_spin.h"
@@ -97,7 +98,7 @@ void bw_graphics_hotspot_item::use_style(style_context the_style)
         style_menu->clear();
     for (int n = 0; n < 50; ++n)
     {
-        const QString entry = style.style_settings.get_tag("hs" + QString::number(n));
+        const QString entry = bw_option_cache::get_tag(style.style_settings, "hs" + QString::number(n));
         if (entry.isEmpty())
             break;
         const bw_tag_record record(entry);

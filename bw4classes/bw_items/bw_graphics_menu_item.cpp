@@ -5,6 +5,7 @@
 #include "bw_line_edit.h"
 #include "bw_marks_array.h"
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_tag_record.h"
 
 #include <QBrush>
@@ -102,11 +103,11 @@ void bw_graphics_menu_item::use_style(style_context the_style)
 {
     style = the_style;
     if (answer_menu)
-        answer_menu->setStyleSheet(style.style_settings.get_tag("editor_css"));
+        answer_menu->setStyleSheet(bw_option_cache::get_tag(style.style_settings, "editor_css"));
     if (edit)
     {
-        const QString border = style.style_settings.get_tag("menu_edit_style.border_colour");
-        const QString background = style.style_settings.get_tag("menu_edit_style.background_colour");
+        const QString border = bw_option_cache::get_tag(style.style_settings, "menu_edit_style.border_colour");
+        const QString background = bw_option_cache::get_tag(style.style_settings, "menu_edit_style.background_colour");
         if (!border.isEmpty())
             setPen(QPen(QColor("#" + border)));
         if (!background.isEmpty())

@@ -1,6 +1,7 @@
 #include "bw_graphics_shape_item.h"
 
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_tag_record.h"
 #include "bw_button_holder.h"
 #include "bw_line_edit.h"
@@ -133,7 +134,7 @@ void bw_graphics_shape_item::use_style(QString style_settings)
         style_menu->clear();
     for (int n = 0; n < 50; ++n)
     {
-        const QString entry = style.style_settings.get_tag("shape_styles.ss" + QString::number(n));
+        const QString entry = bw_option_cache::get_tag(style.style_settings, "shape_styles.ss" + QString::number(n));
         if (entry.isEmpty())
             break;
         const bw_tag_record record(entry);

@@ -4,6 +4,7 @@
 #include "bw_bwml.h"
 #include "bw_button_holder.h"
 #include "bw_object.h"
+#include "bw_option_cache.h"
 #include "bw_tag_record.h"
 #include "bw_text_edit.h"
 
@@ -112,7 +113,7 @@ void bw_graphics_text_item::use_style(style_context the_style)
     style = the_style;
     if (!owner || !panel_built)
         return;
-    document()->setDefaultStyleSheet(style.style_settings.get_tag("editor_css"));
+    document()->setDefaultStyleSheet(bw_option_cache::get_tag(style.style_settings, "editor_css"));
     paragraph_styles = bw_bwml::style_tables(style.style_settings);
 
     filling = true;
@@ -126,7 +127,7 @@ void bw_graphics_text_item::use_style(style_context the_style)
         character_menu->clear();
         for (int n = 0; n < 50; ++n)
         {
-            const bw_tag_record record(style.style_settings.get_tag("cs" + QString::number(n)));
+            const bw_tag_record record(bw_option_cache::get_tag(style.style_settings, "cs" + QString::number(n)));
             if (record.is_empty())
                 break;
             character_menu->addItem(record.get_tag("name"));
@@ -141,7 +142,7 @@ void bw_graphics_text_item::use_style(style_context the_style)
     QStringList names = {heading + option(prefix() + ".background_style_none")};
     for (int n = 0; n < 50; ++n)
     {
-        const bw_tag_record record(style.style_settings.get_tag("ss" + QString::number(n)));
+        const bw_tag_record record(bw_option_cache::get_tag(style.style_settings, "ss" + QString::number(n)));
         if (record.is_empty())
             break;
         background_styles.append(record);

@@ -109,13 +109,15 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
     item_data = bw_tag_record(data);
     self->setData(0, id);
 
-    left = static_cast<int>(item_data.get_tag_int("position.left", 0));
-    top = static_cast<int>(item_data.get_tag_int("position.top", 0));
+    // The position element found once, not once per value.
+    const bw_tag_record position(item_data.get_tag("position"));
+    left = static_cast<int>(position.get_tag_int("left", 0));
+    top = static_cast<int>(position.get_tag_int("top", 0));
     const bool hundred = kind == bwob_hotspot || kind == bwob_shape || kind == bwob_video || kind == bwob_audio
                          || kind == bwob_field || kind == bwob_menu;
     const bool text_like = kind == bwob_text || kind == bwob_drag;
-    width = static_cast<int>(item_data.get_tag_int("position.width", hundred || text_like ? 100 : 50));
-    height = static_cast<int>(item_data.get_tag_int("position.height", hundred ? 100 : 50));
+    width = static_cast<int>(position.get_tag_int("width", hundred || text_like ? 100 : 50));
+    height = static_cast<int>(position.get_tag_int("height", hundred ? 100 : 50));
     if (kind == bwob_audio)
         height = 30;
     // Narrow answer kinds are shown at their least width; the data keeps its value.

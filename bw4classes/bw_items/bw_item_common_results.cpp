@@ -5,6 +5,7 @@
 #include "bw_graphics_field_item.h"
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_menu_item.h"
+#include "bw_option_cache.h"
 #include "bw_score.h"
 #include "e_bwob_type.h"
 
@@ -90,7 +91,8 @@ void bw_item_common::display_mark(QString text)
     {
         mark_background = new QGraphicsRectItem(mark_label);
         mark_background->setPen(Qt::NoPen);
-        mark_background->setBrush(QBrush(QColor("#" + style.style_settings.get_tag("score.shade_colour"))));
+        const QString shade = bw_option_cache::get_tag(style.style_settings, "score.shade_colour");
+        mark_background->setBrush(QBrush(QColor("#" + shade)));
         mark_background->setFlag(QGraphicsItem::ItemStacksBehindParent);
     }
     mark_background->setRect(mark_label->boundingRect().adjusted(-1, -1, 1, 1));

@@ -14,23 +14,33 @@ struct cached_text
     QHash<QString, QString> values;
 };
 
-cached_text& cache()
+// A screen reads its options and its style's settings in turn.
+constexpr int kept_texts = 4;
+
+cached_text& cache_of(const QString& text)
 {
-    static cached_text the_cache;
-    return the_cache;
+    static cached_text cache[kept_texts];
+    static int next = 0;
+    for (cached_text& c : cache)
+        if (c.text.constData() == text.constData() && c.text.size() == text.size())
+            return c;
+    for (cached_text& c : cache)
+        if (c.text == text)
+        {
+            c.text = text;
+            return c;
+        }
+    cached_text& c = cache[next];
+    next = (next + 1) % kept_texts;
+    c.text = text;
+    c.values.clear();
+    return c;
 }
 }
 
 QString bw_option_cache::get_tag(const bw_tag_record& options, const QString& key)
 {
-    cached_text& c = cache();
-    const QString& text = options.data;
-    if (text.constData() != c.text.constData() || text.size() != c.text.size())
-    {
-        if (text != c.text)
-            c.values.clear();
-        c.text = text;
-    }
+    cached_text& c = cache_of(options.data);
     const auto found = c.values.constFind(key);
     if (found != c.values.constEnd())
         return *found;

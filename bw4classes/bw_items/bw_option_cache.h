@@ -5,9 +5,10 @@
 #include <QString>
 
 // The items of a screen read the same few dozen keys of one large options
-// text, each read a search of the whole text. This keeps the values found in
-// the text last asked about, so each key is searched once per text. Values
-// are those get_tag gives; a text that changes starts afresh.
+// text and of its style's settings, each read a search of the whole text.
+// This keeps the values found in the few texts last asked about, so each key
+// is searched once per text. Values are those get_tag gives; a text that
+// changes starts afresh.
 class bw_option_cache
 {
 public:
