@@ -194,8 +194,9 @@ void bw_graphics_button_item::load_style_images()
         return;
     const bw_tag_record& settings = style.style_settings;
     const QString base = "button_styles.bs" + QString::number(style_index);
-    const QString pattern = settings.get_tag(base + (kind == bwob_button ? ".select.file_name" : ".tf.file_name"))
-                            + "__which__" + settings.get_tag(base + ".suffix");
+    const QString pattern =
+        bw_option_cache::get_tag(settings, base + (kind == bwob_button ? ".select.file_name" : ".tf.file_name"))
+        + "__which__" + bw_option_cache::get_tag(settings, base + ".suffix");
     for (int n = 1; n <= image_count(); ++n)
     {
         QString name = pattern;

@@ -13,7 +13,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
-#include <QRegularExpression>
 #include <QGraphicsRectItem>
 #include <QPen>
 #include <QtMath>
@@ -24,6 +23,20 @@ void set_visible(QGraphicsItem* item, bool visible)
 {
     if (item)
         item->setVisible(visible);
+}
+
+// True when a step of the name, between slashes or backslashes, is "..".
+bool has_parent_step(const QString& name)
+{
+    int start = 0;
+    for (int i = 0; i <= name.size(); ++i)
+        if (i == name.size() || name.at(i) == QLatin1Char('/') || name.at(i) == QLatin1Char('\\'))
+        {
+            if (QStringView(name).mid(start, i - start) == QLatin1String(".."))
+                return true;
+            start = i + 1;
+        }
+    return false;
 }
 }
 
@@ -564,7 +577,7 @@ QString bw_item_common::style_file(QString name) const
 {
     // Names come from style folders the server hands out.
     if (name.isEmpty() || QDir::isAbsolutePath(name) || name.startsWith('/') || name.startsWith('\\')
-        || name.split(QRegularExpression("[/\\\\]")).contains(".."))
+        || has_parent_step(name))
         return QString();
     QString folder = style.styles_id;
     if (!folder.isEmpty() && !folder.endsWith('/'))
