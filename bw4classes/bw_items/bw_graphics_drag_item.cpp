@@ -28,6 +28,8 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 
+#include <utility>
+
 namespace
 {
 constexpr qint64 largest_image_file = 500000;
@@ -194,7 +196,7 @@ void bw_graphics_drag_item::update_targets(QList<QPointer<bw_object>> shapes)
         for (drag_target_entry& row : targets)
             row.found = false;
         const QString shape_word = option("ob_graphic_shape.name");
-        for (const QPointer<bw_object>& shape : shapes)
+        for (const QPointer<bw_object>& shape : std::as_const(shapes))
         {
             if (!shape)
                 continue;

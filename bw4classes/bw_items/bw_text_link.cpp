@@ -9,6 +9,8 @@
 #include <QPen>
 #include <QPixmap>
 
+#include <utility>
+
 bw_text_link::bw_text_link(QGraphicsItem* parent, bw_object* owner, int x, int y, int z, int link_type,
                            QString link_id, QString link_index, bool fixed)
     : QGraphicsPixmapItem(parent), link_id(link_id), owner(owner), link_type(link_type), link_index(link_index),
@@ -84,7 +86,9 @@ void bw_text_link::show_lines(bool show)
 void bw_text_link::update_links(QList<QPointer<bw_object>> objects)
 {
     candidates.clear();
-    for (const QPointer<bw_object>& object : objects)
+    // Read through a const view: the list is shared with the caller, and a
+    // loop over it as it stands would copy it for every link icon.
+    for (const QPointer<bw_object>& object : std::as_const(objects))
         if (object && kind_fits(link_type, object->otype))
             candidates.append(object);
     for (const QPointer<bw_object>& candidate : candidates)
