@@ -129,6 +129,7 @@ void bw_admin_page::build_frame(const QStringList& header_keys, const QString& w
     found_table = new bw_table_widget(0, headers.size(), find_tab, headers, table_kind,
                                       page_spec.get_tag(widths_key));
     find_layout->addWidget(found_table, 1);
+    found_table->viewport()->installEventFilter(this);
     find_bottom_row = new QHBoxLayout();
     save_button = new QPushButton(page_spec.get_tag(QStringLiteral("save_button_label")), find_tab);
     save_button->setFocusPolicy(Qt::NoFocus);

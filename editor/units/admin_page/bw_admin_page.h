@@ -22,6 +22,7 @@
 class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
+class bw_view_button;
 
 // The frame of the four administration pages: a find tab that filters a local
 // table into a found table, a view tab for one record, a queue of changes per
@@ -169,8 +170,15 @@ public:
     QStringList rows_in_range(bool selected) const;
     // The found-table row showing a bwid; -1 when none.
     int found_row_of(const QString& bwid) const;
-    // A view button for a found row, wired to view_button_slot.
+    // Gives a found row a view button, wired to view_button_slot. The id waits
+    // in the row's view cell under view_id_role and the button itself is made
+    // when the row comes on screen: thousands of buttons nobody sees made
+    // every find, sort and push slow.
     void set_view_button(int row, const QString& id);
+    // The found row's view button, made now if the row was not shown yet;
+    // none for a row without one.
+    bw_view_button* view_button(int row);
+    static constexpr int view_id_role = Qt::UserRole + 0x100;
     // An in-cell editor of the found table; remove_all_cell_widgets takes it away
     // again wherever a sort has moved its row.
     void set_cell_widget(int row, int column, QWidget* widget);
@@ -205,6 +213,10 @@ signals:
     void text_pulse(QString text);
 
 protected:
+    // Makes the view buttons of the found rows about to be painted.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void make_shown_view_buttons();
+
     // Builds the find tab (frame, grid, level buttons, found-number label, find
     // button, separator, global-edit row, found table, save row) and the view
     // tab (title, previous and next, display-level buttons, grid, save row and

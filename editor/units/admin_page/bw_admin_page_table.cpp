@@ -3,23 +3,77 @@
 #include "bw_admin_page.h"
 
 #include <QDateEdit>
+#include <QEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 #include "bw_ask_user.h"
 #include "bw_view_button.h"
 
 void bw_admin_page::set_view_button(int row, const QString& id)
 {
-    if (!found_table)
+    if (!found_table || row < 0 || row >= found_table->rowCount())
         return;
-    auto* button = new bw_view_button(QString(), found_table, id);
+    // The id is no cell edit: the pages' cell-changed handlers stay quiet.
+    const QSignalBlocker quiet(found_table);
+    if (QTableWidgetItem* cell = found_table->item(row, frame.view_column))
+        cell->setData(view_id_role, id);
+    else
+    {
+        cell = new QTableWidgetItem();
+        cell->setData(view_id_role, id);
+        found_table->setItem(row, frame.view_column, cell);
+    }
+    // A row filled again keeps its button, which now opens the new id.
+    if (auto* button = qobject_cast<bw_view_button*>(found_table->cellWidget(row, frame.view_column)))
+        button->id = id;
+}
+
+bw_view_button* bw_admin_page::view_button(int row)
+{
+    if (!found_table || row < 0 || row >= found_table->rowCount())
+        return nullptr;
+    if (auto* button = qobject_cast<bw_view_button*>(found_table->cellWidget(row, frame.view_column)))
+        return button;
+    const QTableWidgetItem* cell = found_table->item(row, frame.view_column);
+    const QVariant id = cell ? cell->data(view_id_role) : QVariant();
+    if (!id.isValid())
+        return nullptr;
+    auto* button = new bw_view_button(QString(), found_table, id.toString());
     button->setFocusPolicy(Qt::NoFocus);
     // Sized to its cell before the table shows it, so showing skips the
     // button's costly size hint; the table sets the cell's geometry anyway.
     button->resize(found_table->columnWidth(frame.view_column), found_table->rowHeight(row));
     connect(button, &bw_view_button::view_user_signal, this, &bw_admin_page::view_button_slot);
     found_table->setCellWidget(row, frame.view_column, button);
+    return button;
+}
+
+bool bw_admin_page::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && found_table && watched == found_table->viewport())
+        make_shown_view_buttons();
+    return QWidget::eventFilter(watched, event);
+}
+
+void bw_admin_page::make_shown_view_buttons()
+{
+    if (found_table->rowCount() == 0 || found_table->isColumnHidden(frame.view_column))
+        return;
+    QHeaderView* rows = found_table->verticalHeader();
+    const int first = rows->visualIndexAt(0);
+    if (first < 0)
+        return;
+    int last = rows->visualIndexAt(found_table->viewport()->height() - 1);
+    if (last < 0)
+        last = rows->count() - 1;
+    for (int visual = first; visual <= last; ++visual)
+    {
+        const int row = rows->logicalIndex(visual);
+        if (!rows->isSectionHidden(row))
+            view_button(row);
+    }
 }
 
 void bw_admin_page::sparkle_view_buttons()
@@ -30,7 +84,7 @@ void bw_admin_page::sparkle_view_buttons()
     const int rows = qMin(20, found_table->rowCount());
     for (int row = 0; row < rows; ++row)
     {
-        if (QWidget* button = found_table->cellWidget(row, frame.view_column))
+        if (QWidget* button = view_button(row))
             buttons.append(button);
     }
     if (!sparkle)

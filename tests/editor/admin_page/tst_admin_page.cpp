@@ -476,6 +476,59 @@ private slots:
         page.sparkle_view_buttons();
         QCOMPARE(page.sparkle->buttons.size(), 3);
     }
+
+    void view_buttons_are_made_as_their_rows_show()
+    {
+        two_field_page page;
+        QStringList ids;
+        for (int i = 0; i < 400; ++i)
+            ids.append(QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')));
+        page.set_up(ids);
+        // Nothing is made for a table nobody sees.
+        for (int row = 0; row < ids.size(); ++row)
+            QVERIFY(!page.found_table->cellWidget(row, 4));
+
+        // The accessor makes a row's button once, and it opens that row's record.
+        bw_view_button* made = page.view_button(250);
+        QVERIFY(made);
+        QCOMPARE(made->id, QStringLiteral("r250"));
+        QCOMPARE(page.view_button(250), made);
+        QCOMPARE(page.found_table->cellWidget(250, 4), made);
+        QTest::mouseClick(made, Qt::LeftButton);
+        QCOMPARE(page.shown, QStringList{"r250"});
+        page.tab_widget->setCurrentIndex(0);
+
+        // A row given another id keeps its button, which opens the new one.
+        page.set_view_button(250, QStringLiteral("r007"));
+        QCOMPARE(page.view_button(250), made);
+        QCOMPARE(made->id, QStringLiteral("r007"));
+        page.set_view_button(250, QStringLiteral("r250"));
+        // A row that never got an id has no button.
+        page.found_table->insertRow(0);
+        QVERIFY(!page.view_button(0));
+        page.found_table->removeRow(0);
+
+        // Shown, the rows on screen get their buttons and the rest wait.
+        page.resize(900, 500);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(page.found_table->cellWidget(0, 4));
+        QVERIFY(!page.found_table->cellWidget(399, 4));
+        page.found_table->scrollToBottom();
+        QTRY_VERIFY(page.found_table->cellWidget(399, 4));
+
+        // Sorting moves the ids with their rows, made buttons or not.
+        page.found_table->sortItems(2, Qt::DescendingOrder);
+        page.found_table->scrollToTop();
+        QTRY_VERIFY(page.found_table->cellWidget(0, 4));
+        for (int row : {0, 1, 150, 250, 399})
+        {
+            bw_view_button* button = page.view_button(row);
+            QVERIFY(button);
+            QCOMPARE(button->id, page.found_table->item(row, 0)->text());
+        }
+        QCOMPARE(page.view_button(0)->id, QStringLiteral("r399"));
+    }
 };
 
 QTEST_MAIN(tst_admin_page)

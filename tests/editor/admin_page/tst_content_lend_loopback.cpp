@@ -74,7 +74,7 @@ private:
         {
             if (page->found_table->item(row, 0)->text() == bwid)
             {
-                auto* button = qobject_cast<bw_view_button*>(page->found_table->cellWidget(row, 6));
+                bw_view_button* button = page->view_button(row);
                 QVERIFY(button);
                 QTest::mouseClick(button, Qt::LeftButton);
             }

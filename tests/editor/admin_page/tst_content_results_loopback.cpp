@@ -74,7 +74,7 @@ private slots:
         for (int row = 0; row < page->found_table->rowCount(); ++row)
         {
             if (page->found_table->item(row, 0)->text() == "c-1")
-                button = qobject_cast<bw_view_button*>(page->found_table->cellWidget(row, 6));
+                button = page->view_button(row);
         }
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);

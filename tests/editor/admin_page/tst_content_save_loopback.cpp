@@ -116,7 +116,7 @@ private slots:
         QTest::keyClicks(page->find_name.line_edit, QStringLiteral("every"));
         QTest::mouseClick(page->find_button, Qt::LeftButton);
         QCOMPARE(page->found_table->rowCount(), 1);
-        auto* view = qobject_cast<bw_view_button*>(page->found_table->cellWidget(0, 6));
+        bw_view_button* view = page->view_button(0);
         QVERIFY(view);
         QTest::mouseClick(view, Qt::LeftButton);
         QCOMPARE(page->tab_widget->currentWidget(), static_cast<QWidget*>(editor));

@@ -65,7 +65,7 @@ private:
         for (int row = 0; row < page->found_table->rowCount(); ++row)
         {
             if (page->found_table->item(row, 0)->text() == bwid)
-                return qobject_cast<bw_view_button*>(page->found_table->cellWidget(row, 6));
+                return page->view_button(row);
         }
         return nullptr;
     }

@@ -232,10 +232,10 @@ private slots:
         const int heading = 6;
         QCOMPARE(page.found_table->item(heading, 0)->text(), QString());
         QCOMPARE(page.found_table->item(heading, 1)->flags(), Qt::NoItemFlags);
-        QVERIFY(!page.found_table->cellWidget(heading, 6));
+        QVERIFY(!page.view_button(heading));
         QCOMPARE(page.found_table->item(0, 2)->font().weight(), 75);
         // View buttons carry the course order's positions; previous and next follow it.
-        auto* button = qobject_cast<bw_view_button*>(page.found_table->cellWidget(7, 6));
+        bw_view_button* button = page.view_button(7);
         QVERIFY(button);
         QCOMPARE(button->id, QStringLiteral("6"));    // the heading row has no place in the order
         scripted_answers answers;
@@ -293,7 +293,7 @@ private slots:
         }
         QCOMPARE(seen, flags);
         QCOMPARE(page.found_table->item(row, 0)->flags(), Qt::NoItemFlags);
-        QVERIFY(page.found_table->cellWidget(row, 6));
+        QVERIFY(page.view_button(row));
     }
 
     void in_cell_combos_data()

@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
 #include "accounts_tables.h"
+#include "bw_view_button.h"
 
 class tst_page_accounts : public QObject, public accounts_tables
 {
@@ -244,6 +246,8 @@ private slots:
         QVERIFY(!page.expiry_editor());
 
         const int row = page.found_row_of(QStringLiteral("ac-3"));
+        const QPointer<bw_view_button> view = page.view_button(row);
+        QVERIFY(view);
         page.user_cell_clicked(row, 6);
         QDateEdit* editor = page.expiry_editor();
         QVERIFY(editor);
@@ -264,7 +268,8 @@ private slots:
         page.user_cell_clicked(row, 2);
         QVERIFY(!page.expiry_editor());
         QVERIFY(!page.found_table->cellWidget(row, 6));
-        QVERIFY(page.found_table->cellWidget(row, 7));
+        QVERIFY(view);
+        QCOMPARE(page.found_table->cellWidget(row, 7), view.data());
         QCOMPARE(page.cell_editor.editor_row, -1);
     }
 
@@ -735,9 +740,15 @@ private slots:
         log_on(page, 5);
         page.sparkle_view_buttons();
         QVERIFY(page.sparkle);
+        QList<QPointer<bw_view_button>> buttons;
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+            buttons.append(page.view_button(row));
         page.remove_all_cell_widgets();
         for (int row = 0; row < page.found_table->rowCount(); ++row)
-            QVERIFY(page.found_table->cellWidget(row, 7));
+        {
+            QVERIFY(buttons.at(row));
+            QCOMPARE(page.found_table->cellWidget(row, 7), buttons.at(row).data());
+        }
     }
 };
 

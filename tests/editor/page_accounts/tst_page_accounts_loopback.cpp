@@ -17,6 +17,7 @@
 #include "bw_test_server_accounts.h"
 #include "bw_test_server_accounts_create.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 
 class tst_page_accounts_loopback : public QObject
 {
@@ -98,7 +99,7 @@ private slots:
         bw_page_accounts* page = s.page;
 
         // Open an account from its row's view button.
-        QWidget* view = page->found_table->cellWidget(page->found_row_of(QStringLiteral("ac-3")), 7);
+        QWidget* view = page->view_button(page->found_row_of(QStringLiteral("ac-3")));
         QVERIFY(view);
         QTest::mouseClick(view, Qt::LeftButton);
         QCOMPARE(page->tab_widget->currentIndex(), 1);

@@ -17,6 +17,7 @@
 #include "accounts_session.h"
 #include "bw_account_picture.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 
 namespace
 {
@@ -59,7 +60,7 @@ private slots:
         // Open the account from its row's view button.
         const int row = page->found_row_of(QStringLiteral("ac-2"));
         QVERIFY(row >= 0);
-        QWidget* view = page->found_table->cellWidget(row, 7);
+        QWidget* view = page->view_button(row);
         QVERIFY(view);
         QTest::mouseClick(view, Qt::LeftButton);
         QCOMPARE(page->tab_widget->currentIndex(), 1);

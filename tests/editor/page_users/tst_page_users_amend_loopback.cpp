@@ -20,6 +20,7 @@
 #include "bw_test_server_user_amend.h"
 #include "bw_test_server_user_results.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 #include "users_page_session.h"
 
 namespace
@@ -107,7 +108,7 @@ private:
         if (row < 0)
             return false;
         page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->found_table->cellWidget(row, 8));
+        users_page_session::click(page->view_button(row));
         // Panels put into a shown area show from the next turn of the event loop.
         return bw_sync_fixture::wait_for([&] {
             const int first = panel_of(page, QStringLiteral("r-1"));

@@ -17,6 +17,7 @@
 #include "bw_test_server_users.h"
 #include "bw_test_server_users_view.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 #include "users_page_session.h"
 
 class tst_page_users_individual_loopback : public QObject
@@ -50,7 +51,7 @@ private slots:
         page->find_button_slot(true);
         const int row = users_page_session::row_of(page, bwid);
         QVERIFY(row >= 0);
-        QWidget* view = page->found_table->cellWidget(row, 8);
+        QWidget* view = page->view_button(row);
         page->found_table->scrollToItem(page->found_table->item(row, 0));
         users_page_session::click(view);
         QTRY_COMPARE(page->tab_widget->currentIndex(), 1);

@@ -16,6 +16,7 @@
 #include "bw_test_server_live.h"
 #include "bw_test_server_user_results.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 #include "users_page_session.h"
 
 class tst_page_users_live_loopback : public QObject
@@ -76,7 +77,7 @@ private slots:
         const int row = users_page_session::row_of(page, bwid);
         QVERIFY(row >= 0);
         page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->found_table->cellWidget(row, 8));
+        users_page_session::click(page->view_button(row));
         QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
 
         // The own page passes the test on: the panel stands above the results.
@@ -190,7 +191,7 @@ private slots:
         const int row = users_page_session::row_of(page, bwid);
         QVERIFY(row >= 0);
         page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->found_table->cellWidget(row, 8));
+        users_page_session::click(page->view_button(row));
         QTRY_VERIFY(page->live_panel.grid);
         // The two results of the exam, and the quiz linked to the candidate without a result.
         auto panel_of = [page](const QString& ruid) {

@@ -16,6 +16,7 @@
 #include "bw_test_server.h"
 #include "bw_test_server_user_results.h"
 #include "bw_time_scale.h"
+#include "bw_view_button.h"
 #include "users_page_session.h"
 
 class tst_page_users_results_loopback : public QObject
@@ -118,7 +119,7 @@ private slots:
         const int row = users_page_session::row_of(page, bwid);
         QVERIFY(row >= 0);
         page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->found_table->cellWidget(row, 8));
+        users_page_session::click(page->view_button(row));
         QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
         // Person 0 is also linked to the quiz c-1, without a result.
         QVERIFY(bw_sync_fixture::wait_for([&] { return page->result_panels.size() == 4; }));
@@ -167,7 +168,7 @@ private slots:
             const int row = users_page_session::row_of(page, bw_test_people::user_bwid(person));
             QVERIFY(row >= 0);
             page->found_table->scrollToItem(page->found_table->item(row, 0));
-            users_page_session::click(page->found_table->cellWidget(row, 8));
+            users_page_session::click(page->view_button(row));
         };
         // Person 1's answer is slow; person 0 is shown before it arrives.
         store.delay_ms = 400;
