@@ -108,6 +108,18 @@ QList<int> bw_table_widget::parse_widths(QString widths_record)
     return widths;
 }
 
+void bw_table_widget::sortItems(int column, Qt::SortOrder order)
+{
+    QHeaderView* header = horizontalHeader();
+    if (isSortingEnabled() && (header->sortIndicatorSection() != column || header->sortIndicatorOrder() != order))
+    {
+        // The table sorts itself once when the indicator changes.
+        header->setSortIndicator(column, order);
+        return;
+    }
+    QTableWidget::sortItems(column, order);
+}
+
 void bw_table_widget::resizeEvent(QResizeEvent* event)
 {
     QTableWidget::resizeEvent(event);

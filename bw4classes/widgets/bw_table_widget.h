@@ -22,6 +22,10 @@ public:
     // Widths taken from the "win" element of the record, else "default".
     static QList<int> parse_widths(QString widths_record);
 
+    // Sorts once: with sorting on, the base sorts and then sorts again when
+    // its new header indicator is announced.
+    void sortItems(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -173,7 +173,8 @@ void bw_admin_page::header_clicked(int index)
         if (tick && tick->flags() != Qt::NoItemFlags)
             tick->setCheckState(Qt::CheckState(tick_state));
     }
-    found_table->sortItems(frame.tick_sort_column, Qt::AscendingOrder);
+    // Turning sorting on sorts by the indicator: setting it first sorts once.
+    found_table->horizontalHeader()->setSortIndicator(frame.tick_sort_column, Qt::AscendingOrder);
     found_table->setSortingEnabled(true);
 }
 

@@ -1,5 +1,26 @@
 #include "bw_found_item.h"
 
+#include <QCollator>
+#include <QLocale>
+
+namespace
+{
+// The collator a locale-aware comparison uses: the default locale's, made once.
+const QCollator& default_collator()
+{
+    static const QCollator collator;
+    return collator;
+}
+
+// Under the C locale the comparison is one of UTF-16 code units; the keys of
+// that collator are UTF-8 bytes, which order some characters differently.
+bool c_order()
+{
+    static const bool c = default_collator().locale().language() == QLocale::C;
+    return c;
+}
+} // namespace
+
 bw_found_item::bw_found_item(const QString& text) : QTableWidgetItem(text, item_type)
 {
     keep_text();
@@ -24,6 +45,19 @@ void bw_found_item::keep_text()
     // What the plain comparison treats as text: a string, or no value at all.
     shown_is_text = kind == QMetaType::QString || kind == QMetaType::UnknownType;
     shown = shown_is_text ? value.toString() : QString();
+    key.reset();
+}
+
+bool bw_found_item::collates_before(const bw_found_item& other) const
+{
+    // Empty texts, as the comparison itself does, by code units.
+    if (shown.isEmpty() || other.shown.isEmpty() || c_order())
+        return QString::compare(shown, other.shown, Qt::CaseSensitive) < 0;
+    if (!key)
+        key = default_collator().sortKey(shown);
+    if (!other.key)
+        other.key = default_collator().sortKey(other.shown);
+    return key->compare(*other.key) < 0;
 }
 
 bool bw_found_item::operator<(const QTableWidgetItem& other) const
@@ -33,7 +67,7 @@ bool bw_found_item::operator<(const QTableWidgetItem& other) const
     const auto& found = static_cast<const bw_found_item&>(other);
     if (!found.shown_is_text)
         return QTableWidgetItem::operator<(other);
-    return shown.localeAwareCompare(found.shown) < 0;
+    return collates_before(found);
 }
 
 QTableWidgetItem* bw_found_item::clone() const

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <QCollatorSortKey>
 #include <QString>
 #include <QTableWidgetItem>
+
+#include <optional>
 
 // A found-table cell that sorts as a plain cell does, by a locale-aware
 // comparison of its shown text, but keeps that text at hand: a sort of
 // thousands of rows otherwise copies each cell's value out of its role list
-// at every one of its comparisons.
+// at every one of its comparisons. The text's collation key is made at its
+// first comparison, so a sort compares keys and collates each text once.
 class bw_found_item : public QTableWidgetItem
 {
 public:
@@ -21,8 +25,12 @@ public:
 
 private:
     void keep_text();
+    // Whether this cell's shown text comes before the other's, as a
+    // locale-aware comparison of the two would say.
+    bool collates_before(const bw_found_item& other) const;
 
     QString shown;
+    mutable std::optional<QCollatorSortKey> key;
     // False while the shown value is no text: such a cell sorts as a plain one.
     bool shown_is_text = true;
 };
