@@ -170,6 +170,12 @@ public:
     QStringList rows_in_range(bool selected) const;
     // The found-table row showing a bwid; -1 when none.
     int found_row_of(const QString& bwid) const;
+    // Readies a found cell for writing, given the id cell of its row. A table
+    // loses track of where its cells stand once it has sorted, and then looks
+    // each written cell up among all of them; while sorting is off the cell is
+    // put back at its row (found through an index of the id cells), so a write
+    // of many cells costs no scan per cell.
+    void seat_found_cell(QTableWidgetItem* cell, const QTableWidgetItem* id_cell);
     // Gives a found row a view button, wired to view_button_slot. The id waits
     // in the row's view cell under view_id_role and the button itself is made
     // when the row comes on screen: thousands of buttons nobody sees made
@@ -282,5 +288,9 @@ protected:
     bool save_running = false;
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
     QHash<QString, int> queue_positions;
+    // Found rows by their id cell; rebuilt at first use after the rows moved.
+    QHash<const QTableWidgetItem*, int> id_cell_rows;
+    bool id_cell_rows_stale = true;
+    QPointer<QAbstractItemModel> id_cell_rows_model;
     QPointer<QVBoxLayout> main_layout;
 };

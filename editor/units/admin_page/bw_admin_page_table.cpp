@@ -201,6 +201,51 @@ int bw_admin_page::found_row_of(const QString& bwid) const
     return -1;
 }
 
+void bw_admin_page::seat_found_cell(QTableWidgetItem* cell, const QTableWidgetItem* id_cell)
+{
+    // With sorting on, putting the cell back could move its row: the write keeps its scan.
+    if (!found_table || !cell || !id_cell || found_table->isSortingEnabled())
+        return;
+    QAbstractItemModel* model = found_table->model();
+    if (id_cell_rows_model != model)
+    {
+        id_cell_rows_model = model;
+        id_cell_rows_stale = true;
+        auto stale = [this] { id_cell_rows_stale = true; };
+        connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+        connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
+        connect(model, &QAbstractItemModel::rowsMoved, this, stale);
+        connect(model, &QAbstractItemModel::modelReset, this, stale);
+    }
+    if (id_cell_rows_stale)
+    {
+        id_cell_rows.clear();
+        id_cell_rows.reserve(found_table->rowCount());
+        for (int row = 0; row < found_table->rowCount(); ++row)
+        {
+            if (const QTableWidgetItem* id = found_table->item(row, 0))
+                id_cell_rows.insert(id, row);
+        }
+        id_cell_rows_stale = false;
+    }
+    const int row = id_cell_rows.value(id_cell, -1);
+    if (row < 0 || found_table->item(row, 0) != id_cell)
+        return;
+    int column = -1;
+    for (int c = 0; c < found_table->columnCount() && column < 0; ++c)
+    {
+        if (found_table->item(row, c) == cell)
+            column = c;
+    }
+    if (column < 0)
+        return;
+    // The same cell taken out and put back: nothing changes that anyone hears of.
+    const QSignalBlocker quiet(model);
+    QTableWidgetItem* taken = found_table->takeItem(row, column);
+    found_table->setItem(row, column, taken);
+}
+
 void bw_admin_page::display_previous_record(bool)
 {
     stop_sparkle();

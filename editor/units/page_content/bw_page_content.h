@@ -382,9 +382,14 @@ private:
         QHash<QString, int> rows;
         QSet<int> ticked;
         int locked = -1;
+        // The sorted entries the rows show: a refill rewrites only the rows that differ.
+        QStringList entries;
+        bool filled = false;
     };
     QHash<const QTableWidget*, choice_list> choice_state;
     void fill_choice_list(bw_form_control& control, const QStringList& entries);
+    void refill_choice_list(bw_form_control& control, const QStringList& entries);
+    static void index_choice_rows(choice_list& state, const QTableWidget* table);
     void show_choice_ticks(bw_form_control& control, const QString& list);
     void lock_choice_list(bw_form_control& control, bool locked);
     void track_choice_tick(const QTableWidget* table, int row, int column);

@@ -361,10 +361,14 @@ void bw_page_content::refresh_found_rows(int column, QString bwid, QString text)
         for (const QVector<QTableWidgetItem*>& cells : found_rows.value(bwid))
         {
             if (column == 3 && index >= 0)
+            {
+                seat_found_cell(cells.at(2), cells.at(0));
                 cells.at(2)->setIcon(kind_icon(content_list.at(index).c_type));
+            }
             QTableWidgetItem* cell = cells.value(column);
             if (!cell || cell->text() == text)
                 continue;
+            seat_found_cell(cell, cells.at(0));
             cell->setText(text);
             if (column == 5)
                 cell->setFlags(text == page_spec.get_tag(QStringLiteral("multiple_accounts_label")) ? Qt::NoItemFlags

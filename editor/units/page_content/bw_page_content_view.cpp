@@ -994,27 +994,108 @@ void bw_page_content::display_next_content(bool)
 
 void bw_page_content::fill_choice_list(bw_form_control& control, const QStringList& entries)
 {
-    if (!control.list_table)
+    QTableWidget* table = control.list_table;
+    if (!table)
         return;
+    choice_list& state = choice_state[table];
+    if (state.filled && table->rowCount() == state.entries.size())
+    {
+        refill_choice_list(control, entries);
+        return;
+    }
     {
         // New rows carry no ticks: the tick slots have nothing to hear from thousands of them.
-        const QSignalBlocker quiet(control.list_table.data());
+        const QSignalBlocker quiet(table);
         control.fill_list(entries, QStringLiteral("bwid"));
     }
-    choice_list& state = choice_state[control.list_table.data()];
-    state.rows.clear();
-    state.rows.reserve(entries.size());
-    for (int row = entries.size() - 1; row >= 0; --row)
-    {
-        if (const QTableWidgetItem* id = control.list_table->item(row, 0))
-            state.rows.insert(id->text(), row);
-    }
+    state.entries = entries;
+    state.filled = true;
+    index_choice_rows(state, table);
     state.ticked.clear();
     // New rows are tickable: a list that was locked is locked again.
     const bool was_locked = state.locked == 1;
     state.locked = 0;
     if (was_locked)
         lock_choice_list(control, true);
+}
+
+void bw_page_content::index_choice_rows(choice_list& state, const QTableWidget* table)
+{
+    state.rows.clear();
+    state.rows.reserve(table->rowCount());
+    for (int row = table->rowCount() - 1; row >= 0; --row)
+    {
+        if (const QTableWidgetItem* id = table->item(row, 0))
+            state.rows.insert(id->text(), row);
+    }
+}
+
+void bw_page_content::refill_choice_list(bw_form_control& control, const QStringList& entries)
+{
+    // Ends as a full fill would: every row of the new list, none ticked, each
+    // tickable unless the list is locked. A push changes few entries, so only
+    // the rows whose entry differs are written, not thousands made again.
+    QTableWidget* table = control.list_table;
+    choice_list& state = choice_state[table];
+    table->scrollToTop();
+    const int before = state.entries.size();
+    bool changed = before != entries.size();
+    {
+        const QSignalBlocker quiet(table);
+        // The rows' texts and ticks change in place: the view repaints once at the end.
+        const QSignalBlocker quiet_rows(table->model());
+        for (int row : qAsConst(state.ticked))
+        {
+            if (QTableWidgetItem* tick = table->item(row, 1))
+                tick->setCheckState(Qt::Unchecked);
+        }
+        changed = changed || !state.ticked.isEmpty();
+        state.ticked.clear();
+    }
+    if (entries.size() != before)
+    {
+        const QSignalBlocker quiet(table);
+        table->setRowCount(entries.size());
+    }
+    const Qt::ItemFlags tickable = state.locked == 1 ? Qt::NoItemFlags : Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+    bool rows_moved = false;
+    {
+        const QSignalBlocker quiet(table);
+        const QSignalBlocker quiet_rows(table->model());
+        for (int row = 0; row < entries.size(); ++row)
+        {
+            if (row < before && state.entries.at(row) == entries.at(row))
+                continue;
+            rows_moved = true;
+            const bw_tag_record entry(entries.at(row));
+            const QString bwid = entry.get_tag(QStringLiteral("bwid"));
+            const QString name = entry.get_tag(QStringLiteral("name"));
+            QTableWidgetItem* code = table->item(row, 0);
+            QTableWidgetItem* shown = table->item(row, 1);
+            if (!code)
+            {
+                code = new QTableWidgetItem();
+                code->setFlags(Qt::NoItemFlags);
+                table->setItem(row, 0, code);
+            }
+            if (!shown)
+            {
+                shown = new QTableWidgetItem();
+                shown->setCheckState(Qt::Unchecked);
+                shown->setFlags(tickable);
+                table->setItem(row, 1, shown);
+            }
+            if (code->text() != bwid)
+                code->setText(bwid);
+            if (shown->text() != name)
+                shown->setText(name);
+        }
+    }
+    if (rows_moved || entries.size() != before)
+        index_choice_rows(state, table);
+    state.entries = entries;
+    if (changed || rows_moved)
+        table->viewport()->update();
 }
 
 void bw_page_content::show_choice_ticks(bw_form_control& control, const QString& list)

@@ -771,6 +771,89 @@ private slots:
         QVERIFY(page.change_queue.isEmpty());
     }
 
+    // A push that changes statuses refills the content lists in place: each
+    // ends as a page set up afresh with the pushed records shows it.
+    void refilled_lists_match_a_fresh_fill_data()
+    {
+        QTest::addColumn<QStringList>("changes");
+        const QString exam = content_page_fixture::item("c-new", "Brand new", 1, "1", "<a>ac-1</a>");
+        QTest::newRow("leaves the active lists") << QStringList{content_page_fixture::change("c-exam1", {"status"}, "<status>0</status>")};
+        QTest::newRow("joins the active lists") << QStringList{content_page_fixture::change("c-exam9", {"status"}, "<status>1</status>")};
+        QTest::newRow("renamed to the top")
+            << QStringList{content_page_fixture::change("c-exam2", {"name", "status"}, "<name>Aardvark</name><status>1</status>")};
+        QTest::newRow("deleted") << QStringList{content_page_fixture::change("c-survey1", {"status"}, "<status>-1</status>")};
+        QTest::newRow("created") << QStringList{content_page_fixture::change("c-new", {"create"}, exam),
+                                                content_page_fixture::change("c-new", {"status"}, "<status>1</status>")};
+        QTest::newRow("many at once")
+            << QStringList{content_page_fixture::change("c-exam1", {"status"}, "<status>0</status>"),
+                           content_page_fixture::change("c-exam9", {"name", "status"}, "<name>Zebra</name><status>1</status>"),
+                           content_page_fixture::change("c-survey1", {"status"}, "<status>1</status>"),
+                           content_page_fixture::change("c-lesson1", {"status"}, "<status>2</status>"),
+                           content_page_fixture::change("c-new", {"create"}, exam)};
+        QTest::newRow("nothing moves") << QStringList{content_page_fixture::change("c-exam1", {"status"}, "<status>1</status>")};
+    }
+
+    void refilled_lists_match_a_fresh_fill()
+    {
+        QFETCH(QStringList, changes);
+        const QString ticks("<candidate_access><dependent_content><c>c-exam1</c><c>c-survey1</c></dependent_content>"
+                            "</candidate_access><tutor_access><dependent_content><c>c-exam2</c></dependent_content>"
+                            "</tutor_access><linked_content><c>c-exam1</c></linked_content>");
+        auto lists = [](bw_page_content& page) {
+            QStringList rows;
+            for (QTableWidget* table : {page.roles[0].content_box.list_table.data(), page.roles[1].content_box.list_table.data(),
+                                        page.roles[2].content_box.list_table.data(),
+                                        page.individual_course_content_box.list_table.data()})
+            {
+                rows.append(QStringLiteral("--"));
+                for (int row = 0; row < table->rowCount(); ++row)
+                    rows.append(table->item(row, 0)->text() + '|' + table->item(row, 1)->text() + '|'
+                                + QString::number(table->item(row, 1)->checkState()) + '|'
+                                + QString::number(int(table->item(row, 1)->flags())));
+            }
+            return rows;
+        };
+        auto content_types = [](int count) {
+            QStringList types;
+            for (int i = 0; i < count; ++i)
+                types.append(QStringLiteral("content_records"));
+            return types;
+        };
+        for (int user_type : {5, 3})
+        {
+            content_page_fixture pushed_fixture;
+            bw_page_content pushed(nullptr, pushed_fixture.page_text(), QString());
+            pushed_fixture.log_on(pushed, user_type, "ac-1", "", items_with(ticks));
+            pushed.view_button_slot("c-exam9");
+            // A tick of the user's on another row goes with the refill.
+            QTableWidget* tutor = pushed.roles[1].content_box.list_table;
+            if (tutor->rowCount() > 1)
+                tutor->item(tutor->rowCount() - 1, 1)->setCheckState(Qt::Checked);
+            pushed.change_queue.clear();
+            pushed.update_data(content_types(changes.size()), changes);
+
+            QStringList records;
+            for (const content_entry& entry : pushed.content_list)
+                records.append(entry.record.data);
+            content_page_fixture fresh_fixture;
+            bw_page_content fresh(nullptr, fresh_fixture.page_text(), QString());
+            fresh_fixture.log_on(fresh, user_type, "ac-1", "", records);
+            fresh.view_button_slot("c-exam9");
+            QCOMPARE(lists(pushed), lists(fresh));
+            // A later rename finds each item's row where the refill put it.
+            QStringList renames;
+            for (const content_entry& entry : pushed.content_list)
+                renames.append(content_page_fixture::change(entry.bwid, {"name"}, "<name>R " + entry.bwid + "</name>"));
+            pushed.update_data(content_types(renames.size()), renames);
+            for (int role = 0; role < 3; ++role)
+            {
+                QTableWidget* table = pushed.roles[role].content_box.list_table;
+                for (int row = 0; row < table->rowCount(); ++row)
+                    QCOMPARE(table->item(row, 1)->text(), "R " + table->item(row, 0)->text());
+            }
+        }
+    }
+
     void any_account_is_exclusive()
     {
         content_page_fixture f;

@@ -857,6 +857,37 @@ private slots:
         QVERIFY(!page.filling);
     }
 
+    // A push of several changes after the user sorted: each written cell is
+    // the one in its item's row, the view hears of each, and the rows end in order.
+    void pushes_after_a_sort_write_their_rows()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        for (int column : {4, 2})
+        {
+            page.found_table->sortItems(column, Qt::DescendingOrder);
+            QSignalSpy written(page.found_table->model(), &QAbstractItemModel::dataChanged);
+            page.update_data({"content_records", "content_records", "content_records"},
+                             {content_page_fixture::change("c-exam1", {"name", "status"}, "<name>Zulu</name><status>0</status>"),
+                              content_page_fixture::change("c-msg1", {"status"}, "<status>1</status>"),
+                              content_page_fixture::change("c-survey1", {"name"}, "<name>Alpha" + QString::number(column) + "</name>")});
+            QVERIFY(!written.isEmpty());
+            QHash<QString, QString> status;
+            for (int row = 0; row < page.found_table->rowCount(); ++row)
+            {
+                const QString id = page.found_table->item(row, 0)->text();
+                QCOMPARE(page.found_table->item(row, 2)->text(), page.content_list.at(page.content_index(id)).name);
+                status.insert(id, page.found_table->item(row, 4)->text());
+                // Still in the order of the sorted column, which the push wrote.
+                if (row > 0)
+                    QVERIFY(!(*page.found_table->item(row - 1, column) < *page.found_table->item(row, column)));
+            }
+            QCOMPARE(status.value("c-exam1"), status.value("c-survey1"));
+            QCOMPARE(status.value("c-msg1"), status.value("c-course1"));
+        }
+    }
+
     void six_hundred_keys_apply_five_hundred()
     {
         content_page_fixture f;
