@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QStringBuilder>
 
 namespace
 {
@@ -92,14 +93,24 @@ void bw_admin_page::commit_open_edits()
 
 QString bw_admin_page::change_command_text() const
 {
-    QString text = QStringLiteral("<cmd>") + frame.change_command + QStringLiteral("</cmd>");
+    // A global edit queues thousands of blocks: the text is sized once and
+    // each block appended in place, not rebuilt through growing copies.
+    const QString head = QStringLiteral("<cmd>") + frame.change_command + QStringLiteral("</cmd>");
+    const QLatin1String bwid_open("><bwid>"), list_open("</bwid><change_list>"),
+        data_open("</change_list><change_data>"), data_close("</change_data></");
+    qsizetype size = head.size();
+    for (const change_queue_entry& entry : change_queue)
+        size += 2 * (frame.block_element.size() + 10) + bwid_open.size() + list_open.size() + data_open.size()
+                + data_close.size() + 2 + entry.bwid.size() + entry.change_list.size() + entry.change_data.data.size();
+    QString text;
+    text.reserve(int(size));
+    text += head;
     for (int i = 0; i < change_queue.size(); ++i)
     {
         const change_queue_entry& entry = change_queue.at(i);
         const QString block = frame.block_element + QString::number(i);
-        text += QLatin1Char('<') + block + QStringLiteral("><bwid>") + entry.bwid + QStringLiteral("</bwid><change_list>")
-                + entry.change_list + QStringLiteral("</change_list><change_data>") + entry.change_data.data
-                + QStringLiteral("</change_data></") + block + QLatin1Char('>');
+        text += QLatin1Char('<') % block % bwid_open % entry.bwid % list_open % entry.change_list % data_open
+                % entry.change_data.data % data_close % block % QLatin1Char('>');
     }
     return text;
 }
