@@ -390,6 +390,7 @@ private:
     void fill_choice_list(bw_form_control& control, const QStringList& entries);
     void refill_choice_list(bw_form_control& control, const QStringList& entries);
     static void index_choice_rows(choice_list& state, const QTableWidget* table);
+    static void choice_entry_parts(const QString& text, QString& bwid, QString& name);
     void show_choice_ticks(bw_form_control& control, const QString& list);
     void lock_choice_list(bw_form_control& control, bool locked);
     void track_choice_tick(const QTableWidget* table, int row, int column);

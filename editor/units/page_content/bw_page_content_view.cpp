@@ -1019,6 +1019,26 @@ void bw_page_content::fill_choice_list(bw_form_control& control, const QStringLi
         lock_choice_list(control, true);
 }
 
+void bw_page_content::choice_entry_parts(const QString& text, QString& bwid, QString& name)
+{
+    // An entry as the lists are filled with: "<name>N</name><bwid>B</bwid>".
+    // With no "<" in N or B its parts are read straight off; otherwise as the
+    // full fill reads them.
+    static const QLatin1String name_open("<name>"), middle("</name><bwid>"), bwid_close("</bwid>");
+    const int at = text.indexOf(middle);
+    if (at >= name_open.size() && text.startsWith(name_open) && text.endsWith(bwid_close)
+        && text.count(QLatin1Char('<')) == 4)
+    {
+        name = text.mid(name_open.size(), at - name_open.size());
+        const int from = at + middle.size();
+        bwid = text.mid(from, text.size() - bwid_close.size() - from);
+        return;
+    }
+    const bw_tag_record entry(text);
+    bwid = entry.get_tag(QStringLiteral("bwid"));
+    name = entry.get_tag(QStringLiteral("name"));
+}
+
 void bw_page_content::index_choice_rows(choice_list& state, const QTableWidget* table)
 {
     state.rows.clear();
@@ -1067,9 +1087,9 @@ void bw_page_content::refill_choice_list(bw_form_control& control, const QString
             if (row < before && state.entries.at(row) == entries.at(row))
                 continue;
             rows_moved = true;
-            const bw_tag_record entry(entries.at(row));
-            const QString bwid = entry.get_tag(QStringLiteral("bwid"));
-            const QString name = entry.get_tag(QStringLiteral("name"));
+            QString bwid;
+            QString name;
+            choice_entry_parts(entries.at(row), bwid, name);
             QTableWidgetItem* code = table->item(row, 0);
             QTableWidgetItem* shown = table->item(row, 1);
             if (!code)

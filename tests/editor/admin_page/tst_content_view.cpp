@@ -781,6 +781,8 @@ private slots:
         QTest::newRow("joins the active lists") << QStringList{content_page_fixture::change("c-exam9", {"status"}, "<status>1</status>")};
         QTest::newRow("renamed to the top")
             << QStringList{content_page_fixture::change("c-exam2", {"name", "status"}, "<name>Aardvark</name><status>1</status>")};
+        QTest::newRow("renamed with a less-than sign")
+            << QStringList{content_page_fixture::change("c-exam9", {"name", "status"}, "<name>Score < 50</name><status>1</status>")};
         QTest::newRow("deleted") << QStringList{content_page_fixture::change("c-survey1", {"status"}, "<status>-1</status>")};
         QTest::newRow("created") << QStringList{content_page_fixture::change("c-new", {"create"}, exam),
                                                 content_page_fixture::change("c-new", {"status"}, "<status>1</status>")};
