@@ -167,14 +167,7 @@ bool bw_page_accounts::view_locked(const account_entry& entry) const
 
 int bw_page_accounts::account_index(const QString& bwid) const
 {
-    if (bwid.isEmpty())
-        return -1;
-    for (int i = 0; i < account_list.size(); ++i)
-    {
-        if (account_list.at(i).bwid == bwid)
-            return i;
-    }
-    return -1;
+    return account_positions.find(account_list, bwid);
 }
 
 QString bw_page_accounts::shown_bwid() const

@@ -8,6 +8,7 @@
 
 #include "account_entry.h"
 #include "bw_admin_page.h"
+#include "bw_bwid_index.h"
 #include "bw_form_control.h"
 #include "bw_text_import.h"
 #include "cell_editor_record.h"
@@ -90,7 +91,7 @@ public:
     // Sets one found-table cell of an account as the page's own write
     // (column 6 takes yyyyMMdd and is shown and coloured as an expiry).
     void refresh_found_cell(int column, QString bwid, QString text);
-    // The account-list position of a bwid (first entry); -1 when none.
+    // The account-list position of a bwid; -1 when none.
     int account_index(const QString& bwid) const;
     // Whether the found row of an account is locked for the logged-on user.
     bool row_locked(const account_entry& entry) const;
@@ -178,4 +179,6 @@ private:
     bool record_view_change(const QString& key, const QString& value);
     // The same for typed text, refused (marked, earlier change withdrawn) when it would open a tag.
     void record_free_text(bw_form_control& control, const QString& key, const QString& text);
+
+    bw_bwid_index<account_entry> account_positions;
 };

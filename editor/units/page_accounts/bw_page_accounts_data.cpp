@@ -97,20 +97,16 @@ void bw_page_accounts::apply_pushed_account(const QString& bwid, const bw_tag_re
             account_list[current_index].record.set_tag(key, value);
         if (key == QLatin1String("create"))
         {
-            // Listed by the next find.
-            account_list.append(account_entry::full(data.data, false));
+            // Listed by the next find. A listed account is replaced, as another
+            // change of it would be, so a special one is left as it is.
+            const account_entry created = account_entry::full(data.data, false);
+            const int listed = account_index(created.bwid);
+            if (listed < 0 || !account_list.at(listed).special)
+                account_positions.put(account_list, created);
             return;
         }
-        int index = -1;
-        for (int i = 0; i < account_list.size(); ++i)
-        {
-            if (account_list.at(i).bwid == bwid && !account_list.at(i).special)
-            {
-                index = i;
-                break;
-            }
-        }
-        if (index < 0)
+        const int index = account_index(bwid);
+        if (index < 0 || account_list.at(index).special)
             continue;
         account_entry& entry = account_list[index];
         if (!(shown && index == current_index))

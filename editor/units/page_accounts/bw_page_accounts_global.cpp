@@ -31,20 +31,11 @@ int bw_page_accounts::global_edit_apply(const QString& action, const QString& va
     const QString key = key_of(action);
     if (key.isEmpty())
         return 0;
-    const bool status = action == QLatin1String("set_status");
     int changed = 0;
     for (const QString& bwid : bwids)
     {
-        const account_entry* found = nullptr;
-        for (const account_entry& entry : account_list)
-        {
-            if (entry.bwid == bwid && !(status && entry.special))
-            {
-                found = &entry;
-                break;
-            }
-        }
-        if (!found || found->special || found->record.get_tag(key) == value)
+        const int index = account_index(bwid);
+        if (index < 0 || account_list.at(index).special || account_list.at(index).record.get_tag(key) == value)
             continue;
         add_change_to_queue(bwid, key, value);
         ++changed;

@@ -75,6 +75,7 @@ void bw_page_accounts::set_up_for_user(QString settings, int user_type_in, QStri
 void bw_page_accounts::fill_account_list()
 {
     account_list.clear();
+    account_positions.clear();
     if (!accounts_table)
         return;
     if (accounts_table->row_count > 1000)
@@ -83,6 +84,7 @@ void bw_page_accounts::fill_account_list()
     // Rows of removed records stay, with an empty bwid that no find lists.
     for (qint64 row = 0; row < accounts_table->row_count; ++row)
         account_list.append(account_entry::full(accounts_table->get_record_at(row), true));
+    account_positions.rebuild(account_list);
 }
 
 void bw_page_accounts::clear_page()
@@ -108,6 +110,7 @@ void bw_page_accounts::clear_page()
     accounts_table = nullptr;
     // A find after the clear finds nothing and reads no forgotten table.
     account_list.clear();
+    account_positions.clear();
     clear_view_tab();
     show_fav_icon(QString());
     show_logo(QString());

@@ -609,6 +609,60 @@ private slots:
         QVERIFY(page.found_row_of(QStringLiteral("ac-9")) >= 0);
     }
 
+    void pushed_create_of_a_listed_account_data()
+    {
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<int>("pushes");
+        QTest::addColumn<int>("list_size");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("special");
+        QTest::addColumn<QString>("id_number");
+
+        QTest::newRow("new account pushed twice")
+            << QStringLiteral("ac-9") << 2 << 6 << QStringLiteral("Harbour Institute 2") << false << QStringLiteral("HI-1");
+        QTest::newRow("listed account") << QStringLiteral("ac-2") << 1 << 5 << QStringLiteral("Harbour Institute 1") << false
+                                        << QStringLiteral("HI-1");
+        QTest::newRow("special account stays as it is")
+            << QStringLiteral("any_account") << 1 << 5 << QStringLiteral("Any organization") << true << QString();
+    }
+
+    void pushed_create_of_a_listed_account()
+    {
+        QFETCH(QString, bwid);
+        QFETCH(int, pushes);
+        QFETCH(int, list_size);
+        QFETCH(QString, name);
+        QFETCH(bool, special);
+        QFETCH(QString, id_number);
+
+        bw_page_accounts page(nullptr, page_text(), QString());
+        log_on(page, 5);
+        for (int n = 1; n <= pushes; ++n)
+            page.update_data({QStringLiteral("accounts")},
+                             {notice(bwid, {QStringLiteral("create")},
+                                     account(bwid, QStringLiteral("Harbour Institute ") + QString::number(n)))});
+        QCOMPARE(page.account_list.size(), list_size);
+        int entries = 0;
+        for (const account_entry& entry : page.account_list)
+            entries += entry.bwid == bwid ? 1 : 0;
+        QCOMPARE(entries, 1);
+        const account_entry& entry = page.account_list.at(page.account_index(bwid));
+        QCOMPARE(entry.name, name);
+        QCOMPARE(entry.special, special);
+
+        page.find_button_slot(true);
+        int rows = 0;
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+            rows += page.found_table->item(row, 0)->text() == bwid ? 1 : 0;
+        QCOMPARE(rows, 1);
+        QCOMPARE(cell(page, bwid, 2), name);
+        // A later change lands on the one entry and its row.
+        page.update_data({QStringLiteral("accounts")},
+                         {notice(bwid, {QStringLiteral("id_number")}, QStringLiteral("<id_number>HI-1</id_number>"))});
+        QCOMPARE(page.account_list.at(page.account_index(bwid)).id_number, id_number);
+        QCOMPARE(cell(page, bwid, 5), id_number);
+    }
+
     void pushed_changes_keep_the_filling_flag()
     {
         bw_page_accounts page(nullptr, page_text(), QString());
