@@ -408,6 +408,16 @@ void bw_admin_page::clear_change_history()
     individual_change_history.code_table->hide();
 }
 
+void bw_admin_page::show_change_history_data(const QString& data)
+{
+    const QString bwid = shown_bwid();
+    if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
+        return;
+    individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
+    if (individual_change_history.code_table)
+        individual_change_history.code_table->show();
+}
+
 void bw_admin_page::open_view_tab()
 {
     if (tab_widget)
@@ -417,4 +427,48 @@ void bw_admin_page::open_view_tab()
         if (button)
             button->setEnabled(true);
     }
+}
+
+void bw_admin_page::clear_view_tab()
+{
+    if (title_label)
+        title_label->clear();
+    current_index = -1;
+    for (bw_form_control& control : individual_group)
+    {
+        control.clear();
+        control.set_disabled(true);
+    }
+    if (previous_button)
+        previous_button->setDisabled(true);
+    if (next_button)
+        next_button->setDisabled(true);
+}
+
+void bw_admin_page::set_save_buttons_enabled(bool enabled)
+{
+    for (QPushButton* button : {save_button.data(), individual_save_button.data()})
+    {
+        if (button)
+            button->setEnabled(enabled);
+    }
+}
+
+int bw_admin_page::found_rows(int found) const
+{
+    return int(qMax<qint64>(
+        0, qMin<qint64>(found,
+                        database_settings.get_tag_int(QStringLiteral("number_of_users_to_return_in_a_search"), 300))));
+}
+
+void bw_admin_page::empty_found_table(int rows)
+{
+    if (!found_table)
+        return;
+    remove_all_cell_widgets();
+    found_table->setSortingEnabled(false);
+    found_table->clearContents();
+    found_table->setRowCount(0);
+    found_table->setRowCount(rows);
+    found_table->scrollToTop();
 }

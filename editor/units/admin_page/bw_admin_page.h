@@ -156,8 +156,20 @@ public:
     void stop_sparkle();
     // Empties and hides the change history table (a tab change or another item shown).
     void clear_change_history();
+    // Shows the server's change history when it is the shown record's.
+    void show_change_history_data(const QString& data);
     // Opens the view tab and its previous and next buttons for an item about to be shown.
     void open_view_tab();
+    // Empties the view tab: no record shown, its controls cleared and
+    // disabled, previous and next off.
+    void clear_view_tab();
+    // How many of a find's records the found table shows: at most the search limit.
+    int found_rows(int found) const;
+    // Empties the found table and gives it a find's rows, sorting off (the
+    // caller blocks the table's signals while it fills the rows).
+    void empty_found_table(int rows);
+    // Enables or disables the save buttons of the find and view tabs.
+    virtual void set_save_buttons_enabled(bool enabled);
     // Runs the page's commit of open cell edits with the filling flag put aside,
     // so that a save point reached from a find or a view keeps a typed cell.
     void commit_open_edits();

@@ -127,15 +127,6 @@ void bw_page_accounts::accounts_tab_changed(int)
     clear_change_history();
 }
 
-void bw_page_accounts::set_save_buttons_enabled(bool enabled)
-{
-    for (QPushButton* button : {save_button.data(), individual_save_button.data()})
-    {
-        if (button)
-            button->setEnabled(enabled);
-    }
-}
-
 void bw_page_accounts::set_create_enabled(bool enabled)
 {
     for (QWidget* widget : {static_cast<QWidget*>(create_table.data()), static_cast<QWidget*>(import_button.data()),
@@ -186,22 +177,6 @@ void bw_page_accounts::sending_changes()
 {
     // Saving comes back with the server's echo.
     set_save_buttons_enabled(false);
-}
-
-void bw_page_accounts::clear_view_tab()
-{
-    if (title_label)
-        title_label->clear();
-    current_index = -1;
-    for (bw_form_control& control : individual_group)
-    {
-        control.clear();
-        control.set_disabled(true);
-    }
-    if (previous_button)
-        previous_button->setDisabled(true);
-    if (next_button)
-        next_button->setDisabled(true);
 }
 
 QString bw_page_accounts::display_settings()

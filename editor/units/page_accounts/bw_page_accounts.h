@@ -10,6 +10,7 @@
 #include "bw_admin_page.h"
 #include "bw_bwid_index.h"
 #include "bw_form_control.h"
+#include "bw_pushed_change.h"
 #include "bw_text_import.h"
 #include "cell_editor_record.h"
 
@@ -166,15 +167,12 @@ private:
     void build_view_tab();
     void build_create_tab();
     void fill_account_list();
-    void set_save_buttons_enabled(bool enabled);
     void set_create_enabled(bool enabled);
-    void apply_pushed_account(const QString& bwid, const bw_tag_record& tags, const bw_tag_record& data);
+    void apply_pushed_account(const bw_pushed_change& change);
     // The view tab's part of a pushed key of the shown account.
     void show_pushed_value(const QString& key, const QString& value);
-    void show_change_history_data(const QString& data);
     void new_accounts_feedback(const QString& data);
     void export_list(bool selected);
-    void clear_view_tab();
     // A view-tab field change of the shown account; false when none may be recorded.
     bool record_view_change(const QString& key, const QString& value);
     // The same for typed text, refused (marked, earlier change withdrawn) when it would open a tag.

@@ -7,8 +7,6 @@
 
 namespace
 {
-const int max_keys_per_change = 500;
-
 qint64 number_of(const QString& value)
 {
     bool ok = false;
@@ -81,25 +79,20 @@ void bw_page_accounts::show_pushed_value(const QString& key, const QString& valu
         show_logo(value);
 }
 
-void bw_page_accounts::apply_pushed_account(const QString& bwid, const bw_tag_record& tags, const bw_tag_record& data)
+void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
 {
+    const QString& bwid = change.bwid;
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
-    int position = 0;
-    for (int n = 0; n < max_keys_per_change; ++n)
+    for (const QString& key : change.keys())
     {
-        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        if (!plain_key(key))
-            continue;
-        const QString value = data.get_tag(key);
+        const QString value = change.value(key);
         if (shown)
             account_list[current_index].record.set_tag(key, value);
         if (key == QLatin1String("create"))
         {
             // Listed by the next find. A listed account is replaced, as another
             // change of it would be, so a special one is left as it is.
-            const account_entry created = account_entry::full(data.data, false);
+            const account_entry created = account_entry::full(change.data.data, false);
             const int listed = account_index(created.bwid);
             if (listed < 0 || !account_list.at(listed).special)
                 account_positions.put(account_list, created);
@@ -167,10 +160,7 @@ void bw_page_accounts::update_data(QStringList type_list, QStringList data_list)
     {
         if (type_list.at(i) != QLatin1String("accounts"))
             continue;
-        const bw_tag_record change(data_list.at(i));
-        apply_pushed_account(change.get_tag(QStringLiteral("bwid")),
-                             bw_tag_record(change.get_tag(QStringLiteral("tags_changed"))),
-                             bw_tag_record(change.get_tag(QStringLiteral("data_changed"))));
+        apply_pushed_account(bw_pushed_change(data_list.at(i)));
     }
     set_save_buttons_enabled(!save_locked());
     filling = was_filling;

@@ -89,19 +89,12 @@ void bw_page_accounts::find_accounts_slot()
         found.append(i);
     }
     set_found_number(found.size());
-    const int rows = int(qMax<qint64>(
-        0, qMin<qint64>(found.size(),
-                        database_settings.get_tag_int(QStringLiteral("number_of_users_to_return_in_a_search"), 300))));
+    const int rows = found_rows(found.size());
 
     if (found_table)
     {
         const QSignalBlocker quiet(found_table);
-        remove_all_cell_widgets();
-        found_table->setSortingEnabled(false);
-        found_table->clearContents();
-        found_table->setRowCount(0);
-        found_table->setRowCount(rows);
-        found_table->scrollToTop();
+        empty_found_table(rows);
         const Qt::Alignment centred = Qt::AlignCenter;
         for (int row = 0; row < rows; ++row)
         {

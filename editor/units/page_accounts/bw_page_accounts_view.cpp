@@ -376,13 +376,3 @@ void bw_page_accounts::ic_max_results_slot(int value)
     }
     record_free_text(individual_log_entry, log_key, reason + QStringLiteral(" - Adjusted to: ") + credits);
 }
-
-void bw_page_accounts::show_change_history_data(const QString& data)
-{
-    const QString bwid = shown_bwid();
-    if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
-        return;
-    individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
-    if (individual_change_history.code_table)
-        individual_change_history.code_table->show();
-}

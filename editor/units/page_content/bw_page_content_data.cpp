@@ -5,6 +5,7 @@
 
 #include "bw_account_filter.h"
 #include "bw_edit.h"
+#include "bw_pushed_change.h"
 #include "bw_screen_tree.h"
 #include "bw_table.h"
 #include "e_content_status.h"
@@ -541,19 +542,14 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         }
         else if (type == QLatin1String("usergroups"))
         {
-            const QString bwid = change.get_tag(QStringLiteral("bwid"));
-            const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
-            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+            const bw_pushed_change pushed(data_list.at(i));
+            const bw_tag_record& data = pushed.data;
             for (user_group_entry& group : user_group_list)
             {
-                if (group.bwid != bwid)
+                if (group.bwid != pushed.bwid)
                     continue;
-                int position = 0;
-                for (int k = 0; k < max_keys_per_change; ++k)
+                for (const QString& key : pushed.keys())
                 {
-                    const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-                    if (key.isEmpty())
-                        break;
                     if (key == QLatin1String("status"))
                         group.status = int(data.get_tag_int(QStringLiteral("status"), -2));
                     else if (key == QLatin1String("name"))
@@ -576,16 +572,10 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         }
         else if (type == QLatin1String("settings"))
         {
-            const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
-            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
-            int position = 0;
-            for (int k = 0; k < max_keys_per_change; ++k)
+            const bw_pushed_change pushed(data_list.at(i));
+            const bw_tag_record& data = pushed.data;
+            for (const QString& key : pushed.keys())
             {
-                const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-                if (key.isEmpty())
-                    break;
-                if (!plain_key(key))
-                    continue;
                 database_settings.set_tag(key, data.get_tag(key));
                 // The pass-category table paints its cells from its own copy of the colours.
                 individual_pass_category.settings.set_tag(key, data.get_tag(key));
@@ -619,14 +609,7 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 void bw_page_content::data_available_slot(QString type, QString data)
 {
     if (type == QLatin1String("change_history_data"))
-    {
-        const QString bwid = shown_bwid();
-        if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
-            return;
-        individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
-        if (individual_change_history.code_table)
-            individual_change_history.code_table->show();
-    }
+        show_change_history_data(data);
     else if (type == QLatin1String("new_content_feedback"))
     {
         for (QPushButton* button : {find_create_button.data(), view_create_button.data()})

@@ -233,15 +233,6 @@ void bw_page_user_groups::user_groups_tab_changed(int)
     clear_change_history();
 }
 
-void bw_page_user_groups::set_save_buttons_enabled(bool enabled)
-{
-    for (QPushButton* button : {save_button.data(), individual_save_button.data()})
-    {
-        if (button)
-            button->setEnabled(enabled);
-    }
-}
-
 void bw_page_user_groups::set_create_enabled(bool enabled)
 {
     for (QWidget* widget : {static_cast<QWidget*>(create_table.data()), static_cast<QWidget*>(import_button.data()),

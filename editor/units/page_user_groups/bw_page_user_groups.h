@@ -10,6 +10,7 @@
 #include "bw_admin_page.h"
 #include "bw_bwid_index.h"
 #include "bw_form_control.h"
+#include "bw_pushed_change.h"
 #include "cell_editor_record.h"
 #include "user_group_entry.h"
 
@@ -127,8 +128,7 @@ private:
     void fill_account_choices();
     void fill_group_list();
     void fill_content_choices();
-    void set_save_buttons_enabled(bool enabled);
-    void apply_pushed_group(const QString& bwid, const bw_tag_record& tags, const bw_tag_record& data);
+    void apply_pushed_group(const bw_pushed_change& change);
     void export_list(bool selected);
     void set_create_enabled(bool enabled);
     QString stored_record(const QString& bwid) const;

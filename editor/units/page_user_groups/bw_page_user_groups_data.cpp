@@ -4,11 +4,6 @@
 #include <QComboBox>
 #include <QTableWidget>
 
-namespace
-{
-const int max_keys_per_change = 500;
-} // namespace
-
 void bw_page_user_groups::refresh_found_cell(int column, QString bwid, QString text)
 {
     const bool was_filling = filling;
@@ -32,24 +27,18 @@ void bw_page_user_groups::refresh_found_cell(int column, QString bwid, QString t
     filling = was_filling;
 }
 
-void bw_page_user_groups::apply_pushed_group(const QString& bwid, const bw_tag_record& tags,
-                                             const bw_tag_record& data)
+void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
 {
+    const QString& bwid = change.bwid;
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
-    int position = 0;
-    for (int n = 0; n < max_keys_per_change; ++n)
+    for (const QString& key : change.keys())
     {
-        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        if (!plain_key(key))
-            continue;
-        const QString value = data.get_tag(key);
+        const QString value = change.value(key);
         if (shown)
             shown_record.set_tag(key, value);
         if (key == QLatin1String("create"))
         {
-            const user_group_entry entry = read_group(data.data);
+            const user_group_entry entry = read_group(change.data.data);
             if (entry.bwid.isEmpty())
                 return;
             group_positions.put(group_list, entry);
@@ -115,26 +104,20 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
     for (int i = 0; i < n; ++i)
     {
         const QString& type = type_list.at(i);
-        const bw_tag_record change(data_list.at(i));
-        const QString bwid = change.get_tag(QStringLiteral("bwid"));
-        const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
-        const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
+        const bw_pushed_change change(data_list.at(i));
+        const QString& bwid = change.bwid;
         if (type == QLatin1String("usergroups"))
         {
-            apply_pushed_group(bwid, tags, data);
+            apply_pushed_group(change);
             continue;
         }
         if (type != QLatin1String("accounts") && type != QLatin1String("content_records"))
             continue;
-        int position = 0;
-        for (int k = 0; k < max_keys_per_change; ++k)
+        for (const QString& key : change.keys())
         {
-            const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-            if (key.isEmpty())
-                break;
             if (key != QLatin1String("name"))
                 continue;
-            const QString name = data.get_tag(key);
+            const QString name = change.value(key);
             if (type == QLatin1String("content_records"))
             {
                 for (bw_form_control* control :
@@ -168,14 +151,7 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
 void bw_page_user_groups::data_available_slot(QString type, QString data)
 {
     if (type == QLatin1String("change_history_data"))
-    {
-        const QString bwid = shown_bwid();
-        if (bwid.isEmpty() || !data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>")))
-            return;
-        individual_change_history.set_value(QStringLiteral("</change>"), data, QString(), user_type == 5 ? -20 : 0);
-        if (individual_change_history.code_table)
-            individual_change_history.code_table->show();
-    }
+        show_change_history_data(data);
     else if (type == QLatin1String("new_user_groups_feedback"))
     {
         if (create_table)

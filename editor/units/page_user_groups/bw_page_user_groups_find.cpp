@@ -52,19 +52,8 @@ void bw_page_user_groups::find_user_groups_slot()
     stop_sparkle();
     if (tab_widget)
         tab_widget->setTabEnabled(1, false);
-    if (title_label)
-        title_label->clear();
-    current_index = -1;
     shown_record.data.clear();
-    for (bw_form_control& control : individual_group)
-    {
-        control.clear();
-        control.set_disabled(true);
-    }
-    if (previous_button)
-        previous_button->setDisabled(true);
-    if (next_button)
-        next_button->setDisabled(true);
+    clear_view_tab();
 
     auto line_text = [](const bw_form_control& control) {
         return control.line_edit ? control.line_edit->text().simplified().toLower() : QString();
@@ -106,18 +95,12 @@ void bw_page_user_groups::find_user_groups_slot()
         found.append(i);
     }
     set_found_number(found.size());
-    const int rows = int(qMin<qint64>(
-        found.size(), database_settings.get_tag_int(QStringLiteral("number_of_users_to_return_in_a_search"), 300)));
+    const int rows = found_rows(found.size());
 
     if (found_table)
     {
         const QSignalBlocker quiet(found_table);
-        remove_all_cell_widgets();
-        found_table->setSortingEnabled(false);
-        found_table->clearContents();
-        found_table->setRowCount(0);
-        found_table->setRowCount(qMax(0, rows));
-        found_table->scrollToTop();
+        empty_found_table(rows);
         const QString multiple = page_spec.get_tag(QStringLiteral("multiple_accounts_label"));
         const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
         for (int row = 0; row < rows; ++row)

@@ -12,6 +12,7 @@
 #include "bw_admin_page.h"
 #include "bw_bwid_index.h"
 #include "bw_form_control.h"
+#include "bw_pushed_change.h"
 #include "cell_editor_record.h"
 #include "content_entry.h"
 #include "live_panel_block.h"
@@ -272,6 +273,8 @@ signals:
     void get_live_user_info(QString bwid);
 
 protected:
+    // The users page saves from two more buttons.
+    void set_save_buttons_enabled(bool enabled) override;
     // The clock the live panel's "today" and "yesterday" are read from.
     virtual QDateTime current_time() const;
     void show_find_controls(int level) override;
@@ -306,8 +309,7 @@ private:
     QString user_account() const;
     // Puts the user list entry's stored text back into a refused cell.
     void restore_cell(int row, int column, const QString& text);
-    void apply_pushed_user(const bw_tag_record& change);
-    void set_save_buttons_enabled(bool enabled);
+    void apply_pushed_user(const bw_pushed_change& change);
     void show_heading();
     // Writes a record key's stored value into its view-tab control (the password as a mask).
     void show_individual_value(const QString& key);

@@ -6,8 +6,6 @@
 
 namespace
 {
-const int max_keys_per_change = 500;
-
 const QStringList plain_fields = {
     QStringLiteral("title"),        QStringLiteral("middle_name"),  QStringLiteral("extra_time"),
     QStringLiteral("user_email_address"), QStringLiteral("studentno"), QStringLiteral("address"),
@@ -40,26 +38,18 @@ void bw_page_users::show_heading()
                              + shown_record.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
 }
 
-void bw_page_users::apply_pushed_user(const bw_tag_record& change)
+void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
 {
-    const QString bwid = change.get_tag(QStringLiteral("bwid"));
-    const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
-    const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
+    const QString& bwid = change.bwid;
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
-    int position = 0;
-    for (int n = 0; n < max_keys_per_change; ++n)
+    for (const QString& key : change.keys())
     {
-        const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        if (!plain_key(key))
-            continue;
-        const QString value = data.get_tag(key);
+        const QString value = change.value(key);
         if (shown)
             shown_record.set_tag(key, value);
         if (key == QLatin1String("create"))
         {
-            user_record user = read_user(data.data);
+            user_record user = read_user(change.data.data);
             if (user.bwid.isEmpty())
                 return;
             user_positions.put(user_list, user);
@@ -161,24 +151,16 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
     for (int i = 0; i < n; ++i)
     {
         const QString& type = type_list.at(i);
-        const bw_tag_record change(data_list.at(i));
+        const bw_pushed_change change(data_list.at(i));
         if (type == QLatin1String("users"))
         {
             apply_pushed_user(change);
             continue;
         }
-        const QString bwid = change.get_tag(QStringLiteral("bwid"));
-        const bw_tag_record data(change.get_tag(QStringLiteral("data_changed")));
-        const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
-        int position = 0;
-        for (int k = 0; k < max_keys_per_change; ++k)
+        const QString& bwid = change.bwid;
+        for (const QString& key : change.keys())
         {
-            const QString key = tags.read_tag_at(QStringLiteral("tag"), position);
-            if (key.isEmpty())
-                break;
-            if (!plain_key(key))
-                continue;
-            const QString value = data.get_tag(key);
+            const QString value = change.value(key);
             if (type == QLatin1String("usergroups"))
             {
                 if (key != QLatin1String("name"))
@@ -199,11 +181,11 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
                 for (bw_form_control* control : combos)
                 {
                     if (create)
-                        control->add_option(bwid, data.data);
+                        control->add_option(bwid, change.data.data);
                     else
                         control->set_option_name(bwid, value);
                 }
-                account_names.insert(bwid, create ? data.get_tag(QStringLiteral("name")) : value);
+                account_names.insert(bwid, create ? change.data.get_tag(QStringLiteral("name")) : value);
                 if (create)
                     break;
             }

@@ -322,8 +322,8 @@ void bw_page_users::check_queue_entry(change_queue_entry& entry)
 
 void bw_page_users::set_save_buttons_enabled(bool enabled)
 {
-    for (QPushButton* button : {save_button.data(), individual_save_button.data(), save_as_button.data(),
-                                email_button.data()})
+    bw_admin_page::set_save_buttons_enabled(enabled);
+    for (QPushButton* button : {save_as_button.data(), email_button.data()})
     {
         if (button)
             button->setEnabled(enabled);

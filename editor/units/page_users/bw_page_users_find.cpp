@@ -40,19 +40,8 @@ void bw_page_users::find_users_slot()
     stop_sparkle();
     if (tab_widget)
         tab_widget->setTabEnabled(1, false);
-    if (title_label)
-        title_label->clear();
-    current_index = -1;
     shown_record.data.clear();
-    for (bw_form_control& control : individual_group)
-    {
-        control.clear();
-        control.set_disabled(true);
-    }
-    if (previous_button)
-        previous_button->setDisabled(true);
-    if (next_button)
-        next_button->setDisabled(true);
+    clear_view_tab();
 
     const QString first = line_text(find_first_name);
     const QString last = line_text(find_last_name);
@@ -115,8 +104,7 @@ void bw_page_users::find_users_slot()
         found_list.append(i);
     }
     set_found_number(found_list.size());
-    const int rows = int(qMin<qint64>(found_list.size(),
-                                      database_settings.get_tag_int(QStringLiteral("number_of_users_to_return_in_a_search"), 300)));
+    const int rows = found_rows(found_list.size());
 
     if (found_table)
     {
@@ -125,7 +113,7 @@ void bw_page_users::find_users_slot()
         found_items.clear();
         found_table->clearContents();
         found_table->setSortingEnabled(false);
-        found_table->setRowCount(qMax(0, rows));
+        found_table->setRowCount(rows);
         found_table->scrollToTop();
         auto right = [this](const char* key) {
             return user_type != 5 && logged_on_user.get_tag_int(QLatin1String(key)) == 1;
