@@ -1,4 +1,5 @@
 #include "bw_found_item.h"
+#include "found_sort_tables.h"
 
 #include <QTableWidget>
 #include <QtTest>
@@ -67,20 +68,12 @@ void tst_found_item::table_sort_matches()
     const QStringList names{QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("Alpha"), QString(),
                             QStringLiteral("\u00c9cole"), QStringLiteral("beta 10"), QStringLiteral("beta 9"),
                             QStringLiteral("alpha")};
-    QTableWidget plain(names.size(), 2), found(names.size(), 2);
-    for (int row = 0; row < names.size(); ++row)
-    {
-        plain.setItem(row, 0, new QTableWidgetItem(names.at(row)));
-        plain.setItem(row, 1, new QTableWidgetItem(QString::number(row)));
-        found.setItem(row, 0, new bw_found_item(names.at(row)));
-        found.setItem(row, 1, new bw_found_item(QString::number(row)));
-    }
+    found_sort_tables tables(names);
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
     {
-        plain.sortItems(0, order);
-        found.sortItems(0, order);
-        for (int row = 0; row < names.size(); ++row)
-            QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
+        tables.sort_and_compare(order);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "bw_found_item.h"
+#include "found_sort_tables.h"
 
 #include <QLocale>
 #include <QTableWidget>
@@ -58,28 +59,17 @@ void tst_found_item_collation::table_sort_matches()
                             QString(),                    QStringLiteral("\u00c9cole"), QStringLiteral("ecole"),
                             QStringLiteral("beta 10"),    QStringLiteral("beta 9"), QStringLiteral("\u00e4rger"),
                             QStringLiteral("Arger"),      QStringLiteral("alpha")};
-    QTableWidget plain(names.size(), 2), found(names.size(), 2);
-    for (int row = 0; row < names.size(); ++row)
-    {
-        plain.setItem(row, 0, new QTableWidgetItem(names.at(row)));
-        plain.setItem(row, 1, new QTableWidgetItem(QString::number(row)));
-        found.setItem(row, 0, new bw_found_item(names.at(row)));
-        found.setItem(row, 1, new bw_found_item(QString::number(row)));
-    }
+    found_sort_tables tables(names);
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
     {
-        plain.sortItems(0, order);
-        found.sortItems(0, order);
-        for (int row = 0; row < names.size(); ++row)
-            QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
+        tables.sort_and_compare(order);
+        if (QTest::currentTestFailed())
+            return;
     }
     // A changed text sorts by its new key.
-    found.item(0, 0)->setText(QStringLiteral("zz"));
-    plain.item(0, 0)->setText(QStringLiteral("zz"));
-    plain.sortItems(0, Qt::AscendingOrder);
-    found.sortItems(0, Qt::AscendingOrder);
-    for (int row = 0; row < names.size(); ++row)
-        QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
+    tables.found.item(0, 0)->setText(QStringLiteral("zz"));
+    tables.plain.item(0, 0)->setText(QStringLiteral("zz"));
+    tables.sort_and_compare(Qt::AscendingOrder);
 }
 
 QTEST_MAIN(tst_found_item_collation)
