@@ -82,12 +82,15 @@ void bw_graphics_field_item::build_field_panel()
     auto* combo = new QComboBox;
     combo->setMaxVisibleItems(10);
     combo->setFixedWidth(show_advanced ? qMax(width, 160) : width);
+    field_type_menu = combo;
+    // Filled once embedded, so its entries are not measured for a fixed width.
+    field_type_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 102);
+    QStringList types;
     for (const char* name : field_type_names)
-        combo->addItem(option(QString("ob_graphic_field.field_type_") + name));
+        types.append(option(QString("ob_graphic_field.field_type_") + name));
+    combo->addItems(types);
     const int type = static_cast<int>(item_data.get_tag_int("field_type", 0));
     combo->setCurrentIndex(type >= 0 && type <= 5 ? type : -1);
-    field_type_menu = combo;
-    field_type_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 102);
     panel_holders.append(field_type_holder);
     if (results_text_menu)
         results_text_menu->setFixedWidth(show_advanced ? qMax(width, 160) : width);
@@ -128,7 +131,7 @@ void bw_graphics_field_item::use_style(style_context the_style)
 {
     style = the_style;
     if (answer_edit)
-        answer_edit->setStyleSheet(bw_option_cache::get_tag(style.style_settings, "editor_css"));
+        set_style_sheet(answer_edit, bw_option_cache::get_tag(style.style_settings, "editor_css"));
     if (edit)
     {
         const QString border = bw_option_cache::get_tag(style.style_settings, "menu_edit_style.border_colour");

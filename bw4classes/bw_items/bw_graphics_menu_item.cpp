@@ -103,7 +103,7 @@ void bw_graphics_menu_item::use_style(style_context the_style)
 {
     style = the_style;
     if (answer_menu)
-        answer_menu->setStyleSheet(bw_option_cache::get_tag(style.style_settings, "editor_css"));
+        set_style_sheet(answer_menu, bw_option_cache::get_tag(style.style_settings, "editor_css"));
     if (edit)
     {
         const QString border = bw_option_cache::get_tag(style.style_settings, "menu_edit_style.border_colour");

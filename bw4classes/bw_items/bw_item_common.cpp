@@ -40,6 +40,12 @@ bool has_parent_step(const QString& name)
 }
 }
 
+void bw_item_common::set_style_sheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 bw_item_common::bw_item_common(QGraphicsItem* self, int kind) : self(self), kind(kind)
 {
 }
@@ -227,8 +233,13 @@ void bw_item_common::build_panel()
         auto* combo = new QComboBox;
         combo->setMaxVisibleItems(10);
         combo->setFixedWidth(100);
+        layer_menu = combo;
+        // Filled once embedded: its width is fixed, and entries added later
+        // are not measured for a width the holder would drop.
+        layer_holder = bw_button_holder::hidden_holder(self, combo, 0, 0, 1, 101);
         // Each lookup searches the whole options text: once per word, not per entry.
         const QString word = option(p + ".layer");
+        QStringList entries;
         for (int n = 1; n <= 10; ++n)
         {
             QString entry = word + " " + QString::number(n);
@@ -236,11 +247,10 @@ void bw_item_common::build_panel()
                 entry += " " + option(p + ".back");
             if (n == 10)
                 entry += " " + option(p + ".front");
-            combo->addItem(entry);
+            entries.append(entry);
         }
+        combo->addItems(entries);
         combo->setCurrentIndex(layer - 1);
-        layer_menu = combo;
-        layer_holder = bw_button_holder::hidden_holder(self, combo, 0, 0, 1, 101);
         advanced_holders.append(layer_holder);
 
         auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,

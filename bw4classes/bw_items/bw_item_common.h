@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QWidget;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneDragDropEvent;
 class QGraphicsSceneHoverEvent;
@@ -215,6 +216,8 @@ public:
     bool has_results_menu() const;
     bool has_size_readouts() const;
     int link_type_of_icon() const;
+    // Setting a sheet again restyles the widget although nothing changed.
+    static void set_style_sheet(QWidget* widget, const QString& sheet);
 
 protected:
     // Resizes the item's own shape; each class knows how.
