@@ -186,60 +186,80 @@ void bw_graphics_drag_item::read_marks_array(QString marks_array)
     update_entries();
 }
 
+QList<shape_target> bw_graphics_drag_item::read_shapes(const QList<QPointer<bw_object>>& shapes)
+{
+    QList<shape_target> rows;
+    rows.reserve(shapes.size());
+    for (const QPointer<bw_object>& shape : shapes)
+    {
+        if (!shape)
+            continue;
+        shape_target row;
+        row.sid = shape->id;
+        row.name = shape->data.get_tag("name");
+        if (row.name.isEmpty())
+            row.object_number = shape->data.get_tag("object_number");
+        // The position element found once, not once per value.
+        const bw_tag_record position(shape->data.get_tag("position"));
+        row.left = static_cast<int>(position.get_tag_int("left", 0));
+        row.top = static_cast<int>(position.get_tag_int("top", 0));
+        row.width = static_cast<int>(position.get_tag_int("width", 100));
+        row.height = static_cast<int>(position.get_tag_int("height", 100));
+        rows.append(row);
+    }
+    return rows;
+}
+
 void bw_graphics_drag_item::update_targets(QList<QPointer<bw_object>> shapes)
 {
-    if (!owner)
-        return;
-    bool changed = false;
-    {
-        owner_updating scope(owner);
-        for (drag_target_entry& row : targets)
-            row.found = false;
-        const QString shape_word = option("ob_graphic_shape.name");
-        for (const QPointer<bw_object>& shape : std::as_const(shapes))
-        {
-            if (!shape)
-                continue;
-            QString label = shape->data.get_tag("name");
-            if (label.isEmpty())
-                label = shape_word + " " + shape->data.get_tag("object_number");
-            drag_target_entry* row = nullptr;
-            for (drag_target_entry& candidate : targets)
-                if (candidate.sid == shape->id)
-                {
-                    row = &candidate;
-                    break;
-                }
-            if (!row)
-            {
-                drag_target_entry added;
-                added.sid = shape->id;
-                added.mark = 0;
-                added.state = 2;
-                targets.append(added);
-                row = &targets.last();
-                changed = true;
-            }
-            row->label = label;
-            row->found = true;
-            // The position element found once, not once per value.
-            const bw_tag_record position(shape->data.get_tag("position"));
-            row->left = static_cast<int>(position.get_tag_int("left", 0));
-            row->top = static_cast<int>(position.get_tag_int("top", 0));
-            row->width = static_cast<int>(position.get_tag_int("width", 100));
-            row->height = static_cast<int>(position.get_tag_int("height", 100));
-        }
-        for (int i = targets.size() - 1; i >= 0; --i)
-            if (!targets[i].found)
-            {
-                targets.removeAt(i);
-                changed = true;
-            }
-        fill_panel_rows();
-        update_entries();
-    }
-    if (changed && owner)
+    if (merge_targets(read_shapes(shapes)) && owner)
         owner->rebuild_marks_array();
+}
+
+bool bw_graphics_drag_item::merge_targets(const QList<shape_target>& shapes)
+{
+    if (!owner)
+        return false;
+    bool changed = false;
+    owner_updating scope(owner);
+    for (drag_target_entry& row : targets)
+        row.found = false;
+    const QString shape_word = option("ob_graphic_shape.name");
+    for (const shape_target& shape : shapes)
+    {
+        drag_target_entry* row = nullptr;
+        for (drag_target_entry& candidate : targets)
+            if (candidate.sid == shape.sid)
+            {
+                row = &candidate;
+                break;
+            }
+        if (!row)
+        {
+            drag_target_entry added;
+            added.sid = shape.sid;
+            added.mark = 0;
+            added.state = 2;
+            targets.append(added);
+            row = &targets.last();
+            changed = true;
+        }
+        row->label = shape.name.isEmpty() ? shape_word + " " + shape.object_number : shape.name;
+        row->found = true;
+        row->left = shape.left;
+        row->top = shape.top;
+        row->width = shape.width;
+        row->height = shape.height;
+    }
+    for (int i = targets.size() - 1; i >= 0; --i)
+        if (!targets[i].found)
+        {
+            targets.removeAt(i);
+            changed = true;
+        }
+    fill_panel_rows();
+    update_entries();
+    return changed;
 }
 
 void bw_graphics_drag_item::fill_panel_rows()

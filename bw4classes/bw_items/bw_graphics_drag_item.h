@@ -2,6 +2,7 @@
 
 #include "bw_graphics_text_item.h"
 #include "drag_target_entry.h"
+#include "shape_target.h"
 
 #include <QList>
 #include <QPixmap>
@@ -35,6 +36,11 @@ public:
 
     void read_marks_array(QString marks_array) override;
     void update_targets(QList<QPointer<bw_object>> shapes);
+    // The rows of the shapes given, in their order, keeping each known row's
+    // mark and state; true when a row came or went, and the owner's marks
+    // list is then to be rebuilt.
+    bool merge_targets(const QList<shape_target>& shapes);
+    static QList<shape_target> read_shapes(const QList<QPointer<bw_object>>& shapes);
     void update_entries();
     void apply_image(QString image_text) override;
     void select_image();

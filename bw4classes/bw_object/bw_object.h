@@ -31,6 +31,7 @@ class QGraphicsScene;
 class QLineEdit;
 class QTextEdit;
 class bw_check_box;
+struct shape_target;
 class bw_double_spin;
 class bw_line_edit;
 class bw_graphics_text_item;
@@ -202,6 +203,9 @@ public:
     // Marks lists and drag targets.
     void rebuild_marks_array();
     void set_shape_objects(QList<QPointer<bw_object>> shapes);
+    // The same with the shapes read once by the caller; listed is how many
+    // the caller's list held.
+    void set_shape_targets(const QList<shape_target>& shapes, int listed);
     void set_marks_array(QString marks_array);
     void sort_marks_array();
     void apply_magic_entry(QString entry);

@@ -187,11 +187,22 @@ void bw_object::set_shape_objects(QList<QPointer<bw_object>> shapes)
 {
     if (otype != bwob_drag)
         return;
+    set_shape_targets(bw_graphics_drag_item::read_shapes(shapes), shapes.size());
+}
+
+void bw_object::set_shape_targets(const QList<shape_target>& shapes, int listed)
+{
+    if (otype != bwob_drag)
+        return;
+    // Both items take the rows first; the list is rebuilt once, not once per item.
+    bool changed = false;
     for (bw_graphics_drag_item* item : {edit_drag_item.data(), preview_drag_item.data()})
-        if (item)
-            item->update_targets(shapes);
+        if (item && item->merge_targets(shapes))
+            changed = true;
+    if (changed)
+        rebuild_marks_array();
     const int parts = data.get_tag("marks_array").split("<b6w>").size();
-    if (parts != shapes.size())
+    if (parts != listed)
     {
         updating_scope scope(updating);
         rebuild_marks_array();

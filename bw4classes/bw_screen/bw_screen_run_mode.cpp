@@ -3,6 +3,7 @@
 // to drags and the overall score bar hidden on a new answer.
 #include "bw_screen.h"
 
+#include "bw_graphics_drag_item.h"
 #include "bw_item_common.h"
 #include "bw_marks_array.h"
 #include "bw_protective_screen.h"
@@ -241,7 +242,8 @@ void bw_screen::broadcast_shape_objects()
     for (const QPointer<bw_object>& object : objects)
         if (object && object->otype == bwob_shape)
             shapes.append(object);
+    const QList<shape_target> rows = bw_graphics_drag_item::read_shapes(shapes);
     for (const QPointer<bw_object>& object : objects)
         if (object && object->otype == bwob_drag)
-            object->set_shape_objects(shapes);
+            object->set_shape_targets(rows, shapes.size());
 }
