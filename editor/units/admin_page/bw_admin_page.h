@@ -55,6 +55,10 @@ public:
         QList<QMetaObject::Connection> watches;
     };
 
+    // Turns sorting on for rows already in the order of the header's
+    // indicator, without the table sorting them again.
+    static void resume_sorting_in_order(QTableWidget* table);
+
     // What differs between the pages and shows outside them.
     struct frame_names
     {

@@ -150,9 +150,17 @@ bw_admin_page::sort_pause::~sort_pause()
         table->setSortingEnabled(true);
         return;
     }
-    // Nothing the order depends on changed: sorting is turned on under an
-    // indicator of no column at all (below -1, which the table does not sort
-    // by), and the indicator put back quietly, which sorts nothing.
+    // Nothing the order depends on changed.
+    resume_sorting_in_order(table);
+}
+
+void bw_admin_page::resume_sorting_in_order(QTableWidget* table)
+{
+    // Sorting is turned on under an indicator of no column at all (below -1,
+    // which the table does not sort by), and the indicator put back quietly,
+    // which sorts nothing.
+    QHeaderView* header = table->horizontalHeader();
+    const int column = header->sortIndicatorSection();
     const Qt::SortOrder order = header->sortIndicatorOrder();
     const QSignalBlocker quiet(header);
     header->setSortIndicator(-2, order);

@@ -366,9 +366,13 @@ private:
     void record_borrow(const QString& name, int selection);
 
     bw_bwid_index<content_entry> content_positions;
-    // The found table's items of each bwid, a row's columns 0 to 5 each;
-    // rebuilt with every fill, so pushes touch only the rows of their item.
+    // The found table's items of each bwid, a row's columns 0 to 5 each, so
+    // pushes touch only the rows of their item. Made from the table when a
+    // push first needs it after a fill: a fill of thousands of rows would
+    // otherwise allocate three blocks a row for an index most fills never use.
     QHash<QString, QList<QVector<QTableWidgetItem*>>> found_rows;
+    bool found_rows_stale = false;
+    const QHash<QString, QList<QVector<QTableWidgetItem*>>>& found_row_index();
     QStringList type_names;
     // Loaded once: reading an icon file per row dominated large fills.
     QVector<QIcon> kind_icons;

@@ -359,7 +359,7 @@ void bw_page_content::refresh_found_rows(int column, QString bwid, QString text)
     {
         const QSignalBlocker quiet(found_table);
         const int index = content_index(bwid);
-        for (const QVector<QTableWidgetItem*>& cells : found_rows.value(bwid))
+        for (const QVector<QTableWidgetItem*>& cells : found_row_index().value(bwid))
         {
             if (column == 3 && index >= 0)
             {

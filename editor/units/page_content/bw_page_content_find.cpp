@@ -2,6 +2,7 @@
 #include "bw_page_content.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QMap>
 #include <QSet>
 #include <QTimer>
@@ -12,6 +13,8 @@
 #include "bw_time_scale.h"
 #include "e_content_status.h"
 #include "e_content_type.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -191,6 +194,7 @@ void bw_page_content::fill_found_table()
     disconnect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
     remove_all_cell_widgets();
     found_rows.clear();
+    found_rows_stale = true;
     found_table->clearContents();
     found_table->setSortingEnabled(false);
 
@@ -283,6 +287,18 @@ void bw_page_content::fill_found_table()
     heading.status = -2;
     heading.account_id = QStringLiteral("<a></a>");
 
+    // The rows' cells are made first and put in the table in the order its
+    // own sort would give them: a sort of the filled table moves every cell
+    // and rebuilds the model's index lists, and each cell written to the
+    // table would tell the view and the cell-changed signals one by one.
+    struct row_cells
+    {
+        QTableWidgetItem* cells[6];
+        QString view_id; // empty on the heading
+    };
+    QVector<row_cells> rows(display.size());
+    // Fifty accounts over thousands of rows: each list's text is made once.
+    QHash<QString, QString> accounts_texts;
     for (int row = 0; row < display.size(); ++row)
     {
         const bool is_heading = display.at(row) == -99;
@@ -293,14 +309,11 @@ void bw_page_content::fill_found_table()
         if (grouped && !is_heading)
             course_order.append(entry.bwid);
 
-        found_table->setItem(row, 0, inert_item(entry.bwid));
-
         auto* tick = new QTableWidgetItem();
         tick->setCheckState(Qt::Unchecked);
         tick->setTextAlignment(Qt::AlignCenter);
         if (locked)
             tick->setFlags(Qt::NoItemFlags);
-        found_table->setItem(row, 1, tick);
 
         auto* name = new bw_found_item(kind_icon(entry.c_type), entry.name);
         name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -312,38 +325,91 @@ void bw_page_content::fill_found_table()
         }
         if (locked)
             name->setFlags(Qt::NoItemFlags);
-        found_table->setItem(row, 2, name);
 
         auto* type = new bw_found_item(type_names.value(entry.c_type));
         const bool kind_editable = user_type == 5 || content_kinds::has_screens(entry.c_type);
         type->setFlags(!locked && kind_editable ? Qt::ItemIsEnabled : Qt::NoItemFlags);
-        found_table->setItem(row, 3, type);
 
         auto* status = new bw_found_item(entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1)
                                                                                    : QString());
         status->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
-        found_table->setItem(row, 4, status);
 
         const int owners = entry.account_id.count(QLatin1String("<a>"));
-        auto* accounts = new bw_found_item(is_heading ? QString() : accounts_text(entry.account_id));
-        accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
-        found_table->setItem(row, 5, accounts);
-
-        if (is_heading)
-            found_table->setItem(row, 6, inert_item(QString()));
-        else
+        QString owners_text;
+        if (!is_heading)
         {
-            set_view_button(row, grouped ? QString::number(course_order.size() - 1) : entry.bwid);
-            found_rows[entry.bwid].append({found_table->item(row, 0), tick, name, type, status, accounts});
+            auto known = accounts_texts.constFind(entry.account_id);
+            if (known == accounts_texts.constEnd())
+                known = accounts_texts.insert(entry.account_id, accounts_text(entry.account_id));
+            owners_text = *known;
+        }
+        auto* accounts = new bw_found_item(owners_text);
+        accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+
+        rows[row] = {{inert_item(entry.bwid), tick, name, type, status, accounts},
+                     is_heading ? QString() : grouped ? QString::number(course_order.size() - 1) : entry.bwid};
+    }
+
+    // Grouped rows keep their course order; a column the rows have no cells
+    // in is left to the table's own sort.
+    QHeaderView* header = found_table->horizontalHeader();
+    const int sort_column = header->sortIndicatorSection();
+    const bool in_order = !grouped && sort_column >= 0 && sort_column < 6;
+    if (in_order)
+    {
+        // The table's sort: stable, by its cells' own comparison.
+        const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+        std::stable_sort(rows.begin(), rows.end(), [sort_column, ascending](const row_cells& a, const row_cells& b) {
+            return ascending ? *a.cells[sort_column] < *b.cells[sort_column]
+                             : *b.cells[sort_column] < *a.cells[sort_column];
+        });
+    }
+    {
+        // The view is repainted once below; nothing listens for single cells while filling.
+        const QSignalBlocker quiet(found_table->model());
+        for (int row = 0; row < rows.size(); ++row)
+        {
+            const row_cells& cells = rows.at(row);
+            for (int column = 0; column < 6; ++column)
+                found_table->setItem(row, column, cells.cells[column]);
+            if (cells.view_id.isEmpty())
+                found_table->setItem(row, 6, inert_item(QString()));
+            else
+                set_view_button(row, cells.view_id);
         }
     }
+    found_table->viewport()->update();
     navigation_list = course_order;
-    if (!grouped)
+    if (in_order)
+        resume_sorting_in_order(found_table);
+    else if (!grouped)
         found_table->setSortingEnabled(true);
     connect(found_table.data(), &QTableWidget::cellChanged, this, &bw_page_content::found_content_cell_changed);
     found_table->setUpdatesEnabled(true);
     sparkle_view_buttons();
     filling = false;
+}
+
+const QHash<QString, QList<QVector<QTableWidgetItem*>>>& bw_page_content::found_row_index()
+{
+    if (!found_rows_stale)
+        return found_rows;
+    found_rows_stale = false;
+    found_rows.clear();
+    if (!found_table)
+        return found_rows;
+    // Sorting moves whole rows: a row's cells still belong together.
+    const int rows = found_table->rowCount();
+    found_rows.reserve(rows);
+    for (int row = 0; row < rows; ++row)
+    {
+        QTableWidgetItem* id = found_table->item(row, 0);
+        if (!id || id->text().isEmpty())
+            continue;
+        found_rows[id->text()].append({id, found_table->item(row, 1), found_table->item(row, 2),
+                                       found_table->item(row, 3), found_table->item(row, 4), found_table->item(row, 5)});
+    }
+    return found_rows;
 }
 
 void bw_page_content::sparkle_view_buttons()
