@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
@@ -251,6 +252,64 @@ private slots:
         page.find_content_slot();
         QVERIFY(!page.find_sort_by_course.check_box->isChecked());
         QCOMPARE(page.found_table->rowCount(), 3);
+    }
+
+    // A plain fill puts its rows in the order the table's own sort of the
+    // found list would give under the header's indicator, ties in found order.
+    void fill_in_the_tables_order_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        for (int column = 0; column <= 6; ++column)
+        {
+            for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+                QTest::newRow(qPrintable(QStringLiteral("column %1 %2").arg(column).arg(order == Qt::AscendingOrder ? "up" : "down")))
+                    << column << int(order);
+        }
+    }
+
+    void fill_in_the_tables_order()
+    {
+        QFETCH(int, column);
+        QFETCH(int, order);
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        // Equal names, kinds, statuses and owners, so ties have to keep their places.
+        QStringList items = content_page_fixture::default_content();
+        for (int i = 0; i < 6; ++i)
+            items << content_page_fixture::item(QStringLiteral("c-same%1").arg(5 - i), i % 2 ? "Exam one" : "exam one",
+                                                1 + i % 2, QString::number(i % 3), i % 2 ? "<a>ac-1</a>" : "<a>ac-2</a>");
+        f.log_on(page, 5, "", "", items);
+        page.find_sort_by_course.check_box->setChecked(false);
+        page.found_table->sortItems(column, Qt::SortOrder(order));
+        page.find_content_slot();
+
+        // The table sorts a copy of the same cells, written in found-list order.
+        QTableWidget sorted(0, 7);
+        for (int position : page.found_list)
+        {
+            const int row = content_page_fixture::row_of(page, page.content_list.at(position).bwid);
+            QVERIFY(row >= 0);
+            const int at = sorted.rowCount();
+            sorted.insertRow(at);
+            for (int c = 0; c < 7; ++c)
+                sorted.setItem(at, c, page.found_table->item(row, c)->clone());
+        }
+        sorted.sortItems(column, Qt::SortOrder(order));
+        QStringList expected;
+        for (int row = 0; row < sorted.rowCount(); ++row)
+            expected.append(sorted.item(row, 0)->text());
+        QCOMPARE(content_page_fixture::found_ids(page), expected);
+        QVERIFY(page.found_table->isSortingEnabled());
+        QCOMPARE(page.found_table->horizontalHeader()->sortIndicatorSection(), column);
+        QCOMPARE(int(page.found_table->horizontalHeader()->sortIndicatorOrder()), order);
+        // Each row's view button opens that row's item.
+        for (int row = 0; row < page.found_table->rowCount(); ++row)
+        {
+            bw_view_button* button = page.view_button(row);
+            QVERIFY(button);
+            QCOMPARE(button->id, page.found_table->item(row, 0)->text());
+        }
     }
 
     void cell_locks_data()
