@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QGraphicsRectItem>
+#include <QPalette>
 #include <QPen>
 #include <QtMath>
 
@@ -160,23 +161,17 @@ void bw_item_common::build_common(bw_object* the_owner, QString id, QString data
         if (!fixed && accepts_text_drops())
             self->setAcceptDrops(true);
         const QString title = option("ob_graphic_text.set_all");
-        x_readout = new bw_number_display(self, owner, cv_left, option(prefix() + ".left"), title, fixed);
+        x_readout = new bw_number_display(self, owner, cv_left, option(prefix() + ".left"), title, fixed, left);
         x_readout->setPos(-25, 0);
-        x_readout->set_value(left);
-        y_readout = new bw_number_display(self, owner, cv_top, option(prefix() + ".top"), title, fixed);
+        y_readout = new bw_number_display(self, owner, cv_top, option(prefix() + ".top"), title, fixed, top);
         y_readout->setPos(1, -15);
-        y_readout->set_value(top);
         if (has_size_readouts())
         {
             width_readout =
-                new bw_number_display(self, owner, cv_width, option(prefix() + ".width"), title, fixed);
-            width_readout->set_value(width);
+                new bw_number_display(self, owner, cv_width, option(prefix() + ".width"), title, fixed, width);
             if (kind != bwob_text && kind != bwob_drag)
-            {
-                height_readout = new bw_number_display(self, owner, cv_height,
-                                                       option(prefix() + ".height"), title, fixed);
-                height_readout->set_value(height);
-            }
+                height_readout = new bw_number_display(self, owner, cv_height, option(prefix() + ".height"),
+                                                       title, fixed, height);
         }
         build_panel();
 
@@ -256,7 +251,10 @@ void bw_item_common::build_panel()
         auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,
                             QPointer<bw_button_holder>& holder) {
             auto* check = new QCheckBox(option(key));
-            check->setStyleSheet("background: transparent;");
+            QPalette look = check->palette();
+            look.setBrush(QPalette::Window, Qt::transparent);
+            look.setBrush(QPalette::Base, Qt::transparent);
+            check->setPalette(look);
             check->setCheckState(static_cast<Qt::CheckState>(item_data.get_tag_int(data_key, 0)));
             box = check;
             holder = bw_button_holder::hidden_holder(self, check, 0, 0, 1, 100);

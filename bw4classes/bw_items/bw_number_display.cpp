@@ -7,13 +7,13 @@
 #include <QGraphicsSceneMouseEvent>
 
 bw_number_display::bw_number_display(QGraphicsItem* parent, bw_object* owner, e_common_value which, QString label,
-                                     QString title, bool fixed)
+                                     QString title, bool fixed, int initial)
     : QGraphicsSimpleTextItem(parent), owner(owner), which(which), title(title), fixed(fixed)
 {
     setToolTip(label);
     setBrush(QBrush(Qt::darkBlue));
     setZValue(104);
-    set_value(0);
+    set_value(initial);
     hide();
 }
 

@@ -21,8 +21,9 @@ public:
     bool disabled = false;
     int value = 0;
 
+    // Shows the value given from the start: each text set is laid out anew.
     bw_number_display(QGraphicsItem* parent, bw_object* owner, e_common_value which, QString label, QString title,
-                      bool fixed);
+                      bool fixed, int initial = 0);
     void set_value(int value);
 
 protected:
