@@ -46,6 +46,21 @@ void bw_found_item::keep_text()
     shown_is_text = kind == QMetaType::QString || kind == QMetaType::UnknownType;
     shown = shown_is_text ? value.toString() : QString();
     key.reset();
+    rank_set = 0;
+}
+
+quint64 bw_found_item::new_rank_set()
+{
+    static quint64 last = 0;
+    return ++last;
+}
+
+void bw_found_item::set_rank(quint64 set, int rank_in)
+{
+    if (!shown_is_text)
+        return;
+    rank_set = set;
+    rank = rank_in;
 }
 
 bool bw_found_item::collates_before(const bw_found_item& other) const
@@ -67,6 +82,8 @@ bool bw_found_item::operator<(const QTableWidgetItem& other) const
     const auto& found = static_cast<const bw_found_item&>(other);
     if (!found.shown_is_text)
         return QTableWidgetItem::operator<(other);
+    if (rank_set != 0 && rank_set == found.rank_set)
+        return rank < found.rank;
     return collates_before(found);
 }
 

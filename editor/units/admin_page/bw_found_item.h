@@ -19,6 +19,13 @@ public:
     explicit bw_found_item(const QString& text = QString());
     bw_found_item(const QIcon& icon, const QString& text);
 
+    // Ranks the text cells of one column where their order is known anyway
+    // (a fill that puts its rows in order): a later sort by that column
+    // compares two numbers instead of two texts. Ranks follow the texts'
+    // order, equal texts sharing one; a cell whose text changes leaves its set.
+    static quint64 new_rank_set();
+    void set_rank(quint64 set, int rank);
+
     void setData(int role, const QVariant& value) override;
     bool operator<(const QTableWidgetItem& other) const override;
     QTableWidgetItem* clone() const override;
@@ -33,4 +40,6 @@ private:
     mutable std::optional<QCollatorSortKey> key;
     // False while the shown value is no text: such a cell sorts as a plain one.
     bool shown_is_text = true;
+    quint64 rank_set = 0; // none
+    int rank = 0;
 };

@@ -363,6 +363,24 @@ void bw_page_content::fill_found_table()
             return ascending ? *a.cells[sort_column] < *b.cells[sort_column]
                              : *b.cells[sort_column] < *a.cells[sort_column];
         });
+        // Sorting by this column again, after another, compares ranks.
+        if (sort_column >= 2)
+        {
+            const quint64 set = bw_found_item::new_rank_set();
+            int rank = 0;
+            const QTableWidgetItem* previous = nullptr;
+            for (int at = 0; at < rows.size(); ++at)
+            {
+                // From the smallest text up.
+                QTableWidgetItem* cell = rows.at(ascending ? at : rows.size() - 1 - at).cells[sort_column];
+                if (cell->type() != bw_found_item::item_type)
+                    break;
+                if (previous && *previous < *cell)
+                    ++rank;
+                static_cast<bw_found_item*>(cell)->set_rank(set, rank);
+                previous = cell;
+            }
+        }
     }
     {
         // The view is repainted once below; nothing listens for single cells while filling.

@@ -15,6 +15,7 @@ private slots:
     void orders_as_a_plain_cell();
     void follows_a_changed_value();
     void table_sort_matches();
+    void ranked_cells_sort_as_their_texts();
 };
 
 void tst_found_item::orders_as_a_plain_cell_data()
@@ -69,6 +70,41 @@ void tst_found_item::table_sort_matches()
                             QStringLiteral("\u00c9cole"), QStringLiteral("beta 10"), QStringLiteral("beta 9"),
                             QStringLiteral("alpha")};
     found_sort_tables tables(names);
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+    {
+        tables.sort_and_compare(order);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Ranked cells, some of them renamed since and some of another set, sort as
+// their texts do.
+void tst_found_item::ranked_cells_sort_as_their_texts()
+{
+    const QStringList names{QStringLiteral("Zeta"), QStringLiteral("alpha"), QStringLiteral("Alpha"), QString(),
+                            QStringLiteral("beta 10"), QStringLiteral("beta 9"), QStringLiteral("alpha"),
+                            QStringLiteral("Gamma")};
+    found_sort_tables tables(names);
+    // Ranked in the texts' order, equal texts sharing a rank; the last cell in a set of its own.
+    tables.found.sortItems(0, Qt::AscendingOrder);
+    const quint64 set = bw_found_item::new_rank_set();
+    int rank = 0;
+    for (int row = 0; row < tables.found.rowCount() - 1; ++row)
+    {
+        auto* cell = static_cast<bw_found_item*>(tables.found.item(row, 0));
+        if (row > 0 && *tables.found.item(row - 1, 0) < *cell)
+            ++rank;
+        cell->set_rank(set, rank);
+    }
+    static_cast<bw_found_item*>(tables.found.item(tables.found.rowCount() - 1, 0))
+        ->set_rank(bw_found_item::new_rank_set(), 0);
+    // Renamed after ranking: now compared by text, against ranked cells too.
+    const int renamed = tables.found.item(1, 1)->text().toInt();
+    tables.found.item(1, 0)->setText(QStringLiteral("omega"));
+    tables.plain.item(renamed, 0)->setText(QStringLiteral("omega"));
+    tables.found.sortItems(1, Qt::AscendingOrder);
+    tables.plain.sortItems(1, Qt::AscendingOrder);
     for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
     {
         tables.sort_and_compare(order);
