@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -39,6 +40,11 @@ QString screen_record(const QString& content_id, int screen)
 void settle()
 {
     bench_settle(200);
+    // The allocator sorts the chunks freed by a disposal at its next large
+    // request; make that request here, so the disposal's cost stays outside
+    // the measurement as said above, and not in the next open.
+    void* volatile block = std::malloc(4096);
+    std::free(block);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace
 {
 // append_default_key1, append_default_key2 and append_table_mask: generated
@@ -152,19 +154,32 @@ QByteArray substitute(const QByteArray& in, const QList<QByteArray>& table, cons
     const uchar* k2 = reinterpret_cast<const uchar*>(key2.constData());
     const int l1 = key1.size();
     const int l2 = key2.size();
+    if (l1 == 0 || l2 == 0)
+        return QByteArray();
     QByteArray out(in.size(), Qt::Uninitialized);
     const uchar* src = reinterpret_cast<const uchar*>(in.constData());
     uchar* dst = reinterpret_cast<uchar*>(out.data());
     int i1 = 0;
     int i2 = 0;
     const int n = in.size();
-    for (int j = 0; j < n; ++j)
+    // Runs in which neither key wraps, so the inner loop tests one bound.
+    for (int j = 0; j < n;)
     {
-        const uchar t = rows[k2[i2]][k1[i1]];
-        dst[j] = adding ? static_cast<uchar>(src[j] + t) : static_cast<uchar>(src[j] - t);
-        if (++i1 == l1)
+        const int run = std::min({n - j, l1 - i1, l2 - i2});
+        const uchar* a = k1 + i1;
+        const uchar* b = k2 + i2;
+        if (adding)
+            for (int r = 0; r < run; ++r)
+                dst[j + r] = static_cast<uchar>(src[j + r] + rows[b[r]][a[r]]);
+        else
+            for (int r = 0; r < run; ++r)
+                dst[j + r] = static_cast<uchar>(src[j + r] - rows[b[r]][a[r]]);
+        j += run;
+        i1 += run;
+        i2 += run;
+        if (i1 == l1)
             i1 = 0;
-        if (++i2 == l2)
+        if (i2 == l2)
             i2 = 0;
     }
     return out;
@@ -250,27 +265,50 @@ QByteArray base64_decode(const QByteArray& text)
     return out;
 }
 
-// Exactly what toBase64 writes: full groups, padding only at the end, and no
-// stray bits in the last character before the padding.
-bool base64_canonical(const QByteArray& text)
+// Decodes only what toBase64 writes: full groups, padding only at the end,
+// and no stray bits in the last character before the padding.
+bool base64_decode_canonical(const QByteArray& text, QByteArray& out)
 {
     const int n = text.size();
+    out.clear();
     if (n % 4 != 0)
         return false;
     if (n == 0)
         return true;
     const signed char* values = base64_values();
+    const uchar* in = reinterpret_cast<const uchar*>(text.constData());
     int pad = 0;
-    if (text.at(n - 1) == '=')
-        pad = text.at(n - 2) == '=' ? 2 : 1;
-    for (int i = 0; i < n - pad; ++i)
-        if (values[static_cast<uchar>(text.at(i))] < 0)
+    if (in[n - 1] == '=')
+        pad = in[n - 2] == '=' ? 2 : 1;
+    const int full = pad == 0 ? n : n - 4;
+    out.resize(full / 4 * 3 + (pad == 0 ? 0 : 3 - pad));
+    uchar* o = reinterpret_cast<uchar*>(out.data());
+    for (int i = 0; i < full; i += 4)
+    {
+        const int a = values[in[i]];
+        const int b = values[in[i + 1]];
+        const int c = values[in[i + 2]];
+        const int d = values[in[i + 3]];
+        if ((a | b | c | d) < 0)
             return false;
-    const int last = values[static_cast<uchar>(text.at(n - pad - 1))];
-    if (pad == 1)
-        return (last & 0x3) == 0;
+        o[0] = static_cast<uchar>((a << 2) | (b >> 4));
+        o[1] = static_cast<uchar>((b << 4) | (c >> 2));
+        o[2] = static_cast<uchar>((c << 6) | d);
+        o += 3;
+    }
+    if (pad == 0)
+        return true;
+    const int a = values[in[n - 4]];
+    const int b = values[in[n - 3]];
+    if ((a | b) < 0)
+        return false;
+    o[0] = static_cast<uchar>((a << 2) | (b >> 4));
     if (pad == 2)
-        return (last & 0xf) == 0;
+        return (b & 0xf) == 0;
+    const int c = values[in[n - 2]];
+    if (c < 0 || (c & 0x3) != 0)
+        return false;
+    o[1] = static_cast<uchar>((b << 4) | (c >> 2));
     return true;
 }
 }
@@ -384,10 +422,11 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
         return base64_decode(inner);
     // Strict on the inner layer: a wrong key or damaged text almost never
     // deciphers to canonical base64.
-    if (!base64_canonical(inner))
+    QByteArray plain;
+    if (!base64_decode_canonical(inner, plain))
         return QByteArray();
     *ok = true;
-    return base64_decode(inner);
+    return plain;
 }
 
 QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key2)

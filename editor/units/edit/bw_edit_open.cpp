@@ -129,13 +129,14 @@ void bw_edit::display_versions_and_screens(QString record_text)
     for (const QPointer<bw_screen>& screen : qAsConst(entry.screens))
         if (screen && !by_id.contains(screen->screen_id))
             by_id.insert(screen->screen_id, screen);
+    const QString screen_tooltip = text(QStringLiteral("screen_tooltip"));
     for (const QString& bwid : qAsConst(screen_list))
     {
         bw_screen* screen = by_id.value(bwid);
         if (!screen)
             continue;
         auto* item = new bw_tree_item(icon_screen, screen->saved_data.get_tag(QStringLiteral("screen_id")),
-                                      text(QStringLiteral("screen_tooltip")), bwid, -1, e_tree_item_type::screen);
+                                      screen_tooltip, bwid, -1, e_tree_item_type::screen);
         next_item->addChild(item);
         set_screen_item_icon(screen->saved_data, item);
     }
