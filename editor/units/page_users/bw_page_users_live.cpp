@@ -65,8 +65,7 @@ void bw_page_users::build_live_panel()
     // The figure stands at the bar's right end, clear of the labels over its left part.
     bar->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bar->setValue(0);
-    bar->setStyleSheet(replaced_colour(page_spec.get_tag(QStringLiteral("progress_bar_style_sheet")),
-                                       colours.value(QStringLiteral("green"))));
+    bar->setStyleSheet(result_bar_style(colours.value(QStringLiteral("green"))));
     live_panel.progress_bar = bar;
     live_panel.test_name_label = plain_label(parent);
     live_panel.state_label = plain_label(parent);

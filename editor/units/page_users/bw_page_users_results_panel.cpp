@@ -113,7 +113,25 @@ QString bw_page_users::result_time(qint64 time) const
 
 QString bw_page_users::result_bar_style(const QString& colour) const
 {
-    return page_spec.get_tag(QStringLiteral("progress_bar_style_sheet")).replace(QStringLiteral("__colour__"), colour);
+    QString sheet = page_spec.get_tag(QStringLiteral("progress_bar_style_sheet"));
+    if (!colour.isEmpty())
+        return sheet.replace(QStringLiteral("__colour__"), colour);
+    // A colour missing from the settings leaves its declaration out: the rest of
+    // the look stays, where an empty value would make Qt refuse the whole sheet.
+    const QString mark = QStringLiteral("__colour__");
+    for (int at = sheet.indexOf(mark); at >= 0; at = sheet.indexOf(mark))
+    {
+        int start = at;
+        while (start > 0 && sheet.at(start - 1) != QLatin1Char(';') && sheet.at(start - 1) != QLatin1Char('{'))
+            --start;
+        int end = at + mark.size();
+        while (end < sheet.size() && sheet.at(end) != QLatin1Char(';') && sheet.at(end) != QLatin1Char('}'))
+            ++end;
+        if (end < sheet.size() && sheet.at(end) == QLatin1Char(';'))
+            ++end;
+        sheet.remove(start, end - start);
+    }
+    return sheet;
 }
 
 QString bw_page_users::result_colour(const result_entry& result, const content_entry& content, bool hidden)

@@ -525,6 +525,49 @@ private slots:
         QCOMPARE(amended.name_link->id, QStringLiteral("1"));
     }
 
+    // A colour the settings do not hold still gives a bar style Qt can read:
+    // the chunk's colour is left out and the frame and background stay.
+    void bar_without_colour_data()
+    {
+        QTest::addColumn<QString>("colours");
+        QTest::addColumn<bool>("with_result");
+        QTest::newRow("no grey, no result") << QString() << false;
+        QTest::newRow("pass level colour missing") << QStringLiteral("<colour_2><value>888888</value><label>grey</label></colour_2>")
+                                                   << true;
+    }
+
+    void bar_without_colour()
+    {
+        QFETCH(QString, colours);
+        QFETCH(bool, with_result);
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        logon.content_records = QStringList{exam("e-1", "Tides")};
+        logon.log_on(page, 5,
+                     {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"), QStringLiteral("Admin"),
+                                             QStringLiteral("ada1")),
+                      users_page_logon::user(QStringLiteral("u-2"), 1, QStringLiteral("Bryn"), QStringLiteral("Cole"),
+                                             QStringLiteral("bcole"))},
+                     colours);
+        show(page, QStringLiteral("u-2"), with_result ? QStringList{result("r-1", "e-1", 6500, 1)} : QStringList{});
+        QCOMPARE(page.result_panels.size(), 1);
+        QProgressBar* bar = page.result_panels.at(0).bar;
+        QVERIFY(bar);
+        QVERIFY(!bar->styleSheet().contains(QLatin1String("__colour__")));
+        QVERIFY(bar->styleSheet().contains(QLatin1String("QProgressBar::chunk")));
+        QVERIFY(bar->styleSheet().contains(QLatin1String("#f4f4f4")));
+
+        static QStringList refused;
+        refused.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            if (text.contains(QLatin1String("Could not parse stylesheet")))
+                refused.append(text);
+        });
+        bar->setStyleSheet(bar->styleSheet());
+        bar->ensurePolished();
+        qInstallMessageHandler(previous);
+        QCOMPARE(refused, QStringList());
+    }
+
     void detail_rows_data()
     {
         QTest::addColumn<QString>("extra");
