@@ -6,6 +6,8 @@
 #include <QDateTime>
 #include <QTableWidget>
 
+#include <cstring>
+
 #include "bw_account_filter.h"
 #include "bw_table.h"
 
@@ -28,6 +30,221 @@ qint64 range_value(const QString& text, qint64 fallback, const char* what)
         return fallback;
     return value;
 }
+
+// The fields of a users-table record that the user list keeps.
+enum user_field_index
+{
+    f_bwid,
+    f_user_type,
+    f_status,
+    f_first_name,
+    f_last_name,
+    f_username,
+    f_account_id,
+    f_user_groups,
+    f_linked_content,
+    f_studentno,
+    field_count
+};
+
+// The field a tag name stands for, -1 for any other tag. Sorting by length
+// first leaves at most three names to compare.
+int user_field(const QChar* name, int size)
+{
+    auto is = [name, size](const char* key) {
+        for (int i = 0; i < size; ++i)
+        {
+            if (name[i].unicode() != ushort(key[i]))
+                return false;
+        }
+        return true;
+    };
+    switch (size)
+    {
+    case 4:
+        return is("bwid") ? f_bwid : -1;
+    case 6:
+        return is("status") ? f_status : -1;
+    case 8:
+        return is("username") ? f_username : -1;
+    case 9:
+        if (is("user_type"))
+            return f_user_type;
+        if (is("last_name"))
+            return f_last_name;
+        return is("studentno") ? f_studentno : -1;
+    case 10:
+        if (is("first_name"))
+            return f_first_name;
+        return is("account_id") ? f_account_id : -1;
+    case 11:
+        return is("user_groups") ? f_user_groups : -1;
+    case 14:
+        return is("linked_content") ? f_linked_content : -1;
+    default:
+        return -1;
+    }
+}
+
+// toLongLong's reading of a number, without its general parser for the one or
+// two digits a type or status holds.
+int small_number(QStringView value, int fallback)
+{
+    const int size = int(value.size());
+    const int sign = size > 0 && value.at(0) == QLatin1Char('-') ? 1 : 0;
+    if (size - sign >= 1 && size - sign <= 4)
+    {
+        int read = 0;
+        int at = sign;
+        for (; at < size && value.at(at) >= QLatin1Char('0') && value.at(at) <= QLatin1Char('9'); ++at)
+            read = read * 10 + (value.at(at).unicode() - '0');
+        if (at == size)
+            return sign ? -read : read;
+    }
+    bool ok = false;
+    const qint64 read = value.toString().toLongLong(&ok, 10);
+    return ok ? int(read) : fallback;
+}
+
+// toLower, with plain ASCII lowered in one pass; other text goes through Qt.
+QString lower_copy(const QString& text)
+{
+    const int size = text.size();
+    const QChar* d = text.constData();
+    int first_upper = -1;
+    for (int i = 0; i < size; ++i)
+    {
+        const ushort c = d[i].unicode();
+        if (c >= 0x80)
+            return text.toLower();
+        if (first_upper < 0 && c >= 'A' && c <= 'Z')
+            first_upper = i;
+    }
+    if (first_upper < 0)
+        return text;
+    QString lower(text);
+    QChar* out = lower.data();
+    for (int i = first_upper; i < size; ++i)
+    {
+        const ushort c = out[i].unicode();
+        if (c >= 'A' && c <= 'Z')
+            out[i] = QChar(ushort(c + ('a' - 'A')));
+    }
+    return lower;
+}
+// The kept fields of one users-table record, as views into its text. Each
+// value is the one get_tag gives: the first opening tag of the key and the
+// first closing tag after it. A null view stands for a field get_tag does not
+// find.
+struct user_fields
+{
+    QStringView values[field_count];
+
+    // One pass over the record instead of a search per field: set-up reads
+    // every user. Every "<" is looked at in order, as a search for each
+    // opening tag would meet them.
+    void read(const QString& text)
+    {
+        bool seen[field_count] = {};
+        int remaining = field_count;
+        const QChar* const begin = text.constData();
+        const QChar* const end = begin + text.size();
+        const QChar* p = begin;
+        while (remaining > 0)
+        {
+            while (p < end && *p != QLatin1Char('<'))
+                ++p;
+            if (p >= end)
+                break;
+            const QChar* q = p + 1;
+            while (q < end && *q != QLatin1Char('>') && *q != QLatin1Char('<'))
+                ++q;
+            if (q >= end)
+                break;
+            if (*q == QLatin1Char('<'))
+            {
+                p = q;
+                continue;
+            }
+            const QChar* name = p + 1;
+            const int size = int(q - name);
+            const QChar* value = q + 1;
+            const int k = user_field(name, size);
+            const bool wanted = k >= 0 && !seen[k];
+            if (wanted)
+            {
+                seen[k] = true;
+                --remaining;
+            }
+            // Most values hold no tags: the next "<" then opens their closing
+            // tag, which can be stepped over whole.
+            const QChar* next = value;
+            while (next < end && *next != QLatin1Char('<'))
+                ++next;
+            if (closes_at(next, end, name, size))
+            {
+                if (wanted)
+                    values[k] = QStringView(value, next - value);
+                p = next + size + 3;
+                continue;
+            }
+            p = next;
+            if (!wanted)
+                continue;
+            for (const QChar* at = next; at < end; ++at)
+            {
+                if (*at == QLatin1Char('<') && closes_at(at, end, name, size))
+                {
+                    values[k] = QStringView(value, at - value);
+                    break;
+                }
+            }
+        }
+    }
+
+    // Whether "</" + name + ">" starts at at.
+    static bool closes_at(const QChar* at, const QChar* end, const QChar* name, int size)
+    {
+        return end - at >= size + 3 && at[1] == QLatin1Char('/') && at[size + 2] == QLatin1Char('>')
+               && std::memcmp(at + 2, name, size_t(size) * sizeof(QChar)) == 0;
+    }
+
+    // Brings an entry to these values, replacing only the texts that differ:
+    // a set-up over unchanged tables then makes and frees no strings. True
+    // when the entry's bwid changed.
+    bool refresh(user_record& user, const QHash<QString, QString>& account_names) const
+    {
+        auto take = [this](QString& kept, int k) {
+            const QStringView value = values[k];
+            if (value.isNull())
+            {
+                if (kept.isNull())
+                    return false;
+                kept = QString();
+                return true;
+            }
+            if (!kept.isNull() && QStringView(kept) == value)
+                return false;
+            kept = value.toString();
+            return true;
+        };
+        const bool new_bwid = take(user.bwid, f_bwid);
+        user.user_type = small_number(values[f_user_type], 0);
+        user.status = small_number(values[f_status], -2);
+        if (take(user.first_name, f_first_name))
+            user.first_name_lower = lower_copy(user.first_name);
+        if (take(user.last_name, f_last_name))
+            user.last_name_lower = lower_copy(user.last_name);
+        take(user.username, f_username);
+        take(user.account_id, f_account_id);
+        user.account_name = account_names.value(user.account_id);
+        take(user.user_groups, f_user_groups);
+        take(user.linked_content, f_linked_content);
+        if (take(user.studentno, f_studentno))
+            user.studentno_lower = lower_copy(user.studentno);
+        return new_bwid;
+    }
+};
 } // namespace
 
 QString bw_page_users::user_account() const
@@ -54,91 +271,10 @@ QList<int> bw_page_users::offered_types(int logged_on_type)
 
 user_record bw_page_users::read_user(const QString& text) const
 {
-    // One pass over the record instead of a search per field: set-up reads
-    // every user. Each value is the one get_tag gives: the first opening tag
-    // of the key and the first closing tag after it.
-    enum field
-    {
-        f_bwid,
-        f_user_type,
-        f_status,
-        f_first_name,
-        f_last_name,
-        f_username,
-        f_account_id,
-        f_user_groups,
-        f_linked_content,
-        f_studentno,
-        field_count
-    };
-    static const QString keys[field_count] = {
-        QStringLiteral("bwid"),        QStringLiteral("user_type"),  QStringLiteral("status"),
-        QStringLiteral("first_name"),  QStringLiteral("last_name"),  QStringLiteral("username"),
-        QStringLiteral("account_id"),  QStringLiteral("user_groups"), QStringLiteral("linked_content"),
-        QStringLiteral("studentno")};
-    static const QString closes[field_count] = {
-        QStringLiteral("</bwid>"),        QStringLiteral("</user_type>"),  QStringLiteral("</status>"),
-        QStringLiteral("</first_name>"),  QStringLiteral("</last_name>"),  QStringLiteral("</username>"),
-        QStringLiteral("</account_id>"),  QStringLiteral("</user_groups>"), QStringLiteral("</linked_content>"),
-        QStringLiteral("</studentno>")};
-    QString values[field_count];
-    bool seen[field_count] = {};
-    int remaining = field_count;
-    const QChar* d = text.constData();
-    const int n = text.size();
-    int i = 0;
-    while (i < n && remaining > 0)
-    {
-        if (d[i] != QLatin1Char('<'))
-        {
-            ++i;
-            continue;
-        }
-        int j = i + 1;
-        while (j < n && d[j] != QLatin1Char('>') && d[j] != QLatin1Char('<'))
-            ++j;
-        if (j >= n)
-            break;
-        if (d[j] == QLatin1Char('<'))
-        {
-            i = j;
-            continue;
-        }
-        const QStringView name(d + i + 1, j - i - 1);
-        for (int k = 0; k < field_count; ++k)
-        {
-            if (seen[k] || name != QStringView(keys[k]))
-                continue;
-            seen[k] = true;
-            --remaining;
-            const int close = text.indexOf(closes[k], j + 1);
-            if (close >= 0)
-                values[k] = text.mid(j + 1, close - j - 1);
-            break;
-        }
-        i = j + 1;
-    }
-
-    auto number = [](const QString& value, int fallback) {
-        bool ok = false;
-        const qint64 read = value.toLongLong(&ok, 10);
-        return ok ? int(read) : fallback;
-    };
+    user_fields fields;
+    fields.read(text);
     user_record user;
-    user.bwid = values[f_bwid];
-    user.user_type = number(values[f_user_type], 0);
-    user.status = number(values[f_status], -2);
-    user.first_name = values[f_first_name];
-    user.last_name = values[f_last_name];
-    user.username = values[f_username];
-    user.first_name_lower = user.first_name.toLower();
-    user.last_name_lower = user.last_name.toLower();
-    user.account_id = values[f_account_id];
-    user.account_name = account_names.value(user.account_id);
-    user.user_groups = values[f_user_groups];
-    user.linked_content = values[f_linked_content];
-    user.studentno = values[f_studentno];
-    user.studentno_lower = user.studentno.toLower();
+    fields.refresh(user, account_names);
     return user;
 }
 
@@ -528,16 +664,36 @@ void bw_page_users::set_up_for_user(QString settings, int user_type_in, QString 
     fill_account_choices();
     fill_content_list();
 
-    user_list.clear();
+    // Entries are refreshed where they stand: a set-up over the tables of the
+    // last one (a reconnection, a state re-read) keeps the strings it has.
+    const int rows = users_table ? int(users_table->row_count) : 0;
+    bool moved = user_list.size() != rows;
+    while (user_list.size() > rows)
+        user_list.removeLast();
     if (users_table)
     {
         if (users_table->row_count > 1000)
             emit text_pulse(page_spec.get_tag(QStringLiteral("preparing_user_table")));
-        user_list.reserve(int(users_table->row_count));
-        for (qint64 row = 0; row < users_table->row_count; ++row)
-            user_list.append(read_user(users_table->get_record_at(row)));
+        user_list.reserve(rows);
+        user_fields fields;
+        for (int row = 0; row < rows; ++row)
+        {
+            const QString text = users_table->get_record_at(row);
+            fields = user_fields();
+            fields.read(text);
+            if (row < user_list.size())
+            {
+                if (fields.refresh(user_list[row], account_names))
+                    moved = true;
+                continue;
+            }
+            user_record user;
+            fields.refresh(user, account_names);
+            user_list.append(user);
+        }
     }
-    index_user_list();
+    if (moved)
+        index_user_list();
 
     if (create_table && create_table->rowCount() == 1 && !create_table->item(0, 6))
     {

@@ -153,6 +153,10 @@ private slots:
     void set_up_data();
     void set_up();
     void set_up_lists();
+    void read_user_data();
+    void read_user();
+    void set_up_again_data();
+    void set_up_again();
     void titles_follow_each_server();
     void find_data();
     void find();
@@ -272,6 +276,121 @@ void tst_page_users::set_up_lists()
     QCOMPARE(combo_count(page.find_accounts), 3);
     QCOMPARE(page.find_accounts.combo_box->itemText(0), QStringLiteral(" Zed"));
     QCOMPARE(page.account_names.value(QStringLiteral("ac-3")), QStringLiteral("Zed"));
+}
+
+// A list entry holds what get_tag reads from the record, however the record is laid out.
+void tst_page_users::read_user_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::newRow("plain") << user("u-1", 3, "Ada", "Logon", "admin", "<studentno>S-9x</studentno>");
+    QTest::newRow("nested values") << user("u-2", 1, "Bryn", "Carver", "bc",
+                                           "<user_groups><g>ug-1</g><g>ug-2</g></user_groups>"
+                                           "<linked_content><c>c-1</c></linked_content>");
+    QTest::newRow("first of a repeated key") << QStringLiteral(
+        "<bwid>u-3</bwid><first_name>One</first_name><first_name>Two</first_name><status>0</status><status>1</status>");
+    QTest::newRow("key inside another value") << QStringLiteral(
+        "<notes><last_name>Inner</last_name></notes><bwid>u-4</bwid><last_name>Outer</last_name>");
+    QTest::newRow("opening without closing") << QStringLiteral(
+        "<bwid>u-5</bwid><username>lost<first_name>Fen</first_name>");
+    QTest::newRow("stray angles") << QStringLiteral(
+        "<<bwid>u-6</bwid><first_name>a<b</first_name><last_name>x>y</last_name><user_type>2</user_type>");
+    QTest::newRow("closing before opening") << QStringLiteral(
+        "</studentno><bwid>u-7</bwid><studentno>AB12</studentno>");
+    QTest::newRow("numbers toLongLong reads") << QStringLiteral(
+        "<bwid>u-8</bwid><user_type> 4 </user_type><status>-1</status>");
+    QTest::newRow("numbers it refuses") << QStringLiteral(
+        "<bwid>u-9</bwid><user_type>4x</user_type><status></status>");
+    QTest::newRow("large and signed") << QStringLiteral(
+        "<bwid>u-10</bwid><user_type>+3</user_type><status>00012</status>");
+    QTest::newRow("letters beyond ASCII") << QStringLiteral(
+        "<bwid>u-11</bwid><first_name>ÉLODIE</first_name><last_name>Øster</last_name><studentno>ÄB-1</studentno>");
+    QTest::newRow("a key nested in itself") << QStringLiteral(
+        "<bwid>u-12</bwid><user_groups><user_groups><g>x</g></user_groups></user_groups><username>in</username>");
+    QTest::newRow("empty and odd tag names") << QStringLiteral(
+        "<>a</><bwid>u-13</bwid></bwid><first_name>b</first_name ><last_name >c</last_name>");
+    QTest::newRow("empty values") << QStringLiteral(
+        "<bwid></bwid><first_name></first_name><account_id></account_id>");
+    QTest::newRow("nothing") << QString();
+}
+
+void tst_page_users::read_user()
+{
+    QFETCH(QString, record);
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    const bw_tag_record tags(record);
+    const user_record user = page.read_user(record);
+    QCOMPARE(user.bwid, tags.get_tag("bwid"));
+    QCOMPARE(user.user_type, int(tags.get_tag_int("user_type", 0)));
+    QCOMPARE(user.status, int(tags.get_tag_int("status", -2)));
+    QCOMPARE(user.first_name, tags.get_tag("first_name"));
+    QCOMPARE(user.last_name, tags.get_tag("last_name"));
+    QCOMPARE(user.username, tags.get_tag("username"));
+    QCOMPARE(user.first_name_lower, tags.get_tag("first_name").toLower());
+    QCOMPARE(user.last_name_lower, tags.get_tag("last_name").toLower());
+    QCOMPARE(user.account_id, tags.get_tag("account_id"));
+    QCOMPARE(user.account_name, page.account_names.value(tags.get_tag("account_id")));
+    QCOMPARE(user.user_groups, tags.get_tag("user_groups"));
+    QCOMPARE(user.linked_content, tags.get_tag("linked_content"));
+    QCOMPARE(user.studentno, tags.get_tag("studentno"));
+    QCOMPARE(user.studentno_lower, tags.get_tag("studentno").toLower());
+}
+
+// A second set-up over other tables leaves the list as a first one would.
+void tst_page_users::set_up_again_data()
+{
+    QTest::addColumn<QStringList>("records");
+    const QStringList first = default_users();
+    QStringList renamed = first;
+    renamed[1] = user("u-2", 2, "Brynn", "Carver", "bcarver", "<studentno>s100</studentno>");
+    renamed[4] = user("u-5", 3, "Emrys", "Fallow", "efallow", "<user_groups><g>ug-2</g></user_groups>");
+    QTest::newRow("same tables") << first;
+    QTest::newRow("fields changed") << renamed;
+    QTest::newRow("fewer") << QStringList(first.mid(0, 3));
+    QTest::newRow("more") << first + QStringList{user("u-8", 1, "Hal", "Ives", "hives")};
+    QStringList moved = first;
+    moved.move(6, 0);
+    QTest::newRow("order changed") << moved;
+    QStringList twice = first;
+    twice[5] = first.at(2);
+    QTest::newRow("a record written again") << twice;
+    QStringList emptied = first;
+    emptied[2] = QStringLiteral("<bwid>u-3</bwid><first_name></first_name>");
+    QTest::newRow("fields gone") << emptied;
+    QTest::newRow("none") << QStringList();
+}
+
+void tst_page_users::set_up_again()
+{
+    QFETCH(QStringList, records);
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    log_on(page, 5, QString(), QString(), records);
+    QCOMPARE(qint64(page.user_list.size()), users->row_count);
+    for (int i = 0; i < page.user_list.size(); ++i)
+    {
+        const user_record fresh = page.read_user(users->get_record_at(i));
+        const user_record& kept = page.user_list.at(i);
+        const QStringList a = {kept.bwid, QString::number(kept.user_type), QString::number(kept.status), kept.first_name,
+                               kept.last_name, kept.username, kept.first_name_lower, kept.last_name_lower, kept.account_id,
+                               kept.account_name, kept.user_groups, kept.linked_content, kept.studentno, kept.studentno_lower};
+        const QStringList b = {fresh.bwid, QString::number(fresh.user_type), QString::number(fresh.status), fresh.first_name,
+                               fresh.last_name, fresh.username, fresh.first_name_lower, fresh.last_name_lower, fresh.account_id,
+                               fresh.account_name, fresh.user_groups, fresh.linked_content, fresh.studentno, fresh.studentno_lower};
+        QCOMPARE(a, b);
+        // The index gives the first entry of a bwid.
+        int first = i;
+        for (int j = 0; j < i; ++j)
+        {
+            if (page.user_list.at(j).bwid == kept.bwid)
+            {
+                first = j;
+                break;
+            }
+        }
+        QCOMPARE(page.user_index(kept.bwid), kept.bwid.isEmpty() ? -1 : first);
+    }
+    QCOMPARE(page.user_index(QStringLiteral("u-404")), -1);
 }
 
 void tst_page_users::titles_follow_each_server()
