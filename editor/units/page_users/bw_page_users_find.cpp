@@ -2,11 +2,17 @@
 #include "bw_page_users.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QTableWidget>
 
 #include "bw_found_item.h"
 #include "bw_table.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <vector>
 
 namespace
 {
@@ -111,6 +117,7 @@ void bw_page_users::find_users_slot()
         remove_all_cell_widgets();
         const QSignalBlocker quiet(found_table);
         found_items.clear();
+        found_items.reserve(rows);
         found_table->clearContents();
         found_table->setSortingEnabled(false);
         found_table->setRowCount(rows);
@@ -132,33 +139,65 @@ void bw_page_users::find_users_slot()
                 item->setFlags(Qt::NoItemFlags);
             return item;
         };
+        // The cells are made first and the rows put in the order the header's
+        // sort would give them (the same stable sort by the same comparison),
+        // so turning sorting back on need not sort, and the model tells its
+        // views of the new cells once instead of once per cell.
+        constexpr int filled_columns = 7;
+        std::vector<std::array<QTableWidgetItem*, filled_columns>> cells(size_t(qMax(rows, 0)));
         for (int row = 0; row < rows; ++row)
         {
             const user_record& user = user_list.at(found_list.at(row));
             const bool locked = read_only || user.bwid == logged_on.bwid;
-            QTableWidgetItem* id_cell = make(user.bwid, true, left);
-            found_items.insert(user.bwid, id_cell);
-            found_table->setItem(row, 0, id_cell);
+            auto& line = cells[size_t(row)];
+            line[0] = make(user.bwid, true, left);
+            found_items.insert(user.bwid, line[0]);
             QTableWidgetItem* tick = make(QString(), locked, Qt::AlignCenter);
             if (!locked)
             {
                 tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
                 tick->setCheckState(Qt::Unchecked);
             }
-            found_table->setItem(row, 1, tick);
-            found_table->setItem(row, 2, make(user.first_name, locked || details_r, left));
-            found_table->setItem(row, 3, make(user.last_name, locked || details_r, left));
-            found_table->setItem(row, 4, make(user.username, locked || username_r, left));
-            found_table->setItem(row, 5, make(QStringLiteral("****"), locked || password_r, left));
+            line[1] = tick;
+            line[2] = make(user.first_name, locked || details_r, left);
+            line[3] = make(user.last_name, locked || details_r, left);
+            line[4] = make(user.username, locked || username_r, left);
+            line[5] = make(QStringLiteral("****"), locked || password_r, left);
             const QString title = user.user_type >= 0 && user.user_type < type_titles.size()
                                       ? type_titles.at(user.user_type)
                                       : QString();
             QTableWidgetItem* type_cell = make(title, locked || type_r, Qt::AlignCenter);
             if (!(locked || type_r))
                 type_cell->setFlags(Qt::ItemIsEnabled);
-            found_table->setItem(row, 6, type_cell);
+            line[6] = type_cell;
         }
-        found_table->setSortingEnabled(true);
+        QHeaderView* header = found_table->horizontalHeader();
+        const int sort_column = header->sortIndicatorSection();
+        const Qt::SortOrder order = header->sortIndicatorOrder();
+        std::vector<int> placed(cells.size());
+        std::iota(placed.begin(), placed.end(), 0);
+        // Rows without a cell in the sort column keep their order, as the table's sort leaves them.
+        if (sort_column >= 0 && sort_column < filled_columns)
+        {
+            std::stable_sort(placed.begin(), placed.end(), [&cells, sort_column, order](int a, int b) {
+                const QTableWidgetItem& first = *cells[size_t(a)][size_t(sort_column)];
+                const QTableWidgetItem& second = *cells[size_t(b)][size_t(sort_column)];
+                return order == Qt::AscendingOrder ? first < second : second < first;
+            });
+        }
+        QAbstractItemModel* model = found_table->model();
+        {
+            const QSignalBlocker quiet_model(model);
+            for (int row = 0; row < rows; ++row)
+            {
+                const auto& line = cells[size_t(placed[size_t(row)])];
+                for (int column = 0; column < filled_columns; ++column)
+                    found_table->setItem(row, column, line[size_t(column)]);
+            }
+        }
+        if (rows > 0)
+            emit model->dataChanged(model->index(0, 0), model->index(rows - 1, filled_columns - 1));
+        resume_sorting_in_order(found_table);
         // The buttons go in after the sort, which then moves only items: each
         // row's button carries the bwid of the row it lands on.
         for (int row = 0; row < rows; ++row)

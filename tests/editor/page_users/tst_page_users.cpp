@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "../admin_page/scripted_answers.h"
+#include "bw_found_item.h"
 #include "bw_page_users.h"
 #include "bw_table.h"
 #include "bw_tag_record.h"
@@ -162,6 +164,8 @@ private slots:
     void find();
     void any_text_leaves_out_the_password();
     void find_limit();
+    void find_follows_header_sort_data();
+    void find_follows_header_sort();
     void clear_page_empties_lists();
     void cell_edits_data();
     void cell_edits();
@@ -496,6 +500,67 @@ void tst_page_users::find_limit()
     QCOMPARE(page.found_number_label->text(), QStringLiteral("Found: 450"));
     QCOMPARE(page.found_table->rowCount(), 300);
     QCOMPARE(page.found_number_label->text(), QStringLiteral("Found: 450"));
+}
+
+// A find lays its rows out as the table's own sort by the header's indicator would.
+void tst_page_users::find_follows_header_sort_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::newRow("id up") << 0 << int(Qt::AscendingOrder);
+    QTest::newRow("id down") << 0 << int(Qt::DescendingOrder);
+    QTest::newRow("ticks, all alike") << 1 << int(Qt::AscendingOrder);
+    QTest::newRow("first name up") << 2 << int(Qt::AscendingOrder);
+    QTest::newRow("last name with twins up") << 3 << int(Qt::AscendingOrder);
+    QTest::newRow("last name with twins down") << 3 << int(Qt::DescendingOrder);
+    QTest::newRow("type down") << 6 << int(Qt::DescendingOrder);
+    QTest::newRow("no indicator") << -1 << int(Qt::AscendingOrder);
+}
+
+void tst_page_users::find_follows_header_sort()
+{
+    QFETCH(int, column);
+    QFETCH(int, order);
+    bw_page_users page(nullptr, page_text(), QString());
+    QStringList records = default_users();
+    // Out of id order, and a second Carver and Dunmore.
+    records.prepend(user("u-9", 1, "Ivo", "Carver", "icarver"));
+    records.append(user("u-8", 2, "Hana", "Dunmore", "hdunmore"));
+    log_on(page, 5, QString(), QString(), records);
+    QHeaderView* header = page.found_table->horizontalHeader();
+    header->setSortIndicator(column, Qt::SortOrder(order));
+    page.find_users_slot();
+
+    QTableWidget reference(page.found_list.size(), 9);
+    for (int row = 0; row < page.found_list.size(); ++row)
+    {
+        const user_record& entry = page.user_list.at(page.found_list.at(row));
+        const QStringList texts = {entry.bwid,     QString(),          entry.first_name, entry.last_name,
+                                   entry.username, QStringLiteral("****"), page.type_titles.value(entry.user_type)};
+        for (int c = 0; c < texts.size(); ++c)
+            reference.setItem(row, c, new bw_found_item(texts.at(c)));
+    }
+    reference.sortItems(column, Qt::SortOrder(order));
+    QStringList expected;
+    QStringList shown;
+    for (int row = 0; row < reference.rowCount(); ++row)
+    {
+        expected.append(reference.item(row, 0)->text());
+        shown.append(page.found_table->item(row, 0)->text());
+    }
+    QCOMPARE(shown, expected);
+    QCOMPARE(header->sortIndicatorSection(), column);
+    QCOMPARE(int(header->sortIndicatorOrder()), order);
+    QVERIFY(page.found_table->isSortingEnabled());
+
+    // The header still sorts the table when its indicator moves.
+    header->setSortIndicator(4, Qt::AscendingOrder);
+    QStringList usernames;
+    for (int row = 0; row < page.found_table->rowCount(); ++row)
+        usernames.append(page.found_table->item(row, 4)->text());
+    QStringList sorted = usernames;
+    sorted.sort();
+    QCOMPARE(usernames, sorted);
 }
 
 void tst_page_users::clear_page_empties_lists()
