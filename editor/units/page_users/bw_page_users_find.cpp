@@ -200,11 +200,21 @@ void bw_page_users::find_users_slot()
         resume_sorting_in_order(found_table);
         // The buttons go in after the sort, which then moves only items: each
         // row's button carries the bwid of the row it lands on.
-        for (int row = 0; row < rows; ++row)
+        // Unless the table sorts by the view column (each id cell then moves
+        // its row), the model reports the id cells once too.
+        const int view_column = frame.view_column;
+        const bool quiet_ids = sort_column != view_column && view_column >= 0
+                               && view_column < found_table->columnCount();
         {
-            if (const QTableWidgetItem* id_cell = found_table->item(row, 0))
-                set_view_button(row, id_cell->text());
+            const QSignalBlocker quiet_model(quiet_ids ? model : nullptr);
+            for (int row = 0; row < rows; ++row)
+            {
+                if (const QTableWidgetItem* id_cell = found_table->item(row, 0))
+                    set_view_button(row, id_cell->text());
+            }
         }
+        if (quiet_ids && rows > 0)
+            emit model->dataChanged(model->index(0, view_column), model->index(rows - 1, view_column));
     }
     filling = false;
 }

@@ -245,6 +245,56 @@ struct user_fields
         return new_bwid;
     }
 };
+
+// The yyyyMMdd date a value starts with; invalid unless those are eight digits
+// of a real date. The parser of a date format is not needed for these.
+QDate plain_date(const QString& value)
+{
+    if (value.size() < 8)
+        return QDate();
+    int parts[3] = {};
+    const int widths[3] = {4, 2, 2};
+    int at = 0;
+    for (int part = 0; part < 3; ++part)
+    {
+        for (int i = 0; i < widths[part]; ++i, ++at)
+        {
+            const QChar c = value.at(at);
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return QDate();
+            parts[part] = parts[part] * 10 + (c.unicode() - '0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+// set_value empties a control before it fills it; a control that already shows
+// the value is left as it is, so a set-up does not re-lay its date edits and
+// combos to end where they were.
+void set_unless_shown(bw_form_control& control, const QString& value)
+{
+    switch (e_form_control_type(control.type))
+    {
+    case e_form_control_type::date_edit:
+        if (control.date_edit && control.date_edit->minimumDate() <= bw_form_control::no_date()
+            && control.date_edit->date() == plain_date(value))
+            return;
+        break;
+    case e_form_control_type::combo_box:
+        if (control.combo_box
+            && control.combo_box->currentIndex()
+                   == control.combo_box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive))
+            return;
+        break;
+    case e_form_control_type::check_box:
+        if (control.check_box && control.check_box->isChecked() == (value == QLatin1String("1")))
+            return;
+        break;
+    default:
+        break;
+    }
+    control.set_value(QString(), value);
+}
 } // namespace
 
 QString bw_page_users::user_account() const
@@ -569,7 +619,7 @@ void bw_page_users::set_results_defaults()
 {
     if (results_filters.size() < 5)
         return;
-    results_filters[0].set_value(QString(), database_settings.get_tag(QStringLiteral("results_display_type")));
+    set_unless_shown(results_filters[0], database_settings.get_tag(QStringLiteral("results_display_type")));
     const qint64 end = range_value(database_settings.get_tag(QStringLiteral("results_display_end_range")),
                                    21000101000000LL, "end_range_str");
     QString start_text;
@@ -579,10 +629,9 @@ void bw_page_users::set_results_defaults()
     else
         start_text = QString::number(range_value(database_settings.get_tag(QStringLiteral("results_display_start_range")),
                                                  20000101000000LL, "start_range_str"));
-    results_filters[2].set_value(QString(), start_text);
-    results_filters[3].set_value(QString(), QString::number(end));
-    results_filters[4].set_value(QString(),
-                                 database_settings.get_tag(QStringLiteral("results_display_show_cancelled_results")));
+    set_unless_shown(results_filters[2], start_text);
+    set_unless_shown(results_filters[3], QString::number(end));
+    set_unless_shown(results_filters[4], database_settings.get_tag(QStringLiteral("results_display_show_cancelled_results")));
     for (bw_form_control& control : results_filters)
         control.set_hidden(true);
 }

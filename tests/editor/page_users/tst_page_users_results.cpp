@@ -339,6 +339,52 @@ private slots:
         QCOMPARE(page.result_panels.at(0).ruid, QStringLiteral("r-2"));
     }
 
+    // Each set-up puts the filters back to the settings' defaults, whatever was
+    // picked since and whatever they already show.
+    void set_up_resets_filters_data()
+    {
+        QTest::addColumn<QString>("defaults");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QDate>("start");
+        QTest::addColumn<QDate>("end");
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("none given") << QString() << -1 << QDate(2000, 1, 1) << QDate(2100, 1, 1) << false;
+        QTest::newRow("all given") << QStringLiteral("<results_display_type>1</results_display_type>"
+                                                     "<results_display_start_range>20240315</results_display_start_range>"
+                                                     "<results_display_end_range>20250101120000</results_display_end_range>"
+                                                     "<results_display_show_cancelled_results>1</results_display_show_cancelled_results>")
+                                   << 1 << QDate(2024, 3, 15) << QDate(2025, 1, 1) << true;
+        QTest::newRow("a start not a date") << QStringLiteral("<results_display_start_range>2024x315</results_display_start_range>")
+                                            << -1 << QDate(2000, 1, 1) << QDate(2100, 1, 1) << false;
+    }
+
+    void set_up_resets_filters()
+    {
+        QFETCH(QString, defaults);
+        QFETCH(int, type);
+        QFETCH(QDate, start);
+        QFETCH(QDate, end);
+        QFETCH(bool, cancelled);
+        bw_page_users page(nullptr, users_page_logon::page_text(), QString());
+        const QStringList users = {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"),
+                                                          QStringLiteral("Admin"), QStringLiteral("ada1"))};
+        for (int round = 0; round < 3; ++round)
+        {
+            logon.log_on(page, 5, users, settings() + defaults);
+            QCOMPARE(page.results_filters[0].combo_box->currentIndex(), type);
+            QCOMPARE(page.results_filters[2].date_edit->date(), start);
+            QCOMPARE(page.results_filters[3].date_edit->date(), end);
+            QCOMPARE(page.results_filters[4].check_box->isChecked(), cancelled);
+            // Picked by hand before the next set-up (none the second time round).
+            if (round == 1)
+                continue;
+            page.results_filters[0].combo_box->setCurrentIndex(type == 2 ? 1 : 2);
+            page.results_filters[2].date_edit->setDate(QDate(2011, 2, 3));
+            page.results_filters[3].date_edit->setDate(QDate(2012, 4, 5));
+            page.results_filters[4].check_box->setChecked(!cancelled);
+        }
+    }
+
     void shortcut()
     {
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
