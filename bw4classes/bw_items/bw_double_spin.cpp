@@ -3,12 +3,13 @@
 bw_double_spin::bw_double_spin(QWidget* parent, int index, QString key, QString value_text)
     : QDoubleSpinBox(parent), index(index), key(key)
 {
+    // Two decimals is the box's own default. Setting the value writes the
+    // box's text once, where setting the decimals again would write it a
+    // second time.
     setRange(-9999, 9999);
-    setDecimals(2);
     bool ok = false;
     const double stored = value_text.toDouble(&ok);
-    if (ok)
-        setValue(stored / 100);
+    setValue(ok ? stored / 100 : 0);
     connect(this, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &bw_double_spin::value_changed);
 }
 
