@@ -179,8 +179,9 @@ public:
     void commit_open_edits();
     // Withdraws or queues a view-tab field change of the shown record.
     void record_individual_change(QString key, QString value);
-    // The change command of the queue as it stands.
-    QString change_command_text() const;
+    // Writes the change command of the queue as it stands over `text`,
+    // keeping its capacity.
+    void write_change_command(QString& text) const;
     // The bwids of found rows in range of a global edit: ticked rows when
     // `selected`, else every row; rows without item flags and empty ids skipped.
     QStringList rows_in_range(bool selected) const;
@@ -205,6 +206,12 @@ public:
     // again wherever a sort has moved its row.
     void set_cell_widget(int row, int column, QWidget* widget);
     void set_found_number(int count);
+    // Queues one key and value for each of the records, in their order (a
+    // global edit). `compared` holds, for each record, the stored text the
+    // value was found to differ from (or is empty): the check before saving
+    // need not read it again while it stands unchanged.
+    void queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
+                              const QStringList& compared = QStringList());
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
     // A pushed change's key that is an element name or a dotted path of them.
@@ -304,6 +311,12 @@ protected:
     bool save_running = false;
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
     QHash<QString, int> queue_positions;
+    // The last change command sent. Its room is kept for the next one: the
+    // command of a global edit runs to megabytes, and memory fresh from the
+    // system costs a fault per page on first use. Released with the page.
+    QString command_buffer;
+    // The queue entry of a bwid, appended when there is none (`created`).
+    change_queue_entry& queue_entry_of(const QString& bwid, bool& created);
     // Found rows by their id cell; rebuilt at first use after the rows moved.
     QHash<const QTableWidgetItem*, int> id_cell_rows;
     bool id_cell_rows_stale = true;

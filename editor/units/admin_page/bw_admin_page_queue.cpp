@@ -18,10 +18,8 @@ QString tag_text(const QString& key)
 }
 } // namespace
 
-void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, const QString value)
+change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
 {
-    if (filling || read_only || key.isEmpty())
-        return;
     // Global edits queue thousands of records: look them up by bwid.
     auto position = queue_positions.constFind(bwid);
     const bool stale = queue_positions.size() != change_queue.size()
@@ -34,20 +32,64 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
             queue_positions.insert(change_queue.at(i).bwid, i);
         position = queue_positions.constFind(bwid);
     }
-    change_queue_entry* entry = nullptr;
-    if (position != queue_positions.constEnd())
-        entry = &change_queue[*position];
-    else
-    {
-        change_queue.append(change_queue_entry());
-        entry = &change_queue.last();
-        entry->bwid = bwid;
-        queue_positions.insert(bwid, change_queue.size() - 1);
-    }
+    created = position == queue_positions.constEnd();
+    if (!created)
+        return change_queue[*position];
+    change_queue.append(change_queue_entry());
+    change_queue_entry& entry = change_queue.last();
+    entry.bwid = bwid;
+    queue_positions.insert(bwid, change_queue.size() - 1);
+    return entry;
+}
+
+void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, const QString value)
+{
+    if (filling || read_only || key.isEmpty())
+        return;
+    bool created = false;
+    change_queue_entry& entry = queue_entry_of(bwid, created);
     const QString tag = tag_text(key);
-    if (!entry->change_list.contains(tag))
-        entry->change_list += tag;
-    entry->change_data.set_tag(key, value);
+    if (!entry.change_list.contains(tag))
+        entry.change_list += tag;
+    entry.change_data.set_tag(key, value);
+}
+
+void bw_admin_page::queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
+                                         const QStringList& compared)
+{
+    if (filling || read_only || key.isEmpty())
+        return;
+    // What a first change of the key writes into an empty entry, made once and
+    // shared by every record not queued yet.
+    bw_tag_record first;
+    first.set_tag(key, value);
+    const QString tag = tag_text(key);
+    // Only a value that reads back whole is known to have been compared as
+    // the check before saving would compare it.
+    const bool reads_back = compared.size() == bwids.size() && first.get_tag(key) == value;
+    change_queue.reserve(change_queue.size() + bwids.size());
+    queue_positions.reserve(change_queue.size() + bwids.size());
+    for (int i = 0; i < bwids.size(); ++i)
+    {
+        bool created = false;
+        change_queue_entry& entry = queue_entry_of(bwids.at(i), created);
+        if (!created)
+        {
+            entry.compared_record.clear();
+            if (!entry.change_list.contains(tag))
+                entry.change_list += tag;
+            entry.change_data.set_tag(key, value);
+            continue;
+        }
+        entry.change_list = tag;
+        entry.change_data.data = first.data;
+        if (reads_back)
+        {
+            entry.compared_record = compared.at(i);
+            entry.compared_list = entry.change_list;
+            entry.compared_data = entry.change_data.data;
+        }
+    }
 }
 
 bool bw_admin_page::drop_queued_tag(change_queue_entry& entry, const QString& key)
@@ -91,7 +133,7 @@ void bw_admin_page::commit_open_edits()
     commit_cell_edits();
 }
 
-QString bw_admin_page::change_command_text() const
+void bw_admin_page::write_change_command(QString& text) const
 {
     // A global edit queues thousands of blocks: the text is sized once and
     // each block appended in place, not rebuilt through growing copies.
@@ -102,7 +144,7 @@ QString bw_admin_page::change_command_text() const
     for (const change_queue_entry& entry : change_queue)
         size += 2 * (frame.block_element.size() + 10) + bwid_open.size() + list_open.size() + data_open.size()
                 + data_close.size() + 2 + entry.bwid.size() + entry.change_list.size() + entry.change_data.data.size();
-    QString text;
+    text.resize(0);
     text.reserve(int(size));
     text += head;
     for (int i = 0; i < change_queue.size(); ++i)
@@ -112,7 +154,6 @@ QString bw_admin_page::change_command_text() const
         text += QLatin1Char('<') % block % bwid_open % entry.bwid % list_open % entry.change_list % data_open
                 % entry.change_data.data % data_close % block % QLatin1Char('>');
     }
-    return text;
 }
 
 bool bw_admin_page::check_for_save(bool ask)
@@ -155,10 +196,10 @@ bool bw_admin_page::check_for_save(bool ask)
     if (!change_queue.isEmpty())
     {
         sending_changes();
-        const QString message = change_command_text();
+        write_change_command(command_buffer);
         // The personal database echoes inside the emit: the queue is empty by then.
         change_queue.clear();
-        emit call_to_connection_signal(message, 20000);
+        emit call_to_connection_signal(command_buffer, 20000);
         sent = true;
     }
     return finish_save(sent, ask && !answered_yes);

@@ -71,6 +71,11 @@ void bw_page_content::check_queue_entry(change_queue_entry& entry)
     if (index < 0)
         return;
     const bw_tag_record& stored = content_list.at(index).record;
+    // Compared when it was queued, and neither the record nor the change moved since.
+    if (!entry.compared_record.isEmpty() && entry.compared_record.isSharedWith(stored.data)
+        && entry.compared_list.isSharedWith(entry.change_list)
+        && entry.compared_data.isSharedWith(entry.change_data.data))
+        return;
     const bw_tag_record list(entry.change_list);
     QStringList same;
     int position = 0;
@@ -244,7 +249,8 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
     else
         return 0;
 
-    int changed = 0;
+    QStringList targets;
+    QStringList compared;
     for (const QString& bwid : bwids)
     {
         const int index = content_index(bwid);
@@ -263,10 +269,11 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
             if (user_type != 5 && (!content_kinds::has_screens(entry.c_type) || target == 0 || target == 4))
                 continue;
         }
-        add_change_to_queue(bwid, key, value);
-        ++changed;
+        targets.append(bwid);
+        compared.append(entry.record.data);
     }
-    return changed;
+    queue_change_for_all(targets, key, value, compared);
+    return targets.size();
 }
 
 bool bw_page_content::global_edit_other(const QString& action, bool selected)

@@ -718,6 +718,57 @@ private slots:
         QCOMPARE(ids, queued);
     }
 
+    // A global edit compares each record as it queues it; the save compares
+    // again only what moved since: a pushed record, a queued value changed
+    // afterwards, an entry that held other changes before.
+    void global_edit_save_rechecks_what_moved_data()
+    {
+        QTest::addColumn<QString>("between");
+        QTest::addColumn<QString>("command");
+        const auto block = [](int i, const QString& bwid, const QString& tags, const QString& data) {
+            return QStringLiteral("<content%1><bwid>%2</bwid><change_list>%3</change_list><change_data>%4</change_data></content%1>")
+                .arg(i)
+                .arg(bwid, tags, data);
+        };
+        const QString tag = QStringLiteral("<tag>development_status</tag>");
+        const QString done = QStringLiteral("<development_status>done</development_status>\n");
+        QTest::newRow("nothing moved") << "" << block(0, "c-exam1", tag, done) + block(1, "c-exam2", tag, done);
+        QTest::newRow("a push stores the queued value") << "push" << block(0, "c-exam1", tag, done);
+        QTest::newRow("the value is set back to the stored one") << "set back" << block(0, "c-exam2", tag, done);
+        QTest::newRow("an entry queued before keeps its change")
+            << "queued before"
+            << block(0, "c-exam1", "<tag>name</tag>" + tag, "<name>Exam 1</name>\n" + done)
+                   + block(1, "c-exam2", tag, done);
+    }
+
+    void global_edit_save_rechecks_what_moved()
+    {
+        QFETCH(QString, between);
+        QFETCH(QString, command);
+        scripted_answers answers;
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        struct probe : bw_page_content
+        {
+            using bw_page_content::global_edit_apply;
+        };
+        if (between == QLatin1String("queued before"))
+            page.add_change_to_queue("c-exam1", "name", "Exam 1");
+        QCOMPARE(static_cast<probe&>(page).global_edit_apply("set_development_status", "done", {"c-exam1", "c-exam2"}),
+                 2);
+        if (between == QLatin1String("push"))
+            page.update_data({"content_records"},
+                             {content_page_fixture::change("c-exam2", {"development_status"}, "<development_status>done</development_status>")});
+        if (between == QLatin1String("set back"))
+            page.add_change_to_queue("c-exam1", "development_status", "writing");
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        QVERIFY(page.check_for_save(false));
+        QCOMPARE(commands.count(), 1);
+        QCOMPARE(commands.first().at(0).toString(), QStringLiteral("<cmd>editor_content_change</cmd>") + command);
+        QVERIFY(page.change_queue.isEmpty());
+    }
+
     void display_settings_round_trip()
     {
         content_page_fixture f;
