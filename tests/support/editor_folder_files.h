@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QIODevice>
+#include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTcpServer>
 
@@ -20,8 +22,31 @@ inline bool write_file(const QString& path, const QByteArray& bytes)
     return file.write(bytes) == bytes.size();
 }
 
-inline quint16 free_port()
+// A loopback port free now, other than those in `taken`. It is taken below
+// the system's ephemeral range: the ports the system hands out for listening
+// come from the range it gives outgoing connections, and another test's
+// connection could take one before the editor listens on it (the editor then
+// stops on a modal warning).
+inline quint16 free_port(const QList<quint16>& taken = {})
 {
+    int low = 32768;
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly))
+    {
+        const int read = range.readAll().simplified().split(' ').value(0).toInt();
+        if (read > 2048)
+            low = read;
+    }
+    const int first = qMax(1024, low - 12000);
+    for (int attempt = 0; attempt < 500; ++attempt)
+    {
+        const auto port = static_cast<quint16>(first + int(QRandomGenerator::global()->bounded(low - first)));
+        if (taken.contains(port))
+            continue;
+        QTcpServer server;
+        if (server.listen(QHostAddress::LocalHost, port))
+            return port;
+    }
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
     return server.serverPort();

@@ -5,9 +5,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 
 #include "bw_encrypt.h"
+#include "editor_folder_files.h"
 #include "bw_tag_record.h"
 
 namespace
@@ -44,16 +44,9 @@ main_window_fixture::main_window_fixture() = default;
 
 QList<quint16> main_window_fixture::free_ports(int count)
 {
-    // Held open together so the same port is not handed out twice.
-    QList<QTcpServer*> servers;
     QList<quint16> ports;
-    for (int n = 0; n < count; ++n) {
-        auto* server = new QTcpServer;
-        server->listen(QHostAddress::LocalHost, 0);
-        ports.append(server->serverPort());
-        servers.append(server);
-    }
-    qDeleteAll(servers);
+    for (int n = 0; n < count; ++n)
+        ports.append(free_port(ports));
     return ports;
 }
 

@@ -103,6 +103,18 @@ class tst_page_users_results : public QObject
                      settings());
     }
 
+    // u-1 logs on as a super user with these settings; u-2 is a candidate; one exam, e-1.
+    void log_on_with_tides(bw_page_users& page, const QString& settings_text)
+    {
+        logon.content_records = QStringList{exam("e-1", "Tides")};
+        logon.log_on(page, 5,
+                     {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"), QStringLiteral("Admin"),
+                                             QStringLiteral("ada1")),
+                      users_page_logon::user(QStringLiteral("u-2"), 1, QStringLiteral("Bryn"), QStringLiteral("Cole"),
+                                             QStringLiteral("bcole"))},
+                     settings_text);
+    }
+
     void show(bw_page_users& page, const QString& bwid, const QStringList& blocks)
     {
         page.view_button_slot(bwid);
@@ -325,13 +337,7 @@ private slots:
     void stored_type_is_the_menu_index()
     {
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
-        logon.content_records = QStringList{exam("e-1", "Tides")};
-        logon.log_on(page, 5,
-                     {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"), QStringLiteral("Admin"),
-                                             QStringLiteral("ada1")),
-                      users_page_logon::user(QStringLiteral("u-2"), 1, QStringLiteral("Bryn"), QStringLiteral("Cole"),
-                                             QStringLiteral("bcole"))},
-                     settings() + QStringLiteral("<results_display_type>2</results_display_type>"));
+        log_on_with_tides(page, settings() + QStringLiteral("<results_display_type>2</results_display_type>"));
         QCOMPARE(page.results_filters[0].combo_box->currentIndex(), 2);
         show(page, QStringLiteral("u-2"), {result("r-1", "e-1", 9000, 1, 2), result("r-2", "e-1", 1000, 0, 3)});
         QCOMPARE(page.results_label->text(), QStringLiteral(" Results: latest of each"));
@@ -587,13 +593,7 @@ private slots:
         QFETCH(QString, colours);
         QFETCH(bool, with_result);
         bw_page_users page(nullptr, users_page_logon::page_text(), QString());
-        logon.content_records = QStringList{exam("e-1", "Tides")};
-        logon.log_on(page, 5,
-                     {users_page_logon::user(QStringLiteral("u-1"), 5, QStringLiteral("Ada"), QStringLiteral("Admin"),
-                                             QStringLiteral("ada1")),
-                      users_page_logon::user(QStringLiteral("u-2"), 1, QStringLiteral("Bryn"), QStringLiteral("Cole"),
-                                             QStringLiteral("bcole"))},
-                     colours);
+        log_on_with_tides(page, colours);
         show(page, QStringLiteral("u-2"), with_result ? QStringList{result("r-1", "e-1", 6500, 1)} : QStringList{});
         QCOMPARE(page.result_panels.size(), 1);
         QProgressBar* bar = page.result_panels.at(0).bar;
