@@ -87,13 +87,31 @@ void bw_graphics_button_item::reset_answer()
 
 void bw_graphics_button_item::build_button_panel()
 {
-    const QString p = prefix();
     auto* combo = new QComboBox;
     combo->setMaxVisibleItems(3);
     style_menu = combo;
     style_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 99);
     panel_holders.append(style_holder);
 
+    if (results_text_menu)
+    {
+        results_text_menu->setFixedWidth(160);
+        results_text_menu->setMaxVisibleItems(10);
+    }
+
+    if (fixed)
+        combo->setEnabled(false);
+    else if (owner)
+        owner->connect_style_menu(combo);
+}
+
+// Built on the first raise: most buttons of a screen are never raised, and
+// until then the object's data holds the marks.
+void bw_graphics_button_item::create_marks_panel()
+{
+    if (!owner || marks_panel_holder)
+        return;
+    const QString p = prefix();
     auto* frame = new QFrame;
     frame->setStyleSheet("background: transparent;");
     auto* grid = new QGridLayout(frame);
@@ -102,7 +120,7 @@ void bw_graphics_button_item::build_button_panel()
     auto add_row = [&](QString key, QPointer<bw_double_spin>& box) {
         auto* label = new QLabel(option(p + "." + key));
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box = new bw_double_spin(frame, 0, "", item_data.get_tag(key));
+        box = new bw_double_spin(frame, 0, "", current_data().get_tag(key));
         const int row = grid->rowCount();
         grid->addWidget(label, row, 0);
         grid->addWidget(box, row, 1);
@@ -122,25 +140,13 @@ void bw_graphics_button_item::build_button_panel()
     marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 99);
     panel_holders.append(marks_panel_holder);
 
-    if (results_text_menu)
-    {
-        results_text_menu->setFixedWidth(160);
-        results_text_menu->setMaxVisibleItems(10);
-    }
-
     if (fixed)
-    {
-        combo->setEnabled(false);
         frame->setEnabled(false);
-    }
-    else if (owner)
-    {
-        owner->connect_style_menu(combo);
-        if (kind == bwob_button)
-            owner->connect_selection_marks(not_selected_mark, selected_mark);
-        else
-            owner->connect_true_false_marks(not_selected_mark, true_selected_mark, false_selected_mark);
-    }
+    else if (kind == bwob_button)
+        owner->connect_selection_marks(not_selected_mark, selected_mark);
+    else
+        owner->connect_true_false_marks(not_selected_mark, true_selected_mark, false_selected_mark);
+    reposition_controls();
 }
 
 void bw_graphics_button_item::use_style(style_context the_style)

@@ -36,6 +36,7 @@ public:
     void change_style(int index) override;
     void style_menu_changed(int index) override;
     void apply_image(QString image) override;
+    void create_marks_panel() override;
     void load_style_images();
 
     // Picture n (2 upwards) of the item; picture 1 is the item's own pixmap.

@@ -163,7 +163,7 @@ void bw_graphics_drag_item::create_marks_panel()
     scroll->setWidget(inner);
     grid->addWidget(scroll, 0, 0, 3, 2);
     auto* label = new QLabel(option("ob_graphic_drag.mark_if_not_selected"), frame);
-    auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("mark_if_not_selected"));
+    auto* box = new bw_double_spin(frame, 0, QString(), current_data().get_tag("mark_if_not_selected"));
     grid->addWidget(label, 3, 0);
     grid->addWidget(box, 3, 1);
     not_selected_mark = box;

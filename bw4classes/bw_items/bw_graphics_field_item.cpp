@@ -220,7 +220,7 @@ void bw_graphics_field_item::create_marks_panel()
     auto add_box = [&](int row, QString label_key, QString data_key) {
         auto* label = new QLabel(option(label_key), frame);
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag(data_key));
+        auto* box = new bw_double_spin(frame, 0, QString(), current_data().get_tag(data_key));
         marks_panel.frame_grid->addWidget(label, row, 0);
         marks_panel.frame_grid->addWidget(box, row, 1);
         return box;

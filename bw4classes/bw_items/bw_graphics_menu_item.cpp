@@ -161,7 +161,7 @@ void bw_graphics_menu_item::create_marks_panel()
 
     auto* label = new QLabel(option("ob_graphic_menu.mark_if_not_selected"), frame);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("mark_if_not_selected"));
+    auto* box = new bw_double_spin(frame, 0, QString(), current_data().get_tag("mark_if_not_selected"));
     marks_panel.frame_grid->addWidget(label, 3, 0);
     marks_panel.frame_grid->addWidget(box, 3, 1);
     not_selected_mark = box;

@@ -415,6 +415,9 @@ void bw_item_common::show_controls(bool show, bool panel)
 {
     if (!edit)
         return;
+    // Panels made on demand exist before they are first shown.
+    if (panel)
+        create_marks_panel();
     if (kind == bwob_feedback)
     {
         if (panel)
@@ -606,6 +609,11 @@ void bw_item_common::read_marks_array(QString marks_array)
 
 void bw_item_common::create_marks_panel()
 {
+}
+
+const bw_tag_record& bw_item_common::current_data() const
+{
+    return owner ? owner->data : item_data;
 }
 
 void bw_item_common::update_conditions()

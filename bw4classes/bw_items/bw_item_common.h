@@ -189,6 +189,9 @@ public:
     virtual void read_marks_array(QString marks_array);
     // The marks panel of the answer kinds, built on the first raise.
     virtual void create_marks_panel();
+    // The object's data as it stands now, for a panel built late: the item's
+    // copy is as old as the item.
+    const bw_tag_record& current_data() const;
     // The feedback kind's rule widgets follow its menus.
     virtual void update_conditions();
     virtual void set_rich_text(QString markup);

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <initializer_list>
+#include <utility>
 
 class QAbstractButton;
 class QAbstractItemModel;
@@ -320,6 +321,8 @@ private:
     bool set_int(QString key, qint64 value, qint64 old_when_absent, bool test_updating = true);
     // Marks are stored as whole hundredths: 0.29 stores 29, -1.5 stores -150.
     bool set_mark(QString key, double value);
+    // Marks of the context menu's answer calls, key by key.
+    void set_marks(bw_item_common* item, std::initializer_list<std::pair<QString, double>> marks);
     void record_change(QString key, QString value);
     void schedule_edit_point(int nominal_ms);
     void single_shot(int nominal_ms, void (bw_object::*slot)());

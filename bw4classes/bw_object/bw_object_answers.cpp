@@ -309,14 +309,21 @@ void bw_object::set_drag_target(QString target_id, double mark)
     emit drag_is_moved(this, !target_id.isEmpty());
 }
 
-namespace
+// Each mark goes through its box when the panel is built, so the box shows
+// it; before that, the box's own change handler is what runs.
+void bw_object::set_marks(bw_item_common* item, std::initializer_list<std::pair<QString, double>> marks)
 {
-void set_boxes(std::initializer_list<std::pair<bw_double_spin*, double>> boxes)
-{
-    for (const auto& [box, value] : boxes)
+    for (const auto& [key, value] : marks)
+    {
+        bw_double_spin* box = key == "mark_if_not_selected"     ? item->not_selected_mark
+                              : key == "mark_if_selected"       ? item->selected_mark
+                              : key == "mark_if_true_selected"  ? item->true_selected_mark
+                                                                : item->false_selected_mark;
         if (box)
             box->setValue(value);
-}
+        else if (!item->fixed)
+            set_mark(key, value);
+    }
 }
 
 void bw_object::set_to_correct_call()
@@ -325,15 +332,15 @@ void bw_object::set_to_correct_call()
     if (!item)
         return;
     if (otype == bwob_true_false)
-        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 1}, {item->false_selected_mark, 0}});
+        set_marks(item, {{"mark_if_not_selected", 0}, {"mark_if_true_selected", 1}, {"mark_if_false_selected", 0}});
     else
-        set_boxes({{item->not_selected_mark, 0}, {item->selected_mark, 1}});
+        set_marks(item, {{"mark_if_not_selected", 0}, {"mark_if_selected", 1}});
 }
 
 void bw_object::set_false_to_correct_call()
 {
     if (bw_item_common* item = edit_item_among({bwob_true_false}))
-        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 0}, {item->false_selected_mark, 1}});
+        set_marks(item, {{"mark_if_not_selected", 0}, {"mark_if_true_selected", 0}, {"mark_if_false_selected", 1}});
 }
 
 void bw_object::set_to_incorrect_call()
@@ -342,9 +349,9 @@ void bw_object::set_to_incorrect_call()
     if (!item)
         return;
     if (otype == bwob_true_false)
-        set_boxes({{item->not_selected_mark, 0}, {item->true_selected_mark, 0}, {item->false_selected_mark, 0}});
+        set_marks(item, {{"mark_if_not_selected", 0}, {"mark_if_true_selected", 0}, {"mark_if_false_selected", 0}});
     else
-        set_boxes({{item->not_selected_mark, 0}, {item->selected_mark, 0}});
+        set_marks(item, {{"mark_if_not_selected", 0}, {"mark_if_selected", 0}});
 }
 
 void bw_object::menu_answer_change(int selection)

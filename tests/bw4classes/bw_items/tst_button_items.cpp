@@ -518,6 +518,9 @@ void tst_button_items::panels()
     QCOMPARE(edit->lock_box->checkState(), Qt::Checked);
     QCOMPARE(edit->results_text_menu->width(), 160);
     QCOMPARE(edit->style_holder->zValue(), 99.0);
+    // The marks panel is seen, and made, once the object is raised.
+    QVERIFY(!edit->marks_panel_holder);
+    edit->set_selected(true, true);
     QCOMPARE(edit->marks_panel_holder->zValue(), 99.0);
     QList<QPointer<bw_double_spin>> boxes;
     if (kind == bwob_button)

@@ -4,6 +4,7 @@
 #include "bw_field_match.h"
 #include "bw_graphics_drag_item.h"
 #include "bw_graphics_field_item.h"
+#include "bw_item_common.h"
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_menu_item.h"
 #include "bw_line_edit.h"
@@ -106,6 +107,8 @@ private slots:
     void drops_data();
     void drops();
     void set_to_correct_calls();
+    void answer_calls_before_and_after_the_panel_data();
+    void answer_calls_before_and_after_the_panel();
 
 private:
     QString options;
@@ -483,6 +486,89 @@ void tst_object_answers::set_to_correct_calls()
     // Not a true/false pair: nothing.
     hotspot.set_false_to_correct_call();
     QCOMPARE(changes.count(), 2);
+}
+
+void tst_object_answers::answer_calls_before_and_after_the_panel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<bool>("read_only");
+    QTest::addColumn<QStringList>("recorded");
+
+    const QString selection = "<mark_if_selected>0</mark_if_selected><mark_if_not_selected>50</mark_if_not_selected>";
+    const QString pair = "<mark_if_true_selected>100</mark_if_true_selected>"
+                         "<mark_if_false_selected>0</mark_if_false_selected>"
+                         "<mark_if_not_selected>50</mark_if_not_selected>";
+    QTest::newRow("button correct") << int(bwob_button) << selection << "correct" << false
+                                    << QStringList{"mark_if_not_selected=0 undo 50", "mark_if_selected=100 undo 0"};
+    QTest::newRow("button incorrect") << int(bwob_button) << selection << "incorrect" << false
+                                      << QStringList{"mark_if_not_selected=0 undo 50"};
+    QTest::newRow("hotspot correct") << int(bwob_hotspot) << selection << "correct" << false
+                                     << QStringList{"mark_if_not_selected=0 undo 50", "mark_if_selected=100 undo 0"};
+    QTest::newRow("true correct") << int(bwob_true_false) << pair << "correct" << false
+                                  << QStringList{"mark_if_not_selected=0 undo 50"};
+    QTest::newRow("false correct") << int(bwob_true_false) << pair << "false correct" << false
+                                   << QStringList{"mark_if_not_selected=0 undo 50", "mark_if_true_selected=0 undo 100",
+                                                  "mark_if_false_selected=100 undo 0"};
+    QTest::newRow("neither correct") << int(bwob_true_false) << pair << "incorrect" << false
+                                     << QStringList{"mark_if_not_selected=0 undo 50", "mark_if_true_selected=0 undo 100"};
+    QTest::newRow("read-only button") << int(bwob_button) << selection << "correct" << true << QStringList{};
+    QTest::newRow("read-only true/false") << int(bwob_true_false) << pair << "false correct" << true << QStringList{};
+}
+
+// The context menu's answer calls on an object never raised, whose mark
+// boxes are not made yet, and on one raised first: the same changes, and
+// the boxes, once made, show what was stored.
+void tst_object_answers::answer_calls_before_and_after_the_panel()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, stored);
+    QFETCH(QString, call);
+    QFETCH(bool, read_only);
+    QFETCH(QStringList, recorded);
+
+    screen_fixture screen(options);
+    bw_object& late = screen.add("bw_object-l", object_text(kind, stored), read_only);
+    bw_object& early = screen.add("bw_object-e", object_text(kind, stored), read_only);
+    early.edit_item()->set_selected(true, true);
+    QSignalSpy late_changes(&late, &bw_object::add_to_change_queue);
+    QSignalSpy early_changes(&early, &bw_object::add_to_change_queue);
+    for (bw_object* object : {&late, &early})
+    {
+        if (call == "correct")
+            object->set_to_correct_call();
+        else if (call == "false correct")
+            object->set_false_to_correct_call();
+        else
+            object->set_to_incorrect_call();
+    }
+    auto records = [](const QSignalSpy& spy) {
+        QStringList list;
+        for (const QList<QVariant>& record : spy)
+            list.append(record[0].toString().section('.', 1) + "=" + record[1].toString() + " undo "
+                        + record[3].toString());
+        return list;
+    };
+    QCOMPARE(records(late_changes), recorded);
+    QCOMPARE(records(early_changes), recorded);
+    QCOMPARE(late.data.data, early.data.data);
+
+    late.edit_item()->set_selected(true, true);
+    bw_item_common* item = late.edit_item();
+    const QList<QPair<QString, bw_double_spin*>> boxes =
+        kind == bwob_true_false
+            ? QList<QPair<QString, bw_double_spin*>>{{"mark_if_true_selected", item->true_selected_mark},
+                                                     {"mark_if_false_selected", item->false_selected_mark},
+                                                     {"mark_if_not_selected", item->not_selected_mark}}
+            : QList<QPair<QString, bw_double_spin*>>{{"mark_if_selected", item->selected_mark},
+                                                     {"mark_if_not_selected", item->not_selected_mark}};
+    for (const auto& [key, box] : boxes)
+    {
+        QVERIFY2(box, qPrintable(key));
+        QCOMPARE(box->value(), late.data.get_tag_double(key, 0) / 100);
+        QCOMPARE(box->isEnabled(), !read_only);
+    }
 }
 
 QTEST_MAIN(tst_object_answers)

@@ -12,7 +12,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QImage>
 #include <QSignalSpy>
 #include <QtTest>
@@ -39,6 +41,29 @@ QString shape_styles()
     for (int n = 0; n < 4; ++n)
         text += QString("<ss%1><name>S%1</name><fill_colour>ffff00</fill_colour></ss%1>").arg(n);
     return text + "</shape_styles>";
+}
+
+// The panel widget that shows a key of the answer kinds, and what it shows
+// in the stored form (marks in hundredths, menus by index).
+QWidget* panel_widget(bw_item_common* item, const QString& key)
+{
+    if (key == "fb_target")
+        return item->fb_target_menu;
+    if (key == "fb_condition")
+        return item->fb_condition_menu;
+    const QHash<QString, bw_double_spin*> boxes = {
+        {"mark_if_not_selected", item->not_selected_mark}, {"mark_if_selected", item->selected_mark},
+        {"mark_if_true_selected", item->true_selected_mark}, {"mark_if_false_selected", item->false_selected_mark},
+        {"mark_if_unmatched", item->unmatched_mark},         {"fb_mark_1", item->fb_mark_1_box},
+        {"fb_mark_2", item->fb_mark_2_box}};
+    return boxes.value(key);
+}
+
+QString shown_value(QWidget* widget)
+{
+    if (auto* menu = qobject_cast<QComboBox*>(widget))
+        return QString::number(menu->currentIndex());
+    return QString::number(qRound(static_cast<QDoubleSpinBox*>(widget)->value() * 100));
 }
 
 // One slot call of a setter row: the slot's name and its one argument.
@@ -73,6 +98,8 @@ private slots:
     void edit_point_follows_each_change();
     void apply_change_keys_data();
     void apply_change_keys();
+    void relayed_changes_reach_panels_made_later_data();
+    void relayed_changes_reach_panels_made_later();
     void apply_change_hidden_drops_and_rebuilds_preview();
     void hide_box_hands_shape_preview_to_screen();
     void set_link_and_media_keys();
@@ -329,6 +356,64 @@ void tst_object_changes::apply_change_keys()
     QTest::qWait(bw_time_scale::ms(500));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(points.count(), 0);
+}
+
+void tst_object_changes::relayed_changes_reach_panels_made_later_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("button selected") << 4 << "mark_if_selected" << "250";
+    QTest::newRow("button not selected") << 4 << "mark_if_not_selected" << "-75";
+    QTest::newRow("true/false true") << 6 << "mark_if_true_selected" << "125";
+    QTest::newRow("true/false false") << 6 << "mark_if_false_selected" << "300";
+    QTest::newRow("true/false not selected") << 6 << "mark_if_not_selected" << "-50";
+    QTest::newRow("hotspot selected") << 5 << "mark_if_selected" << "80";
+    QTest::newRow("hotspot not selected") << 5 << "mark_if_not_selected" << "-10";
+    QTest::newRow("menu not selected") << 7 << "mark_if_not_selected" << "40";
+    QTest::newRow("field unmatched") << 8 << "mark_if_unmatched" << "60";
+    QTest::newRow("drag not selected") << 9 << "mark_if_not_selected" << "-20";
+    QTest::newRow("feedback target") << 10 << "fb_target" << "1";
+    QTest::newRow("feedback condition") << 10 << "fb_condition" << "4";
+    QTest::newRow("feedback mark 1") << 10 << "fb_mark_1" << "150";
+    QTest::newRow("feedback mark 2") << 10 << "fb_mark_2" << "-29";
+}
+
+// Undo, redo and pushed changes reach an object whose panel is made on its
+// first raise: raised before or after, the panel shows the value, records
+// nothing of its own, and the author's next change undoes to that value.
+void tst_object_changes::relayed_changes_reach_panels_made_later()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    for (bool raised_first : {true, false})
+    {
+        QGraphicsScene edit_scene;
+        QGraphicsScene preview_scene;
+        bw_object object(nullptr, "bw_object-r", object_text(kind), options, &edit_scene, &preview_scene, false);
+        object.display(animation_none, screen_normal);
+        QSignalSpy changes(&object, &bw_object::add_to_change_queue);
+        bw_item_common* edit = object.edit_item();
+        if (raised_first)
+            edit->set_selected(true, true);
+        object.apply_change(key, value, false);
+        if (!raised_first)
+            edit->set_selected(true, true);
+        QWidget* widget = panel_widget(edit, key);
+        QVERIFY(widget);
+        QCOMPARE(shown_value(widget), value);
+        QCOMPARE(changes.count(), 0);
+
+        if (auto* menu = qobject_cast<QComboBox*>(widget))
+            menu->setCurrentIndex(value.toInt() == 0 ? 1 : 0);
+        else
+            static_cast<QDoubleSpinBox*>(widget)->setValue(value.toDouble() / 100 + 1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes[0][3].toString(), value);
+    }
 }
 
 void tst_object_changes::apply_change_hidden_drops_and_rebuilds_preview()
