@@ -22,19 +22,22 @@ bw_graphics_feedback_item::bw_graphics_feedback_item(bw_object* owner, QString i
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     build_common(owner, id, data, style_context(), 0, screen_options, true, fixed);
-    build_rule_panel();
     reposition_controls();
 }
 
 bw_graphics_feedback_item::~bw_graphics_feedback_item() = default;
 
-void bw_graphics_feedback_item::build_rule_panel()
+// Built on the first raise, the only time it is seen; until then the
+// object's data holds the rule.
+void bw_graphics_feedback_item::create_marks_panel()
 {
+    if (!owner || fb_target_menu)
+        return;
     const QString p = "ob_graphic_feedback.";
     auto* target = new QComboBox;
     for (const char* key : target_keys)
         target->addItem(option(p + key));
-    target->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_target", 0)));
+    target->setCurrentIndex(static_cast<int>(current_data().get_tag_int("fb_target", 0)));
     fb_target_menu = target;
     target_menu_holder = bw_button_holder::hidden_holder(this, target, 0, 0, 1, 104);
     panel_holders.append(target_menu_holder);
@@ -42,7 +45,7 @@ void bw_graphics_feedback_item::build_rule_panel()
     auto* condition = new QComboBox;
     for (const char* key : condition_keys)
         condition->addItem(option(p + key));
-    condition->setCurrentIndex(static_cast<int>(item_data.get_tag_int("fb_condition", 1)));
+    condition->setCurrentIndex(static_cast<int>(current_data().get_tag_int("fb_condition", 1)));
     fb_condition_menu = condition;
     condition_menu_holder = bw_button_holder::hidden_holder(this, condition, 0, 0, 1, 103);
     panel_holders.append(condition_menu_holder);
@@ -53,11 +56,11 @@ void bw_graphics_feedback_item::build_rule_panel()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     row->addWidget(new QLabel(option(p + "mark"), frame));
-    fb_mark_1_box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("fb_mark_1"));
+    fb_mark_1_box = new bw_double_spin(frame, 0, QString(), current_data().get_tag("fb_mark_1"));
     row->addWidget(fb_mark_1_box);
     and_label = new QLabel(option(p + "and"), frame);
     row->addWidget(and_label);
-    fb_mark_2_box = new bw_double_spin(frame, 0, QString(), item_data.get_tag("fb_mark_2"));
+    fb_mark_2_box = new bw_double_spin(frame, 0, QString(), current_data().get_tag("fb_mark_2"));
     row->addWidget(fb_mark_2_box);
     mark_panel = frame;
     mark_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 102);
@@ -70,11 +73,12 @@ void bw_graphics_feedback_item::build_rule_panel()
                                 static_cast<QWidget*>(fb_mark_1_box.data()), static_cast<QWidget*>(fb_mark_2_box.data())})
             widget->setEnabled(false);
     }
-    else if (owner)
+    else
     {
         owner->connect_feedback_menus(target, condition);
         owner->connect_feedback_marks(fb_mark_1_box, fb_mark_2_box);
     }
+    reposition_controls();
 }
 
 void bw_graphics_feedback_item::apply_size(int w, int h)
@@ -87,9 +91,22 @@ void bw_graphics_feedback_item::apply_size(int w, int h)
 
 void bw_graphics_feedback_item::update_conditions()
 {
-    if (!fb_target_menu || !fb_condition_menu || !fb_mark_1_box || !fb_mark_2_box || !control_link || !owner)
+    if (!control_link || !owner)
+        return;
+    if (!fb_target_menu)
+    {
+        // The control link stands beside the target menu, so a link shown
+        // before the first raise needs the menu made for its place.
+        if (owner->data.get_tag_int("fb_target", 0) == 1 && owner->selected)
+            create_marks_panel();
+        else
+            control_link->setVisible(false);
+        return;
+    }
+    if (!fb_condition_menu || !fb_mark_1_box || !fb_mark_2_box)
         return;
     const int t = fb_target_menu->currentIndex();
+    control_link->setVisible(t == 1 && owner->selected);
     bool second_visible = false;
     if (t >= 2)
     {
@@ -106,7 +123,6 @@ void bw_graphics_feedback_item::update_conditions()
     if (and_label)
         and_label->setVisible(second_visible);
     fb_mark_2_box->setVisible(second_visible);
-    control_link->setVisible(t == 1 && owner->selected);
     if (fixed)
         for (QWidget* widget : {static_cast<QWidget*>(fb_target_menu.data()),
                                 static_cast<QWidget*>(fb_condition_menu.data()),

@@ -16,7 +16,7 @@ class bw_object;
 
 // Shows a feedback object in the edit scene: its picture and, while it is
 // selected and raised, its rule: what it looks at, how it compares, and one
-// or two marks.
+// or two marks. The rule's widgets are made on the first raise.
 class bw_graphics_feedback_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
@@ -32,11 +32,9 @@ public:
     bw_graphics_feedback_item(bw_object* owner, QString id, QString data, QString screen_options, bool fixed);
     ~bw_graphics_feedback_item() override;
 
+    void create_marks_panel() override;
     void update_conditions() override;
 
 protected:
     void apply_size(int w, int h) override;
-
-private:
-    void build_rule_panel();
 };

@@ -1,5 +1,6 @@
 #include "bomb_png.h"
 #include "bw_ask_user.h"
+#include "bw_button_holder.h"
 #include "bw_check_box.h"
 #include "bw_double_spin.h"
 #include "bw_drag_image.h"
@@ -130,6 +131,7 @@ private slots:
     void feedback_conditions_data();
     void feedback_conditions();
     void feedback_marks();
+    void feedback_control_link_before_the_first_raise();
     void pictures();
 
 private:
@@ -489,6 +491,9 @@ void tst_answer_items::feedback_conditions()
     bw_object& feedback = s.add("bw_object-fb", object_text(10, rule), read_only);
     bw_graphics_feedback_item* item = feedback.edit_feedback_item;
     QVERIFY(item);
+    // The rule is seen, and made, once the object is raised.
+    QVERIFY(!item->fb_target_menu);
+    item->set_selected(true, true);
     if (!read_only)
     {
         QCOMPARE(item->fb_target_menu->currentIndex(), 0);
@@ -512,12 +517,37 @@ void tst_answer_items::feedback_marks()
     scenes s(options);
     bw_object& feedback = s.add("bw_object-fb", object_text(10, "<fb_mark_1>150</fb_mark_1>"));
     bw_graphics_feedback_item* item = feedback.edit_feedback_item;
+    item->set_selected(true, true);
     QCOMPARE(item->fb_mark_1_box->value(), 1.5);
     QCOMPARE(item->fb_mark_2_box->value(), 0.0);
     item->fb_mark_1_box->setValue(2.5);
     QCOMPARE(feedback.data.get_tag("fb_mark_1"), QString("250"));
     item->fb_mark_2_box->setValue(-0.29);
     QCOMPARE(feedback.data.get_tag("fb_mark_2"), QString("-29"));
+}
+
+// A feedback object that looks at a linked object shows its control link
+// while selected, raised or not; where the link stands does not depend on
+// whether the rule's widgets were made by an earlier raise.
+void tst_answer_items::feedback_control_link_before_the_first_raise()
+{
+    scenes s(options);
+    const QString rule = "<fb_target>1</fb_target>";
+    bw_graphics_feedback_item* never = s.add("bw_object-n", object_text(10, rule)).edit_feedback_item;
+    bw_graphics_feedback_item* before = s.add("bw_object-b", object_text(10, rule)).edit_feedback_item;
+    bw_graphics_feedback_item* other = s.add("bw_object-o", object_text(10)).edit_feedback_item;
+    before->set_selected(true, true);
+    before->set_selected(false, false);
+    for (bw_graphics_feedback_item* item : {never, before, other})
+    {
+        QVERIFY(!item->control_link->isVisible());
+        item->set_selected(true, false);
+    }
+    QVERIFY(never->control_link->isVisible());
+    QVERIFY(before->control_link->isVisible());
+    QCOMPARE(never->control_link->pos(), before->control_link->pos());
+    QVERIFY(!never->target_menu_holder->isVisible());
+    QVERIFY(!other->control_link->isVisible());
 }
 
 // Field, menu, drags with text and with an image, and a feedback object:
