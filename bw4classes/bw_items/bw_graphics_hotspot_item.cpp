@@ -56,6 +56,18 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
     style_holder = bw_button_holder::hidden_holder(this, combo, 0, 0, 1, 100);
     panel_holders.append(style_holder);
 
+    if (fixed)
+        combo->setEnabled(false);
+    else if (owner)
+        owner->connect_style_menu(combo);
+}
+
+// Built on the first raise, as the button's: until then the object's data
+// holds the marks.
+void bw_graphics_hotspot_item::create_marks_panel()
+{
+    if (!owner || marks_panel_holder)
+        return;
     auto* frame = new QFrame;
     frame->setStyleSheet("background: transparent;");
     auto* grid = new QGridLayout(frame);
@@ -65,8 +77,8 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
     selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* not_selected_label = new QLabel(option("ob_graphic_hotspot.mark_if_not_selected"));
     not_selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    selected_mark = new bw_double_spin(frame, 0, "", item_data.get_tag("mark_if_selected"));
-    not_selected_mark = new bw_double_spin(frame, 0, "", item_data.get_tag("mark_if_not_selected"));
+    selected_mark = new bw_double_spin(frame, 0, "", current_data().get_tag("mark_if_selected"));
+    not_selected_mark = new bw_double_spin(frame, 0, "", current_data().get_tag("mark_if_not_selected"));
     grid->addWidget(selected_label, 0, 0);
     grid->addWidget(selected_mark, 0, 1);
     grid->addWidget(not_selected_label, 1, 0);
@@ -77,15 +89,12 @@ void bw_graphics_hotspot_item::build_hotspot_panel()
 
     if (fixed)
     {
-        combo->setEnabled(false);
         selected_mark->setEnabled(false);
         not_selected_mark->setEnabled(false);
     }
-    else if (owner)
-    {
-        owner->connect_style_menu(combo);
+    else
         owner->connect_selection_marks(not_selected_mark, selected_mark);
-    }
+    reposition_controls();
 }
 
 void bw_graphics_hotspot_item::use_style(style_context the_style)

@@ -37,6 +37,7 @@ public:
     void use_style(style_context style) override;
     void change_style(int index) override;
     void style_menu_changed(int index) override;
+    void create_marks_panel() override;
     // Shows the look "normal", "over" or "down" of the hotspot's style.
     void set_visual_state(QString state);
 

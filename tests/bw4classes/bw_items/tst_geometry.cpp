@@ -742,6 +742,7 @@ void tst_geometry::read_only_hotspot_panel_disabled()
 {
     shown s(object_text(bwob_hotspot, box(0, 0, 100, 100)), hotspot_styles(), true);
     bw_item_common* edit = s.edit();
+    edit->set_selected(true, true);
     QVERIFY(!edit->style_menu->isEnabled());
     QVERIFY(!edit->selected_mark->isEnabled());
     QVERIFY(!edit->not_selected_mark->isEnabled());
