@@ -9,6 +9,7 @@
 #include <QSignalBlocker>
 
 #include "bw_ask_user.h"
+#include "bw_found_item.h"
 #include "bw_view_button.h"
 
 void bw_admin_page::set_view_button(int row, const QString& id)
@@ -21,7 +22,7 @@ void bw_admin_page::set_view_button(int row, const QString& id)
         cell->setData(view_id_role, id);
     else
     {
-        cell = new QTableWidgetItem();
+        cell = new bw_found_item();
         cell->setData(view_id_role, id);
         found_table->setItem(row, frame.view_column, cell);
     }

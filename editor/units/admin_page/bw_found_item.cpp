@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QLocale>
+#include <QTableWidget>
 
 namespace
 {
@@ -21,26 +22,81 @@ bool c_order()
 }
 } // namespace
 
-bw_found_item::bw_found_item(const QString& text) : QTableWidgetItem(text, item_type)
+// The base's own constructors would set the text into its list: it is set here.
+bw_found_item::bw_found_item(const QString& text) : QTableWidgetItem(item_type)
 {
-    keep_text();
+    setData(Qt::DisplayRole, text);
 }
 
-bw_found_item::bw_found_item(const QIcon& icon, const QString& text) : QTableWidgetItem(icon, text, item_type)
+bw_found_item::bw_found_item(const QIcon& icon, const QString& text) : QTableWidgetItem(item_type)
 {
-    keep_text();
+    setData(Qt::DecorationRole, icon);
+    setData(Qt::DisplayRole, text);
+}
+
+int bw_found_item::slot_of(int role) const
+{
+    switch (role)
+    {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return display_slot;
+    case Qt::DecorationRole:
+        return decoration_slot;
+    case Qt::TextAlignmentRole:
+        return alignment_slot;
+    case Qt::CheckStateRole:
+        return check_slot;
+    default:
+        return role == other_role ? int(other_slot) : -1;
+    }
+}
+
+int bw_found_item::claim_slot(int role)
+{
+    const int slot = slot_of(role);
+    if (slot >= 0 || other_role >= 0)
+        return slot;
+    other_role = role;
+    return other_slot;
+}
+
+QVariant bw_found_item::data(int role) const
+{
+    const int slot = slot_of(role);
+    return slot >= 0 ? held[slot] : QTableWidgetItem::data(role);
 }
 
 void bw_found_item::setData(int role, const QVariant& value)
 {
-    QTableWidgetItem::setData(role, value);
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    const int slot = claim_slot(role);
+    if (slot < 0)
+    {
+        QTableWidgetItem::setData(role, value);
+        return;
+    }
+    const quint8 bit = quint8(1u << slot);
+    if ((set_slots & bit) != 0 && held[slot] == value)
+        return;
+    set_slots |= bit;
+    held[slot] = value;
+    if (slot == display_slot)
         keep_text();
+    // Told to the table as a plain cell tells it.
+    QTableWidget* table = tableWidget();
+    const int row = table ? table->row(this) : -1;
+    if (row < 0)
+        return;
+    QAbstractItemModel* model = table->model();
+    const QModelIndex at = model->index(row, table->column(this));
+    const QVector<int> roles =
+        slot == display_slot ? QVector<int>{Qt::DisplayRole, Qt::EditRole} : QVector<int>{role};
+    emit model->dataChanged(at, at, roles);
 }
 
 void bw_found_item::keep_text()
 {
-    const QVariant value = data(Qt::DisplayRole);
+    const QVariant& value = held[display_slot];
     const int kind = value.userType();
     // What the plain comparison treats as text: a string, or no value at all.
     shown_is_text = kind == QMetaType::QString || kind == QMetaType::UnknownType;
@@ -92,6 +148,10 @@ QTableWidgetItem* bw_found_item::clone() const
     // A copy made by the plain copy constructor would lose the item type.
     auto* copy = new bw_found_item();
     copy->QTableWidgetItem::operator=(*this);
+    for (int slot = 0; slot < slot_count; ++slot)
+        copy->held[slot] = held[slot];
+    copy->other_role = other_role;
+    copy->set_slots = set_slots;
     copy->keep_text();
     return copy;
 }

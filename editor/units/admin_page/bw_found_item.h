@@ -11,6 +11,10 @@
 // thousands of rows otherwise copies each cell's value out of its role list
 // at every one of its comparisons. The text's collation key is made at its
 // first comparison, so a sort compares keys and collates each text once.
+// The roles a found cell carries (its text, icon, alignment, tick and one
+// more) are held in the cell itself: a plain cell keeps them in a list of its
+// own, one or two more blocks of memory per cell, and a find of thousands of
+// rows made and freed tens of thousands of them.
 class bw_found_item : public QTableWidgetItem
 {
 public:
@@ -26,11 +30,15 @@ public:
     static quint64 new_rank_set();
     void set_rank(quint64 set, int rank);
 
+    QVariant data(int role) const override;
     void setData(int role, const QVariant& value) override;
     bool operator<(const QTableWidgetItem& other) const override;
     QTableWidgetItem* clone() const override;
 
 private:
+    // Where the cell holds a role: its slot, or -1 for a role kept in the list.
+    int slot_of(int role) const;
+    int claim_slot(int role);
     void keep_text();
     // Whether this cell's shown text comes before the other's, as a
     // locale-aware comparison of the two would say.
@@ -42,4 +50,18 @@ private:
     bool shown_is_text = true;
     quint64 rank_set = 0; // none
     int rank = 0;
+    enum
+    {
+        display_slot,
+        decoration_slot,
+        alignment_slot,
+        check_slot,
+        other_slot,
+        slot_count
+    };
+    QVariant held[slot_count];
+    int other_role = -1; // the first role set outside the four above
+    // The slots ever set, by bit: a role set to no value still counts as
+    // set, as it does in a plain cell's list.
+    quint8 set_slots = 0;
 };

@@ -41,7 +41,7 @@ const char* const availability_values[] = {"yes", "see_usergroup_membership", "s
 
 QTableWidgetItem* inert_item(const QString& text)
 {
-    auto* item = new QTableWidgetItem(text);
+    auto* item = new bw_found_item(text);
     item->setFlags(Qt::NoItemFlags);
     return item;
 }
@@ -287,18 +287,22 @@ void bw_page_content::fill_found_table()
     heading.status = -2;
     heading.account_id = QStringLiteral("<a></a>");
 
-    // The rows' cells are made first and put in the table in the order its
-    // own sort would give them: a sort of the filled table moves every cell
-    // and rebuilds the model's index lists, and each cell written to the
-    // table would tell the view and the cell-changed signals one by one.
-    struct row_cells
+    // The rows are put in the table in the order its own sort would give
+    // them: a sort of the filled table moves every cell and rebuilds the
+    // model's index lists, and each cell written to the table would tell the
+    // view and the cell-changed signals one by one. Only the cells of the
+    // sort column are made before the order is known; the others are made
+    // as their row goes in, while the row's memory is still at hand.
+    struct row_plan
     {
-        QTableWidgetItem* cells[6];
+        const content_entry* entry;
+        bool is_heading;
+        bool locked;
         QString view_id; // empty on the heading
+        QTableWidgetItem* sort_cell = nullptr;
     };
-    QVector<row_cells> rows(display.size());
-    // Fifty accounts over thousands of rows: each list's text is made once.
-    QHash<QString, QString> accounts_texts;
+    QVector<row_plan> rows;
+    rows.reserve(display.size());
     for (int row = 0; row < display.size(); ++row)
     {
         const bool is_heading = display.at(row) == -99;
@@ -308,47 +312,72 @@ void bw_page_content::fill_found_table()
             locked = entry.account_id != own_account;
         if (grouped && !is_heading)
             course_order.append(entry.bwid);
-
-        auto* tick = new QTableWidgetItem();
-        tick->setCheckState(Qt::Unchecked);
-        tick->setTextAlignment(Qt::AlignCenter);
-        if (locked)
-            tick->setFlags(Qt::NoItemFlags);
-
-        auto* name = new bw_found_item(kind_icon(entry.c_type), entry.name);
-        name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        if (grouped && (is_heading || entry.c_type == 0))
-        {
-            QFont bold = name->font();
-            bold.setWeight(75);
-            name->setFont(bold);
-        }
-        if (locked)
-            name->setFlags(Qt::NoItemFlags);
-
-        auto* type = new bw_found_item(type_names.value(entry.c_type));
-        const bool kind_editable = user_type == 5 || content_kinds::has_screens(entry.c_type);
-        type->setFlags(!locked && kind_editable ? Qt::ItemIsEnabled : Qt::NoItemFlags);
-
-        auto* status = new bw_found_item(entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1)
-                                                                                   : QString());
-        status->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
-
-        const int owners = entry.account_id.count(QLatin1String("<a>"));
-        QString owners_text;
-        if (!is_heading)
-        {
-            auto known = accounts_texts.constFind(entry.account_id);
-            if (known == accounts_texts.constEnd())
-                known = accounts_texts.insert(entry.account_id, accounts_text(entry.account_id));
-            owners_text = *known;
-        }
-        auto* accounts = new bw_found_item(owners_text);
-        accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
-
-        rows[row] = {{inert_item(entry.bwid), tick, name, type, status, accounts},
-                     is_heading ? QString() : grouped ? QString::number(course_order.size() - 1) : entry.bwid};
+        rows.append({&entry, is_heading, locked,
+                     is_heading ? QString() : grouped ? QString::number(course_order.size() - 1) : entry.bwid});
     }
+    // Fifty accounts over thousands of rows: each list's text is made once.
+    QHash<QString, QString> accounts_texts;
+    auto make_cell = [&](const row_plan& plan, int column) -> QTableWidgetItem* {
+        const content_entry& entry = *plan.entry;
+        const bool locked = plan.locked;
+        switch (column)
+        {
+        case 0:
+            return inert_item(entry.bwid);
+        case 1:
+        {
+            auto* tick = new bw_found_item();
+            tick->setCheckState(Qt::Unchecked);
+            tick->setTextAlignment(Qt::AlignCenter);
+            if (locked)
+                tick->setFlags(Qt::NoItemFlags);
+            return tick;
+        }
+        case 2:
+        {
+            auto* name = new bw_found_item(kind_icon(entry.c_type), entry.name);
+            name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (grouped && (plan.is_heading || entry.c_type == 0))
+            {
+                QFont bold = name->font();
+                bold.setWeight(75);
+                name->setFont(bold);
+            }
+            if (locked)
+                name->setFlags(Qt::NoItemFlags);
+            return name;
+        }
+        case 3:
+        {
+            auto* type = new bw_found_item(type_names.value(entry.c_type));
+            const bool kind_editable = user_type == 5 || content_kinds::has_screens(entry.c_type);
+            type->setFlags(!locked && kind_editable ? Qt::ItemIsEnabled : Qt::NoItemFlags);
+            return type;
+        }
+        case 4:
+        {
+            auto* status = new bw_found_item(
+                entry.status >= -1 && entry.status <= 2 ? status_names.value(entry.status + 1) : QString());
+            status->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+            return status;
+        }
+        default:
+        {
+            const int owners = entry.account_id.count(QLatin1String("<a>"));
+            QString owners_text;
+            if (!plan.is_heading)
+            {
+                auto known = accounts_texts.constFind(entry.account_id);
+                if (known == accounts_texts.constEnd())
+                    known = accounts_texts.insert(entry.account_id, accounts_text(entry.account_id));
+                owners_text = *known;
+            }
+            auto* accounts = new bw_found_item(owners_text);
+            accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+            return accounts;
+        }
+        }
+    };
 
     // Grouped rows keep their course order; a column the rows have no cells
     // in is left to the table's own sort.
@@ -357,11 +386,12 @@ void bw_page_content::fill_found_table()
     const bool in_order = !grouped && sort_column >= 0 && sort_column < 6;
     if (in_order)
     {
+        for (row_plan& plan : rows)
+            plan.sort_cell = make_cell(plan, sort_column);
         // The table's sort: stable, by its cells' own comparison.
         const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
-        std::stable_sort(rows.begin(), rows.end(), [sort_column, ascending](const row_cells& a, const row_cells& b) {
-            return ascending ? *a.cells[sort_column] < *b.cells[sort_column]
-                             : *b.cells[sort_column] < *a.cells[sort_column];
+        std::stable_sort(rows.begin(), rows.end(), [ascending](const row_plan& a, const row_plan& b) {
+            return ascending ? *a.sort_cell < *b.sort_cell : *b.sort_cell < *a.sort_cell;
         });
         // Sorting by this column again, after another, compares ranks.
         if (sort_column >= 2)
@@ -372,7 +402,7 @@ void bw_page_content::fill_found_table()
             for (int at = 0; at < rows.size(); ++at)
             {
                 // From the smallest text up.
-                QTableWidgetItem* cell = rows.at(ascending ? at : rows.size() - 1 - at).cells[sort_column];
+                QTableWidgetItem* cell = rows.at(ascending ? at : rows.size() - 1 - at).sort_cell;
                 if (cell->type() != bw_found_item::item_type)
                     break;
                 if (previous && *previous < *cell)
@@ -387,13 +417,14 @@ void bw_page_content::fill_found_table()
         const QSignalBlocker quiet(found_table->model());
         for (int row = 0; row < rows.size(); ++row)
         {
-            const row_cells& cells = rows.at(row);
+            const row_plan& plan = rows.at(row);
             for (int column = 0; column < 6; ++column)
-                found_table->setItem(row, column, cells.cells[column]);
-            if (cells.view_id.isEmpty())
+                found_table->setItem(row, column,
+                                     column == sort_column && plan.sort_cell ? plan.sort_cell : make_cell(plan, column));
+            if (plan.view_id.isEmpty())
                 found_table->setItem(row, 6, inert_item(QString()));
             else
-                set_view_button(row, cells.view_id);
+                set_view_button(row, plan.view_id);
         }
     }
     found_table->viewport()->update();
