@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
+#include <QVector>
 #include <QWidget>
 
 #include "bw_form_control.h"
@@ -102,7 +103,9 @@ public:
     int individual_display_level = 0;
     int max_individual_display = 3;
 
-    QList<change_queue_entry> change_queue;
+    // In one block: a global edit queues thousands of entries, which a list
+    // would allocate, and later visit, one by one.
+    QVector<change_queue_entry> change_queue;
     int tick_state = 0;
 
     // Frame widgets, built by build_frame().
