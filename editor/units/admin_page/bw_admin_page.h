@@ -197,9 +197,10 @@ public:
     // of many cells costs no scan per cell.
     void seat_found_cell(QTableWidgetItem* cell, const QTableWidgetItem* id_cell);
     // Gives a found row a view button, wired to view_button_slot. The id waits
-    // in the row's view cell under view_id_role and the button itself is made
-    // when the row comes on screen: thousands of buttons nobody sees made
-    // every find, sort and push slow.
+    // under view_id_role in the row's id cell (column 0), or in its view cell
+    // when the row has no id cell, and the button itself is made when the row
+    // comes on screen: thousands of buttons nobody sees made every find, sort
+    // and push slow.
     void set_view_button(int row, const QString& id);
     // The found row's view button, made now if the row was not shown yet;
     // none for a row without one.

@@ -12,13 +12,26 @@
 #include "bw_found_item.h"
 #include "bw_view_button.h"
 
+namespace
+{
+// The cell that keeps a row's view id: the row's id cell when it has one (a
+// cell more per row in the view column cost every find of thousands of
+// rows), else the view cell.
+QTableWidgetItem* view_id_cell(const QTableWidget& table, int row, int view_column)
+{
+    if (QTableWidgetItem* id = table.item(row, 0))
+        return id;
+    return table.item(row, view_column);
+}
+} // namespace
+
 void bw_admin_page::set_view_button(int row, const QString& id)
 {
     if (!found_table || row < 0 || row >= found_table->rowCount())
         return;
     // The id is no cell edit: the pages' cell-changed handlers stay quiet.
     const QSignalBlocker quiet(found_table);
-    if (QTableWidgetItem* cell = found_table->item(row, frame.view_column))
+    if (QTableWidgetItem* cell = view_id_cell(*found_table, row, frame.view_column))
         cell->setData(view_id_role, id);
     else
     {
@@ -37,7 +50,7 @@ bw_view_button* bw_admin_page::view_button(int row)
         return nullptr;
     if (auto* button = qobject_cast<bw_view_button*>(found_table->cellWidget(row, frame.view_column)))
         return button;
-    const QTableWidgetItem* cell = found_table->item(row, frame.view_column);
+    const QTableWidgetItem* cell = view_id_cell(*found_table, row, frame.view_column);
     const QVariant id = cell ? cell->data(view_id_role) : QVariant();
     if (!id.isValid())
         return nullptr;

@@ -292,8 +292,12 @@ private slots:
             QVERIFY(row >= 0);
             const int at = sorted.rowCount();
             sorted.insertRow(at);
+            // A row keeps its view id in its id cell: the view column holds no cell.
             for (int c = 0; c < 7; ++c)
-                sorted.setItem(at, c, page.found_table->item(row, c)->clone());
+            {
+                const QTableWidgetItem* cell = page.found_table->item(row, c);
+                sorted.setItem(at, c, cell ? cell->clone() : nullptr);
+            }
         }
         sorted.sortItems(column, Qt::SortOrder(order));
         QStringList expected;
