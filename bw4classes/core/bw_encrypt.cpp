@@ -5,6 +5,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -142,47 +144,95 @@ bool table_usable(const QList<QByteArray>& table)
     return true;
 }
 
-// One pass of the substitution: out[j] = in[j] +/- table[key2[j]][key1[j]],
-// with both keys cycling over the text.
-QByteArray substitute(const QByteArray& in, const QList<QByteArray>& table, const QByteArray& key1,
-                      const QByteArray& key2, bool adding)
+// Adds or subtracts the key stream, eight bytes at a time, each byte on its
+// own modulo 256: the top bit of each lane is kept out of the carry and put
+// back by the exclusive or.
+void apply_stream(uchar* data, const uchar* key, int n, bool adding)
 {
-    const uchar* rows[table_size];
-    for (int r = 0; r < table_size; ++r)
-        rows[r] = reinterpret_cast<const uchar*>(table.at(r).constData());
-    const uchar* k1 = reinterpret_cast<const uchar*>(key1.constData());
-    const uchar* k2 = reinterpret_cast<const uchar*>(key2.constData());
+    constexpr quint64 high = 0x8080808080808080ULL;
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+    {
+        quint64 x;
+        quint64 y;
+        std::memcpy(&x, data + j, 8);
+        std::memcpy(&y, key + j, 8);
+        const quint64 r = adding ? ((x & ~high) + (y & ~high)) ^ ((x ^ y) & high)
+                                 : ((x | high) - (y & ~high)) ^ ((x ^ ~y) & high);
+        std::memcpy(data + j, &r, 8);
+    }
+    for (; j < n; ++j)
+        data[j] = static_cast<uchar>(adding ? data[j] + key[j] : data[j] - key[j]);
+}
+
+// The keys' common period; a period beyond any message's length never wraps.
+int common_period(int a, int b)
+{
+    int x = a;
+    int y = b;
+    while (y != 0)
+    {
+        const int t = x % y;
+        x = y;
+        y = t;
+    }
+    return static_cast<int>(std::min<qint64>(qint64(a / x) * b, std::numeric_limits<int>::max()));
+}
+
+// The bytes the substitution adds at each position depend on the keys and the
+// table alone, so they are kept for the next message: table[key2[j]][key1[j]]
+// for j below the longest message so far, repeating after the keys' common
+// period. Every object mostly uses the same table rows and default keys.
+struct key_stream
+{
+    QByteArray key1;
+    QByteArray key2;
+    QList<QByteArray> table; // holds the rows, so a row changed since detaches
+    QByteArray bytes;
+    int period = 0;
+};
+
+// One pass of the substitution over the text in place: text[j] +/- table[key2[j]][key1[j]],
+// with both keys cycling over the text. False when a key is empty.
+bool substitute(QByteArray& text, const QList<QByteArray>& table, const QByteArray& key1, const QByteArray& key2,
+                bool adding)
+{
     const int l1 = key1.size();
     const int l2 = key2.size();
     if (l1 == 0 || l2 == 0)
-        return QByteArray();
-    QByteArray out(in.size(), Qt::Uninitialized);
-    const uchar* src = reinterpret_cast<const uchar*>(in.constData());
-    uchar* dst = reinterpret_cast<uchar*>(out.data());
-    int i1 = 0;
-    int i2 = 0;
-    const int n = in.size();
-    // Runs in which neither key wraps, so the inner loop tests one bound.
-    for (int j = 0; j < n;)
+        return false;
+    thread_local key_stream stream;
+    bool same = stream.period != 0 && key1 == stream.key1 && key2 == stream.key2;
+    for (int r = 0; same && r < table_size; ++r)
+        same = stream.table.at(r).constData() == table.at(r).constData();
+    if (!same)
     {
-        const int run = std::min({n - j, l1 - i1, l2 - i2});
-        const uchar* a = k1 + i1;
-        const uchar* b = k2 + i2;
-        if (adding)
-            for (int r = 0; r < run; ++r)
-                dst[j + r] = static_cast<uchar>(src[j + r] + rows[b[r]][a[r]]);
-        else
-            for (int r = 0; r < run; ++r)
-                dst[j + r] = static_cast<uchar>(src[j + r] - rows[b[r]][a[r]]);
-        j += run;
-        i1 += run;
-        i2 += run;
-        if (i1 == l1)
-            i1 = 0;
-        if (i2 == l2)
-            i2 = 0;
+        stream.key1 = key1;
+        stream.key2 = key2;
+        stream.table = table;
+        stream.bytes.clear();
+        stream.period = common_period(l1, l2);
     }
-    return out;
+    const int n = text.size();
+    const int wanted = std::min(n, stream.period);
+    if (stream.bytes.size() < wanted)
+    {
+        const uchar* rows[table_size];
+        for (int r = 0; r < table_size; ++r)
+            rows[r] = reinterpret_cast<const uchar*>(stream.table.at(r).constData());
+        const uchar* k1 = reinterpret_cast<const uchar*>(stream.key1.constData());
+        const uchar* k2 = reinterpret_cast<const uchar*>(stream.key2.constData());
+        int j = stream.bytes.size();
+        stream.bytes.resize(wanted);
+        uchar* out = reinterpret_cast<uchar*>(stream.bytes.data());
+        for (; j < wanted; ++j)
+            out[j] = rows[k2[j % l2]][k1[j % l1]];
+    }
+    uchar* data = reinterpret_cast<uchar*>(text.data());
+    const uchar* key = reinterpret_cast<const uchar*>(stream.bytes.constData());
+    for (int j = 0; j < n; j += stream.period)
+        apply_stream(data + j, key, std::min(stream.period, n - j), adding);
+    return true;
 }
 
 bool key_size_ok(const QByteArray& key)
@@ -366,7 +416,6 @@ QByteArray bw_encrypt::encrypt(QByteArray input, QByteArray key1, QByteArray key
         log_line(log_critical, QStringLiteral("Encrypt called before initialize."));
         return QByteArray();
     }
-    const QByteArray b = input.toBase64();
     if (!key_size_ok(key1))
     {
         warn_key_size(key1.size());
@@ -377,7 +426,10 @@ QByteArray bw_encrypt::encrypt(QByteArray input, QByteArray key1, QByteArray key
         warn_key_size(key2.size());
         key2 = default_key2;
     }
-    return substitute(b, table, key1, key2, true).toBase64();
+    QByteArray text = input.toBase64();
+    if (!substitute(text, table, key1, key2, true))
+        return QByteArray();
+    return text.toBase64();
 }
 
 QByteArray bw_encrypt::encrypt(QByteArray input)
@@ -401,7 +453,7 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
     }
     // The outer layer is read as leniently as the toolkit reads base64: a
     // stored file's line break or white space must not make it unreadable.
-    const QByteArray b = base64_decode(input);
+    QByteArray inner = base64_decode(input);
     // An empty key stands for the default one without a word.
     if (key1.isEmpty())
         key1 = default_key1;
@@ -417,7 +469,8 @@ QByteArray bw_encrypt::decrypt(QByteArray input, QByteArray key1, QByteArray key
         warn_key_size(key2.size());
         key2 = default_key2;
     }
-    const QByteArray inner = substitute(b, table, key1, key2, false);
+    if (!substitute(inner, table, key1, key2, false))
+        inner.clear();
     if (!ok)
         return base64_decode(inner);
     // Strict on the inner layer: a wrong key or damaged text almost never

@@ -46,6 +46,20 @@ bool is_base64_text(const QByteArray& text)
     }
     return true;
 }
+
+// The substitution written out plainly, position by position.
+QByteArray reference_encrypt(const bw_encrypt& cipher, const QByteArray& plain, const QByteArray& key1,
+                             const QByteArray& key2)
+{
+    QByteArray b = plain.toBase64();
+    for (int j = 0; j < b.size(); ++j)
+    {
+        const uchar row = static_cast<uchar>(key2.at(j % key2.size()));
+        const uchar column = static_cast<uchar>(key1.at(j % key1.size()));
+        b[j] = static_cast<char>(static_cast<uchar>(b.at(j)) + static_cast<uchar>(cipher.table.at(row).at(column)));
+    }
+    return b.toBase64();
+}
 }
 
 class tst_bw_encrypt : public QObject
@@ -64,6 +78,8 @@ private slots:
 
     void round_trip_data();
     void round_trip();
+    void calls_in_turn_match_reference_data();
+    void calls_in_turn_match_reference();
     void output_is_base64_of_base64();
     void empty_input();
     void text_forms_data();
@@ -261,6 +277,56 @@ void tst_bw_encrypt::round_trip()
     QVERIFY(enciphered != plain.toBase64());
     bool ok = false;
     QCOMPARE(cipher.decrypt(enciphered, key1, key2, &ok), plain);
+    QVERIFY(ok);
+}
+
+// Rows run one after the other in one process, so each follows calls with
+// other keys, other lengths or another table.
+void tst_bw_encrypt::calls_in_turn_match_reference_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("key1_size"); // 0: the default keys
+    QTest::addColumn<int>("key2_size");
+    QTest::addColumn<bool>("change_table");
+
+    QTest::newRow("short, default keys") << 10 << 0 << 0 << false;
+    QTest::newRow("longer, default keys") << 5000 << 0 << 0 << false;
+    QTest::newRow("other keys") << 300 << 61 << 73 << false;
+    QTest::newRow("longer than the keys' common period") << 5000 << 50 << 52 << false;
+    QTest::newRow("same keys, shorter") << 100 << 50 << 52 << false;
+    QTest::newRow("same keys, one byte longer key") << 100 << 50 << 53 << false;
+    QTest::newRow("default keys, table changed between calls") << 3000 << 0 << 0 << true;
+}
+
+void tst_bw_encrypt::calls_in_turn_match_reference()
+{
+    QFETCH(int, size);
+    QFETCH(int, key1_size);
+    QFETCH(int, key2_size);
+    QFETCH(bool, change_table);
+    QRandomGenerator random(static_cast<quint32>(size * 7 + key2_size));
+    auto bytes = [&random](int n) {
+        QByteArray b(n, Qt::Uninitialized);
+        for (char& c : b)
+            c = static_cast<char>(random.bounded(256));
+        return b;
+    };
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QByteArray plain = bytes(size);
+    const QByteArray key1 = key1_size ? bytes(key1_size) : cipher.default_key1;
+    const QByteArray key2 = key2_size ? bytes(key2_size) : cipher.default_key2;
+    QCOMPARE(cipher.encrypt(plain, key1, key2), reference_encrypt(cipher, plain, key1, key2));
+    if (change_table)
+    {
+        const uchar row = static_cast<uchar>(key2.at(0));
+        const uchar column = static_cast<uchar>(key1.at(0));
+        cipher.table[row][column] = static_cast<char>(cipher.table[row][column] + 1);
+    }
+    const QByteArray expected = reference_encrypt(cipher, plain, key1, key2);
+    QCOMPARE(cipher.encrypt(plain, key1, key2), expected);
+    bool ok = false;
+    QCOMPARE(cipher.decrypt(expected, key1, key2, &ok), plain);
     QVERIFY(ok);
 }
 
