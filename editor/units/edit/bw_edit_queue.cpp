@@ -3,8 +3,9 @@
 #include "bw_edit.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QToolButton>
+
+#include <vector>
 
 #include "bw_object.h"
 #include "bw_screen.h"
@@ -94,9 +95,17 @@ bool bw_edit::check_duplicate_ids()
     version_entry* next = find_version(-1);
     if (!next)
         return false;
-    // The screens' own collection walks a list per id; a set gives the same
-    // answer without growing with the square of the objects.
-    QSet<QString> ids;
+    // The screens' own collection walks a list per id; an open-addressed
+    // table of the ids, made once for all objects, gives the same answer
+    // without growing with the square of the objects or allocating per id.
+    int count = 0;
+    for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
+        if (screen)
+            count += screen->objects.size();
+    size_t capacity = 16;
+    while (capacity < size_t(count) * 2)
+        capacity *= 2;
+    std::vector<const QString*> ids(capacity, nullptr);
     QStringList labels;
     for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
     {
@@ -107,10 +116,13 @@ bool bw_edit::check_duplicate_ids()
         {
             if (!object)
                 continue;
-            if (ids.contains(object->id))
+            size_t at = qHash(object->id) & (capacity - 1);
+            while (ids[at] && *ids[at] != object->id)
+                at = (at + 1) & (capacity - 1);
+            if (ids[at])
                 repeated = true;
             else
-                ids.insert(object->id);
+                ids[at] = &object->id;
         }
         if (repeated)
             labels << screen->label;
