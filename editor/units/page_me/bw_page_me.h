@@ -138,6 +138,9 @@ protected:
     // The clock the contact times and banned addresses are read against.
     virtual QDateTime current_time() const;
     mutable QDate today;
+    // Today and yesterday as the stamps begin, written again only when the day changes.
+    mutable QString today_text;
+    mutable QString yesterday_text;
     mutable QElapsedTimer today_clock;
     // Where each bwid sits in live_rows and paused_rows: every update looks
     // its row up. Rebuilt after a removal, extended by an append.

@@ -3,9 +3,11 @@
 #include "bw_page_me.h"
 
 #include <QProgressBar>
+#include <QStringMatcher>
 #include <QTimer>
 
 #include "bw_account_filter.h"
+#include "bw_tag_fields.h"
 
 namespace
 {
@@ -14,6 +16,19 @@ const QString paused_marker = QStringLiteral("<paused>1</paused>");
 QString replaced(QString text, const QString& field, const QString& value)
 {
     return text.replace(field, value);
+}
+
+// The panel's heading text with its number in place, built again only when
+// the text or the number changed.
+const QString& numbered_heading(me_panel& panel, const QString& text, const QString& number)
+{
+    if (panel.numbered_text.isNull() || panel.numbered_number != number || panel.numbered_from != text)
+    {
+        panel.numbered_from = text;
+        panel.numbered_number = number;
+        panel.numbered_text = replaced(text, QStringLiteral("__results_number__"), number);
+    }
+    return panel.numbered_text;
 }
 } // namespace
 
@@ -38,16 +53,17 @@ void bw_page_me::refresh_live_heading(const QString& number)
 {
     if (!live_panel.heading)
         return;
-    set_heading(live_panel.heading, replaced(heading_texts.live, QStringLiteral("__results_number__"),
-                                             number.isNull() ? QString::number(live_rows.size()) : number));
+    set_heading(live_panel.heading, numbered_heading(live_panel, heading_texts.live,
+                                                     number.isNull() ? QString::number(live_rows.size()) : number));
 }
 
 void bw_page_me::refresh_paused_heading(const QString& number)
 {
     if (!paused_panel.heading)
         return;
-    set_heading(paused_panel.heading, replaced(heading_texts.paused, QStringLiteral("__results_number__"),
-                                               number.isNull() ? QString::number(paused_rows.size()) : number));
+    set_heading(paused_panel.heading,
+                numbered_heading(paused_panel, heading_texts.paused,
+                                 number.isNull() ? QString::number(paused_rows.size()) : number));
 }
 
 void bw_page_me::refresh_users_heading(const QString& number, bool counted)
@@ -124,7 +140,9 @@ void bw_page_me::data_available_slot(QString type, QString data)
 {
     if (data.size() < 25)
         return;
-    if (!counts_only && data.contains(QLatin1String("bw35restricted")))
+    // Every reply is searched, so the search's table is made once.
+    static const QStringMatcher restricted(QStringLiteral("bw35restricted"));
+    if (!counts_only && restricted.indexIn(data) >= 0)
         counts_only = true;
 
     // Counts-only mode shows just the headings' numbers a reply carries.
@@ -284,7 +302,7 @@ void bw_page_me::live_result_summary_update(const bw_tag_record& reply)
 {
     if (!account_filter_passes(reply))
         return;
-    const QString bwid = reply.get_tag(QStringLiteral("bwid"));
+    const QString bwid = bw_tag_fields(reply.data, {QLatin1String("bwid")}).value(0);
     const int index = find_row(live_rows, bwid);
     if (index >= 0)
     {

@@ -10,6 +10,7 @@
 #include "bw_ask_user.h"
 #include "bw_live_progress.h"
 #include "bw_shown_text.h"
+#include "bw_tag_fields.h"
 
 namespace
 {
@@ -41,11 +42,12 @@ QString day_text(const QDate& day)
     return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-// An index into a list read from a record: outside the list gives 0.
-int list_index(const bw_tag_record& data, const QString& key, int size)
+// An index into a list, as the record's number reads: none or outside the list gives 0.
+int list_index(const QString& value, int size)
 {
-    const qint64 index = data.get_tag_int(key, 0);
-    return index < 0 || index >= size ? 0 : int(index);
+    bool ok = false;
+    const qint64 index = value.toLongLong(&ok, 10);
+    return !ok || index < 0 || index >= size ? 0 : int(index);
 }
 } // namespace
 
@@ -60,12 +62,15 @@ QString bw_page_me::contact_time_text(const QString& time) const
     // The clock is read at most once a second: every update of a running test asks.
     if (!today_clock.isValid() || today_clock.elapsed() > 1000)
     {
-        today = current_time().date();
+        const QDate day = current_time().date();
+        if (day != today || today_text.isNull())
+        {
+            today = day;
+            today_text = day_text(day);
+            yesterday_text = day_text(day.addDays(-1));
+        }
         today_clock.start();
     }
-    const QDate day = today;
-    const QString today_text = day_text(day);
-    const QString yesterday_text = day_text(day.addDays(-1));
     const QDateTime when = stamp_time(time);
     if (time.startsWith(today_text))
         return heading_texts.today + QLatin1Char(' ') + when.toString(time_format);
@@ -133,15 +138,28 @@ void bw_page_me::add_row_buttons(live_row& row, QWidget* parent, const QString& 
 int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
 {
     row.data.data = text;
-    const bw_tag_record& data = row.data;
-    const int state = list_index(data, QStringLiteral("exam_status"), exam_status_list.size());
     if (!row.has_widgets)
-        return state;
+        return list_index(bw_tag_fields(text, {QLatin1String("exam_status")}).value(0), exam_status_list.size());
 
+    // Every element the row shows, read in one pass over the update.
+    enum
+    {
+        exam_status,
+        exam_name,
+        logged_in_key,
+        udn,
+        last_contact,
+        progress,
+        c_percent
+    };
+    const bw_tag_fields data(text, {QLatin1String("exam_status"), QLatin1String("exam_name"),
+                                    QLatin1String("logged_in"), QLatin1String("udn"), QLatin1String("last_contact"),
+                                    QLatin1String("progress"), QLatin1String("c_percent")});
+    const int state = list_index(data.value(exam_status), exam_status_list.size());
     if (row.exam_label)
-        row.exam_label->setText(bw_shown_text::shown(data.get_tag(QStringLiteral("exam_name"))) + QStringLiteral(": ")
+        row.exam_label->setText(bw_shown_text::shown(data.value(exam_name)) + QStringLiteral(": ")
                                 + exam_status_list.value(state));
-    const int logged_in = list_index(data, QStringLiteral("logged_in"), logged_on_list.size());
+    const int logged_in = list_index(data.value(logged_in_key), logged_on_list.size());
     const bool away = logged_in != 1 && live;
     // Updates stream in for every running test: only what changed is written,
     // so an unchanged row costs no relayout or restyling.
@@ -152,7 +170,7 @@ int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
     }
     if (row.name_button)
     {
-        row.name_button->setText(data.get_tag(QStringLiteral("udn")));
+        row.name_button->setText(data.value(udn));
         const QString colour = away ? QStringLiteral("#900000") : QStringLiteral("black");
         if (row.name_button->property("text_colour").toString() != colour)
         {
@@ -162,12 +180,11 @@ int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
     }
     if (row.last_contact_label)
         row.last_contact_label->setText(heading_texts.last_contact + QLatin1Char(' ')
-                                        + contact_time_text(data.get_tag(QStringLiteral("last_contact"))));
+                                        + contact_time_text(data.value(last_contact)));
     if (row.progress_bar)
-        row.progress_bar->setValue(bw_live_progress::hundredths(data.get_tag(QStringLiteral("progress"))));
+        row.progress_bar->setValue(bw_live_progress::hundredths(data.value(progress)));
     if (row.percent_label)
-        row.percent_label->setText(heading_texts.percent_correct + QLatin1Char(' ')
-                                   + data.get_tag(QStringLiteral("c_percent")));
+        row.percent_label->setText(heading_texts.percent_correct + QLatin1Char(' ') + data.value(c_percent));
     return state;
 }
 

@@ -22,4 +22,9 @@ struct me_panel
     int count_3 = 0;
     bool shown = false;
     QString text;
+    // The heading last built from a number: every update refreshes the
+    // headings, and most change no count.
+    QString numbered_from;
+    QString numbered_number;
+    QString numbered_text;
 };

@@ -123,16 +123,20 @@ QString bw_page_users::activity_rows(const QString& ua_data)
 
 void bw_page_users::data_available_slot(QString type, QString data)
 {
-    const QString bwid = shown_bwid();
-    const bool for_shown = !bwid.isEmpty() && data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>"));
+    // Only the history replies are for the user shown: the rest, live updates
+    // among them, never need the look-up.
+    auto for_shown = [&]() {
+        const QString bwid = shown_bwid();
+        return !bwid.isEmpty() && data.contains(QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid>"));
+    };
     if (type == QLatin1String("change_history_data"))
     {
-        if (for_shown)
+        if (for_shown())
             individual_change_history.set_value(change_separator, data, QString(), user_type == 5 ? -20 : 0);
     }
     else if (type == QLatin1String("user_activity_data"))
     {
-        if (user_type >= 4 && for_shown)
+        if (user_type >= 4 && for_shown())
             individual_change_history.set_value(activity_separator,
                                                 activity_rows(bw_tag_record(data).get_tag(QStringLiteral("ua_data"))),
                                                 page_spec.get_tag(QStringLiteral("individual_selected_user")));
