@@ -111,32 +111,11 @@ void bw_graphics_button_item::create_marks_panel()
 {
     if (!owner || marks_panel_holder)
         return;
-    const QString p = prefix();
-    auto* frame = new QFrame;
-    frame->setStyleSheet("background: transparent;");
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(2);
-    auto add_row = [&](QString key, QPointer<bw_double_spin>& box) {
-        auto* label = new QLabel(option(p + "." + key));
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box = new bw_double_spin(frame, 0, "", current_data().get_tag(key));
-        const int row = grid->rowCount();
-        grid->addWidget(label, row, 0);
-        grid->addWidget(box, row, 1);
-    };
-    if (kind == bwob_button)
-    {
-        add_row("mark_if_selected", selected_mark);
-        add_row("mark_if_not_selected", not_selected_mark);
-    }
-    else
-    {
-        add_row("mark_if_true_selected", true_selected_mark);
-        add_row("mark_if_false_selected", false_selected_mark);
-        add_row("mark_if_not_selected", not_selected_mark);
-    }
-    frame->adjustSize();
+    QFrame* frame = kind == bwob_button
+                        ? mark_boxes_frame({{"mark_if_selected", &selected_mark}, {"mark_if_not_selected", &not_selected_mark}})
+                        : mark_boxes_frame({{"mark_if_true_selected", &true_selected_mark},
+                                            {"mark_if_false_selected", &false_selected_mark},
+                                            {"mark_if_not_selected", &not_selected_mark}});
     marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 0, 0, 1, 99);
     panel_holders.append(marks_panel_holder);
 

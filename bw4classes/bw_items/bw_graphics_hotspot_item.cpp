@@ -68,22 +68,8 @@ void bw_graphics_hotspot_item::create_marks_panel()
 {
     if (!owner || marks_panel_holder)
         return;
-    auto* frame = new QFrame;
-    frame->setStyleSheet("background: transparent;");
-    auto* grid = new QGridLayout(frame);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(2);
-    auto* selected_label = new QLabel(option("ob_graphic_hotspot.mark_if_selected"));
-    selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* not_selected_label = new QLabel(option("ob_graphic_hotspot.mark_if_not_selected"));
-    not_selected_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    selected_mark = new bw_double_spin(frame, 0, "", current_data().get_tag("mark_if_selected"));
-    not_selected_mark = new bw_double_spin(frame, 0, "", current_data().get_tag("mark_if_not_selected"));
-    grid->addWidget(selected_label, 0, 0);
-    grid->addWidget(selected_mark, 0, 1);
-    grid->addWidget(not_selected_label, 1, 0);
-    grid->addWidget(not_selected_mark, 1, 1);
-    frame->adjustSize();
+    QFrame* frame =
+        mark_boxes_frame({{"mark_if_selected", &selected_mark}, {"mark_if_not_selected", &not_selected_mark}});
     marks_panel_holder = bw_button_holder::hidden_holder(this, frame, 55, 20, 1, 99);
     panel_holders.append(marks_panel_holder);
 

@@ -13,7 +13,10 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QFrame>
 #include <QGraphicsRectItem>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPalette>
 #include <QPen>
 #include <QtMath>
@@ -609,6 +612,27 @@ void bw_item_common::read_marks_array(QString marks_array)
 
 void bw_item_common::create_marks_panel()
 {
+}
+
+QFrame* bw_item_common::mark_boxes_frame(std::initializer_list<std::pair<QString, QPointer<bw_double_spin>*>> rows)
+{
+    auto* frame = new QFrame;
+    frame->setStyleSheet("background: transparent;");
+    auto* grid = new QGridLayout(frame);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    int row = 0;
+    for (const auto& [key, box] : rows)
+    {
+        auto* label = new QLabel(option(prefix() + "." + key));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        *box = new bw_double_spin(frame, 0, "", current_data().get_tag(key));
+        grid->addWidget(label, row, 0);
+        grid->addWidget(*box, row, 1);
+        ++row;
+    }
+    frame->adjustSize();
+    return frame;
 }
 
 const bw_tag_record& bw_item_common::current_data() const

@@ -10,8 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <utility>
+
 class QCheckBox;
 class QComboBox;
+class QFrame;
 class QWidget;
 class QGraphicsSceneContextMenuEvent;
 class QGraphicsSceneDragDropEvent;
@@ -192,6 +196,9 @@ public:
     // The object's data as it stands now, for a panel built late: the item's
     // copy is as old as the item.
     const bw_tag_record& current_data() const;
+    // A transparent frame of mark boxes, one labelled row per key (in the
+    // kind's option texts), each box made into `box` with the current value.
+    QFrame* mark_boxes_frame(std::initializer_list<std::pair<QString, QPointer<bw_double_spin>*>> rows);
     // The feedback kind's rule widgets follow its menus.
     virtual void update_conditions();
     virtual void set_rich_text(QString markup);
