@@ -302,6 +302,7 @@ void bw_admin_page::individual_show_button_slot(bool)
 
 void bw_admin_page::clear_page()
 {
+    ++list_changes;
     command_buffer = QString();
     database_settings.data.clear();
     logged_on_user.data.clear();

@@ -13,6 +13,7 @@
 #include <QVector>
 #include <QWidget>
 
+#include "bw_bwid_index.h"
 #include "bw_form_control.h"
 #include "bw_sparkle.h"
 #include "bw_table_widget.h"
@@ -211,11 +212,14 @@ public:
     void set_cell_widget(int row, int column, QWidget* widget);
     void set_found_number(int count);
     // Queues one key and value for each of the records, in their order (a
-    // global edit). `compared` holds, for each record, the stored text the
-    // value was found to differ from (or is empty): the check before saving
-    // need not read it again while it stands unchanged.
+    // global edit). `compared`: each record was found to hold another value
+    // just now, so the check before saving need not read it again while the
+    // page's list stands unchanged (`list_changes`).
     void queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
-                              const QStringList& compared = QStringList());
+                              bool compared = false);
+    // Counts the changes to the page's list of records (a page counts what
+    // can change it: set-up, pushes, clearing).
+    quint64 list_changes = 1;
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
     // A pushed change's key that is an element name or a dotted path of them.
@@ -314,7 +318,7 @@ protected:
     // run an event loop).
     bool save_running = false;
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
-    QHash<QString, int> queue_positions;
+    bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
     // The last change command sent. Its room is kept for the next one: the
     // command of a global edit runs to megabytes, and memory fresh from the
     // system costs a fault per page on first use. Released with the page.

@@ -3,7 +3,6 @@
 
 #include <QRegularExpression>
 #include <QScopedValueRollback>
-#include <QStringBuilder>
 
 namespace
 {
@@ -20,26 +19,25 @@ QString tag_text(const QString& key)
 
 change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
 {
-    // Global edits queue thousands of records: look them up by bwid.
-    auto position = queue_positions.constFind(bwid);
-    const bool stale = queue_positions.size() != change_queue.size()
-                       || (position != queue_positions.constEnd()
-                           && (*position >= change_queue.size() || change_queue.at(*position).bwid != bwid));
-    if (stale)
+    // Global edits queue thousands of records: look them up by bwid. Every
+    // entry is appended here, so an index that has seen another count of
+    // entries than the queue holds missed a removal.
+    if (queue_positions.covered() != change_queue.size())
+        queue_positions.rebuild(change_queue);
+    int position = queue_positions.find(change_queue, bwid);
+    if (position < 0 && bwid.isEmpty())
     {
-        queue_positions.clear();
-        for (int i = change_queue.size() - 1; i >= 0; --i)
-            queue_positions.insert(change_queue.at(i).bwid, i);
-        position = queue_positions.constFind(bwid);
+        // The index leaves out an empty bwid; its entry is found as any other.
+        for (int i = 0; i < change_queue.size() && position < 0; ++i)
+            position = change_queue.at(i).bwid.isEmpty() ? i : -1;
     }
-    created = position == queue_positions.constEnd();
+    created = position < 0;
     if (!created)
-        return change_queue[*position];
+        return change_queue[position];
     change_queue.append(change_queue_entry());
-    change_queue_entry& entry = change_queue.last();
-    entry.bwid = bwid;
-    queue_positions.insert(bwid, change_queue.size() - 1);
-    return entry;
+    change_queue.last().bwid = bwid;
+    queue_positions.index_last(change_queue);
+    return change_queue.last();
 }
 
 void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, const QString value)
@@ -55,7 +53,7 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
 }
 
 void bw_admin_page::queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
-                                         const QStringList& compared)
+                                         bool compared)
 {
     if (filling || read_only || key.isEmpty())
         return;
@@ -66,16 +64,18 @@ void bw_admin_page::queue_change_for_all(const QStringList& bwids, const QString
     const QString tag = tag_text(key);
     // Only a value that reads back whole is known to have been compared as
     // the check before saving would compare it.
-    const bool reads_back = compared.size() == bwids.size() && first.get_tag(key) == value;
+    const bool reads_back = compared && first.get_tag(key) == value;
     change_queue.reserve(change_queue.size() + bwids.size());
+    if (queue_positions.covered() != change_queue.size())
+        queue_positions.rebuild(change_queue);
     queue_positions.reserve(change_queue.size() + bwids.size());
-    for (int i = 0; i < bwids.size(); ++i)
+    for (const QString& bwid : bwids)
     {
         bool created = false;
-        change_queue_entry& entry = queue_entry_of(bwids.at(i), created);
+        change_queue_entry& entry = queue_entry_of(bwid, created);
         if (!created)
         {
-            entry.compared_record.clear();
+            entry.compared_at = 0;
             if (!entry.change_list.contains(tag))
                 entry.change_list += tag;
             entry.change_data.set_tag(key, value);
@@ -85,7 +85,7 @@ void bw_admin_page::queue_change_for_all(const QStringList& bwids, const QString
         entry.change_data.data = first.data;
         if (reads_back)
         {
-            entry.compared_record = compared.at(i);
+            entry.compared_at = list_changes;
             entry.compared_list = entry.change_list;
             entry.compared_data = entry.change_data.data;
         }
@@ -147,12 +147,33 @@ void bw_admin_page::write_change_command(QString& text) const
     text.resize(0);
     text.reserve(int(size));
     text += head;
+    // The block's name is written in place, not made per block.
+    auto block_name = [&text, this](int number) {
+        text += frame.block_element;
+        QChar digits[12];
+        int n = 0;
+        do
+        {
+            digits[n++] = QChar(u'0' + number % 10);
+            number /= 10;
+        } while (number > 0);
+        while (n > 0)
+            text += digits[--n];
+    };
     for (int i = 0; i < change_queue.size(); ++i)
     {
         const change_queue_entry& entry = change_queue.at(i);
-        const QString block = frame.block_element + QString::number(i);
-        text += QLatin1Char('<') % block % bwid_open % entry.bwid % list_open % entry.change_list % data_open
-                % entry.change_data.data % data_close % block % QLatin1Char('>');
+        text += QLatin1Char('<');
+        block_name(i);
+        text += bwid_open;
+        text += entry.bwid;
+        text += list_open;
+        text += entry.change_list;
+        text += data_open;
+        text += entry.change_data.data;
+        text += data_close;
+        block_name(i);
+        text += QLatin1Char('>');
     }
 }
 

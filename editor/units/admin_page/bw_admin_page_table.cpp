@@ -319,7 +319,9 @@ QStringList bw_admin_page::rows_in_range(bool selected) const
     QStringList bwids;
     if (!found_table)
         return bwids;
-    for (int row = 0; row < found_table->rowCount(); ++row)
+    const int rows = found_table->rowCount();
+    bwids.reserve(rows);
+    for (int row = 0; row < rows; ++row)
     {
         const QTableWidgetItem* tick = found_table->item(row, 1);
         if (!tick || tick->flags() == Qt::NoItemFlags)

@@ -17,6 +17,7 @@ public:
     QString description;
     QString linked_content;     // "<c>" + id + "</c>" per item a course holds
     QString account_id;         // "<a>" + account bwid + "</a>" per owner, or "<a>any_account</a>"
+    QString development_status; // as the record holds it
     bw_tag_record record;
     int results_display_mark = 0;
 

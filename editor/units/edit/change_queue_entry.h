@@ -14,10 +14,12 @@ public:
     bw_tag_record change_data;  // each changed tag with its newest value
     QString bwid;               // the changed record's id
     QString s_name;             // the screen's label in the content editor; empty in the pages
-    // The stored record text the change was compared with when queued, and the
-    // list and data as they were then: while all three are still shared with
-    // the current texts nothing changed since, and the record is not read again.
-    QString compared_record;
+    // When the change was compared with the stored record as it was queued:
+    // the page's count of changes to its list then (0: never), and the list
+    // and data as they were. While the count stands and both texts are still
+    // shared with the current ones, nothing moved and the record is not read
+    // again.
+    quint64 compared_at = 0;
     QString compared_list;
     QString compared_data;
 };

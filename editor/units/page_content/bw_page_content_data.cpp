@@ -99,6 +99,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
                                       bw_table* content_records, bw_table* content_edit, bw_table* usergroups,
                                       bw_table* accounts)
 {
+    ++list_changes;
     const bool was_filling = filling;
     filling = true;
     database_settings.data = settings;
@@ -471,6 +472,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.linked_content = stored;
         else if (key == QLatin1String("description"))
             entry.description = stored;
+        else if (key == QLatin1String("development_status"))
+            entry.development_status = stored;
         else if (key == QLatin1String("lend_settings"))
         {
             fill_borrow_combos();
@@ -504,6 +507,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
 
 void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 {
+    ++list_changes;
     // Restored, not cleared: a call in the middle of showing an item must not
     // let the controls being emptied for it count as edits.
     const bool was_filling = filling;

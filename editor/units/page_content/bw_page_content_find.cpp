@@ -155,7 +155,7 @@ void bw_page_content::find_content_slot()
         if (kind != -100 && entry.c_type != kind)
             continue;
         if (!development.isEmpty()
-            && !entry.record.get_tag(QStringLiteral("development_status")).contains(development))
+            && !entry.development_status.contains(development))
             continue;
         if (availability >= 1 && availability <= 9)
         {

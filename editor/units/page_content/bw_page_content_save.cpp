@@ -67,15 +67,15 @@ void bw_page_content::check_queue_entry(change_queue_entry& entry)
     if (entry.change_list.contains(QLatin1String(">name<"))
         && !check_name(entry.bwid, entry.change_data.get_tag(QStringLiteral("name")), -1))
         drop_queued_tag(entry, QStringLiteral("name"));
+    // Compared when it was queued, and neither the list nor the change moved since.
+    if (entry.compared_at != 0 && entry.compared_at == list_changes
+        && entry.compared_list.isSharedWith(entry.change_list)
+        && entry.compared_data.isSharedWith(entry.change_data.data))
+        return;
     const int index = content_index(entry.bwid);
     if (index < 0)
         return;
     const bw_tag_record& stored = content_list.at(index).record;
-    // Compared when it was queued, and neither the record nor the change moved since.
-    if (!entry.compared_record.isEmpty() && entry.compared_record.isSharedWith(stored.data)
-        && entry.compared_list.isSharedWith(entry.change_list)
-        && entry.compared_data.isSharedWith(entry.change_data.data))
-        return;
     const bw_tag_record list(entry.change_list);
     QStringList same;
     int position = 0;
@@ -249,15 +249,31 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
     else
         return 0;
 
-    QStringList targets;
-    QStringList compared;
+    // The records are read, and queued, in the order of the list: a table of
+    // thousands sorted by name would visit them all over memory, and every
+    // later step (the check before saving, the command, the clearing) walks
+    // the queue again. Each block of the command stands alone.
+    // A record named by several rows (a grouped find) is queued as often.
+    QVector<int> rows_of(content_list.size(), 0);
     for (const QString& bwid : bwids)
     {
         const int index = content_index(bwid);
-        if (index < 0)
+        if (index >= 0)
+            ++rows_of[index];
+    }
+
+    QStringList targets;
+    for (int index = 0; index < rows_of.size(); ++index)
+    {
+        if (rows_of.at(index) == 0)
             continue;
         const content_entry& entry = content_list.at(index);
-        if (entry.record.get_tag(key) == value)
+        const QString& bwid = entry.bwid;
+        // The texts the entry keeps are the record's own: its text is not read.
+        const QString stored = key == QLatin1String("development_status") ? entry.development_status
+                               : key == QLatin1String("account_id")       ? entry.account_id
+                                                                          : entry.record.get_tag(key);
+        if (stored == value)
             continue;
         if (key == QLatin1String("status") && value == QLatin1String("1") && content_kinds::has_screens(entry.c_type)
             && entry.record.get_tag(QStringLiteral("version0")).isEmpty())
@@ -269,11 +285,12 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
             if (user_type != 5 && (!content_kinds::has_screens(entry.c_type) || target == 0 || target == 4))
                 continue;
         }
-        targets.append(bwid);
-        compared.append(entry.record.data);
+        for (int n = 0; n < rows_of.at(index); ++n)
+            targets.append(bwid);
     }
-    queue_change_for_all(targets, key, value, compared);
-    return targets.size();
+    const int queued = targets.size();
+    queue_change_for_all(targets, key, value, true);
+    return queued;
 }
 
 bool bw_page_content::global_edit_other(const QString& action, bool selected)

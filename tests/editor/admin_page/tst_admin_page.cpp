@@ -69,6 +69,11 @@ private slots:
             << head + block(0, "r2", "<tag>status</tag><tag>name</tag>", "<status>1</status>\n<name>N</name>\n")
                    + block(1, "r3", "<tag>status</tag>", "<status>2</status>\n")
                    + block(2, "r1", "<tag>status</tag>", "<status>0</status>\n");
+        QTest::newRow("a record withdrawn from the middle: the others are found where they moved")
+            << QStringList{"show:r1", "name:A", "queue:r2:status=1", "name:Name r1", "queue:r2:name=N",
+                           "queue:r3:status=2", "queue:r2:status=0"}
+            << head + block(0, "r2", "<tag>status</tag><tag>name</tag>", "<status>0</status>\n<name>N</name>\n")
+                   + block(1, "r3", "<tag>status</tag>", "<status>2</status>\n");
         QTest::newRow("tag names are matched whole, case and all")
             << QStringList{"queue:r1:Status=1", "queue:r1:status=2"}
             << head + block(0, "r1", "<tag>Status</tag><tag>status</tag>", "<Status>1</Status>\n<status>2</status>\n");

@@ -698,6 +698,14 @@ private slots:
                                                       << QStringList{"c-survey1", "c-exam1"} << QStringList{"c-survey1"};
         QTest::newRow("an unknown action changes nothing") << 5 << "rename" << "x" << QStringList{"c-exam1"}
                                                            << QStringList{};
+        QTest::newRow("queued in the order of the list, not of the rows")
+            << 5 << "set_development_status" << "done" << QStringList{"c-exam2", "c-survey1", "c-exam1"}
+            << QStringList{"c-exam1", "c-survey1", "c-exam2"};
+        QTest::newRow("a record already at the value is left out")
+            << 5 << "set_development_status" << "checking" << QStringList{"c-exam2", "c-exam1"}
+            << QStringList{"c-exam1"};
+        QTest::newRow("unlisted bwids are left out") << 5 << "set_status" << "2" << QStringList{"c-none", "c-exam1"}
+                                                     << QStringList{"c-exam1"};
     }
 
     void global_edit_rules()
@@ -738,6 +746,8 @@ private slots:
         const QString done = QStringLiteral("<development_status>done</development_status>\n");
         QTest::newRow("nothing moved") << "" << block(0, "c-exam1", tag, done) + block(1, "c-exam2", tag, done);
         QTest::newRow("a push stores the queued value") << "push" << block(0, "c-exam1", tag, done);
+        QTest::newRow("a push of another record") << "other push"
+                                                  << block(0, "c-exam1", tag, done) + block(1, "c-exam2", tag, done);
         QTest::newRow("the value is set back to the stored one") << "set back" << block(0, "c-exam2", tag, done);
         QTest::newRow("an entry queued before keeps its change")
             << "queued before"
@@ -764,6 +774,9 @@ private slots:
         if (between == QLatin1String("push"))
             page.update_data({"content_records"},
                              {content_page_fixture::change("c-exam2", {"development_status"}, "<development_status>done</development_status>")});
+        if (between == QLatin1String("other push"))
+            page.update_data({"content_records"},
+                             {content_page_fixture::change("c-survey1", {"name"}, "<name>Survey renamed</name>")});
         if (between == QLatin1String("set back"))
             page.add_change_to_queue("c-exam1", "development_status", "writing");
         QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
@@ -771,6 +784,51 @@ private slots:
         QCOMPARE(commands.count(), 1);
         QCOMPARE(commands.first().at(0).toString(), QStringLiteral("<cmd>editor_content_change</cmd>") + command);
         QVERIFY(page.change_queue.isEmpty());
+    }
+
+    // A grouped find lists a record under each course that holds it: the
+    // record is counted per row, as the rows were, and queued once.
+    void a_record_of_two_rows_is_queued_once()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        struct probe : bw_page_content
+        {
+            using bw_page_content::global_edit_apply;
+        };
+        QCOMPARE(static_cast<probe&>(page).global_edit_apply("set_status", "2", {"c-exam1", "c-survey1", "c-exam1"}),
+                 3);
+        QCOMPARE(page.change_queue.size(), 2);
+        QCOMPARE(page.change_queue.at(0).bwid, QStringLiteral("c-exam1"));
+        QCOMPARE(page.change_queue.at(0).change_list, QStringLiteral("<tag>status</tag>"));
+    }
+
+    // The development status a push brings is the one a find filters by and
+    // a global edit compares with.
+    void a_pushed_development_status_is_found_and_compared()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5, "");
+        page.find_sort_by_course.check_box->setChecked(false);
+        page.update_data({"content_records"},
+                         {content_page_fixture::change("c-exam1", {"development_status"},
+                                                       "<development_status>checked</development_status>")});
+        page.find_development_status.combo_box->addItem("checked", "checked");
+        choose(page.find_development_status, "checked");
+        page.find_content_slot();
+        QCOMPARE(page.found_list.size(), 1);
+        QCOMPARE(page.content_list.at(page.found_list.first()).bwid, QStringLiteral("c-exam1"));
+        struct probe : bw_page_content
+        {
+            using bw_page_content::global_edit_apply;
+        };
+        QCOMPARE(static_cast<probe&>(page).global_edit_apply("set_development_status", "checked",
+                                                             {"c-exam1", "c-exam2"}),
+                 1);
+        QCOMPARE(page.change_queue.size(), 1);
+        QCOMPARE(page.change_queue.first().bwid, QStringLiteral("c-exam2"));
     }
 
     void display_settings_round_trip()
