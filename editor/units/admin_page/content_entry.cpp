@@ -1,16 +1,33 @@
 #include "content_entry.h"
 
+#include "bw_tag_fields.h"
+
+namespace
+{
+// As bw_tag_record::get_tag_int reads a number.
+int number_or(const QString& value, int default_value)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok, 10);
+    return ok ? int(number) : default_value;
+}
+} // namespace
+
 bool content_entry::read_record(const QString& text, bool with_linked_content)
 {
     record.data = text;
-    bwid = record.get_tag(QStringLiteral("bwid"));
-    name = record.get_tag(QStringLiteral("name"));
+    // Set-up reads thousands of records: each is crossed once for all fields.
+    const bw_tag_fields fields(text, {QLatin1String("bwid"), QLatin1String("name"), QLatin1String("description"),
+                                      QLatin1String("status"), QLatin1String("c_type"), QLatin1String("account_id"),
+                                      QLatin1String("development_status"), QLatin1String("linked_content")});
+    bwid = fields.value(0);
+    name = fields.value(1);
     name_lower = name.toLower();
-    description = record.get_tag(QStringLiteral("description"));
-    status = int(record.get_tag_int(QStringLiteral("status"), -2));
-    c_type = int(record.get_tag_int(QStringLiteral("c_type"), 0));
-    account_id = record.get_tag(QStringLiteral("account_id"));
-    development_status = record.get_tag(QStringLiteral("development_status"));
-    linked_content = with_linked_content ? record.get_tag(QStringLiteral("linked_content")) : QString();
+    description = fields.value(2);
+    status = number_or(fields.value(3), -2);
+    c_type = number_or(fields.value(4), 0);
+    account_id = fields.value(5);
+    development_status = fields.value(6);
+    linked_content = with_linked_content ? fields.value(7) : QString();
     return !bwid.isEmpty();
 }

@@ -6,8 +6,8 @@
 
 #include <initializer_list>
 
-// Several elements of one tagged text read in a single pass, for replies that
-// stream in and are read element by element: each value is exactly what
+// Several elements of one tagged text read in a single pass, for records and
+// replies read element by element by the thousand: each value is exactly what
 // bw_tag_record::get_tag gives for its key (the first opening tag, then the
 // first closing tag after it), a null text when it is missing. Keys are plain
 // element names, without paths.
