@@ -188,7 +188,9 @@ public:
     void write_change_command(QString& text) const;
     // The bwids of found rows in range of a global edit: ticked rows when
     // `selected`, else every row; rows without item flags and empty ids skipped.
-    QStringList rows_in_range(bool selected) const;
+    // `positions`, when given, gets each row's list position as its id cell
+    // keeps it (-1 when it keeps none).
+    QStringList rows_in_range(bool selected, QVector<int>* positions = nullptr) const;
     // The found-table row showing a bwid; -1 when none.
     int found_row_of(const QString& bwid) const;
     // Readies a found cell for writing, given the id cell of its row. A table
@@ -296,6 +298,9 @@ protected:
     // Records a global-edit action for the bwids; returns the changes queued,
     // or -1 to end the edit without a message.
     virtual int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids);
+    // While global_edit_apply runs on the rows' own bwids: for each, the list
+    // position its row's id cell keeps (-1 when none); else empty. Hints only.
+    QVector<int> range_positions;
     // An action that changes no records (an export); true when it was one.
     virtual bool global_edit_other(const QString& action, bool selected);
     // Warnings a global edit collects, put before its final message.

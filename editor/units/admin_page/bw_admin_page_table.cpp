@@ -314,7 +314,7 @@ void bw_admin_page::display_next_record(bool)
         view_button_slot(item->text());
 }
 
-QStringList bw_admin_page::rows_in_range(bool selected) const
+QStringList bw_admin_page::rows_in_range(bool selected, QVector<int>* positions) const
 {
     QStringList bwids;
     if (!found_table)
@@ -329,8 +329,13 @@ QStringList bw_admin_page::rows_in_range(bool selected) const
         if (selected && tick->checkState() != Qt::Checked)
             continue;
         const QTableWidgetItem* id = found_table->item(row, 0);
-        if (id && !id->text().isEmpty())
-            bwids.append(id->text());
+        if (!id || id->text().isEmpty())
+            continue;
+        bwids.append(id->text());
+        if (positions)
+            positions->append(id->type() == bw_found_item::item_type
+                                  ? static_cast<const bw_found_item*>(id)->list_position()
+                                  : -1);
     }
     return bwids;
 }
@@ -364,7 +369,12 @@ void bw_admin_page::global_edit_button_slot(bool)
     if (global_edit_other(action, selected))
         return;
 
-    const QStringList bwids = global_edit_targets(rows_in_range(selected));
+    QVector<int> positions;
+    const QStringList rows = rows_in_range(selected, &positions);
+    const QStringList bwids = global_edit_targets(rows);
+    // A page's own rule may have put other bwids in range: no hints then.
+    if (!bwids.isSharedWith(rows))
+        positions.clear();
     if (bwids.isEmpty())
     {
         const bool rows = found_table && found_table->rowCount() > 0;
@@ -394,7 +404,9 @@ void bw_admin_page::global_edit_button_slot(bool)
     int changed = 0;
     {
         const sort_pause pause(found_table, bwids.size() > 1);
+        range_positions = positions;
         changed = global_edit_apply(action, value, bwids);
+        range_positions.clear();
     }
     if (changed < 0)
         return;

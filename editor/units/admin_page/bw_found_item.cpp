@@ -152,6 +152,7 @@ QTableWidgetItem* bw_found_item::clone() const
         copy->held[slot] = held[slot];
     copy->other_role = other_role;
     copy->set_slots = set_slots;
+    copy->position = position;
     copy->keep_text();
     return copy;
 }

@@ -30,6 +30,12 @@ public:
     static quint64 new_rank_set();
     void set_rank(quint64 set, int rank);
 
+    // Where the page's list holds the row's record, as the row's id cell
+    // knows it (-1: not known): a global edit of thousands of rows finds
+    // each record without a look-up of its bwid. A hint, checked before use.
+    int list_position() const { return position; }
+    void set_list_position(int value) { position = value; }
+
     QVariant data(int role) const override;
     void setData(int role, const QVariant& value) override;
     bool operator<(const QTableWidgetItem& other) const override;
@@ -48,6 +54,7 @@ private:
     mutable std::optional<QCollatorSortKey> key;
     // False while the shown value is no text: such a cell sorts as a plain one.
     bool shown_is_text = true;
+    int position = -1;
     quint64 rank_set = 0; // none
     int rank = 0;
     enum

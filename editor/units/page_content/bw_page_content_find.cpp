@@ -39,7 +39,7 @@ const char* const availability_keys[] = {"candidate_access.available", "tutor_ac
                                          "learning_manager_access.available"};
 const char* const availability_values[] = {"yes", "see_usergroup_membership", "see_individual_membership"};
 
-QTableWidgetItem* inert_item(const QString& text)
+bw_found_item* inert_item(const QString& text)
 {
     auto* item = new bw_found_item(text);
     item->setFlags(Qt::NoItemFlags);
@@ -296,6 +296,7 @@ void bw_page_content::fill_found_table()
     struct row_plan
     {
         const content_entry* entry;
+        int position; // in the content list; -1 on the heading
         bool is_heading;
         bool locked;
         QString view_id; // empty on the heading
@@ -312,7 +313,7 @@ void bw_page_content::fill_found_table()
             locked = entry.account_id != own_account;
         if (grouped && !is_heading)
             course_order.append(entry.bwid);
-        rows.append({&entry, is_heading, locked,
+        rows.append({&entry, is_heading ? -1 : display.at(row), is_heading, locked,
                      is_heading ? QString() : grouped ? QString::number(course_order.size() - 1) : entry.bwid});
     }
     // Fifty accounts over thousands of rows: each list's text is made once.
@@ -323,7 +324,11 @@ void bw_page_content::fill_found_table()
         switch (column)
         {
         case 0:
-            return inert_item(entry.bwid);
+        {
+            bw_found_item* id = inert_item(entry.bwid);
+            id->set_list_position(plan.position);
+            return id;
+        }
         case 1:
         {
             auto* tick = new bw_found_item();

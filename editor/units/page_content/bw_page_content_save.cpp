@@ -249,44 +249,79 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
     else
         return 0;
 
-    // The records are read, and queued, in the order of the list: a table of
-    // thousands sorted by name would visit them all over memory, and every
-    // later step (the check before saving, the command, the clearing) walks
-    // the queue again. Each block of the command stands alone.
-    // A record named by several rows (a grouped find) is queued as often.
-    QVector<int> rows_of(content_list.size(), 0);
-    for (const QString& bwid : bwids)
-    {
-        const int index = content_index(bwid);
-        if (index >= 0)
-            ++rows_of[index];
-    }
-
     QStringList targets;
-    for (int index = 0; index < rows_of.size(); ++index)
-    {
-        if (rows_of.at(index) == 0)
-            continue;
+    // Queues the record at a place of the list, for each row that names it.
+    auto consider = [&](int index, int times) {
         const content_entry& entry = content_list.at(index);
-        const QString& bwid = entry.bwid;
         // The texts the entry keeps are the record's own: its text is not read.
         const QString stored = key == QLatin1String("development_status") ? entry.development_status
                                : key == QLatin1String("account_id")       ? entry.account_id
                                                                           : entry.record.get_tag(key);
         if (stored == value)
-            continue;
+            return;
         if (key == QLatin1String("status") && value == QLatin1String("1") && content_kinds::has_screens(entry.c_type)
             && entry.record.get_tag(QStringLiteral("version0")).isEmpty())
-            continue;
+            return;
         if (key == QLatin1String("c_type"))
         {
             // Only a super user turns items into or out of courses and messages.
             const int target = value.toInt();
             if (user_type != 5 && (!content_kinds::has_screens(entry.c_type) || target == 0 || target == 4))
-                continue;
+                return;
         }
-        for (int n = 0; n < rows_of.at(index); ++n)
-            targets.append(bwid);
+        for (int n = 0; n < times; ++n)
+            targets.append(entry.bwid);
+    };
+
+    // The records are read, and queued, in the order of the list: a table of
+    // thousands sorted by name would visit them all over memory, and every
+    // later step (the check before saving, the command, the clearing) walks
+    // the queue again. Each block of the command stands alone. A record named
+    // by several rows (a grouped find) is queued as often.
+    // Where a row's id cell says its record stands, the record is checked
+    // there in the pass over the list; rows naming a place are counted apart
+    // from those looked up, so a wrong place moves only its own rows.
+    QVector<int> looked_up(content_list.size(), 0); // rows per place, by their bwid
+    QVector<int> hinted(content_list.size(), 0);    // rows per place, by their id cells
+    QVector<int> hinted_row(content_list.size(), -1); // the first of those
+    const bool hints = range_positions.size() == bwids.size();
+    for (int row = 0; row < bwids.size(); ++row)
+    {
+        const int hint = hints ? range_positions.at(row) : -1;
+        // Two rows of one record share its bwid's text; another text is looked up.
+        if (hint >= 0 && hint < hinted.size()
+            && (hinted_row.at(hint) < 0 || bwids.at(hinted_row.at(hint)).isSharedWith(bwids.at(row))))
+        {
+            if (hinted_row.at(hint) < 0)
+                hinted_row[hint] = row;
+            ++hinted[hint];
+            continue;
+        }
+        const int index = content_index(bwids.at(row));
+        if (index >= 0)
+            ++looked_up[index];
+    }
+    for (int index = 0; index < content_list.size(); ++index)
+    {
+        int times = looked_up.at(index);
+        if (hinted.at(index) > 0)
+        {
+            const QString& named = bwids.at(hinted_row.at(index));
+            const QString& listed = content_list.at(index).bwid;
+            if (listed.isSharedWith(named) || listed == named)
+                times += hinted.at(index);
+            else
+            {
+                // The place holds another record: the rows go where theirs stands.
+                const int found = content_index(named);
+                if (found > index)
+                    looked_up[found] += hinted.at(index);
+                else if (found >= 0)
+                    consider(found, hinted.at(index));
+            }
+        }
+        if (times > 0)
+            consider(index, times);
     }
     const int queued = targets.size();
     queue_change_for_all(targets, key, value, true);

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "bw_found_item.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "content_page_fixture.h"
@@ -784,6 +785,51 @@ private slots:
         QCOMPARE(commands.count(), 1);
         QCOMPARE(commands.first().at(0).toString(), QStringLiteral("<cmd>editor_content_change</cmd>") + command);
         QVERIFY(page.change_queue.isEmpty());
+    }
+
+    // A row's id cell keeps where the list holds its record, and a global edit
+    // over the table reads the record there; the place is checked first, so a
+    // wrong one leads to the row's own record, never to the one it names.
+    void global_edit_rows_find_their_records_data()
+    {
+        QTest::addColumn<QString>("row");      // whose id cell gets another place
+        QTest::addColumn<QString>("pointing"); // the bwid standing there, or "past" the list
+        QTest::newRow("places as the fill wrote them") << "" << "";
+        QTest::newRow("a place of another record") << "c-exam1" << "c-survey1";
+        QTest::newRow("a place past the list") << "c-exam1" << "past";
+        QTest::newRow("two rows naming one place") << "c-exam2" << "c-exam1";
+    }
+
+    void global_edit_rows_find_their_records()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, pointing);
+        scripted_answers answers;
+        answers.answers = {true, false}; // the count, then No to saving: the queue stays
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        page.find_sort_by_course.check_box->setChecked(false);
+        page.find_content_slot();
+        for (const char* bwid : {"c-exam2", "c-exam1"})
+            page.found_table->item(f.row_of(page, bwid), 1)->setCheckState(Qt::Checked);
+        if (!row.isEmpty())
+        {
+            auto* id = static_cast<bw_found_item*>(page.found_table->item(f.row_of(page, row), 0));
+            QCOMPARE(id->type(), int(bw_found_item::item_type));
+            id->set_list_position(pointing == QLatin1String("past") ? page.content_list.size() + 5
+                                                                    : page.content_index(pointing));
+        }
+        choose(page.global_edit_what_to_change, "set_status");
+        choose(page.global_edit_range, "selected");
+        choose(page.global_edit_status, "2");
+        page.global_edit_button_slot(true);
+        QCOMPARE(answers.questions.size(), 2);
+        QVERIFY(answers.questions.last().startsWith("2 "));
+        QStringList queued;
+        for (const change_queue_entry& entry : page.change_queue)
+            queued.append(entry.bwid + "=" + entry.change_data.get_tag("status"));
+        QCOMPARE(queued, (QStringList{"c-exam1=2", "c-exam2=2"}));
     }
 
     // A grouped find lists a record under each course that holds it: the
