@@ -738,6 +738,9 @@ private slots:
     void pushed_messages_and_large_replies()
     {
         auto c = make();
+        // Six megabytes may take longer than a scaled call's 200 ms to come
+        // in on a loaded machine (the tests run side by side): real time-outs.
+        c->scale = 1.0;
         log_on(c.get());
         if (QTest::currentTestFailed())
             return;
