@@ -213,12 +213,27 @@ public:
     // again wherever a sort has moved its row.
     void set_cell_widget(int row, int column, QWidget* widget);
     void set_found_number(int count);
-    // Queues one key and value for each of the records, in their order (a
-    // global edit). `compared`: each record was found to hold another value
-    // just now, so the check before saving need not read it again while the
-    // page's list stands unchanged (`list_changes`).
-    void queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
-                              bool compared = false);
+    // Queues one key and value for record after record (a global edit), each
+    // new entry sharing one change text; a page queues each record as it
+    // reads it. `compared`: each record was found to hold another value just
+    // now, so the check before saving need not read it again while the page's
+    // list stands unchanged (`list_changes`). Nothing is queued while the
+    // page is filling or read-only.
+    class change_batch
+    {
+    public:
+        change_batch(bw_admin_page& page, const QString& key, const QString& value, bool compared, int expected);
+        void add(const QString& bwid);
+
+    private:
+        bw_admin_page& page;
+        bool open = false;
+        QString key;
+        QString value;
+        QString tag;
+        bw_tag_record first; // what a first change of the key writes into an empty entry
+        bool reads_back = false;
+    };
     // Counts the changes to the page's list of records (a page counts what
     // can change it: set-up, pushes, clearing).
     quint64 list_changes = 1;

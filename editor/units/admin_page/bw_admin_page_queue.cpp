@@ -52,43 +52,44 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
     entry.change_data.set_tag(key, value);
 }
 
-void bw_admin_page::queue_change_for_all(const QStringList& bwids, const QString& key, const QString& value,
-                                         bool compared)
+bw_admin_page::change_batch::change_batch(bw_admin_page& page, const QString& key, const QString& value,
+                                         bool compared, int expected)
+    : page(page), open(!page.filling && !page.read_only && !key.isEmpty()), key(key), value(value),
+      tag(tag_text(key))
 {
-    if (filling || read_only || key.isEmpty())
+    if (!open)
         return;
-    // What a first change of the key writes into an empty entry, made once and
-    // shared by every record not queued yet.
-    bw_tag_record first;
     first.set_tag(key, value);
-    const QString tag = tag_text(key);
     // Only a value that reads back whole is known to have been compared as
     // the check before saving would compare it.
-    const bool reads_back = compared && first.get_tag(key) == value;
-    change_queue.reserve(change_queue.size() + bwids.size());
-    if (queue_positions.covered() != change_queue.size())
-        queue_positions.rebuild(change_queue);
-    queue_positions.reserve(change_queue.size() + bwids.size());
-    for (const QString& bwid : bwids)
+    reads_back = compared && first.get_tag(key) == value;
+    page.change_queue.reserve(page.change_queue.size() + expected);
+    if (page.queue_positions.covered() != page.change_queue.size())
+        page.queue_positions.rebuild(page.change_queue);
+    page.queue_positions.reserve(page.change_queue.size() + expected);
+}
+
+void bw_admin_page::change_batch::add(const QString& bwid)
+{
+    if (!open)
+        return;
+    bool created = false;
+    change_queue_entry& entry = page.queue_entry_of(bwid, created);
+    if (!created)
     {
-        bool created = false;
-        change_queue_entry& entry = queue_entry_of(bwid, created);
-        if (!created)
-        {
-            entry.compared_at = 0;
-            if (!entry.change_list.contains(tag))
-                entry.change_list += tag;
-            entry.change_data.set_tag(key, value);
-            continue;
-        }
-        entry.change_list = tag;
-        entry.change_data.data = first.data;
-        if (reads_back)
-        {
-            entry.compared_at = list_changes;
-            entry.compared_list = entry.change_list;
-            entry.compared_data = entry.change_data.data;
-        }
+        entry.compared_at = 0;
+        if (!entry.change_list.contains(tag))
+            entry.change_list += tag;
+        entry.change_data.set_tag(key, value);
+        return;
+    }
+    entry.change_list = tag;
+    entry.change_data.data = first.data;
+    if (reads_back)
+    {
+        entry.compared_at = page.list_changes;
+        entry.compared_list = entry.change_list;
+        entry.compared_data = entry.change_data.data;
     }
 }
 

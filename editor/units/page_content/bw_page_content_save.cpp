@@ -249,7 +249,9 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
     else
         return 0;
 
-    QStringList targets;
+    // Each record is queued as it is read, while it is at hand.
+    change_batch batch(*this, key, value, true, bwids.size());
+    int queued = 0;
     // Queues the record at a place of the list, for each row that names it.
     auto consider = [&](int index, int times) {
         const content_entry& entry = content_list.at(index);
@@ -270,7 +272,8 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
                 return;
         }
         for (int n = 0; n < times; ++n)
-            targets.append(entry.bwid);
+            batch.add(entry.bwid);
+        queued += times;
     };
 
     // The records are read, and queued, in the order of the list: a table of
@@ -323,8 +326,6 @@ int bw_page_content::global_edit_apply(const QString& action, const QString& cho
         if (times > 0)
             consider(index, times);
     }
-    const int queued = targets.size();
-    queue_change_for_all(targets, key, value, true);
     return queued;
 }
 
