@@ -329,9 +329,10 @@ QStringList bw_admin_page::rows_in_range(bool selected, QVector<int>* positions)
         if (selected && tick->checkState() != Qt::Checked)
             continue;
         const QTableWidgetItem* id = found_table->item(row, 0);
-        if (!id || id->text().isEmpty())
+        const QString bwid = id ? id->text() : QString();
+        if (bwid.isEmpty())
             continue;
-        bwids.append(id->text());
+        bwids.append(bwid);
         if (positions)
             positions->append(id->type() == bw_found_item::item_type
                                   ? static_cast<const bw_found_item*>(id)->list_position()
