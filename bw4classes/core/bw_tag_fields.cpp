@@ -51,6 +51,16 @@ bw_tag_fields::bw_tag_fields(const QString& text, std::initializer_list<QLatin1S
     }
 }
 
+qint64 bw_tag_fields::number(int key, qint64 default_value) const
+{
+    if (key < 0 || key >= spans.size() || spans.at(key).value_end < 0)
+        return default_value;
+    const span& s = spans.at(key);
+    bool ok = false;
+    const qint64 read = text.midRef(s.value_start, s.value_end - s.value_start).toLongLong(&ok, 10);
+    return ok ? read : default_value;
+}
+
 QString bw_tag_fields::value(int key) const
 {
     if (key < 0 || key >= spans.size() || spans.at(key).value_end < 0)

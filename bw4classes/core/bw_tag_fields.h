@@ -18,6 +18,9 @@ public:
 
     // The value of the key at this place in the list given.
     QString value(int key) const;
+    // That value as a number, read as bw_tag_record::get_tag_int reads it;
+    // the default when it is missing or no number.
+    qint64 number(int key, qint64 default_value) const;
 
 private:
     struct span

@@ -20,10 +20,8 @@ QString tag_text(const QString& key)
 change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
 {
     // Global edits queue thousands of records: look them up by bwid. Every
-    // entry is appended here, so an index that has seen another count of
-    // entries than the queue holds missed a removal.
-    if (queue_positions.covered() != change_queue.size())
-        queue_positions.rebuild(change_queue);
+    // entry is appended here, so the index follows the queue by its count.
+    queue_positions.follow(change_queue);
     int position = queue_positions.find(change_queue, bwid);
     if (position < 0 && bwid.isEmpty())
     {
@@ -64,8 +62,7 @@ bw_admin_page::change_batch::change_batch(bw_admin_page& page, const QString& ke
     // the check before saving would compare it.
     reads_back = compared && first.get_tag(key) == value;
     page.change_queue.reserve(page.change_queue.size() + expected);
-    if (page.queue_positions.covered() != page.change_queue.size())
-        page.queue_positions.rebuild(page.change_queue);
+    page.queue_positions.follow(page.change_queue);
     page.queue_positions.reserve(page.change_queue.size() + expected);
 }
 

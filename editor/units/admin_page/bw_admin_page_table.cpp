@@ -371,10 +371,10 @@ void bw_admin_page::global_edit_button_slot(bool)
         return;
 
     QVector<int> positions;
-    const QStringList rows = rows_in_range(selected, &positions);
-    const QStringList bwids = global_edit_targets(rows);
+    const QStringList in_range = rows_in_range(selected, &positions);
+    const QStringList bwids = global_edit_targets(in_range);
     // A page's own rule may have put other bwids in range: no hints then.
-    if (!bwids.isSharedWith(rows))
+    if (!bwids.isSharedWith(in_range))
         positions.clear();
     if (bwids.isEmpty())
     {

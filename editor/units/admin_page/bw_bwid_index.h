@@ -26,6 +26,15 @@ public:
     // list's means the list was changed under it.
     int covered() const { return seen; }
 
+    // Built again when it has seen another count of places than the list
+    // holds: for a list whose entries are all appended through index_last,
+    // that count tells whether one was removed.
+    void follow(const list_type& list)
+    {
+        if (seen != list.size())
+            rebuild(list);
+    }
+
     void rebuild(const list_type& list)
     {
         clear();

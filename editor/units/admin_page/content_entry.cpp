@@ -2,17 +2,6 @@
 
 #include "bw_tag_fields.h"
 
-namespace
-{
-// As bw_tag_record::get_tag_int reads a number.
-int number_or(const QString& value, int default_value)
-{
-    bool ok = false;
-    const qint64 number = value.toLongLong(&ok, 10);
-    return ok ? int(number) : default_value;
-}
-} // namespace
-
 bool content_entry::read_record(const QString& text, bool with_linked_content)
 {
     record.data = text;
@@ -24,8 +13,8 @@ bool content_entry::read_record(const QString& text, bool with_linked_content)
     name = fields.value(1);
     name_lower = name.toLower();
     description = fields.value(2);
-    status = number_or(fields.value(3), -2);
-    c_type = number_or(fields.value(4), 0);
+    status = int(fields.number(3, -2));
+    c_type = int(fields.number(4, 0));
     account_id = fields.value(5);
     development_status = fields.value(6);
     linked_content = with_linked_content ? fields.value(7) : QString();

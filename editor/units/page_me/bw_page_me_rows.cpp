@@ -42,12 +42,11 @@ QString day_text(const QDate& day)
     return QString::asprintf("%04d%02d%02d", day.year(), day.month(), day.day());
 }
 
-// An index into a list, as the record's number reads: none or outside the list gives 0.
-int list_index(const QString& value, int size)
+// An index into a list read from a record: outside the list gives 0.
+int list_index(const bw_tag_fields& data, int key, int size)
 {
-    bool ok = false;
-    const qint64 index = value.toLongLong(&ok, 10);
-    return !ok || index < 0 || index >= size ? 0 : int(index);
+    const qint64 index = data.number(key, 0);
+    return index < 0 || index >= size ? 0 : int(index);
 }
 } // namespace
 
@@ -139,7 +138,7 @@ int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
 {
     row.data.data = text;
     if (!row.has_widgets)
-        return list_index(bw_tag_fields(text, {QLatin1String("exam_status")}).value(0), exam_status_list.size());
+        return list_index(bw_tag_fields(text, {QLatin1String("exam_status")}), 0, exam_status_list.size());
 
     // Every element the row shows, read in one pass over the update.
     enum
@@ -155,11 +154,11 @@ int bw_page_me::show_live_row(live_row& row, const QString& text, bool live)
     const bw_tag_fields data(text, {QLatin1String("exam_status"), QLatin1String("exam_name"),
                                     QLatin1String("logged_in"), QLatin1String("udn"), QLatin1String("last_contact"),
                                     QLatin1String("progress"), QLatin1String("c_percent")});
-    const int state = list_index(data.value(exam_status), exam_status_list.size());
+    const int state = list_index(data, exam_status, exam_status_list.size());
     if (row.exam_label)
         row.exam_label->setText(bw_shown_text::shown(data.value(exam_name)) + QStringLiteral(": ")
                                 + exam_status_list.value(state));
-    const int logged_in = list_index(data.value(logged_in_key), logged_on_list.size());
+    const int logged_in = list_index(data, logged_in_key, logged_on_list.size());
     const bool away = logged_in != 1 && live;
     // Updates stream in for every running test: only what changed is written,
     // so an unchanged row costs no relayout or restyling.

@@ -10,6 +10,14 @@
 
 namespace
 {
+QByteArray random_bytes(QRandomGenerator& random, int n)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (char& c : b)
+        c = static_cast<char>(random.bounded(256));
+    return b;
+}
+
 const QString test_table_folder = QStringLiteral(BW_CIPHER_DATA);
 
 QByteArray make_table_file(const QByteArray& text)
@@ -262,15 +270,9 @@ void tst_bw_encrypt::round_trip()
     QFETCH(int, key1_size);
     QFETCH(int, key2_size);
     QRandomGenerator random(static_cast<quint32>(size * 31 + key1_size));
-    auto bytes = [&random](int n) {
-        QByteArray b(n, Qt::Uninitialized);
-        for (char& c : b)
-            c = static_cast<char>(random.bounded(256));
-        return b;
-    };
-    const QByteArray plain = bytes(size);
-    const QByteArray key1 = bytes(key1_size);
-    const QByteArray key2 = bytes(key2_size);
+    const QByteArray plain = random_bytes(random, size);
+    const QByteArray key1 = random_bytes(random, key1_size);
+    const QByteArray key2 = random_bytes(random, key2_size);
     bw_encrypt cipher;
     cipher.initialize();
     const QByteArray enciphered = cipher.encrypt(plain, key1, key2);
@@ -305,17 +307,11 @@ void tst_bw_encrypt::calls_in_turn_match_reference()
     QFETCH(int, key2_size);
     QFETCH(bool, change_table);
     QRandomGenerator random(static_cast<quint32>(size * 7 + key2_size));
-    auto bytes = [&random](int n) {
-        QByteArray b(n, Qt::Uninitialized);
-        for (char& c : b)
-            c = static_cast<char>(random.bounded(256));
-        return b;
-    };
     bw_encrypt cipher;
     cipher.initialize();
-    const QByteArray plain = bytes(size);
-    const QByteArray key1 = key1_size ? bytes(key1_size) : cipher.default_key1;
-    const QByteArray key2 = key2_size ? bytes(key2_size) : cipher.default_key2;
+    const QByteArray plain = random_bytes(random, size);
+    const QByteArray key1 = key1_size ? random_bytes(random, key1_size) : cipher.default_key1;
+    const QByteArray key2 = key2_size ? random_bytes(random, key2_size) : cipher.default_key2;
     QCOMPARE(cipher.encrypt(plain, key1, key2), reference_encrypt(cipher, plain, key1, key2));
     if (change_table)
     {

@@ -37,6 +37,9 @@ void tst_bw_tag_fields::values_are_those_of_get_tag_data()
     QTest::newRow("tags back to back") << QStringLiteral("<udn><bwid></udn></bwid>");
     QTest::newRow("a truncated tag at the end") << QStringLiteral("<bwid>u1</bwid><udn>Ann</udn");
     QTest::newRow("a lone '<' at the end") << QStringLiteral("<bwid>u1</bwid><");
+    QTest::newRow("numbers as records hold them")
+        << QStringLiteral("<bwid>12</bwid><udn>-3</udn><exam_name> 4</exam_name><lrs>99999999999</lrs>"
+                          "<progress>0x10</progress>");
     QTest::newRow("markup and other scripts in a value")
         << QStringLiteral("<udn>&lt;b&gt; \u00e9\u4e2d <i></udn><exam_name>a</b>c</exam_name>");
 }
@@ -55,6 +58,7 @@ void tst_bw_tag_fields::values_are_those_of_get_tag()
         const QString value = fields.value(i);
         QVERIFY2(value == expected && value.isNull() == expected.isNull(),
                  qPrintable(keys.at(i) + QStringLiteral(": ") + value + QStringLiteral(" / ") + expected));
+        QCOMPARE(fields.number(i, -7), record.get_tag_int(keys.at(i), -7));
     }
     QVERIFY(fields.value(-1).isNull());
     QVERIFY(fields.value(keys.size()).isNull());
