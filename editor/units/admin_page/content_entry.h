@@ -25,3 +25,6 @@ public:
     // the record has no bwid. A pushed "create" leaves linked_content empty.
     bool read_record(const QString& text, bool with_linked_content = true);
 };
+
+// Its fields are implicitly shared values: a list of entries may move them as bytes.
+Q_DECLARE_TYPEINFO(content_entry, Q_MOVABLE_TYPE);

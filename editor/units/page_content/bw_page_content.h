@@ -86,7 +86,7 @@ public:
     QPointer<bw_table> usergroups_table;
     QPointer<bw_table> accounts_table;
 
-    QList<content_entry> content_list;
+    QVector<content_entry> content_list;
     QHash<QString, QString> account_names;
     QList<account_entry> account_list;
     QList<user_group_entry> user_group_list;
@@ -365,7 +365,7 @@ private:
     // A borrow combo's choice, named by the focused control.
     void record_borrow(const QString& name, int selection);
 
-    bw_bwid_index<content_entry> content_positions;
+    bw_bwid_index<content_entry, QVector<content_entry>> content_positions;
     // The found table's items of each bwid, a row's columns 0 to 5 each, so
     // pushes touch only the rows of their item. Made from the table when a
     // push first needs it after a fill: a fill of thousands of rows would

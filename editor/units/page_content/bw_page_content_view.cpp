@@ -613,7 +613,9 @@ void bw_page_content::display_individual(QString bwid)
         filling = false;
         return;
     }
-    const content_entry& entry = content_list.at(index);
+    // A copy: showing the item reaches the editor and the connection, and a
+    // create pushed meanwhile may move the list's entries.
+    const content_entry entry = content_list.at(index);
     const bw_tag_record& record = entry.record;
 
     bool locked = true;
