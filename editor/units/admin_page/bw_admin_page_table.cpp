@@ -329,14 +329,24 @@ QStringList bw_admin_page::rows_in_range(bool selected, QVector<int>* positions)
         if (selected && tick->checkState() != Qt::Checked)
             continue;
         const QTableWidgetItem* id = found_table->item(row, 0);
-        const QString bwid = id ? id->text() : QString();
-        if (bwid.isEmpty())
+        if (!id)
             continue;
-        bwids.append(bwid);
+        const auto* found = id->type() == bw_found_item::item_type ? static_cast<const bw_found_item*>(id) : nullptr;
+        if (const QString* text = found ? found->shown_text() : nullptr)
+        {
+            if (text->isEmpty())
+                continue;
+            bwids.append(*text);
+        }
+        else
+        {
+            const QString bwid = id->text();
+            if (bwid.isEmpty())
+                continue;
+            bwids.append(bwid);
+        }
         if (positions)
-            positions->append(id->type() == bw_found_item::item_type
-                                  ? static_cast<const bw_found_item*>(id)->list_position()
-                                  : -1);
+            positions->append(found ? found->list_position() : -1);
     }
     return bwids;
 }

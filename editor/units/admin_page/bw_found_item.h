@@ -36,6 +36,11 @@ public:
     int list_position() const { return position; }
     void set_list_position(int value) { position = value; }
 
+    // The shown text as the cell keeps it; null while the shown value is no
+    // text. Read without copying the value out: a pass over thousands of id
+    // cells otherwise takes and drops a reference to each text twice.
+    const QString* shown_text() const { return shown_is_text ? &shown : nullptr; }
+
     QVariant data(int role) const override;
     void setData(int role, const QVariant& value) override;
     bool operator<(const QTableWidgetItem& other) const override;
