@@ -4,6 +4,10 @@
 #include <QLocale>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace
 {
 // The collator a locale-aware comparison uses: the default locale's, made once.
@@ -117,6 +121,119 @@ void bw_found_item::set_rank(quint64 set, int rank_in)
         return;
     rank_set = set;
     rank = rank_in;
+}
+
+namespace
+{
+// Sorts cells held side by side, stable, and ranks them from the smallest up.
+template <typename side_entry, typename before_type>
+QVector<int> sort_side_by_side(std::vector<side_entry>& side_by_side, before_type before,
+                               const QVector<QTableWidgetItem*>& cells, bool ascending, bool rank)
+{
+    std::stable_sort(side_by_side.begin(), side_by_side.end(), [&](const side_entry& a, const side_entry& b) {
+        return ascending ? before(a, b) : before(b, a);
+    });
+    const quint64 set = rank ? bw_found_item::new_rank_set() : 0;
+    int rank_value = 0;
+    const int count = int(side_by_side.size());
+    QVector<int> order(count);
+    for (int n = 0; n < count; ++n)
+    {
+        order[n] = side_by_side[size_t(n)].at;
+        if (!rank)
+            continue;
+        const size_t at = size_t(ascending ? n : count - 1 - n);
+        if (n > 0 && before(side_by_side[ascending ? at - 1 : at + 1], side_by_side[at]))
+            ++rank_value;
+        static_cast<bw_found_item*>(cells.at(side_by_side[at].at))->set_rank(set, rank_value);
+    }
+    return order;
+}
+} // namespace
+
+QVector<int> bw_found_item::sort_order(const QVector<QTableWidgetItem*>& cells, bool ascending, bool rank)
+{
+    bool texts = true;
+    for (const QTableWidgetItem* cell : cells)
+        texts = texts && cell && cell->type() == item_type && static_cast<const bw_found_item*>(cell)->shown_is_text;
+    if (!texts)
+    {
+        // Cells of other kinds: compared as the table would.
+        QVector<int> order(cells.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? *cells.at(a) < *cells.at(b) : *cells.at(b) < *cells.at(a);
+        });
+        if (!rank)
+            return order;
+        const quint64 set = new_rank_set();
+        int rank_value = 0;
+        const QTableWidgetItem* previous = nullptr;
+        for (int at = 0; at < order.size(); ++at)
+        {
+            // From the smallest text up.
+            QTableWidgetItem* cell = cells.at(order.at(ascending ? at : order.size() - 1 - at));
+            if (!cell || cell->type() != item_type)
+                break;
+            if (previous && *previous < *cell)
+                ++rank_value;
+            static_cast<bw_found_item*>(cell)->set_rank(set, rank_value);
+            previous = cell;
+        }
+        return order;
+    }
+
+    if (c_order())
+    {
+        // Code units: the texts copied into one block.
+        struct copied_text
+        {
+            qsizetype from;
+            qsizetype size;
+            int at;
+        };
+        qsizetype total = 0;
+        for (const QTableWidgetItem* cell : cells)
+            total += static_cast<const bw_found_item*>(cell)->shown.size();
+        QString block;
+        block.reserve(int(total));
+        std::vector<copied_text> side_by_side;
+        side_by_side.reserve(size_t(cells.size()));
+        for (int at = 0; at < cells.size(); ++at)
+        {
+            const QString& text = static_cast<const bw_found_item*>(cells.at(at))->shown;
+            side_by_side.push_back({block.size(), text.size(), at});
+            block += text;
+        }
+        const QStringView all(block);
+        return sort_side_by_side(
+            side_by_side,
+            [all](const copied_text& a, const copied_text& b) {
+                return all.mid(a.from, a.size).compare(all.mid(b.from, b.size), Qt::CaseSensitive) < 0;
+            },
+            cells, ascending, rank);
+    }
+
+    // Each text's key, made once; empty texts have none and come first, as
+    // the comparison puts them.
+    struct keyed_cell
+    {
+        std::optional<QCollatorSortKey> key;
+        int at;
+    };
+    std::vector<keyed_cell> side_by_side;
+    side_by_side.reserve(size_t(cells.size()));
+    for (int at = 0; at < cells.size(); ++at)
+    {
+        const auto* cell = static_cast<const bw_found_item*>(cells.at(at));
+        if (!cell->shown.isEmpty() && !cell->key)
+            cell->key = default_collator().sortKey(cell->shown);
+        side_by_side.push_back({cell->shown.isEmpty() ? std::nullopt : cell->key, at});
+    }
+    return sort_side_by_side(
+        side_by_side,
+        [](const keyed_cell& a, const keyed_cell& b) { return b.key && (!a.key || a.key->compare(*b.key) < 0); },
+        cells, ascending, rank);
 }
 
 bool bw_found_item::collates_before(const bw_found_item& other) const

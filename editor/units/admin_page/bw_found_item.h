@@ -4,6 +4,8 @@
 #include <QString>
 #include <QTableWidgetItem>
 
+#include <QVector>
+
 #include <optional>
 
 // A found-table cell that sorts as a plain cell does, by a locale-aware
@@ -29,6 +31,13 @@ public:
     // order, equal texts sharing one; a cell whose text changes leaves its set.
     static quint64 new_rank_set();
     void set_rank(quint64 set, int rank);
+
+    // The order the table's own stable sort would give these cells of one
+    // column, as positions into the list; with `rank`, the cells are ranked
+    // in a new set too. Each text's key is made once and the keys are
+    // compared side by side, not through the cells: at thousands of rows the
+    // cells' memory, read at every comparison, was most of the cost.
+    static QVector<int> sort_order(const QVector<QTableWidgetItem*>& cells, bool ascending, bool rank);
 
     // Where the page's list holds the row's record, as the row's id cell
     // knows it (-1: not known): a global edit of thousands of rows finds

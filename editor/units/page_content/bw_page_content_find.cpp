@@ -391,31 +391,22 @@ void bw_page_content::fill_found_table()
     const bool in_order = !grouped && sort_column >= 0 && sort_column < 6;
     if (in_order)
     {
+        QVector<QTableWidgetItem*> cells;
+        cells.reserve(rows.size());
         for (row_plan& plan : rows)
-            plan.sort_cell = make_cell(plan, sort_column);
-        // The table's sort: stable, by its cells' own comparison.
-        const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
-        std::stable_sort(rows.begin(), rows.end(), [ascending](const row_plan& a, const row_plan& b) {
-            return ascending ? *a.sort_cell < *b.sort_cell : *b.sort_cell < *a.sort_cell;
-        });
-        // Sorting by this column again, after another, compares ranks.
-        if (sort_column >= 2)
         {
-            const quint64 set = bw_found_item::new_rank_set();
-            int rank = 0;
-            const QTableWidgetItem* previous = nullptr;
-            for (int at = 0; at < rows.size(); ++at)
-            {
-                // From the smallest text up.
-                QTableWidgetItem* cell = rows.at(ascending ? at : rows.size() - 1 - at).sort_cell;
-                if (cell->type() != bw_found_item::item_type)
-                    break;
-                if (previous && *previous < *cell)
-                    ++rank;
-                static_cast<bw_found_item*>(cell)->set_rank(set, rank);
-                previous = cell;
-            }
+            plan.sort_cell = make_cell(plan, sort_column);
+            cells.append(plan.sort_cell);
         }
+        // The table's sort: stable, by its cells' own comparison. Sorting by
+        // this column again, after another, compares ranks.
+        const QVector<int> order = bw_found_item::sort_order(
+            cells, header->sortIndicatorOrder() == Qt::AscendingOrder, sort_column >= 2);
+        QVector<row_plan> sorted;
+        sorted.reserve(rows.size());
+        for (int at : order)
+            sorted.append(std::move(rows[at]));
+        rows = std::move(sorted);
     }
     {
         // The view is repainted once below; nothing listens for single cells while filling.

@@ -28,6 +28,28 @@ struct found_sort_tables
             QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
     }
 
+    // The order a fill computes for the found cells, ranked, against the
+    // plain table's own sort; then a sort by the row numbers and back by the
+    // names, which compares the ranks. Both tables must be in their first order.
+    void sort_order_and_compare(Qt::SortOrder order)
+    {
+        QVector<QTableWidgetItem*> cells;
+        for (int row = 0; row < found.rowCount(); ++row)
+            cells.append(found.item(row, 0));
+        const QVector<int> computed = bw_found_item::sort_order(cells, order == Qt::AscendingOrder, true);
+        plain.sortItems(0, order);
+        QCOMPARE(computed.size(), plain.rowCount());
+        for (int row = 0; row < plain.rowCount(); ++row)
+            QCOMPARE(QString::number(computed.at(row)), plain.item(row, 1)->text());
+        for (int column : {1, 0})
+        {
+            plain.sortItems(column, order);
+            found.sortItems(column, order);
+            for (int row = 0; row < plain.rowCount(); ++row)
+                QCOMPARE(found.item(row, 1)->text(), plain.item(row, 1)->text());
+        }
+    }
+
     QTableWidget plain;
     QTableWidget found;
 };

@@ -17,6 +17,7 @@ private slots:
     void orders_as_a_plain_cell_data();
     void orders_as_a_plain_cell();
     void table_sort_matches();
+    void fill_order_matches();
 };
 
 void tst_found_item_collation::initTestCase()
@@ -70,6 +71,23 @@ void tst_found_item_collation::table_sort_matches()
     tables.found.item(0, 0)->setText(QStringLiteral("zz"));
     tables.plain.item(0, 0)->setText(QStringLiteral("zz"));
     tables.sort_and_compare(Qt::AscendingOrder);
+}
+
+// The order a fill puts its rows in, and the ranks it gives, are the table's
+// own: equal names keep their order, empty names come first.
+void tst_found_item_collation::fill_order_matches()
+{
+    const QStringList names{QStringLiteral("Zeta"),    QStringLiteral("alpha"),  QStringLiteral("Alpha"),
+                            QString(),                 QStringLiteral("\u00c9cole"), QStringLiteral("ecole"),
+                            QStringLiteral("beta 10"), QStringLiteral("beta 9"), QStringLiteral("alpha"),
+                            QString(),                 QStringLiteral("\u00e4rger"), QStringLiteral("Arger")};
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+    {
+        found_sort_tables tables(names);
+        tables.sort_order_and_compare(order);
+        if (QTest::currentTestFailed())
+            return;
+    }
 }
 
 QTEST_MAIN(tst_found_item_collation)
