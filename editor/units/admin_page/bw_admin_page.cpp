@@ -139,6 +139,8 @@ void bw_admin_page::build_frame(const QStringList& header_keys, const QString& w
     connect(find_plus_button.data(), &QPushButton::clicked, this, &bw_admin_page::find_hide_show_plus_slot);
     connect(save_button.data(), &QPushButton::clicked, this, &bw_admin_page::save_button_slot);
     connect(found_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &bw_admin_page::header_clicked);
+    connect(found_table->model(), &QAbstractItemModel::layoutAboutToBeChanged, this,
+            &bw_admin_page::drop_view_buttons);
 
     // View tab.
     view_tab = new QWidget(this);

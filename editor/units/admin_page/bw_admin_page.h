@@ -148,6 +148,7 @@ public:
     QPointer<bw_sparkle> sparkle;
     // The cells holding in-cell editors: found tables hold thousands of rows.
     QList<QPersistentModelIndex> cell_widget_cells;
+    QList<QPersistentModelIndex> view_button_cells;
 
     // The dock's operations.
     virtual void clear_page();
@@ -270,6 +271,11 @@ protected:
     // Makes the view buttons of the found rows about to be painted.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void make_shown_view_buttons();
+    // Takes the view buttons away before the found rows move (a sort): they
+    // would move off screen with their rows and stay, more after each sort,
+    // and the table moves every button's place with each cell. The rows then
+    // shown get theirs when painted.
+    void drop_view_buttons();
 
     // Builds the find tab (frame, grid, level buttons, found-number label, find
     // button, separator, global-edit row, found table, save row) and the view

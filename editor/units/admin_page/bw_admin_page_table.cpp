@@ -61,7 +61,22 @@ bw_view_button* bw_admin_page::view_button(int row)
     button->resize(found_table->columnWidth(frame.view_column), found_table->rowHeight(row));
     connect(button, &bw_view_button::view_user_signal, this, &bw_admin_page::view_button_slot);
     found_table->setCellWidget(row, frame.view_column, button);
+    view_button_cells.append(QPersistentModelIndex(found_table->model()->index(row, frame.view_column)));
     return button;
+}
+
+void bw_admin_page::drop_view_buttons()
+{
+    if (view_button_cells.isEmpty() || !found_table)
+        return;
+    stop_sparkle();
+    const QList<QPersistentModelIndex> cells = view_button_cells;
+    view_button_cells.clear();
+    for (const QPersistentModelIndex& cell : cells)
+    {
+        if (cell.isValid() && qobject_cast<bw_view_button*>(found_table->cellWidget(cell.row(), cell.column())))
+            found_table->removeCellWidget(cell.row(), cell.column());
+    }
 }
 
 bool bw_admin_page::eventFilter(QObject* watched, QEvent* event)

@@ -533,6 +533,25 @@ private slots:
             QCOMPARE(button->id, page.found_table->item(row, 0)->text());
         }
         QCOMPARE(page.view_button(0)->id, QStringLiteral("r399"));
+
+        // Buttons do not follow their rows off screen: after sorts back and
+        // forth only the rows shown since have one, each opening its own row.
+        for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder, Qt::AscendingOrder})
+        {
+            page.found_table->sortItems(2, order);
+            QTRY_VERIFY(page.found_table->cellWidget(0, 4));
+        }
+        const int last_shown = page.found_table->rowAt(page.found_table->viewport()->height() - 1);
+        QVERIFY(last_shown > 0 && last_shown < 100);
+        for (int row = 0; row < ids.size(); ++row)
+        {
+            auto* button = qobject_cast<bw_view_button*>(page.found_table->cellWidget(row, 4));
+            if (row > last_shown)
+                QVERIFY2(!button, qPrintable(QStringLiteral("row %1 keeps a button").arg(row)));
+            else if (button)
+                QCOMPARE(button->id, page.found_table->item(row, 0)->text());
+        }
+        QCOMPARE(page.view_button(0)->id, QStringLiteral("r000"));
     }
 };
 
