@@ -53,3 +53,26 @@ struct found_sort_tables
     QTableWidget plain;
     QTableWidget found;
 };
+
+// The order a fill puts its rows in, and the ranks it gives, against the
+// table's own sort in both orders, over names with repeats and empty ones;
+// `number_at` >= 0 puts a number, not a text, in that row of both tables.
+inline void check_fill_order(int number_at = -1)
+{
+    const QStringList names{QStringLiteral("Zeta"),    QStringLiteral("alpha"),  QStringLiteral("Alpha"),
+                            QString(),                 QStringLiteral("\u00c9cole"), QStringLiteral("ecole"),
+                            QStringLiteral("beta 10"), QStringLiteral("beta 9"), QStringLiteral("alpha"),
+                            QString(),                 QStringLiteral("\u00e4rger"), QStringLiteral("Arger")};
+    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
+    {
+        found_sort_tables tables(names);
+        if (number_at >= 0)
+        {
+            tables.plain.item(number_at, 0)->setData(Qt::DisplayRole, 7);
+            tables.found.item(number_at, 0)->setData(Qt::DisplayRole, 7);
+        }
+        tables.sort_order_and_compare(order);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}

@@ -118,27 +118,11 @@ void tst_found_item::ranked_cells_sort_as_their_texts()
 // own: equal names keep their order, empty names come first.
 void tst_found_item::fill_order_matches()
 {
-    const QStringList names{QStringLiteral("Zeta"),    QStringLiteral("alpha"),  QStringLiteral("Alpha"),
-                            QString(),                 QStringLiteral("\u00c9cole"), QStringLiteral("ecole"),
-                            QStringLiteral("beta 10"), QStringLiteral("beta 9"), QStringLiteral("alpha"),
-                            QString(),                 QStringLiteral("\u00e4rger"), QStringLiteral("Arger")};
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-    {
-        found_sort_tables tables(names);
-        tables.sort_order_and_compare(order);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    check_fill_order();
+    if (QTest::currentTestFailed())
+        return;
     // A cell holding a number, not a text: compared as the table compares it.
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-    {
-        found_sort_tables tables(names);
-        tables.plain.item(4, 0)->setData(Qt::DisplayRole, 7);
-        tables.found.item(4, 0)->setData(Qt::DisplayRole, 7);
-        tables.sort_order_and_compare(order);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    check_fill_order(4);
 }
 
 QTEST_MAIN(tst_found_item)

@@ -77,17 +77,7 @@ void tst_found_item_collation::table_sort_matches()
 // own: equal names keep their order, empty names come first.
 void tst_found_item_collation::fill_order_matches()
 {
-    const QStringList names{QStringLiteral("Zeta"),    QStringLiteral("alpha"),  QStringLiteral("Alpha"),
-                            QString(),                 QStringLiteral("\u00c9cole"), QStringLiteral("ecole"),
-                            QStringLiteral("beta 10"), QStringLiteral("beta 9"), QStringLiteral("alpha"),
-                            QString(),                 QStringLiteral("\u00e4rger"), QStringLiteral("Arger")};
-    for (Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder})
-    {
-        found_sort_tables tables(names);
-        tables.sort_order_and_compare(order);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    check_fill_order();
 }
 
 QTEST_MAIN(tst_found_item_collation)
