@@ -5,7 +5,6 @@
 #include <QTableWidget>
 
 #include <algorithm>
-#include <numeric>
 #include <vector>
 
 namespace
@@ -125,7 +124,8 @@ void bw_found_item::set_rank(quint64 set, int rank_in)
 
 namespace
 {
-// Sorts cells held side by side, stable, and ranks them from the smallest up.
+// Sorts cells held side by side, stable, and ranks them from the smallest up;
+// the ranking stops at a cell of another kind, which holds no rank.
 template <typename side_entry, typename before_type>
 QVector<int> sort_side_by_side(std::vector<side_entry>& side_by_side, before_type before,
                                const QVector<QTableWidgetItem*>& cells, bool ascending, bool rank)
@@ -133,19 +133,23 @@ QVector<int> sort_side_by_side(std::vector<side_entry>& side_by_side, before_typ
     std::stable_sort(side_by_side.begin(), side_by_side.end(), [&](const side_entry& a, const side_entry& b) {
         return ascending ? before(a, b) : before(b, a);
     });
-    const quint64 set = rank ? bw_found_item::new_rank_set() : 0;
-    int rank_value = 0;
     const int count = int(side_by_side.size());
     QVector<int> order(count);
     for (int n = 0; n < count; ++n)
-    {
         order[n] = side_by_side[size_t(n)].at;
-        if (!rank)
-            continue;
+    if (!rank)
+        return order;
+    const quint64 set = bw_found_item::new_rank_set();
+    int rank_value = 0;
+    for (int n = 0; n < count; ++n)
+    {
         const size_t at = size_t(ascending ? n : count - 1 - n);
+        QTableWidgetItem* cell = cells.at(side_by_side[at].at);
+        if (cell->type() != bw_found_item::item_type)
+            break;
         if (n > 0 && before(side_by_side[ascending ? at - 1 : at + 1], side_by_side[at]))
             ++rank_value;
-        static_cast<bw_found_item*>(cells.at(side_by_side[at].at))->set_rank(set, rank_value);
+        static_cast<bw_found_item*>(cell)->set_rank(set, rank_value);
     }
     return order;
 }
@@ -159,28 +163,18 @@ QVector<int> bw_found_item::sort_order(const QVector<QTableWidgetItem*>& cells, 
     if (!texts)
     {
         // Cells of other kinds: compared as the table would.
-        QVector<int> order(cells.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return ascending ? *cells.at(a) < *cells.at(b) : *cells.at(b) < *cells.at(a);
-        });
-        if (!rank)
-            return order;
-        const quint64 set = new_rank_set();
-        int rank_value = 0;
-        const QTableWidgetItem* previous = nullptr;
-        for (int at = 0; at < order.size(); ++at)
+        struct plain_cell
         {
-            // From the smallest text up.
-            QTableWidgetItem* cell = cells.at(order.at(ascending ? at : order.size() - 1 - at));
-            if (!cell || cell->type() != item_type)
-                break;
-            if (previous && *previous < *cell)
-                ++rank_value;
-            static_cast<bw_found_item*>(cell)->set_rank(set, rank_value);
-            previous = cell;
-        }
-        return order;
+            const QTableWidgetItem* cell;
+            int at;
+        };
+        std::vector<plain_cell> side_by_side;
+        side_by_side.reserve(size_t(cells.size()));
+        for (int at = 0; at < cells.size(); ++at)
+            side_by_side.push_back({cells.at(at), at});
+        return sort_side_by_side(
+            side_by_side, [](const plain_cell& a, const plain_cell& b) { return *a.cell < *b.cell; }, cells,
+            ascending, rank);
     }
 
     if (c_order())

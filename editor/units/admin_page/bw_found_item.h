@@ -3,7 +3,6 @@
 #include <QCollatorSortKey>
 #include <QString>
 #include <QTableWidgetItem>
-
 #include <QVector>
 
 #include <optional>
