@@ -10,10 +10,17 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
+
 double bench_median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.at(values.size() / 2);
+}
+
+const char* bench_allocator()
+{
+    return dlsym(RTLD_DEFAULT, "mallctl") != nullptr ? "jemalloc" : "glibc";
 }
 
 double bench_best_of_three(const std::function<void()>& prepare, const std::function<void()>& work)

@@ -26,6 +26,10 @@ public:
 
 double bench_median(std::vector<double> values);
 
+// "jemalloc" when the benchmark runs on it, as the editor does, else "glibc":
+// figures of the two are not comparable.
+const char* bench_allocator();
+
 // The fastest of three runs of `work` in ms, `prepare` before each outside the
 // measure; what the last action posted is handled before the next, as between
 // two clicks of the running editor.

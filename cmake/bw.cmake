@@ -6,6 +6,24 @@ function(bw_add_subdirectory_if_present dir)
     endif()
 endfunction()
 
+# The editor's allocator. glibc's malloc gathers freed small blocks in passes
+# that grow faster than the blocks: a sort of 10,000 found rows frees 140,000
+# model indexes, and took twice as long as under jemalloc, whose frees stay
+# where they were made. Linked whether or not the program calls malloc itself,
+# so a linker dropping unused libraries keeps it. The sanitizer builds keep
+# their own allocator.
+add_library(bw_allocator INTERFACE)
+if(BW_JEMALLOC AND NOT BW_LIBFUZZER)
+    find_library(BW_JEMALLOC_LIBRARY NAMES jemalloc)
+    if(NOT BW_JEMALLOC_LIBRARY)
+        message(FATAL_ERROR "jemalloc not found: install libjemalloc-dev (scripts/install_deps.sh does), "
+                            "or configure with -DBW_JEMALLOC=OFF")
+    endif()
+    target_link_libraries(bw_allocator INTERFACE "-Wl,--push-state,--no-as-needed" ${BW_JEMALLOC_LIBRARY}
+                          "-Wl,--pop-state")
+    set(BW_JEMALLOC_LINKED ON)
+endif()
+
 # Warnings are errors on our own code.
 function(bw_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)

@@ -5,7 +5,7 @@ packages=(
     cmake ninja-build g++ pkg-config python3
     qtbase5-dev qtbase5-dev-tools zlib1g-dev libx11-dev libqt5svg5
     clang-14 libclang-rt-14-dev
-    libbenchmark-dev libsqlite3-dev fonts-dejavu-core libhttp-parser-dev
+    libbenchmark-dev libsqlite3-dev libjemalloc-dev fonts-dejavu-core libhttp-parser-dev
     poppler-utils
     xvfb xauth x11-utils imagemagick
     chromium nodejs

@@ -174,6 +174,7 @@ int main(int argc, char** argv)
                         {"showing an item", small.show, large.show, 2},
                         {"global edit and save", small.global_edit, large.global_edit, 11}};
     int misses = 0;
+    std::printf("allocator: %s\n", bench_allocator());
     std::printf("%-26s %12s %12s %8s %8s\n", "content page (best of 3)", "1,000 ms", "10,000 ms", "ratio", "limit");
     for (const row& r : rows)
     {

@@ -225,6 +225,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(orphan), 10000);
         QVERIFY(QFileInfo::exists(foreign + QStringLiteral("cache.bwc")));
         QCOMPARE(editor->state(), QProcess::Running);
+
+#ifdef BW_EDITOR_JEMALLOC
+        // The allocator the editor was linked with is the one it runs on (a
+        // linker dropping unreferenced libraries would leave glibc's).
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(editor->processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(maps.readAll().contains("libjemalloc"), "the editor runs without jemalloc");
+#endif
     }
 
     void second_start_yields_to_the_first()
