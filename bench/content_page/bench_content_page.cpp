@@ -1,11 +1,12 @@
 // The content page at 1,000 and 10,000 records (courses linking the items,
 // 50 accounts, lenders and borrowers): set-up with its lender and borrower
-// resolution, find and fill (plain and grouped), sorting by name, a
-// push of 500 changes, and a global edit of every row with its save; each is
-// the best of three runs. The growth from 1,000 to 10,000 should stay within
-// 11 times (sorting 14 times), and a plain fill within 3 times a bare table
-// filled with the same cells and a view button per row; showing an item
-// within 2 times (only its lookups grow).
+// resolution, find and fill (plain and grouped), sorting by name, a push of
+// 500 changes, and a global edit of every row with its save; each figure is
+// the best of three runs, from the median of three rounds taken at both sizes.
+// The growth from 1,000 to 10,000 should stay within 11 times (sorting 14
+// times), and a plain fill within 3 times a bare table filled with the same
+// cells and a view button per row; showing an item within 2 times (only its
+// lookups grow).
 #include "bench_prelude.h"
 #include "bw_ask_user.h"
 #include "bw_page_content.h"
@@ -18,8 +19,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -83,71 +86,127 @@ struct figures
     double set_up = 0, fill_plain = 0, fill_grouped = 0, sort = 0, push = 0, global_edit = 0, bare = 0, show = 0;
 };
 
-figures measure(int records)
+// One page over tables of its own, with the state its measures leave.
+struct page_run
 {
-    tables t(records);
-    bw_page_content page(nullptr, page_text(), QString());
-    page.resize(1000, 700);
+    int records;
+    tables t;
+    bw_page_content page;
+    QTableWidget bare;
     figures f;
-    auto set_up = [&] {
+    int value = 0;
+
+    explicit page_run(int count)
+        : records(count), t(count), page(nullptr, page_text(), QString()), bare(0, 7)
+    {
+        page.resize(1000, 700);
+        bare.resize(1000, 700);
+    }
+
+    void set_up()
+    {
         page.set_up_for_user(QStringLiteral("<user_title>C</user_title>"), 5, QStringLiteral("<account_id></account_id>"),
                              t.content.get(), t.edit.get(), t.groups.get(), t.accounts.get());
-    };
-    f.set_up = bench_best_of_three([] {}, set_up);
-    int borrowed = 0;
-    for (const content_entry& entry : page.content_list)
-        borrowed += entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0
-                    && entry.record.get_tag(QStringLiteral("availability.mon")) == QLatin1String("1");
-    if (borrowed == 0)
-        std::printf("set-up resolved no borrower: the figures below do not measure it\n");
-    auto grouped = [&](bool on) {
+    }
+
+    void grouped(bool on)
+    {
         const QSignalBlocker quiet(page.find_sort_by_course.check_box);
         page.find_sort_by_course.check_box->setChecked(on);
-    };
-    f.fill_plain = bench_best_of_three([&] { grouped(false); }, [&] { page.find_content_slot(); });
-    f.fill_grouped = bench_best_of_three([&] { grouped(true); }, [&] { page.find_content_slot(); });
-    grouped(false);
-    page.find_content_slot();
-    f.sort = bench_best_of_three([&] { page.found_table->sortItems(3, Qt::DescendingOrder); },
-                           [&] { page.found_table->sortItems(2, Qt::AscendingOrder); });
+    }
+
+    void check_borrowers() const
+    {
+        int borrowed = 0;
+        for (const content_entry& entry : page.content_list)
+            borrowed += entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0
+                        && entry.record.get_tag(QStringLiteral("availability.mon")) == QLatin1String("1");
+        if (borrowed == 0)
+            std::printf("set-up resolved no borrower at %d records: the figures below do not measure it\n", records);
+    }
 
     // An exam of the middle of the list, shown with its view and access tabs.
-    const QString shown = QStringLiteral("c-%1").arg(records / 2 + 1);
-    f.show = bench_best_of_three([&] { page.find_content_slot(); }, [&] { page.view_button_slot(shown); });
+    QString shown() const { return QStringLiteral("c-%1").arg(records / 2 + 1); }
 
-    QStringList types;
-    QStringList changes;
-    for (int i = 0; i < 500; ++i)
+    void push()
     {
-        types.append(QStringLiteral("content_records"));
-        changes.append(QStringLiteral("<bwid>c-%1</bwid><tags_changed><tag>name</tag><tag>status</tag></tags_changed>"
-                                      "<data_changed><name>Pushed %1</name><status>%2</status></data_changed>")
-                           .arg((i * 37) % records)
-                           .arg(i % 2));
+        QStringList types;
+        QStringList changes;
+        for (int i = 0; i < 500; ++i)
+        {
+            types.append(QStringLiteral("content_records"));
+            changes.append(QStringLiteral("<bwid>c-%1</bwid><tags_changed><tag>name</tag><tag>status</tag></tags_changed>"
+                                          "<data_changed><name>Pushed %1</name><status>%2</status></data_changed>")
+                               .arg((i * 37) % records)
+                               .arg(i % 2));
+        }
+        page.update_data(types, changes);
     }
-    f.push = bench_best_of_three([] {}, [&] { page.update_data(types, changes); });
 
-    page.find_advanced_detail = 3;
-    page.apply_find_detail_level();
-    page.global_edit_what_to_change.combo_box->setCurrentIndex(
-        page.global_edit_what_to_change.combo_box->findData(QStringLiteral("set_development_status")));
-    page.global_edit_range.combo_box->setCurrentIndex(page.global_edit_range.combo_box->findData(QStringLiteral("all")));
-    int value = 0;
-    f.global_edit = bench_best_of_three(
-        [&] {
-            page.global_edit_development_status.combo_box->setCurrentIndex(value++ % 3);
-        },
-        [&] { page.global_edit_button_slot(true); });
+    void choose_global_edit()
+    {
+        page.find_advanced_detail = 3;
+        page.apply_find_detail_level();
+        page.global_edit_what_to_change.combo_box->setCurrentIndex(
+            page.global_edit_what_to_change.combo_box->findData(QStringLiteral("set_development_status")));
+        page.global_edit_range.combo_box->setCurrentIndex(
+            page.global_edit_range.combo_box->findData(QStringLiteral("all")));
+    }
 
-    // A bare table of the same cells with a view button per row.
-    QTableWidget bare(0, 7);
-    bare.resize(1000, 700);
-    // Like the page's fill, the bare one first drops the rows it showed.
-    f.bare = bench_best_of_three([] {}, [&] {
+    // A bare table of the same cells with a view button per row; like the
+    // page's fill, it first drops the rows it showed.
+    void fill_bare()
+    {
         bench_fill_like(bare, *page.found_table, 6,
-                        [&bare](int row) { return new bw_view_button(QString(), &bare, QString::number(row)); });
+                        [this](int row) { return new bw_view_button(QString(), &bare, QString::number(row)); });
+    }
+};
+
+// The best of three runs at 1,000 records, then at 10,000, three rounds over;
+// the figures are those of the round whose ratio is the median. The machine's
+// speed moves while the benchmark runs: a ratio of figures taken far apart
+// measured that as much as the growth.
+void measure(page_run& small, page_run& large, double figures::*field, const std::function<void(page_run&)>& prepare,
+             const std::function<void(page_run&)>& work)
+{
+    std::vector<std::pair<double, double>> rounds;
+    for (int round = 0; round < 3; ++round)
+    {
+        const double a = bench_best_of_three([&] { prepare(small); }, [&] { work(small); });
+        const double b = bench_best_of_three([&] { prepare(large); }, [&] { work(large); });
+        rounds.emplace_back(a, b);
+    }
+    std::sort(rounds.begin(), rounds.end(), [](const auto& x, const auto& y) {
+        return x.second / qMax(x.first, 0.001) < y.second / qMax(y.first, 0.001);
     });
-    return f;
+    small.f.*field = rounds[1].first;
+    large.f.*field = rounds[1].second;
+}
+
+void measure_all(page_run& small, page_run& large)
+{
+    const auto nothing = [](page_run&) {};
+    measure(small, large, &figures::set_up, nothing, [](page_run& r) { r.set_up(); });
+    small.check_borrowers();
+    large.check_borrowers();
+    const auto find = [](page_run& r) { r.page.find_content_slot(); };
+    measure(small, large, &figures::fill_plain, [](page_run& r) { r.grouped(false); }, find);
+    measure(small, large, &figures::fill_grouped, [](page_run& r) { r.grouped(true); }, find);
+    for (page_run* r : {&small, &large})
+    {
+        r->grouped(false);
+        r->page.find_content_slot();
+    }
+    measure(small, large, &figures::sort, [](page_run& r) { r.page.found_table->sortItems(3, Qt::DescendingOrder); },
+            [](page_run& r) { r.page.found_table->sortItems(2, Qt::AscendingOrder); });
+    measure(small, large, &figures::show, find, [](page_run& r) { r.page.view_button_slot(r.shown()); });
+    measure(small, large, &figures::push, nothing, [](page_run& r) { r.push(); });
+    small.choose_global_edit();
+    large.choose_global_edit();
+    measure(small, large, &figures::global_edit,
+            [](page_run& r) { r.page.global_edit_development_status.combo_box->setCurrentIndex(r.value++ % 3); },
+            [](page_run& r) { r.page.global_edit_button_slot(true); });
+    measure(small, large, &figures::bare, nothing, [](page_run& r) { r.fill_bare(); });
 }
 } // namespace
 
@@ -159,8 +218,11 @@ int main(int argc, char** argv)
     bench_yes_to_all answers;
     bw_ask_user::install(&answers);
 
-    const figures small = measure(1000);
-    const figures large = measure(10000);
+    page_run small_run(1000);
+    page_run large_run(10000);
+    measure_all(small_run, large_run);
+    const figures& small = small_run.f;
+    const figures& large = large_run.f;
     struct row
     {
         const char* name;
