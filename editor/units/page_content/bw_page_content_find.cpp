@@ -316,8 +316,14 @@ void bw_page_content::fill_found_table()
         rows.append({&entry, is_heading ? -1 : display.at(row), is_heading, locked,
                      is_heading ? QString() : grouped ? QString::number(course_order.size() - 1) : entry.bwid});
     }
-    // Fifty accounts over thousands of rows: each list's text is made once.
-    QHash<QString, QString> accounts_texts;
+    // Fifty accounts over thousands of rows: each list's text, and whether it
+    // holds several accounts, is worked out once.
+    struct owners
+    {
+        QString text;
+        bool several;
+    };
+    QHash<QString, owners> accounts_texts;
     auto make_cell = [&](const row_plan& plan, int column) -> QTableWidgetItem* {
         const content_entry& entry = *plan.entry;
         const bool locked = plan.locked;
@@ -368,17 +374,12 @@ void bw_page_content::fill_found_table()
         }
         default:
         {
-            const int owners = entry.account_id.count(QLatin1String("<a>"));
-            QString owners_text;
-            if (!plan.is_heading)
-            {
-                auto known = accounts_texts.constFind(entry.account_id);
-                if (known == accounts_texts.constEnd())
-                    known = accounts_texts.insert(entry.account_id, accounts_text(entry.account_id));
-                owners_text = *known;
-            }
-            auto* accounts = new bw_found_item(owners_text);
-            accounts->setFlags(locked || owners > 1 ? Qt::NoItemFlags : Qt::ItemIsEnabled);
+            auto known = accounts_texts.constFind(entry.account_id);
+            if (known == accounts_texts.constEnd())
+                known = accounts_texts.insert(entry.account_id, {accounts_text(entry.account_id),
+                                                                 entry.account_id.count(QLatin1String("<a>")) > 1});
+            auto* accounts = new bw_found_item(plan.is_heading ? QString() : known->text);
+            accounts->setFlags(locked || known->several ? Qt::NoItemFlags : Qt::ItemIsEnabled);
             return accounts;
         }
         }
