@@ -40,9 +40,10 @@ QString screen_record(const QString& content_id, int screen)
 void settle()
 {
     bench_settle(200);
-    // The allocator sorts the chunks freed by a disposal at its next large
-    // request; make that request here, so the disposal's cost stays outside
-    // the measurement as said above, and not in the next open.
+    // glibc's allocator sorts the chunks freed by a disposal at its next large
+    // request (jemalloc has no such step); make that request here, so the
+    // disposal's cost stays outside the measurement as said above, and not in
+    // the next open.
     void* volatile block = std::malloc(4096);
     std::free(block);
 }
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("allocator: %s\n", bench_allocator());
     bw_time_scale::set_factor(0.01);
 
     const QString spec = bench_installed_tag(QStringLiteral("content_spec"));

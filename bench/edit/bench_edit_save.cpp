@@ -85,6 +85,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("allocator: %s\n", bench_allocator());
     bw_time_scale::set_factor(0.01);
 
     const QString spec = bench_installed_tag(QStringLiteral("content_spec"));

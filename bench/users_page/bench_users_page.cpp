@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     const figures small = measure(1000);
     const figures large = measure(10000);
     int misses = 0;
-    std::printf("users page, best of 3 runs\n");
+    std::printf("users page, best of 3 runs, allocator: %s\n", bench_allocator());
     for (const auto& [count, f] : {std::pair<int, figures>{1000, small}, std::pair<int, figures>{10000, large}})
     {
         std::printf("-- %d people\n", count);
