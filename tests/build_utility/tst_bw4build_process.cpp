@@ -2,6 +2,7 @@
 #include "bw_test_build_host.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -30,6 +31,17 @@ private:
     // A copy of the fixture's style folder with one large file beside.
     QString large_style(QTemporaryDir& dir, int megabytes);
 };
+
+// The largest buffer the kernel gives a loopback socket of one direction
+// (the last of the three figures in /proc/sys/net/ipv4/<name>).
+static int kernel_buffer_limit(const char* name)
+{
+    QFile file(QStringLiteral("/proc/sys/net/ipv4/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> figures = file.readAll().simplified().split(' ');
+    return figures.isEmpty() ? 0 : figures.last().toInt();
+}
 
 void tst_bw4build_process::init()
 {
@@ -214,7 +226,10 @@ void tst_bw4build_process::reply_reaches_the_editor_before_inactivity_end()
     QTemporaryDir dir;
     bw_test_build_host host;
     host.fixture_folder = fixture();
-    host.style_folder = large_style(dir, 24);
+    // More than the kernel's buffers on both ends can hold, or the whole reply
+    // leaves the process at once and nothing is left queued in it.
+    const int buffers = kernel_buffer_limit("tcp_rmem") + kernel_buffer_limit("tcp_wmem");
+    host.style_folder = large_style(dir, qMax(24, buffers / (1024 * 1024) + 8));
     host.close_down_after_result = false;
     host.pause_reading_at_percent = 95;
     host.resume_after_ms = 1500;
@@ -222,10 +237,11 @@ void tst_bw4build_process::reply_reaches_the_editor_before_inactivity_end()
     host.start();
     QVERIFY(host.wait_for_end(60000));
     QCOMPARE(host.exit_code(), 0);
-    QVERIFY(host.finished);
+    // What the kernel still holds arrives once the editor reads again.
+    QTRY_VERIFY_WITH_TIMEOUT(host.finished, 20000);
     const int large = host.file_names.indexOf(QStringLiteral("buttons/large.bin"));
     QVERIFY(large >= 0);
-    QCOMPARE(host.file_data.at(large).size(), 24 * 1024 * 1024);
+    QCOMPARE(host.file_data.at(large).size(), QFileInfo(host.style_folder + QStringLiteral("large.bin")).size());
 }
 
 QTEST_GUILESS_MAIN(tst_bw4build_process)

@@ -183,8 +183,10 @@ void bw_test_build_host::handle(const QString& text)
             send_plains({QStringLiteral("<cmd>close_down</cmd>")});
         if (entry.percent == pause_reading_at_percent && m_handler && m_handler->socket)
         {
-            // The peer's writes back up once the kernel's buffers are full.
+            // The peer's writes back up once the kernel's buffers are full;
+            // the socket would otherwise go on taking bytes into its own.
             m_paused = true;
+            m_handler->socket->setReadBufferSize(64 * 1024);
             QObject::disconnect(m_handler->socket, &QTcpSocket::readyRead, m_handler, nullptr);
             QTimer::singleShot(resume_after_ms, this, &bw_test_build_host::read_paused);
         }
@@ -209,6 +211,7 @@ void bw_test_build_host::read_paused()
     m_paused = false;
     if (!m_handler || !m_handler->socket)
         return;
+    m_handler->socket->setReadBufferSize(0);
     connect(m_handler->socket, SIGNAL(readyRead()), m_handler, SLOT(read_socket_data()));
     QMetaObject::invokeMethod(m_handler, "read_socket_data");
 }
