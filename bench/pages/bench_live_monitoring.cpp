@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_prelude.h"
 #include "bw_dock.h"
 #include "bw_page_me.h"
 #include "bw_sync_fixture.h"
@@ -187,6 +188,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("allocator: %s\n", bench_allocator());
     QDir::setCurrent(QCoreApplication::applicationDirPath());
     bw_time_scale::set_factor(1.0);
     const QString spec = spec_section();
