@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QStringView>
 #include <QUuid>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -41,13 +43,27 @@ element_span find_element(QStringView text, const QString& key, int from)
     element_span span;
     if (from < 0 || from > text.size())
         return span;
-    const QString open_tag = QLatin1Char('<') + key + QLatin1Char('>');
-    const int open = static_cast<int>(text.indexOf(QStringView(open_tag), from));
+    // "<key></key>" in one buffer on the stack for all but long keys: this
+    // runs for every field read from every record.
+    const int size = key.size();
+    QVarLengthArray<QChar, 64> tags(2 * size + 5);
+    QChar* at = tags.data();
+    *at++ = QLatin1Char('<');
+    std::copy(key.constData(), key.constData() + size, at);
+    at += size;
+    *at++ = QLatin1Char('>');
+    *at++ = QLatin1Char('<');
+    *at++ = QLatin1Char('/');
+    std::copy(key.constData(), key.constData() + size, at);
+    at += size;
+    *at = QLatin1Char('>');
+    const QStringView open_tag(tags.constData(), size + 2);
+    const QStringView close_tag(tags.constData() + size + 2, size + 3);
+    const int open = static_cast<int>(text.indexOf(open_tag, from));
     if (open < 0)
         return span;
     const int value_start = open + open_tag.size();
-    const QString close_tag = QLatin1String("</") + key + QLatin1Char('>');
-    const int close = static_cast<int>(text.indexOf(QStringView(close_tag), value_start));
+    const int close = static_cast<int>(text.indexOf(close_tag, value_start));
     if (close < 0)
         return span;
     span.open = open;

@@ -168,10 +168,12 @@ QString bw_table::record_at(qint64 row, bool whole_block, line_state& state)
     }
     const qint64 block = row / lines_per_block;
     const qint64 line = row - block * lines_per_block;
-    const QString beyond = QStringLiteral("Table asked for a record beyond the number of lines in the block: ")
-                           + base_path + QStringLiteral(" Line number: ") + QString::number(line)
-                           + QStringLiteral(" Block number: ") + QString::number(block)
-                           + QStringLiteral(" Row number: ") + QString::number(row);
+    // Made only when logged: every read of a record passes here.
+    const auto beyond = [&] {
+        return QStringLiteral("Table asked for a record beyond the number of lines in the block: ") + base_path
+               + QStringLiteral(" Line number: ") + QString::number(line) + QStringLiteral(" Block number: ")
+               + QString::number(block) + QStringLiteral(" Row number: ") + QString::number(row);
+    };
     // A second lookup in the same block reads the block whole: opening an
     // item looks up its records one after the other, mostly block by block.
     if (block != current_block && !whole_block && block != last_direct_block)
@@ -186,7 +188,7 @@ QString bw_table::record_at(qint64 row, bool whole_block, line_state& state)
         }
         if (found == -1)
         {
-            log(log_critical, beyond);
+            log(log_critical, beyond());
             state = line_state::missing;
             return QString();
         }
@@ -195,7 +197,7 @@ QString bw_table::record_at(qint64 row, bool whole_block, line_state& state)
         return QString();
     if (line >= lines.size())
     {
-        log(log_critical, beyond);
+        log(log_critical, beyond());
         state = line_state::missing;
         return QString();
     }
