@@ -23,22 +23,19 @@ const char* bench_allocator()
     return dlsym(RTLD_DEFAULT, "mallctl") != nullptr ? "jemalloc" : "glibc";
 }
 
-double bench_run_once(const std::function<void()>& prepare, const std::function<void()>& work)
-{
-    prepare();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 double bench_best_of_three(const std::function<void()>& prepare, const std::function<void()>& work)
 {
     double best = 1e30;
     for (int run = 0; run < 3; ++run)
-        best = qMin(best, bench_run_once(prepare, work));
+    {
+        prepare();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = qMin(best, timer.nsecsElapsed() / 1e6);
+    }
     return best;
 }
 

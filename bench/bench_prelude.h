@@ -35,10 +35,6 @@ const char* bench_allocator();
 // two clicks of the running editor.
 double bench_best_of_three(const std::function<void()>& prepare, const std::function<void()>& work);
 
-// One run of bench_best_of_three, for benchmarks that take their runs in an
-// order of their own.
-double bench_run_once(const std::function<void()>& prepare, const std::function<void()>& work);
-
 // Runs the event loop for that long, deleting what was left for later
 // (screens taken down finish on their timers).
 void bench_settle(int milliseconds);

@@ -11,7 +11,6 @@
 #include <QUuid>
 #include <QVarLengthArray>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,17 +45,14 @@ element_span find_element(QStringView text, const QString& key, int from)
     // "<key></key>" in one buffer on the stack for all but long keys: this
     // runs for every field read from every record.
     const int size = key.size();
-    QVarLengthArray<QChar, 64> tags(2 * size + 5);
-    QChar* at = tags.data();
-    *at++ = QLatin1Char('<');
-    std::copy(key.constData(), key.constData() + size, at);
-    at += size;
-    *at++ = QLatin1Char('>');
-    *at++ = QLatin1Char('<');
-    *at++ = QLatin1Char('/');
-    std::copy(key.constData(), key.constData() + size, at);
-    at += size;
-    *at = QLatin1Char('>');
+    QVarLengthArray<QChar, 64> tags;
+    tags.append(QLatin1Char('<'));
+    tags.append(key.constData(), size);
+    tags.append(QLatin1Char('>'));
+    tags.append(QLatin1Char('<'));
+    tags.append(QLatin1Char('/'));
+    tags.append(key.constData(), size);
+    tags.append(QLatin1Char('>'));
     const QStringView open_tag(tags.constData(), size + 2);
     const QStringView close_tag(tags.constData() + size + 2, size + 3);
     const int open = static_cast<int>(text.indexOf(open_tag, from));

@@ -347,19 +347,12 @@ QStringList bw_admin_page::rows_in_range(bool selected, QVector<int>* positions)
         if (!id)
             continue;
         const auto* found = id->type() == bw_found_item::item_type ? static_cast<const bw_found_item*>(id) : nullptr;
-        if (const QString* text = found ? found->shown_text() : nullptr)
-        {
-            if (text->isEmpty())
-                continue;
-            bwids.append(*text);
-        }
-        else
-        {
-            const QString bwid = id->text();
-            if (bwid.isEmpty())
-                continue;
-            bwids.append(bwid);
-        }
+        const QString* kept = found ? found->shown_text() : nullptr;
+        const QString copied = kept ? QString() : id->text();
+        const QString& bwid = kept ? *kept : copied;
+        if (bwid.isEmpty())
+            continue;
+        bwids.append(bwid);
         if (positions)
             positions->append(found ? found->list_position() : -1);
     }
