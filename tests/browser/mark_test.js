@@ -13,8 +13,14 @@ async function visible(frame, selector) {
     return frame.locator(selector).evaluate((n) => getComputedStyle(n).visibility === 'visible');
 }
 
-// The candidate's answers of the every-kind page, as in a taken test.
-async function answer_every_kind(page, q1) {
+// Answers reach the control page by messages through the frame page: a mark
+// clicked before they arrive scores the answers before them.
+const control_answers = (control) => control.evaluate(() => JSON.stringify(g_screen_user_answers[1]));
+
+// The candidate's answers of the every-kind page, as in a taken test, and as
+// the control page keeps them.
+const every_kind_answers = '[1,0,1,1,3,"Pariss","15",0]';
+async function answer_every_kind(page, q1, control) {
     await click(page, q1, '#bwb1');
     await click(page, q1, '#bwh1_20_70');
     await click(page, q1, '#bwtf1_true');
@@ -22,6 +28,7 @@ async function answer_every_kind(page, q1) {
     await type_into(page, q1, '#bwe1', 'Pariss');
     await type_into(page, q1, '#bwe2', '15');
     await drag_to(page, q1, '#bwd1', 400, 370);
+    await until(async () => (await control_answers(control)) === every_kind_answers, 'the answers at the control page');
 }
 
 // Each element: its tick (true), cross (false) or nothing (null), and the
@@ -89,8 +96,8 @@ async function show_answers(page, check, q1, control) {
     // Nothing can be answered meanwhile.
     await click(page, q1, '#bwb2');
     check(!(await q1.locator('#bwb2').evaluate((n) => n.classList.contains('bw_selected'))), 'a shown screen takes no answer');
-    check((await control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[1,0,1,1,3,"Pariss","15",0]',
-          'the candidate\'s answers are kept: ' + await control.evaluate(() => JSON.stringify(g_screen_user_answers[1])));
+    check((await control_answers(control)) === every_kind_answers,
+          'the candidate\'s answers are kept: ' + await control_answers(control));
     await click(page, control, '#bw_show_answer_button');
     await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the own answers');
     const own = await state();
@@ -110,10 +117,15 @@ async function shown_texts(q2) {
         .filter((l) => getComputedStyle(document.getElementById('bwt' + l)).visibility === 'visible').join(''));
 }
 
-async function set_buttons(page, q2, b1, b2) {
+// Each click toggles one answer: the click is done once the control page
+// keeps the change.
+async function set_buttons(page, q2, control, b1, b2) {
+    const answers = () => control.evaluate(() => JSON.stringify(g_screen_user_answers));
     for (const [id, on] of [['#bwb1', b1], ['#bwb2', b2]]) {
         if ((await q2.locator(id).evaluate((n) => n.classList.contains('bw_selected'))) !== on) {
+            const before = await answers();
             await click(page, q2, id);
+            await until(async () => (await answers()) !== before, 'the answer of ' + id + ' at the control page');
         }
     }
 }
@@ -121,7 +133,7 @@ async function set_buttons(page, q2, b1, b2) {
 async function feedback(page, check, q2, control) {
     check((await shown_texts(q2)) === '', 'the build hides the linked texts');
     for (const [b1, b2, expected] of feedback_sets) {
-        await set_buttons(page, q2, b1, b2);
+        await set_buttons(page, q2, control, b1, b2);
         check((await shown_texts(q2)) === '', 'a new answer puts the feedback away');
         await click(page, control, '#bw_mark_button');
         await until(async () => (await shown_texts(q2)) !== '', 'the feedback');
@@ -133,13 +145,13 @@ async function feedback(page, check, q2, control) {
     await control.evaluate(() => {
         g_screen_feedback_criteria[2] = g_screen_feedback_criteria[2].filter((r) => [2, 3].indexOf(Number(r[0])) >= 0 || Number(r[1]) === 3);
     });
-    await set_buttons(page, q2, true, false);
+    await set_buttons(page, q2, control, true, false);
     await click(page, control, '#bw_mark_button');
     await until(async () => (await shown_texts(q2)) !== '', 'the fallback');
     check((await shown_texts(q2)) === 'G', 'the fallback alone: ' + await shown_texts(q2));
     // A survey shows no scores; its feedback still shows.
     await control.evaluate(() => { g_options[8] = 1; });
-    await set_buttons(page, q2, false, false);
+    await set_buttons(page, q2, control, false, false);
     await click(page, control, '#bw_mark_button');
     await until(async () => (await shown_texts(q2)) !== '', 'the survey\'s feedback');
     check(!(await visible(q2, '#bwb1_cross')) && !(await visible(q2, '#bwb1_score')) && !(await visible(q2, '#overall_score_score')),
@@ -186,7 +198,7 @@ run(async (check) => {
     await sign_in_and_start(page, 'Ed');
     await click(page, control, '#bw_forward_button');
     const q1 = await shown(page, 'q1.html');
-    await answer_every_kind(page, q1);
+    await answer_every_kind(page, q1, control);
     await click(page, control, '#bw_mark_button');
     await until(() => visible(q1, '#bwb1_tick'), 'the marks');
     await check_marks(page, check, q1, control);
