@@ -3,7 +3,7 @@
 // server: --run live stays alive, pauses and raises an issue; --run resume
 // goes on from the run-time values of the start page and finishes.
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into, sign_in_and_start } = require('./lib/run_helpers');
+const { until, control_frame, shown, click, type_into, answers_reached, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -57,6 +57,7 @@ async function resume(page, check) {
     await click(page, control, '#bw_forward_button');
     const q2 = await shown(page, 'q2.html');
     await click(page, q2, '#bwtf1_false');
+    await answers_reached(page);
     page.once('dialog', (dialog) => dialog.accept());
     await click(page, control, '#bw_finish_button');
     await shown(page, 'end_exam.html');

@@ -5,7 +5,7 @@
 // fake clock, until the time runs out and the test posts itself.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into } = require('./lib/run_helpers');
+const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -125,6 +125,7 @@ async function candidate(page, check) {
     check((await control.evaluate(() => g_screen_user_answers[2].join(','))) === '2', 'the shown screen keeps its own answers');
     await late('');
     await until(() => control.evaluate(() => g_screen_user_answers[1][6] === ''), 'a late cleared answer');
+    await answers_reached(page);
     let asked = '';
     page.once('dialog', (dialog) => {
         asked = dialog.message();
@@ -151,6 +152,7 @@ async function candidate(page, check) {
     // screen it left; finishing again posts again.
     const refuse = (route) => (route.request().method() === 'POST' ? route.abort() : route.continue());
     await page.route('**/end_exam.html', refuse);
+    await answers_reached(page);
     page.once('dialog', (dialog) => dialog.accept());
     await click(page, control, '#bw_finish_button');
     q2 = await shown(page, 'q2.html');
@@ -161,6 +163,7 @@ async function candidate(page, check) {
     await page.unroute('**/end_exam.html', refuse);
 
     // Finishing asks first, then posts; the answer opens in the screen frame.
+    await answers_reached(page);
     let question = '';
     page.once('dialog', (dialog) => {
         question = dialog.message();

@@ -6,12 +6,14 @@
 // the extra time, and its post is final.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, drag_to, type_into, sign_in_and_start } = require('./lib/run_helpers');
+const { until, control_frame, shown, click, drag_to, type_into, answers_reached, sign_in_and_start } =
+    require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
 
 async function finish(page, control) {
+    await answers_reached(page);
     page.once('dialog', (dialog) => dialog.accept());
     await click(page, control, '#bw_finish_button');
     return shown(page, 'end_exam.html');

@@ -17,11 +17,21 @@ const context_defaults = { viewport: { width: 900, height: 700 } };
 // once the control page's element lists have reached it, which can be after
 // the document has finished loading: the page's own handler of that message
 // runs after this listener, so the mark is set on a message queued behind it.
+// The frame page counts the answers it passes on to the control page, and the
+// control page those it takes (both from the control page's hello on), for
+// answers_reached of lib/run_helpers.js.
 function mark_screen_loads() {
     const page = decodeURIComponent(location.pathname.split('/').pop());
     window.addEventListener('message', (event) => {
         const d = event.data;
-        if (d && d.bw_test_loaded === page && event.source === window) {
+        const answer = d && d.bw === 1 && d.to === 'control' && d.kind === 'answer';
+        if (window === window.top && d && d.bw === 1 && d.to === 'frame' && d.kind === 'hello') {
+            window.bw_test_answers_passed = 0;
+        } else if (window === window.top && answer) {
+            window.bw_test_answers_passed = (window.bw_test_answers_passed || 0) + 1;
+        } else if (window.name === 'bw_control_frame' && answer && event.source === window.parent) {
+            window.bw_test_answers_taken = (window.bw_test_answers_taken || 0) + 1;
+        } else if (d && d.bw_test_loaded === page && event.source === window) {
             window.bw_test_loaded = true;
         } else if (d && d.bw === 1 && d.to === 'screen' && d.kind === 'load' && d.page === page &&
                    event.source === window.parent) {
@@ -99,6 +109,8 @@ function run(main) {
         console.log(failures.length === 0 ? 'browser checks passed' : failures.length + ' browser checks failed');
         process.exit(failures.length === 0 ? 0 : 1);
     }, (error) => {
+        // The checks that failed before the error, too.
+        failures.forEach((f) => console.log('FAIL: ' + f));
         console.log('ERROR: ' + (error && error.stack ? error.stack : error));
         process.exit(2);
     });

@@ -67,6 +67,25 @@ async function drag_to(page, frame, selector, x, y) {
     await page.mouse.up();
 }
 
+// Answers reach the control page by messages through the frame page: Finish
+// or Mark clicked before they arrive would act on the answers before them.
+// Resolves once the control page has taken every answer passed on to it, the
+// same count twice a moment apart.
+async function answers_reached(page) {
+    const counts = async () => {
+        const passed = await page.evaluate(() => window.bw_test_answers_passed || 0);
+        const taken = await control_frame(page).evaluate(() => window.bw_test_answers_taken || 0);
+        return passed === taken ? String(taken) : null;
+    };
+    let last = null;
+    await until(async () => {
+        const now = await counts();
+        const settled = now !== null && now === last;
+        last = now;
+        return settled;
+    }, 'the answers at the control page');
+}
+
 async function type_into(page, frame, selector, text) {
     await click(page, frame, selector);
     await page.keyboard.type(text);
@@ -82,4 +101,5 @@ async function sign_in_and_start(page, name) {
     return shown(page, 'q0.html');
 }
 
-module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, sign_in_and_start };
+module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached,
+                   sign_in_and_start };
