@@ -4,7 +4,8 @@
 // (pages q0, q1 every kind, q2 feedback, q3), served as a preview.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, centre, click, drag_to, type_into, sign_in_and_start } = require('./lib/run_helpers');
+const { until, control_frame, shown, centre, click, drag_to, type_into, answers_reached, sign_in_and_start } =
+    require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -13,14 +14,12 @@ async function visible(frame, selector) {
     return frame.locator(selector).evaluate((n) => getComputedStyle(n).visibility === 'visible');
 }
 
-// Answers reach the control page by messages through the frame page: a mark
-// clicked before they arrive scores the answers before them.
 const control_answers = (control) => control.evaluate(() => JSON.stringify(g_screen_user_answers[1]));
 
 // The candidate's answers of the every-kind page, as in a taken test, and as
-// the control page keeps them.
-const every_kind_answers = '[1,0,1,1,3,"Pariss","15",0]';
-async function answer_every_kind(page, q1, control) {
+// the control page keeps them (the second drag item, added here, unplaced).
+const every_kind_answers = '[1,0,1,1,3,"Pariss","15",0,-1]';
+async function answer_every_kind(page, check, q1, control) {
     await click(page, q1, '#bwb1');
     await click(page, q1, '#bwh1_20_70');
     await click(page, q1, '#bwtf1_true');
@@ -28,7 +27,54 @@ async function answer_every_kind(page, q1, control) {
     await type_into(page, q1, '#bwe1', 'Pariss');
     await type_into(page, q1, '#bwe2', '15');
     await drag_to(page, q1, '#bwd1', 400, 370);
-    await until(async () => (await control_answers(control)) === every_kind_answers, 'the answers at the control page');
+    await answers_reached(page);
+    check((await control_answers(control)) === every_kind_answers, 'the answers at the control page: ' +
+          await control_answers(control));
+}
+
+// One drag item per target, as in the editor's preview: a target another item
+// sits on refuses the drop and the item goes home.
+async function two_drags(page, check, q1, control) {
+    const home = await centre(q1, '#bwd2');
+    const placed = async (id, x, y) => {
+        const c = await centre(q1, id);
+        return Math.abs(c.x - x) < 2 && Math.abs(c.y - y) < 2;
+    };
+    const answer = async () => control.evaluate(() => g_screen_user_answers[1][8]);
+    await drag_to(page, q1, '#bwd2', 400, 370);
+    await answers_reached(page);
+    check((await answer()) === -1 && (await placed('#bwd2', home.x, home.y)), 'a taken target refuses a second drag item');
+    check(await placed('#bwd1', 400, 370), 'the first drag item keeps its target');
+    await drag_to(page, q1, '#bwd2', 550, 370);
+    await answers_reached(page);
+    check((await answer()) === 1 && (await placed('#bwd2', 550, 370)), 'a free target takes the second drag item');
+    await drag_to(page, q1, '#bwd2', 400, 370);
+    await answers_reached(page);
+    check((await answer()) === -1 && (await placed('#bwd2', home.x, home.y)), 'moved onto a taken target, the item goes home');
+    await drag_to(page, q1, '#bwd1', 400, 370);
+    await answers_reached(page);
+    check((await control_answers(control)) === every_kind_answers && (await placed('#bwd1', 400, 370)),
+          'an item dropped again on its own target keeps it');
+}
+
+// Marks lie over their neighbours (the first button's score display over the
+// second button) but take no clicks.
+async function answer_under_marks(page, check, q1, control) {
+    await click(page, q1, '#bwh1_20_70');
+    await answers_reached(page);
+    await click(page, control, '#bw_mark_button');
+    await until(() => visible(q1, '#bwb1_tick'), 'the marks');
+    const over = await q1.evaluate(() => {
+        const b2 = document.getElementById('bwb2').getBoundingClientRect();
+        const shade = document.querySelector('#bwb1_score .bw_score_shade').getBoundingClientRect();
+        const x = b2.left + b2.width / 2;
+        const y = b2.top + b2.height / 2;
+        return x >= shade.left && x <= shade.right && y >= shade.top && y <= shade.bottom;
+    });
+    check(over, 'the first button\'s score display lies over the second button');
+    await click(page, q1, '#bwb2');
+    await answers_reached(page);
+    check((await control.evaluate(() => g_screen_user_answers[1][1])) === 1, 'a button under a score display takes its click');
 }
 
 // Each element: its tick (true), cross (false) or nothing (null), and the
@@ -119,13 +165,14 @@ async function shown_texts(q2) {
 
 // Each click toggles one answer: the click is done once the control page
 // keeps the change.
-async function set_buttons(page, q2, control, b1, b2) {
+async function set_buttons(page, check, q2, control, b1, b2) {
     const answers = () => control.evaluate(() => JSON.stringify(g_screen_user_answers));
     for (const [id, on] of [['#bwb1', b1], ['#bwb2', b2]]) {
         if ((await q2.locator(id).evaluate((n) => n.classList.contains('bw_selected'))) !== on) {
             const before = await answers();
             await click(page, q2, id);
-            await until(async () => (await answers()) !== before, 'the answer of ' + id + ' at the control page');
+            await answers_reached(page);
+            check((await answers()) !== before, 'the answer of ' + id + ' at the control page');
         }
     }
 }
@@ -133,7 +180,7 @@ async function set_buttons(page, q2, control, b1, b2) {
 async function feedback(page, check, q2, control) {
     check((await shown_texts(q2)) === '', 'the build hides the linked texts');
     for (const [b1, b2, expected] of feedback_sets) {
-        await set_buttons(page, q2, control, b1, b2);
+        await set_buttons(page, check, q2, control, b1, b2);
         check((await shown_texts(q2)) === '', 'a new answer puts the feedback away');
         await click(page, control, '#bw_mark_button');
         await until(async () => (await shown_texts(q2)) !== '', 'the feedback');
@@ -145,13 +192,13 @@ async function feedback(page, check, q2, control) {
     await control.evaluate(() => {
         g_screen_feedback_criteria[2] = g_screen_feedback_criteria[2].filter((r) => [2, 3].indexOf(Number(r[0])) >= 0 || Number(r[1]) === 3);
     });
-    await set_buttons(page, q2, control, true, false);
+    await set_buttons(page, check, q2, control, true, false);
     await click(page, control, '#bw_mark_button');
     await until(async () => (await shown_texts(q2)) !== '', 'the fallback');
     check((await shown_texts(q2)) === 'G', 'the fallback alone: ' + await shown_texts(q2));
     // A survey shows no scores; its feedback still shows.
     await control.evaluate(() => { g_options[8] = 1; });
-    await set_buttons(page, q2, control, false, false);
+    await set_buttons(page, check, q2, control, false, false);
     await click(page, control, '#bw_mark_button');
     await until(async () => (await shown_texts(q2)) !== '', 'the survey\'s feedback');
     check(!(await visible(q2, '#bwb1_cross')) && !(await visible(q2, '#bwb1_score')) && !(await visible(q2, '#overall_score_score')),
@@ -198,12 +245,14 @@ run(async (check) => {
     await sign_in_and_start(page, 'Ed');
     await click(page, control, '#bw_forward_button');
     const q1 = await shown(page, 'q1.html');
-    await answer_every_kind(page, q1, control);
+    await answer_every_kind(page, check, q1, control);
+    await two_drags(page, check, q1, control);
     await click(page, control, '#bw_mark_button');
     await until(() => visible(q1, '#bwb1_tick'), 'the marks');
     await check_marks(page, check, q1, control);
     await page.screenshot({ path: path.join(args.shots, 'runner_marked_screen.png') });
     await show_answers(page, check, q1, control);
+    await answer_under_marks(page, check, q1, control);
 
     await click(page, control, '#bw_forward_button');
     const q2 = await shown(page, 'q2.html');

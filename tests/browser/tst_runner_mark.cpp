@@ -24,7 +24,21 @@ void tst_runner_mark::initTestCase()
 {
     const QString missing = node_missing();
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    const QString failed = build_site(5, m_site.path(), feedback_fixture_edits());
+    // A second drag item on the every-kind page, its two targets both worth
+    // nothing, so that the page's scores stay as they were.
+    QList<fixture_edit> edits = feedback_fixture_edits();
+    edits.append({QStringLiteral("screens/1.txt"), QStringLiteral("<bw_object-f1>"),
+                  QStringLiteral("<bw_object-d2><otype>9</otype><bwml>0<bws>0<bws>Drag me too</bwml>"
+                                 "<mark_if_not_selected>0</mark_if_not_selected><position><left>40</left><top>380</top>"
+                                 "<width>100</width><height>40</height></position><marks_array><sid>bw_object-s1</sid>"
+                                 "<mk>0</mk><tg>2</tg><b6w><sid>bw_object-s2</sid><mk>0</mk><tg>2</tg></marks_array>"
+                                 "</bw_object-d2><bw_object-f1>")});
+    edits.append({QStringLiteral("screens/1.txt"), QStringLiteral("<bwd1_height>40</bwd1_height>"),
+                  QStringLiteral("<bwd1_height>40</bwd1_height><bwd2_drag_image>"
+                                 "iVBORw0KGgoAAAANSUhEUgAAAGQAAAAoCAIAAACHGsgUAAAAXklEQVR4nO3QQQkAIADAQHOazjjGsoIfGcLBAowba25dNvKDj4IFC1"
+                                 "YeLFiw8mDBgpUHCxasPFiwYOXBggUrDxYsWHmwYMHKgwULVh4sWLDyYMGClQcLFqw8WLDedADVNXjW81hOgAAAAABJRU5ErkJggg=="
+                                 "</bwd2_drag_image><bwd2_width>100</bwd2_width><bwd2_height>40</bwd2_height>")});
+    const QString failed = build_site(5, m_site.path(), edits);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
