@@ -98,12 +98,17 @@ async function candidate(page, check) {
 
     // The unfinished menu lists the last screen; choosing it goes there.
     const menu = control.locator('#bw_unfinished_menu');
-    const listed = await menu.evaluate((m) => Array.from(m.options).map((o) => o.textContent));
-    check(JSON.stringify(listed) === JSON.stringify(['Screen', 'Screen 3']), 'the unfinished menu lists ' + JSON.stringify(listed));
+    const listed = () => menu.evaluate((m) => Array.from(m.options).map((o) => o.textContent + (o.bw_test_kept ? ' kept' : '')));
+    check(JSON.stringify(await listed()) === JSON.stringify(['Screen', 'Screen 3']), 'the unfinished menu lists ' + JSON.stringify(await listed()));
+    // An answer changes only its own screen's entry: the others stay as they are.
+    await menu.evaluate((m) => { m.options[0].bw_test_kept = true; });
     await menu.selectOption({ label: 'Screen 3' });
     let q2 = await shown(page, 'q2.html');
     await page.clock.runFor(4000);
     await click(page, q2, '#bwtf1_false');
+    await answers_reached(page);
+    check(JSON.stringify(await listed()) === JSON.stringify(['Screen kept']), 'an answered screen leaves the menu: ' +
+          JSON.stringify(await listed()));
     await control.locator('#bw_confidence_menu').selectOption('1');
     await click(page, control, '#bw_back_button');
     q1 = await shown(page, 'q1.html');
@@ -114,6 +119,9 @@ async function candidate(page, check) {
     await page.keyboard.press('End');
     await page.keyboard.press('Backspace');
     await page.keyboard.press('Backspace');
+    await answers_reached(page);
+    check(JSON.stringify(await listed()) === JSON.stringify(['Screen kept', 'Screen 2']), 'a screen no longer answered whole ' +
+          'comes back into the menu: ' + JSON.stringify(await listed()));
     await click(page, control, '#bw_forward_button');
     q2 = await shown(page, 'q2.html');
     // An answer that arrives after its screen was left (typed just before
