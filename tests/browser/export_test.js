@@ -3,10 +3,65 @@
 // finished, and its own result shown with the result texts and dates.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, sign_in_and_start } = require('./lib/run_helpers');
+const { until, control_frame, shown, click, type_into, answers_reached, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
+
+// Leaving the page during a run asks first; a reload the candidate confirms
+// goes on with the answers, the screen and the time used, which the export
+// keeps for the tab's session. A finished run is not kept.
+async function kept_run(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await click(page, control_frame(page), '#bw_forward_button');
+    let q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await type_into(page, q1, '#bwe1', 'Pariss');
+    await answers_reached(page);
+    await page.clock.runFor(180000);
+    const held = () => control_frame(page).evaluate(() => JSON.stringify([g_screen_user_answers, g_pre_screen_user_answers]));
+    const before = await held();
+
+    let asked = '';
+    page.once('dialog', (dialog) => {
+        asked = dialog.type();
+        dialog.dismiss();
+    });
+    await page.evaluate(() => location.reload());
+    await until(() => asked !== '', 'the question before leaving', 10000);
+    check(asked === 'beforeunload', 'leaving asks first: ' + asked);
+    check((await control_frame(page).evaluate(() => bw_run.page)) === 'q1.html', 'a refused reload leaves the run as it was');
+
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    q1 = await shown(page, 'q1.html');
+    const control = control_frame(page);
+    await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept field', 10000);
+    check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the kept selection');
+    check((await held()) === before, 'the kept answers: ' + await held() + ', not ' + before);
+    // Thirty minutes less the three spent before the reload.
+    check((await control.locator('#bw_count_down').textContent()) === '27:00',
+          'the time used is kept: ' + await control.locator('#bw_count_down').textContent());
+
+    await answers_reached(page);
+    page.once('dialog', (dialog) => dialog.accept());
+    await click(page, control, '#bw_finish_button');
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the result');
+    const text = await view.innerText();
+    check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored: ' + JSON.stringify(text));
+
+    let asked_again = false;
+    page.on('dialog', (dialog) => {
+        asked_again = true;
+        dialog.accept();
+    });
+    await page.reload();
+    await shown(page, 'p0.html');
+    check(!asked_again, 'a finished run leaves without asking');
+    check((await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[0,0,0,0,0,"","",-1]',
+          'a finished run is not kept');
+}
 
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
@@ -16,6 +71,12 @@ run(async (check) => {
     }
     await page.goto(args.url);
     const control = control_frame(page);
+    if (args.run === 'reload') {
+        await kept_run(page, check);
+        check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+        await browser.close();
+        return;
+    }
 
     await sign_in_and_start(page, 'Cy');
     if (args.run === 'shuffled') {
@@ -27,6 +88,7 @@ run(async (check) => {
         await click(page, q2, '#bwtf1_false');
         await click(page, control, '#bw_forward_button');
         await shown(page, 'q1.html');
+        await answers_reached(page);
         page.once('dialog', (dialog) => dialog.accept());
         await click(page, control, '#bw_finish_button');
         const view = page.locator('#bw_result_view');
@@ -43,6 +105,7 @@ run(async (check) => {
     const q2 = await shown(page, 'q2.html');
     await click(page, q2, '#bwtf1_false');
 
+    await answers_reached(page);
     let question = '';
     page.once('dialog', (dialog) => {
         question = dialog.message();

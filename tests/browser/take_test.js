@@ -151,6 +151,27 @@ async function candidate(page, check) {
     q2 = await shown(page, 'q2.html');
     await page.clock.runFor(1000);
 
+    // Screens change without history entries: the browser's Back would leave
+    // the test, and leaving asks first; refused, the run stays where it was.
+    let leaving = '';
+    page.once('dialog', (dialog) => {
+        leaving = dialog.type();
+        dialog.dismiss();
+    });
+    await page.evaluate(() => history.back());
+    await until(() => leaving !== '', 'the question before leaving', 10000);
+    check(leaving === 'beforeunload', 'Back asks before leaving: ' + leaving);
+    check(screen_frame(page).url().endsWith('/q2.html') && (await control.evaluate(() => bw_run.page)) === 'q2.html',
+          'a refused Back leaves the run on its screen');
+    // A screen the run is not on that comes up anyway is sent back to the
+    // run's screen, whose answers it shows.
+    await q2.evaluate(() => { window.bw_test_left = true; location.href = 'q0.html'; });
+    q2 = await until(async () => {
+        const frame = await shown(page, 'q2.html');
+        return (await frame.evaluate(() => window.bw_test_left !== true)) ? frame : null;
+    }, 'the run\'s screen again');
+    check(await q2.locator('#bwtf1_false').evaluate((n) => n.classList.contains('bw_selected')), 'the screen sent back shows its answers');
+
     // Line breaks cannot be typed into an entry field; the escapes take them too.
     const escaped = await control.evaluate(() => bw_escape_answer('a\r\nb\nc\rd "e\', f+g'));
     check(escaped === 'a__bw_return__b__bw_return__c__bw_return__d__bw_space____bw_d_quote__e__bw_s_quote____bw_comma__' +
@@ -247,6 +268,10 @@ async function forward_only(page, check) {
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, args.run === 'small'
         ? { timezoneId: 'UTC', viewport: { width: 500, height: 400 } } : { timezoneId: 'UTC' });
+    if (args.run === 'candidate') {
+        // A page before the test, for the browser's Back to go to.
+        await page.goto(new URL('blank.html', args.url).toString());
+    }
     await page.goto(args.url);
     if (args.run === 'timer') {
         await timer(page, check);

@@ -18,6 +18,7 @@ private slots:
     void own_result();
 
     void shuffled_order();
+    void kept_run();
 
 private:
     QTemporaryDir m_site;
@@ -74,6 +75,20 @@ void tst_runner_export::shuffled_order()
          QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"), QStringLiteral("shuffled"),
          QStringLiteral("--run"), QStringLiteral("shuffled")});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+// Leaving during a run asks first; a confirmed reload goes on with the run
+// the tab kept; a finished run is not kept.
+void tst_runner_export::kept_run()
+{
+    bw_test_page_server server(m_site.path());
+    QVERIFY(server.listen());
+    const node_result result =
+        run_node(QStringLiteral("export_test.js"), {QStringLiteral("--url"), server.url(QStringLiteral("index.html")),
+                                                    QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"),
+                                                    QStringLiteral("reload"), QStringLiteral("--run"), QStringLiteral("reload")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(server.posts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)
