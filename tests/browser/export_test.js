@@ -3,10 +3,22 @@
 // finished, and its own result shown with the result texts and dates.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into, answers_reached, sign_in_and_start } = require('./lib/run_helpers');
+const { until, control_frame, shown, click, type_into, answers_reached, leaving_refused, sign_in_and_start } =
+    require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
+
+// Finishes (the question accepted) once the answers are at the control page;
+// resolves to the text of the result shown.
+async function finish_for_result(page, control) {
+    await answers_reached(page);
+    page.once('dialog', (dialog) => dialog.accept());
+    await click(page, control, '#bw_finish_button');
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the result');
+    return view.innerText();
+}
 
 // Leaving the page during a run asks first; a reload the candidate confirms
 // goes on with the answers, the screen and the time used, which the export
@@ -22,13 +34,7 @@ async function kept_run(page, check) {
     const held = () => control_frame(page).evaluate(() => JSON.stringify([g_screen_user_answers, g_pre_screen_user_answers]));
     const before = await held();
 
-    let asked = '';
-    page.once('dialog', (dialog) => {
-        asked = dialog.type();
-        dialog.dismiss();
-    });
-    await page.evaluate(() => location.reload());
-    await until(() => asked !== '', 'the question before leaving', 10000);
+    const asked = await leaving_refused(page, () => location.reload());
     check(asked === 'beforeunload', 'leaving asks first: ' + asked);
     check((await control_frame(page).evaluate(() => bw_run.page)) === 'q1.html', 'a refused reload leaves the run as it was');
 
@@ -43,12 +49,7 @@ async function kept_run(page, check) {
     check((await control.locator('#bw_count_down').textContent()) === '27:00',
           'the time used is kept: ' + await control.locator('#bw_count_down').textContent());
 
-    await answers_reached(page);
-    page.once('dialog', (dialog) => dialog.accept());
-    await click(page, control, '#bw_finish_button');
-    const view = page.locator('#bw_result_view');
-    await until(() => view.isVisible(), 'the result');
-    const text = await view.innerText();
+    const text = await finish_for_result(page, control);
     check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored: ' + JSON.stringify(text));
 
     let asked_again = false;
@@ -88,12 +89,7 @@ run(async (check) => {
         await click(page, q2, '#bwtf1_false');
         await click(page, control, '#bw_forward_button');
         await shown(page, 'q1.html');
-        await answers_reached(page);
-        page.once('dialog', (dialog) => dialog.accept());
-        await click(page, control, '#bw_finish_button');
-        const view = page.locator('#bw_result_view');
-        await until(() => view.isVisible(), 'the result');
-        const text = await view.innerText();
+        const text = await finish_for_result(page, control);
         check(text.indexOf('Score: 1.00 out of 4.50') >= 0, 'the shuffled run is scored by screen: ' + JSON.stringify(text));
         check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
         await browser.close();

@@ -5,7 +5,8 @@
 // fake clock, until the time runs out and the test posts itself.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached } = require('./lib/run_helpers');
+const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached, leaving_refused } =
+    require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
@@ -153,13 +154,7 @@ async function candidate(page, check) {
 
     // Screens change without history entries: the browser's Back would leave
     // the test, and leaving asks first; refused, the run stays where it was.
-    let leaving = '';
-    page.once('dialog', (dialog) => {
-        leaving = dialog.type();
-        dialog.dismiss();
-    });
-    await page.evaluate(() => history.back());
-    await until(() => leaving !== '', 'the question before leaving', 10000);
+    const leaving = await leaving_refused(page, () => history.back());
     check(leaving === 'beforeunload', 'Back asks before leaving: ' + leaving);
     check(screen_frame(page).url().endsWith('/q2.html') && (await control.evaluate(() => bw_run.page)) === 'q2.html',
           'a refused Back leaves the run on its screen');

@@ -86,6 +86,19 @@ async function answers_reached(page) {
     }, 'the answers at the control page');
 }
 
+// Starts leaving the page (go, run in the page: a reload, Back) and refuses
+// the question the browser asks first; resolves to the question's kind.
+async function leaving_refused(page, go) {
+    let asked = '';
+    page.once('dialog', (dialog) => {
+        asked = dialog.type();
+        dialog.dismiss();
+    });
+    await page.evaluate(go);
+    await until(() => asked !== '', 'the question before leaving', 10000);
+    return asked;
+}
+
 async function type_into(page, frame, selector, text) {
     await click(page, frame, selector);
     await page.keyboard.type(text);
@@ -102,4 +115,4 @@ async function sign_in_and_start(page, name) {
 }
 
 module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached,
-                   sign_in_and_start };
+                   leaving_refused, sign_in_and_start };
