@@ -60,11 +60,19 @@ async function resume(page, check) {
     await answers_reached(page);
     page.once('dialog', (dialog) => dialog.accept());
     await click(page, control, '#bw_finish_button');
-    await shown(page, 'end_exam.html');
+    const results = await shown(page, 'end_exam.html');
     // This version shows the result without a step-through.
     await until(() => control.evaluate(() => bw_run.finished), 'the finished run');
     check(!(await control.locator('#bw_review_advice').isVisible()), 'no step-through advice');
     check((await control.locator('#bw_forward_button').getAttribute('aria-disabled')) === 'true', 'no step-through');
+    // The post's answer is the run's page now: Back brings up the screen
+    // before it, which is sent back to the answer (finished, it asks nothing).
+    await results.evaluate(() => { window.bw_test_left = true; });
+    await page.evaluate(() => history.back());
+    await until(async () => {
+        const frame = await shown(page, 'end_exam.html');
+        return frame.evaluate(() => window.bw_test_left !== true);
+    }, 'the answer to the post again');
 }
 
 run(async (check) => {
