@@ -18,6 +18,7 @@ private slots:
     void own_result();
 
     void shuffled_order();
+    void kept_run_data();
     void kept_run();
 
 private:
@@ -78,15 +79,23 @@ void tst_runner_export::shuffled_order()
 }
 
 // Leaving during a run asks first; a confirmed reload goes on with the run
-// the tab kept; a finished run is not kept.
+// the tab kept, served and opened from files; a finished run is not kept.
+void tst_runner_export::kept_run_data()
+{
+    own_result_data();
+}
+
 void tst_runner_export::kept_run()
 {
+    QFETCH(bool, served);
     bw_test_page_server server(m_site.path());
     QVERIFY(server.listen());
+    const QString url = served ? server.url(QStringLiteral("index.html"))
+                               : QUrl::fromLocalFile(m_site.path() + QStringLiteral("/index.html")).toString();
     const node_result result =
-        run_node(QStringLiteral("export_test.js"), {QStringLiteral("--url"), server.url(QStringLiteral("index.html")),
-                                                    QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"),
-                                                    QStringLiteral("reload"), QStringLiteral("--run"), QStringLiteral("reload")});
+        run_node(QStringLiteral("export_test.js"), {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(),
+                                                    QStringLiteral("--name"), QStringLiteral("reload"), QStringLiteral("--run"),
+                                                    QStringLiteral("reload")});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QVERIFY(server.posts.isEmpty());
 }
