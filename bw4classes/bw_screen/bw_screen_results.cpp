@@ -500,6 +500,10 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
     const qint64 limit = bw_marks_array::whole_mark(current_data.get_tag_double("max_score_limit", 1) * 100);
     const qint64 floor = bw_marks_array::whole_mark(current_data.get_tag_double("min_score_limit", -9999) * 100);
     const score_limits_outcome limited = apply_score_limits(maximum, minimum, total, score_max_type, limit, floor);
+    if (limited.out_of_range)
+        saved_data.write_log(log_warning,
+                             "Screen " + screen_id + ": the scaled score left the range of whole numbers; shown unscaled",
+                             log_editor);
 
     text += "<p>" + T("ob_results_text.maximum") + " <b>" + D(maximum) + "</b>";
     if (limited.max_limited)

@@ -553,6 +553,7 @@ QString bw_tag_record::hundredths_to_decimal(QString text)
     if (negative)
         digits.remove(0, 1);
     int points = 0;
+    int digit_count = 0;
     bool valid = true;
     for (const QChar c : qAsConst(digits))
     {
@@ -560,8 +561,11 @@ QString bw_tag_record::hundredths_to_decimal(QString text)
             ++points;
         else if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             valid = false;
+        else
+            ++digit_count;
     }
-    if (!valid || points > 1)
+    // Empty text is nought; a sign or a point without a digit is not a number.
+    if (!valid || points > 1 || (digit_count == 0 && !text.isEmpty()))
     {
         bw_tag_record log;
         log.write_log(log_warning, QStringLiteral("A number of hundredths to show as a decimal is not a number: ") + text,

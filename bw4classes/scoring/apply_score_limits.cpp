@@ -3,21 +3,20 @@
 #include "bw_tag_record.h"
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
-// A double cut toward zero into 64 bits, without leaving the range.
-qint64 cut_to_integer(double value)
+// A double cut toward zero into 64 bits; false when the result does not fit
+// (2^63 itself is the first double past the range).
+bool cut_to_integer(double value, qint64& result)
 {
-    if (std::isnan(value))
-        return 0;
+    if (!std::isfinite(value))
+        return false;
     const double truncated = std::trunc(value);
-    if (truncated >= 9223372036854775807.0)
-        return std::numeric_limits<qint64>::max();
-    if (truncated <= -9223372036854775808.0)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(truncated);
+    if (truncated >= 9223372036854775808.0 || truncated < -9223372036854775808.0)
+        return false;
+    result = static_cast<qint64>(truncated);
+    return true;
 }
 }
 
@@ -59,7 +58,13 @@ score_limits_outcome apply_score_limits(qint64 max, qint64 min, qint64 score, in
         if (out.max != 0 && out.score > 0)
         {
             const double factor = static_cast<double>(max_limit) / static_cast<double>(out.max);
-            adjust(score_limits_outcome::scaled, cut_to_integer(static_cast<double>(out.score) * factor));
+            qint64 scaled = 0;
+            if (!cut_to_integer(static_cast<double>(out.score) * factor, scaled))
+            {
+                out.out_of_range = true;
+                return out;
+            }
+            adjust(score_limits_outcome::scaled, scaled);
         }
         out.max_scaled = true;
         out.max = max_limit;

@@ -29,11 +29,15 @@ struct score_limits_outcome
     // shows only that one.
     e_adjustment first_adjustment = not_adjusted;
     qint64 adjusted_score = 0;
+    // The scaled score does not fit 64 bits: nothing after the floor was
+    // applied and the caller abandons its calculation.
+    bool out_of_range = false;
 };
 
 // score_max_type: 0 none, 1 limit, 2 scale; other values change nothing but
 // the floor. All values in hundredths. Scaling is score * (max_limit / max) in
-// floating point, cut toward zero, only when max is not 0 and score above 0.
+// floating point, cut toward zero, only when max is not 0 and score above 0;
+// a scaled score beyond 64 bits sets out_of_range instead of being clamped.
 score_limits_outcome apply_score_limits(qint64 max, qint64 min, qint64 score, int score_max_type, qint64 max_limit,
                                         qint64 min_limit);
 

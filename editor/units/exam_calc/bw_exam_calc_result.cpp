@@ -434,6 +434,11 @@ bool bw_exam_calc::walk_one_screen(preview_run_record& run, walk_data& w, int p)
 
     const score_limits_outcome limited = apply_score_limits(limits.max, limits.min, screen_score, limits.score_max_type,
                                                             limits.max_limit, limits.min_limit);
+    if (limited.out_of_range)
+    {
+        log(QStringLiteral("The scaled score left the range of whole numbers at screen number ") + number);
+        return false;
+    }
     fill_score_limit_placeholders(t, limited, limits.max_limit, limits.min_limit);
     for (const char* left : {"__adjusted_screen_score__", "__max_advice__", "__score_advice__", "__score_key_figure__",
                              "__max_key_figure__", "__min_advice__", "__min_key_figure__"})

@@ -334,6 +334,9 @@ void tst_record_helpers::hundredths_to_decimal_data()
     QTest::newRow("two points unchanged") << "1.2.3" << "1.2.3";
     QTest::newRow("minus inside unchanged") << "1-2" << "1-2";
     QTest::newRow("space unchanged") << " 12" << " 12";
+    QTest::newRow("point alone unchanged") << "." << ".";
+    QTest::newRow("minus and point unchanged") << "-." << "-.";
+    QTest::newRow("minus alone unchanged") << "-" << "-";
 }
 
 void tst_record_helpers::hundredths_to_decimal()
@@ -529,6 +532,8 @@ void tst_record_helpers::rejected_input_is_logged_data()
         << 0 << "bwlogsep1bwlogsepA received message could not be read and was dropped. Its length in bytes: 14";
     QTest::newRow("hundredths that are not a number")
         << 1 << "bwlogsep1bwlogsepA number of hundredths to show as a decimal is not a number: 12a";
+    QTest::newRow("a point without digits")
+        << 2 << "bwlogsep1bwlogsepA number of hundredths to show as a decimal is not a number: -.";
 }
 
 void tst_record_helpers::rejected_input_is_logged()
@@ -545,7 +550,7 @@ void tst_record_helpers::rejected_input_is_logged()
     }
     else
     {
-        bw_tag_record::hundredths_to_decimal(QStringLiteral("12a"));
+        bw_tag_record::hundredths_to_decimal(operation == 1 ? QStringLiteral("12a") : QStringLiteral("-."));
     }
     bw_tag_record::set_program_folder(QString());
     bw_tag_record log;
@@ -564,6 +569,8 @@ void tst_record_helpers::form_body_to_tags_data()
     QTest::newRow("url-encoded fields") << url_head + "cmd=x&bwdata=a%2Bb+c" << "<cmd>x</cmd><bwdata>a+b c</bwdata>";
     QTest::newRow("url-encoded utf-8") << url_head + "t=Gr%C3%BC%C3%9Fe" << QStringLiteral("<t>Grüße</t>");
     QTest::newRow("bad percent sequences kept") << url_head + "a=50%25&b=%zz&c=%4" << "<a>50%</a><b>%zz</b><c>%4</c>";
+    QTest::newRow("percent with one good digit kept")
+        << url_head + "a=%4z&b=%z4&c=%41" << "<a>%4z</a><b>%z4</b><c>A</c>";
     QTest::newRow("request without blank line is the body") << "a=1&b=2" << "<a>1</a><b>2</b>";
     QTest::newRow("empty value") << url_head + "a=&b=2" << "<a></a><b>2</b>";
     QTest::newRow("field without = swallows the next name") << url_head + "a=1&flag&b=2" << "<a>1</a>";

@@ -11,6 +11,7 @@ class tst_apply_score_limits : public QObject
 private slots:
     void limits_data();
     void limits();
+    void scaling_stays_in_range_data();
     void scaling_stays_in_range();
 };
 
@@ -97,15 +98,45 @@ void tst_apply_score_limits::limits()
     QCOMPARE(filled, text);
 }
 
+void tst_apply_score_limits::scaling_stays_in_range_data()
+{
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<qint64>("score");
+    QTest::addColumn<qint64>("max_limit");
+    QTest::addColumn<bool>("fits");
+    QTest::addColumn<qint64>("scaled");
+    const qint64 big = std::numeric_limits<qint64>::max();
+    QTest::newRow("ten elements of 10^9 at maximum 1, limit 10^9") << qint64(1) << qint64(10000000000) << qint64(1000000000)
+                                                                    << false << qint64(0);
+    QTest::newRow("largest score times largest limit") << qint64(1) << big << big << false << qint64(0);
+    QTest::newRow("largest score times the lowest limit")
+        << qint64(1) << big << std::numeric_limits<qint64>::min() << false << qint64(0);
+    QTest::newRow("10^18 still fits") << qint64(1) << qint64(1000000000) << qint64(1000000000) << true
+                                      << qint64(1000000000000000000);
+    QTest::newRow("-2^63 is the last that fits") << qint64(1) << qint64(1) << std::numeric_limits<qint64>::min()
+                                                 << true << std::numeric_limits<qint64>::min();
+}
+
 void tst_apply_score_limits::scaling_stays_in_range()
 {
-    const qint64 big = std::numeric_limits<qint64>::max();
-    const score_limits_outcome up = apply_score_limits(1, 0, big, 2, big, 0);
-    QCOMPARE(up.score, big);
-    const score_limits_outcome down = apply_score_limits(1, 0, big, 2, std::numeric_limits<qint64>::min(), 0);
-    QCOMPARE(down.score, std::numeric_limits<qint64>::min());
-    const score_limits_outcome wide = apply_score_limits(1, 0, 1000000000, 2, 1000000000, 0);
-    QCOMPARE(wide.score, qint64(1000000000000000000));
+    QFETCH(qint64, max);
+    QFETCH(qint64, score);
+    QFETCH(qint64, max_limit);
+    QFETCH(bool, fits);
+    QFETCH(qint64, scaled);
+    const score_limits_outcome out = apply_score_limits(max, 0, score, 2, max_limit, 0);
+    QCOMPARE(out.out_of_range, !fits);
+    if (fits)
+    {
+        QCOMPARE(out.score, scaled);
+        QCOMPARE(out.first_adjustment, score_limits_outcome::scaled);
+    }
+    else
+    {
+        // Nothing clamped stands in for the score.
+        QCOMPARE(out.score, score);
+        QCOMPARE(out.first_adjustment, score_limits_outcome::not_adjusted);
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_apply_score_limits)

@@ -94,6 +94,17 @@ void tst_bw_exam_calc_walk::abandons_data()
         false, p + "screen_max_min_list conversion failed for score_max_type at 1");
     row("limit beyond the bound", "0,1", element("g_screen_max_min_list", "[100,0,0,0,0],[100,0,0,2000000000,0]"), none,
         false, p + "screen_max_min_list conversion failed for max_limit at 1");
+    const QString ten_ones = QStringLiteral("1,1,1,1,1,1,1,1,1,1");
+    QStringList ten_marks;
+    for (int i = 0; i < 10; ++i)
+        ten_marks << QStringLiteral("1000000000,0");
+    row("scaled score beyond 64 bits", "0,1",
+        element("g_element_types_list", "1bwsrn86marker" + ten_ones) +
+            element("g_screen_marks_list", "100,0bwsrn86marker" + ten_marks.join("bwelmk")) +
+            element("object_names_list", "el0bwsrn86markera,b,c,d,e,f,g,h,i,j") +
+            element("g_screen_max_min_list", "[100,0,0,0,-999900],[1,0,2,1000000000,0]"),
+        element("qalist", "[1],[" + ten_ones + "]"), true,
+        p + "The scaled score left the range of whole numbers at screen number 1");
     row("number answer unreadable", "0,1", element("g_element_types_list", "1bwsrn86marker9") +
         element("g_screen_marks_list", "100,0bwsrn86marker0,0,100") +
         element("results_text", first_text + "bw812screen<bwmu7ops0>bwmu4chicebwmu4chice5</bwmu7ops0>"),
