@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(table.size() == rows, "table grew on a second read");
     for (int i = 0; i < table.size(); ++i)
     {
-        table[i].left = static_cast<int>(table[i].mark);
+        // A mark may be any double (1e300, -1e11, nan): only the product's
+        // own conversion brings it into an int.
+        table[i].left = bw_marks_array::whole_mark(table[i].mark);
         table[i].width = table[i].state;
-        (void)bw_marks_array::whole_mark(table[i].mark);
         (void)bw_drag_targets::answer_position(table[i], 2147483647, -2147483647 - 1);
     }
     const int hit = bw_drag_targets::drop_target(table, QRect(0, 0, 2147483647, 2147483647), answer_text);

@@ -20,7 +20,9 @@ void check(const QByteArray& bytes, bw_text_import::rules rule_set)
         abort();
     for (const QStringList& cells : r.rows)
     {
-        if (cells.isEmpty() || cells.size() > bytes.size())
+        // n separators make n + 1 cells, so a line of separators alone has
+        // one cell more than it has characters.
+        if (cells.isEmpty() || cells.size() > bytes.size() + 1)
             abort();
         for (const QString& cell : cells)
         {

@@ -516,13 +516,14 @@ bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, con
         int longest = screen_longest;
         key_lengths(object_ids, shortest, longest);
         bw_tag_record record(replace_ids(records.at(i), object_ids, screen_ids, shortest, longest));
-        record.set_tag(QStringLiteral("bwid"), id);
-        record.set_tag(QStringLiteral("content_id"), content_id);
         if (convert)
         {
             convert_old_objects(record);
             collect_categories(record, id, result.categories);
         }
+        // Set last: taking an unclosed element out above may take these with it.
+        record.set_tag(QStringLiteral("bwid"), id);
+        record.set_tag(QStringLiteral("content_id"), content_id);
         if (taken.contains(record.get_tag(QStringLiteral("screen_id"))))
             record.set_tag(QStringLiteral("screen_id"),
                            number_prefix + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));

@@ -337,6 +337,10 @@ void bw_page_me::user_pause(const bw_tag_record& reply)
     }
     if (reply.get_tag(QStringLiteral("udn")).isEmpty() || find_row(paused_rows, bwid) >= 0)
         return;
+    // The row is found again by the reply's bwid: paused data that lacks it
+    // (cut off, or another test's) would add a row no later reply finds.
+    if (bw_tag_record(paused_data).get_tag(QStringLiteral("bwid")) != bwid)
+        return;
     live_row row = make_live_row(paused_data, paused_panel.widget, false, rows_with_widgets(paused_rows) < 200);
     if (row.has_widgets)
         place_live_row(row, paused_panel, -1);

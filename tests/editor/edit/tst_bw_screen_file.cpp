@@ -37,6 +37,7 @@ private slots:
     void old_format_data();
     void old_format();
     void old_categories();
+    void categories_element_over_the_id();
 };
 
 void tst_bw_screen_file::initTestCase()
@@ -239,6 +240,24 @@ void tst_bw_screen_file::old_categories()
                                              + prepared.ids.at(0) + QLatin1Char(',') + prepared.ids.at(1)
                                              + QStringLiteral("</s_list><text></text>"));
     QCOMPARE(bw_tag_record(merge.changes.last().second).get_tag(QStringLiteral("cat_name")), QStringLiteral("c30"));
+}
+
+// A categories element whose first closing tag is misspelt runs over the
+// screen's id and content: the prepared record still carries the new ones.
+void tst_bw_screen_file::categories_element_over_the_id()
+{
+    const QString record = QStringLiteral("<export_categories><cat>Geo</cat></export_catgories><bwid>screen-old22222</bwid>"
+                                          "<content_id>c-old0000</content_id><object_list><bw_object-o1><bwml>a</bwml>"
+                                          "</bw_object-o1></object_list><export_categories><cat>Alg</cat>"
+                                          "</export_categories>");
+    const bw_screen_file::prepared prepared =
+        bw_screen_file::prepare({record}, QStringLiteral("c-1234567"), {}, QStringLiteral("Import "), true);
+    QCOMPARE(prepared.records.size(), 1);
+    const bw_tag_record out(prepared.records.at(0));
+    QCOMPARE(out.get_tag(QStringLiteral("bwid")), prepared.ids.at(0));
+    QVERIFY(prepared.ids.at(0).startsWith(QLatin1String("screen-")));
+    QCOMPARE(out.get_tag(QStringLiteral("content_id")), QStringLiteral("c-1234567"));
+    QVERIFY(!out.data.contains(QLatin1String("screen-old22222")));
 }
 
 QTEST_GUILESS_MAIN(tst_bw_screen_file)

@@ -360,6 +360,16 @@ void tst_page_me_panels::updates_pauses_finishes_and_log_offs()
     page.data_available_slot("db_force_pause", element("bwid", "p-1") + element("udn", "Ann Smith")
                                                    + element("paused_data", summary("p-1", "Ann Smith")));
     QCOMPARE(page.paused_rows.size(), 1);
+    // Paused data cut off before its end, or of another test, makes no row:
+    // no later reply would find it, and each repeat would add one more.
+    for (int repeat = 0; repeat < 2; ++repeat)
+    {
+        page.data_available_slot("db_user_pause", element("bwid", "p-7") + element("udn", "Di Seven")
+                                                      + "<paused_data>" + summary("p-7", "Di Seven"));
+        page.data_available_slot("db_user_pause", element("bwid", "p-8") + element("udn", "Ed Eight")
+                                                      + element("paused_data", summary("p-9", "Ed Eight")));
+    }
+    QCOMPARE(names_of(page.paused_rows), QStringList{"Ann Smith"});
 
     // A forced finish takes both rows of the user away.
     page.data_available_slot("db_force_finish", element("bwid", "p-1") + element("ruid", "r-p-1"));
