@@ -1,6 +1,8 @@
 // Text helpers shared by the page stretches of the build.
 #include "build_text.h"
 
+#include "bw_text_fill.h"
+
 QString build_text::shortened_id(const QString& id)
 {
     QString out = id;
@@ -110,34 +112,7 @@ QString build_text::real_text(double value)
 
 QString build_text::fill(const QString& text, const QList<QPair<QString, QString>>& values)
 {
-    QString out;
-    out.reserve(text.size());
-    int from = 0;
-    for (;;)
-    {
-        const int at = text.indexOf(QLatin1String("__"), from);
-        if (at < 0)
-            break;
-        bool matched = false;
-        for (const auto& pair : values)
-        {
-            if (QStringView(text).mid(at).startsWith(pair.first))
-            {
-                out += QStringView(text).mid(from, at - from);
-                out += pair.second;
-                from = at + pair.first.size();
-                matched = true;
-                break;
-            }
-        }
-        if (!matched)
-        {
-            out += QStringView(text).mid(from, at + 1 - from);
-            from = at + 1;
-        }
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return bw_text_fill::fill(text, values);
 }
 
 QString build_text::image_suffix(const QByteArray& image)

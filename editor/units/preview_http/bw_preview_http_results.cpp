@@ -2,6 +2,8 @@
 // record and texts.
 #include "bw_preview_http.h"
 
+#include "bw_text_fill.h"
+
 #include <QDateTime>
 
 namespace
@@ -41,14 +43,14 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
             const bw_tag_record category(categories.read_tag_at(position, QStringLiteral("category")));
             if (category.data.isEmpty())
                 break;
-            QString row = row_template;
-            row.replace(QLatin1String("__cat_name__"), escaped(category.get_tag(QStringLiteral("cat_name"))));
-            row.replace(QLatin1String("__cat_score__"), category.get_tag(QStringLiteral("cat_score")));
-            row.replace(QLatin1String("__cat_max__"), category.get_tag(QStringLiteral("cat_max")));
-            row.replace(QLatin1String("__cat_min__"), category.get_tag(QStringLiteral("cat_min")));
-            row.replace(QLatin1String("__cat_percent__"), category.get_tag(QStringLiteral("cat_percent")));
-            row.replace(QLatin1String("__cat_text__"), escaped(category.get_tag(QStringLiteral("cat_text"))));
-            rows += row;
+            rows += bw_text_fill::fill(
+                row_template,
+                {{QStringLiteral("__cat_name__"), escaped(category.get_tag(QStringLiteral("cat_name")))},
+                 {QStringLiteral("__cat_score__"), category.get_tag(QStringLiteral("cat_score"))},
+                 {QStringLiteral("__cat_max__"), category.get_tag(QStringLiteral("cat_max"))},
+                 {QStringLiteral("__cat_min__"), category.get_tag(QStringLiteral("cat_min"))},
+                 {QStringLiteral("__cat_percent__"), category.get_tag(QStringLiteral("cat_percent"))},
+                 {QStringLiteral("__cat_text__"), escaped(category.get_tag(QStringLiteral("cat_text")))}});
         }
     }
 
@@ -71,50 +73,9 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
                        text(QStringLiteral("ob_results_text.failed_screens")) + QStringLiteral("</h2>\n") +
                        run.failed_results_text;
 
-    const bw_tag_record& user = owner.user_details();
-    const QString date_format = owner.database_settings().get_tag(QStringLiteral("date_format_long_no_day"));
-    const QString note = state == 2 ? QString()
-                                    : escaped(result.get_tag(QStringLiteral("custom_result_note")))
-                                          .replace(QLatin1String("bwsep62marker"), QLatin1String("<br/>"));
-    const QList<QPair<QString, QString>> placeholders = {
-        {QStringLiteral("__title__"), escaped(owner.content_record().get_tag(QStringLiteral("name")))},
-        {QStringLiteral("__result_description__"), escaped(result.get_tag(QStringLiteral("result_description")))},
-        {QStringLiteral("__custom_result_note__"), note},
-        {QStringLiteral("__overall_score__"), result.get_tag(QStringLiteral("total"))},
-        {QStringLiteral("__overall_max__"), result.get_tag(QStringLiteral("max"))},
-        {QStringLiteral("__overall_min__"), result.get_tag(QStringLiteral("min"))},
-        {QStringLiteral("__percent_str__"), result.get_tag(QStringLiteral("percent_str"))},
-        {QStringLiteral("__user_display_name__"),
-         escaped(user.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ') + user.get_tag(QStringLiteral("last_name")))},
-        {QStringLiteral("__version_number__"), result.get_tag(QStringLiteral("content_version"))},
-        {QStringLiteral("__started__"), run_time(run.start_time, date_format)},
-        {QStringLiteral("__ended__"), run_time(run.end_time, date_format)},
-        {QStringLiteral("__category_scores__"), rows},
-        {QStringLiteral("__warning__"), warnings},
-        {QStringLiteral("__results_text__"), results_text},
-        {QStringLiteral("__try_again__"),
-         state == 2 ? run.screens_info.get_tag(QStringLiteral("try_again_button_template")) : QString()}};
-    for (const auto& p : placeholders)
-        t.replace(p.first, p.second);
-
-    if (state == 2)
-    {
-        t.replace(QLatin1String("__try_again_list__"), run.failed_screen_list);
-        const QStringList keys = {QStringLiteral("try_again_title"), QStringLiteral("try_again_text"),
-                                  QStringLiteral("try_again_button_text"), QStringLiteral("keep_result_button_text"),
-                                  QStringLiteral("keep_result_confirmation")};
-        for (const QString& key : keys)
-            t.replace(QStringLiteral("__") + key + QStringLiteral("__"), text(QStringLiteral("ob_results_text.") + key));
-    }
-
-    const char* const markers[] = {"bw_all_scores", "bw_results_detail", "bw_confidence_data", "bw_feedback_data",
-                                   "bw_max_min_data"};
-    for (const char* marker : markers)
-    {
-        t.remove(QLatin1Char('<') + QLatin1String(marker) + QLatin1Char('>'));
-        t.remove(QLatin1String("</") + QLatin1String(marker) + QLatin1Char('>'));
-    }
-
+    // Our own words: the answer marks of the results text, and the try-again
+    // button's texts.
+    QList<QPair<QString, QString>> own;
     const QList<QPair<QString, QString>> answers = {
         {QStringLiteral("__screen_score_mismatch__"), QStringLiteral("screen_score_mismatch")},
         {QStringLiteral("__selected__"), QStringLiteral("selected_bold")},
@@ -128,6 +89,52 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
         {QStringLiteral("__confidence_text__"), QStringLiteral("confidence_text")},
         {QStringLiteral("__not_rated__"), QStringLiteral("not_rated")}};
     for (const auto& a : answers)
-        t.replace(a.first, text(QStringLiteral("ob_results_text.") + a.second));
+        own.append({a.first, text(QStringLiteral("ob_results_text.") + a.second)});
+    QString try_again;
+    if (state == 2)
+    {
+        own.append({QStringLiteral("__try_again_list__"), run.failed_screen_list});
+        const QStringList keys = {QStringLiteral("try_again_title"), QStringLiteral("try_again_text"),
+                                  QStringLiteral("try_again_button_text"), QStringLiteral("keep_result_button_text"),
+                                  QStringLiteral("keep_result_confirmation")};
+        for (const QString& key : keys)
+            own.append({QStringLiteral("__") + key + QStringLiteral("__"), text(QStringLiteral("ob_results_text.") + key)});
+        try_again = bw_text_fill::fill(
+            run.screens_info.get_tag(QStringLiteral("try_again_button_template")), own);
+    }
+
+    const bw_tag_record& user = owner.user_details();
+    const QString date_format = owner.database_settings().get_tag(QStringLiteral("date_format_long_no_day"));
+    const QString note = state == 2 ? QString()
+                                    : escaped(result.get_tag(QStringLiteral("custom_result_note")))
+                                          .replace(QLatin1String("bwsep62marker"), QLatin1String("<br/>"));
+    // One pass: a name or note that holds a placeholder's word stays as it is.
+    QList<QPair<QString, QString>> placeholders = {
+        {QStringLiteral("__title__"), escaped(owner.content_record().get_tag(QStringLiteral("name")))},
+        {QStringLiteral("__result_description__"), escaped(result.get_tag(QStringLiteral("result_description")))},
+        {QStringLiteral("__custom_result_note__"), note},
+        {QStringLiteral("__overall_score__"), result.get_tag(QStringLiteral("total"))},
+        {QStringLiteral("__overall_max__"), result.get_tag(QStringLiteral("max"))},
+        {QStringLiteral("__overall_min__"), result.get_tag(QStringLiteral("min"))},
+        {QStringLiteral("__percent_str__"), result.get_tag(QStringLiteral("percent_str"))},
+        {QStringLiteral("__user_display_name__"),
+         escaped(user.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ') + user.get_tag(QStringLiteral("last_name")))},
+        {QStringLiteral("__version_number__"), result.get_tag(QStringLiteral("content_version"))},
+        {QStringLiteral("__started__"), run_time(run.start_time, date_format)},
+        {QStringLiteral("__ended__"), run_time(run.end_time, date_format)},
+        {QStringLiteral("__category_scores__"), rows},
+        {QStringLiteral("__warning__"), bw_text_fill::fill(warnings, own)},
+        {QStringLiteral("__results_text__"), bw_text_fill::fill(results_text, own)},
+        {QStringLiteral("__try_again__"), try_again}};
+    placeholders += own;
+    t = bw_text_fill::fill(t, placeholders);
+
+    const char* const markers[] = {"bw_all_scores", "bw_results_detail", "bw_confidence_data", "bw_feedback_data",
+                                   "bw_max_min_data"};
+    for (const char* marker : markers)
+    {
+        t.remove(QLatin1Char('<') + QLatin1String(marker) + QLatin1Char('>'));
+        t.remove(QLatin1String("</") + QLatin1String(marker) + QLatin1Char('>'));
+    }
     return t.toUtf8();
 }

@@ -17,6 +17,8 @@ private slots:
     void scoring_then_the_stored_result();
     void results_page_data();
     void results_page();
+    void results_page_fills_once_data();
+    void results_page_fills_once();
 
 private:
     test_owner* owner = nullptr;
@@ -205,6 +207,54 @@ void tst_bw_preview_http_run::results_page()
     // A GET of the end page shows the run as it stands, without scoring.
     QCOMPARE(QString::fromUtf8(answer("GET", "/end_exam.html")), expected);
     QCOMPARE(preview->calculators, 0);
+}
+
+void tst_bw_preview_http_run::results_page_fills_once_data()
+{
+    QTest::addColumn<QString>("content_name");
+    QTest::addColumn<QString>("first_name");
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("content name holds the results text's word")
+        << QStringLiteral("__results_text__") << QStringLiteral("Ada") << QStringLiteral("Maths") << 3
+        << QStringLiteral("[__results_text__][Ada Byron][(Maths:)][RES\nSEL][]");
+    QTest::newRow("user name holds the name's own word and an answer mark")
+        << QStringLiteral("Quiz") << QStringLiteral("__user_display_name__ __selected__") << QStringLiteral("Maths") << 3
+        << QStringLiteral("[Quiz][__user_display_name__ __selected__ Byron][(Maths:)][RES\nSEL][]");
+    QTest::newRow("category name holds the row's and the page's words")
+        << QStringLiteral("Quiz") << QStringLiteral("Ada") << QStringLiteral("__cat_text__ __title__") << 3
+        << QStringLiteral("[Quiz][Ada Byron][(__cat_text__ __title__:)][RES\nSEL][]");
+    QTest::newRow("names hold the try-again words")
+        << QStringLiteral("__try_again_list__") << QStringLiteral("__try_again_title__") << QStringLiteral("Maths") << 2
+        << QStringLiteral("[__try_again_list__][__try_again_title__ Byron][(Maths:)][RES\nSEL][TT 1,2]");
+}
+
+void tst_bw_preview_http_run::results_page_fills_once()
+{
+    QFETCH(QString, content_name);
+    QFETCH(QString, first_name);
+    QFETCH(QString, category);
+    QFETCH(int, state);
+    QFETCH(QString, expected);
+    owner->content.data = QStringLiteral("<name>") + content_name + QStringLiteral("</name>");
+    owner->user.data = QStringLiteral("<first_name>") + first_name + QStringLiteral("</first_name><last_name>Byron</last_name>");
+    preview_run_record& run = owner->run;
+    run.try_again_state = state;
+    run.result.data = QStringLiteral("<categories><category><cat_name>") + category +
+                      QStringLiteral("</cat_name></category></categories>");
+    run.screens_info.data =
+        QStringLiteral("<try_again_button_template>TT __try_again_list__</try_again_button_template>")
+            .replace(QStringLiteral("TT"), QStringLiteral("__try_again_title__"));
+    run.failed_screen_list = QStringLiteral("1,2");
+    run.pre_test_results_text = QStringLiteral("RES");
+    run.passed_results_text = QStringLiteral("__selected__");
+    const QString page = QStringLiteral("<bw_main_page>[__title__][__user_display_name__][__category_scores__]"
+                                        "[__results_text__][__try_again__]</bw_main_page>"
+                                        "<bw_category_template>(__cat_name__:__cat_text__)</bw_category_template>");
+    preview->set_served_files({QStringLiteral("/end_exam.html")}, {page.toUtf8()});
+    QCOMPARE(QString::fromUtf8(answer("GET", "/end_exam.html")), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_bw_preview_http_run)
