@@ -1,5 +1,6 @@
 // The exported every-kind test has no server: served, and opened from files,
-// it is answered, finished and shows its own result.
+// it is answered, finished and shows its own result; a reload confirmed during
+// a run goes on with the run the tab kept.
 #include "built_site.h"
 #include "node_script.h"
 
@@ -18,8 +19,6 @@ private slots:
     void own_result();
 
     void shuffled_order();
-    void kept_run_data();
-    void kept_run();
 
 private:
     QTemporaryDir m_site;
@@ -39,20 +38,28 @@ void tst_runner_export::initTestCase()
 void tst_runner_export::own_result_data()
 {
     QTest::addColumn<bool>("served");
-    QTest::newRow("served") << true;
-    QTest::newRow("files") << false;
+    QTest::addColumn<QString>("run");
+    QTest::newRow("served") << true << QString();
+    QTest::newRow("files") << false << QString();
+    // Leaving during a run asks first; a confirmed reload goes on with the
+    // run the tab kept; a finished run is not kept.
+    QTest::newRow("reload, served") << true << QStringLiteral("reload");
+    QTest::newRow("reload, files") << false << QStringLiteral("reload");
 }
 
 void tst_runner_export::own_result()
 {
     QFETCH(bool, served);
+    QFETCH(QString, run);
     bw_test_page_server server(m_site.path());
     QVERIFY(server.listen());
     const QString url = served ? server.url(QStringLiteral("index.html"))
                                : QUrl::fromLocalFile(m_site.path() + QStringLiteral("/index.html")).toString();
-    const node_result result =
-        run_node(QStringLiteral("export_test.js"), {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(),
-                                                    QStringLiteral("--name"), QLatin1String(served ? "served" : "files")});
+    QStringList arguments{QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"),
+                          QLatin1String(served ? "served" : "files")};
+    if (!run.isEmpty())
+        arguments << QStringLiteral("--run") << run;
+    const node_result result = run_node(QStringLiteral("export_test.js"), arguments);
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     // Nothing is posted: there is no server to take it.
     QVERIFY(server.posts.isEmpty());
@@ -76,28 +83,6 @@ void tst_runner_export::shuffled_order()
          QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"), QStringLiteral("shuffled"),
          QStringLiteral("--run"), QStringLiteral("shuffled")});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
-}
-
-// Leaving during a run asks first; a confirmed reload goes on with the run
-// the tab kept, served and opened from files; a finished run is not kept.
-void tst_runner_export::kept_run_data()
-{
-    own_result_data();
-}
-
-void tst_runner_export::kept_run()
-{
-    QFETCH(bool, served);
-    bw_test_page_server server(m_site.path());
-    QVERIFY(server.listen());
-    const QString url = served ? server.url(QStringLiteral("index.html"))
-                               : QUrl::fromLocalFile(m_site.path() + QStringLiteral("/index.html")).toString();
-    const node_result result =
-        run_node(QStringLiteral("export_test.js"), {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(),
-                                                    QStringLiteral("--name"), QStringLiteral("reload"), QStringLiteral("--run"),
-                                                    QStringLiteral("reload")});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
-    QVERIFY(server.posts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)
