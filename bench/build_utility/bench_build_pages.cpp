@@ -1,6 +1,7 @@
 // Times bw4build building the every-kind screens repeated with new ids to 100
 // and to 1,000 screens, for a whole preview (type 5) and a new version
-// (type 9), and prints the seconds, bw4build's peak memory and the ratio.
+// (type 9), and prints bw4build's own processor seconds (and the wall time
+// with the host), its peak memory and the ratio.
 // Target: 1,000 screens take at most 11 times as long as 100.
 #include "bw_test_build_host.h"
 
@@ -67,17 +68,38 @@ QString make_fixture(const QString& root, int count)
     return folder;
 }
 
-double run(const QString& folder, int publish_type, bool& ok)
+// The children's processor time so far (user and system), in seconds.
+double children_cpu()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct timing
+{
+    double wall = 0;
+    // bw4build's own processor time: the host playing the editor runs in
+    // this process and is not counted.
+    double build_cpu = 0;
+};
+
+timing run(const QString& folder, int publish_type, bool& ok)
 {
     bw_test_build_host host;
     host.fixture_folder = folder;
     host.style_folder = QStringLiteral(BW_FIXTURE "/style/");
     host.publish_type = publish_type;
+    const double cpu_before = children_cpu();
     QElapsedTimer timer;
     timer.start();
     host.start();
     ok = host.wait_for_end(600000) && host.finished;
-    return timer.elapsed() / 1000.0;
+    timing t;
+    t.wall = timer.elapsed() / 1000.0;
+    t.build_cpu = children_cpu() - cpu_before;
+    return t;
 }
 }
 
@@ -92,14 +114,16 @@ int main(int argc, char** argv)
     {
         bool ok_small = false;
         bool ok_large = false;
-        const double t_small = run(small, type, ok_small);
-        const double t_large = run(large, type, ok_large);
+        const timing t_small = run(small, type, ok_small);
+        const timing t_large = run(large, type, ok_large);
         rusage usage{};
         getrusage(RUSAGE_CHILDREN, &usage);
-        const double ratio = t_small > 0 ? t_large / t_small : 0;
-        std::printf("type %d: 100 screens %.2f s, 1000 screens %.2f s, ratio %.2f (target at most 11), "
+        const double ratio = t_small.build_cpu > 0 ? t_large.build_cpu / t_small.build_cpu : 0;
+        std::printf("type %d: bw4build's processor time: 100 screens %.2f s, 1000 screens %.2f s, ratio %.2f "
+                    "(target at most 11); wall time with the host %.2f s and %.2f s; "
                     "bw4build peak memory so far %ld KiB%s\n",
-                    type, t_small, t_large, ratio, long(usage.ru_maxrss), ok_small && ok_large ? "" : " (a build failed)");
+                    type, t_small.build_cpu, t_large.build_cpu, ratio, t_small.wall, t_large.wall,
+                    long(usage.ru_maxrss), ok_small && ok_large ? "" : " (a build failed)");
         all_ok = all_ok && ok_small && ok_large && ratio <= 11;
     }
     return all_ok ? 0 : 1;

@@ -46,8 +46,7 @@ private:
 void tst_preview_results::run_in_the_browser()
 {
     const QString missing = node_missing();
-    if (!missing.isEmpty())
-        QSKIP(qPrintable(missing));
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QTemporaryDir built, other;
     const QString run_data = fixture(QStringLiteral("run_data.txt"));
     QVERIFY(!run_data.isEmpty());

@@ -124,8 +124,8 @@ private slots:
     void run_data_lines_up();
 
 private:
-    // Fetches the built screens information of the row's fixture, or skips a
-    // fixture that has no screen records to build yet.
+    // The built screens information of the row's fixture (empty when its
+    // build gave none).
     QString built_for(const QString& fixture);
 
     QTemporaryDir folder;
@@ -140,8 +140,7 @@ void tst_scoring_fixture::initTestCase()
     {
         const QString fixture = QString::fromLatin1(name);
         const QString source = editor_data + QLatin1Char('/') + fixture;
-        if (!QDir(source + QStringLiteral("/screens")).exists())
-            continue;
+        QVERIFY2(QDir(source + QStringLiteral("/screens")).exists(), name);
         const QString base = folder.path() + QLatin1Char('/') + QString::number(number++) + QLatin1Char('/');
         QVERIFY(QDir().mkpath(base + QStringLiteral("screens")));
         QVERIFY(copy_record(content_file(source), base + QStringLiteral("content_record.txt")));
@@ -180,8 +179,7 @@ void tst_scoring_fixture::screens_info_as_written_by_hand()
 {
     QFETCH(QString, fixture);
     const QString built = built_for(fixture);
-    if (built.isEmpty())
-        QSKIP("no screen records to build yet");
+    QVERIFY2(!built.isEmpty(), "the fixture built no screens information");
     const QString hand_text = read(editor_data + QLatin1Char('/') + fixture + QStringLiteral("/screens_info.txt"));
     const bw_tag_record hand(hand_text);
     const bw_tag_record build(built);
@@ -208,8 +206,7 @@ void tst_scoring_fixture::results_texts_hold_the_elements()
 {
     QFETCH(QString, fixture);
     const QString built = built_for(fixture);
-    if (built.isEmpty())
-        QSKIP("no screen records to build yet");
+    QVERIFY2(!built.isEmpty(), "the fixture built no screens information");
     const bw_test_screens_info hand(read(editor_data + QLatin1Char('/') + fixture + QStringLiteral("/screens_info.txt")));
     const bw_test_screens_info build(built);
     const QStringList hand_texts = hand.results_texts();
@@ -239,8 +236,7 @@ void tst_scoring_fixture::run_data_fits_the_pages()
 {
     QFETCH(QString, fixture);
     const QString built = built_for(fixture);
-    if (built.isEmpty())
-        QSKIP("no screen records to build yet");
+    QVERIFY2(!built.isEmpty(), "the fixture built no screens information");
     const QString source = editor_data + QLatin1Char('/') + fixture;
     const bw_test_screens_info info(built);
     const int pages = int(info.element_types_entries().size());

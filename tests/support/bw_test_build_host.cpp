@@ -142,15 +142,16 @@ void bw_test_build_host::message_from_local_client(connection_handler* socket)
     {
         m_seen.append(socket);
         ++connections;
+        m_searched.insert(socket, 0);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_searched.remove(socket); });
     }
     if (m_paused)
         return;
     m_handler = socket;
-    QByteArray& buffer = socket->buffer;
-    if (!buffer.contains("<bwend>"))
-        return;
-    const QStringList pieces =
-        bw_tag_record::split_messages(buffer, QStringLiteral("<bwend>"), QStringLiteral("bw_message"));
+    // A large result arrives in many reads: the search for the end marker
+    // goes on from where the last one stopped, not over the whole buffer.
+    const QStringList pieces = bw_tag_record::split_messages(socket->buffer, QStringLiteral("<bwend>"),
+                                                             QStringLiteral("bw_message"), m_searched[socket]);
     for (const QString& piece : pieces)
     {
         bool ok = false;

@@ -4,6 +4,7 @@
 #include "bw_tag_record.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -112,5 +113,7 @@ private:
     QProcess m_process;
     QPointer<connection_handler> m_handler;
     QList<connection_handler*> m_seen;
+    // Per connection, how much of its buffer was searched for the end marker.
+    QHash<connection_handler*, qint64> m_searched;
     bool m_paused = false;
 };

@@ -237,14 +237,17 @@ void tst_geometry::snap_rule_data()
     QTest::addColumn<int>("grid");
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("snapped");
-    QTest::newRow("20: 29") << 20 << 29 << 20;
-    QTest::newRow("20: 30") << 20 << 30 << 40;
-    QTest::newRow("20: -15") << 20 << -15 << 0;
-    QTest::newRow("20: -35") << 20 << -35 << -20;
-    QTest::newRow("25: 112") << 25 << 112 << 100;
-    QTest::newRow("25: 113") << 25 << 113 << 125;
-    QTest::newRow("19 leaves it") << 19 << 29 << 29;
-    QTest::newRow("none leaves it") << 0 << 33 << 33;
+    // snap_size(15, 15) and snap_size(9, 15) on the same grid.
+    QTest::addColumn<int>("size_15");
+    QTest::addColumn<int>("size_9");
+    QTest::newRow("20: 29") << 20 << 29 << 20 << 20 << 15;
+    QTest::newRow("20: 30") << 20 << 30 << 40 << 20 << 15;
+    QTest::newRow("20: -15") << 20 << -15 << 0 << 20 << 15;
+    QTest::newRow("20: -35") << 20 << -35 << -20 << 20 << 15;
+    QTest::newRow("25: 112") << 25 << 112 << 100 << 25 << 15;
+    QTest::newRow("25: 113") << 25 << 113 << 125 << 25 << 15;
+    QTest::newRow("19 leaves it") << 19 << 29 << 29 << 15 << 15;
+    QTest::newRow("none leaves it") << 0 << 33 << 33 << 15 << 15;
 }
 
 void tst_geometry::snap_rule()
@@ -252,10 +255,13 @@ void tst_geometry::snap_rule()
     QFETCH(int, grid);
     QFETCH(int, value);
     QFETCH(int, snapped);
+    QFETCH(int, size_15);
+    QFETCH(int, size_9);
     shown s(object_text(bwob_hotspot, box(0, 0, 100, 100)), {}, false, grid);
     QCOMPARE(s.edit()->snap(value), snapped);
-    // A size never snaps below the kind's minimum.
-    QCOMPARE(s.edit()->snap_size(15, 15), qMax(15, s.edit()->snap(15)));
+    // A size snaps up to the grid but never below the kind's minimum.
+    QCOMPARE(s.edit()->snap_size(15, 15), size_15);
+    QCOMPARE(s.edit()->snap_size(9, 15), size_9);
 }
 
 void tst_geometry::edge_zones_data()

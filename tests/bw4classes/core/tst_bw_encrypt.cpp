@@ -98,6 +98,8 @@ private slots:
 
     void strict_decrypt_data();
     void strict_decrypt();
+    void stray_padding_bits_refused_data();
+    void stray_padding_bits_refused();
     void lenient_outer_layer_data();
     void lenient_outer_layer();
 
@@ -453,6 +455,40 @@ void tst_bw_encrypt::strict_decrypt()
     QVERIFY(!ok);
     // The plain forms answer as they always did: never the right text.
     QVERIFY(cipher.decrypt(input) != plain);
+}
+
+void tst_bw_encrypt::stray_padding_bits_refused_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::newRow("one padding character") << QByteArray("abcde");
+    QTest::newRow("two padding characters") << QByteArray("abcd");
+}
+
+// The inner layer's last character before the padding carries bits that no
+// byte uses; only the form the toolkit writes (those bits clear) deciphers.
+// The cipher adds a key byte per position, so trying every byte at that
+// position of the outer layer tries every inner character there.
+void tst_bw_encrypt::stray_padding_bits_refused()
+{
+    QFETCH(QByteArray, plain);
+    bw_encrypt cipher;
+    cipher.initialize();
+    const QByteArray inner = plain.toBase64();
+    const int last = int(inner.indexOf('=')) - 1;
+    QVERIFY(last > 0);
+    const QByteArray layer = QByteArray::fromBase64(cipher.encrypt(plain));
+    QCOMPARE(layer.size(), inner.size());
+    int same_text = 0;
+    for (int value = 0; value < 256; ++value)
+    {
+        QByteArray changed = layer;
+        changed[last] = char(value);
+        bool ok = false;
+        const QByteArray out = cipher.decrypt(changed.toBase64(), &ok);
+        if (ok && out == plain)
+            ++same_text;
+    }
+    QCOMPARE(same_text, 1);
 }
 
 void tst_bw_encrypt::lenient_outer_layer_data()

@@ -248,11 +248,12 @@ private slots:
         const QString paste = home->data_folder() + QStringLiteral("bw_editor_paste_file");
         QVERIFY(make_file(paste));
 
-        QElapsedTimer clock;
-        clock.start();
         QProcess* second = start_editor(*home);
         QVERIFY(wait_finished(second, 20000));
-        QVERIFY2(clock.elapsed() < 4500, "the second editor waited for its fallback timer");
+        // The order of events, not their speed: a second editor ends with
+        // status 0 only on the first one's "shut_down" answer. Had its own
+        // start-up run first, it would have tried the port the first holds
+        // and ended with status 1 (and tidied the orphan folder below).
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
 

@@ -915,8 +915,7 @@ void tst_edit_save::screen_menu()
                                       + templates,
                                   user_type);
         bw_edit* e = a.editor();
-        if (!e->screen_button)
-            QSKIP("the layout tab's screen button is not built yet");
+        QVERIFY2(e->screen_button, "the layout tab has no screen button");
         e->build_screen_menu();
         QMenu* menu = e->screen_button->menu();
         QVERIFY(menu);

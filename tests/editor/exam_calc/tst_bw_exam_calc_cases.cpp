@@ -129,7 +129,7 @@ void tst_bw_exam_calc_cases::elements()
 {
     QFETCH(QJsonObject, element);
     if (element.isEmpty())
-        QSKIP("the shared scoring table is not in the tree yet");
+        QFAIL("the shared scoring table has no cases");
     const int type = element.value("type").toInt();
     const QJsonObject expected = calculator_reading(element.value("case").toString(),
                                                     element.value("expected").toObject());
@@ -160,7 +160,7 @@ void tst_bw_exam_calc_cases::screens()
 {
     QFETCH(QJsonObject, screen);
     if (screen.isEmpty())
-        QSKIP("the shared scoring table is not in the tree yet");
+        QFAIL("the shared scoring table has no cases");
     screen_parts s;
     QStringList types, marks, names, answers;
     const QJsonArray elements = screen.value("elements").toArray();

@@ -10,6 +10,11 @@
 
 #include "log_message_handler.h"
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace
 {
 QString read_all(const QString& path)
@@ -98,13 +103,38 @@ private slots:
 
     void a_file_that_cannot_be_opened_drops_the_line()
     {
-        const QString path = folder.path() + QStringLiteral("/locked.log");
+        // Root writes through any permission, so the line is written from a
+        // child that runs as an unprivileged user when the test runs as root.
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                         | QFileDevice::ExeOther));
+        const QString path = shared.path() + QStringLiteral("/locked.log");
         QVERIFY(touch(path));
-        start_message_log(path);
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-        if (QFile(path).open(QIODevice::Append))
-            QSKIP("running with rights that ignore file permissions");
-        log_message_handler(QtWarningMsg, QMessageLogContext(), QStringLiteral("dropped"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0)
+        {
+            if (geteuid() == 0)
+            {
+                const struct passwd* nobody = getpwnam("nobody");
+                if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0
+                    || setuid(nobody->pw_uid) != 0)
+                    _exit(2);
+            }
+            // The check below would mean nothing if this user could write, or
+            // could not see the file at all.
+            if (!QFile::exists(path) || QFile(path).open(QIODevice::Append))
+                _exit(3);
+            start_message_log(path);
+            log_message_handler(QtWarningMsg, QMessageLogContext(), QStringLiteral("dropped"));
+            _exit(0);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(read_all(path), QString());
     }
 };

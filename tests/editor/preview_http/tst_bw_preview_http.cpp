@@ -510,6 +510,9 @@ void tst_bw_preview_http::hostile_targets_data()
     QTest::newRow("encoded line break") << QByteArray("/x%0d%0aSet-Cookie:%20a") << QByteArray("HTTP/1.1 400 Bad Request")
                                         << true;
     QTest::newRow("raw NUL") << QByteArray("/no\0ext", 7) << QByteArray("HTTP/1.1 400 Bad Request") << true;
+    QTest::newRow("encoded DEL") << QByteArray("/noext%7f.html") << QByteArray("HTTP/1.1 400 Bad Request") << true;
+    QTest::newRow("encoded last control below a blank") << QByteArray("/noext%1F.html")
+                                                         << QByteArray("HTTP/1.1 400 Bad Request") << true;
     QTest::newRow("100 KB target") << "/" + QByteArray(100 * 1024, 'a')
                                    << QByteArray("HTTP/1.1 431 Request Header Fields Too Large") << true;
 }
