@@ -128,6 +128,9 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
         local_data.db_settings.data = cipher.decrypt_text(stored.data.toUtf8());
         open_table(QStringLiteral("all"));
         // Deleted content is dropped from the personal database for good.
+        // Screens stored here once without a status (which opening passes
+        // over) are given the status a new screen gets.
+        QStringList screens_without_status;
         for (bw_table* table : {content_records_table.data(), content_edit_table.data()})
         {
             if (!table)
@@ -135,10 +138,20 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
             for (qint64 row = 0; row < table->row_count; ++row)
             {
                 const QString line = table->get_record_at(row);
-                if (!line.isEmpty() && bw_tag_record(line).get_tag_int(QStringLiteral("status")) == -1)
+                if (line.isEmpty())
+                    continue;
+                bw_tag_record record(line);
+                if (record.get_tag_int(QStringLiteral("status")) == -1)
                     table->remove_record_at(row);
+                else if (table == content_edit_table.data() && record.get_tag(QStringLiteral("status")).isEmpty())
+                {
+                    record.set_tag(QStringLiteral("status"), QStringLiteral("1"));
+                    screens_without_status.append(record.data);
+                }
             }
         }
+        for (const QString& screen : qAsConst(screens_without_status))
+            content_edit_table->write_record(screen);
         state = connected;
         return;
     }

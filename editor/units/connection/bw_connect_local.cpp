@@ -50,6 +50,16 @@ QString handed_on(QString block)
     return block;
 }
 
+// A screen as a server's store keeps it: opening passes over screens that
+// carry no status.
+QString stored_screen(QString record)
+{
+    bw_tag_record screen(record);
+    if (screen.get_tag(QStringLiteral("status")).isEmpty())
+        screen.set_tag(QStringLiteral("status"), QStringLiteral("1"));
+    return screen.data;
+}
+
 // A copy that is the user's only, whatever the mode of its source.
 bool copy_private(const QString& from, const QString& to)
 {
@@ -131,9 +141,10 @@ void bw_connect::send_local(const QString& msg)
 
     if (command == QLatin1String("editor_c_edit_create_screen"))
     {
-        const QString screen = message.get_tag(QStringLiteral("new_screen_data"));
+        QString screen = message.get_tag(QStringLiteral("new_screen_data"));
         if (!content_edit_table || screen.isEmpty())
             return;
+        screen = stored_screen(screen);
         const QString id = content_edit_table->write_record(screen);
         if (id.isEmpty())
         {
@@ -162,7 +173,8 @@ void bw_connect::send_local(const QString& msg)
         QString screen_id;
         if (!first_screen.isEmpty())
         {
-            first_screen += QStringLiteral("<content_id>") + content_id + QStringLiteral("</content_id>");
+            first_screen = stored_screen(first_screen + QStringLiteral("<content_id>") + content_id
+                                         + QStringLiteral("</content_id>"));
             screen_id = content_edit_table->write_record(first_screen);
             if (!first_screen.contains(QLatin1String("<bwid>")))
                 first_screen = QStringLiteral("\n<bwid>") + screen_id + QStringLiteral("</bwid>\n") + first_screen;

@@ -158,6 +158,10 @@ private slots:
         QCOMPARE(stored.get_tag(QStringLiteral("screen_list")), screen_id);
         QCOMPARE(bw_tag_record(c->content_edit_table->get_record(screen_id)).get_tag(QStringLiteral("content_id")),
                  content_id);
+        // Opening passes over screens without a status: the first screen has one.
+        QCOMPARE(screen_change.get_tag(QStringLiteral("data_changed.status")), QStringLiteral("1"));
+        QCOMPARE(bw_tag_record(c->content_edit_table->get_record(screen_id)).get_tag(QStringLiteral("status")),
+                 QStringLiteral("1"));
     }
 
     void new_content_without_a_screen()
@@ -228,6 +232,43 @@ private slots:
         QVERIFY(id.startsWith(QLatin1String("screen-")));
         QCOMPARE(creation.get_tag(QStringLiteral("data_changed.content_id")), QStringLiteral("c-1"));
         QVERIFY(!c->content_edit_table->get_record(id).isEmpty());
+        QCOMPARE(creation.get_tag(QStringLiteral("data_changed.status")), QStringLiteral("1"));
+        QCOMPARE(bw_tag_record(c->content_edit_table->get_record(id)).get_tag(QStringLiteral("status")),
+                 QStringLiteral("1"));
+    }
+
+    void a_status_a_screen_was_given_is_kept()
+    {
+        auto c = make();
+        QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+        c->send(QStringLiteral("<cmd>editor_c_edit_create_screen</cmd><new_screen_data><content_id>c-1</content_id>"
+                               "<status>0</status></new_screen_data>"),
+                20000);
+        QCOMPARE(changes.size(), 1);
+        const QString id = bw_tag_record(changes.at(0).at(1).toStringList().first()).get_tag(QStringLiteral("bwid"));
+        QCOMPARE(bw_tag_record(c->content_edit_table->get_record(id)).get_tag(QStringLiteral("status")),
+                 QStringLiteral("0"));
+    }
+
+    // Screens stored here before screens were given a status open again.
+    void screens_stored_without_a_status_get_one_at_start()
+    {
+        {
+            auto c = make();
+            c->content_edit_table->write_record(QStringLiteral("<bwid>screen-old</bwid><content_id>c-1</content_id>"
+                                                               "<screen_id>001</screen_id>"));
+            c->content_edit_table->write_record(QStringLiteral("<bwid>screen-kept</bwid><status>0</status>"));
+            c->content_records_table->write_record(QStringLiteral("<bwid>c-1</bwid><screen_list>screen-old</screen_list>"));
+        }
+        auto c = make();
+        const bw_tag_record old(c->content_edit_table->get_record(QStringLiteral("screen-old")));
+        QCOMPARE(old.get_tag(QStringLiteral("status")), QStringLiteral("1"));
+        QCOMPARE(old.get_tag(QStringLiteral("screen_id")), QStringLiteral("001"));
+        QCOMPARE(old.get_tag(QStringLiteral("content_id")), QStringLiteral("c-1"));
+        QCOMPARE(bw_tag_record(c->content_edit_table->get_record(QStringLiteral("screen-kept"))).get_tag(QStringLiteral("status")),
+                 QStringLiteral("0"));
+        // Content records are not screens: none is given a status here.
+        QVERIFY(bw_tag_record(c->content_records_table->get_record(QStringLiteral("c-1"))).get_tag(QStringLiteral("status")).isEmpty());
     }
 
     void nothing_without_its_table_or_for_other_commands()
