@@ -170,16 +170,32 @@ function(bw_add_test name)
         add_dependencies(${name} ${helper})
     endforeach()
     add_test(NAME ${name} COMMAND ${name})
-    set(home ${CMAKE_BINARY_DIR}/test_homes/${name})
     if(NOT A_TIMEOUT)
         set(A_TIMEOUT 300)
     endif()
-    set_tests_properties(${name} PROPERTIES
-        TIMEOUT ${A_TIMEOUT}
+    bw_test_environment(${name} ${name} ${label} ${A_TIMEOUT})
+endfunction()
+
+# The private home, headless platform, label and time-out of a registered test.
+function(bw_test_environment test home_name label timeout)
+    set(home ${CMAKE_BINARY_DIR}/test_homes/${home_name})
+    set_tests_properties(${test} PROPERTIES
+        TIMEOUT ${timeout}
         LABELS ${label}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;BW_TEST_HOME=${home}")
     file(MAKE_DIRECTORY ${home}/.local/share ${home}/.config ${home}/Desktop ${home}/runtime)
     file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+endfunction()
+
+# bw_add_platform_run(tst_name platform function ...)
+# Runs the named functions of a test already added once more on another Qt
+# platform, on a private virtual X server (xvfb-run), with a home of its own.
+function(bw_add_platform_run name platform)
+    bw_test_label(label)
+    set(test ${name}_${platform})
+    add_test(NAME ${test} COMMAND xvfb-run -a -s "-screen 0 1400x1000x24"
+        $<TARGET_FILE:${name}> -platform ${platform} ${ARGN})
+    bw_test_environment(${test} ${test} ${label} 300)
 endfunction()
 
 # bw_add_test_helper(name SOURCES ... [LIBS ...])

@@ -4,6 +4,7 @@
 #include <QByteArrayMatcher>
 #include <QDialog>
 #include <QHash>
+#include <QKeySequence>
 #include <QList>
 #include <QMainWindow>
 #include <QObject>
@@ -39,6 +40,10 @@ class bw4editor : public QMainWindow
 public:
     bw4editor(QWidget* parent, Qt::WindowFlags flags, QString database_folder, QRect screen);
     ~bw4editor() override;
+
+    // The edit menu's Delete keys from the platform's list, and its Duplicate key.
+    static QList<QKeySequence> delete_menu_keys(QList<QKeySequence> platform_keys);
+    static QKeySequence duplicate_menu_key();
 
     QList<bw_connect*> connections;            // index = array position
     QPointer<bw_connections> connections_dialog; // the connections dialog, once opened

@@ -87,11 +87,10 @@ void bw4editor::build_menus()
     add_edit(edit_text("ob_edit.copy"), QKeySequence::keyBindings(QKeySequence::Copy), &bw4editor::edit_menu_copy);
     add_edit(edit_text("ob_edit.paste"), QKeySequence::keyBindings(QKeySequence::Paste),
              &bw4editor::edit_menu_paste);
-    add_edit(edit_text("ob_edit.duplicate"), {QKeySequence(QStringLiteral("Ctrl+D"))},
+    add_edit(edit_text("ob_edit.duplicate"), {duplicate_menu_key()},
              &bw4editor::edit_menu_duplicate);
-    QList<QKeySequence> delete_keys = QKeySequence::keyBindings(QKeySequence::Delete);
-    delete_keys.append(QKeySequence(Qt::Key_Backspace));
-    add_edit(edit_text("ob_edit.delete"), delete_keys, &bw4editor::edit_menu_delete);
+    add_edit(edit_text("ob_edit.delete"), delete_menu_keys(QKeySequence::keyBindings(QKeySequence::Delete)),
+             &bw4editor::edit_menu_delete);
     edit_menu->addSeparator();
     add_edit(edit_text("ob_edit.select_all"), QKeySequence::keyBindings(QKeySequence::SelectAll),
              &bw4editor::edit_menu_select_all);
@@ -120,6 +119,20 @@ void bw4editor::build_menus()
     auto* website_action = new QAction(text("web_site.label"), this);
     connect(website_action, &QAction::triggered, this, &bw4editor::visit_website);
     help_menu->addAction(website_action);
+}
+
+QList<QKeySequence> bw4editor::delete_menu_keys(QList<QKeySequence> platform_keys)
+{
+    // X11 lists Ctrl+D among its Delete keys; it is Duplicate's here, and a
+    // key two actions share does nothing at all.
+    platform_keys.removeAll(duplicate_menu_key());
+    platform_keys.append(QKeySequence(Qt::Key_Backspace));
+    return platform_keys;
+}
+
+QKeySequence bw4editor::duplicate_menu_key()
+{
+    return QKeySequence(QStringLiteral("Ctrl+D"));
 }
 
 void bw4editor::quit_action()

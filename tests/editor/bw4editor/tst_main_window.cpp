@@ -273,6 +273,7 @@ private slots:
         auto top = [this](const char* key) { return spec.get_tag(QLatin1String(key)); };
         const QList<QKeySequence> none;
         QList<QKeySequence> delete_keys = QKeySequence::keyBindings(QKeySequence::Delete);
+        delete_keys.removeAll(QKeySequence(QStringLiteral("Ctrl+D")));
         delete_keys.append(QKeySequence(Qt::Key_Backspace));
 
         QTest::newRow("connections") << 0 << 0 << section("connections_menu_label") << none;
@@ -477,6 +478,31 @@ private slots:
         QCOMPARE(calls, expected);
     }
 
+    // The platforms' Delete lists as Qt gives them: X11's holds Ctrl+D.
+    void delete_keys_leave_duplicate_alone_data()
+    {
+        QTest::addColumn<QList<QKeySequence>>("platform");
+        QTest::addColumn<QList<QKeySequence>>("expected");
+        const QKeySequence del(Qt::Key_Delete);
+        const QKeySequence backspace(Qt::Key_Backspace);
+        QTest::newRow("X11") << QList<QKeySequence>{del, QKeySequence(QStringLiteral("Ctrl+D"))}
+                             << QList<QKeySequence>{del, backspace};
+        QTest::newRow("Windows") << QList<QKeySequence>{del} << QList<QKeySequence>{del, backspace};
+        QTest::newRow("macOS") << QList<QKeySequence>{del, QKeySequence(QStringLiteral("Meta+D"))}
+                               << QList<QKeySequence>{del, QKeySequence(QStringLiteral("Meta+D")), backspace};
+        QTest::newRow("none") << QList<QKeySequence>{} << QList<QKeySequence>{backspace};
+    }
+
+    void delete_keys_leave_duplicate_alone()
+    {
+        QFETCH(QList<QKeySequence>, platform);
+        QFETCH(QList<QKeySequence>, expected);
+        const QList<QKeySequence> keys = bw4editor::delete_menu_keys(platform);
+        QCOMPARE(keys, expected);
+        QVERIFY(!keys.contains(bw4editor::duplicate_menu_key()));
+        QCOMPARE(bw4editor::duplicate_menu_key(), QKeySequence(QStringLiteral("Ctrl+D")));
+    }
+
     void edit_shortcuts_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -496,6 +522,10 @@ private slots:
         new QVBoxLayout(editor);
         QWidget* focus = chain_below(editor, 1);
         window->setCentralWidget(editor);
+        // On X11 (run on a bare Xvfb, without a window manager) the window
+        // takes the input focus only when asked.
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->activateWindow();
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         focus->setFocus();
