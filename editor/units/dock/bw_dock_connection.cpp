@@ -178,7 +178,9 @@ void bw_dock::allow_connecting(bool allowed)
 void bw_dock::set_window_title(bw_connect* connection)
 {
     const QString name = connection->connection_record.get_tag(QStringLiteral("connection_name"));
-    if (connection->local_data.is_local)
+    // Only a logged-on connection names its user: after a failed or ended
+    // log-on nobody is logged on.
+    if (connection->local_data.is_local || connection->state != connected)
         setWindowTitle(name);
     else
         setWindowTitle(name + QStringLiteral(" - ") + specification.get_tag(QStringLiteral("dock_title"))

@@ -367,6 +367,7 @@ private slots:
     void state_6_clears_the_pages_state_7_does_not();
     void every_refresh_returns_to_the_me_page();
     void window_title_names_connection_and_user();
+    void window_title_names_no_user_until_logged_on();
 
     void check_for_save_asks_the_page_on_show_data();
     void check_for_save_asks_the_page_on_show();
@@ -790,6 +791,20 @@ void tst_bw_dock::window_title_names_connection_and_user()
     dock->connection_combo->setCurrentIndex(1);
     QCOMPARE(dock->windowTitle(), QStringLiteral("Personal Database"));
     QCOMPARE(dock->connect_button->isEnabled(), local->button_enabled);
+}
+
+void tst_bw_dock::window_title_names_no_user_until_logged_on()
+{
+    bw_connect* connection = server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
+    auto dock = dock_on({connection});
+    log_on(connection, 5);
+    emit connection->connection_update();
+    QVERIFY(dock->windowTitle().endsWith(QStringLiteral(" ann")));
+    // The log-on fails, or the connection ends: the title no longer says
+    // that anyone is logged on.
+    connection->state = disconnected;
+    emit connection->connection_update();
+    QCOMPARE(dock->windowTitle(), QStringLiteral("Alpha"));
 }
 
 void tst_bw_dock::check_for_save_asks_the_page_on_show_data()
