@@ -505,7 +505,7 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
                              "Screen " + screen_id + ": the scaled score left the range of whole numbers; shown unscaled",
                              log_editor);
 
-    text += "<p>" + T("ob_results_text.maximum") + " <b>" + D(maximum) + "</b>";
+    text += "<p>" + T("ob_results_text.maximum") + ": <b>" + D(maximum) + "</b>";
     if (limited.max_limited)
         text += " (" + T("ob_results_text.limited_to") + " <b>" + D(limit) + "</b> " + T("by_max_score_setting") + ")";
     else if (limited.max_scaled)

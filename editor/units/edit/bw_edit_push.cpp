@@ -312,7 +312,7 @@ bool bw_edit::apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, 
         {
             QString tip = text(QStringLiteral("ob_flagged.tooltip"));
             if (!value.isEmpty())
-                tip += QStringLiteral("\n\n") + text(QStringLiteral("ob_flagged.changed_by")) + QStringLiteral(" ")
+                tip += QStringLiteral("\n\n") + text(QStringLiteral("changed_by")) + QStringLiteral(" ")
                        + value;
             flagged_box->setToolTip(tip);
         }

@@ -481,7 +481,7 @@ void tst_screen_results::long_field_list_counts_100()
                                                           + entries(list))}},
                               order({"title", "f"}));
     const QString html = screen->build_results_text(false, 0, false, true, false);
-    QVERIFY2(html.contains(screen->settings.get_tag("ob_results_text.maximum") + " <b>1.00</b>"), qPrintable(html));
+    QVERIFY2(html.contains(screen->settings.get_tag("ob_results_text.maximum") + ": <b>1.00</b>"), qPrintable(html));
 }
 
 void tst_screen_results::overall_bar_position_data()

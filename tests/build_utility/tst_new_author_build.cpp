@@ -1,0 +1,262 @@
+// A new author's exam, made from the installed files only, built by the real
+// bw4build: no page holds a placeholder or a label left empty, and the
+// preview's results page, filled by the preview server from the installed
+// texts, shows every label.
+#include "bw_preview_serve.h"
+#include "bw_test_build_host.h"
+#include "bw_test_installed_exam.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <QtTest>
+
+namespace
+{
+// Words the build fills; the escape words of posted answers (__bw_...__) are
+// the runner's own.
+const QRegularExpression placeholder(QStringLiteral("__(?!bw_)[A-Za-z][A-Za-z0-9_]*__"));
+
+// The texts the control page's script shows as labels, by property name.
+QHash<QString, QString> script_texts(const QString& page)
+{
+    static const QRegularExpression line(QStringLiteral("^([a-z_]+): '(.*)',?$"), QRegularExpression::MultilineOption);
+    QHash<QString, QString> texts;
+    for (auto it = line.globalMatch(page); it.hasNext();)
+    {
+        const auto m = it.next();
+        texts.insert(m.captured(1), m.captured(2));
+    }
+    return texts;
+}
+
+// A JavaScript array of the control page, as JSON.
+// (The per-page arrays keep their names; the texts' names are scrambled.)
+QJsonArray page_array(const QString& page, const QString& name)
+{
+    const QRegularExpression declaration(QStringLiteral("var ") + name + QStringLiteral(" = (\\[.*?\\]);\\s*\\n"));
+    const auto m = declaration.match(page);
+    if (!m.hasMatch())
+        return {};
+    return QJsonDocument::fromJson(m.captured(1).replace(QLatin1Char('\''), QLatin1Char('"')).toUtf8()).array();
+}
+
+QString value_text(const QJsonValue& v)
+{
+    return v.isString() ? v.toString() : QString::number(v.toDouble());
+}
+}
+
+class tst_new_author_build : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void built_pages_data();
+    void built_pages();
+    void preview_results_page();
+
+private:
+    QTemporaryDir m_exam;
+    bool build(int type, QStringList& names, QList<QByteArray>& data);
+};
+
+void tst_new_author_build::initTestCase()
+{
+    QVERIFY(m_exam.isValid());
+    const QString failed = bw_test_installed_exam::write(m_exam.path());
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+bool tst_new_author_build::build(int type, QStringList& names, QList<QByteArray>& data)
+{
+    bw_test_build_host host;
+    host.fixture_folder = m_exam.path();
+    host.style_folder = bw_test_installed_exam::style_folder();
+    host.publish_type = type;
+    host.start();
+    if (!host.wait_for_end(120000) || !host.finished)
+    {
+        qWarning() << "build failed:" << host.failed_info;
+        return false;
+    }
+    names = host.file_names;
+    data = host.file_data;
+    return true;
+}
+
+void tst_new_author_build::built_pages_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::newRow("preview") << 5;
+    QTest::newRow("export") << 7;
+}
+
+void tst_new_author_build::built_pages()
+{
+    QFETCH(int, type);
+    QStringList names;
+    QList<QByteArray> data;
+    QVERIFY(build(type, names, data));
+    int pages = 0;
+    for (int k = 0; k < names.size(); ++k)
+    {
+        if (!names.at(k).endsWith(QLatin1String(".html")))
+            continue;
+        // The results template, which the preview server and a server fill
+        // (the preview's is checked as served, below), and the server's own
+        // control page, whose title and advice the server fills.
+        if (names.at(k) == QLatin1String("end_exam.html") || names.at(k) == QLatin1String("control_preview.html"))
+            continue;
+        ++pages;
+        QString page = QString::fromUtf8(data.at(k));
+        if (type == 5)
+        {
+            // The preview server fills the run's screens as it serves the
+            // start page; the result texts are an export's, which has no
+            // server to make its results page.
+            page.remove(QStringLiteral("__screen_number_list__"));
+            static const QRegularExpression export_only(QStringLiteral(
+                "__(out_of|with|as_min|score_text|percent_text|created_text|ended_text|max_text|min_text|finished|created|"
+                "month[0-9]+|day[0-9]|js_rules)__"));
+            page.remove(export_only);
+        }
+        const auto left = placeholder.match(page);
+        QVERIFY2(!left.hasMatch(), qPrintable(names.at(k) + QStringLiteral(" holds ") + left.captured() +
+                                              QStringLiteral(" in ") + page.mid(left.capturedStart() - 300, 400)));
+    }
+    QVERIFY(pages >= 4);
+
+    const int control = names.indexOf(QStringLiteral("control.html"));
+    QVERIFY(control >= 0);
+    const QString page = QString::fromUtf8(data.at(control));
+    const QHash<QString, QString> texts = script_texts(page);
+    // The advice is given only where the candidate may step through the result.
+    QStringList labels = {QStringLiteral("screen_label"), QStringLiteral("no_answer_warning"),
+                          QStringLiteral("finished_question"), QStringLiteral("score_label"), QStringLiteral("complete"),
+                          QStringLiteral("not_started"), QStringLiteral("y_finished"), QStringLiteral("unrated"),
+                          QStringLiteral("confidence"), QStringLiteral("comms_prob"), QStringLiteral("time_left")};
+    if (type == 7)
+        labels << QStringLiteral("out_of") << QStringLiteral("score_text") << QStringLiteral("percent_text")
+               << QStringLiteral("created_text") << QStringLiteral("ended_text") << QStringLiteral("max_text")
+               << QStringLiteral("min_text") << QStringLiteral("finished") << QStringLiteral("created");
+    else
+        labels << QStringLiteral("step_through_advice");
+    for (const QString& label : labels)
+    {
+        QVERIFY2(texts.contains(label), qPrintable(label));
+        QVERIFY2(!texts.value(label).trimmed().isEmpty(), qPrintable(label + QStringLiteral(" is empty")));
+        QVERIFY2(!texts.value(label).trimmed().endsWith(QLatin1Char(':')), qPrintable(label + QStringLiteral(": ") + texts.value(label)));
+    }
+    if (type == 7)
+    {
+        // The dates of the result, in the installed names.
+        const bw_tag_record spec(bw_test_installed_exam::specification());
+        const QStringList months = spec.get_tag(QStringLiteral("ob_results_text.months")).split(QLatin1Char(','));
+        const QStringList days = spec.get_tag(QStringLiteral("ob_results_text.days")).split(QLatin1Char(','));
+        QCOMPARE(months.size(), 12);
+        QCOMPARE(days.size(), 7);
+        for (const QString& name : months + days)
+            QVERIFY2(!name.trimmed().isEmpty() && page.contains(QLatin1Char('\'') + name + QLatin1Char('\'')), qPrintable(name));
+    }
+}
+
+// The run the control page would post for an unanswered test.
+void tst_new_author_build::preview_results_page()
+{
+    QStringList names;
+    QList<QByteArray> data;
+    QVERIFY(build(5, names, data));
+    QTemporaryDir site;
+    for (int k = 0; k < names.size(); ++k)
+    {
+        const QString path = site.path() + QLatin1Char('/') + names.at(k);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(data.at(k));
+    }
+    const QString control = QString::fromUtf8(data.at(names.indexOf(QStringLiteral("control.html"))));
+    const QJsonArray initial = page_array(control, QStringLiteral("g_screen_initial_values"));
+    const QJsonArray limits = page_array(control, QStringLiteral("g_screen_max_min_list"));
+    QVERIFY(!initial.isEmpty());
+    QCOMPARE(initial.size(), limits.size());
+    QStringList scores, answers, times, confidence;
+    for (int s = 0; s < initial.size(); ++s)
+    {
+        const QJsonArray l = limits.at(s).toArray();
+        scores << QStringLiteral("[%1,%2,0]").arg(value_text(l.at(0)), value_text(l.at(1)));
+        QStringList values;
+        for (const QJsonValue& v : initial.at(s).toArray())
+            values << value_text(v);
+        answers << QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
+        times << QStringLiteral("65000");
+        confidence << QStringLiteral("-1");
+    }
+    const QString run_data = QStringLiteral("<screen_scores>") + scores.join(QLatin1Char(',')) +
+                             QStringLiteral("</screen_scores><screen_times>") + times.join(QLatin1Char(',')) +
+                             QStringLiteral("</screen_times><qalist>") + answers.join(QLatin1Char(',')) +
+                             QStringLiteral("</qalist><palist></palist><screen_confidence>") +
+                             confidence.join(QLatin1Char(',')) + QStringLiteral("</screen_confidence><t_record></t_record>");
+
+    bw_preview_serve serve;
+    serve.texts_record.data = bw_test_installed_exam::specification();
+    serve.settings.data = bw_test_installed_exam::database_settings();
+    QFile record(m_exam.filePath(QStringLiteral("content_record.txt")));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    serve.content.data = QString::fromUtf8(record.readAll());
+    serve.user.data = QStringLiteral("<first_name>Ann</first_name><last_name>Lee</last_name>");
+    QVERIFY(serve.load_folder(site.path()));
+    QVERIFY(serve.listen());
+
+    QNetworkAccessManager network;
+    auto wait = [](QNetworkReply* reply) {
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        if (!reply->isFinished())
+            done.wait(30000);
+        return reply->readAll();
+    };
+    QNetworkReply* start = network.get(QNetworkRequest(QUrl(serve.url(QStringLiteral("/")))));
+    QVERIFY(!wait(start).isEmpty());
+    start->deleteLater();
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("cmd"), QStringLiteral("end_exam.html"));
+    form.addQueryItem(QStringLiteral("bwdata"), QString(run_data).replace(QLatin1Char('+'), QStringLiteral("%2B")));
+    form.addQueryItem(QStringLiteral("bwend"), QStringLiteral("bwend"));
+    QNetworkRequest post(QUrl(serve.url(QStringLiteral("/"))));
+    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply* reply = network.post(post, form.toString(QUrl::FullyEncoded).toUtf8());
+    const QString page = QString::fromUtf8(wait(reply));
+    reply->deleteLater();
+    QVERIFY2(!serve.run.result.get_tag(QStringLiteral("total")).isEmpty(), qPrintable(page));
+
+    const auto left = placeholder.match(page);
+    QVERIFY2(!left.hasMatch(), qPrintable(left.captured() + QStringLiteral(" in\n") + page));
+    // A label is never missing before its colon or its figure.
+    static const QRegularExpression bare(QStringLiteral("(^|>|;)\\s*:|<td>\\s*</td><td><b>|<th>\\s*</th><th>\\S"),
+                                         QRegularExpression::MultilineOption);
+    const auto empty = bare.match(page);
+    QVERIFY2(!empty.hasMatch(), qPrintable(empty.captured() + QStringLiteral(" in\n") + page));
+    QVERIFY2(!page.contains(QLatin1String("::")), qPrintable(page));
+    const bw_tag_record spec(bw_test_installed_exam::specification());
+    for (const char* key : {"score_text", "percent_text", "maximum", "minimum", "category_text", "screen_time_text",
+                            "version_text", "started_text", "ended_text", "minutes", "seconds"})
+    {
+        const QString label = spec.get_tag(QStringLiteral("ob_results_text.") + QLatin1String(key));
+        QVERIFY2(!label.isEmpty() && page.contains(label), key);
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_new_author_build)
+#include "tst_new_author_build.moc"
