@@ -4,6 +4,7 @@
 #include "bw_main_app.h"
 
 #include "build_text.h"
+#include "bw_answer_escape.h"
 #include "control_script.h"
 #include "value_markers.h"
 
@@ -90,13 +91,27 @@ const char* const result_texts[][2] = {
 
 QString bw_main_app::pass_rules_script() const
 {
+    // The rules as the result calculation applies them, so that an exported
+    // test shows the description a server keeps: level 1 unless a rule holds,
+    // then every holding rule in list order (the last one with a level wins);
+    // an id without a record ends the list and a comparison outside 0 to 5
+    // never holds. p is the percentage, s the score in whole points. Rules of
+    // a category are left out: the exported page has no categories.
+    auto description = [&](qint64 level) {
+        return QStringLiteral("rd = \"") +
+               build_text::script_string(m_content_record.get_tag(QStringLiteral("pass_category.level_") +
+                                                                  QString::number(level) +
+                                                                  QStringLiteral(".result_description"))) +
+               QStringLiteral("\";\r\n\t\t");
+    };
     const bw_tag_record rules(m_content_record.get_tag(QStringLiteral("pass_rules")));
-    QString script;
+    QString script = description(1);
     for (const QString& id : rules.get_tag_list_skip_empty(QStringLiteral("rule_list"), QStringLiteral(",")))
     {
         const bw_tag_record rule(rules.get_tag(id));
-        if (rule.get_tag(QStringLiteral("cat")) != QLatin1String("0") ||
-            rule.get_tag(QStringLiteral("rule_type")) != QLatin1String("0"))
+        if (rule.is_empty())
+            break;
+        if (rule.get_tag(QStringLiteral("cat")) != QLatin1String("0"))
             continue;
         const qint64 level = rule.get_tag_int(QStringLiteral("level"), 0);
         if (level < 1)
@@ -104,21 +119,17 @@ QString bw_main_app::pass_rules_script() const
         QString op;
         switch (rule.get_tag_int(QStringLiteral("comp"), -1))
         {
+        case 0: op = QStringLiteral("<"); break;
         case 1: op = QStringLiteral("<="); break;
         case 2: op = QStringLiteral(">"); break;
         case 3: op = QStringLiteral(">="); break;
         case 4: op = QStringLiteral("=="); break;
         case 5: op = QStringLiteral("!="); break;
-        default: op = QStringLiteral("<"); break;
+        default: continue;
         }
-        if (!script.isEmpty())
-            script += QStringLiteral("else ");
-        script += QStringLiteral("if (p ") + op + QLatin1Char(' ') +
-                  QString::number(rule.get_tag_int(QStringLiteral("num"), 0)) + QStringLiteral(") rd = \"");
-        script += build_text::script_string(m_content_record.get_tag(QStringLiteral("pass_category.level_") +
-                                                                     QString::number(level) +
-                                                                     QStringLiteral(".result_description")));
-        script += QStringLiteral("\";\r\n\t\t");
+        const QString value = rule.get_tag_int(QStringLiteral("rule_type")) != 0 ? QStringLiteral("s") : QStringLiteral("p");
+        script += QStringLiteral("if (") + value + QLatin1Char(' ') + op + QLatin1Char(' ') +
+                  QString::number(rule.get_tag_int(QStringLiteral("num"), 0)) + QStringLiteral(") ") + description(level);
     }
     return script;
 }
@@ -166,6 +177,7 @@ void bw_main_app::build_control_pages()
     // The scoring code is a template of its own, so that it can be run and
     // tested without a page.
     control.replace(QLatin1String("__control_scoring__"), m_templates.value(QStringLiteral("control_scoring")));
+    control.replace(QLatin1String("__answer_escapes__"), values.mark(bw_answer_escape::script_table()));
     control.replace(QLatin1String("__send_data_routine__"), send_data);
     control.replace(QLatin1String("__control_runner__"), m_templates.value(QStringLiteral("control_runner")));
     control.replace(QLatin1String("__stay_alive_start__"), stay_alive_start);

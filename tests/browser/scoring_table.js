@@ -65,6 +65,32 @@ run(async (check) => {
             check(shown === screen.expected_feedback, screen.case + ': shows ' + shown + ', expected ' + screen.expected_feedback);
         }
     }
+    // How an answer is written into the posted lists and read back.
+    for (const row of table.escapes) {
+        const got = await frame.evaluate((a) => [bw_escape_answer(a[0]), bw_unescape_answer(a[1])], [row.answer, row.escaped]);
+        check(got[0] === row.escaped, row.case + ': writes ' + JSON.stringify(got[0]) + ', expected ' + JSON.stringify(row.escaped));
+        const back = row.back !== undefined ? row.back : row.answer;
+        check(got[1] === back, row.case + ': reads back ' + JSON.stringify(got[1]) + ', expected ' + JSON.stringify(back));
+    }
+    // How the posted lists are read back, one list per page.
+    for (const row of table.answer_lists) {
+        const got = await frame.evaluate((r) => bw_answer_lists(r.text, r.counts), row);
+        const want = row.fits ? row.expected : null;
+        check(JSON.stringify(got) === JSON.stringify(want), row.case + ': reads ' + JSON.stringify(got) + ', expected ' +
+              JSON.stringify(want));
+    }
+    // Whether a second attempt can be offered on a list: where the rules offer
+    // one, the page decides as the calculator on the list it names; a list the
+    // page is told shows a try-again only when it names a screen of the test.
+    for (const row of table.try_again) {
+        const told = row.screens ? row.expected_list : row.told;
+        const count = row.screens ? row.screens.length : row.screen_count;
+        if (row.screens && !row.rules_offer) {
+            continue;
+        }
+        const offered = await frame.evaluate(([list, n]) => bw_try_again_screens(list, n).length > 0, [told, count]);
+        check(offered === row.expected_offer, row.case + ': offers ' + offered);
+    }
     check(browser.errors.length === 0, 'errors in the page: ' + browser.errors.join('; '));
     await browser.close();
 });

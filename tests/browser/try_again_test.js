@@ -19,10 +19,35 @@ async function finish(page, control) {
     return shown(page, 'end_exam.html');
 }
 
+// A results page that offers a second attempt on the list it was told: the
+// offer shows only when the list names a screen the run can start.
+async function told_list(check, browser, page, control) {
+    await sign_in_and_start(page, 'Flo');
+    const results = await finish(page, control);
+    const decided = await until(() => results.evaluate(() => {
+        const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
+        return form.getAttribute('data-bw-offer');
+    }), 'the offer decided');
+    const visible = await results.evaluate(() => {
+        const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
+        return [form, form.parentNode.querySelector('h2')].map((n) => getComputedStyle(n).display !== 'none');
+    });
+    const want = args.shown === 'yes';
+    check(decided === (want ? 'shown' : 'refused'), 'told ' + JSON.stringify(args.told) + ': ' + decided);
+    check(visible[0] === want && visible[1] === want, 'told ' + JSON.stringify(args.told) + ': the offer shows ' +
+          JSON.stringify(visible));
+    check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+    await browser.close();
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
     const control = control_frame(page);
+    if (args.told !== undefined) {
+        await told_list(check, browser, page, control);
+        return;
+    }
     await sign_in_and_start(page, 'Flo');
     await click(page, control, '#bw_forward_button');
     let q1 = await shown(page, 'q1.html');

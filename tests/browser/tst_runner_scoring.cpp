@@ -4,6 +4,7 @@
 #include "built_site.h"
 #include "node_script.h"
 
+#include "bw_answer_escape.h"
 #include "bw_test_page_server.h"
 
 #include <QtTest>
@@ -52,7 +53,18 @@ void tst_runner_scoring::scoring_table_in_the_page()
         arguments << QStringLiteral("--url") << server.url(QStringLiteral("control.html"));
     }
     else
-        arguments << QStringLiteral("--script") << QStringLiteral(BW_TEMPLATES "/control_scoring");
+    {
+        // The template with the escape table the build puts in.
+        QFile file(QStringLiteral(BW_TEMPLATES "/control_scoring"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QFile filled(site.path() + QStringLiteral("/control_scoring.js"));
+        QVERIFY(filled.open(QIODevice::WriteOnly));
+        filled.write(QString::fromUtf8(file.readAll())
+                         .replace(QStringLiteral("__answer_escapes__"), bw_answer_escape::script_table())
+                         .toUtf8());
+        filled.close();
+        arguments << QStringLiteral("--script") << filled.fileName();
+    }
     const node_result run = run_node(QStringLiteral("scoring_table.js"), arguments);
     QVERIFY2(run.finished && run.exit_code == 0, qPrintable(run.output));
 }

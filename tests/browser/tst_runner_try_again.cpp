@@ -4,6 +4,9 @@
 #include "node_script.h"
 
 #include "bw_preview_serve.h"
+#include "bw_test_page_server.h"
+
+#include <QDirIterator>
 
 #include <QtTest>
 
@@ -14,6 +17,8 @@ class tst_runner_try_again : public QObject
 private slots:
     void initTestCase();
     void second_attempt();
+    void told_list_data();
+    void told_list();
 
 private:
     QTemporaryDir m_site;
@@ -51,6 +56,51 @@ void tst_runner_try_again::second_attempt()
     const bw_tag_record data = serve.run.run_data;
     QCOMPARE(data.get_tag(QStringLiteral("screen_scores")), QStringLiteral("[0,0,0],[450,0,700],[150,0,150],[0,0,100]"));
     QCOMPARE(serve.run.result.get_tag(QStringLiteral("total")), QStringLiteral("9.50"));
+}
+
+void tst_runner_try_again::told_list_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("empty list") << QString() << false;
+    QTest::newRow("no screen numbers") << QStringLiteral("a,,b") << false;
+    QTest::newRow("a screen beyond the test") << QStringLiteral("99") << false;
+    QTest::newRow("one screen of the test") << QStringLiteral("1") << true;
+}
+
+// Whatever list a server's results page offers a second attempt on, the page
+// shows "Try again" only when the list names a screen of the test.
+void tst_runner_try_again::told_list()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, shown);
+    QTemporaryDir site;
+    QDirIterator files(m_site.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+    {
+        const QString path = files.next();
+        const QString target = site.path() + path.mid(m_site.path().size());
+        QDir().mkpath(QFileInfo(target).path());
+        QVERIFY(QFile::copy(path, target));
+    }
+    QFile results(site.path() + QStringLiteral("/end_exam.html"));
+    QVERIFY(results.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    results.write(QStringLiteral(
+                      "<bw_main_page><!DOCTYPE html><html><body><p>Result</p><div class=\"bw_try_again\"><h2>Try again</h2>"
+                      "<p>Once more.</p><form method=\"post\" action=\"index.html\"><input type=\"hidden\" name=\"cmd\" "
+                      "value=\"index.html\"><input type=\"hidden\" name=\"bwdata\" value=\"%1\"><input type=\"submit\" "
+                      "value=\"Try again\"><input type=\"hidden\" name=\"bwend\" value=\"bwend\"></form></div></body></html>"
+                      "</bw_main_page>")
+                      .arg(list)
+                      .toUtf8());
+    results.close();
+    bw_test_page_server server(site.path());
+    server.set_screen_number_list(QStringLiteral("0,1,2,3"));
+    QVERIFY(server.listen());
+    const node_result result = run_node(QStringLiteral("try_again_test.js"),
+                                        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--told"),
+                                         list, QStringLiteral("--shown"), QLatin1String(shown ? "yes" : "no")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)

@@ -74,7 +74,7 @@ QString echo_templates()
         "percent_text: '__percent_text__', created_text: '__created_text__', ended_text: '__ended_text__', max_text: '__max_text__',\n"
         "min_text: '__min_text__', finished: '__finished__', created: '__created__', m0: '__month0__', m1: '__month1__',\n"
         "m10: '__month10__', m11: '__month11__', d0: '__day0__', d6: '__day6__'};\n"
-        "function d(p) {\nvar rd = '';\n__js_rules__\nreturn rd;\n}\n"
+        "function d(p, s) {\nvar rd = '';\n__js_rules__\nreturn rd;\n}\n"
         "</script>\n"
         "{send __send_data_routine__}{sa __stay_alive_start__}{sar __stay_alive_routines__}{rif __raise_issue_function__}"
         "{rio __raise_issue_option__} ri=__ri_left__ v=__build_version__\n<bar>__control_button_html__</bar>\n"));
@@ -171,6 +171,8 @@ private slots:
     void result_view_data();
     void result_view();
     void export_pass_rules_and_texts();
+    void export_pass_rules_of_the_shared_table_data();
+    void export_pass_rules_of_the_shared_table();
     void placeholders_left_for_the_server();
     void texts_of_the_script_data();
     void texts_of_the_script();
@@ -443,7 +445,10 @@ void tst_control_pages::export_pass_rules_and_texts()
     main_app_probe app;
     echo_build(app, "7", content, {build_fixture::screen("a", 0)});
     const QString control = file_text(app, "control.html");
-    QVERIFY(control.contains("if (p >= 70) rd = \"Passed \\\"top\\\" // it\\'s\";\r\n\t\telse if (p < 70) rd = \"Not yet\";\r\n\t\t"));
+    // Level 1 first, then each overall rule with a level, every one that holds
+    // applying in turn (the category rule and the rule without a level are left out).
+    QVERIFY(control.contains("rd = \"Not yet\";\r\n\t\tif (p >= 70) rd = \"Passed \\\"top\\\" // it\\'s\";\r\n\t\t"
+                             "if (p < 70) rd = \"Not yet\";\r\n\t\t"));
     QString error;
     QCOMPARE(evaluate(control, "d(85)", &error).toString(), QStringLiteral("Passed \"top\" // it's"));
     QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -458,6 +463,54 @@ void tst_control_pages::export_pass_rules_and_texts()
     QCOMPARE(results.value("m11").toString(), QStringLiteral("Dec"));
     QCOMPARE(results.value("d6").toString(), QStringLiteral("Sat"));
     QVERIFY(!app.m_file_names.contains("control_preview.html"));
+}
+
+void tst_control_pages::export_pass_rules_of_the_shared_table_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    QFile file(QStringLiteral(BW_SCORING_CASES));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    for (const QJsonValue& c : QJsonDocument::fromJson(file.readAll()).object().value("pass_rules").toArray())
+        QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
+}
+
+// The exported script's rules against the shared table, with the percentage and
+// the score as the exported page works them out.
+void tst_control_pages::export_pass_rules_of_the_shared_table()
+{
+    QFETCH(QJsonObject, row);
+    QStringList ids;
+    QString records;
+    for (const QJsonValue& v : row.value("rules").toArray())
+    {
+        const QJsonObject rule = v.toObject();
+        const QString id = rule.value("id").toString();
+        ids << id;
+        if (rule.value("missing").toBool())
+            continue;
+        records += QStringLiteral("<%1><cat>0</cat><rule_type>%2</rule_type><num>%3</num><comp>%4</comp><level>%5</level></%1>")
+                       .arg(id)
+                       .arg(rule.value("rule_type").toInt())
+                       .arg(rule.value("num").toInt())
+                       .arg(rule.value("comp").toInt())
+                       .arg(rule.value("level").toInt());
+    }
+    const QString content = "<pass_rules><rule_list>" + ids.join(',') + "</rule_list>" + records +
+                            "</pass_rules><pass_category><level_1><result_description>Level 1</result_description></level_1>"
+                            "<level_2><result_description>Level 2</result_description></level_2>"
+                            "<level_3><result_description>Level 3</result_description></level_3></pass_category>";
+    main_app_probe app;
+    echo_build(app, "7", content, {build_fixture::screen("a", 0)});
+    const QJsonArray total = row.value("total").toArray();
+    const QString t = QStringLiteral("%1, %2, %3").arg(total.at(0).toInt()).arg(total.at(1).toInt()).arg(total.at(2).toInt());
+    QString error;
+    const QString shown = evaluate(file_text(app, "control.html"),
+                                   "((max, min, score) => d((max === min ? 0 : Math.trunc((score - min) * 10000 / (max - min))) / 100,"
+                                   " score / 100))(" + t + ")",
+                                   &error)
+                              .toString();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(shown, QStringLiteral("Level %1").arg(row.value("expected_level").toInt()));
 }
 
 void tst_control_pages::placeholders_left_for_the_server()

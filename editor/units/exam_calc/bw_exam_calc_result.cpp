@@ -162,7 +162,8 @@ bool bw_exam_calc::prepare(preview_run_record& run, walk_data& w)
     w.results_texts = info.get_tag_list(QStringLiteral("results_text"), text_separator);
     w.feedback_lists = info.get_tag_list(QStringLiteral("screen_info_feedback_criteria"), screen_separator);
     w.names_lists = info.get_tag_list(QStringLiteral("object_names_list"), screen_separator);
-    w.answers_lists = exam_calc_reading::answer_lists(data.get_tag(QStringLiteral("qalist")));
+    w.answers_lists = exam_calc_reading::answer_lists(data.get_tag(QStringLiteral("qalist")),
+                                                      exam_calc_reading::answer_counts(w.types_lists));
     w.confidence = data.get_tag_list(QStringLiteral("screen_confidence"), comma);
     w.feedback_template = info.get_tag(QStringLiteral("feedback_template"));
     w.confidence_template = info.get_tag(QStringLiteral("confidence_template"));
@@ -177,7 +178,8 @@ void bw_exam_calc::preparation_screens(preview_run_record& run, walk_data&)
     const bw_tag_record& info = run.screens_info;
     const QStringList types_lists = info.get_tag_list(QStringLiteral("g_pre_screen_types_list"), screen_separator);
     const QStringList texts = info.get_tag_list(QStringLiteral("results_pre_test_text"), text_separator);
-    const QStringList answers_lists = exam_calc_reading::answer_lists(run.run_data.get_tag(QStringLiteral("palist")));
+    const QStringList answers_lists = exam_calc_reading::answer_lists(run.run_data.get_tag(QStringLiteral("palist")),
+                                                                      exam_calc_reading::answer_counts(types_lists));
     if (texts.isEmpty() || texts.size() != types_lists.size() || texts.size() != answers_lists.size())
         return;
     for (int j = 0; j < texts.size(); ++j)

@@ -190,7 +190,9 @@ bool bw_exam_calc::write_result(bool timed_out, preview_run_record& run, user_re
     if (timed_out)
         reading::append_element(r, QStringLiteral("timed_out"), QStringLiteral("1"));
 
-    if (run.try_again_state == 1 && offer)
+    // An offer with no screen to try again would leave the run offered for
+    // good: the page has nothing to start.
+    if (run.try_again_state == 1 && offer && !run.failed_screen_list.isEmpty())
     {
         run.try_again_state = 2;
         run.saved_result = run.result;

@@ -1,5 +1,7 @@
 #include "exam_calc_reading.h"
 
+#include "bw_answer_escape.h"
+
 bool exam_calc_reading::read_hundredths(const QString& text, qint64& value)
 {
     bool ok = false;
@@ -33,6 +35,10 @@ QList<qint64> exam_calc_reading::element_marks(const QString& text)
         }
         marks_text = taken.join(QLatin1Char(','));
     }
+    // No text is no marks, as the runner reads an empty list: such an element
+    // does not count on either side.
+    if (marks_text.isEmpty())
+        return {};
     QList<qint64> marks;
     const QStringList parts = marks_text.split(QLatin1Char(','));
     marks.reserve(parts.size());
@@ -46,15 +52,9 @@ QList<qint64> exam_calc_reading::element_marks(const QString& text)
     return marks;
 }
 
-QString exam_calc_reading::unescape_answer(QString text)
+QString exam_calc_reading::unescape_answer(const QString& text)
 {
-    text.replace(QStringLiteral("__bw_d_quote__"), QStringLiteral("\""));
-    text.replace(QStringLiteral("__bw_s_quote__"), QStringLiteral("'"));
-    text.replace(QStringLiteral("__bw_comma__"), QStringLiteral(","));
-    text.replace(QStringLiteral("__bw_space__"), QStringLiteral(" "));
-    text.replace(QStringLiteral("__bw_plus__"), QStringLiteral("+"));
-    text.replace(QStringLiteral("__bw_return__"), QStringLiteral("\n"));
-    return text;
+    return bw_answer_escape::unescape(text);
 }
 
 QString exam_calc_reading::clean_answer(const QString& text)
@@ -75,6 +75,48 @@ QStringList exam_calc_reading::answer_lists(const QString& text)
     if (lists.endsWith(QLatin1Char(']')))
         lists.chop(1);
     return lists.split(QStringLiteral("],["));
+}
+
+QStringList exam_calc_reading::answer_lists(const QString& text, const QList<int>& counts)
+{
+    // Each list is "[" + its answers joined by "," + "]", the lists joined by
+    // ","; an empty list is "[]".
+    const QStringList tokens = text.split(QLatin1Char(','));
+    QStringList lists;
+    int at = 0;
+    for (const int n : counts)
+    {
+        if (n <= 0)
+        {
+            if (at >= tokens.size() || tokens.at(at) != QLatin1String("[]"))
+                return answer_lists(text);
+            lists << QString();
+            ++at;
+            continue;
+        }
+        if (at + n > tokens.size())
+            return answer_lists(text);
+        QStringList group = tokens.mid(at, n);
+        if (!group.first().startsWith(QLatin1Char('[')) || group.first().size() < (n == 1 ? 2 : 1) ||
+            !group.last().endsWith(QLatin1Char(']')))
+            return answer_lists(text);
+        group.first().remove(0, 1);
+        group.last().chop(1);
+        lists << group.join(QLatin1Char(','));
+        at += n;
+    }
+    if (at != tokens.size())
+        return answer_lists(text);
+    return lists;
+}
+
+QList<int> exam_calc_reading::answer_counts(const QStringList& types_lists)
+{
+    QList<int> counts;
+    counts.reserve(types_lists.size());
+    for (const QString& types : types_lists)
+        counts << (types.isEmpty() ? 0 : types.count(QLatin1Char(',')) + 1);
+    return counts;
 }
 
 bool exam_calc_reading::take_element(bw_tag_record& record, const QString& key, QString& value, int& position)

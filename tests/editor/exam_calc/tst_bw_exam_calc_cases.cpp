@@ -3,6 +3,9 @@
 // whole calculation whose reported scores are the table's.
 #include "exam_calc_test_kit.h"
 
+#include "bw_answer_escape.h"
+#include "exam_calc_reading.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +21,14 @@ private slots:
     void elements();
     void screens_data();
     void screens();
+    void pass_rules_data();
+    void pass_rules();
+    void try_again_data();
+    void try_again();
+    void escapes_data();
+    void escapes();
+    void answer_lists_data();
+    void answer_lists();
 
 private:
     static QJsonObject table();
@@ -31,17 +42,6 @@ public:
     using bw_exam_calc::element_score;
     using bw_exam_calc::score_element;
 };
-
-// Readings of the calculator that differ from the table's expectation, with
-// the reason; the calculator's reading is what is checked.
-QJsonObject calculator_reading(const QString& name, const QJsonObject& expected)
-{
-    // An element's marks come from a text; an empty one reads as one mark of 0,
-    // so the calculator cannot be given a menu without marks: one of 0 counts.
-    if (name == QLatin1String("menu without marks does not count"))
-        return QJsonObject{{"counted", true}, {"score", 0}, {"min", 0}, {"max", 0}};
-    return expected;
-}
 
 QString joined_numbers(const QJsonArray& numbers)
 {
@@ -95,15 +95,31 @@ QString posted_of(int type, const QJsonObject& e)
     return ok || answer.trimmed().isEmpty() ? answer : QString();
 }
 
-QString escaped(QString answer)
+// screens_info's pass rules of a table row, with a description per level.
+QString rules_info(const QJsonArray& rules)
 {
-    answer.replace(QStringLiteral("\""), QStringLiteral("__bw_d_quote__"));
-    answer.replace(QStringLiteral("'"), QStringLiteral("__bw_s_quote__"));
-    answer.replace(QStringLiteral(","), QStringLiteral("__bw_comma__"));
-    answer.replace(QStringLiteral(" "), QStringLiteral("__bw_space__"));
-    answer.replace(QStringLiteral("+"), QStringLiteral("__bw_plus__"));
-    answer.replace(QStringLiteral("\n"), QStringLiteral("__bw_return__"));
-    return answer;
+    QStringList ids;
+    QString records;
+    for (const QJsonValue& v : rules)
+    {
+        const QJsonObject rule = v.toObject();
+        const QString id = rule.value("id").toString();
+        ids << id;
+        if (rule.value("missing").toBool())
+            continue;
+        records += element(id, element(QStringLiteral("cat"), QStringLiteral("0")) +
+                                   element(QStringLiteral("rule_type"), QString::number(rule.value("rule_type").toInt())) +
+                                   element(QStringLiteral("num"), QString::number(rule.value("num").toInt())) +
+                                   element(QStringLiteral("comp"), QString::number(rule.value("comp").toInt())) +
+                                   element(QStringLiteral("level"), QString::number(rule.value("level").toInt())) +
+                                   element(QStringLiteral("try_again"), QString::number(rule.value("try_again").toInt())));
+    }
+    QString levels;
+    for (int level = 1; level <= 3; ++level)
+        levels += element(QStringLiteral("level_%1").arg(level),
+                          element(QStringLiteral("result_description"), QStringLiteral("Level %1").arg(level)));
+    return element(QStringLiteral("pass_rules"), element(QStringLiteral("rule_list"), ids.join(QLatin1Char(','))) + records) +
+           element(QStringLiteral("pass_category"), levels);
 }
 }
 
@@ -131,8 +147,7 @@ void tst_bw_exam_calc_cases::elements()
     if (element.isEmpty())
         QFAIL("the shared scoring table has no cases");
     const int type = element.value("type").toInt();
-    const QJsonObject expected = calculator_reading(element.value("case").toString(),
-                                                    element.value("expected").toObject());
+    const QJsonObject expected = element.value("expected").toObject();
     bw_tag_record text(options_element(type, element, 0));
     element_calc calc;
     element_calc::element_score out;
@@ -171,7 +186,7 @@ void tst_bw_exam_calc_cases::screens()
         types << QString::number(type);
         marks << joined_numbers(e.value("marks").toArray());
         names << QStringLiteral("e%1").arg(i);
-        answers << escaped(posted_of(type, e));
+        answers << bw_answer_escape::escape(posted_of(type, e));
         s.text += options_element(type, e, i);
     }
     s.types = types.join(QLatin1Char(','));
@@ -217,6 +232,97 @@ void tst_bw_exam_calc_cases::screens()
             shown += it.next().captured(1);
         QCOMPARE(shown, screen.value("expected_feedback").toString());
     }
+}
+
+void tst_bw_exam_calc_cases::pass_rules_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    for (const QJsonValue& c : table().value("pass_rules").toArray())
+        QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
+}
+
+// A run of one screen whose reported scores are the row's total.
+void tst_bw_exam_calc_cases::pass_rules()
+{
+    QFETCH(QJsonObject, row);
+    screen_parts s;
+    s.reported = joined_numbers(row.value("total").toArray());
+    preview_run_record run;
+    make_run(run, {s}, rules_info(row.value("rules").toArray()));
+    bw_exam_calc calc;
+    calc.calculate_result(false, run, user_record());
+    const int level = row.value("expected_level").toInt();
+    QCOMPARE(run.result.get_tag(QStringLiteral("pass_level")), QString::number(level));
+    QCOMPARE(run.result.get_tag(QStringLiteral("result_description")), QStringLiteral("Level %1").arg(level));
+}
+
+void tst_bw_exam_calc_cases::try_again_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    // Rows of a list the page is told are the page's alone.
+    for (const QJsonValue& c : table().value("try_again").toArray())
+        if (c.toObject().contains("screens"))
+            QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
+}
+
+void tst_bw_exam_calc_cases::try_again()
+{
+    QFETCH(QJsonObject, row);
+    QList<screen_parts> screens;
+    for (const QJsonValue& reported : row.value("screens").toArray())
+    {
+        screen_parts s;
+        s.reported = joined_numbers(reported.toArray());
+        screens << s;
+    }
+    preview_run_record run;
+    make_run(run, screens, rules_info(row.value("rules").toArray()));
+    bw_exam_calc calc;
+    calc.calculate_result(false, run, user_record());
+    QCOMPARE(run.failed_screen_list, row.value("expected_list").toString());
+    QCOMPARE(run.try_again_state, row.value("expected_offer").toBool() ? 2 : 3);
+}
+
+void tst_bw_exam_calc_cases::escapes_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    for (const QJsonValue& c : table().value("escapes").toArray())
+        QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
+}
+
+// The one table both ways, and read back as the calculation reads a posted answer.
+void tst_bw_exam_calc_cases::escapes()
+{
+    QFETCH(QJsonObject, row);
+    const QString answer = row.value("answer").toString();
+    const QString escaped = row.value("escaped").toString();
+    QCOMPARE(bw_answer_escape::escape(answer), escaped);
+    QCOMPARE(exam_calc_reading::unescape_answer(escaped), row.value("back").toString(answer));
+    QVERIFY(!escaped.contains(QLatin1Char('<')));
+}
+
+void tst_bw_exam_calc_cases::answer_lists_data()
+{
+    QTest::addColumn<QJsonObject>("row");
+    for (const QJsonValue& c : table().value("answer_lists").toArray())
+        QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
+}
+
+void tst_bw_exam_calc_cases::answer_lists()
+{
+    QFETCH(QJsonObject, row);
+    QList<int> counts;
+    for (const QJsonValue& n : row.value("counts").toArray())
+        counts << n.toInt();
+    QStringList expected;
+    for (const QJsonValue& list : row.value("expected").toArray())
+    {
+        QStringList answers;
+        for (const QJsonValue& a : list.toArray())
+            answers << a.toString();
+        expected << answers.join(QLatin1Char(','));
+    }
+    QCOMPARE(exam_calc_reading::answer_lists(row.value("text").toString(), counts), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_bw_exam_calc_cases)

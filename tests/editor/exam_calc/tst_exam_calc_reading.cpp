@@ -51,7 +51,7 @@ void tst_exam_calc_reading::element_marks_data()
 
     QTest::newRow("plain") << "100,0,-50" << QList<qint64>{100, 0, -50};
     QTest::newRow("not numbers count 0") << "x,,5,2000000000" << QList<qint64>{0, 0, 5, 0};
-    QTest::newRow("empty text is one mark") << "" << QList<qint64>{0};
+    QTest::newRow("empty text is no marks") << "" << QList<qint64>{};
     QTest::newRow("drag form") << "d1,bwdragdefault,10bwdrg100,t1)bwdrg-5,t2)" << QList<qint64>{10, 100, -5};
     QTest::newRow("drag form, short first part") << "bwdragdefault7bwdrg100,t1" << QList<qint64>{100};
     QTest::newRow("drag marker anywhere") << "a,b,30bwdragdefaultbwdrg1bwdragdefault" << QList<qint64>{30, 1};
@@ -66,7 +66,7 @@ void tst_exam_calc_reading::element_marks()
 
 void tst_exam_calc_reading::answers()
 {
-    // Escapes turn back in order, so an escaped escape stays readable text.
+    // The six words turn back.
     QCOMPARE(exam_calc_reading::unescape_answer(
                  "__bw_d_quote__a__bw_s_quote__b__bw_comma__c__bw_space__d__bw_plus__e__bw_return__f"),
              QStringLiteral("\"a'b,c d+e\nf"));
