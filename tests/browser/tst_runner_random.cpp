@@ -3,11 +3,10 @@
 // posts it and scored by the result calculation; a few runs in chromium
 // against the preview server. The page's score of every screen and its total
 // must be the calculation's.
-#include "built_site.h"
 #include "node_script.h"
+#include "preview_site.h"
 
 #include "bw_exam_calc.h"
-#include "bw_preview_serve.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -113,14 +112,8 @@ void tst_runner_random::runs_in_chromium()
     const QString browser = m_browser.start();
     QVERIFY2(browser.isEmpty(), qPrintable(browser));
     bw_preview_serve serve;
-    serve.content.data = QStringLiteral("<name>Every kind</name>");
-    serve.user.data = QStringLiteral("<first_name>Ann</first_name><last_name>Lee</last_name>");
-    QFile texts(every_kind_fixture() + QStringLiteral("/specification.txt"));
-    QVERIFY(texts.open(QIODevice::ReadOnly));
-    serve.texts_record.data = QString::fromUtf8(texts.readAll());
-    serve.settings.data = QStringLiteral("<date_format_long_no_day>d MMMM yyyy hh:mm</date_format_long_no_day>");
-    QVERIFY(serve.load_folder(m_site.path()));
-    QVERIFY(serve.listen());
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Ann"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
     const node_result result =
         run_node(QStringLiteral("random_candidate.js"), {QStringLiteral("--url"), serve.url(), QStringLiteral("--runs"),
                                                          QStringLiteral("24"), QStringLiteral("--seed"), QStringLiteral("59")});

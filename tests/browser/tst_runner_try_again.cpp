@@ -1,13 +1,11 @@
 // Results, step-through and try again in chromium against the editor's
 // preview server and its result calculation.
-#include "built_site.h"
 #include "node_script.h"
+#include "preview_site.h"
 
-#include "bw_preview_serve.h"
 #include "bw_test_page_server.h"
 
 #include <QDirIterator>
-
 #include <QtTest>
 
 class tst_runner_try_again : public QObject
@@ -39,14 +37,8 @@ void tst_runner_try_again::initTestCase()
 void tst_runner_try_again::second_attempt()
 {
     bw_preview_serve serve;
-    serve.content.data = QStringLiteral("<name>Every kind</name>");
-    serve.user.data = QStringLiteral("<first_name>Flo</first_name><last_name>Lee</last_name>");
-    QFile texts(every_kind_fixture() + QStringLiteral("/specification.txt"));
-    QVERIFY(texts.open(QIODevice::ReadOnly));
-    serve.texts_record.data = QString::fromUtf8(texts.readAll());
-    serve.settings.data = QStringLiteral("<date_format_long_no_day>d MMMM yyyy hh:mm</date_format_long_no_day>");
-    QVERIFY(serve.load_folder(m_site.path()));
-    QVERIFY(serve.listen());
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
     const node_result result = run_node(QStringLiteral("try_again_test.js"),
                                         {QStringLiteral("--url"), serve.url(), QStringLiteral("--shots"), screenshots_folder()});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
