@@ -325,7 +325,8 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
         emit msg_display(settings.get_tag("screen_object_limit_message"));
         return nullptr;
     }
-    select_objects({});
+    if (!selection_cleared)
+        select_objects({});
 
     bw_object* object = create_object(id, data);
     object->object_number = next_number(object->otype);
@@ -337,6 +338,8 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
         object->display(animation_appear, static_cast<e_screen_type>(screen_type));
     object->set_show_text_links(static_cast<int>(settings.get_tag_int("show_text_links", 0)));
     object->set_grid_size(grid_size);
+    if (adding_list)
+        return object;
 
     const QString list = object_list_text();
     if (record_change)

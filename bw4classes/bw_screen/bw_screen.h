@@ -189,6 +189,11 @@ private slots:
 private:
     // Set while update_data (or a discard) re-creates objects: they emit nothing.
     bool applying = false;
+    // Set while a whole object list is applied: each addition leaves the
+    // list, the menus and the shapes to be brought up to date once at the end.
+    bool adding_list = false;
+    // Set while a batch adds objects after clearing the selection once.
+    bool selection_cleared = false;
     // The results-text menu entries every object's menu shows.
     QStandardItemModel* results_menu_entries = nullptr;
     // Object records of an "object_list" value, read as the screen reads

@@ -2,6 +2,7 @@
 // its walk, and update_data, the one way changes come back into the screen.
 #include "bw_screen.h"
 
+#include <QGraphicsScene>
 #include <QHash>
 
 #include <algorithm>
@@ -155,16 +156,38 @@ void bw_screen::apply_object_list(QString value, bool keep_loaded_data)
     remove_object_entries(gone);
 
     const bool was_applying = applying;
+    const bool was_adding_list = adding_list;
+    const bool was_cleared = selection_cleared;
     applying = true;
+    bool added = false;
     for (const object_element& element : elements)
     {
         if (live.contains(element.id))
             continue;
         live.insert(element.id);
-        if (QPointer<bw_object> object = add_object(element.data, element.id, false))
+        // What each addition would do for the ones before it is done once:
+        // a list of n objects costs n additions, not n times n.
+        if (!added && edit_scene && objects.size() < object_limit)
+            select_objects({});
+        adding_list = true;
+        selection_cleared = added || was_cleared;
+        QPointer<bw_object> object = add_object(element.data, element.id, false);
+        adding_list = was_adding_list;
+        selection_cleared = was_cleared;
+        if (object)
+        {
             object->saved_data = keep_loaded_data ? bw_tag_record(element.data) : bw_tag_record();
+            added = true;
+        }
     }
     applying = was_applying;
+    if (added)
+    {
+        current_data.set_tag("object_list", object_list_text());
+        forget_element_offsets();
+        refresh_results_menus();
+        update_object_area_info();
+    }
 
     // The objects follow the list's order, so the next list written is this one.
     std::stable_sort(objects.begin(), objects.end(), [&](const QPointer<bw_object>& a, const QPointer<bw_object>& b) {

@@ -175,7 +175,18 @@ void bw_screen::paste_object()
     for (const QPointer<bw_object>& object : objects)
         if (object)
             taken.insert(object->id);
+    // Where the objects stand, read once: a paste of n objects costs n
+    // lookups, not n readings of every object.
+    QSet<QPair<qint64, qint64>> corners;
+    auto corner_of = [](const bw_tag_record& data) {
+        return qMakePair(data.get_tag_int(QStringLiteral("position.left"), 0),
+                         data.get_tag_int(QStringLiteral("position.top"), 0));
+    };
+    for (const QPointer<bw_object>& object : objects)
+        if (object)
+            corners.insert(corner_of(object->data));
     QStringList pasted;
+    const bool was_cleared = selection_cleared;
     for (const QString& part : parts)
     {
         if (!part.contains(kind_marker))
@@ -183,20 +194,19 @@ void bw_screen::paste_object()
         bw_tag_record record(part);
         const qint64 left = record.get_tag_int(QStringLiteral("position.left"), 0);
         const qint64 top = record.get_tag_int(QStringLiteral("position.top"), 0);
-        for (const QPointer<bw_object>& object : objects)
-            if (object && object->data.get_tag_int(QStringLiteral("position.left"), 0) == left
-                && object->data.get_tag_int(QStringLiteral("position.top"), 0) == top)
-            {
-                record.set_tag_int(QStringLiteral("position.left"), left + 10);
-                record.set_tag_int(QStringLiteral("position.top"), top + 10);
-                break;
-            }
+        if (corners.contains(qMakePair(left, top)))
+        {
+            record.set_tag_int(QStringLiteral("position.left"), left + 10);
+            record.set_tag_int(QStringLiteral("position.top"), top + 10);
+        }
         QString id = record.take_tag(QStringLiteral("new_object_id"));
         // A hand-made or damaged entry still gives a proper id, and never one
         // the screen already holds.
         if (!well_formed_id(id) || taken.contains(id))
             id = bw_tag_record::unique_id(QStringLiteral("bw_object"));
+        // Nothing pasted is selected before the end: one clearing is enough.
         QPointer<bw_object> object = add_object(record.data, id, true);
+        selection_cleared = true;
         if (!object)
         {
             // A full screen refuses the rest too; the user is told once.
@@ -205,9 +215,11 @@ void bw_screen::paste_object()
             continue;
         }
         object->saved_data = bw_tag_record();
+        corners.insert(corner_of(object->data));
         taken.insert(id);
         pasted.append(id);
     }
+    selection_cleared = was_cleared;
     select_objects(pasted);
 }
 

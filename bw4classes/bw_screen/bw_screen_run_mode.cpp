@@ -238,6 +238,10 @@ void bw_screen::hide_onscreen_score()
 
 void bw_screen::broadcast_shape_objects()
 {
+    // Only drag objects take the shapes; without one there is nothing to read.
+    if (std::none_of(objects.cbegin(), objects.cend(),
+                     [](const QPointer<bw_object>& object) { return object && object->otype == bwob_drag; }))
+        return;
     QList<QPointer<bw_object>> shapes;
     for (const QPointer<bw_object>& object : objects)
         if (object && object->otype == bwob_shape)
