@@ -41,7 +41,47 @@ struct bar_item
     const char* style_placeholder;
     const char* style_key;
     const char* name;
+    // The order in which it gives up width when the bar is too short; 0 only
+    // with every item in proportion.
+    int gives_way;
 };
+
+// Widths of a bar's right-hand items (each with its one-pixel gap) that fit
+// into room. A bar too short for them gives up width in this order: the
+// unfinished-screens menu down to 60 pixels, then the confidence menu down to
+// 60, then the count-down down to 44; then every item narrows in proportion
+// (the buttons' pictures scale). Nothing is dropped and nothing overlaps.
+void fit_control_bar(int room, const QList<const bar_item*>& shown, QList<int>& widths)
+{
+    auto over = [&] {
+        int used = 0;
+        for (const int w : qAsConst(widths))
+            used += w + 1;
+        return used - room;
+    };
+    for (int order = 1; order <= 3; ++order)
+        for (int k = 0; k < shown.size(); ++k)
+        {
+            const int excess = over();
+            if (excess <= 0)
+                return;
+            if (shown.at(k)->gives_way != order)
+                continue;
+            const int least = order == 3 ? 44 : 60;
+            widths[k] -= qMin(excess, qMax(0, widths.at(k) - least));
+        }
+    const int excess = over();
+    if (excess <= 0)
+        return;
+    qint64 total = 0;
+    for (const int w : qAsConst(widths))
+        total += w;
+    const qint64 target = qMax<qint64>(0, total - excess);
+    if (total <= 0)
+        return;
+    for (int& w : widths)
+        w = qMax(1, int(qint64(w) * target / total));
+}
 
 // Texts of the script that both pages receive.
 const char* const both_texts[][2] = {
@@ -194,19 +234,8 @@ void bw_main_app::build_control_pages()
 
     QString preview = control;
     QString preview_button_text = button_text;
-    int position = width;
-    int preview_position = width;
     QStringList button_list;
 
-    auto place = [&](QString& bar, int& at, const bar_item& item) {
-        bar += m_templates.value(QLatin1String(item.template_name));
-        if (item.style_placeholder)
-            bar.replace(QLatin1String(item.style_placeholder), style_value(QLatin1String(item.style_key)));
-        const QString width_key = QLatin1String(item.width_key);
-        bar.replace(QLatin1String("__width__"), style_value(width_key));
-        at = at - int_of(style.get_tag(width_key)) - 1;
-        bar.replace(QLatin1String("__left__"), QString::number(at));
-    };
     const bool time_limit = option("options_and_buttons.time_limit");
     const bool count_down = option("options_and_buttons.time_limit_show_countdown") && time_limit;
     const bool unfinished_menu =
@@ -218,52 +247,66 @@ void bw_main_app::build_control_pages()
         bool on_control;
         bool on_preview;
     } items[] = {
-        {{"control_finish_button", "control_button.finish_button_width", nullptr, nullptr, "'finish'"},
+        {{"control_finish_button", "control_button.finish_button_width", nullptr, nullptr, "'finish'", 0},
          option("options_and_buttons.finish_button"), true},
-        {{"control_timer_display", "control_button.count_down_width", "__count_down_style__", "control_button.count_down_style", nullptr},
+        {{"control_timer_display", "control_button.count_down_width", "__count_down_style__", "control_button.count_down_style", nullptr, 3},
          count_down, count_down},
-        {{"control_mark_button", "control_button.mark_button_width", nullptr, nullptr, "'mark'"},
+        {{"control_mark_button", "control_button.mark_button_width", nullptr, nullptr, "'mark'", 0},
          option("options_and_buttons.mark_button"), true},
-        {{"control_show_answer_button", "control_button.showanswer_button_width", nullptr, nullptr, "'cheat'"},
+        {{"control_show_answer_button", "control_button.showanswer_button_width", nullptr, nullptr, "'cheat'", 0},
          option("options_and_buttons.cheat_button"), true},
-        {{"control_pause_button", "control_button.pause_button_width", nullptr, nullptr, "'pause'"},
+        {{"control_pause_button", "control_button.pause_button_width", nullptr, nullptr, "'pause'", 0},
          option("options_and_buttons.pause_button"), false},
-        {{"control_unfinished_menu", "control_button.uf_menu_width", "__uf_menu_style__", "control_button.uf_menu_style", nullptr},
+        {{"control_unfinished_menu", "control_button.uf_menu_width", "__uf_menu_style__", "control_button.uf_menu_style", nullptr, 1},
          unfinished_menu, unfinished_menu},
-        {{"control_confidence_menu", "control_button.conf_menu_width", "__cfd_menu_style__", "control_button.uf_menu_style", nullptr},
+        {{"control_confidence_menu", "control_button.conf_menu_width", "__cfd_menu_style__", "control_button.uf_menu_style", nullptr, 2},
          confidence_menu, confidence_menu},
-        {{"control_forward_button", "control_button.forward_button_width", nullptr, nullptr, nullptr}, true, true},
+        {{"control_forward_button", "control_button.forward_button_width", nullptr, nullptr, nullptr, 0}, true, true},
     };
-    for (const auto& entry : items)
-    {
-        if (entry.on_control)
-        {
-            place(button_text, position, entry.item);
-            if (entry.item.name)
-                button_list.append(QLatin1String(entry.item.name));
-        }
-        if (entry.on_preview)
-            place(preview_button_text, preview_position, entry.item);
-    }
 
     // The editor measures the slider picture as "slider_width"; a style may
     // also carry it beside the other control widths.
     QString slider_width = style.get_tag(QStringLiteral("control_button.slider_width"));
     if (slider_width.isEmpty())
         slider_width = style.get_tag(QStringLiteral("slider_width"));
-    const QString slider_left = QString::number(back_width + 3);
-    const QString slider_marker = values.mark(slider_width);
-    for (auto bar : {std::make_pair(&button_text, &position), std::make_pair(&preview_button_text, &preview_position)})
-    {
-        QString& text = *bar.first;
-        text += m_templates.value(QStringLiteral("control_slider"));
-        text.replace(QLatin1String("__width__"), slider_marker);
-        text.replace(QLatin1String("__left__"), slider_left);
-        text += m_templates.value(QStringLiteral("control_slider_line"));
-        text.replace(QLatin1String("__width__"), QString::number(*bar.second - (back_width + 3)));
-        text.replace(QLatin1String("__left__"), slider_left);
-        *bar.second = *bar.second - int_of(slider_width) - 1;
-    }
+    const int slider_left = back_width + 3;
+
+    // Right to left from the bar's end, one pixel apart; the slider runs
+    // between the back button and the leftmost of them. The widths come from
+    // the bar's fit, so no item ever lies over another.
+    auto lay_out = [&](QString& bar, bool preview_bar) {
+        QList<const bar_item*> shown;
+        for (const auto& entry : items)
+            if (preview_bar ? entry.on_preview : entry.on_control)
+                shown.append(&entry.item);
+        QList<int> widths;
+        for (const bar_item* item : shown)
+            widths.append(int_of(style.get_tag(QLatin1String(item->width_key))));
+        fit_control_bar(width - slider_left - int_of(slider_width) - 1, shown, widths);
+        int at = width;
+        for (int k = 0; k < shown.size(); ++k)
+        {
+            const bar_item& item = *shown.at(k);
+            bar += m_templates.value(QLatin1String(item.template_name));
+            if (item.style_placeholder)
+                bar.replace(QLatin1String(item.style_placeholder), style_value(QLatin1String(item.style_key)));
+            bar.replace(QLatin1String("__width__"), QString::number(widths.at(k)));
+            at = at - widths.at(k) - 1;
+            bar.replace(QLatin1String("__left__"), QString::number(at));
+            if (!preview_bar && item.name)
+                button_list.append(QLatin1String(item.name));
+        }
+        bar += m_templates.value(QStringLiteral("control_slider"));
+        bar.replace(QLatin1String("__width__"), values.mark(slider_width));
+        bar.replace(QLatin1String("__left__"), QString::number(slider_left));
+        bar += m_templates.value(QStringLiteral("control_slider_line"));
+        bar.replace(QLatin1String("__width__"), QString::number(qMax(0, at - slider_left)));
+        bar.replace(QLatin1String("__left__"), QString::number(slider_left));
+        // The slider's rightmost place: never left of its first.
+        return qMax(slider_left, at - int_of(slider_width) - 1);
+    };
+    const int position = lay_out(button_text, false);
+    const int preview_position = lay_out(preview_button_text, true);
     const QString height_marker = style_value(QStringLiteral("control_button.height"));
     const QString suffix_marker = style_value(QStringLiteral("control_button.suffix"));
     for (QString* text : {&button_text, &preview_button_text})
@@ -325,7 +368,7 @@ void bw_main_app::build_control_pages()
                                      .arg(m_state.display_last_screens.size())
                                : QStringLiteral("[]"));
     preview_options.append(QStringLiteral("[]"));
-    both(QString::number(back_width + 3));
+    both(QString::number(slider_left));
     both(integer_text(slider_width));
     control_options.append(QString::number(position));
     preview_options.append(QString::number(preview_position));

@@ -107,8 +107,12 @@ QString bw_test_installed_exam::write(const QString& folder, const options& chos
                    QStringLiteral("<marks_array><sid>bw_object-s1</sid><mk>100</mk><tg>2</tg></marks_array>")) +
             QStringLiteral("</bw_object-d1>");
         screen.set_tag(QStringLiteral("object_list"), objects);
-        // The drag item's picture, which the editor renders into the screen
-        // it sends to the build.
+        // What the editor works out and adds to the screens it sends to the
+        // build: the screen's maximum and minimum (select button 1, the
+        // field's answer, the menu's first entry and the drag item's target,
+        // 1.00 each) and the drag item's picture.
+        screen.set_tag(QStringLiteral("maximum_score"), QStringLiteral("400"));
+        screen.set_tag(QStringLiteral("minimum_score"), QStringLiteral("0"));
         screen.data += QStringLiteral("<bwd1_drag_image>iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAIAAACQd1PeAAAADElEQVR4nGP4//8/"
                                       "AAX+Av4N70a4AAAAAElFTkSuQmCC</bwd1_drag_image><bwd1_drag_adjustment>0"
                                       "</bwd1_drag_adjustment><bwd1_height>40</bwd1_height><bwd1_width>100</bwd1_width>");
