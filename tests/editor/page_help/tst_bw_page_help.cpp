@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -287,6 +288,132 @@ private slots:
         }
         else
             QVERIFY(sizes.at(1) > sizes.at(0));
+    }
+
+    void task_pages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("query");
+        // What the page must name, as the installed specification words it: a
+        // dotted key, or "/" and an expression whose first capture is the text.
+        QTest::addColumn<QStringList>("named");
+        QTest::newRow("create content") << "task_create_content" << "Create a new exam"
+            << QStringList{"page_content_name", "content_page.create_button_label", "content_page.create_button_exam_label",
+                           "content_page.create_exam_name_label", "content_page.find_contents_tab_label",
+                           "content_page.view_tab_label", "content_page.screen_tab_label", "content_page.save_button_label",
+                           "content_page.find_button_name", "main_app_strings.file_menu_label",
+                           "main_app_strings.save_menu_label", "main_app_strings.local_db_label"};
+        QTest::newRow("screens and objects") << "task_screens" << "add screens and objects"
+            << QStringList{"scns_versions_and_screens.column_label", "next_version_label", "ob_screen.create_blank",
+                           "ob_screen.duplicate", "ob_screen.delete", "scns_tabs.layout_tab_label", "ob_create.button",
+                           "ob_create.text_area", "ob_create.picture", "ob_create.select", "ob_create.field",
+                           "ob_create.menu", "ob_create.drag", "ob_graphic_picture.select", "ob_align.button",
+                           "ob_undo.button", "ob_redo.button", "ob_edit.duplicate", "export_screens.menu",
+                           "import_screens.menu"};
+        QTest::newRow("answers and marks") << "task_answers" << "set the correct answers and marks"
+            << QStringList{"ob_graphic_button.mark_if_selected", "ob_graphic_button.mark_if_not_selected",
+                           "ob_graphic_field.item_label", "ob_graphic_field.mark_if_unmatched",
+                           "ob_graphic_menu.menu_item_label", "ob_graphic_drag.target_label",
+                           "ob_graphic_drag.mark_if_not_selected", "ob_score_max_type.label", "rrule_label.text_label",
+                           "category_label.text_label", "scns_tabs.setting_tab_label", "scns_tabs.advanced_tab_label",
+                           "controls_group_box.group_box_label", "control_mark_button.check_box_label",
+                           "screen_selection_group_box.group_box_label"};
+        QTest::newRow("preview") << "task_preview" << "preview the test in a browser"
+            << QStringList{"scns_tabs.preview_tab_label", "ob_preview.mark_label", "ob_preview.cheat_label",
+                           "ob_preview.reset_label", "publish.label", "publish.preview_screen",
+                           "publish.preview_all_screens", "publish.preview_exam", "publish.select_browser"};
+        QTest::newRow("export and publish") << "task_publish" << "Export and publish"
+            << QStringList{"publish.label", "publish.publish_export", "publish.publish_preview",
+                           "publish.publish_new_version", "content_page.save_button_label"};
+        QTest::newRow("content page") << "page_content" << "find content"
+            << QStringList{"content_page.find_contents_tab_label", "content_page.view_tab_label",
+                           "content_page.access_tab_label", "content_page.screen_tab_label",
+                           "content_page.results_tab_label", "content_page.find_button_name",
+                           "content_page.create_button_label", "content_page.individual_history_button_label"};
+        QTest::newRow("users page") << "page_users" << "find users"
+            << QStringList{"user_spec.find_users_tab_label", "user_spec.view_user_tab_label",
+                           "user_spec.create_users_tab_label", "user_spec.find_button_name",
+                           "user_spec.save_button_label", "user_spec.individual_email_button_label",
+                           "user_spec.individual_save_as_button_label", "user_spec.create_import_button_label",
+                           "user_spec.create_button_label"};
+        QTest::newRow("user groups page") << "page_user_groups" << "user groups"
+            << QStringList{"user_groups_spec.find_groups_tab_label", "user_groups_spec.view_group_tab_label",
+                           "user_groups_spec.create_user_groups_tab_label", "user_groups_spec.create_import_button_label",
+                           "user_groups_spec.create_button_label"};
+        QTest::newRow("accounts page") << "page_accounts" << "accounts"
+            << QStringList{"accounts_spec.find_accounts_tab_label", "accounts_spec.view_account_tab_label",
+                           "accounts_spec.create_accounts_tab_label", "accounts_spec.create_import_button_label",
+                           "accounts_spec.create_button_label"};
+        QTest::newRow("analysis page") << "page_analysis" << "results report"
+            << QStringList{"analysis_spec.results_tab_label", "analysis_spec.qa_tab_label",
+                           "analysis_spec.security_tab_label", "analysis_spec.database_tab_label",
+                           "analysis_spec.report_label", "analysis_spec.results_button_label"};
+        QTest::newRow("database settings page") << "page_database" << "database settings"
+            << QStringList{"me_spec.database_button", "/<type>save_button</type><display_name>([^<]+)</display_name>",
+                           "/<name>bw_update_style</name><display_name>([^<]+)</display_name>"};
+        QTest::newRow("server logs page") << "page_logs" << "read the server logs"
+            << QStringList{"logs_spec.logs_tab_label", "logs_spec.log_find_button.button_label",
+                           "logs_spec.log_filter.label"};
+        QTest::newRow("own page") << "page_me" << "pause a test in progress"
+            << QStringList{"page_me_name", "me_spec.pause_button", "me_spec.finish_button", "me_spec.content_button",
+                           "me_spec.users_button"};
+    }
+
+    // Each main task and administration page has a help page: in the contents,
+    // found by the task's words through the page's own search, and naming the
+    // menus and buttons by their installed texts.
+    void task_pages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, query);
+        QFETCH(QStringList, named);
+        bw_tag_record::set_program_folder(installed_program);
+        bw_tag_record specification;
+        QVERIFY(specification.read_text_file(installed_program + QStringLiteral("/specification.txt")));
+        bw_page_help page(nullptr, specification.get_tag(QStringLiteral("help_spec")), QString());
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        bool listed = false;
+        for (int i = 0; i < page.contents_tree->topLevelItemCount(); ++i)
+        {
+            auto* item = dynamic_cast<bw_tree_item*>(page.contents_tree->topLevelItem(i));
+            listed = listed || (item && item->id == file);
+        }
+        QVERIFY2(listed, qPrintable(file + QStringLiteral(" is not in the contents")));
+
+        page.show_topic(QStringLiteral("search"));
+        QTest::keyClicks(page.search_line, query);
+        QPushButton* search = nullptr;
+        for (QPushButton* button : page.findChildren<QPushButton*>())
+            if (button->text() == specification.get_tag(QStringLiteral("help_spec.search_button_label")))
+                search = button;
+        QVERIFY(search);
+        QTest::mouseClick(search, Qt::LeftButton);
+        QListWidgetItem* found = nullptr;
+        for (int i = 0; i < page.results_list->count(); ++i)
+            if (page.results_list->item(i)->data(Qt::UserRole).toString() == file + QStringLiteral(".html"))
+                found = page.results_list->item(i);
+        QVERIFY2(found, qPrintable(query + QStringLiteral(" finds ") + result_texts(page).join(QStringLiteral("; "))));
+        page.results_list->scrollToItem(found);
+        QTest::mouseClick(page.results_list->viewport(), Qt::LeftButton, {},
+                          page.results_list->visualItemRect(found).center());
+        QCOMPARE(shown_file(page), file + QStringLiteral(".html"));
+
+        const QString shown = page.browser->toPlainText();
+        for (const QString& key : named)
+        {
+            QString text;
+            if (key.startsWith(QLatin1Char('/')))
+                text = QRegularExpression(key.mid(1)).match(specification.data).captured(1);
+            else
+                text = specification.get_tag(key);
+            QVERIFY2(!text.trimmed().isEmpty(), qPrintable(key + QStringLiteral(" is not installed")));
+            QVERIFY2(shown.contains(text.trimmed()), qPrintable(file + QStringLiteral(" does not name ") + text));
+        }
+        QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
+        page.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/help_") + file + QStringLiteral(".png"));
     }
 
     // Every installed page loads, and links and images stay inside help/.
