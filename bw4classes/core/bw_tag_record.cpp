@@ -1,4 +1,5 @@
 #include "bw_tag_record.h"
+#include "bw_missing_key_watch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -297,7 +298,12 @@ QString bw_tag_record::get_tag(QString key) const
     if (!key.contains(QLatin1Char('.')))
     {
         const element_span span = find_element(data, key, 0);
-        return span.found() ? data.mid(span.value_start, span.value_end - span.value_start) : QString();
+        if (!span.found())
+        {
+            bw_missing_key_watch::report(key, data);
+            return QString();
+        }
+        return data.mid(span.value_start, span.value_end - span.value_start);
     }
     QStringView text(data);
     const QStringList parts = key.split(QLatin1Char('.'));
@@ -305,7 +311,10 @@ QString bw_tag_record::get_tag(QString key) const
     {
         const element_span span = find_element(text, part, 0);
         if (!span.found())
+        {
+            bw_missing_key_watch::report(key, data);
             return QString();
+        }
         text = text.mid(span.value_start, span.value_end - span.value_start);
     }
     return text.toString();

@@ -152,6 +152,8 @@ void bw_edit::build_toolbar()
     row->setContentsMargins(0, 0, 0, 0);
     if (!screen_button)
         screen_button = new QToolButton(toolbar_strip);
+    // Named like the edit, create and align buttons beside it.
+    screen_button->setText(text(QStringLiteral("ob_screen.button")));
     screen_button->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(screen_button);
     build_screen_menu();

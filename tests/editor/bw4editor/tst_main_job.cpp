@@ -1,0 +1,454 @@
+// The main job as a new author does it, with the program as it installs: a
+// first-time home, the installed specification, seed and styles only, the
+// real main window driven through its widgets and menus by mouse and key
+// events. Welcome question, a new exam with objects of several kinds, an
+// export without Save, then a new start that finds everything again. Every lookup of a text that
+// the installed specification lacks fails the test. Pictures of each step go
+// to build/screenshots/.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGraphicsView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSet>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "bw4editor.h"
+#include "bw_ask_user.h"
+#include "bw_connect.h"
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_missing_key_watch.h"
+#include "bw_page_content.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_server.h"
+#include "bw_tag_record.h"
+#include "bw_tree_item.h"
+#include "bw_view_button.h"
+#include "bw_table_widget.h"
+#include "main_window_fixture.h"
+
+namespace
+{
+// Lookups that found nothing in the specification or one of its sections.
+QStringList missing_texts;
+// Start of every section of the installed specification, to tell a lookup in
+// the texts from one in data.
+QSet<QString> text_record_starts;
+
+QString record_start(const QString& record)
+{
+    return record.left(160);
+}
+
+// Text keys by the specification's naming; other elements of a section are
+// settings and definitions, several of them optional.
+bool text_key(const QString& key)
+{
+    const QString last = key.section(QLatin1Char('.'), -1);
+    for (const char* end : {"_label", "_warning", "_question", "_message", "_tooltip", "_title"})
+        if (last.endsWith(QLatin1String(end)))
+            return true;
+    return false;
+}
+
+void note_missing_key(const QString& key, const QString& record)
+{
+    if (!text_key(key) || record.size() < 160 || !text_record_starts.contains(record_start(record)))
+        return;
+    if (!missing_texts.contains(key))
+        missing_texts.append(key);
+}
+
+// Every element of the specification that holds elements, as a text record
+// the program may look in.
+void collect_sections(const QString& text, int depth)
+{
+    if (depth > 3)
+        return;
+    text_record_starts.insert(record_start(text));
+    int at = 0;
+    while (true)
+    {
+        const int open = text.indexOf(QLatin1Char('<'), at);
+        if (open < 0)
+            return;
+        const int close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            return;
+        const QString name = text.mid(open + 1, close - open - 1);
+        if (name.startsWith(QLatin1Char('/')) || name.isEmpty())
+        {
+            at = close + 1;
+            continue;
+        }
+        const int end = text.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), close);
+        if (end < 0)
+        {
+            at = close + 1;
+            continue;
+        }
+        const QString value = text.mid(close + 1, end - close - 1);
+        if (value.contains(QLatin1Char('<')) && value.size() >= 160)
+            collect_sections(value, depth + 1);
+        at = end + name.size() + 3;
+    }
+}
+
+// The dialogs the editor asks through its dialog seam: a folder for the
+// export and a picture file; any warning is kept for the test to see.
+class author : public bw_ask_user
+{
+public:
+    QString picture_file;
+    QString export_folder;
+    QStringList warnings;
+    QStringList questions;
+
+    QString open_file_name(QWidget*, QString, QString, QString) override { return picture_file; }
+    QString folder_name(QWidget*, QString, QString) override { return export_folder; }
+    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
+    bool question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
+    bool warning_question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
+};
+
+QPoint centre_of(QWidget* widget)
+{
+    return widget->rect().center();
+}
+}
+
+class tst_main_job : public QObject
+{
+    Q_OBJECT
+
+private:
+    main_window_fixture fixture;
+    std::unique_ptr<bw4editor> window;
+    author person;
+    QString screenshots;
+    int step = 0;
+    QTemporaryDir work;
+    bw_tag_record spec;
+
+    bw_dock* dock() const { return window->docks.isEmpty() ? nullptr : window->docks.first(); }
+    bw_page_content* page() const { return dock() ? dock()->page_content.data() : nullptr; }
+    bw_edit* editor() const { return page() ? page()->editor.data() : nullptr; }
+
+    void picture(const QString& name)
+    {
+        QDir().mkpath(screenshots);
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown)
+            shown = window.get();
+        shown->grab().save(screenshots + QStringLiteral("/main_job_%1_%2.png").arg(++step, 2, 10, QLatin1Char('0')).arg(name));
+    }
+
+    void start_editor()
+    {
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
+    }
+
+    void click(QWidget* widget)
+    {
+        QVERIFY(widget);
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, centre_of(widget));
+    }
+
+    // Chooses an entry of the menu that the next action pops up.
+    void choose_in_next_menu(const QString& text, bool* chosen)
+    {
+        *chosen = false;
+        QTimer::singleShot(50, [text, chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                {
+                    *chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+    }
+
+    // Answers the next message box with a click on one of its buttons, once
+    // it is up (it runs its own event loop, so the answer is set in advance);
+    // its picture is taken first.
+    void answer_next_box(QMessageBox::StandardButton button, const QString& name, bool* answered)
+    {
+        *answered = false;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [this, poll, button, name, answered] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            picture(name);
+            if (QAbstractButton* choice = box->button(button))
+            {
+                *answered = true;
+                QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, choice->rect().center());
+            }
+        });
+        poll->start();
+    }
+
+    QString spec_text(const QString& key) const { return spec.get_tag(key); }
+
+    void click_tab(QTabWidget* tabs, int index)
+    {
+        QVERIFY(tabs);
+        QTabBar* bar = tabs->tabBar();
+        QVERIFY(bar->isTabEnabled(index));
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        QTRY_COMPARE(tabs->currentIndex(), index);
+    }
+
+    void choose_in_combo(QComboBox* combo, const QString& text)
+    {
+        QVERIFY(combo);
+        const int index = combo->findText(text);
+        QVERIFY2(index >= 0, qPrintable(text));
+        // The arrow keys walk the closed combo, as a person at the keyboard does.
+        combo->setFocus();
+        for (int n = 0; n < combo->count() && combo->currentIndex() != index; ++n)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTRY_COMPARE(combo->currentIndex(), index);
+    }
+
+    void click_tree_item(QTreeWidget* tree, QTreeWidgetItem* item)
+    {
+        QVERIFY(tree && item);
+        tree->scrollToItem(item);
+        const QRect place = tree->visualItemRect(item);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    }
+
+    // The view button of the found item (buttons of earlier lists may linger hidden).
+    bw_view_button* shown_view_button() const
+    {
+        for (bw_view_button* button : page()->found_table->findChildren<bw_view_button*>())
+            if (button->isVisible())
+                return button;
+        return nullptr;
+    }
+
+    bw_screen* shown_screen() const
+    {
+        for (bw_screen* screen : screens_of_next_version())
+            if (screen->shown)
+                return screen;
+        return nullptr;
+    }
+
+    QList<bw_screen*> screens_of_next_version() const
+    {
+        QList<bw_screen*> screens;
+        if (editor() && !editor()->version_list.isEmpty())
+            for (const auto& screen : editor()->version_list.first().screens)
+                if (screen)
+                    screens.append(screen);
+        return screens;
+    }
+
+    void no_missing_texts(const char* where)
+    {
+        QVERIFY2(missing_texts.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(": ")
+                                                     + missing_texts.join(QStringLiteral(", "))));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        screenshots = QStringLiteral(BW_SCREENSHOT_DIR);
+        QVERIFY(fixture.make_program_folder(false));
+        // The rest of what installs beside the editor: the build utility (named
+        // after this program, as the editor looks for it) and its enciphered templates.
+        const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        QVERIFY(QFile::copy(installed + QStringLiteral("bw4build"),
+                            fixture.program_folder() + QLatin1Char('/')
+                                + bw_edit::build_program_name(QStringLiteral("tst_main_job"))));
+        QVERIFY(QFile::copy(installed + QStringLiteral("build.bwc"), fixture.program_folder() + QStringLiteral("/build.bwc")));
+        bw_tag_record::set_program_folder(fixture.program_folder());
+        fixture.clear_data_folder();
+        spec.data = fixture.installed_specification();
+        collect_sections(spec.data, 0);
+        QVERIFY(text_record_starts.size() > 10);
+        bw_missing_key_watch::set(note_missing_key);
+        bw_ask_user::install(&person);
+        QVERIFY(work.isValid());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        bw_ask_user::install(nullptr);
+        bw_missing_key_watch::set(nullptr);
+        bw_tag_record::set_program_folder(QString());
+    }
+
+    void welcome_question_opens_the_content_page()
+    {
+        bool answered = false;
+        answer_next_box(QMessageBox::Yes, QStringLiteral("welcome_question"), &answered);
+        start_editor();
+        picture(QStringLiteral("first_start"));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(page());
+        QTRY_VERIFY(page()->isVisible());
+        picture(QStringLiteral("content_page"));
+        no_missing_texts("welcome");
+    }
+
+    void create_an_exam_and_open_it()
+    {
+        click_tab(page()->tab_widget, 0);
+        bool chosen = false;
+        choose_in_next_menu(spec_text(QStringLiteral("create_button_exam_label")), &chosen);
+        click(page()->find_create_button);
+        QTRY_VERIFY(chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_view_button(), 5000);
+        picture(QStringLiteral("exam_created"));
+        click(shown_view_button());
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0);
+        click_tab(page()->tab_widget, 3);
+        picture(QStringLiteral("exam_opened"));
+        QTreeWidgetItem* next = editor()->tree->topLevelItem(0);
+        QCOMPARE(next->childCount(), 1);
+        click_tree_item(editor()->tree, next->child(0));
+        QTRY_COMPARE(editor()->tabs->currentIndex(), 2);
+        picture(QStringLiteral("first_screen"));
+        no_missing_texts("new exam");
+    }
+
+    void add_objects()
+    {
+        bw_screen* screen = shown_screen();
+        QVERIFY(screen);
+        const struct
+        {
+            const char* key;
+            int otype;
+        } kinds[] = {{"ob_create.text_area", 1}, {"ob_create.select", 4}, {"ob_create.select", 4},
+                     {"ob_create.field", 8},     {"ob_create.menu", 7},   {"ob_create.shape", 2},
+                     {"ob_create.drag", 9},      {"ob_create.picture", 3}};
+        QList<int> made;
+        for (const auto& kind : kinds)
+        {
+            const int before = screen->objects.size();
+            bool chosen = false;
+            choose_in_next_menu(spec_text(QString::fromLatin1(kind.key)), &chosen);
+            click(editor()->create_button);
+            QTRY_VERIFY(chosen);
+            QTRY_COMPARE(screen->objects.size(), before + 1);
+            QCOMPARE(screen->objects.last()->otype, kind.otype);
+            made.append(kind.otype);
+        }
+        QTest::qWait(2000);
+        picture(QStringLiteral("objects_added"));
+        no_missing_texts("objects");
+    }
+
+    void export_without_save()
+    {
+        person.export_folder = work.path() + QStringLiteral("/export");
+        bool chosen = false;
+        choose_in_next_menu(spec_text(QStringLiteral("publish.publish_export")), &chosen);
+        click(editor()->publish_button);
+        QTRY_VERIFY(chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(person.export_folder + QStringLiteral("/index.html")), 60000);
+        picture(QStringLiteral("exported"));
+        no_missing_texts("export");
+    }
+
+    void quit_and_start_again()
+    {
+        QStringList objects_before;
+        for (bw_screen* screen : screens_of_next_version())
+            for (const auto& object : screen->objects)
+                if (object)
+                    objects_before.append(object->id);
+        QVERIFY(objects_before.size() >= 8);
+        // File > Quit, through the menu bar.
+        QMenuBar* bar = window->menuBar();
+        QAction* file = bar->actions().at(0);
+        bool chosen = false;
+        choose_in_next_menu(spec_text(QStringLiteral("quit_menu_label_windows")), &chosen);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
+        QTRY_VERIFY(chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 30000);
+        window.reset();
+
+        start_editor();
+        choose_in_combo(dock()->page_combo, spec_text(QStringLiteral("page_content_name")));
+        QTRY_VERIFY(page()->isVisible());
+        click_tab(page()->tab_widget, 0);
+        page()->find_name.line_edit->clear();
+        QTest::keyClicks(page()->find_name.line_edit, spec_text(QStringLiteral("create_exam_name_label")));
+        picture(QStringLiteral("find_again"));
+        click(page()->find_button);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_view_button(), 5000);
+        click(shown_view_button());
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0);
+        click_tab(page()->tab_widget, 3);
+        QTreeWidgetItem* next = editor()->tree->topLevelItem(0);
+        QCOMPARE(next->childCount(), 1);
+        click_tree_item(editor()->tree, next->child(0));
+        QTRY_COMPARE(editor()->tabs->currentIndex(), 2);
+        picture(QStringLiteral("reopened"));
+        QStringList objects_after;
+        for (bw_screen* screen : screens_of_next_version())
+            for (const auto& object : screen->objects)
+                if (object)
+                    objects_after.append(object->id);
+        QCOMPARE(objects_after, objects_before);
+        no_missing_texts("reopened");
+    }
+};
+
+QTEST_MAIN(tst_main_job)
+#include "tst_main_job.moc"
