@@ -10,6 +10,7 @@
 
 #include "bw_ask_user.h"
 #include "bw_page_tabs.h"
+#include "bw_shown_text.h"
 #include "e_form_control_type.h"
 
 bw_admin_page::bw_admin_page(QWidget* parent, QString page_text, QString display_settings, frame_names names)
@@ -154,6 +155,8 @@ void bw_admin_page::build_frame(const QStringList& header_keys, const QString& w
         button->setDisabled(true);
     }
     title_label = new QLabel(view_tab);
+    // The heading names what a server sent (a user, a group, an account): plain text.
+    title_label->setTextFormat(Qt::PlainText);
     QFont title_font = font();
     title_font.setPointSize(qMax(1, title_font.pointSize()) + 4);
     title_label->setFont(title_font);
@@ -475,4 +478,9 @@ void bw_admin_page::empty_found_table(int rows)
     found_table->setRowCount(0);
     found_table->setRowCount(rows);
     found_table->scrollToTop();
+}
+
+void bw_admin_page::show_title(const QString& name)
+{
+    bw_shown_text::set_label(title_label, name, bw_shown_text::outside_text);
 }

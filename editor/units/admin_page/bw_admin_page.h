@@ -130,6 +130,8 @@ public:
 
     QPointer<QWidget> view_tab;
     QPointer<QLabel> title_label;
+    // Puts a name from the server on the view tab's heading, as plain text.
+    void show_title(const QString& name);
     QPointer<QPushButton> previous_button;
     QPointer<QPushButton> next_button;
     QPointer<QPushButton> individual_minus_button;

@@ -62,8 +62,8 @@ void bw_page_accounts::show_pushed_value(const QString& key, const QString& valu
         if (key == QLatin1String("payment_method") && shown.isEmpty())
             shown = QStringLiteral("0");
         (this->*controls.value(key)).set_value(QString(), shown);
-        if (key == QLatin1String("name") && title_label)
-            title_label->setText(value);
+        if (key == QLatin1String("name"))
+            show_title(value);
         return;
     }
     if (key == QLatin1String("number_of_users") || key == QLatin1String("number_of_results"))

@@ -9,6 +9,7 @@
 #include "bw_account_picture.h"
 #include "bw_ask_user.h"
 #include "bw_free_text.h"
+#include "bw_shown_text.h"
 
 namespace
 {
@@ -59,8 +60,7 @@ void bw_page_accounts::change_fav_icon()
 
 void bw_page_accounts::show_fav_icon(QString name)
 {
-    if (fav_icon_label)
-        fav_icon_label->setText(name);
+    bw_shown_text::set_label(fav_icon_label, name, bw_shown_text::outside_text);
     if (fav_icon_button)
         fav_icon_button->setText(page_spec.get_tag(name.isEmpty() ? QStringLiteral("individual_icon_button.label_load")
                                                                   : QStringLiteral("individual_icon_button.label_unload")));

@@ -198,8 +198,7 @@ void bw_page_accounts::display_individual(QString bwid)
             individual_status.set_disabled(true);
         if (tab_widget)
             tab_widget->setCurrentIndex(1);
-        if (title_label)
-            title_label->setText(entry.name);
+        show_title(entry.name);
 
         individual_name.set_value(QString(), entry.name);
         individual_id_number.set_value(QString(), entry.id_number);

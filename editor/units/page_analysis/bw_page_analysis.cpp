@@ -8,6 +8,7 @@
 #include "bw_account_filter.h"
 #include "bw_push_button.h"
 #include "bw_results.h"
+#include "bw_shown_text.h"
 #include "bw_splitter_handle.h"
 #include "bw_table.h"
 
@@ -474,14 +475,16 @@ void bw_page_analysis::data_available_slot(QString type, QString data)
             return;
         }
         const QString style_sheet = spec.get_tag(QStringLiteral("progress_bar_style_sheet"));
-        if (results.title_label)
-            results.title_label->setText(reply.get_tag(QStringLiteral("name")));
-        if (results.analysed_label)
-            results.analysed_label->setText(spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ') +
-                                            reply.get_tag(QStringLiteral("analysed")));
-        if (results.excluded_label)
-            results.excluded_label->setText(spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ') +
-                                            reply.get_tag(QStringLiteral("results_not_included")));
+        // Names and counts the server sent: plain text.
+        bw_shown_text::set_label(results.title_label, reply.get_tag(QStringLiteral("name")), bw_shown_text::outside_text);
+        bw_shown_text::set_label(results.analysed_label,
+                                 spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ')
+                                     + reply.get_tag(QStringLiteral("analysed")),
+                                 bw_shown_text::outside_text);
+        bw_shown_text::set_label(results.excluded_label,
+                                 spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ')
+                                     + reply.get_tag(QStringLiteral("results_not_included")),
+                                 bw_shown_text::outside_text);
         for (int i = 0; i < all.size(); ++i)
             results_object->fill_panel(*all.at(i), reply.get_tag(QLatin1String(summary_rows[i].reply_path)),
                                        animation_group, style_sheet);
@@ -504,17 +507,18 @@ void bw_page_analysis::data_available_slot(QString type, QString data)
         }
         else
         {
-            if (questions.title_label)
-                questions.title_label->setText(reply.get_tag(QStringLiteral("name")));
-            if (questions.explanation_label)
-                questions.explanation_label->setText(reply.get_tag(QStringLiteral("explanation")));
-            if (questions.analysed_label)
-                questions.analysed_label->setText(spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ') +
-                                                  reply.get_tag(QStringLiteral("analysed")));
-            if (questions.excluded_label)
-                questions.excluded_label->setText(spec.get_tag(QStringLiteral("results_not_included")) +
-                                                  QLatin1Char(' ') +
-                                                  reply.get_tag(QStringLiteral("results_not_included")));
+            bw_shown_text::set_label(questions.title_label, reply.get_tag(QStringLiteral("name")),
+                                     bw_shown_text::outside_text);
+            bw_shown_text::set_label(questions.explanation_label, reply.get_tag(QStringLiteral("explanation")),
+                                     bw_shown_text::outside_text);
+            bw_shown_text::set_label(questions.analysed_label,
+                                     spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ')
+                                         + reply.get_tag(QStringLiteral("analysed")),
+                                     bw_shown_text::outside_text);
+            bw_shown_text::set_label(questions.excluded_label,
+                                     spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ')
+                                         + reply.get_tag(QStringLiteral("results_not_included")),
+                                     bw_shown_text::outside_text);
         }
         const qint64 current = reply.get_tag_int(QStringLiteral("current_version")) + 1;
         bool stopped = false;

@@ -8,6 +8,7 @@
 
 #include "bw_edit.h"
 #include "bw_screen_tree.h"
+#include "bw_shown_text.h"
 #include "bw_tree_item.h"
 #include "e_content_status.h"
 #include "e_content_type.h"
@@ -672,8 +673,7 @@ void bw_page_content::display_individual(QString bwid)
 
     for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
     {
-        if (label)
-            label->setText(entry.name);
+        bw_shown_text::set_label(label, entry.name, bw_shown_text::outside_text);
     }
     if (editor && editor->tree)
         editor->tree->setHeaderLabel(entry.name);

@@ -65,8 +65,7 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
             if (shown)
             {
                 individual_name.set_value(QString(), value);
-                if (title_label)
-                    title_label->setText(value);
+                show_title(value);
             }
         }
         else if (key == QLatin1String("description"))

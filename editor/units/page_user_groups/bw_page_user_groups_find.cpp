@@ -263,8 +263,7 @@ void bw_page_user_groups::display_individual(QString bwid)
                         || (user_type < 4
                             && (accounts == any_account_only || accounts.count(QLatin1String("<a>")) > 1));
     const QString name = shown_record.get_tag(QStringLiteral("name"));
-    if (title_label)
-        title_label->setText(name);
+    show_title(name);
     individual_name.set_value(QString(), name);
     individual_description.set_value(QString(), shown_record.get_tag(QStringLiteral("description")));
     individual_status.set_value(QString(), shown_record.get_tag(QStringLiteral("status")));

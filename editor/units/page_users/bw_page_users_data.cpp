@@ -32,10 +32,9 @@ void bw_page_users::refresh_found_cell(int column, QString bwid, QString text)
 
 void bw_page_users::show_heading()
 {
-    if (title_label)
-        title_label->setText(shown_record.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ')
-                             + shown_record.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
-                             + shown_record.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
+    show_title(shown_record.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ')
+               + shown_record.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
+               + shown_record.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
 }
 
 void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
