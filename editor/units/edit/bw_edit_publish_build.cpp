@@ -5,13 +5,12 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include "bw_local_envelope.h"
 #include "bw_publish_files.h"
+#include "bw_safe_image.h"
 #include "bw_screen.h"
 #include "bw_time_scale.h"
 #include "bw_version_file.h"
@@ -36,16 +35,10 @@ void step_dialog(const QPointer<QProgressDialog>& dialog, int value)
     QCoreApplication::processEvents();
 }
 
+// The header's size only: a style image is never decoded for its measurements.
 bool image_size(const QString& path, QSize& size)
 {
-    if (!QFileInfo(path).isFile())
-        return false;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        return false;
-    size = image.size();
-    return true;
+    return bw_safe_image::file_size(path, size);
 }
 
 } // namespace

@@ -95,12 +95,7 @@ QByteArray bw_account_picture::logo_bytes(const QString& logo_data)
 
 QImage bw_account_picture::logo_image(const QString& logo_data)
 {
-    const QByteArray bytes = logo_bytes(logo_data);
-    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
-        return QImage();
-    QImage image;
-    image.loadFromData(bytes);
-    return image;
+    return bw_safe_image::decode_image(logo_bytes(logo_data));
 }
 
 bw_account_picture::fav_icon bw_account_picture::fav_icon_of(const QByteArray& bytes, const QString& file_name)

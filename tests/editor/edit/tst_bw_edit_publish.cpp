@@ -3,6 +3,7 @@
 // the checks, the start request, the real bw4build and a stand-in that fails
 // on cue as the build process, progress, cancel, failures, the browser and
 // the export.
+#include "../../bw4classes/bw_items/bomb_png.h"
 #include <QAction>
 #include <QDir>
 #include <QDirIterator>
@@ -142,6 +143,7 @@ private slots:
     void start_request_data();
     void start_request();
     void start_request_velmoor_and_measurements();
+    void style_images_measured_from_their_headers();
     void old_version_style_data();
     void old_version_style();
     void progress_and_cancel();
@@ -677,6 +679,28 @@ void tst_bw_edit_publish::start_request()
     if (type == 1)
         for (const QPointer<bw_screen>& screen : editor()->version_list.first().screens)
             QCOMPARE(screen->shown, screen->screen_id == QLatin1String("screen-2"));
+}
+
+void tst_bw_edit_publish::style_images_measured_from_their_headers()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001M"))});
+    set_style();
+    // A style a server pushed: its first background is a whole picture of 400
+    // megapixels in 60 KB, which must not be decoded to be measured.
+    const QString style = editor()->visual_style_folder;
+    QFile huge(style + QStringLiteral("background.gif"));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    huge.write(large_real_png());
+    huge.close();
+    QVERIFY(QImage(300, 200, QImage::Format_RGB32).save(style + QStringLiteral("background.png")));
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    editor()->publish(1, QStringLiteral("no-such-screen"), QString());
+    editor()->publish_after_save();
+    QVERIFY(wait_idle());
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(QStringLiteral("background.width")), 300);
+    QCOMPARE(editor()->visual_style_settings.get_tag_int(QStringLiteral("background.height")), 200);
+    QCOMPARE(editor()->visual_style_settings.get_tag(QStringLiteral("background.suffix")), QStringLiteral(".png"));
 }
 
 void tst_bw_edit_publish::start_request_velmoor_and_measurements()

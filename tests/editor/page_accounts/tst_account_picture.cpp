@@ -155,13 +155,13 @@ void tst_account_picture::logo_element_form()
 
 void tst_account_picture::svg_never_kept()
 {
-    // The SVG reader is installed with the build's packages: the picture is
-    // drawn into a PNG, and its script never reaches the stored element.
+    // A drawing format is never drawn, so neither its cost nor its script
+    // reaches the stored element: the logo is refused as no picture.
     const QString element = bw_account_picture::logo_element(small_svg(), QStringLiteral("/tmp/logo.svg"));
-    QVERIFY(!element.isEmpty());
-    QVERIFY(!element.contains(QStringLiteral("svg"), Qt::CaseInsensitive));
-    QVERIFY(!bw_account_picture::logo_bytes(element).contains("script"));
-    QCOMPARE(element_part(element, QStringLiteral("src")), QStringLiteral("bw_account_logo.png"));
+    QVERIFY(element.isEmpty());
+    QVERIFY(bw_account_picture::logo_image(QStringLiteral("<flogo_data>") + QString::fromLatin1(small_svg().toBase64())
+                                           + QStringLiteral("</flogo_data>"))
+                .isNull());
 }
 
 void tst_account_picture::logo_read_back_data()
