@@ -491,7 +491,13 @@ bool bw_admin_page::read_import_file(QString& folder, bw_text_import::rules rule
         emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));
         return false;
     }
-    const bw_text_import::result imported = bw_text_import::parse(file.readAll(), rule_set);
+    // Refused before reading, so that a huge file never enters memory.
+    if (file.size() > bw_text_import::max_file_bytes)
+    {
+        emit msg_display(page_spec.get_tag(bw_text_import::too_large_key));
+        return false;
+    }
+    const bw_text_import::result imported = bw_text_import::parse(file.read(bw_text_import::max_file_bytes + 1), rule_set);
     if (!imported.ok)
     {
         emit msg_display(page_spec.get_tag(imported.error_key));

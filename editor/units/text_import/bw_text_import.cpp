@@ -26,6 +26,12 @@ bool accepted(const QString& line, bw_text_import::rules rule_set)
 bw_text_import::result bw_text_import::parse(const QByteArray& bytes, rules rule_set)
 {
     result out;
+    if (bytes.size() > max_file_bytes)
+    {
+        out.ok = false;
+        out.error_key = too_large_key;
+        return out;
+    }
     QByteArray body = bytes;
     if (body.startsWith("\xEF\xBB\xBF"))
         body.remove(0, 3);
@@ -49,7 +55,16 @@ bw_text_import::result bw_text_import::parse(const QByteArray& bytes, rules rule
             ++end;
         const QString line = text.mid(start, end - start);
         if (accepted(line, rule_set))
+        {
+            if (out.rows.size() == max_rows)
+            {
+                out.ok = false;
+                out.error_key = too_large_key;
+                out.rows.clear();
+                return out;
+            }
             out.rows.append(split_line(line));
+        }
         if (end < size && text.at(end) == QLatin1Char('\r') && end + 1 < size && text.at(end + 1) == QLatin1Char('\n'))
             ++end;
         start = end + 1;

@@ -41,6 +41,13 @@ public:
 
     static constexpr int max_cell_length = 100;
     static constexpr int max_quoted_sections = 200;
+    // A file of people, groups or accounts is a list typed or exported by
+    // hand: these bounds are far above any such list and keep a wrong or
+    // hostile file from taking the editor's memory. A larger file is refused
+    // whole before it is read, one with more rows once they are counted.
+    static constexpr qint64 max_file_bytes = 4 * 1024 * 1024;
+    static constexpr int max_rows = 20000;
+    static inline const QString too_large_key = QStringLiteral("import_too_large_warning");
 
     // Bytes that are not UTF-8 text (invalid sequences, NUL bytes: a file in
     // another encoding) would put mangled names into the records.

@@ -290,11 +290,13 @@ void tst_page_users_create::import_rows()
 
 void tst_page_users_create::import_failures_data()
 {
-    QTest::addColumn<QString>("choice");   // "cancel", "missing" or "latin1"
+    QTest::addColumn<QString>("choice");   // "cancel", "missing", "latin1", "huge" or "many_rows"
     QTest::addColumn<QString>("message_key");
     QTest::newRow("dialog cancelled") << "cancel" << "";
     QTest::newRow("file cannot be opened") << "missing" << "problem_opening_file";
     QTest::newRow("not UTF-8") << "latin1" << "import_not_utf8_warning";
+    QTest::newRow("file over the size bound") << "huge" << "import_too_large_warning";
+    QTest::newRow("more rows than the bound") << "many_rows" << "import_too_large_warning";
 }
 
 void tst_page_users_create::import_failures()
@@ -311,6 +313,10 @@ void tst_page_users_create::import_failures()
         answers.open_name = logon.folder.path() + QStringLiteral("/nowhere/users.csv");
     else if (choice == QLatin1String("latin1"))
         answers.open_name = write_file("Andr\xE9,Smith,asmith,pass\n");
+    else if (choice == QLatin1String("huge"))
+        answers.open_name = write_file(QByteArray("Ann,Used,aused,pass\n").repeated(250000));
+    else if (choice == QLatin1String("many_rows"))
+        answers.open_name = write_file(QByteArray("Ann,Used,aused,pass\n").repeated(bw_text_import::max_rows + 1));
     QSignalSpy messages(&page, &bw_page_users::msg_display);
     page.create_import_slot();
     QCOMPARE(table_text(page), before);

@@ -26,6 +26,8 @@ private slots:
     void parse();
     void not_text_data();
     void not_text();
+    void bounds_data();
+    void bounds();
 };
 
 void tst_text_import::parse_data()
@@ -132,6 +134,33 @@ void tst_text_import::not_text()
         QCOMPARE(r.error_key, QStringLiteral("import_not_utf8_warning"));
         QVERIFY(r.rows.isEmpty());
     }
+}
+
+void tst_text_import::bounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("rows");   // -1: refused as too large
+    const QByteArray line("Ann,Used,aused,pass\n");
+    QTest::newRow("rows at the bound") << line.repeated(bw_text_import::max_rows) << bw_text_import::max_rows;
+    QTest::newRow("one row over the bound") << line.repeated(bw_text_import::max_rows + 1) << -1;
+    QTest::newRow("ignored lines do not count") << (line + QByteArray("x\n").repeated(bw_text_import::max_rows)) << 1;
+    QTest::newRow("bytes over the bound") << QByteArray(int(bw_text_import::max_file_bytes) + 1, 'a') << -1;
+}
+
+void tst_text_import::bounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, rows);
+    const bw_text_import::result r = bw_text_import::parse(bytes, bw_text_import::rules::users);
+    if (rows < 0)
+    {
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error_key, QStringLiteral("import_too_large_warning"));
+        QVERIFY(r.rows.isEmpty());
+        return;
+    }
+    QVERIFY(r.ok);
+    QCOMPARE(r.rows.size(), rows);
 }
 
 QTEST_GUILESS_MAIN(tst_text_import)
