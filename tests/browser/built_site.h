@@ -131,25 +131,13 @@ inline QString build_site(int publish_type, const QString& folder, const QList<f
         return QStringLiteral("bw4build did not end");
     if (!host.finished)
         return QStringLiteral("the build did not finish: ") + host.failed_info;
-    for (int k = 0; k < host.file_names.size(); ++k)
-    {
-        const QString path = folder + QLatin1Char('/') + host.file_names.at(k);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(host.file_data.at(k)) != host.file_data.at(k).size())
-            return QStringLiteral("cannot write ") + path;
-    }
+    const QString failed = host.write_files(folder);
+    if (!failed.isEmpty())
+        return failed;
     // A copy to look at by hand.
     const QString keep = qEnvironmentVariable("BW_BROWSER_KEEP_SITE");
     if (!keep.isEmpty())
-        for (int k = 0; k < host.file_names.size(); ++k)
-        {
-            const QString path = keep + QLatin1Char('/') + host.file_names.at(k);
-            QDir().mkpath(QFileInfo(path).path());
-            QFile out(path);
-            if (out.open(QIODevice::WriteOnly))
-                out.write(host.file_data.at(k));
-        }
+        host.write_files(keep);
     return QString();
 }
 

@@ -31,21 +31,8 @@ QString build_into(const QString& folder, int publish_type, const bw_test_instal
         record.write(content_extra.toUtf8());
     }
     bw_test_build_host host;
-    host.fixture_folder = exam.path();
-    host.style_folder = bw_test_installed_exam::style_folder();
-    host.publish_type = publish_type;
-    host.start();
-    if (!host.wait_for_end(120000) || !host.finished)
-        return QStringLiteral("the build did not finish: ") + host.failed_info;
-    for (int k = 0; k < host.file_names.size(); ++k)
-    {
-        const QString path = folder + QLatin1Char('/') + host.file_names.at(k);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly) || out.write(host.file_data.at(k)) != host.file_data.at(k).size())
-            return QStringLiteral("cannot write ") + path;
-    }
-    return QString();
+    failed = bw_test_installed_exam::build(exam.path(), publish_type, host);
+    return failed.isEmpty() ? host.write_files(folder) : failed;
 }
 }
 

@@ -69,7 +69,7 @@ private slots:
 
 private:
     QTemporaryDir m_exam;
-    bool build(int type, QStringList& names, QList<QByteArray>& data);
+    QString build(int type, bw_test_build_host& host);
 };
 
 void tst_new_author_build::initTestCase()
@@ -79,21 +79,9 @@ void tst_new_author_build::initTestCase()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
-bool tst_new_author_build::build(int type, QStringList& names, QList<QByteArray>& data)
+QString tst_new_author_build::build(int type, bw_test_build_host& host)
 {
-    bw_test_build_host host;
-    host.fixture_folder = m_exam.path();
-    host.style_folder = bw_test_installed_exam::style_folder();
-    host.publish_type = type;
-    host.start();
-    if (!host.wait_for_end(120000) || !host.finished)
-    {
-        qWarning() << "build failed:" << host.failed_info;
-        return false;
-    }
-    names = host.file_names;
-    data = host.file_data;
-    return true;
+    return bw_test_installed_exam::build(m_exam.path(), type, host);
 }
 
 void tst_new_author_build::built_pages_data()
@@ -106,9 +94,11 @@ void tst_new_author_build::built_pages_data()
 void tst_new_author_build::built_pages()
 {
     QFETCH(int, type);
-    QStringList names;
-    QList<QByteArray> data;
-    QVERIFY(build(type, names, data));
+    bw_test_build_host host;
+    const QString failed = build(type, host);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    const QStringList& names = host.file_names;
+    const QList<QByteArray>& data = host.file_data;
     int pages = 0;
     for (int k = 0; k < names.size(); ++k)
     {
@@ -175,19 +165,12 @@ void tst_new_author_build::built_pages()
 // The run the control page would post for an unanswered test.
 void tst_new_author_build::preview_results_page()
 {
-    QStringList names;
-    QList<QByteArray> data;
-    QVERIFY(build(5, names, data));
+    bw_test_build_host host;
+    const QString failed = build(5, host);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QTemporaryDir site;
-    for (int k = 0; k < names.size(); ++k)
-    {
-        const QString path = site.path() + QLatin1Char('/') + names.at(k);
-        QDir().mkpath(QFileInfo(path).path());
-        QFile out(path);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(data.at(k));
-    }
-    const QString control = QString::fromUtf8(data.at(names.indexOf(QStringLiteral("control.html"))));
+    QCOMPARE(host.write_files(site.path()), QString());
+    const QString control = QString::fromUtf8(host.file_data.at(host.file_names.indexOf(QStringLiteral("control.html"))));
     const QJsonArray initial = page_array(control, QStringLiteral("g_screen_initial_values"));
     const QJsonArray limits = page_array(control, QStringLiteral("g_screen_max_min_list"));
     QVERIFY(!initial.isEmpty());

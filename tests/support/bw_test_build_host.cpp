@@ -71,6 +71,19 @@ void bw_test_build_host::start()
     start({QString::number(port())});
 }
 
+QString bw_test_build_host::write_files(const QString& folder) const
+{
+    for (int k = 0; k < file_names.size() && k < file_data.size(); ++k)
+    {
+        const QString path = folder + QLatin1Char('/') + file_names.at(k);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(file_data.at(k)) != file_data.at(k).size())
+            return QStringLiteral("cannot write ") + path;
+    }
+    return QString();
+}
+
 bool bw_test_build_host::wait_for_end(int ms)
 {
     if (m_process.state() != QProcess::NotRunning)

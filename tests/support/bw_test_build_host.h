@@ -80,6 +80,9 @@ public:
     void start();
     // Waits for the process to end; false when it did not in time.
     bool wait_for_end(int ms = 30000);
+    // Writes the built files under folder as an export lays them out; empty
+    // on success, else why not.
+    QString write_files(const QString& folder) const;
     QProcess* process() { return &m_process; }
     int exit_code() const { return m_process.exitCode(); }
 

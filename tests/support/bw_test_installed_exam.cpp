@@ -1,6 +1,7 @@
 #include "bw_test_installed_exam.h"
 
 #include "bw_encrypt.h"
+#include "bw_test_build_host.h"
 #include "bw_tag_record.h"
 
 #include <QCoreApplication>
@@ -33,6 +34,17 @@ QString placed(const bw_tag_record& spec, const char* template_key, int left, in
     object.data += extra;
     return object.data;
 }
+}
+
+QString bw_test_installed_exam::build(const QString& exam_folder, int publish_type, bw_test_build_host& host)
+{
+    host.fixture_folder = exam_folder;
+    host.style_folder = style_folder();
+    host.publish_type = publish_type;
+    host.start();
+    if (!host.wait_for_end(120000) || !host.finished)
+        return QStringLiteral("the build did not finish: ") + host.failed_info;
+    return QString();
 }
 
 QString bw_test_installed_exam::specification()

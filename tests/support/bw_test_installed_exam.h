@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class bw_test_build_host;
+
 // A new author's exam made from what the program installs and nothing else:
 // the personal database's seed settings and style, the installed
 // specification's new-exam record, blank screen and new-object templates.
@@ -24,6 +26,10 @@ public:
     // Empty on success, else why not.
     static QString write(const QString& folder, const options& chosen);
     static QString write(const QString& folder) { return write(folder, options()); }
+    // Builds the exam written into exam_folder with the real bw4build, the
+    // installed style beside it; empty on success, else why not. The built
+    // files are left in host.
+    static QString build(const QString& exam_folder, int publish_type, bw_test_build_host& host);
     // The installed specification, as the editor sends it to the build.
     static QString specification();
     // The personal database's seed settings, deciphered.
