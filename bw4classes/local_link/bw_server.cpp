@@ -50,6 +50,17 @@ void bw_server::new_connection()
     handlers.removeAll(QPointer<connection_handler>());
     if (handlers.size() >= handler_limit)
     {
+        // The oldest is the first in the list: handlers are appended as accepted.
+        for (int i = 0; i < handlers.size(); ++i)
+            if (handlers.at(i)->on_deadline())
+            {
+                handlers.takeAt(i)->drop_with_log(
+                    QStringLiteral("editor: a local connection that had not shown who it was made room for a new one"));
+                break;
+            }
+    }
+    if (handlers.size() >= handler_limit)
+    {
         connection_handler::write_log(log_warning, QStringLiteral("editor: a local connection was refused: ") +
                                                        QString::number(handler_limit) +
                                                        QStringLiteral(" local connections are open"));
@@ -61,6 +72,8 @@ void bw_server::new_connection()
     handler->buffer_limit = buffer_limit;
     handler->set_build_token(token);
     handler->link_secret = secret;
+    if (deadline_ms > 0)
+        handler->start_deadline(deadline_ms);
     handlers.append(handler);
     // The receiver is any object with that slot, so its type is not known here.
     if (receiver

@@ -22,13 +22,20 @@ public:
     // Enough for a build reply with every built file in it.
     static constexpr qint64 build_buffer_limit = qint64(1) << 30;
     // Open connections at once: a browser opens a handful, an editor one;
-    // more only come from a process flooding the port.
+    // more only come from a process flooding the port. When all are taken, a
+    // new connection pushes out the oldest one that has not shown who it is.
     static constexpr int handler_limit = 64;
+    // Milliseconds a connection has to show who it is (connection_handler's
+    // deadline); the single-instance exchange and bw4build's first message
+    // take a few.
+    static constexpr int default_deadline_ms = 5000;
 
     bool wait_for_end = true;
     QObject* receiver = nullptr;
     // Handlers made afterwards take this limit.
     qint64 buffer_limit = single_instance_buffer_limit;
+    // Handlers made afterwards get this deadline (0: none).
+    int deadline_ms = default_deadline_ms;
 
     explicit bw_server(QObject* parent);
     ~bw_server() override;

@@ -16,6 +16,10 @@ connection_handler::connection_handler(QObject* parent, QTcpSocket* accepted, bo
       wait_for_end(wait),
       buffer_limit(bw_server::single_instance_buffer_limit)
 {
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, this, [this] {
+        drop_with_log(QStringLiteral("editor: a local connection did not show who it was in time and was dropped"));
+    });
     if (!socket)
         return;
     connect(socket.data(), &QAbstractSocket::errorOccurred, this,
@@ -69,7 +73,13 @@ void connection_handler::receive(const QByteArray& bytes)
 
 void connection_handler::drop_peer()
 {
-    write_log(log_warning, QStringLiteral("editor: a local connection sent more than its buffer takes and was dropped"));
+    drop_with_log(QStringLiteral("editor: a local connection sent more than its buffer takes and was dropped"));
+}
+
+void connection_handler::drop_with_log(const QString& log_text)
+{
+    write_log(log_warning, log_text);
+    deadline.stop();
     buffer.clear();
     searched = 0;
     if (socket)
@@ -113,7 +123,10 @@ bool connection_handler::check_build_token(const QString& message_text)
     {
         const QString token = bw_build_token::token_of(message_text);
         if (bw_build_token::matches(build_token, token))
+        {
             presented_token = token;
+            end_deadline();
+        }
     }
     return has_build_token();
 }
@@ -133,11 +146,29 @@ bool connection_handler::check_link_secret(const QString& message_text)
 {
     const QString presented = bw_link_secret::secret_of(message_text);
     if (bw_link_secret::matches(link_secret, presented))
+    {
+        end_deadline();
         return true;
+    }
     write_log(log_warning, presented.isEmpty()
                                ? QStringLiteral("editor: a local message without the user's secret was refused")
                                : QStringLiteral("editor: a local message with a wrong secret was refused"));
     return false;
+}
+
+void connection_handler::start_deadline(int ms)
+{
+    deadline.start(ms);
+}
+
+void connection_handler::end_deadline()
+{
+    deadline.stop();
+}
+
+bool connection_handler::on_deadline() const
+{
+    return deadline.isActive();
 }
 
 void connection_handler::write_log(e_log_level level, const QString& text)

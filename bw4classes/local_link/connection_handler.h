@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include "bw_tag_record.h"
@@ -62,6 +63,15 @@ public:
     // For each deciphered message on a link between one user's editors: true
     // when it carries the user's secret; otherwise false, with a log line.
     bool check_link_secret(const QString& message_text);
+
+    // Until the peer has shown who it is (the user's secret, the build's
+    // token) it has this long, then it is dropped; anyone on the machine may
+    // connect, and a silent connection must not hold a slot for good.
+    void start_deadline(int ms);
+    void end_deadline();
+    bool on_deadline() const;
+    // Drops the peer now, with a line in the log.
+    void drop_with_log(const QString& log_text);
     // A log line of the local link, under its budget per minute.
     static void write_log(e_log_level level, const QString& text);
 
@@ -74,5 +84,7 @@ protected slots:
     void socket_error(QAbstractSocket::SocketError err);
 
 private:
+    QTimer deadline;
+
     void drop_peer();
 };

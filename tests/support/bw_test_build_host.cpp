@@ -32,6 +32,8 @@ bw_test_build_host::bw_test_build_host(QObject* parent) : QObject(parent)
     m_server = new bw_server(this);
     m_server->wait_for_end = false;
     m_server->buffer_limit = bw_server::build_buffer_limit;
+    // The host keeps every connection, token or not, for the tests to judge.
+    m_server->deadline_ms = 0;
     m_token = bw_build_token::make();
     m_server->set_build_token(m_token);
     m_server->listen(QHostAddress::LocalHost, 0);

@@ -100,7 +100,8 @@ private slots:
     void messages_need_the_secret_data();
     void messages_need_the_secret();
     void forged_line_breaks_in_a_command_name();
-    void sixty_fifth_handler_is_refused();
+    void full_server_makes_room_from_unproven_peers();
+    void unproven_peers_time_out();
     void log_lines_have_a_budget_per_minute();
 
 private:
@@ -648,7 +649,7 @@ void tst_local_link::forged_line_breaks_in_a_command_name()
     QVERIFY(!log.contains(QLatin1Char('\r')));
 }
 
-void tst_local_link::sixty_fifth_handler_is_refused()
+void tst_local_link::full_server_makes_room_from_unproven_peers()
 {
     link_receiver receiver;
     receiver.check_secret = true;
@@ -667,24 +668,52 @@ void tst_local_link::sixty_fifth_handler_is_refused()
         QTRY_COMPARE(server->open_handlers(), i + 1);
     }
 
+    // Every slot is held by a silent peer: a second editor starting still
+    // reaches this one, and the oldest silent peer made room.
+    const QByteArray starting = envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret));
+    QTcpSocket* second = connect_peer(&receiver, port);
+    QVERIFY(second);
+    second->write(starting);
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    QTRY_COMPARE(peers.first()->state(), QAbstractSocket::UnconnectedState);
+    QCOMPARE(peers.at(1)->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server->open_handlers(), bw_server::handler_limit);
+    QVERIFY2(log_text().contains(QStringLiteral("a local connection that had not shown who it was made room")),
+             qPrintable(log_text()));
+
+    // When every open one has shown the secret, a new one is refused.
+    for (int i = 1; i < peers.size(); ++i)
+        peers.at(i)->write(starting);
+    QTRY_COMPARE(receiver.messages.size(), bw_server::handler_limit);
     QTcpSocket* extra = connect_peer(&receiver, port);
     QVERIFY(extra);   // the system accepts it; the server closes it at once
     QTRY_COMPARE(extra->state(), QAbstractSocket::UnconnectedState);
     QCOMPARE(server->open_handlers(), bw_server::handler_limit);
-    QCOMPARE(receiver.findChildren<connection_handler*>().size(), bw_server::handler_limit);
     QVERIFY2(log_text().contains(QStringLiteral("editor: a local connection was refused: 64 local connections are open")),
              qPrintable(log_text()));
+}
 
-    // The open ones still work, and a closed one makes room.
-    peers.last()->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
+void tst_local_link::unproven_peers_time_out()
+{
+    link_receiver receiver;
+    receiver.check_secret = true;
+    quint16 port = 0;
+    bw_server* server = listening_server(receiver, &port);
+    QVERIFY(server);
+    server->set_link_secret(secret);
+    server->deadline_ms = 200;
+    QTcpSocket* silent = connect_peer(&receiver, port);
+    QTcpSocket* wrong = connect_peer(&receiver, port);
+    QTcpSocket* editor = connect_peer(&receiver, port);
+    QVERIFY(silent && wrong && editor);
+    wrong->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), QStringLiteral("guess"))));
+    editor->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
     QTRY_COMPARE(receiver.messages.size(), 1);
-    peers.first()->disconnectFromHost();
-    QTRY_COMPARE(server->open_handlers(), bw_server::handler_limit - 1);
-    QTcpSocket* late = connect_peer(&receiver, port);
-    QVERIFY(late);
-    late->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
-    QTRY_COMPARE(receiver.messages.size(), 2);
-    QCOMPARE(server->open_handlers(), bw_server::handler_limit);
+    QTRY_COMPARE(silent->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(wrong->state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(server->open_handlers(), 1);
+    QCOMPARE(editor->state(), QAbstractSocket::ConnectedState);
+    QVERIFY2(log_text().contains(QStringLiteral("did not show who it was in time")), qPrintable(log_text()));
 }
 
 void tst_local_link::log_lines_have_a_budget_per_minute()
