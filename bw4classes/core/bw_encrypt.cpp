@@ -275,7 +275,8 @@ QByteArray base64_decode(const QByteArray& text)
     const signed char* values = base64_values();
     const uchar* in = reinterpret_cast<const uchar*>(text.constData());
     const int n = text.size();
-    QByteArray out((n * 3) / 4 + 3, Qt::Uninitialized);
+    // In 64 bits: three times a text of over 715 million characters is past an int.
+    QByteArray out(static_cast<int>((qint64(n) * 3) / 4 + 3), Qt::Uninitialized);
     uchar* o = reinterpret_cast<uchar*>(out.data());
     int i = 0;
     int written = 0;

@@ -1,6 +1,8 @@
 // Message splitting on any byte stream: fed whole and fed in chunks whose
 // sizes the input's first byte chooses, with or without the search position
-// kept, it gives the same messages and keeps the same bytes.
+// kept, it gives the same messages and keeps the same bytes; taken as bytes,
+// the messages are those bytes of the same messages.
+#include "bw_message_split.h"
 #include "bw_tag_record.h"
 
 #include <cstdint>
@@ -37,5 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (whole.contains(marker.toUtf8()))
         std::abort();
+
+    QByteArray as_bytes = stream;
+    qint64 bytes_searched = 0;
+    const QList<QByteArray> pieces =
+        bw_message_split::split(as_bytes, marker.toUtf8(), tag.toUtf8(), bytes_searched);
+    if (pieces.size() != at_once.size() || as_bytes != whole)
+        std::abort();
+    for (int i = 0; i < pieces.size(); ++i)
+        if (bw_tag_record::utf8_text(pieces.at(i)) != at_once.at(i))
+            std::abort();
     return 0;
 }
