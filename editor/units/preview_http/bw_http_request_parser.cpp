@@ -208,3 +208,21 @@ qint64 bw_http_request_parser::pending_size() const
 {
     return d->pending.size();
 }
+
+bool bw_http_request_parser::in_request() const
+{
+    return d->error == status_none && (!d->at_request_start || !d->pending.isEmpty());
+}
+
+qint64 bw_http_request_parser::body_size() const
+{
+    return d->current.body.size();
+}
+
+void bw_http_request_parser::discard()
+{
+    if (d->error == status_none)
+        d->error = status_body_too_large;
+    d->pending = QByteArray();
+    d->current = bw_http_request();
+}

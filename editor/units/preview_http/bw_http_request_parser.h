@@ -40,6 +40,12 @@ public:
     int error_status() const;
     // Bytes received and not yet framed.
     qint64 pending_size() const;
+    // True from a request's first byte until the request is whole.
+    bool in_request() const;
+    // Body bytes held of the request being read.
+    qint64 body_size() const;
+    // Lets go of every byte held and takes no more: the connection is refused.
+    void discard();
 
     // The framer's state, opaque outside the source.
     struct state;

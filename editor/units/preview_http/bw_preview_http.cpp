@@ -28,6 +28,14 @@ struct bw_preview_http::connection_state
     bw_build_link_reader link;
     bw_http_request_parser parser;
     QTimer idle;
+    // From a request's first byte until it is whole.
+    QTimer request_deadline;
+    // Requests answered; the deadline runs for the one after.
+    int answered = 0;
+    int deadline_for = -1;
+    // When the connection last began to wait: accepted, its current request
+    // begun, its last one answered.
+    quint64 since = 0;
     // Set while its bytes are being handled, so a nested call only adds bytes.
     bool busy = false;
     bool reading_paused = false;
@@ -92,9 +100,10 @@ bool bw_preview_http::listen(quint16 port)
         return false;
     }
     server->wait_for_end = false;
-    // The build reply carries every built file; HTTP bytes are taken from the
-    // handler at every read and capped here.
-    server->buffer_limit = bw_server::build_buffer_limit;
+    // A connection is given more room once it has said what it is, and a
+    // build link once it has presented the build's token.
+    server->buffer_limit = untrusted_link_buffer_limit;
+    server->deadline_ms = unproven_deadline_ms();
     return true;
 }
 
@@ -142,6 +151,16 @@ int bw_preview_http::idle_timeout_ms() const
     return 60 * 1000;
 }
 
+int bw_preview_http::request_deadline_ms() const
+{
+    return 30 * 1000;
+}
+
+int bw_preview_http::unproven_deadline_ms() const
+{
+    return bw_server::default_deadline_ms;
+}
+
 bw_exam_calc* bw_preview_http::make_calculator()
 {
     return new bw_exam_calc(parent());
@@ -154,7 +173,37 @@ void bw_preview_http::register_new_handlers()
     const auto handlers = findChildren<connection_handler*>(QString(), Qt::FindDirectChildrenOnly);
     for (connection_handler* handler : handlers)
         if (!connections.contains(handler))
+        {
             state_of(handler);
+            // What has not said what it is reads in small steps.
+            if (handler->socket)
+                handler->socket->setReadBufferSize(untrusted_link_buffer_limit);
+        }
+    make_room([](const connection_state& c) { return c.protocol == connection_state::undecided; }, undecided_limit,
+              QStringLiteral("connection"));
+}
+
+void bw_preview_http::make_room(const std::function<bool(const connection_state&)>& member, int limit,
+                                const QString& kind)
+{
+    for (;;)
+    {
+        int count = 0;
+        connection_ptr oldest;
+        for (const connection_ptr& c : qAsConst(connections))
+        {
+            if (c->closing || !c->handler || !member(*c))
+                continue;
+            ++count;
+            if (!oldest || c->since < oldest->since)
+                oldest = c;
+        }
+        if (count <= limit || !oldest)
+            return;
+        connection_handler::write_log(log_warning, QStringLiteral("editor: the preview port's longest-waiting ") + kind +
+                                                       QStringLiteral(" was dropped to make room for a new one"));
+        drop(oldest->handler);
+    }
 }
 
 bw_preview_http::connection_ptr bw_preview_http::state_of(connection_handler* handler)
@@ -164,8 +213,14 @@ bw_preview_http::connection_ptr bw_preview_http::state_of(connection_handler* ha
         return c;
     c = std::make_shared<connection_state>();
     c->handler = handler;
+    c->since = ++sequence;
     c->idle.setSingleShot(true);
     connect(&c->idle, &QTimer::timeout, this, [this, handler] { drop(handler); });
+    c->request_deadline.setSingleShot(true);
+    connect(&c->request_deadline, &QTimer::timeout, this, [this, handler] {
+        connection_handler::write_log(log_warning, QStringLiteral("editor: a preview request was not whole in time and was dropped"));
+        drop(handler);
+    });
     connect(handler, &QObject::destroyed, this, [this, handler] { forget(handler); });
     if (handler->socket)
         connect(handler->socket.data(), &QTcpSocket::bytesWritten, this, [this, handler] { resume_reading(handler); });
@@ -178,7 +233,10 @@ void bw_preview_http::forget(connection_handler* handler)
 {
     connection_ptr c = connections.take(handler);
     if (c)
+    {
         c->idle.stop();
+        c->request_deadline.stop();
+    }
 }
 
 void bw_preview_http::restart_idle(const connection_ptr& c)
@@ -196,6 +254,7 @@ void bw_preview_http::drop(connection_handler* handler)
     if (c)
     {
         c->idle.stop();
+        c->request_deadline.stop();
         c->closing = true;
     }
     if (handler && handler->socket)
@@ -249,11 +308,32 @@ bool bw_preview_http::choose_protocol(const connection_ptr& c, QByteArray& bytes
     }
     bytes.swap(c->first_bytes);
     restart_idle(c);
-    return true;
+    c->since = ++sequence;
+    connection_handler* handler = c->handler;
+    if (c->protocol == connection_state::http)
+    {
+        // HTTP has its own deadlines from here on.
+        handler->end_deadline();
+        handler->buffer_limit = bw_http_request_parser::header_limit + bw_http_request_parser::body_limit;
+        if (handler->socket)
+            handler->socket->setReadBufferSize(http_read_size);
+        make_room([](const connection_state& s) { return s.protocol == connection_state::http; }, http_limit,
+                  QStringLiteral("HTTP connection"));
+    }
+    else
+        make_room(
+            [](const connection_state& s) {
+                return s.protocol == connection_state::build_link && !s.handler->has_build_token();
+            },
+            untrusted_link_limit, QStringLiteral("build link without the token"));
+    return !c->closing;
 }
 
 void bw_preview_http::read_build_link(const connection_ptr& c, const QByteArray& bytes)
 {
+    // Until the token is presented the socket hands over at most
+    // untrusted_link_buffer_limit a read, and what is left after the whole
+    // messages are taken is judged against that limit below.
     if (!c->link.append(bytes, bw_server::build_buffer_limit))
     {
         connection_handler::write_log(log_warning, QStringLiteral("editor: a build link sent more than its buffer takes and was dropped"));
@@ -275,8 +355,15 @@ void bw_preview_http::read_build_link(const connection_ptr& c, const QByteArray&
         {
             if (!self || !c->handler || c->closing)
                 return;
-            if (!c->handler->check_build_token(message))
-                continue;
+            if (!c->handler->has_build_token())
+            {
+                if (!c->handler->check_build_token(message))
+                    continue;
+                // The build's own link: the large buffer from here on.
+                c->handler->buffer_limit = bw_server::build_buffer_limit;
+                if (c->handler->socket)
+                    c->handler->socket->setReadBufferSize(0);
+            }
             const e_local_command command = build_command(bw_local_envelope::command_name(message));
             if (command == e_local_command::unknown)
             {
@@ -291,6 +378,13 @@ void bw_preview_http::read_build_link(const connection_ptr& c, const QByteArray&
     if (!self)
         return;
     c->busy = false;
+    if (c->handler && !c->handler->has_build_token() && c->link.size() > untrusted_link_buffer_limit)
+    {
+        connection_handler::write_log(
+            log_warning, QStringLiteral("editor: a build link sent more than it may before the build's token and was dropped"));
+        drop(c->handler);
+        return;
+    }
     // A socket does not signal again for bytes that came while its signal
     // was being handled; they are read here.
     if (c->handler && c->handler->socket && c->handler->socket->bytesAvailable() > 0)
@@ -302,6 +396,60 @@ void bw_preview_http::read_http(const connection_ptr& c, const QByteArray& bytes
     c->parser.append(bytes);
     restart_idle(c);
     answer_pending(c);
+    if (c->closing || !c->handler || !c->handler->socket)
+        return;
+    refuse_largest_bodies();
+    if (c->closing)
+        return;
+    follow_request(c);
+}
+
+void bw_preview_http::follow_request(const connection_ptr& c)
+{
+    if (!c->parser.in_request())
+    {
+        c->request_deadline.stop();
+        return;
+    }
+    // Bytes of a request not answered yet: its deadline runs from its first byte.
+    if (c->request_deadline.isActive() && c->deadline_for == c->answered)
+        return;
+    c->deadline_for = c->answered;
+    c->since = ++sequence;
+    c->request_deadline.start(request_deadline_ms());
+}
+
+void bw_preview_http::refuse_largest_bodies()
+{
+    for (;;)
+    {
+        qint64 held = 0;
+        connection_ptr largest;
+        qint64 largest_held = -1;
+        for (const connection_ptr& c : qAsConst(connections))
+        {
+            if (c->protocol != connection_state::http || c->closing || !c->handler || !c->handler->socket)
+                continue;
+            const qint64 one = c->parser.body_size() + c->parser.pending_size();
+            held += one;
+            if (one > largest_held)
+            {
+                largest_held = one;
+                largest = c;
+            }
+        }
+        if (held <= body_memory_limit || !largest)
+            return;
+        // The one holding most gives way, so a small request still gets through.
+        connection_handler::write_log(
+            log_warning, QStringLiteral("editor: a preview request was refused: the request bodies held were at their cap"));
+        largest->handler->send(error_reply(503));
+        largest->parser.discard();
+        largest->closing = true;
+        largest->idle.stop();
+        largest->request_deadline.stop();
+        largest->handler->socket->disconnectFromHost();
+    }
 }
 
 void bw_preview_http::answer_pending(const connection_ptr& c)
@@ -330,6 +478,8 @@ void bw_preview_http::answer_pending(const connection_ptr& c)
             break;
         }
         bool close_after = false;
+        ++c->answered;
+        c->since = ++sequence;
         c->handler->send(answer_request(request, close_after));
         if (close_after)
         {
@@ -363,9 +513,11 @@ void bw_preview_http::resume_reading(connection_handler* handler)
         return;
     c->reading_paused = false;
     QTcpSocket* socket = handler->socket;
-    socket->setReadBufferSize(0);
+    socket->setReadBufferSize(http_read_size);
     connect(socket, SIGNAL(readyRead()), handler, SLOT(read_socket_data()));
     answer_pending(c);
+    if (!c->closing)
+        follow_request(c);
     if (handler && handler->socket && handler->socket->bytesAvailable() > 0)
         QMetaObject::invokeMethod(handler, "read_socket_data", Qt::QueuedConnection);
 }

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class bw_exam_calc;
@@ -31,6 +32,24 @@ public:
     static constexpr qint64 write_backlog_limit = qint64(8) * 1024 * 1024;
     static constexpr int max_category_rows = 100;
     static constexpr int logged_path_length = 200;
+    // Slots by kind, apart, so that one kind filling its own cannot shut the
+    // others out; when a kind's are all taken, the one that has waited
+    // longest gives way. Every client is 127.0.0.1, so a share per peer would
+    // mean nothing here.
+    static constexpr int undecided_limit = 16;
+    // Build links that have not presented the build's token.
+    static constexpr int untrusted_link_limit = 4;
+    static constexpr int http_limit = 32;
+    // What a build link may buffer until it has presented the build's token:
+    // bw4build's first message, build_ready with the token, is well under
+    // 1 KB once ciphered and framed. The link gets bw_server's large buffer
+    // only after that.
+    static constexpr qint64 untrusted_link_buffer_limit = 64 * 1024;
+    // Request bodies held by all connections together.
+    static constexpr qint64 body_memory_limit = qint64(64) * 1024 * 1024;
+    // The most an HTTP connection reads at a time, so that the bodies' cap
+    // holds within a read's size and unread bytes wait in the system.
+    static constexpr qint64 http_read_size = 256 * 1024;
 
     // The parent is the object the calculators are made with as parent.
     bw_preview_http(QObject* parent, bw_preview_owner& owner);
@@ -65,6 +84,11 @@ public slots:
 protected:
     // Milliseconds an HTTP connection may stay silent; the build link's never closes.
     virtual int idle_timeout_ms() const;
+    // Milliseconds from a request's first byte until it must be whole.
+    virtual int request_deadline_ms() const;
+    // Milliseconds a connection has to say what it is, and a build link to
+    // present the build's token.
+    virtual int unproven_deadline_ms() const;
     // A calculator for one request, parent as the Part's calling order says.
     virtual bw_exam_calc* make_calculator();
 
@@ -77,6 +101,8 @@ private:
     bw_encrypt cipher;
     QHash<QString, int> served_index;
     QHash<connection_handler*, connection_ptr> connections;
+    // Orders connections by when they last began to wait.
+    quint64 sequence = 0;
 
     void register_new_handlers();
     connection_ptr state_of(connection_handler* handler);
@@ -89,6 +115,12 @@ private:
     void resume_reading(connection_handler* handler);
     void drop(connection_handler* handler);
     void restart_idle(const connection_ptr& c);
+    void follow_request(const connection_ptr& c);
+    // Refuses the requests holding most body bytes until all hold at most body_memory_limit.
+    void refuse_largest_bodies();
+    // Drops the longest-waiting members of a kind while it holds more than limit.
+    void make_room(const std::function<bool(const connection_state&)>& member, int limit, const QString& kind);
+    bool cross_site_get(const bw_http_request& request) const;
 
     // Serving, Part by Part of a request.
     QByteArray reply_head(const QByteArray& status_line, const QByteArray& content_type, qint64 length,

@@ -27,6 +27,8 @@ QByteArray status_line(int status)
         return QByteArrayLiteral("HTTP/1.1 421 Misdirected Request");
     case 431:
         return QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large");
+    case 503:
+        return QByteArrayLiteral("HTTP/1.1 503 Service Unavailable");
     case 200:
         return QByteArrayLiteral("HTTP/1.1 200 OK");
     default:
@@ -91,6 +93,17 @@ bool bw_preview_http::origin_allowed(const bw_http_request& request) const
     return o.startsWith("http://") && loopback_authority(o.mid(7), port());
 }
 
+bool bw_preview_http::cross_site_get(const bw_http_request& request) const
+{
+    // Browsers say where a request comes from; a client that does not is
+    // taken as the author's own (a typed address, a tool).
+    bool present = false;
+    const QByteArray site = request.header("Sec-Fetch-Site", &present).trimmed().toLower();
+    if (present && site != "same-origin" && site != "none")
+        return true;
+    return !origin_allowed(request);
+}
+
 QString bw_preview_http::logged_path(const QString& path)
 {
     QString out;
@@ -140,6 +153,13 @@ QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool&
     {
         if (path == QLatin1String("/"))
             path = QStringLiteral("/index.html");
+        // The start page picks the screens afresh and resets the run: another
+        // site's page (an image or a link to this port) must not do that.
+        if (path == QLatin1String("/index.html") && cross_site_get(request))
+        {
+            connection_handler::write_log(log_warning, QStringLiteral("editor: a preview start page asked for by another site was refused"));
+            return reply_head(status_line(403), QByteArray(), 0, close_after);
+        }
         results = path == QLatin1String("/end_exam.html");
     }
     return serve_path(path, results, close_after);

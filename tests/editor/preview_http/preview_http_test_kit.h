@@ -70,12 +70,17 @@ class test_preview : public bw_preview_http
 public:
     using bw_preview_http::bw_preview_http;
     int idle_ms = 60 * 1000;
+    int request_ms = 30 * 1000;
+    // Read when listening.
+    int unproven_ms = 5000;
     QList<int> values;
     QList<int> positions;
     int calculators = 0;
 
 protected:
     int idle_timeout_ms() const override { return idle_ms; }
+    int request_deadline_ms() const override { return request_ms; }
+    int unproven_deadline_ms() const override { return unproven_ms; }
     bw_exam_calc* make_calculator() override
     {
         ++calculators;

@@ -10,6 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+#include <vector>
+
 class tst_bw_preview_http : public QObject
 {
     Q_OBJECT
@@ -40,7 +43,14 @@ private slots:
     void hostile_targets_data();
     void hostile_targets();
     void body_caps();
-    void connection_cap();
+    void silent_connections_give_way();
+    void link_without_token_buffers_little();
+    void links_without_token_give_way_and_time_out();
+    void request_deadline_from_first_byte();
+    void http_slots_apart_from_links();
+    void body_memory_cap();
+    void cross_site_start_page_data();
+    void cross_site_start_page();
     void idle_http_closed_build_link_kept();
     void write_backlog_stops_reading();
 
@@ -572,22 +582,214 @@ void tst_bw_preview_http::body_caps()
     }
 }
 
-void tst_bw_preview_http::connection_cap()
+void tst_bw_preview_http::silent_connections_give_way()
 {
-    QList<test_client*> clients;
+    std::vector<std::unique_ptr<test_client>> silent;
     for (int i = 0; i < 64; ++i)
     {
-        clients << new test_client;
-        QVERIFY(clients.last()->connect_to(preview->port()));
+        silent.emplace_back(new test_client);
+        QVERIFY(silent.back()->connect_to(preview->port()));
     }
-    QVERIFY(QTest::qWaitFor([&] { return preview->findChildren<connection_handler*>().size() == 64; }));
-    test_client extra;
-    QVERIFY(extra.connect_to(preview->port()));
-    QVERIFY(extra.wait_closed());
-    QVERIFY(extra.stream.isEmpty());
-    clients.first()->write(get("/noext"));
-    QVERIFY(clients.first()->wait_replies(1));
-    qDeleteAll(clients);
+    // A browser still gets in, and the longest silent ones made room.
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/noext"));
+    QVERIFY(browser.wait_replies(1));
+    QCOMPARE(browser.replies.first().body, QByteArray("plain"));
+    QVERIFY(silent.front()->wait_closed());
+    QVERIFY(preview->findChildren<connection_handler*>().size() <= bw_preview_http::undecided_limit + 1);
+}
+
+void tst_bw_preview_http::link_without_token_buffers_little()
+{
+    const QString big = QStringLiteral("<cmd>build_progress</cmd><x>") +
+                        QString(int(bw_preview_http::untrusted_link_buffer_limit), QLatin1Char('x')) + QStringLiteral("</x>");
+    // Without the token first, a message that runs past the small buffer ends the link.
+    test_client stranger;
+    QVERIFY(stranger.connect_to(preview->port()));
+    stranger.write("<bw_message>" + QByteArray(int(bw_preview_http::untrusted_link_buffer_limit) * 3, 'A'));
+    QVERIFY(stranger.wait_closed());
+    QVERIFY2(editor_log().contains(QStringLiteral("more than it may before the build's token")), qPrintable(editor_log()));
+    QVERIFY(owner->messages.isEmpty());
+    // bw4build's first message fits, and after it the link takes the same message.
+    test_client link;
+    QVERIFY(link.connect_to(preview->port()));
+    link.write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), token)));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 1; }));
+    link.write(envelope(big));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 2; }));
+    QCOMPARE(owner->messages.at(1).text, big);
+}
+
+void tst_bw_preview_http::links_without_token_give_way_and_time_out()
+{
+    preview->unproven_ms = 300;
+    QVERIFY(preview->listen(0));
+    preview->set_build_token(token);
+    std::vector<std::unique_ptr<test_client>> strangers;
+    for (int i = 0; i < 10; ++i)
+    {
+        strangers.emplace_back(new test_client);
+        QVERIFY(strangers.back()->connect_to(preview->port()));
+        strangers.back()->write("<bw_message>");
+    }
+    test_client link;
+    QVERIFY(link.connect_to(preview->port()));
+    link.write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), token)));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 1; }));
+    // The first strangers gave way at once, the rest at the deadline; the
+    // build's own link stays.
+    QVERIFY(strangers.front()->wait_closed(2000));
+    for (const auto& s : strangers)
+        QVERIFY(s->wait_closed());
+    QCOMPARE(link.socket.state(), QAbstractSocket::ConnectedState);
+    link.write(envelope(QStringLiteral("<cmd>build_progress</cmd>")));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 2; }));
+}
+
+void tst_bw_preview_http::request_deadline_from_first_byte()
+{
+    preview->request_ms = 300;
+    // A request whose bytes keep coming, each well within the idle time, is
+    // cut off when it is not whole in time.
+    test_client slow;
+    QVERIFY(slow.connect_to(preview->port()));
+    slow.write("GET /noext HTTP/1.1\r\n");
+    const bool cut = QTest::qWaitFor(
+        [&] {
+            if (slow.socket.state() == QAbstractSocket::ConnectedState)
+                slow.write("X");
+            QTest::qWait(20);
+            return slow.socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    QVERIFY(cut);
+    QVERIFY(editor_log().contains(QStringLiteral("a preview request was not whole in time")));
+    // A kept-alive connection between requests waits for its idle time only.
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/noext"));
+    QVERIFY(browser.wait_replies(1));
+    QTest::qWait(600);
+    QCOMPARE(browser.socket.state(), QAbstractSocket::ConnectedState);
+    browser.write(get("/style.css"));
+    QVERIFY(browser.wait_replies(2));
+    QCOMPARE(browser.replies.at(1).body, QByteArray("p { color: red; }"));
+}
+
+void tst_bw_preview_http::http_slots_apart_from_links()
+{
+    // Every HTTP slot holds an unfinished request, and build links without
+    // the token wait beside them.
+    std::vector<std::unique_ptr<test_client>> slow;
+    for (int i = 0; i < bw_preview_http::http_limit; ++i)
+    {
+        slow.emplace_back(new test_client);
+        QVERIFY(slow.back()->connect_to(preview->port()));
+        slow.back()->write("GET /noext HTTP/1.1\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return slow.back()->socket.bytesToWrite() == 0; }));
+        QTest::qWait(0);
+    }
+    std::vector<std::unique_ptr<test_client>> strangers;
+    for (int i = 0; i < bw_preview_http::untrusted_link_limit; ++i)
+    {
+        strangers.emplace_back(new test_client);
+        QVERIFY(strangers.back()->connect_to(preview->port()));
+        strangers.back()->write("<bw_message>");
+    }
+    // A new request takes the slot of the one that began first; no build link goes.
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/noext"));
+    QVERIFY(browser.wait_replies(1));
+    QVERIFY(slow.front()->wait_closed());
+    for (size_t i = 1; i < slow.size(); ++i)
+        QCOMPARE(slow[i]->socket.state(), QAbstractSocket::ConnectedState);
+    for (const auto& s : strangers)
+        QCOMPARE(s->socket.state(), QAbstractSocket::ConnectedState);
+    test_client link;
+    QVERIFY(link.connect_to(preview->port()));
+    link.write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), token)));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 1; }));
+}
+
+void tst_bw_preview_http::body_memory_cap()
+{
+    // Three unfinished bodies of 30 MB are more than all may hold together:
+    // the largest is refused, and a small request still gets through.
+    const int part = 30 * 1024 * 1024;
+    std::vector<std::unique_ptr<test_client>> posts;
+    for (int i = 0; i < 3; ++i)
+    {
+        posts.emplace_back(new test_client);
+        QVERIFY(posts.back()->connect_to(preview->port()));
+        posts.back()->write("POST /noext HTTP/1.1\r\nContent-Length: " +
+                            QByteArray::number(bw_http_request_parser::body_limit) + "\r\n\r\n" +
+                            QByteArray(part - i * 1024, 'a'));
+        (void)QTest::qWaitFor([&] { return posts.back()->socket.bytesToWrite() == 0; }, 20000);
+    }
+    QVERIFY(posts.front()->wait_replies(1, 20000));
+    QCOMPARE(posts.front()->replies.first().status(), QByteArray("HTTP/1.1 503 Service Unavailable"));
+    QVERIFY(posts.front()->wait_closed());
+    QCOMPARE(posts[1]->socket.state(), QAbstractSocket::ConnectedState);
+    QVERIFY(posts[1]->replies.isEmpty() && posts[2]->replies.isEmpty());
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/noext"));
+    QVERIFY(browser.wait_replies(1));
+    QCOMPARE(browser.replies.first().body, QByteArray("plain"));
+}
+
+void tst_bw_preview_http::cross_site_start_page_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<bool>("served");
+    QTest::newRow("no fetch headers") << QByteArray("/") << QByteArray() << true;
+    QTest::newRow("typed address") << QByteArray("/") << QByteArray("Sec-Fetch-Site: none\r\n") << true;
+    QTest::newRow("own page") << QByteArray("/index.html")
+                              << QByteArray("Sec-Fetch-Site: same-origin\r\nOrigin: http://127.0.0.1:PORT\r\n")
+                              << true;
+    QTest::newRow("own page by name") << QByteArray("/") << QByteArray("Origin: http://localhost:PORT\r\n") << true;
+    QTest::newRow("another site's image") << QByteArray("/") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << false;
+    QTest::newRow("same site, another port") << QByteArray("/index.html") << QByteArray("Sec-Fetch-Site: same-site\r\n")
+                                             << false;
+    QTest::newRow("case and blanks") << QByteArray("/") << QByteArray("sec-fetch-site:  Cross-Site \r\n") << false;
+    QTest::newRow("another port's origin")
+        << QByteArray("/") << QByteArray("Origin: http://127.0.0.1:1\r\n") << false;
+    QTest::newRow("opaque origin") << QByteArray("/") << QByteArray("Origin: null\r\n") << false;
+    QTest::newRow("another site may still fetch a style sheet")
+        << QByteArray("/style.css") << QByteArray("Sec-Fetch-Site: cross-site\r\n") << true;
+}
+
+void tst_bw_preview_http::cross_site_start_page()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, headers);
+    QFETCH(bool, served);
+    headers.replace("PORT", QByteArray::number(preview->port()));
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info"), QStringLiteral("/style.css")},
+                              {QByteArrayLiteral("start __screen_number_list__"),
+                               QByteArrayLiteral("<normal_screens>0</normal_screens>"), QByteArrayLiteral("p {}")});
+    owner->run.try_again_state = 3;
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get(path, headers));
+    QVERIFY(browser.wait_replies(1));
+    const bool start = path != "/style.css";
+    if (served)
+    {
+        QCOMPARE(browser.replies.first().status(), QByteArray("HTTP/1.1 200 OK"));
+        QCOMPARE(owner->run.try_again_state, start ? 0 : 3);
+    }
+    else
+    {
+        QCOMPARE(browser.replies.first().status(), QByteArray("HTTP/1.1 403 Forbidden"));
+        QVERIFY(browser.replies.first().body.isEmpty());
+        // The run is as it was.
+        QCOMPARE(owner->run.try_again_state, 3);
+        QCOMPARE(preview->calculators, 0);
+    }
 }
 
 void tst_bw_preview_http::idle_http_closed_build_link_kept()

@@ -1,0 +1,95 @@
+// The content editor's preview port in a process of its own, for
+// tst_preview_port_attacks to read its peak memory from /proc while hostile
+// clients work on it. Arguments: the build's token, the milliseconds a
+// connection has to show what it is, and those a request has to be whole.
+// Serves "/noext" ("plain") and answers every build message of the token's
+// link with "ack <command>". Prints "port <n>", resets its peak resident size,
+// then "baseline <kB>", and ends when its standard input closes.
+#include "bw_preview_http.h"
+#include "bw_preview_owner.h"
+#include "connection_handler.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace
+{
+long resident_kb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+class child_owner : public bw_preview_owner
+{
+public:
+    preview_run_record run;
+    bw_tag_record empty;
+
+    preview_run_record& preview_run() override { return run; }
+    const bw_tag_record& texts() const override { return empty; }
+    const bw_tag_record& content_record() const override { return empty; }
+    const bw_tag_record& user_details() const override { return empty; }
+    const bw_tag_record& database_settings() const override { return empty; }
+    bool build_running() const override { return true; }
+    void build_message(connection_handler* socket, e_local_command command, const QString&) override
+    {
+        socket->send("ack " + QByteArray::number(int(command)) + "\n");
+    }
+};
+
+class child_preview : public bw_preview_http
+{
+public:
+    using bw_preview_http::bw_preview_http;
+    int unproven_ms = 5000;
+    int request_ms = 30000;
+
+protected:
+    int unproven_deadline_ms() const override { return unproven_ms; }
+    int request_deadline_ms() const override { return request_ms; }
+};
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 4)
+        return 2;
+    child_owner owner;
+    QObject parent;
+    child_preview preview(&parent, owner);
+    preview.unproven_ms = arguments.at(2).toInt();
+    preview.request_ms = arguments.at(3).toInt();
+    if (!preview.listen(0))
+        return 3;
+    preview.set_build_token(arguments.at(1));
+    preview.set_served_files({QStringLiteral("/noext")}, {QByteArrayLiteral("plain")});
+    std::printf("port %d\n", int(preview.port()));
+
+    // "5" resets the peak resident size to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        return 4;
+    clear.close();
+    std::printf("baseline %ld\n", resident_kb());
+    std::fflush(stdout);
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.exit(0);
+    });
+    return app.exec();
+}
