@@ -12,6 +12,7 @@
 
 #include "bw_sync_fixture.h"
 #include "bw_test_pack_builder.h"
+#include "bw_test_proc_status.h"
 #include "bw_test_server.h"
 
 #include <QCoreApplication>
@@ -25,16 +26,6 @@ namespace
 {
 constexpr double target_ratio = 4.0;
 
-long status_kb(const QString& path, const char* key)
-{
-    QFile status(path);
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
 
 int child(quint16 port, const QString& folder)
 {
@@ -43,17 +34,16 @@ int child(quint16 port, const QString& folder)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return 3;
     clear.close();
-    const QString self = QStringLiteral("/proc/self/status");
-    const long baseline = status_kb(self, "VmRSS:");
+    const long baseline = bw_test_proc_status::own_kb("VmRSS:");
     long pack_peak = -1;
     QObject::connect(&connection, &bw_connect::data_change_signal, [&]() {
         if (pack_peak < 0)
-            pack_peak = status_kb(self, "VmHWM:");
+            pack_peak = bw_test_proc_status::own_kb("VmHWM:");
     });
     if (!bw_sync_fixture::log_on_and_sync(connection, 1800000) || connection.state != connected)
         return 1;
     std::printf("result baseline_kb=%ld pack_peak_kb=%ld end_peak_kb=%ld rows=%lld\n", baseline, pack_peak,
-                status_kb(self, "VmHWM:"),
+                bw_test_proc_status::own_kb("VmHWM:"),
                 connection.users_table ? static_cast<long long>(connection.users_table->row_count) : -1LL);
     std::fflush(stdout);
     return 0;

@@ -5,27 +5,13 @@
 // bench/sync; these bounds are generous.
 #include "bw_sync_fixture.h"
 #include "bw_test_pack_builder.h"
+#include "bw_test_proc_status.h"
 #include "bw_test_server.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-namespace
-{
-// kB of a "Vm...:" line of /proc/<pid>/status.
-long status_kb(qint64 pid, const char* key)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-}
 
 class tst_sync_memory : public QObject
 {
@@ -82,7 +68,7 @@ void tst_sync_memory::large_pack_peak_is_bounded()
     QProcess child;
     QByteArray output;
     QVERIFY2(start_child(child, server, folder.path() + QLatin1Char('/'), output), output.constData());
-    const long peak = status_kb(child.processId(), "VmHWM:");
+    const long peak = bw_test_proc_status::kb(child.processId(), "VmHWM:");
     child.closeWriteChannel();
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);
@@ -117,7 +103,7 @@ void tst_sync_memory::large_error_reply_peak_is_bounded()
     QProcess child;
     QByteArray output;
     QVERIFY2(start_child(child, server, folder.path() + QLatin1Char('/'), output), output.constData());
-    const long baseline = status_kb(child.processId(), "VmHWM:");
+    const long baseline = bw_test_proc_status::kb(child.processId(), "VmHWM:");
 
     const int explanation = 40 * 1024 * 1024;
     QVERIFY(server.push(QStringLiteral("<cmd>error</cmd><explanation>") + QString(explanation, QLatin1Char('e'))
@@ -125,7 +111,7 @@ void tst_sync_memory::large_error_reply_peak_is_bounded()
     QVERIFY(bw_sync_fixture::wait_for(
         [&]() { return output.contains("warned ") || child.state() == QProcess::NotRunning; }, 300000));
     QVERIFY2(output.contains("warned "), output.constData());
-    const long peak = status_kb(child.processId(), "VmHWM:");
+    const long peak = bw_test_proc_status::kb(child.processId(), "VmHWM:");
     child.closeWriteChannel();
     QVERIFY(child.waitForFinished(30000));
     QCOMPARE(child.exitCode(), 0);

@@ -8,6 +8,7 @@
 #include "bw_build_token.h"
 #include "bw_encrypt.h"
 #include "bw_local_envelope.h"
+#include "bw_test_proc_status.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -21,19 +22,6 @@
 
 namespace
 {
-// kB of a "Vm...:" line of /proc/<pid>/status.
-long status_kb(qint64 pid, const char* key)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-
 bool connected(const QTcpSocket& s)
 {
     return s.state() == QAbstractSocket::ConnectedState;
@@ -241,7 +229,7 @@ void tst_preview_port_attacks::attack()
                  "the port kept an attacking client");
     QVERIFY2(served(why), qPrintable(QStringLiteral("after the attack: ") + why));
     QVERIFY2(child.state() == QProcess::Running, "the port's process ended");
-    const long peak = status_kb(child.processId(), "VmHWM:");
+    const long peak = bw_test_proc_status::kb(child.processId(), "VmHWM:");
     qInfo("peak %ld kB above a baseline of %ld kB", peak - baseline, baseline);
     QVERIFY2(peak > 0 && peak - baseline < long(bound_mb) * 1024,
              qPrintable(QStringLiteral("peak %1 kB above a baseline of %2 kB").arg(peak - baseline).arg(baseline)));

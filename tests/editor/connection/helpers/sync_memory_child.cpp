@@ -5,6 +5,7 @@
 // warning "warned <characters>", and waits for its standard input to close. The peak is reset after the baseline, so the
 // peak the test reads is that of the download alone.
 #include "bw_sync_fixture.h"
+#include "bw_test_proc_status.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -12,20 +13,6 @@
 
 #include <cstdio>
 #include <unistd.h>
-
-namespace
-{
-long resident_kb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-}
 
 int main(int argc, char** argv)
 {
@@ -41,7 +28,7 @@ int main(int argc, char** argv)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return 3;
     clear.close();
-    std::printf("baseline %ld\n", resident_kb());
+    std::printf("baseline %ld\n", bw_test_proc_status::own_kb("VmRSS:"));
     std::fflush(stdout);
 
     bool seen_synchronising = false;

@@ -7,6 +7,7 @@
 // then "baseline <kB>", and ends when its standard input closes.
 #include "bw_preview_http.h"
 #include "bw_preview_owner.h"
+#include "bw_test_proc_status.h"
 #include "connection_handler.h"
 
 #include <QCoreApplication>
@@ -18,17 +19,6 @@
 
 namespace
 {
-long resident_kb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 class child_owner : public bw_preview_owner
 {
 public:
@@ -82,7 +72,7 @@ int main(int argc, char** argv)
     if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
         return 4;
     clear.close();
-    std::printf("baseline %ld\n", resident_kb());
+    std::printf("baseline %ld\n", bw_test_proc_status::own_kb("VmRSS:"));
     std::fflush(stdout);
 
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

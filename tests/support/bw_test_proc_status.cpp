@@ -1,0 +1,30 @@
+#include "bw_test_proc_status.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+namespace
+{
+long status_kb(const QString& path, const char* key)
+{
+    QFile status(path);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+}
+
+long bw_test_proc_status::kb(qint64 pid, const char* key)
+{
+    return status_kb(QStringLiteral("/proc/%1/status").arg(pid), key);
+}
+
+long bw_test_proc_status::own_kb(const char* key)
+{
+    return status_kb(QStringLiteral("/proc/self/status"), key);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Memory figures of a process as Linux reports them in /proc/<pid>/status,
+// for the tests and benches that bound a process's memory.
+class bw_test_proc_status
+{
+public:
+    // The kB of a "Vm...:" line (key "VmHWM:", "VmRSS:") of the process;
+    // -1 when it cannot be read.
+    static long kb(qint64 pid, const char* key);
+    // The same for the calling process.
+    static long own_kb(const char* key);
+};
