@@ -16,7 +16,6 @@
 #include "bw_test_server.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,10 +29,8 @@ constexpr double target_ratio = 4.0;
 int child(quint16 port, const QString& folder)
 {
     sync_test_connect connection(port, folder);
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!bw_test_proc_status::reset_own_peak())
         return 3;
-    clear.close();
     const long baseline = bw_test_proc_status::own_kb("VmRSS:");
     long pack_peak = -1;
     QObject::connect(&connection, &bw_connect::data_change_signal, [&]() {

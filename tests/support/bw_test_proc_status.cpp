@@ -28,3 +28,10 @@ long bw_test_proc_status::own_kb(const char* key)
 {
     return status_kb(QStringLiteral("/proc/self/status"), key);
 }
+
+bool bw_test_proc_status::reset_own_peak()
+{
+    // "5" resets the peak resident size to the current one.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}

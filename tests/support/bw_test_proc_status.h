@@ -12,4 +12,8 @@ public:
     static long kb(qint64 pid, const char* key);
     // The same for the calling process.
     static long own_kb(const char* key);
+    // Resets the calling process's peak resident size (VmHWM) to the current
+    // one, so that a peak read later is that of what followed; false when it
+    // cannot.
+    static bool reset_own_peak();
 };

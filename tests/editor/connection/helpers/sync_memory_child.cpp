@@ -8,7 +8,6 @@
 #include "bw_test_proc_status.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -23,11 +22,8 @@ int main(int argc, char** argv)
     sync_test_connect connection(quint16(arguments.at(1).toUInt()), arguments.at(2));
     connection.encryption_on = arguments.value(3) != QLatin1String("plain");
 
-    // "5" resets the peak resident size to the current one.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!bw_test_proc_status::reset_own_peak())
         return 3;
-    clear.close();
     std::printf("baseline %ld\n", bw_test_proc_status::own_kb("VmRSS:"));
     std::fflush(stdout);
 

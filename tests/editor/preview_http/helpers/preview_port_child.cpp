@@ -11,7 +11,6 @@
 #include "connection_handler.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <cstdio>
@@ -67,11 +66,8 @@ int main(int argc, char** argv)
     preview.set_served_files({QStringLiteral("/noext")}, {QByteArrayLiteral("plain")});
     std::printf("port %d\n", int(preview.port()));
 
-    // "5" resets the peak resident size to the current one.
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+    if (!bw_test_proc_status::reset_own_peak())
         return 4;
-    clear.close();
     std::printf("baseline %ld\n", bw_test_proc_status::own_kb("VmRSS:"));
     std::fflush(stdout);
 
