@@ -240,6 +240,13 @@ void bw_test_server::set_drop_connections(bool on)
     drop_new = on;
 }
 
+void bw_test_server::set_pace(qint64 larger_than, int piece_bytes, int interval_ms)
+{
+    pace_above = larger_than;
+    pace_piece = qMax(1, piece_bytes);
+    pace_interval = qMax(0, interval_ms);
+}
+
 void bw_test_server::set_handler(const QString& command, bw_test_handler handler)
 {
     handlers.insert(command, std::move(handler));
@@ -1199,6 +1206,11 @@ void bw_test_server::enqueue(client* c, const bw_test_reply& reply, bw_test_sess
     job.delay_ms = reply.delay_ms;
     job.dribble = reply.dribble_bytes;
     job.interval = qMax(0, reply.dribble_interval_ms);
+    if (job.dribble <= 0 && pace_above >= 0 && job.bytes.size() > pace_above)
+    {
+        job.dribble = pace_piece;
+        job.interval = pace_interval;
+    }
     c->jobs.append(job);
     pump(c);
 }

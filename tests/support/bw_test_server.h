@@ -120,6 +120,7 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 //   bad session keys         log_on().key_fault
 //   HTML page                bw_test_reply::html_page("<p>...</p>")
 //   slow dribbling, delay    reply.dribble_bytes, reply.dribble_interval_ms, reply.delay_ms
+//   slow steady link         set_pace(): every large reply, the built-in ones too, in pieces
 //   very large replies       a message of any size
 //   log-on refused           log_on().refusal, or add_user() and a wrong password
 //   editor too old           log_on().editor_minimum_version = "4.4"
@@ -155,6 +156,10 @@ public:
     QString user_details(const QString& username) const;
     void set_silent(bool on);
     void set_drop_connections(bool on); // accept, then close every new connection at once
+    // A slow but steady link: a reply of more than `larger_than` bytes (one
+    // that does not dribble by itself) goes out in pieces of `piece_bytes`,
+    // `interval_ms` apart. A negative `larger_than` (the default) sends whole.
+    void set_pace(qint64 larger_than, int piece_bytes, int interval_ms);
     void set_handler(const QString& command, bw_test_handler handler);
     void queue_reply(const QString& command, const bw_test_reply& reply);
     void clear_script();            // queued replies and handlers
@@ -251,6 +256,9 @@ private:
     bool encryption_on = true;
     bool silent = false;
     bool drop_new = false;
+    qint64 pace_above = -1;
+    int pace_piece = 0;
+    int pace_interval = 1;
     bw_test_log_on log_on_settings;
     QMap<QString, QPair<QString, int>> users;          // name -> password, user type
     QMap<QString, QString> user_details_of;

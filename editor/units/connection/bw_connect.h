@@ -155,9 +155,13 @@ public:
     QPointer<QTimer> visible_timer;
     QPointer<QTimer> call_timer;
     QPointer<QTimer> sleep_timer;
-    // Bounds one reply from its first byte to its end by the call's time-out,
-    // however slowly its bytes trickle in.
+    // Measures an unfinished reply in windows of the call's time-out: a window
+    // that brings fewer than min_reply_window_bytes ends it as a lost contact,
+    // so a server trickling bytes cannot hold the connection open, while a
+    // slow but live link finishes however long its reply takes.
     QPointer<QTimer> reply_timer;
+    qint64 reply_window_bytes = 0;
+    static constexpr qint64 min_reply_window_bytes = 4096;
     QPointer<QTcpSocket> socket;
     QDateTime reply_deadline;
     QByteArray session_id;

@@ -94,6 +94,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         html_scan = 0;
     const bool reply_begins = reply_buffer.isEmpty();
     reply_buffer.append(chunk);
+    reply_window_bytes += chunk.size();
     if (call_timer)
         call_timer->stop();
 
@@ -215,21 +216,25 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
 }
 
 // A reply still unfinished keeps the call timer running, so a stall in its
-// middle is noticed, and must end within the call's time-out from its first
-// byte, so a server trickling bytes cannot hold the connection open.
+// middle is noticed, and must bring a few kilobytes in every window of the
+// call's time-out, so a server trickling bytes cannot hold the connection open.
 void bw_connect::watch_unfinished_reply(bool reply_begins)
 {
     if (reply_buffer.isEmpty())
     {
         if (reply_timer)
             reply_timer->stop();
+        reply_window_bytes = 0;
         return;
     }
     if (!call_timer || call_timer->interval() <= 0)
         return;
     call_timer->start();
     if (reply_timer && (reply_begins || !reply_timer->isActive()))
+    {
+        reply_window_bytes = reply_buffer.size();
         reply_timer->start(call_timer->interval());
+    }
 }
 
 void bw_connect::reply_timer_slot()
@@ -238,9 +243,19 @@ void bw_connect::reply_timer_slot()
         return;
     if (reply_buffer.isEmpty() || (state != connected && state != checking_connection))
         return;
-    log_line(QStringLiteral("A reply was still unfinished at the end of its call's time-out, bytes held: ")
-             + QString::number(reply_buffer.size()));
+    if (reply_window_bytes >= min_reply_window_bytes)
+    {
+        // Live: the next window counts afresh.
+        reply_window_bytes = 0;
+        if (reply_timer && call_timer && call_timer->interval() > 0)
+            reply_timer->start(call_timer->interval());
+        return;
+    }
+    log_line(QStringLiteral("A reply brought only %1 bytes in a window of its call's time-out, bytes held: %2")
+                 .arg(reply_window_bytes)
+                 .arg(reply_buffer.size()));
     reply_buffer.clear();
+    reply_window_bytes = 0;
     end_marker_scan = 0;
     stop_visible_timer();
     user_type = 0;

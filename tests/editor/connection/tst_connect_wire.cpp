@@ -524,18 +524,21 @@ private slots:
         QVERIFY(changes.isEmpty());
     }
 
-    // A reply that stalls half-way, or trickles in a byte at a time, ends
-    // within the call's time-out as a lost contact.
+    // A reply that stalls half-way, or trickles in far slower than any real
+    // link, ends after one window of the call's time-out as a lost contact.
     void unfinished_reply_loses_contact_data()
     {
         QTest::addColumn<bool>("trickle");
-        QTest::newRow("stalled") << false;
-        QTest::newRow("a byte at a time") << true;
+        QTest::addColumn<int>("interval_ms");   // between bytes, on the real clock
+        QTest::newRow("stalled") << false << 0;
+        QTest::newRow("a byte at a time") << true << 1;
+        QTest::newRow("a byte a second") << true << 10;   // a second on the scaled clock
     }
 
     void unfinished_reply_loses_contact()
     {
         QFETCH(bool, trickle);
+        QFETCH(int, interval_ms);
         auto c = make();
         log_on(c.get());
         if (QTest::currentTestFailed())
@@ -545,7 +548,7 @@ private slots:
         if (trickle)
         {
             reply.dribble_bytes = 1;
-            reply.dribble_interval_ms = 1;
+            reply.dribble_interval_ms = interval_ms;
         }
         else
         {
@@ -566,6 +569,56 @@ private slots:
         QVERIFY(data.isEmpty());
         QVERIFY(c->button_enabled);
         QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+    }
+
+    // A slow but live link: a reply that needs longer than its call's
+    // time-out to come in completes, however long it takes, while every
+    // window of that time-out brings bytes.
+    void slow_live_reply_completes_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("reply_bytes");
+        QTest::addColumn<int>("call_ms");
+        QTest::addColumn<int>("piece_bytes");
+        QTest::addColumn<int>("interval_ms");
+        // 64 KB/s is 6.5 KB a millisecond on the scaled clock: 25 s of
+        // transfer against a 20 s call.
+        QTest::newRow("1.6 MB at 64 KB/s, scaled") << 0.01 << 1600 * 1024 << 20000 << 6554 << 1;
+        QTest::newRow("2 MB over seconds, real time") << 1.0 << 2 * 1024 * 1024 << 2000 << 16384 << 30;
+    }
+
+    void slow_live_reply_completes()
+    {
+        QFETCH(double, scale);
+        QFETCH(int, reply_bytes);
+        QFETCH(int, call_ms);
+        QFETCH(int, piece_bytes);
+        QFETCH(int, interval_ms);
+        auto c = make();
+        c->scale = scale;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        // Enciphered twice over base64, a message grows by about 16/9 on the wire.
+        const QString report(reply_bytes / 16 * 9, QLatin1Char('r'));
+        const QString message = QStringLiteral("<cmd>ed_report_request</cmd><report>") + report
+                                + QStringLiteral("</report>");
+        QVERIFY(server->frame(bw_test_reply::message(message), server->last_session().session_id).size()
+                >= reply_bytes);
+        server->set_pace(1024 * 1024, piece_bytes, interval_ms);
+        server->queue_reply(QStringLiteral("editor_probe"), bw_test_reply::message(message));
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QElapsedTimer took;
+        took.start();
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), call_ms);
+        BW_WAIT_FOR(data.size() == 1 || c->state != connected, 60000);
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(c->state, connected);
+        QCOMPARE(data.at(0).at(0).toString(), QStringLiteral("report_file"));
+        QCOMPARE(data.at(0).at(1).toString().size(), report.size() + 17);
+        // The pieces alone keep the reply coming for longer than the call allows.
+        QVERIFY2(took.elapsed() > c->scaled(call_ms), qPrintable(QString::number(took.elapsed())));
     }
 
     void disconnect_while_connecting()
