@@ -825,6 +825,15 @@ bw_test_session* bw_test_server::start_session(client* c, const bw_test_request&
     s.key_b = random_key(length);
     s.key_a_hex = to_hex(s.key_a);
     s.key_b_hex = to_hex(s.key_b);
+    // As a real server does, the session speaks under the default key in
+    // place of a key it does not send, or sends at a size the cipher refuses.
+    const bw_test_key_fault fault = o.key_fault;
+    const bool no_a = fault == bw_test_key_fault::missing || fault == bw_test_key_fault::empty;
+    const bool no_b = no_a || fault == bw_test_key_fault::missing_b;
+    if (no_a || !usable_key(s.key_a))
+        s.key_a = cipher_->default_key1;
+    if (no_b || !usable_key(s.key_b))
+        s.key_b = cipher_->default_key2;
     s.keys_pending = encryption_on;
     s.connection = c->number;
     s.username = r.get(QStringLiteral("username"));

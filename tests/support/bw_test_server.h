@@ -54,7 +54,11 @@ public:
     bool restricted = false;        // put "bw35restricted" into the reply
     QString extra;                  // appended to the log_on_successful message as it stands
     bw_test_key_fault key_fault = bw_test_key_fault::none;
-    int key_length = 256;           // bytes of each generated session key (50..1999 is valid)
+    // Bytes of each generated session key (50..1999 is valid). Without keys
+    // (missing, missing_b, empty), or with keys of another length, the server
+    // speaks under the default key in place of each such key, as the cipher
+    // does on both sides.
+    int key_length = 256;
     // Objects the editor asked to check ("obs_to_check") whose check totals differ
     // from the server's copy are sent back ("ob" + the record) when this is set.
     bool answer_obs_to_check = true;
@@ -70,7 +74,7 @@ public:
     int user_type = 0;
     bool logged_on = false;         // log_on_successful sent and no log_off since
     QByteArray key_a_hex, key_b_hex;// the session keys as sent (space-separated hex)
-    QByteArray key_a, key_b;        // the same as bytes
+    QByteArray key_a, key_b;        // the keys the session speaks under
     bool keys_pending = false;      // the next message to this session carries the keys
     int connection = 0;             // the connection it was last seen on
 };

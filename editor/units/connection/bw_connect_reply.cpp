@@ -287,18 +287,22 @@ bool bw_connect::handle_value(const QByteArray& value)
     const QString command = message.take_tag(QStringLiteral("cmd"));
     if (reply_type_of(command) == reply_log_on_successful && state == connecting)
     {
-        const QByteArray key_a = cipher.key_from_hex(cipher.decrypt(a.toUtf8()));
-        const QByteArray key_b = cipher.key_from_hex(cipher.decrypt(b.toUtf8()));
+        // A key that is missing, unreadable or not 50 to 1999 bytes long gives
+        // way to the default key, on the server's side as on ours: the session
+        // goes on under the keys its log-on already used, never weaker.
+        const auto key_of = [this](const QString& text) {
+            return text.isEmpty() ? QByteArray() : cipher.key_from_hex(cipher.decrypt(text.toUtf8()));
+        };
+        const QByteArray key_a = key_of(a);
+        const QByteArray key_b = key_of(b);
         const auto key_fits = [](const QByteArray& key) { return key.size() >= 50 && key.size() <= 1999; };
         if (!key_fits(key_a) || !key_fits(key_b))
-        {
-            log_line(QStringLiteral("Log-on reply without usable session keys, key lengths: %1 and %2")
-                         .arg(key_a.size()).arg(key_b.size()));
-            end_log_on_with_warning();
-            return false;
-        }
-        session_key_a = key_a;
-        session_key_b = key_b;
+            log_line(QStringLiteral("Log-on reply without usable session keys (key A of %1 bytes, key B of %2); the "
+                                    "session runs under the default keys in their place.")
+                         .arg(key_a.size())
+                         .arg(key_b.size()));
+        session_key_a = key_fits(key_a) ? key_a : cipher.default_key1;
+        session_key_b = key_fits(key_b) ? key_b : cipher.default_key2;
         keys_held = true;
     }
     return handle_message(command, std::move(message.data));

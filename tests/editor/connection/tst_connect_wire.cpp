@@ -5,6 +5,7 @@
 #include "test_connect.h"
 
 #include "bw_encrypt.h"
+#include "bw_sync_fixture.h"
 #include "bw_table.h"
 #include "bw_test_connect_proxy.h"
 #include "bw_test_server.h"
@@ -313,38 +314,72 @@ private slots:
         QCOMPARE(c->state, disconnected);
     }
 
+    // A log-on reply without usable session keys: each missing, unreadable or
+    // wrongly sized key gives way to the default key and the session goes on
+    // under it, with a log line. A server that sends no keys, or keys of
+    // another length, speaks the same way, so the whole session works.
     void session_key_faults_data()
     {
         QTest::addColumn<bw_test_key_fault>("fault");
-        QTest::newRow("missing") << bw_test_key_fault::missing;
-        QTest::newRow("missing b") << bw_test_key_fault::missing_b;
-        QTest::newRow("empty") << bw_test_key_fault::empty;
-        QTest::newRow("not hex") << bw_test_key_fault::not_hex;
-        QTest::newRow("trailing space") << bw_test_key_fault::trailing_space;
-        QTest::newRow("too short") << bw_test_key_fault::too_short;
-        QTest::newRow("too long") << bw_test_key_fault::too_long;
-        QTest::newRow("not enciphered") << bw_test_key_fault::not_enciphered;
-        QTest::newRow("bad base64") << bw_test_key_fault::bad_base64;
+        QTest::addColumn<int>("key_length");
+        QTest::addColumn<bool>("default_a");
+        QTest::addColumn<bool>("default_b");
+        QTest::addColumn<bool>("server_speaks_so");
+        QTest::newRow("missing") << bw_test_key_fault::missing << 256 << true << true << true;
+        QTest::newRow("missing b") << bw_test_key_fault::missing_b << 256 << false << true << true;
+        QTest::newRow("empty") << bw_test_key_fault::empty << 256 << true << true << true;
+        QTest::newRow("too short") << bw_test_key_fault::too_short << 256 << true << true << true;
+        QTest::newRow("too long") << bw_test_key_fault::too_long << 256 << true << true << true;
+        QTest::newRow("49 bytes") << bw_test_key_fault::none << 49 << true << true << true;
+        QTest::newRow("50 bytes") << bw_test_key_fault::none << 50 << false << false << true;
+        QTest::newRow("1999 bytes") << bw_test_key_fault::none << 1999 << false << false << true;
+        QTest::newRow("3000 bytes") << bw_test_key_fault::none << 3000 << true << true << true;
+        QTest::newRow("not hex") << bw_test_key_fault::not_hex << 256 << true << true << false;
+        QTest::newRow("trailing space") << bw_test_key_fault::trailing_space << 256 << true << true << false;
+        QTest::newRow("not enciphered") << bw_test_key_fault::not_enciphered << 256 << true << true << false;
+        QTest::newRow("bad base64") << bw_test_key_fault::bad_base64 << 256 << true << true << false;
     }
 
     void session_key_faults()
     {
         QFETCH(bw_test_key_fault, fault);
+        QFETCH(int, key_length);
+        QFETCH(bool, default_a);
+        QFETCH(bool, default_b);
+        QFETCH(bool, server_speaks_so);
         server->log_on().key_fault = fault;
+        server->log_on().key_length = key_length;
+        bw_sync_fixture::start_editor_log();
         auto c = make();
         QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         c->change_state(8);
-        BW_WAIT_FOR((warnings.size()) == (1), 5000);
-        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("log_on_reply_invalid_warning")));
-        QCOMPARE(c->state, disconnected);
-        QCOMPARE(c->user_type, 0);
-        // Nothing went out under the default keys as if it were the session.
-        QTest::qWait(50);
-        QCOMPARE(server->commands(), QStringList{QStringLiteral("database_log_on")});
+        BW_WAIT_FOR(server->count(QStringLiteral("send_whole_database")) == 1, 5000);
+        QVERIFY(c->keys_held);
+        QCOMPARE(c->user_type, 5);
+        const bw_test_session session = server->last_session();
+        const bw_encrypt& defaults = server->cipher();
+        QCOMPARE(c->session_key_a, default_a ? defaults.default_key1 : session.key_a);
+        QCOMPARE(c->session_key_b, default_b ? defaults.default_key2 : session.key_b);
+        QCOMPARE(bw_sync_fixture::editor_log().contains(
+                     QLatin1String("the session runs under the default keys in their place")),
+                 default_a || default_b);
+        // What follows the log-on goes under the keys the editor now holds.
+        const bw_test_request sync = server->requests_for(QStringLiteral("send_whole_database")).first();
+        bool ok = false;
+        const QByteArray plain = server->cipher().decrypt(sync.body, c->session_key_a, c->session_key_b, &ok);
+        QVERIFY(ok);
+        QVERIFY(plain.startsWith("<cmd>send_whole_database</cmd>"));
+        if (!server_speaks_so)
+            return;
+        // The server speaks the same keys: the whole log-on runs to its end.
+        BW_WAIT_FOR(!c->synchronising && !c->status_information_text.isEmpty(), 10000);
+        QCOMPARE(c->state, connected);
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(server->protocol_errors(), QStringList());
     }
 
     // A message the server pushes before it answers the log-on carries no keys;
-    // the keys still come from the log-on reply, or the log-on ends.
+    // the keys still come from the log-on reply, or the default keys stand in.
     void message_pushed_before_the_log_on_reply_data()
     {
         QTest::addColumn<bw_test_key_fault>("fault");
@@ -366,17 +401,6 @@ private slots:
         QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         QSignalSpy data(c.get(), &bw_connect::data_available_signal);
         c->change_state(8);
-        if (fault != bw_test_key_fault::none)
-        {
-            BW_WAIT_FOR((warnings.size()) == (1), 5000);
-            QVERIFY(pushed);
-            QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("log_on_reply_invalid_warning")));
-            QCOMPARE(c->state, disconnected);
-            QCOMPARE(c->user_type, 0);
-            QTest::qWait(50);
-            QCOMPARE(server->commands(), QStringList{QStringLiteral("database_log_on")});
-            return;
-        }
         BW_WAIT_FOR(!c->synchronising && c->state == connected, 10000);
         QVERIFY(pushed);
         QCOMPARE(warnings.size(), 0);
