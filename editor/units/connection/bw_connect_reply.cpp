@@ -525,11 +525,17 @@ void bw_connect::end_log_on_with_warning()
 
 void bw_connect::content_download_reply(const bw_tag_record& reply)
 {
+    // Whatever is refused here, the user who asked for the version is told
+    // rather than left waiting for it.
+    const auto refuse = [this](const QString& log_text) {
+        log_line(log_text);
+        emit warning_message(warning_text(QStringLiteral("version_download_failed_warning")));
+    };
     const QString folder = reply.get_tag(QStringLiteral("client_db_path"));
     const QString name = reply.get_tag(QStringLiteral("ctnt_file"));
-    if (folder.isEmpty() || !content_download_folders.contains(folder) || !bw_wire::plain_file_name(name))
+    if (folder.isEmpty() || !content_download_folders.contains(folder) || !bw_wire::version_file_name(name))
     {
-        log_line(QStringLiteral("download for content version failed."));
+        refuse(QStringLiteral("download for content version failed."));
         return;
     }
     const QString content_folder = folder + QStringLiteral("bwcontent/");
@@ -537,18 +543,22 @@ void bw_connect::content_download_reply(const bw_tag_record& reply)
     const QByteArray package = reply.get_tag(QStringLiteral("package")).toUtf8();
     if (package.size() > version_file_limit())
     {
-        log_line(QStringLiteral("download for content version failed. The version file of %1 bytes is over the "
-                                "limit of %2.")
-                     .arg(package.size()).arg(version_file_limit()));
+        refuse(QStringLiteral("download for content version failed. The version file of %1 bytes is over the "
+                              "limit of %2.")
+                   .arg(package.size())
+                   .arg(version_file_limit()));
         return;
     }
     if (!bw_tag_record::write_file_atomically(path, package, true))
     {
         if (!bw_tag_record::make_folder(content_folder, true))
+        {
+            refuse(QStringLiteral("download for content version failed. Its folder could not be made."));
             return;
+        }
         if (!bw_tag_record::write_file_atomically(path, package, true))
         {
-            log_line(QStringLiteral("download for content version failed."));
+            refuse(QStringLiteral("download for content version failed."));
             return;
         }
     }

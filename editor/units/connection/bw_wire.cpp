@@ -129,10 +129,10 @@ bool bw_wire::plain_id(const QString& id)
     return form.match(id).hasMatch();
 }
 
-bool bw_wire::plain_file_name(const QString& name)
+bool bw_wire::version_file_name(const QString& name)
 {
-    static const QRegularExpression form(QStringLiteral("\\A[A-Za-z0-9_-]{1,128}\\z"));
-    return form.match(name).hasMatch();
+    static const int extension_length = 5;     // ".bwef"
+    return plain_component(name) && name.toUtf8().size() + extension_length <= max_name_length;
 }
 
 bool bw_wire::database_folder_id(const QString& id)

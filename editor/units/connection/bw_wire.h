@@ -34,7 +34,11 @@ public:
     static bool plain_component(const QString& name);
     // Record ids and element keys from the server: letters, digits, "_" and "-".
     static bool plain_id(const QString& id);
-    static bool plain_file_name(const QString& name);
+    // The file name a content record gives a stored version, without its
+    // extension: one plain path component that, with ".bwef", stays one file
+    // inside "bwcontent/". The content editor asks only for such names and the
+    // connection writes every one of them.
+    static bool version_file_name(const QString& name);
     // "db-" and a UUID in its usual 8-4-4-4-12 form.
     static bool database_folder_id(const QString& id);
 

@@ -13,7 +13,7 @@
 #include "bw_safe_image.h"
 #include "bw_screen.h"
 #include "bw_time_scale.h"
-#include "bw_version_file.h"
+#include "bw_wire.h"
 #include "connection_handler.h"
 #include "e_local_command.h"
 
@@ -186,7 +186,7 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
         const bw_tag_record version(content_record.get_tag(QStringLiteral("version") + QString::number(version_number)));
         const QString file = version.get_tag(QStringLiteral("version_file"));
         // The name comes from the server: one plain name inside bwcontent/.
-        if (!bw_version_file::bare_file_name(file))
+        if (!bw_wire::version_file_name(file))
         {
             send_close_down(socket);
             end_build(text(QStringLiteral("publish.bad_version_file")));

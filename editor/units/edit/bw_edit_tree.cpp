@@ -21,6 +21,7 @@
 #include "bw_sparkle.h"
 #include "bw_tree_item.h"
 #include "bw_version_file.h"
+#include "bw_wire.h"
 
 namespace
 {
@@ -106,9 +107,13 @@ void bw_edit::tree_item_activated(QTreeWidgetItem* item_in, QTreeWidgetItem* pre
             const QString file = bw_tag_record(content_record.get_tag(QStringLiteral("version")
                                                                       + QString::number(item->value)))
                                      .get_tag(QStringLiteral("version_file"));
-            if (!bw_version_file::bare_file_name(file))
+            // The connection writes every name this lets through.
+            if (!bw_wire::version_file_name(file))
+            {
                 log_line(QStringLiteral("The version file of version ") + QString::number(item->value)
                          + QStringLiteral(" is not a file name; no download is asked for."));
+                emit msg_display(text(QStringLiteral("publish.download_not_possible")));
+            }
             else
             {
                 emit call_to_connection_signal(
@@ -379,7 +384,7 @@ QString bw_edit::version_file_path(int version) const
 {
     const QString file = bw_tag_record(content_record.get_tag(QStringLiteral("version") + QString::number(version)))
                              .get_tag(QStringLiteral("version_file"));
-    if (!bw_version_file::bare_file_name(file) || data_folder.isEmpty())
+    if (!bw_wire::version_file_name(file) || data_folder.isEmpty())
         return QString();
     return data_folder + QStringLiteral("bwcontent/") + file + QStringLiteral(".bwef");
 }

@@ -120,9 +120,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("component");
         QTest::addColumn<bool>("id");
-        QTest::addColumn<bool>("file_name");
+        QTest::addColumn<bool>("version_name");
         QTest::newRow("plain") << "abc_1-2" << true << true << true;
-        QTest::newRow("with a dot") << "style.css" << true << false << false;
+        QTest::newRow("with a dot") << "style.css" << true << false << true;
         QTest::newRow("empty") << "" << false << false << false;
         QTest::newRow("dot") << "." << false << false << false;
         QTest::newRow("dot dot") << ".." << false << false << false;
@@ -133,12 +133,18 @@ private slots:
         QTest::newRow("NUL") << QString("a") + QChar(0) + "b" << false << false << false;
         QTest::newRow("line feed") << "a\nb" << false << false << false;
         QTest::newRow("trailing line feed") << "abc\n" << false << false << false;
-        QTest::newRow("space") << "a b" << true << false << false;
-        QTest::newRow("accented") << QString::fromUtf8("caf\xc3\xa9") << true << false << false;
+        QTest::newRow("delete character") << QString("a") + QChar(0x7f) + "b" << false << false << false;
+        QTest::newRow("space") << "a b" << true << false << true;
+        QTest::newRow("accented") << QString::fromUtf8("caf\xc3\xa9") << true << false << true;
         QTest::newRow("128 letters") << QString(128, 'a') << true << true << true;
-        QTest::newRow("129 letters") << QString(129, 'a') << true << true << false;
-        QTest::newRow("200 letters") << QString(200, 'a') << true << true << false;
-        QTest::newRow("201 letters") << QString(201, 'a') << true << false << false;
+        QTest::newRow("129 letters") << QString(129, 'a') << true << true << true;
+        QTest::newRow("200 letters") << QString(200, 'a') << true << true << true;
+        QTest::newRow("201 letters") << QString(201, 'a') << true << false << true;
+        // A version name leaves room for ".bwef" within a file name's 255 bytes.
+        QTest::newRow("250 letters") << QString(250, 'a') << true << false << true;
+        QTest::newRow("251 letters") << QString(251, 'a') << true << false << false;
+        QTest::newRow("250 bytes accented") << QString(125, QChar(0xe9)) << true << false << true;
+        QTest::newRow("252 bytes accented") << QString(126, QChar(0xe9)) << true << false << false;
         QTest::newRow("255 letters") << QString(255, 'a') << true << false << false;
         QTest::newRow("256 letters") << QString(256, 'a') << false << false << false;
     }
@@ -148,10 +154,10 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, component);
         QFETCH(bool, id);
-        QFETCH(bool, file_name);
+        QFETCH(bool, version_name);
         QCOMPARE(bw_wire::plain_component(name), component);
         QCOMPARE(bw_wire::plain_id(name), id);
-        QCOMPARE(bw_wire::plain_file_name(name), file_name);
+        QCOMPARE(bw_wire::version_file_name(name), version_name);
     }
 
     void database_folder_id_data()

@@ -129,6 +129,9 @@ private slots:
     void download_data();
     void download();
     void download_for_another_item_ignored();
+    void download_under_any_version_name_data();
+    void download_under_any_version_name();
+    void refused_download_tells_the_user();
     void download_declined();
     void hostile_version_names_data();
     void hostile_version_names();
@@ -516,6 +519,57 @@ void tst_edit_open::download_for_another_item_ignored()
     QCOMPARE(editor()->version_list.size(), 1);
 }
 
+// Every name a content record may give a version is asked for, and the
+// version arrives and opens.
+void tst_edit_open::download_under_any_version_name_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("a dot") << QStringLiteral("exam.v3");
+    QTest::newRow("a space") << QStringLiteral("exam v3");
+    QTest::newRow("not ascii") << QStringLiteral("pr\u00fcfung-\u00e9t\u00e9-\u65e5\u672c");
+    QTest::newRow("200 characters") << QString(200, QLatin1Char('v'));
+}
+
+void tst_edit_open::download_under_any_version_name()
+{
+    QFETCH(QString, name);
+    start(content_record(QString(), version_element(0, name)), {});
+    bw_test_server_edit::of(*server).version_files.insert(name, version_file_text().toUtf8());
+    open();
+    QSignalSpy warnings(connection.get(), &bw_connect::warning_message);
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return top(1)->item_type == e_tree_item_type::old_version_local; },
+                                      10000));
+    QVERIFY(QFile::exists(editor()->data_folder + QStringLiteral("bwcontent/") + name + QStringLiteral(".bwef")));
+    QCOMPARE(editor()->version_file_path(0), editor()->data_folder + QStringLiteral("bwcontent/") + name
+                                                 + QStringLiteral(".bwef"));
+    QCOMPARE(editor()->version_list.size(), 2);
+    QCOMPARE(warnings.size(), 0);
+}
+
+// A version reply the connection cannot keep ends the wait with a message.
+void tst_edit_open::refused_download_tells_the_user()
+{
+    start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
+    bw_test_server_edit::of(*server).version_files.insert(QStringLiteral("f0"), version_file_text().toUtf8());
+    bw_test_server_edit::of(*server).download_fault = bw_test_download_fault::hostile_file_name;
+    open();
+    const QStringList before = bw_sync_fixture::file_listing(folder->path());
+    QSignalSpy warnings(connection.get(), &bw_connect::warning_message);
+    user.answers = {true};
+    editor()->tree->setCurrentItem(top(1));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return warnings.size() == 1; }, 10000));
+    const bw_tag_record strings(bw_sync_fixture::connection_strings());
+    QCOMPARE(warnings.first().first().toString(),
+             connection->connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
+                 + strings.get_tag(QStringLiteral("version_download_failed_warning"))
+                 + connection->connection_record.get_tag(QStringLiteral("address")));
+    QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version));
+    QCOMPARE(bw_sync_fixture::file_listing(folder->path()), before);
+    QCOMPARE(connection->state, connected);
+}
+
 void tst_edit_open::download_declined()
 {
     start(content_record(QString(), version_element(0, QStringLiteral("f0"))), {});
@@ -539,6 +593,7 @@ void tst_edit_open::hostile_version_names_data()
     QTest::newRow("empty") << QString();
     QTest::newRow("back slash") << QStringLiteral("a\\b");
     QTest::newRow("NUL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b");
+    QTest::newRow("no room for the extension") << QString(251, QLatin1Char('v'));
 }
 
 void tst_edit_open::hostile_version_names()
@@ -547,9 +602,13 @@ void tst_edit_open::hostile_version_names()
     start(content_record(QString(), version_element(0, name)), {});
     open();
     const QStringList before = bw_sync_fixture::file_listing(folder->path());
+    QSignalSpy messages(editor(), &bw_edit::msg_display);
     user.answers = {true};
     editor()->tree->setCurrentItem(top(1));
     QCOMPARE(top(1)->item_type, int(e_tree_item_type::old_version));
+    // The user is told at once instead of waiting for a version that cannot come.
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messages.last().first().toString(), editor()->text(QStringLiteral("publish.download_not_possible")));
     QTest::qWait(100);
     QCOMPARE(server->count(QStringLiteral("editor_content_download")), 0);
     QCOMPARE(editor()->version_file_path(0), QString());
