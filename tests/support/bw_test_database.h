@@ -108,5 +108,12 @@ public:
     // Faults by pack number, each used once (a repeated request gets the good pack).
     QMap<int, bw_test_pack_fault> faults;
     QString status_information = QStringLiteral("<status_text>server ready</status_text>");
+    // A trimmed change log: a table's changes numbered below its entry here are
+    // gone from the log, so "sync_database" sends none of them and
+    // "missing_sync_data" finds none of them. A whole download is unchanged.
+    QMap<QString, qint64> trimmed_below;
+    // false: "missing_sync_data" gets a "sync_missing_data" that holds
+    // nothing, whatever the log has.
+    bool answer_missing = true;
     qint64 bomb_size = qint64(1) << 30;     // inflated size of a `bomb` pack
 };

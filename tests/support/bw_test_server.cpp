@@ -990,7 +990,7 @@ bw_test_reply bw_test_server::answer_sync_request(const bw_test_request& r)
         {
             QList<qint64> numbers;
             for (const bw_test_change& ch : data.changes(t))
-                if (ch.log_num > editor_max.value(t, -1))
+                if (ch.log_num > editor_max.value(t, -1) && ch.log_num >= sync_settings.trimmed_below.value(t, 0))
                     numbers.append(ch.log_num);
             for (int from = 0; from < numbers.size(); from += items_per_chunk)
                 chunks.append(bw_test_pack_builder::sync_chunk_of(data, t, numbers.mid(from, items_per_chunk)));
@@ -1040,6 +1040,8 @@ bw_test_reply bw_test_server::answer_send_pack(const bw_test_request& r)
 
 bw_test_reply bw_test_server::answer_missing(const bw_test_request& r)
 {
+    if (!sync_settings.answer_missing)
+        return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>"));
     QString chunks;
     qint64 position = 0;
     const bw_tag_record request(r.message);
@@ -1057,7 +1059,8 @@ bw_test_reply bw_test_server::answer_missing(const bw_test_request& r)
         {
             bool ok = false;
             const qint64 log_num = number.toLongLong(&ok);
-            if (!ok || data.change_at(table, log_num).log_num < 0 || found >= 200)
+            if (!ok || data.change_at(table, log_num).log_num < 0 || found >= 200
+                || log_num < sync_settings.trimmed_below.value(table, 0))
                 continue;
             chunks += bw_test_pack_builder::sync_chunk_of(data, table, {log_num});
             ++found;

@@ -129,6 +129,7 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 //   log-on refused           log_on().refusal, or add_user() and a wrong password
 //   editor too old           log_on().editor_minimum_version = "4.4"
 //   download faults          sync().faults[pack] (bw_test_database.h), set_packs()
+//   trimmed change log       sync().trimmed_below[table]; nothing for missing changes: sync().answer_missing
 //
 // Everything runs on the caller's thread and event loop; handlers and slots
 // connected to request_received may call any member, stop() included.

@@ -188,6 +188,12 @@ public:
     QStringList unsettled_tables;
     QStringList downloaded_tables;
     int reprocess_depth = 0;
+    // A whole download was asked for and has not yet brought every table: a
+    // table still left out after it waits for the next log-on.
+    bool whole_database_asked = false;
+    // What each missing_sync_data request still unanswered asked for, oldest
+    // first: the table, the database and the numbers (as items).
+    QList<QList<sync_table_entry>> missing_requests;
 
     // States, timers and the socket.
     void change_state(int target);
@@ -220,6 +226,14 @@ public:
     void pack_reply(int reply_type, const QByteArray& bytes, int begin, int end);
     void sync_update(const QByteArray& bw_data);
     void data_package(qint64 pack_number, const QByteArray& bw_data);
+    // "sync_database" with the sync log, or "send_whole_database".
+    void send_sync_request(bool whole);
+    // Tables left out of the sync log cannot catch up change by change: they
+    // are asked for with a whole download, once a session, when none runs.
+    // True when it was asked for.
+    bool ask_for_unsettled_tables();
+    // The tables a download left out of the sync log in an earlier run.
+    void load_unsettled_tables();
 
     // Local folder, tables and caches.
     void choose_local_folder();

@@ -307,10 +307,6 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     emit connection_changed(connected, array_position);
     emit connection_update();
 
-    QString sync_setting = connection_record.get_tag(QStringLiteral("sync_edit_data"));
-    if (sync_setting.isEmpty())
-        sync_setting = QStringLiteral("2");
-
     const QString oldest = reply.get_tag(QStringLiteral("db_oldest_sync_date"));
     bool oldest_ok = false;
     const qint64 oldest_value = oldest.toLongLong(&oldest_ok);
@@ -321,8 +317,11 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
         clear_cache();
     }
 
-    const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
-                              + QStringLiteral("</sync_edit_data></editor_sync_data>");
+    // A new session asks afresh; tables a download left out of the sync log,
+    // in this run or an earlier one, come whole.
+    whole_database_asked = false;
+    missing_requests.clear();
+    load_unsettled_tables();
     if (local_data.db_settings.data.size() >= 200)
     {
         open_table(QStringLiteral("all"));
@@ -367,11 +366,11 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
             if (table)
                 table->write_record(record);
         }
-        send(QStringLiteral("<cmd>sync_database</cmd><editor_sync_data>") + sync_tail, 40000);
+        send_sync_request(!unsettled_tables.isEmpty());
     }
     else
     {
-        send(QStringLiteral("<cmd>send_whole_database</cmd><editor_sync_data>") + sync_tail, 60000);
+        send_sync_request(true);
     }
     reply_deadline = current_time().addSecs(300);
 }

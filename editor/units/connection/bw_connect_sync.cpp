@@ -7,6 +7,7 @@
 #include "bw_table.h"
 #include "bw_wire.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringRef>
@@ -51,6 +52,8 @@ constexpr int missing_request_batch = 200;
 // room for blocks of large records while one pack, taken at a few times its
 // size, stays well under a GB.
 constexpr qint64 max_pack_bytes = 128LL * 1024 * 1024;
+// Beside cache.bwc: the tables it leaves out.
+const QString unsettled_file_name = QStringLiteral("unsettled.bwc");
 // A server database name is written into cache.bwc between its tags.
 constexpr int max_db_name_length = 200;
 constexpr int max_id_length = 200;
@@ -371,6 +374,22 @@ void save_sync_log(bw_connect& c)
     const QString path = c.local_data.local_folder + QStringLiteral("cache.bwc");
     if (!bw_tag_record::write_file_atomically(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8(), true))
         write_warning(QStringLiteral("unable to open file for writing: ") + path);
+
+    // The tables left out are named beside it, so that the next log-on, in
+    // this run or the next, asks for them whole.
+    const QString unsettled = c.local_data.local_folder + unsettled_file_name;
+    if (c.unsettled_tables.isEmpty())
+    {
+        if (QFile::exists(unsettled))
+            QFile::remove(unsettled);
+    }
+    else if (!bw_tag_record::write_file_atomically(
+                 unsettled,
+                 c.cipher.encrypt_text(QStringLiteral("<unsettled_tables>") + c.unsettled_tables.join(QLatin1Char(','))
+                                       + QStringLiteral("</unsettled_tables>"))
+                     .toUtf8(),
+                 true))
+        write_warning(QStringLiteral("unable to open file for writing: ") + unsettled);
 }
 
 // Leaves a table out of cache.bwc; with `downloaded` the end of the download
@@ -748,7 +767,7 @@ void pack_processor::count_pending()
 }
 
 // A gap too wide to fill change by change: the table is left out of the sync
-// log, so that the next log-on downloads it whole, and its pending changes go.
+// log and asked for whole, and its pending changes go.
 void pack_processor::give_up(sync_table_entry& entry)
 {
     for (const sync_log_item& item : entry.items)
@@ -760,7 +779,7 @@ void pack_processor::give_up(sync_table_entry& entry)
         given_up.append(key);
         write_warning(QStringLiteral("Sync changes for ") + entry.table_name + QStringLiteral(" at ")
                       + loggable(entry.db_name)
-                      + QStringLiteral(" leave too many missing; the table is downloaded whole at the next log-on."));
+                      + QStringLiteral(" leave too many missing; the table is asked for whole."));
     }
     unsettle(c, entry.table_name, false, true);
 }
@@ -1216,11 +1235,14 @@ void bw_connect::sync_update(const QByteArray& bw_data)
     // Missing numbers go in requests of a bounded size, each entry's numbers
     // split over them as they fall.
     QStringList requests;
+    QList<QList<sync_table_entry>> asked;
     QString request;
+    QList<sync_table_entry> asked_in_request;
     int in_request = 0;
     for (sync_table_entry& entry : local_data.sync_list)
     {
         QStringList numbers;
+        sync_table_entry numbers_asked;
         const auto end_list = [&]() {
             if (numbers.isEmpty())
                 return;
@@ -1229,27 +1251,43 @@ void bw_connect::sync_update(const QByteArray& bw_data)
                        + QStringLiteral("</bw_db_name><missing>") + numbers.join(QLatin1Char(','))
                        + QStringLiteral("</missing></miss_list>");
             numbers.clear();
+            numbers_asked.table_name = entry.table_name;
+            numbers_asked.db_name = entry.db_name;
+            asked_in_request.append(numbers_asked);
+            numbers_asked.items.clear();
         };
         for (sync_log_item& item : entry.items)
         {
             if (!item.missing)
                 continue;
             numbers.append(QString::number(item.log_number));
+            sync_log_item number;
+            number.log_number = item.log_number;
+            numbers_asked.items.append(number);
             ++item.request_count;
             if (++in_request == missing_request_batch)
             {
                 end_list();
                 requests.append(request);
+                asked.append(asked_in_request);
                 request.clear();
+                asked_in_request.clear();
                 in_request = 0;
             }
         }
         end_list();
     }
     if (!request.isEmpty())
+    {
         requests.append(request);
-    for (const QString& r : qAsConst(requests))
-        send(QStringLiteral("<cmd>missing_sync_data</cmd>") + r, 20000);
+        asked.append(asked_in_request);
+    }
+    for (int i = 0; i < requests.size(); ++i)
+    {
+        missing_requests.append(asked.at(i));
+        send(QStringLiteral("<cmd>missing_sync_data</cmd>") + requests.at(i), 20000);
+    }
+    ask_for_unsettled_tables();
 }
 
 void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
@@ -1272,7 +1310,33 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         item->missing = false;
         item->request_count = 0;
     }
+
+    // The reply answers the oldest request: a number it asked for that is
+    // still missing is one the server no longer has, so its table cannot
+    // catch up change by change.
+    if (!missing_requests.isEmpty())
+    {
+        const QList<sync_table_entry> asked = missing_requests.takeFirst();
+        for (const sync_table_entry& numbers : asked)
+        {
+            sync_table_entry* entry = find_entry(local_data.sync_list, numbers.table_name, numbers.db_name);
+            if (!entry)
+                continue;
+            const bool lost = std::any_of(numbers.items.cbegin(), numbers.items.cend(), [entry](const sync_log_item& n) {
+                const sync_log_item* own = find_item(*entry, n.log_number);
+                return own && own->missing;
+            });
+            if (!lost)
+                continue;
+            write_warning(QStringLiteral("Sync changes for ") + entry->table_name + QStringLiteral(" at ")
+                          + loggable(entry->db_name)
+                          + QStringLiteral(" were asked for and not sent; the table is asked for whole."));
+            entry->items.clear();
+            unsettle(*this, entry->table_name, false, true);
+        }
+    }
     reprocess(*this, held_changes_text(*this, false));
+    ask_for_unsettled_tables();
 }
 
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
@@ -1294,6 +1358,7 @@ void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
     {
         end_download();
         send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+        ask_for_unsettled_tables();
         return;
     }
     download_timer.start();
@@ -1338,6 +1403,7 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
         {
             end_download();
             send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+            ask_for_unsettled_tables();
         }
         else if (wrong_pack_count > 4)
             fail_download(string_for(QStringLiteral("download_failed_warning")), failed_advice);
@@ -1380,6 +1446,58 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
 }
 
 // ---------------------------------------------------------------------------
+// Sync requests.
+
+void bw_connect::send_sync_request(bool whole)
+{
+    QString sync_setting = connection_record.get_tag(QStringLiteral("sync_edit_data"));
+    if (sync_setting.isEmpty())
+        sync_setting = QStringLiteral("2");
+    const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
+                              + QStringLiteral("</sync_edit_data></editor_sync_data>");
+    if (whole)
+    {
+        whole_database_asked = true;
+        send(QStringLiteral("<cmd>send_whole_database</cmd><editor_sync_data>") + sync_tail, 60000);
+    }
+    else
+        send(QStringLiteral("<cmd>sync_database</cmd><editor_sync_data>") + sync_tail, 40000);
+}
+
+// No server is bound to send a table whole because its entry is missing from
+// the sync log, so it is asked for.
+bool bw_connect::ask_for_unsettled_tables()
+{
+    if (guard_local("ask_for_unsettled_tables"))
+        return false;
+    if (unsettled_tables.isEmpty() || synchronising || whole_database_asked || state != connected || user_type < 1)
+        return false;
+    write_warning(QStringLiteral("Tables left out of the sync log are asked for whole: ")
+                  + unsettled_tables.join(QStringLiteral(", ")));
+    synchronising = true;
+    packs_received = 0;
+    wrong_pack_count = 0;
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    send_sync_request(true);
+    return true;
+}
+
+void bw_connect::load_unsettled_tables()
+{
+    if (local_data.local_folder.isEmpty())
+        return;
+    bw_tag_record stored;
+    stored.read_text_file(local_data.local_folder + unsettled_file_name);
+    if (stored.is_empty())
+        return;
+    const bw_tag_record names(cipher.decrypt_text(stored.data.toUtf8()));
+    for (const QString& name : names.get_tag(QStringLiteral("unsettled_tables")).split(QLatin1Char(',')))
+        if (is_data_type(name) && !unsettled_tables.contains(name))
+            unsettled_tables.append(name);
+}
+
+// ---------------------------------------------------------------------------
 // The end of a download.
 
 void bw_connect::end_download()
@@ -1390,6 +1508,9 @@ void bw_connect::end_download()
     // Every pack is in and every block on disk: the positions may be kept.
     if (packs_received >= packs_expected)
         settle(*this, QStringList(downloaded_tables));
+    // Nothing left out: a table given up later in the session may be asked for again.
+    if (unsettled_tables.isEmpty())
+        whole_database_asked = false;
     // Changes for tables that were closed during the download.
     apply_held_changes(*this);
 

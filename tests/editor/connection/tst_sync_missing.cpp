@@ -1,12 +1,13 @@
 // Missing change numbers over loopback against the test server: however a push
 // spreads its changes over databases and numbers, the missing numbers across
-// the whole sync log stay bounded, a gap too wide to fill change by change
-// turns into a whole download of its table at the next log-on, and missing
-// numbers are asked for in requests of a bounded size.
+// the whole sync log stay bounded, a gap too wide to fill change by change, or
+// changes the server no longer has, turn into a whole download asked for at
+// once, and missing numbers are asked for in requests of a bounded size.
 #include "bw_sync_fixture.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
+#include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -66,6 +67,10 @@ private slots:
     void wide_gaps_become_a_whole_download_data();
     void wide_gaps_become_a_whole_download();
     void missing_numbers_asked_in_batches();
+    void missing_changes_not_sent_data();
+    void missing_changes_not_sent();
+    void trimmed_change_log_at_log_on();
+    void table_left_out_comes_whole_at_the_next_log_on();
 
 private:
     std::unique_ptr<bw_test_server> server;
@@ -115,18 +120,23 @@ void tst_sync_missing::wide_gaps_become_a_whole_download()
     QFETCH(QString, message);
     QFETCH(QString, log_text);
     const int entries_before = c->local_data.sync_list.size();
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
 
     QVERIFY(server->push(message));
-    // The table leaves the sync log on disk, so that the next log-on fetches it whole.
-    QVERIFY(bw_sync_fixture::wait_for([this]() { return bw_sync_fixture::stored_max(*c, users) == -2; }, 20000));
+    // The table leaves the sync log and is asked for whole at once.
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 20000));
     QVERIFY(bw_sync_fixture::editor_log().contains(log_text));
     QVERIFY(c->local_data.sync_list.size() <= entries_before + max_new_db_names_per_pack);
     QCOMPARE(pending_items(*c, true), 0);
     QCOMPARE(pending_items(*c, false), 0);
     QVERIFY(!c->users_table->get_record(QStringLiteral("u-1")).contains(QStringLiteral("Far")));
+    bw_test_database& db = server->database();
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 
     // A later push asks for nothing more.
-    bw_test_database& db = server->database();
     const qint64 next = db.change(users, QStringLiteral("u-2"), {QStringLiteral("first_name")},
                                   QStringLiteral("<first_name>Next</first_name>"));
     QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, {next})));
@@ -134,11 +144,13 @@ void tst_sync_missing::wide_gaps_become_a_whole_download()
         return c->users_table && c->users_table->get_record(QStringLiteral("u-2")).contains(QStringLiteral("Next"));
     }));
     QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + 1);
 
-    // The next log-on downloads the table whole and the sync log holds it again.
+    // The next log-on follows the changes again.
     c.reset();
     c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
     QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(server->count(QStringLiteral("sync_database")), 1);
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), next);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
@@ -171,6 +183,97 @@ void tst_sync_missing::missing_numbers_asked_in_batches()
     QCOMPARE(all.size(), 449);
     QCOMPARE(pending_items(*c, true), 0);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+void tst_sync_missing::missing_changes_not_sent_data()
+{
+    QTest::addColumn<bool>("trimmed");
+    QTest::newRow("trimmed change log") << true;
+    QTest::newRow("missing entries answered with nothing") << false;
+}
+
+// Changes asked for that the server's answer does not hold are changes it no
+// longer has: the table is asked for whole and ends up as the server holds it.
+void tst_sync_missing::missing_changes_not_sent()
+{
+    QFETCH(bool, trimmed);
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 9; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 4), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    // The first four are gone, or never sent again; the last five are pushed.
+    if (trimmed)
+        server->sync().trimmed_below.insert(users, numbers.at(4));
+    else
+        server->sync().answer_missing = false;
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(4))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 20000));
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
+    QVERIFY(bw_sync_fixture::editor_log().contains(QStringLiteral("were asked for and not sent")));
+    QCOMPARE(pending_items(*c, true), 0);
+    QCOMPARE(pending_items(*c, false), 0);
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), numbers.last());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// A server whose change log starts far past the editor's last change sends
+// only what it still has; the gap is too wide to ask for, so the table comes
+// whole in the same session.
+void tst_sync_missing::trimmed_change_log_at_log_on()
+{
+    c.reset();
+    bw_test_database& db = server->database();
+    qint64 last = -1;
+    for (int i = 0; i < max_missing_numbers + 100; ++i)
+        last = db.change(users, QStringLiteral("u-%1").arg(1 + i % 4), {QStringLiteral("first_name")},
+                         QStringLiteral("<first_name>Change %1</first_name>").arg(i));
+    server->sync().trimmed_below.insert(users, last - 20);
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(server->count(QStringLiteral("sync_database")), 1);
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QVERIFY(bw_sync_fixture::editor_log().contains(QStringLiteral("leave too many missing")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), last);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+// A table left out of the sync log when the session ended (here: given up by
+// the session before, whose whole download never came) is asked for whole by
+// the next log-on, also in a new run.
+void tst_sync_missing::table_left_out_comes_whole_at_the_next_log_on()
+{
+    // The server stops answering anything but the log-off: the whole download
+    // asked for after the gap never comes.
+    bw_test_database& db = server->database();
+    server->queue_reply(QStringLiteral("send_whole_database"), bw_test_reply::none());
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             users, QStringLiteral("bw_test_db"),
+                             {change_item(QStringLiteral("u-1"), 3 + max_missing_numbers + 2)})})
+                         + QStringLiteral("</bw_data>")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return bw_sync_fixture::stored_max(*c, users) == -2 && server->count(QStringLiteral("send_whole_database")) == 2;
+    }));
+    const qint64 next = db.change(users, QStringLiteral("u-2"), {QStringLiteral("first_name")},
+                                  QStringLiteral("<first_name>Next</first_name>"));
+    // A new run: nothing of the old connection is left but its files.
+    c.reset();
+    server->sync().trimmed_below.insert(users, next);
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QCOMPARE(server->count(QStringLiteral("sync_database")), 0);
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), next);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+    QVERIFY(!QFile::exists(c->local_data.local_folder + QStringLiteral("unsettled.bwc")));
 }
 
 QTEST_MAIN(tst_sync_missing)
