@@ -46,6 +46,9 @@ constexpr int max_new_db_names_per_pack = 4;
 // Numbers one missing_sync_data request asks for: as many as one
 // sync_missing_data reply is read for.
 constexpr int missing_request_batch = 200;
+// Unanswered missing_sync_data requests whose numbers are still looked for
+// in the answers.
+constexpr int max_missing_requests_kept = 50;
 // An inflated pack may not exceed this; the length a pack claims is not
 // trusted. A pack carries whole blocks of at most 1000 lines (100 for most
 // tables) of records of a few KB, so real packs are a few MB; 128 MB leaves
@@ -1287,6 +1290,9 @@ void bw_connect::sync_update(const QByteArray& bw_data)
         missing_requests.append(asked.at(i));
         send(QStringLiteral("<cmd>missing_sync_data</cmd>") + requests.at(i), 20000);
     }
+    // A server that never answers must not make the list grow for ever.
+    while (missing_requests.size() > max_missing_requests_kept)
+        missing_requests.removeFirst();
     ask_for_unsettled_tables();
 }
 

@@ -272,18 +272,23 @@ private slots:
         QVERIFY(!data.last().at(1).toString().contains(QLatin1String("qqverk")));
     }
 
-    // A log-on reply without usable session keys never runs the session under the default keys.
+    // A log-on reply without usable session keys: each key that is missing,
+    // unreadable or of the wrong size gives way to the default key, and the
+    // session runs under the keys that result.
     void unusable_session_keys_data()
     {
         QTest::addColumn<QByteArray>("a_hex");
         QTest::addColumn<QByteArray>("b_hex");
         QTest::addColumn<bool>("with_keys");
-        QTest::newRow("missing") << QByteArray() << QByteArray() << false;
-        QTest::newRow("empty") << QByteArray() << QByteArray() << true;
-        QTest::newRow("short") << hex_of(key_of(49, 1)) << hex_of(key_of(60, 2)) << true;
-        QTest::newRow("long") << hex_of(key_of(60, 1)) << hex_of(key_of(2000, 2)) << true;
-        QTest::newRow("not hex") << QByteArray("zz 41 42") << hex_of(key_of(60, 2)) << true;
-        QTest::newRow("trailing space") << hex_of(key_of(60, 1)) + ' ' << hex_of(key_of(60, 2)) << true;
+        QTest::addColumn<bool>("default_a");
+        QTest::addColumn<bool>("default_b");
+        QTest::newRow("missing") << QByteArray() << QByteArray() << false << true << true;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << true << true << true;
+        QTest::newRow("short") << hex_of(key_of(49, 1)) << hex_of(key_of(60, 2)) << true << true << false;
+        QTest::newRow("long") << hex_of(key_of(60, 1)) << hex_of(key_of(2000, 2)) << true << false << true;
+        QTest::newRow("not hex") << QByteArray("zz 41 42") << hex_of(key_of(60, 2)) << true << true << false;
+        QTest::newRow("trailing space") << hex_of(key_of(60, 1)) + ' ' << hex_of(key_of(60, 2)) << true << true
+                                        << false;
     }
 
     void unusable_session_keys()
@@ -291,20 +296,26 @@ private slots:
         QFETCH(QByteArray, a_hex);
         QFETCH(QByteArray, b_hex);
         QFETCH(bool, with_keys);
+        QFETCH(bool, default_a);
+        QFETCH(bool, default_b);
         auto c = make();
         c->state = connecting;
         QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        const QByteArray a = default_a ? cipher.default_key1 : key_of(60, 1);
+        const QByteArray b = default_b ? cipher.default_key2 : key_of(60, 2);
         c->process_reply_chunk(under_default_keys(QStringLiteral("<cmd>log_on_successful</cmd><user_type>5</user_type>"
                                                                  "<session_id>s</session_id>"),
                                                   a_hex, b_hex, with_keys)
-                               + under_session_keys(QStringLiteral("<cmd>db_user_pause</cmd>")) + "<bw_ed_end>");
-        QCOMPARE(c->state, disconnected);
-        QCOMPARE(c->user_type, 0);
-        QCOMPARE(warnings.size(), 1);
-        QVERIFY(warnings.at(0).at(0).toString().contains(text_of(QStringLiteral("log_on_reply_invalid_warning"))));
-        QCOMPARE(data.size(), 0);
-        QVERIFY(c->request_queue.isEmpty());
+                               + "<bw_msg>" + session_key_body(cipher, QStringLiteral("<cmd>db_user_pause</cmd>"), a, b)
+                               + "</bw_msg><bw_ed_end>");
+        QCOMPARE(c->state, connected);
+        QCOMPARE(c->user_type, 5);
+        QVERIFY(c->keys_held);
+        QCOMPARE(c->session_key_a, a);
+        QCOMPARE(c->session_key_b, b);
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(data.last().at(0).toString(), QStringLiteral("db_user_pause"));
     }
 
     // Messages before the log-on reply, with keys or without, leave the keys to it.
@@ -566,10 +577,13 @@ private slots:
         QTest::newRow("folder not asked for") << "own" << "v_12" << false << false;
         QTest::newRow("other folder") << "other" << "v_12" << true << false;
         QTest::newRow("climbs out") << "own" << "../../x" << true << false;
-        QTest::newRow("dot name") << "own" << "v.12" << true << false;
+        QTest::newRow("dot name") << "own" << "v.12" << true << true;
+        QTest::newRow("space and accents") << "own" << QStringLiteral("v 12 \u00e9t\u00e9") << true << true;
         QTest::newRow("slash") << "own" << "a/b" << true << false;
         QTest::newRow("empty") << "own" << "" << true << false;
-        QTest::newRow("too long") << "own" << QString(200, QLatin1Char('v')) << true << false;
+        QTest::newRow("hidden") << "own" << ".v12" << true << false;
+        QTest::newRow("200 characters") << "own" << QString(200, QLatin1Char('v')) << true << true;
+        QTest::newRow("no room for the extension") << "own" << QString(251, QLatin1Char('v')) << true << false;
     }
 
     void content_download()
@@ -589,6 +603,7 @@ private slots:
                     80000);
         }
         QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         const QString path = folder == QLatin1String("own") ? own : other;
         c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>ed_content_download</cmd><package>PKG</package>"
                                                                  "<ctnt_file>")
@@ -597,6 +612,10 @@ private slots:
                                + "<bw_ed_end>");
         const QString target = path + QStringLiteral("bwcontent/") + file + QStringLiteral(".bwef");
         QCOMPARE(data.size(), written ? 1 : 0);
+        // A refused version ends the wait with a message.
+        QCOMPARE(warnings.size(), written ? 0 : 1);
+        if (!written)
+            QVERIFY(warnings.at(0).at(0).toString().contains(text_of(QStringLiteral("version_download_failed_warning"))));
         if (written)
         {
             QCOMPARE(data.at(0).at(0).toString(), QStringLiteral("content_download"));
@@ -629,11 +648,13 @@ private slots:
                     + QStringLiteral("</client_db_path><ctnt_file>v_1</ctnt_file><cid>c-1</cid>"),
                 80000);
         QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
         c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>ed_content_download</cmd><package>") + package
                                                   + QStringLiteral("</package><ctnt_file>v_1</ctnt_file><client_db_path>")
                                                   + own + QStringLiteral("</client_db_path>"))
                                + "<bw_ed_end>");
         QCOMPARE(data.size(), written ? 1 : 0);
+        QCOMPARE(warnings.size(), written ? 0 : 1);
         QCOMPARE(QFile::exists(own + QStringLiteral("bwcontent/v_1.bwef")), written);
     }
 
