@@ -605,9 +605,10 @@ private slots:
         QTest::addColumn<int>("call_ms");
         QTest::addColumn<int>("piece_bytes");
         QTest::addColumn<int>("interval_ms");
-        // 64 KB/s is 6.5 KB a millisecond on the scaled clock: 25 s of
-        // transfer against a 20 s call.
-        QTest::newRow("1.6 MB at 64 KB/s, scaled") << 0.01 << 1600 * 1024 << 20000 << 6554 << 1;
+        // 64 KB/s is 6.5 KB every 10 ms on a clock ten times faster: 25 s of
+        // transfer against a 20 s call (a scale of a hundred would leave
+        // windows of 200 ms, which a loaded machine can stall through).
+        QTest::newRow("1.6 MB at 64 KB/s, scaled") << 0.1 << 1600 * 1024 << 20000 << 6554 << 10;
         QTest::newRow("2 MB over seconds, real time") << 1.0 << 2 * 1024 * 1024 << 2000 << 16384 << 30;
     }
 
@@ -636,7 +637,8 @@ private slots:
         QElapsedTimer took;
         took.start();
         c->send(QStringLiteral("<cmd>editor_probe</cmd>"), call_ms);
-        BW_WAIT_FOR(data.size() == 1 || c->state != connected, 60000);
+        // A pause longer than the call's time-out only checks the connection.
+        BW_WAIT_FOR(data.size() == 1 || c->state == disconnected, 60000);
         QCOMPARE(warnings.size(), 0);
         QCOMPARE(c->state, connected);
         QCOMPARE(data.at(0).at(0).toString(), QStringLiteral("report_file"));
