@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -275,9 +276,17 @@ void bw_dock::lay_out()
     grid->setColumnStretch(4, 1);
     grid->addWidget(connect_button, 0, 5);
 
+    // A page wider or taller than the window scrolls rather than being cut
+    // off, so the window keeps the size it is given, down to its minimum.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("page_scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(page_stack);
+
     auto* box = new QVBoxLayout;
     box->addLayout(grid);
-    box->addWidget(page_stack);
+    box->addWidget(scroll);
     inner_widget->setLayout(box);
 }
 

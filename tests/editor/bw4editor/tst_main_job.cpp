@@ -23,6 +23,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -363,6 +364,64 @@ private slots:
         QTRY_COMPARE(editor()->tabs->currentIndex(), 2);
         picture(QStringLiteral("first_screen"));
         no_missing_texts("new exam");
+    }
+
+    // At the first start's size every control of every tab of the content
+    // page and of its screens editor lies in the window, or is brought into
+    // it by a scroll area.
+    void every_control_reachable_at_the_first_size()
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        const QRect inside = window->rect();
+        QStringList out_of_reach;
+        auto check_tab = [&](const QString& where) {
+            QApplication::processEvents();
+            const QList<QWidget*> controls = page()->findChildren<QWidget*>();
+            for (QWidget* control : controls)
+            {
+                const bool is_control = qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control)
+                                        || qobject_cast<QLineEdit*>(control) || qobject_cast<QAbstractItemView*>(control)
+                                        || qobject_cast<QTextEdit*>(control);
+                if (!is_control || !control->isVisible() || control->inherits("QScrollBar"))
+                    continue;
+                for (QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                        if (scroll->widget() && scroll->widget()->isAncestorOf(control))
+                        {
+                            // The control's first 200 by 60 pixels, as much as
+                            // a person needs to find and use it.
+                            const QPoint corner = control->mapTo(scroll->widget(), QPoint(0, 0));
+                            scroll->ensureVisible(corner.x() + 100, corner.y() + 30, 100, 30);
+                        }
+                QApplication::processEvents();
+                const QRect place(control->mapTo(window.get(), QPoint(0, 0)),
+                                  control->size().boundedTo(QSize(200, 60)));
+                if (!inside.contains(place))
+                    out_of_reach.append(where + QStringLiteral(": ") + control->metaObject()->className()
+                                        + QStringLiteral(" ") + control->objectName());
+            }
+        };
+        QTabWidget* page_tabs = page()->tab_widget;
+        for (int tab = 0; tab < page_tabs->count(); ++tab)
+        {
+            if (!page_tabs->isTabEnabled(tab))
+                continue;
+            click_tab(page_tabs, tab);
+            check_tab(page_tabs->tabText(tab));
+            if (page_tabs->currentWidget()->isAncestorOf(editor()))
+                for (int inner = 0; inner < editor()->tabs->count(); ++inner)
+                    if (editor()->tabs->isTabEnabled(inner))
+                    {
+                        click_tab(editor()->tabs, inner);
+                        check_tab(page_tabs->tabText(tab) + QStringLiteral(" > ") + editor()->tabs->tabText(inner));
+                    }
+        }
+        QVERIFY2(out_of_reach.isEmpty(), qPrintable(out_of_reach.join(QStringLiteral("\n"))));
+        click_tab(page_tabs, 3);
+        click_tree_item(editor()->tree, editor()->tree->topLevelItem(0)->child(0));
+        QTRY_VERIFY(editor()->tabs->isTabEnabled(2));
+        click_tab(editor()->tabs, 2);
+        picture(QStringLiteral("window_fits"));
     }
 
     void add_objects()
