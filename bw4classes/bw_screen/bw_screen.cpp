@@ -327,6 +327,11 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
     }
     if (!selection_cleared)
         select_objects({});
+    // Each record undoes to the value just before it: the saved copy would
+    // take back every addition since the last save in one step.
+    // (A list being added records its step itself.)
+    const QString old_list = record_change && !adding_list ? object_list_text() : QString();
+    const QString old_order = adding_list ? QString() : results_order.join(';');
 
     bw_object* object = create_object(id, data);
     object->object_number = next_number(object->otype);
@@ -343,8 +348,7 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
 
     const QString list = object_list_text();
     if (record_change)
-        emit add_change_to_queue(screen_id, label, "object_list", list, "object_list",
-                                 saved_data.get_tag("object_list"));
+        emit add_change_to_queue(screen_id, label, "object_list", list, "object_list", old_list);
     current_data.set_tag("object_list", list);
     forget_element_offsets();
 
@@ -356,7 +360,7 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
                                            [&](const QString& entry) { return !live_object_id(entry); }),
                             results_order.end());
         emit add_change_to_queue(screen_id, label, "results_text_list", results_order.join(";"), "results_text_list",
-                                 saved_data.get_tag("results_text_list"));
+                                 old_order);
     }
 
     refresh_results_menus();
@@ -374,6 +378,7 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
 void bw_screen::delete_object()
 {
     const QString old_list = object_list_text();
+    const QString old_order = results_order.join(';');
     QList<int> positions;
     for (int i = 0; i < objects.size(); ++i)
     {
@@ -386,7 +391,7 @@ void bw_screen::delete_object()
     }
     refresh_results_menus();
     emit add_change_to_queue(screen_id, label, "results_text_list", results_order.join(";"), "results_text_list",
-                             saved_data.get_tag("results_text_list"));
+                             old_order);
     remove_object_entries(positions);
     update_object_area_info();
 

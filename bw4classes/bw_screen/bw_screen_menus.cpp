@@ -167,14 +167,15 @@ void bw_screen::context_menu_slot(bw_object* ob, e_bwob_type type, QPoint point)
     }
     else if (choice == QLatin1String("add_to_results_text"))
     {
+        const QString old_order = results_order.join(';');
         for (const QPointer<bw_object>& other : objects)
             if (other && answer_kind(other->otype) && !results_order.contains(other->id))
                 results_order.append(other->id);
         refresh_results_menus();
         const QString joined = results_order.join(';');
-        emit add_change_to_queue(screen_id, label, "results_text_list", joined, "results_text_list",
-                                 saved_data.get_tag("results_text_list"));
+        emit add_change_to_queue(screen_id, label, "results_text_list", joined, "results_text_list", old_order);
         current_data.set_tag("results_text_list", joined);
+        set_edit_point();
     }
     else if (choice.startsWith(QLatin1String("ps")))
     {

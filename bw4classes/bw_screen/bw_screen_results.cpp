@@ -590,4 +590,6 @@ void bw_screen::update_results_text(QString id, int position)
     const QString joined = results_order.join(';');
     emit add_change_to_queue(screen_id, label, "results_text_list", joined, "results_text_list", old);
     current_data.set_tag("results_text_list", joined);
+    // A move in the results menu is a step of its own.
+    set_edit_point();
 }

@@ -74,6 +74,7 @@ private slots:
     void nothing_to_undo_or_redo();
     void new_change_drops_redo_tail();
     void delete_undo_redo_on_a_mixed_screen();
+    void each_step_takes_back_one_change();
     void undo_before_the_edit_point();
     void echo_leaves_saved_equal_to_current();
     void object_path_outside_the_list_refused();
@@ -202,6 +203,75 @@ void tst_screen_undo::delete_undo_redo_on_a_mixed_screen()
     }
     // Neither press grew the undo list.
     QCOMPARE(screen->changes.size(), 2);
+}
+
+// Additions, a paste, a duplicate, a deletion and a move in the results menu,
+// each its own step: undo takes back exactly the last one, redo brings it back.
+void tst_screen_undo::each_step_takes_back_one_change()
+{
+    editor ed;
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1", {{"bw_object-1", editor::object_data(4, 20, 20, 100, 40)}},
+        "<results_text_list>bw_object-1</results_text_list>"));
+    ed.show(screen);
+    settle();
+    QList<screen_state> states = {screen_state::of(screen)};
+    auto step_done = [&]() {
+        settle();
+        states.append(screen_state::of(screen));
+        QCOMPARE(screen->change_position, screen->changes.size());
+        QVERIFY(screen->changes.last()->edit_point);
+    };
+
+    screen->add_object(editor::object_data(4, 200, 20, 100, 40), "bw_object-a", true);
+    step_done();
+    screen->add_object(editor::object_data(7, 200, 120, 100, 40), "bw_object-b", true);
+    step_done();
+    screen->select_objects({"bw_object-a"});
+    screen->copy_object(false);
+    screen->paste_object();
+    step_done();
+    screen->select_objects({"bw_object-b"});
+    screen->duplicate_object();
+    step_done();
+    screen->select_objects({"bw_object-a"});
+    screen->delete_object();
+    step_done();
+    screen->update_results_text(states.last().results_order.last(), 0);
+    step_done();
+    const int steps = states.size() - 1;
+    QCOMPARE(states[steps].ids.size(), 4);
+    QCOMPARE(states[steps].results_order.size(), 4);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = steps - 1; i >= 0; --i)
+        {
+            ed.undo();
+            settle();
+            compare(screen_state::of(screen), states[i]);
+            QCOMPARE(ed.entry_for("S1")->change_data.get_tag("object_list"), states[i].object_list);
+            QCOMPARE(ed.entry_for("S1")->change_data.get_tag("results_text_list"), states[i].results_order.join(';'));
+        }
+        QVERIFY(!ed.undo_enabled && ed.redo_enabled);
+        for (int i = 1; i <= steps; ++i)
+        {
+            ed.redo();
+            settle();
+            compare(screen_state::of(screen), states[i]);
+            QCOMPARE(ed.entry_for("S1")->change_data.get_tag("object_list"), states[i].object_list);
+            QCOMPARE(ed.entry_for("S1")->change_data.get_tag("results_text_list"), states[i].results_order.join(';'));
+        }
+        QVERIFY(ed.undo_enabled && !ed.redo_enabled);
+    }
+
+    // After one undo a new change keeps everything before the undone step.
+    ed.undo();
+    settle();
+    screen->add_object(editor::object_data(2, 400, 400, 40, 40), "bw_object-c", true);
+    settle();
+    QCOMPARE(screen->objects.size(), states[steps - 1].ids.size() + 1);
+    QVERIFY(ed.entry_for("S1")->change_data.get_tag("object_list").contains("<bw_object-b>"));
 }
 
 void tst_screen_undo::undo_before_the_edit_point()
