@@ -13,6 +13,9 @@ namespace
 {
 const int paragraph_property = QTextFormat::UserProperty + 1;
 const int character_property = QTextFormat::UserProperty + 2;
+// The style field of a paragraph whose style the visual style lacks (or that
+// is no number): it is shown in style 0 and written back as it came.
+const int kept_style_property = QTextFormat::UserProperty + 3;
 const QString paragraph_separator = "<bwb>";
 const QString field_separator = "<bws>";
 const QString run_separator = "<bwf>";
@@ -140,6 +143,37 @@ int number_or_zero(const QTextFormat& format, int property)
     const int n = format.property(property).toInt(&ok);
     return ok ? n : 0;
 }
+
+// The style a paragraph is shown in: its own, or style 0 when the visual
+// style lacks it; -1 when there is no style at all.
+int shown_style(const QString& field, int style_count, bool* known)
+{
+    bool ok = false;
+    const int number = field.toInt(&ok);
+    *known = ok && number >= 0 && number < style_count;
+    if (*known)
+        return number;
+    return style_count > 0 ? 0 : -1;
+}
+
+// A run's text as stored: tabs as blanks, quotes folded, record tags taken
+// out, white space simplified with one blank kept at each end that had one.
+QString normalised_run(QString text)
+{
+    text.replace('\t', ' ');
+    text = bw_author_text::clean(bw_bwml::fold_quotes(text));
+    const bool leading = text.startsWith(' ');
+    const bool trailing = text.endsWith(' ');
+    text = text.simplified();
+    // A run of blanks alone stays one blank, not one for each end.
+    if (text.isEmpty() && (leading || trailing))
+        return QStringLiteral(" ");
+    if (leading)
+        text.prepend(' ');
+    if (trailing)
+        text.append(' ');
+    return text;
+}
 }
 
 QList<paragraph_style_entry> bw_bwml::style_tables(const bw_tag_record& style_settings)
@@ -172,11 +206,12 @@ QString bw_bwml::html(QString markup, const QList<paragraph_style_entry>& styles
         const QStringList fields = paragraphs[i].split(field_separator);
         if (fields.size() < 3)
             continue;
-        bool ok = false;
-        const int number = fields[0].toInt(&ok);
-        if (!ok || number < 0 || number >= styles.size())
+        bool known = false;
+        const int number = shown_style(fields[0], styles.size(), &known);
+        if (number < 0)
             continue;
         const paragraph_style_entry& p = styles[number];
+        bool ok = false;
         if (i > 0)
         {
             if (open_list != p.list_type)
@@ -251,7 +286,9 @@ QString bw_bwml::markup(const QTextDocument* document)
     QStringList paragraphs;
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
     {
-        const int number = number_or_zero(block.blockFormat(), paragraph_property);
+        const QVariant kept = block.blockFormat().property(kept_style_property);
+        const QString number = kept.isValid() ? kept.toString()
+                                              : QString::number(number_or_zero(block.blockFormat(), paragraph_property));
         QList<int> numbers;
         QStringList texts;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it)
@@ -259,53 +296,46 @@ QString bw_bwml::markup(const QTextDocument* document)
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
                 continue;
-            QString text = fragment.text();
-            text.replace('\t', ' ');
-            const bool leading = text.startsWith(' ');
-            const bool trailing = text.endsWith(' ');
-            text = text.simplified();
-            // A run of blanks alone stays one blank, not one for each end.
-            if (text.isEmpty() && (leading || trailing))
-                text = " ";
-            else
-            {
-                if (leading)
-                    text.prepend(' ');
-                if (trailing)
-                    text.append(' ');
-            }
             numbers.append(number_or_zero(fragment.charFormat(), character_property));
-            texts.append(text);
+            texts.append(normalised_run(fragment.text()));
         }
-        if (!texts.isEmpty())
+        // Until nothing changes: empty runs go, neighbours of one style join,
+        // and the paragraph loses its outer blanks. Each rule can expose work
+        // for another (a trimmed last run left empty uncovers a blank before
+        // it), and what is stored must read back to the same markup.
+        for (bool changed = true; changed;)
         {
-            if (texts.first().startsWith(' '))
+            changed = false;
+            for (int r = texts.size() - 1; r >= 0; --r)
+                if (texts[r].isEmpty())
+                {
+                    texts.removeAt(r);
+                    numbers.removeAt(r);
+                    changed = true;
+                }
+            for (int r = texts.size() - 1; r > 0; --r)
+                if (numbers[r] == numbers[r - 1])
+                {
+                    texts[r - 1] = normalised_run(texts[r - 1] + texts[r]);
+                    texts.removeAt(r);
+                    numbers.removeAt(r);
+                    changed = true;
+                }
+            if (!texts.isEmpty() && texts.first().startsWith(' '))
+            {
                 texts.first().remove(0, 1);
-            if (texts.last().endsWith(' '))
+                changed = true;
+            }
+            if (!texts.isEmpty() && texts.last().endsWith(' '))
+            {
                 texts.last().chop(1);
+                changed = true;
+            }
         }
-        // A run left empty by the trimming is dropped, so what the writer
-        // stores reads back to the same markup.
-        for (int r = texts.size() - 1; r >= 0; --r)
-            if (texts[r].isEmpty())
-            {
-                texts.removeAt(r);
-                numbers.removeAt(r);
-            }
-        for (int r = texts.size() - 1; r > 0; --r)
-            if (numbers[r] == numbers[r - 1])
-            {
-                texts[r - 1] += texts[r];
-                texts.removeAt(r);
-                numbers.removeAt(r);
-            }
         QStringList number_texts;
         for (int r = 0; r < texts.size(); ++r)
-        {
             number_texts.append(QString::number(numbers[r]));
-            texts[r] = bw_author_text::clean(fold_quotes(texts[r]));
-        }
-        paragraphs.append(QString::number(number) + field_separator + number_texts.join(',') + field_separator
+        paragraphs.append(number + field_separator + number_texts.join(',') + field_separator
                           + texts.join(run_separator));
     }
     return paragraphs.join(paragraph_separator);
@@ -322,17 +352,18 @@ void bw_bwml::fill_editor(QTextEdit* editor, QString markup, const QList<paragra
         if (fields.size() < 3)
             continue;
         bool ok = false;
-        const int number = fields[0].toInt(&ok);
+        fields[0].toInt(&ok);
         if (!ok)
-        {
             warn("Failed to convert p_style_number " + fields[0]);
-            continue;
-        }
-        if (number < 0 || number >= styles.size())
+        bool known = false;
+        const int number = shown_style(fields[0], styles.size(), &known);
+        if (number < 0)
             continue;
         const paragraph_style_entry& p = styles[number];
         paragraph_style_entry plan;
         plan.block_format = p.block_format;
+        if (!known)
+            plan.block_format.setProperty(kept_style_property, fields[0]);
         plan.list_type = p.list_type;
         const QStringList runs = fields[2].split(run_separator);
         QStringList numbers = fields[1].split(',');
@@ -416,6 +447,12 @@ void bw_bwml::restyle(QTextEdit* editor, int paragraph_style, const QList<paragr
                 q = 0;
         }
         const paragraph_style_entry& style = styles[q];
+        QTextBlockFormat block_format = style.block_format;
+        // A paragraph kept in style 0 for a style it names stays that way
+        // until a paragraph style is chosen for it.
+        const QVariant kept = block.blockFormat().property(kept_style_property);
+        if (paragraph_style < 0 && kept.isValid())
+            block_format.setProperty(kept_style_property, kept);
         struct range
         {
             int position;
@@ -436,8 +473,8 @@ void bw_bwml::restyle(QTextEdit* editor, int paragraph_style, const QList<paragr
         }
         QTextCursor cursor(block);
         cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        cursor.setBlockFormat(style.block_format);
-        lists.apply(cursor, style.block_format, style.list_type);
+        cursor.setBlockFormat(block_format);
+        lists.apply(cursor, block_format, style.list_type);
         if (!style.character_formats.isEmpty())
         {
             for (const range& r : ranges)

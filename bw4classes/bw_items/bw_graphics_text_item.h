@@ -28,6 +28,8 @@ class bw_graphics_text_item : public bw_item_events<QGraphicsTextItem>, public b
 public:
     QString markup;
     QPointer<bw_text_edit> editor;
+    // The editor's markup as it opened: closing with nothing changed stores nothing.
+    QString opened_markup;
     QPointer<QGraphicsProxyWidget> editor_proxy;
     int has_hide_box = 1;
     bool filling = false;

@@ -47,6 +47,7 @@ void bw_graphics_text_item::start_editing()
     QObject::connect(text_edit, &bw_text_edit::tab_pressed, owner.data(), &bw_object::editing_tab);
 
     bw_bwml::fill_editor(text_edit, markup, paragraph_styles);
+    opened_markup = bw_bwml::markup(text_edit->document());
     text_edit->selectAll();
 
     if (!editor_proxy)
@@ -92,7 +93,7 @@ void bw_graphics_text_item::end_editing(bool deselect)
     if (editor)
     {
         const QString m = get_markup();
-        if (m != markup)
+        if (m != markup && m != opened_markup)
         {
             set_rich_text(m);
             owner->set_content(m);

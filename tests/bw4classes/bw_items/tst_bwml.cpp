@@ -80,11 +80,12 @@ void tst_bwml::html_data()
     QTest::newRow("bad numbers") << "0<bws>x,-1,9<bws>a<bwf>b<bwf>c" << p0 + "abc" + e0;
     QTest::newRow("less than") << "0<bws>0<bws>a<b" << p0 + "a&lt;b" + e0;
     QTest::newRow("typed entity") << "0<bws>0<bws>&lt;" << p0 + "&amp;lt;" + e0;
-    QTest::newRow("style 7 of 4") << "7<bws>0<bws>x" << "";
-    QTest::newRow("not a number") << "x<bws>0<bws>x" << "";
+    // A paragraph the style lacks is shown in style 0.
+    QTest::newRow("style 7 of 4") << "7<bws>0<bws>x" << p0 + "x" + e0;
+    QTest::newRow("not a number") << "x<bws>0<bws>x" << p0 + "x" + e0;
     QTest::newRow("two fields") << "0<bws>x" << "";
     QTest::newRow("empty") << "" << "";
-    QTest::newRow("skipped then shown") << "9<bws>0<bws>x<bwb>1<bws>0<bws>y" << "\n" + p1 + "y" + e0;
+    QTest::newRow("style 0 then shown") << "9<bws>0<bws>x<bwb>1<bws>0<bws>y" << p0 + "x" + e0 + "\n" + p1 + "y" + e0;
     QTest::newRow("one list") << "2<bws>0<bws>a<bwb>2<bws>0<bws>b<bwb>0<bws>0<bws>c"
                               << "<ul type=\"disc\">\n<li>a</li>\n<li>b</li>\n</ul>\n" + p0 + "c" + e0;
     QTest::newRow("bullets then numbers") << "2<bws>0<bws>a<bwb>3<bws>0<bws>b"
@@ -106,7 +107,11 @@ void tst_bwml::round_trip_data()
     QTest::newRow("character style") << "0<bws>0,1<bws>Hello <bwf>world" << "0<bws>0,1<bws>Hello <bwf>world";
     QTest::newRow("empty second paragraph") << "0<bws>0<bws>Hi<bwb>2<bws><bws>" << "0<bws>0<bws>Hi<bwb>2<bws><bws>";
     QTest::newRow("empty") << "" << "0<bws><bws>";
-    QTest::newRow("style 7 of 4") << "7<bws>0<bws>x" << "0<bws><bws>";
+    // Written back with the style it names, for a style that has it.
+    QTest::newRow("style 7 of 4") << "7<bws>0<bws>x" << "7<bws>0<bws>x";
+    QTest::newRow("style field no number") << "x<bws>0<bws>a<bwb>0<bws>0<bws>b" << "x<bws>0<bws>a<bwb>0<bws>0<bws>b";
+    QTest::newRow("trailing blank before a blank run") << "0<bws>0,1<bws>a <bwf> " << "0<bws>0<bws>a";
+    QTest::newRow("record tag before the end") << "0<bws>0<bws>a <bwx>" << "0<bws>0<bws>a";
     QTest::newRow("runs without numbers") << "0<bws><bws>a" << "0<bws>0<bws>a";
     QTest::newRow("not a number") << "0<bws>x<bws>a" << "0<bws>0<bws>a";
     QTest::newRow("less than") << "0<bws>0<bws>a<b" << "0<bws>0<bws>a<b";

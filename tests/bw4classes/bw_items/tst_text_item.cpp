@@ -13,6 +13,7 @@
 #include <QGraphicsScene>
 #include <QPen>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
 
@@ -79,6 +80,8 @@ private slots:
     void read_only_panel_is_disabled_and_silent();
     void tab_ends_editing_without_a_tab();
     void closing_without_edits_records_nothing();
+    void paragraphs_the_style_lacks_are_kept_data();
+    void paragraphs_the_style_lacks_are_kept();
     void an_edit_records_markup_at_once();
     void paragraph_style_keeps_character_styles();
     void character_style_across_paragraphs();
@@ -208,6 +211,49 @@ void tst_text_item::closing_without_edits_records_nothing()
     t.object.apply_focus(true);
     QVERIFY(!t.edit()->editor);
     QCOMPARE(markup_changes(spy).count(), 0);
+}
+
+void tst_text_item::paragraphs_the_style_lacks_are_kept_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("edited");
+    QTest::newRow("style 7 of 4") << "0<bws>0<bws>Hi<bwb>7<bws>0,1<bws>kept <bwf>text"
+                                  << "0<bws>0<bws>Hi there<bwb>7<bws>0,1<bws>kept <bwf>text";
+    QTest::newRow("style field no number") << "0<bws>0<bws>Hi<bwb>x<bws>0<bws>kept text"
+                                           << "0<bws>0<bws>Hi there<bwb>x<bws>0<bws>kept text";
+    QTest::newRow("only paragraph") << "9<bws>0<bws>kept text" << "9<bws>0<bws>kept text there";
+    // Markup the writer would store otherwise is left as it is too.
+    QTest::newRow("not as the writer stores it") << "0<bws><bws>Hi<bwb>0<bws>1,1<bws>kept <bwf>text"
+                                                 << "0<bws>0<bws>Hi there<bwb>0<bws>1<bws>kept text";
+}
+
+// Opening and closing the editor (edit button, double-click or Tab, then a
+// click elsewhere) stores nothing; an edit stores every paragraph's text.
+void tst_text_item::paragraphs_the_style_lacks_are_kept()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, edited);
+    text_object t(bwml(markup));
+    QVERIFY(t.edit()->toPlainText().contains("kept text"));
+    QSignalSpy spy(&t.object, &bw_object::add_to_change_queue);
+    t.object.edit_button_pressed();
+    QVERIFY(t.edit()->editor->toPlainText().contains("kept text"));
+    t.object.apply_focus(true);
+    t.edit()->start_editing();
+    QVERIFY(t.edit()->editor);
+    t.object.apply_focus(true);
+    QCOMPARE(markup_changes(spy).count(), 0);
+    QCOMPARE(t.object.data.get_tag("bwml"), markup);
+
+    t.object.edit_button_pressed();
+    QTextCursor cursor(t.edit()->editor->document()->firstBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    if (edited.endsWith(" there"))
+        cursor.movePosition(QTextCursor::End);
+    cursor.insertText(" there");
+    t.object.apply_focus(true);
+    QCOMPARE(markup_changes(spy).count(), 1);
+    QCOMPARE(markup_changes(spy)[0][1].toString(), edited);
 }
 
 void tst_text_item::an_edit_records_markup_at_once()
