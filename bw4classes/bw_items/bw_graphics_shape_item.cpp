@@ -236,7 +236,7 @@ void bw_graphics_shape_item::select_media_file(const media_choice& choice)
     const QString title = option("application_title");
     if (!owner->data.get_tag(choice.local_key).isEmpty())
     {
-        if (bw_ask_user::current().question(nullptr, title, option(choice.clear_check)))
+        if (bw_ask_user::current().warning_question(nullptr, title, option(choice.clear_check)))
         {
             if (file_button)
             {

@@ -58,7 +58,8 @@ void bw_ask_user::warning(QWidget* parent, QString title, QString message)
 
 bool bw_ask_user::question(QWidget* parent, QString title, QString message)
 {
-    return QMessageBox::question(parent, title, message, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, title, message, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
 }
 
 bool bw_ask_user::warning_question(QWidget* parent, QString title, QString message)

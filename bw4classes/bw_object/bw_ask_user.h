@@ -37,9 +37,11 @@ public:
     virtual bool text(QWidget* parent, QString title, QString label, QString value, QString& result);
     // A warning with one OK button.
     virtual void warning(QWidget* parent, QString title, QString message);
-    // A yes/no question; true for yes.
+    // A yes/no question with Yes as the default; true for yes.
     virtual bool question(QWidget* parent, QString title, QString message);
-    // A warning asked as a yes/no question with No as the default; true for yes.
+    // A warning asked as a yes/no question with No as the default; true for
+    // yes. Every question whose Yes loses or changes work goes here, so a
+    // replacement sees by the call which button Enter would press.
     virtual bool warning_question(QWidget* parent, QString title, QString message);
     // A folder to write into, which may not exist yet; "" when the user cancels.
     virtual QString folder_name(QWidget* parent, QString caption, QString folder);

@@ -163,10 +163,10 @@ void bw_edit::delete_screen()
 
     // 4.
     emit msg_display(QString());
-    if (!bw_ask_user::current().question(this,
-                                         text(QStringLiteral("application_title")) + QStringLiteral(": ") + title_text,
-                                         text(QStringLiteral("delete_screen_warning")) + QStringLiteral("\n\n")
-                                             + names.join(QStringLiteral(", "))))
+    // Deleting is saved at once: Enter alone must not do it.
+    if (!bw_ask_user::current().warning_question(
+            this, text(QStringLiteral("application_title")) + QStringLiteral(": ") + title_text,
+            text(QStringLiteral("delete_screen_warning")) + QStringLiteral("\n\n") + names.join(QStringLiteral(", "))))
         return;
 
     // 5.

@@ -595,7 +595,9 @@ QString bw_edit::unique_screen_name(QString name, int except_index)
 
 bool bw_edit::ask(const QString& key)
 {
-    return bw_ask_user::current().question(this,
+    // Both questions (downloading an old version, changing the current one)
+    // answer No to a bare Enter.
+    return bw_ask_user::current().warning_question(this,
                                            text(QStringLiteral("application_title")) + QStringLiteral(": ")
                                                + title_text,
                                            text(key));

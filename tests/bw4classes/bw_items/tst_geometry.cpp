@@ -138,11 +138,18 @@ public:
     bool text_ok = true;
     QString text_value;
     int questions = 0;
+    // Of the questions, those asked with No as the default.
+    int no_default_questions = 0;
     QString open_file_name(QWidget*, QString, QString, QString) override { return file; }
     bool question(QWidget*, QString, QString) override
     {
         ++questions;
         return answer_yes;
+    }
+    bool warning_question(QWidget* parent, QString title, QString message) override
+    {
+        ++no_default_questions;
+        return question(parent, title, message);
     }
     bool text(QWidget*, QString, QString, QString, QString& result) override
     {
@@ -1014,6 +1021,7 @@ void tst_geometry::media_file_and_link_buttons()
     // No to the question keeps the file.
     edit->file_button->click();
     QCOMPARE(user.questions, 1);
+    QCOMPARE(user.no_default_questions, 1);
     QCOMPARE(s.changes.count(), 0);
     user.answer_yes = true;
     edit->file_button->click();

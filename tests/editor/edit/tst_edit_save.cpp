@@ -43,10 +43,19 @@ public:
     QList<bool> answers;
     QStringList texts;
     QStringList asked;
+    // The button Enter would press, per question.
+    QStringList defaults;
     bool question(QWidget*, QString, QString message) override
     {
+        defaults << QStringLiteral("Yes");
         asked << message;
         return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    bool warning_question(QWidget* parent, QString title, QString message) override
+    {
+        const bool yes = question(parent, title, message);
+        defaults.last() = QStringLiteral("No");
+        return yes;
     }
     bool text(QWidget*, QString, QString label, QString, QString& result) override
     {
@@ -877,9 +886,11 @@ void tst_edit_save::delete_screens()
     a.select(QStringLiteral("screen-1"));
     a.child(2)->setSelected(true);
     user.answers << false;
+    user.defaults.clear();
     QMetaObject::invokeMethod(e, "delete_screen");
     QCOMPARE(a.tree_ids().size(), 3);
     QVERIFY(user.asked.last().endsWith(QLatin1String("001, 003")));
+    QCOMPARE(user.defaults, QStringList{QStringLiteral("No")});
 
     user.answers << true;
     QMetaObject::invokeMethod(e, "delete_screen");
