@@ -369,7 +369,9 @@ void bw_edit::publish(int publish_type, QString item_id, QString browser_path_in
         return;
     }
     // 3.
-    if ((publish_type == 3 || publish_type >= 5) && check_duplicate_ids())
+    // The check looks at the editable next version: type 6 builds a published
+    // version's own content, which the draft's ids say nothing about.
+    if ((publish_type == 3 || publish_type == 5 || publish_type >= 7) && check_duplicate_ids())
         return;
     // 4.
     if (!build_link.publish_save_done)

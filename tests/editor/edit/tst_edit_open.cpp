@@ -44,7 +44,21 @@ class scripted_user : public bw_ask_user
 public:
     QList<bool> answers;
     QStringList asked;
+    // The button Enter would press, per question.
+    QStringList defaults;
     bool question(QWidget*, QString title, QString message) override
+    {
+        defaults << QStringLiteral("Yes");
+        return answer(title, message);
+    }
+    bool warning_question(QWidget*, QString title, QString message) override
+    {
+        defaults << QStringLiteral("No");
+        return answer(title, message);
+    }
+
+private:
+    bool answer(const QString& title, const QString& message)
     {
         asked << title + QStringLiteral(" | ") + message;
         return answers.isEmpty() ? false : answers.takeFirst();
@@ -148,6 +162,8 @@ private slots:
     void recording_guards();
     void recording_queue_and_undo();
     void check_duplicate_ids();
+    void duplicate_ids_by_publish_type_data();
+    void duplicate_ids_by_publish_type();
     void visual_style();
     void edit_command_data();
     void edit_command();
@@ -456,6 +472,7 @@ void tst_edit_open::download()
     editor()->tree->setCurrentItem(top(1));
     QCOMPARE(user.asked.size(), 1);
     QVERIFY(user.asked.first().contains(editor()->text(QStringLiteral("previous_version.download_question"))));
+    QCOMPARE(user.defaults.last(), QStringLiteral("No"));
     // A full clear at set-up empties the title text the page gave.
     QVERIFY2(user.asked.first().startsWith(editor()->text(QStringLiteral("application_title")) + QStringLiteral(": ")),
              qPrintable(user.asked.first()));
@@ -699,6 +716,7 @@ void tst_edit_open::tick_rules()
 
     // Ticking another and answering No removes the tick.
     user.answers = {false};
+    user.defaults.clear();
     v1->setCheckState(0, Qt::Checked);
     emit editor()->tree->itemClicked(v1, 0);
     QCOMPARE(v1->checkState(0), Qt::Unchecked);
@@ -712,6 +730,7 @@ void tst_edit_open::tick_rules()
     emit editor()->tree->itemClicked(v1, 0);
     QCOMPARE(user.asked.size(), 1);
     QVERIFY(user.asked.first().endsWith(editor()->text(QStringLiteral("publish.version_change_warning"))));
+    QCOMPARE(user.defaults, QStringList({QStringLiteral("No"), QStringLiteral("No")}));
     QVERIFY(wait_for_server(QStringLiteral("current_version"), QStringLiteral("1")));
     QVERIFY(!editor()->updating);
 }
@@ -936,6 +955,47 @@ void tst_edit_open::check_duplicate_ids()
     QCOMPARE(messages.last().first().toString(),
              editor()->text(QStringLiteral("publish.duplicate_object_id_warning")) + QStringLiteral(" ") + later);
     QVERIFY(editor()->check_duplicate_ids());
+}
+
+void tst_edit_open::duplicate_ids_by_publish_type_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("stopped");
+    QTest::newRow("3 all screens") << 3 << true;
+    QTest::newRow("5 the content") << 5 << true;
+    // A published version's whole content: the draft's ids are not its own.
+    QTest::newRow("6 an old version's content") << 6 << false;
+    QTest::newRow("7 export") << 7 << true;
+    QTest::newRow("8 upload as a preview") << 8 << true;
+    QTest::newRow("9 upload as a version") << 9 << true;
+}
+
+// The draft (the editable next version) repeats an object id.
+void tst_edit_open::duplicate_ids_by_publish_type()
+{
+    QFETCH(int, type);
+    QFETCH(bool, stopped);
+    const QString a = QStringLiteral("bw_object-aaaa");
+    auto with_objects = [](const QString& bwid, const QString& name, const QString& objects) {
+        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>"
+                                                                "<screen_id>")
+               + name + QStringLiteral("</screen_id><object_list>") + objects + QStringLiteral("</object_list>");
+    };
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), object(a, 10)),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"), object(a, 10))});
+    open();
+    // The save before the build is not what is looked at here.
+    disconnect(editor(), &bw_edit::check_for_content_save, nullptr, nullptr);
+    QSignalSpy messages(editor(), &bw_edit::msg_display);
+    QSignalSpy saves(editor(), &bw_edit::check_for_content_save);
+    editor()->publish(type, QStringLiteral("c-1"), QString());
+    const QString warning = editor()->text(QStringLiteral("publish.duplicate_object_id_warning"));
+    bool warned = false;
+    for (const QList<QVariant>& message : messages)
+        warned = warned || message.first().toString().startsWith(warning);
+    QCOMPARE(warned, stopped);
+    QCOMPARE(saves.isEmpty(), stopped);
 }
 
 void tst_edit_open::visual_style()
