@@ -288,6 +288,8 @@ protected:
     void show_find_controls(int level) override;
     void commit_cell_edits() override;
     void check_queue_entry(change_queue_entry& entry) override;
+    // Role access settings queued for an item that borrows its access are dropped.
+    void drop_borrowed_access(change_queue_entry& entry);
     void queue_dropped() override;
     void sending_changes() override;
     bool finish_save(bool sent, bool ask) override;
@@ -353,6 +355,8 @@ private:
     void apply_pushed_content(const bw_tag_record& change);
     // The editor's upload has reached the server: its dialog closes and its settings command goes.
     void upload_complete();
+    // The connection gave the upload up: its dialog closes, no version is recorded.
+    void upload_failed();
     void export_found_list(bool selected);
     // The kind or status selection frame of the found table's in-cell combos.
     void cell_choice(cell_editor_record& editor, int selection, const QString& key);

@@ -64,6 +64,7 @@ bool bw_page_content::check_name(QString bwid, QString name, int row)
 
 void bw_page_content::check_queue_entry(change_queue_entry& entry)
 {
+    drop_borrowed_access(entry);
     if (entry.change_list.contains(QLatin1String(">name<"))
         && !check_name(entry.bwid, entry.change_data.get_tag(QStringLiteral("name")), -1))
         drop_queued_tag(entry, QStringLiteral("name"));
@@ -89,6 +90,40 @@ void bw_page_content::check_queue_entry(change_queue_entry& entry)
     }
     for (const QString& key : same)
         drop_queued_tag(entry, key);
+}
+
+void bw_page_content::drop_borrowed_access(change_queue_entry& entry)
+{
+    const int index = content_index(entry.bwid);
+    if (index < 0)
+        return;
+    // The borrow as it will stand after this save.
+    const QString borrow_key = QStringLiteral("access_borrow");
+    const QString borrow = entry.change_list.contains(QStringLiteral("<tag>access_borrow</tag>"))
+                               ? entry.change_data.get_tag(borrow_key)
+                               : content_list.at(index).record.get_tag(borrow_key);
+    if (borrow.size() <= 3)
+        return;
+    const bw_tag_record list(entry.change_list);
+    QStringList borrowed;
+    int position = 0;
+    for (int n = 0; n < 500; ++n)
+    {
+        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        for (const QString& prefix : role_prefixes)
+            if (key.startsWith(prefix + QLatin1Char('.')))
+                borrowed.append(key);
+    }
+    for (const QString& key : borrowed)
+    {
+        bw_tag_record().write_log(log_warning,
+                                  QStringLiteral("Change of a borrowed access setting refused: ") + entry.bwid
+                                      + QLatin1Char(' ') + key,
+                                  log_editor);
+        drop_queued_tag(entry, key);
+    }
 }
 
 void bw_page_content::queue_dropped()

@@ -551,6 +551,8 @@ void bw_page_content::show_role_access(int role, bool locked, bool list_locked)
           &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.external_access,
           &r.external_result, &r.external_amend})
         control->set_disabled(locked);
+    // The course-availability box writes the role's "view": borrowed with the rest.
+    course_box[role]->set_disabled(locked);
     lock_choice_list(r.content_box, list_locked);
 }
 

@@ -219,6 +219,38 @@ private slots:
         QVERIFY(s.page.change_queue.isEmpty());
     }
 
+    // Borrowed access: the course-availability boxes lock with the role
+    // controls, and a change of a borrowed role setting is never sent.
+    void borrowed_access_is_locked()
+    {
+        lending_page s;
+        s.page.view_button_slot("item-c");
+        QCheckBox* boxes[] = {s.page.individual_course_c_availability.check_box,
+                              s.page.individual_course_m_availability.check_box,
+                              s.page.individual_course_s_availability.check_box};
+        for (QCheckBox* box : boxes)
+        {
+            QVERIFY(box);
+            QVERIFY(!box->isEnabled());
+        }
+        QVERIFY(!s.page.roles[0].available.combo_box->isEnabled());
+        for (QCheckBox* box : boxes)
+            box->setChecked(!box->isChecked());
+        QSignalSpy sent(&s.page, &bw_page_content::call_to_connection_signal);
+        s.page.check_for_save(false);
+        for (const QList<QVariant>& call : sent)
+            QVERIFY2(!call.at(0).toString().contains("_access"), qPrintable(call.at(0).toString()));
+        QVERIFY(s.page.change_queue.isEmpty());
+
+        // The lender's own boxes stay open.
+        s.page.view_button_slot("item-a");
+        for (QCheckBox* box : boxes)
+            QVERIFY(box->isEnabled());
+        boxes[1]->setChecked(!boxes[1]->isChecked());
+        QVERIFY(!s.queued("item-a").isEmpty());
+        QCOMPARE(s.queued("item-a").first().first, QString("tutor_access.view"));
+    }
+
     void set_up_copies_from_lenders()
     {
         lending_page s;
