@@ -536,6 +536,7 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             const QString name = bw_tag_record(change.get_tag(QStringLiteral("data_changed"))).get_tag(QStringLiteral("name"));
             find_account.set_option_name(bwid, name);
             global_edit_account.set_option_name(bwid, name);
+            individual_accounts_box.set_option_name(bwid, name);
             account_names.insert(bwid, name);
             const QString element = QStringLiteral("<a>") + bwid + QStringLiteral("</a>");
             for (const content_entry& entry : content_list)

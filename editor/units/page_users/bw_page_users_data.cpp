@@ -72,6 +72,14 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             if (user.user_type >= 0 && user.user_type < type_titles.size())
                 refresh_found_cell(6, bwid, type_titles.at(user.user_type));
             set_shown();
+            // The lists offered by type follow it, ticked from the stored record.
+            if (shown)
+            {
+                fill_linked_content_options(shown_record.get_tag(QStringLiteral("account_id")), user.user_type);
+                filter_privilege_options(user.user_type);
+                show_individual_value(QStringLiteral("linked_content"));
+                show_individual_value(QStringLiteral("edit_rs"));
+            }
         }
         else if (key == QLatin1String("status"))
         {
@@ -114,9 +122,16 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             user.account_id = value;
             user.account_name = account_names.value(value);
             set_shown();
-            // Which content is the user's follows the account.
             if (shown)
+            {
+                // The groups and linked content offered are the new account's.
+                fill_group_options(value);
+                fill_linked_content_options(value, int(shown_record.get_tag_int(QStringLiteral("user_type"), 0)));
+                show_individual_value(QStringLiteral("user_groups"));
+                show_individual_value(QStringLiteral("linked_content"));
+                // Which content is the user's follows the account.
                 display_results();
+            }
         }
         else if (key == QLatin1String("linked_content"))
         {

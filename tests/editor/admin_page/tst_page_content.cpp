@@ -1075,6 +1075,28 @@ private slots:
         QVERIFY(!page.filling);
     }
 
+    // A renamed account shows its new name in the view tab's account list too.
+    void renamed_account_in_the_view_list()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        page.view_button_slot(QStringLiteral("c-exam1"));
+        const QTableWidget* list = page.individual_accounts_box.list_table;
+        QVERIFY(list);
+        auto name_of = [list](const QString& bwid) {
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->item(row, 0) && list->item(row, 0)->text() == bwid)
+                    return list->item(row, 1)->text();
+            return QStringLiteral("(none)");
+        };
+        QVERIFY(name_of(QStringLiteral("ac-1")) != QLatin1String("(none)"));
+        page.update_data({QStringLiteral("accounts")},
+                         {content_page_fixture::change("ac-1", {"name"}, "<name>Alef</name>")});
+        QCOMPARE(name_of(QStringLiteral("ac-1")), QStringLiteral("Alef"));
+        QVERIFY(page.change_queue.isEmpty());
+    }
+
     // A push of several changes after the user sorted: each written cell is
     // the one in its item's row, the view hears of each, and the rows end in order.
     void pushes_after_a_sort_write_their_rows()

@@ -101,6 +101,7 @@ private slots:
     void locks_data();
     void locks();
     void refills();
+    void pushed_account_and_type_refill();
     void unknown_bwid_asks_for_nothing();
     void previous_and_next();
     void field_slots_data();
@@ -382,6 +383,45 @@ void tst_page_users_individual::withdrawn_when_typed_back()
     QCOMPARE(page.change_queue.size(), 1);
     QCOMPARE(page.change_queue.at(0).change_list, QStringLiteral("<tag>extra_time</tag>"));
     QCOMPARE(queued(page, QStringLiteral("u-2"), QStringLiteral("extra_time")), QStringLiteral("30"));
+}
+
+// A pushed account or type of the shown user rebuilds the lists that depend
+// on it, ticked from the stored record, as opening the user would.
+void tst_page_users_individual::pushed_account_and_type_refill()
+{
+    bw_page_users page(nullptr, page_text(), QString());
+    log_on(page, 5);
+    page.view_button_slot(QStringLiteral("u-2"));
+    auto push = [&page](const QString& key, const QString& value) {
+        page.update_data({QStringLiteral("users")},
+                         {QStringLiteral("<bwid>u-2</bwid><tags_changed><tag>") + key
+                          + QStringLiteral("</tag></tags_changed><data_changed><") + key + QLatin1Char('>') + value
+                          + QStringLiteral("</") + key + QStringLiteral("></data_changed>")});
+    };
+
+    push(QStringLiteral("account_id"), QStringLiteral("ac-2"));
+    QCOMPARE(list_ids(page, QStringLiteral("user_groups")), (QStringList{"ug-3", "ug-2"}));
+    QCOMPARE(list_ids(page, QStringLiteral("linked_content")), QStringList{"c-3"});
+    QTableWidget* groups_list = page.individual_control(QStringLiteral("user_groups"))->list_table;
+    for (int row = 0; row < groups_list->rowCount(); ++row)
+        QCOMPARE(groups_list->item(row, 1)->checkState(), Qt::Unchecked);
+    QVERIFY(page.change_queue.isEmpty());
+    QVERIFY(!page.filling);
+    // A tick now names a group of the user's new account.
+    groups_list->item(1, 1)->setCheckState(Qt::Checked);
+    QCOMPARE(queued(page, "u-2", "user_groups"), QStringLiteral("<g>ug-2</g>"));
+    page.change_queue.clear();
+
+    // Back to the old account: the stored groups are ticked again.
+    push(QStringLiteral("account_id"), QStringLiteral("ac-1"));
+    QCOMPARE(list_ids(page, QStringLiteral("user_groups")), (QStringList{"ug-3", "ug-1"}));
+    QCOMPARE(groups_list->item(1, 1)->checkState(), Qt::Checked);
+
+    push(QStringLiteral("user_type"), QStringLiteral("2"));
+    QCOMPARE(list_ids(page, QStringLiteral("linked_content")), QStringList{"c-2"});
+    QVERIFY(shown_privileges(page).contains(QStringLiteral("can_amend_results")));
+    QVERIFY(!shown_privileges(page).contains(QStringLiteral("can_verify")));
+    QVERIFY(page.change_queue.isEmpty());
 }
 
 void tst_page_users_individual::table_slots()
