@@ -66,7 +66,20 @@ std::optional<bw_test_reply> bw_test_server_upload::answer(const bw_test_request
         bool ok = false;
         const int part = r.get(QStringLiteral("part_number")).toInt(&ok);
         if (stop_after_part >= 0 && ok && part > stop_after_part)
+        {
+            const QString received = QStringLiteral("<cmd>part_received</cmd>");
+            switch (stall_reply)
+            {
+            case stall::no_part_number:
+                return bw_test_reply::message(received);
+            case stall::earlier_part:
+                return bw_test_reply::message(received + QStringLiteral("<part_number>")
+                                              + QString::number(stop_after_part) + QStringLiteral("</part_number>"));
+            case stall::silent:
+                break;
+            }
             return bw_test_reply::none();
+        }
         return std::nullopt;
     }
     if (r.command == settings_command)

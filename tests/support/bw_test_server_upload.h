@@ -26,7 +26,8 @@ class bw_test_server;
 //   "new_version_feedback" ("new_preview_feedback" when the change list holds
 //   only "preview_available"). A refusal is answered "error".
 //   Fault: with stop_after_part = k, parts up to k are answered and later
-//   parts are taken and never answered.
+//   parts are taken and, by stall_reply, never answered, answered without a
+//   part number, or answered with part k's number again.
 // Settings live in one child object of the server (of()).
 class bw_test_server_upload : public QObject
 {
@@ -45,6 +46,13 @@ public:
     };
 
     int stop_after_part = -1;
+    enum class stall
+    {
+        silent,
+        no_part_number,
+        earlier_part
+    };
+    stall stall_reply = stall::silent;
     // Settings commands refused for this reason, whatever they hold.
     QString refuse;
     QStringList refusals;       // every refusal's explanation, in order

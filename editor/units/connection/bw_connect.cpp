@@ -170,6 +170,9 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
     reply_timer = new QTimer(this);
     reply_timer->setSingleShot(true);
     connect(reply_timer, &QTimer::timeout, this, &bw_connect::reply_timer_slot);
+    upload_timer = new QTimer(this);
+    upload_timer->setSingleShot(true);
+    connect(upload_timer, &QTimer::timeout, this, &bw_connect::upload_timer_slot);
     create_new_socket();
     status_text = string_for(QStringLiteral("disconnected_label"));
     button_text = string_for(QStringLiteral("connect_label"));

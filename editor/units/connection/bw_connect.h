@@ -176,6 +176,10 @@ public:
     bool encryption_on = true;
     QStringList upload_parts;                  // 100 parts while an upload runs
     qint32 upload_part = -1;                   // -1 when no upload runs
+    // Bounds the wait for each part's acknowledgement by the call's time-out:
+    // replies that keep the link alive but name no part, or another part,
+    // acknowledge nothing.
+    QPointer<QTimer> upload_timer;
     QByteArray platform;
 
     // Folders named by this connection's own editor_content_download commands;
@@ -278,6 +282,7 @@ private slots:
     void call_timer_slot();
     void sleep_timer_slot();
     void reply_timer_slot();
+    void upload_timer_slot();
     void data_sent(qlonglong bytes);
 
 protected:

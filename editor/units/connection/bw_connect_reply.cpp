@@ -565,6 +565,18 @@ void bw_connect::content_download_reply(const bw_tag_record& reply)
     emit data_available_signal(QStringLiteral("content_download"), reply.data);
 }
 
+void bw_connect::upload_timer_slot()
+{
+    if (upload_part < 0)
+        return;
+    log_line(QStringLiteral("Upload abandoned: part ") + QString::number(upload_part)
+             + QStringLiteral(" was not acknowledged in time."));
+    upload_part = -1;
+    upload_parts.clear();
+    emit upload_change(-1);
+    emit data_available_signal(QStringLiteral("upload_failed"), QString());
+}
+
 void bw_connect::part_received_reply(const bw_tag_record& reply)
 {
     if (upload_part < 0)
@@ -572,7 +584,17 @@ void bw_connect::part_received_reply(const bw_tag_record& reply)
         log_line(QStringLiteral("An upload part was acknowledged while no upload was running."));
         return;
     }
-    upload_part = int(reply.get_tag_int(QStringLiteral("part_number"), -2)) + 1;
+    const int acknowledged = int(reply.get_tag_int(QStringLiteral("part_number"), -2));
+    if (acknowledged != upload_part)
+    {
+        // Not the part sent: the wait for it goes on, bounded by upload_timer.
+        log_line(QStringLiteral("An upload reply did not acknowledge part ") + QString::number(upload_part)
+                 + QStringLiteral(", part number: ") + reply.get_tag(QStringLiteral("part_number")));
+        return;
+    }
+    if (upload_timer)
+        upload_timer->stop();
+    upload_part = acknowledged + 1;
     emit upload_change(upload_part);
     if (upload_part > 99)
     {

@@ -81,6 +81,7 @@ void bw_connect::send(QString msg, int timeout)
                              + QString::number(upload_part) + QStringLiteral("</part_number><bw44pack>")
                              + upload_parts.at(upload_part) + QStringLiteral("</bw44pack>");
         body = cipher.encrypt(part.toUtf8(), session_key_a, session_key_b);
+        start_timer(upload_timer, 40000);
     }
     else if (!encryption_on)
     {

@@ -466,6 +466,8 @@ void bw_connect::end_connection()
     // An upload cut off here would otherwise wait for parts forever.
     upload_part = -1;
     upload_parts.clear();
+    if (upload_timer)
+        upload_timer->stop();
     emit update_live_connections(false, connection_record.get_tag(QStringLiteral("address")));
     if (!local_data.changed_object_bwid_list.isEmpty())
     {

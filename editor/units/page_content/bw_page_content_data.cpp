@@ -655,6 +655,8 @@ void bw_page_content::data_available_slot(QString type, QString data)
     }
     else if (type == QLatin1String("upload_complete"))
         upload_complete();
+    else if (type == QLatin1String("upload_failed"))
+        upload_failed();
     else if (type == QLatin1String("new_preview_feedback"))
         emit msg_display(page_spec.get_tag(QStringLiteral("publish.preview_confirm")));
     else if (type == QLatin1String("new_version_feedback"))

@@ -23,3 +23,13 @@ void bw_page_content::upload_complete()
     if (!command.isEmpty())
         emit call_to_connection_signal(command, 180000);
 }
+
+void bw_page_content::upload_failed()
+{
+    if (!editor)
+        return;
+    // The parts that went up are never named as a version.
+    editor->build_link.new_version_command.clear();
+    editor->end_upload();
+    emit msg_display(page_spec.get_tag(QStringLiteral("publish.upload_not_acknowledged")));
+}

@@ -584,6 +584,8 @@ void tst_edit_upload::failures_data()
     QTest::addColumn<QString>("fault");
     QTest::newRow("settings command refused") << QStringLiteral("refused");
     QTest::newRow("server stops answering parts") << QStringLiteral("parts");
+    QTest::newRow("part replies without a part number") << QStringLiteral("no part number");
+    QTest::newRow("part replies naming an earlier part") << QStringLiteral("earlier part");
     QTest::newRow("version file cannot be written") << QStringLiteral("version file");
     QTest::newRow("no free version number at the build's end") << QStringLiteral("no version");
     QTest::newRow("no server connection") << QStringLiteral("no server");
@@ -614,6 +616,19 @@ void tst_edit_upload::failures()
                 s.connection->scale = 0.01;
         });
         over = [&]() { return s.connection->state == disconnected; };
+    }
+    else if (fault == QLatin1String("no part number") || fault == QLatin1String("earlier part"))
+    {
+        // The link stays alive; the unacknowledged part's wait is shortened.
+        uploads.stop_after_part = 10;
+        uploads.stall_reply = fault == QLatin1String("no part number") ? bw_test_server_upload::stall::no_part_number
+                                                                       : bw_test_server_upload::stall::earlier_part;
+        connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
+            if (part > uploads.stop_after_part)
+                s.connection->scale = 0.01;
+        });
+        const QString given_up = editor->text(QStringLiteral("publish.upload_not_acknowledged"));
+        over = [&s, given_up]() { return s.messages.contains(given_up); };
     }
     else if (fault == QLatin1String("version file"))
     {
@@ -678,6 +693,18 @@ void tst_edit_upload::failures()
         s.connection->scale = 1.0;
         QVERIFY(bw_sync_fixture::log_on_and_sync(*s.connection));
         QVERIFY(s.open());
+    }
+    else if (fault == QLatin1String("no part number") || fault == QLatin1String("earlier part"))
+    {
+        QVERIFY(!editor->build_link.build_progress_dialog);
+        QVERIFY(!editor->build_link.uploading);
+        QCOMPARE(s.server.count(settings_command), 0);
+        QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 12);
+        QVERIFY(uploads.kept().isEmpty());
+        QVERIFY(s.connection->state != disconnected);
+        uploads.stop_after_part = -1;
+        uploads.stall_reply = bw_test_server_upload::stall::silent;
+        s.connection->scale = 1.0;
     }
     else if (fault == QLatin1String("version file"))
     {
