@@ -512,8 +512,9 @@ void bw_object::apply_focus(bool deselect)
         item->set_selected(false, false);
     else if (selected)
         item->set_selected(true, false);
-    if (deselect)
-        stop_media();
+    // Also without deselection: the screen is being saved, and a clip must
+    // not play on across it.
+    stop_media();
 }
 
 void bw_object::update_link_lines(QList<QPointer<bw_object>> objects)

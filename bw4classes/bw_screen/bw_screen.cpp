@@ -212,9 +212,13 @@ void bw_screen::show_screen(bool show)
 
     if (shown)
     {
+        // A clip of a screen left behind would play on unseen.
         for (const QPointer<bw_object>& object : objects)
             if (object)
+            {
+                object->stop_media();
                 object->remove_items_from_scenes();
+            }
         if (edit_background)
             edit_background->remove_from_scene();
         if (preview_background)

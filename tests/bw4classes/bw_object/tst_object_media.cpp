@@ -2,6 +2,7 @@
 #include "bw_graphics_audio_item.h"
 #include "bw_graphics_video_item.h"
 #include "bw_object.h"
+#include "bw_screen.h"
 #include "bw_time_scale.h"
 
 #include <QGraphicsScene>
@@ -92,6 +93,7 @@ private slots:
     void audio_files_data();
     void audio_files();
     void audio_press_toggles_and_the_object_stops_it();
+    void saving_or_leaving_the_screen_stops_it();
     void autostart_in_run_mode_data();
     void autostart_in_run_mode();
     void clean_up_releases_players_data();
@@ -220,6 +222,41 @@ void tst_object_media::audio_press_toggles_and_the_object_stops_it()
     m.object.set_link_hidden(1, false);
     QCOMPARE(media->state(), QMediaPlayer::StoppedState);
     QCOMPARE(item->player.data(), media);
+}
+
+// The editor saves a screen after object_focus_call without deselection
+// (texts being edited store themselves), and leaves it by hiding it; a
+// preview clip stops at both, as it does when deselected.
+void tst_object_media::saving_or_leaving_the_screen_stops_it()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    edit_scene.setSceneRect(0, 0, 800, 600);
+    const QString record = "<bwid>S1</bwid><object_list>\n<bw_object-1>" + object_text(bwob_audio, "<local_audio>" + wav
+                                                                                     + "</local_audio>")
+                           + "</bw_object-1>\n</object_list>";
+    auto* screen = new bw_screen(nullptr, record, options, QString(), &edit_scene, &preview_scene, "C1 S1", false);
+    screen->show_screen(true);
+    QCOMPARE(screen->objects.size(), 1);
+    bw_object* object = screen->objects.first();
+    object->selected = true;
+    object->toggle_media();
+    QMediaPlayer* media = object->preview_audio_item->player;
+    QVERIFY(media);
+    QCOMPARE(media->state(), QMediaPlayer::PlayingState);
+
+    screen->object_focus_call(QString(), false);
+    QCOMPARE(media->state(), QMediaPlayer::StoppedState);
+    QVERIFY(object->selected);
+
+    object->toggle_media();
+    QCOMPARE(media->state(), QMediaPlayer::PlayingState);
+    screen->show_screen(false);
+    QCOMPARE(media->state(), QMediaPlayer::StoppedState);
+    // The screen goes before the scenes that hold its items.
+    QPointer<bw_screen> gone(screen);
+    screen->dispose();
+    QTRY_VERIFY(!gone);
 }
 
 void tst_object_media::autostart_in_run_mode_data()
