@@ -686,6 +686,13 @@ private slots:
         // A second upload while this one runs is dropped.
         c->send(QStringLiteral("<cmd>other</cmd>"), -1000);
         QCOMPARE(c->upload_parts.join(QString()), message);
+        // Only the part sent is acknowledged: another part's number moves nothing.
+        c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>part_received</cmd><part_number>98</part_number>"))
+                               + "<bw_ed_end>");
+        QCOMPARE(c->upload_part, 0);
+        QCOMPARE(parts.size(), 0);
+        // Parts 0 to 97 through, part 98 sent.
+        c->upload_part = 98;
         c->process_reply_chunk(under_session_keys(QStringLiteral("<cmd>part_received</cmd><part_number>98</part_number>"))
                                + "<bw_ed_end>");
         QCOMPARE(c->upload_part, 99);
