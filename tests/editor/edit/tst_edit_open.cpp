@@ -73,6 +73,14 @@ QString screen_record(const QString& bwid, const QString& name, const QString& e
            + QStringLiteral("</screen_id><object_list></object_list>");
 }
 
+// A screen of content c-1 holding the given object elements.
+QString with_objects(const QString& bwid, const QString& name, const QString& objects)
+{
+    return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>"
+                                                            "<screen_id>")
+           + name + QStringLiteral("</screen_id><object_list>") + objects + QStringLiteral("</object_list>");
+}
+
 QString object(const QString& id, int left)
 {
     return QStringLiteral("<") + id + QStringLiteral("><otype>2</otype><position><left>") + QString::number(left)
@@ -935,11 +943,6 @@ void tst_edit_open::check_duplicate_ids()
 {
     const QString a = QStringLiteral("bw_object-aaaa");
     const QString b = QStringLiteral("bw_object-bbbb");
-    auto with_objects = [](const QString& bwid, const QString& name, const QString& objects) {
-        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>"
-                                                                "<screen_id>")
-               + name + QStringLiteral("</screen_id><object_list>") + objects + QStringLiteral("</object_list>");
-    };
     start(content_record(QStringLiteral("screen-1,screen-2,screen-3")),
           {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), object(a, 10) + object(b, 100)),
            with_objects(QStringLiteral("screen-2"), QStringLiteral("002"), object(a, 10) + object(b, 100)),
@@ -976,11 +979,6 @@ void tst_edit_open::duplicate_ids_by_publish_type()
     QFETCH(int, type);
     QFETCH(bool, stopped);
     const QString a = QStringLiteral("bw_object-aaaa");
-    auto with_objects = [](const QString& bwid, const QString& name, const QString& objects) {
-        return QStringLiteral("<bwid>") + bwid + QStringLiteral("</bwid><content_id>c-1</content_id><status>1</status>"
-                                                                "<screen_id>")
-               + name + QStringLiteral("</screen_id><object_list>") + objects + QStringLiteral("</object_list>");
-    };
     start(content_record(QStringLiteral("screen-1,screen-2")),
           {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), object(a, 10)),
            with_objects(QStringLiteral("screen-2"), QStringLiteral("002"), object(a, 10))});
