@@ -447,6 +447,18 @@ void bw_page_analysis::data_available_slot(QString type, QString data)
     const bool found = reply.get_tag_int(QStringLiteral("found")) != 0;
     const QString not_found = spec.get_tag(QStringLiteral("report_not_found"));
     const QList<results_summary_widgets*> all = summaries();
+    // A report's name and counts as the server sent them: plain text.
+    const auto show_report_heading = [&](QLabel* title, QLabel* analysed, QLabel* excluded) {
+        bw_shown_text::set_label(title, reply.get_tag(QStringLiteral("name")), bw_shown_text::outside_text);
+        bw_shown_text::set_label(analysed,
+                                 spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ')
+                                     + reply.get_tag(QStringLiteral("analysed")),
+                                 bw_shown_text::outside_text);
+        bw_shown_text::set_label(excluded,
+                                 spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ')
+                                     + reply.get_tag(QStringLiteral("results_not_included")),
+                                 bw_shown_text::outside_text);
+    };
 
     if (folder == QLatin1String("results"))
     {
@@ -475,16 +487,7 @@ void bw_page_analysis::data_available_slot(QString type, QString data)
             return;
         }
         const QString style_sheet = spec.get_tag(QStringLiteral("progress_bar_style_sheet"));
-        // Names and counts the server sent: plain text.
-        bw_shown_text::set_label(results.title_label, reply.get_tag(QStringLiteral("name")), bw_shown_text::outside_text);
-        bw_shown_text::set_label(results.analysed_label,
-                                 spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ')
-                                     + reply.get_tag(QStringLiteral("analysed")),
-                                 bw_shown_text::outside_text);
-        bw_shown_text::set_label(results.excluded_label,
-                                 spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ')
-                                     + reply.get_tag(QStringLiteral("results_not_included")),
-                                 bw_shown_text::outside_text);
+        show_report_heading(results.title_label, results.analysed_label, results.excluded_label);
         for (int i = 0; i < all.size(); ++i)
             results_object->fill_panel(*all.at(i), reply.get_tag(QLatin1String(summary_rows[i].reply_path)),
                                        animation_group, style_sheet);
@@ -507,17 +510,8 @@ void bw_page_analysis::data_available_slot(QString type, QString data)
         }
         else
         {
-            bw_shown_text::set_label(questions.title_label, reply.get_tag(QStringLiteral("name")),
-                                     bw_shown_text::outside_text);
+            show_report_heading(questions.title_label, questions.analysed_label, questions.excluded_label);
             bw_shown_text::set_label(questions.explanation_label, reply.get_tag(QStringLiteral("explanation")),
-                                     bw_shown_text::outside_text);
-            bw_shown_text::set_label(questions.analysed_label,
-                                     spec.get_tag(QStringLiteral("analysed_label")) + QLatin1Char(' ')
-                                         + reply.get_tag(QStringLiteral("analysed")),
-                                     bw_shown_text::outside_text);
-            bw_shown_text::set_label(questions.excluded_label,
-                                     spec.get_tag(QStringLiteral("results_not_included")) + QLatin1Char(' ')
-                                         + reply.get_tag(QStringLiteral("results_not_included")),
                                      bw_shown_text::outside_text);
         }
         const qint64 current = reply.get_tag_int(QStringLiteral("current_version")) + 1;

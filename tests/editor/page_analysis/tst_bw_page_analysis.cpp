@@ -279,6 +279,39 @@ private slots:
             QVERIFY(!shown(n));
     }
 
+    void names_in_reports_are_text_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("results summary") << QStringLiteral("results");
+        QTest::newRow("questions") << QStringLiteral("questions");
+    }
+
+    // A report's name and explanation come from the server: shown as written,
+    // never drawn as markup that could make the page as large as a wall.
+    void names_in_reports_are_text()
+    {
+        QFETCH(QString, folder);
+        bw_page_analysis page(nullptr, spec);
+        page.set_up_for_user(QString(), QString(), 5, content.get());
+        const QString name = QStringLiteral("<img src='x' width='16000' height='16000'>");
+        const QString explanation = QStringLiteral("<h1 style='font-size:300px'>Notice</h1>");
+        page.data_available_slot(QStringLiteral("report_file"),
+                                 QStringLiteral("<target>reports</target><folder>") + folder
+                                     + QStringLiteral("</folder><suffix>_e</suffix><found>1</found><name>") + name
+                                     + QStringLiteral("</name><explanation>") + explanation
+                                     + QStringLiteral("</explanation><analysed>4</analysed>"));
+        QLabel* title = folder == QLatin1String("results") ? page.results.title_label.data()
+                                                           : page.questions.title_label.data();
+        QCOMPARE(title->text(), name);
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        if (folder == QLatin1String("questions"))
+        {
+            QCOMPARE(page.questions.explanation_label->text(), explanation);
+            QCOMPARE(page.questions.explanation_label->textFormat(), Qt::PlainText);
+        }
+        QVERIFY(title->sizeHint().width() < 4000 && title->sizeHint().height() < 4000);
+    }
+
     void security_and_database_replies()
     {
         bw_page_analysis page(nullptr, spec);
