@@ -1,9 +1,13 @@
 #include "bw_test_proc_status.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QSocketNotifier>
 #include <QString>
+
+#include <unistd.h>
 
 namespace
 {
@@ -34,4 +38,14 @@ bool bw_test_proc_status::reset_own_peak()
     // "5" resets the peak resident size to the current one.
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+void bw_test_proc_status::exit_when_input_closes(QCoreApplication& app)
+{
+    auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+    QObject::connect(input, &QSocketNotifier::activated, &app, [&app]() {
+        char byte;
+        if (::read(STDIN_FILENO, &byte, 1) <= 0)
+            app.exit(0);
+    });
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+class QCoreApplication;
+
 // Memory figures of a process as Linux reports them in /proc/<pid>/status,
 // for the tests and benches that bound a process's memory.
 class bw_test_proc_status
@@ -16,4 +18,7 @@ public:
     // one, so that a peak read later is that of what followed; false when it
     // cannot.
     static bool reset_own_peak();
+    // Ends the child program's event loop when the test closes its standard
+    // input, the way each measured child is told to stop.
+    static void exit_when_input_closes(QCoreApplication& app);
 };

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
+#include "bw_admin_page.h"
 #include "bw_dock.h"
 #include "bw_page_accounts.h"
 #include "bw_page_content.h"
@@ -87,6 +88,25 @@ class tst_server_names : public QObject
         QVERIFY2(shown, qPrintable(page + QStringLiteral(" shows no name at all")));
     }
 
+    // Opens a record on the page's view tab; its heading must name it.
+    void view(bw_admin_page* page, const QString& bwid, const QString& marker, const QString& what)
+    {
+        page->view_button_slot(bwid);
+        QTRY_VERIFY(page->title_label->text().contains(marker));
+        check_page(what);
+    }
+
+    // A rename pushed while the record is shown.
+    void push_rename(bw_admin_page* page, const QString& table, const QString& bwid, const QString& name,
+                     const QString& marker, const QString& what)
+    {
+        const qint64 log = s.server.database().change(table, bwid, {QStringLiteral("name")},
+                                                      QStringLiteral("<name>") + name + QStringLiteral("</name>"));
+        QVERIFY(s.server.push(bw_test_pack_builder::sync_update_message(s.server.database(), table, {log})));
+        QTRY_VERIFY(page->title_label->text().contains(marker));
+        check_page(what + QStringLiteral(" after a pushed rename"));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -121,9 +141,7 @@ private slots:
         bw_page_users* page = s.dock->page_users;
         QVERIFY(page);
         page->find_button_slot(true);
-        page->view_button_slot(bw_test_people::user_bwid(0));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<img")));
-        check_page(QStringLiteral("users page"));
+        view(page, bw_test_people::user_bwid(0), QStringLiteral("<img"), QStringLiteral("users page"));
     }
 
     void user_groups_page()
@@ -132,16 +150,9 @@ private slots:
         bw_page_user_groups* page = s.dock->page_user_groups;
         QVERIFY(page);
         page->find_button_slot(true);
-        page->view_button_slot(QStringLiteral("ug-1"));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<h1")));
-        check_page(QStringLiteral("user groups page"));
-        // A rename pushed while the group is shown.
-        const qint64 log = s.server.database().change(QStringLiteral("usergroups"), QStringLiteral("ug-1"),
-                                                      {QStringLiteral("name")},
-                                                      QStringLiteral("<name>") + link + QStringLiteral("</name>"));
-        QVERIFY(s.server.push(bw_test_pack_builder::sync_update_message(s.server.database(), "usergroups", {log})));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<a href")));
-        check_page(QStringLiteral("user groups page after a pushed rename"));
+        view(page, QStringLiteral("ug-1"), QStringLiteral("<h1"), QStringLiteral("user groups page"));
+        push_rename(page, QStringLiteral("usergroups"), QStringLiteral("ug-1"), link, QStringLiteral("<a href"),
+                    QStringLiteral("user groups page"));
     }
 
     void accounts_page()
@@ -150,15 +161,9 @@ private slots:
         bw_page_accounts* page = s.dock->page_accounts;
         QVERIFY(page);
         page->find_button_slot(true);
-        page->view_button_slot(QStringLiteral("ac-1"));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<img")));
-        check_page(QStringLiteral("accounts page"));
-        const qint64 log = s.server.database().change(QStringLiteral("accounts"), QStringLiteral("ac-1"),
-                                                      {QStringLiteral("name")},
-                                                      QStringLiteral("<name>") + heading + QStringLiteral("</name>"));
-        QVERIFY(s.server.push(bw_test_pack_builder::sync_update_message(s.server.database(), "accounts", {log})));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<h1")));
-        check_page(QStringLiteral("accounts page after a pushed rename"));
+        view(page, QStringLiteral("ac-1"), QStringLiteral("<img"), QStringLiteral("accounts page"));
+        push_rename(page, QStringLiteral("accounts"), QStringLiteral("ac-1"), heading, QStringLiteral("<h1"),
+                    QStringLiteral("accounts page"));
     }
 
     void content_page()
@@ -167,9 +172,7 @@ private slots:
         bw_page_content* page = s.dock->page_content;
         QVERIFY(page);
         page->find_button_slot(true);
-        page->view_button_slot(QStringLiteral("c-1"));
-        QTRY_VERIFY(page->title_label->text().contains(QStringLiteral("<h1")));
-        check_page(QStringLiteral("content page"));
+        view(page, QStringLiteral("c-1"), QStringLiteral("<h1"), QStringLiteral("content page"));
     }
 };
 

@@ -8,10 +8,8 @@
 #include "bw_test_proc_status.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -45,12 +43,7 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
     // Ends when the test closes the standard input.
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            app.exit(0);
-    });
+    bw_test_proc_status::exit_when_input_closes(app);
     connection.change_state(8);
     return app.exec();
 }

@@ -11,10 +11,8 @@
 #include "connection_handler.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace
 {
@@ -71,11 +69,6 @@ int main(int argc, char** argv)
     std::printf("baseline %ld\n", bw_test_proc_status::own_kb("VmRSS:"));
     std::fflush(stdout);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&]() {
-        char byte;
-        if (::read(STDIN_FILENO, &byte, 1) <= 0)
-            app.exit(0);
-    });
+    bw_test_proc_status::exit_when_input_closes(app);
     return app.exec();
 }
