@@ -727,8 +727,12 @@ void bw_form_control::set_value(QString separator, QString value, QString key, i
     switch (type)
     {
     case e_form_control_type::label:
+        // A value shown in a label is data, often a server's: never markup.
         if (text_label != nullptr)
+        {
+            text_label->setTextFormat(Qt::PlainText);
             text_label->setText(value + definition.get_tag("suffix"));
+        }
         break;
     case e_form_control_type::group_box:
         if (group_box != nullptr)

@@ -7,6 +7,7 @@
 #include "bw_edit.h"
 #include "bw_pushed_change.h"
 #include "bw_screen_tree.h"
+#include "bw_shown_text.h"
 #include "bw_table.h"
 #include "e_content_status.h"
 #include "e_content_type.h"
@@ -731,10 +732,11 @@ void bw_page_content::set_up_individual(const QStringList& offered)
         return QDate::fromString(database_settings.get_tag(QString::fromLatin1(key)), QStringLiteral("yyyyMMdd"))
             .toString(date_format);
     };
-    if (valid_for_days_label.text_label)
-        valid_for_days_label.text_label->setText(database_settings.get_tag(QStringLiteral("default_valid_for"))
-                                                 + QLatin1Char(' ')
-                                                 + page_spec.get_tag(QStringLiteral("valid_for_days_label")));
+    // The number of days is the server's setting: plain text.
+    bw_shown_text::set_label(valid_for_days_label.text_label,
+                             database_settings.get_tag(QStringLiteral("default_valid_for")) + QLatin1Char(' ')
+                                 + page_spec.get_tag(QStringLiteral("valid_for_days_label")),
+                             bw_shown_text::outside_text);
     if (valid_from_default_label.text_label)
         valid_from_default_label.text_label->setText(page_spec.get_tag(QStringLiteral("valid_for_from_label"))
                                                      + QLatin1Char(' ') + settings_date("default_valid_from"));

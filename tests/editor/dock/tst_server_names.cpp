@@ -124,7 +124,11 @@ private slots:
                       QStringLiteral("<bwid>ug-1</bwid><name>") + heading + huge_picture
                           + QStringLiteral("</name><status>1</status><account_id><a>ac-1</a></account_id>"));
         db.set_record(QStringLiteral("accounts"),
-                      QStringLiteral("<bwid>ac-1</bwid><name>") + huge_picture + link + QStringLiteral("</name>"));
+                      QStringLiteral("<bwid>ac-1</bwid><name>") + huge_picture + link
+                          + QStringLiteral("</name><number_of_users>") + huge_picture
+                          + QStringLiteral("</number_of_users>"));
+        // A setting the content page shows beside its own words.
+        db.settings.prepend(QStringLiteral("<default_valid_for>") + heading + QStringLiteral("</default_valid_for>"));
         db.set_record(QStringLiteral("content_records"),
                       QStringLiteral("<bwid>c-1</bwid><name>") + heading + huge_picture
                           + QStringLiteral("</name><c_type>1</c_type><status>1</status><account_id><a>ac-1</a></account_id>"));
