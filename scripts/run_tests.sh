@@ -9,4 +9,13 @@ bash "$root/scripts/build.sh"
 build=${BW_BUILD_DIR:-$root/build}
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j "$(nproc)" --timeout 900
+status=0
+ctest --output-on-failure -j "$(nproc)" --timeout 900 || status=$?
+if [ "$status" -ne 0 ]; then
+    # Parallel output buries the failed checks; repeat them last, each with
+    # its location (at most 20 lines a check).
+    echo "== Failed checks"
+    awk '/^FAIL!|^XPASS|Subprocess aborted|Timeout|SEGFAULT/ {n = 20} n > 0 {print; n--} /^   Loc: / {n = 0}' \
+        Testing/Temporary/LastTest.log | head -400
+fi
+exit "$status"
