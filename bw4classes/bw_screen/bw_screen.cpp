@@ -349,7 +349,13 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
     object->set_grid_size(grid_size);
     if (adding_list)
         return object;
+    record_additions({object}, old_list, old_order, record_change);
+    return object;
+}
 
+void bw_screen::record_additions(const QList<bw_object*>& added, const QString& old_list, const QString& old_order,
+                                 bool record_change)
+{
     const QString list = object_list_text();
     if (record_change)
         emit add_change_to_queue(screen_id, label, "object_list", list, "object_list", old_list);
@@ -357,14 +363,27 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
     forget_element_offsets();
 
     // Inside update_data the step's own records restore the results order.
-    if (!applying && object->otype >= bwob_button && object->otype <= bwob_drag)
+    if (!applying)
     {
-        results_order.append(id);
-        results_order.erase(std::remove_if(results_order.begin(), results_order.end(),
-                                           [&](const QString& entry) { return !live_object_id(entry); }),
-                            results_order.end());
-        emit add_change_to_queue(screen_id, label, "results_text_list", results_order.join(";"), "results_text_list",
-                                 old_order);
+        bool answers = false;
+        for (const bw_object* object : added)
+            if (object->otype >= bwob_button && object->otype <= bwob_drag)
+            {
+                results_order.append(object->id);
+                answers = true;
+            }
+        if (answers)
+        {
+            QSet<QString> live;
+            for (const QPointer<bw_object>& object : objects)
+                if (object)
+                    live.insert(object->id);
+            results_order.erase(std::remove_if(results_order.begin(), results_order.end(),
+                                               [&](const QString& entry) { return !live.contains(entry); }),
+                                results_order.end());
+            emit add_change_to_queue(screen_id, label, "results_text_list", results_order.join(";"),
+                                     "results_text_list", old_order);
+        }
     }
 
     refresh_results_menus();
@@ -376,7 +395,6 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
         changes.last()->edit_point = true;
         emit set_undo_and_redo();
     }
-    return object;
 }
 
 void bw_screen::delete_object()

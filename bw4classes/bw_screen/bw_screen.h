@@ -208,6 +208,11 @@ private:
     // Makes the objects those of the list: objects without an element go,
     // missing ones are made (emitting nothing), the order follows the list.
     void apply_object_list(QString value, bool keep_loaded_data);
+    // What objects just added change beyond themselves: the list, the results
+    // order, the menus and the shapes, brought up to date once for all of
+    // them, with one undo step (from the two values before) when recorded.
+    void record_additions(const QList<bw_object*>& added, const QString& old_list, const QString& old_order,
+                          bool record_change);
     bw_object* create_object(QString id, QString data);
     void connect_object(bw_object* object);
     int next_number(int kind) const;

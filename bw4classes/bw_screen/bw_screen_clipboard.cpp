@@ -186,7 +186,13 @@ void bw_screen::paste_object()
         if (object)
             corners.insert(corner_of(object->data));
     QStringList pasted;
+    QList<bw_object*> added;
+    // One paste is one step, from the list before it to the list after it;
+    // the list is written once, not once per object.
+    const QString old_list = object_list_text();
+    const QString old_order = results_order.join(';');
     const bool was_cleared = selection_cleared;
+    const bool was_adding_list = adding_list;
     for (const QString& part : parts)
     {
         if (!part.contains(kind_marker))
@@ -205,7 +211,9 @@ void bw_screen::paste_object()
         if (!well_formed_id(id) || taken.contains(id))
             id = bw_tag_record::unique_id(QStringLiteral("bw_object"));
         // Nothing pasted is selected before the end: one clearing is enough.
+        adding_list = true;
         QPointer<bw_object> object = add_object(record.data, id, true);
+        adding_list = was_adding_list;
         selection_cleared = true;
         if (!object)
         {
@@ -218,8 +226,11 @@ void bw_screen::paste_object()
         corners.insert(corner_of(object->data));
         taken.insert(id);
         pasted.append(id);
+        added.append(object.data());
     }
     selection_cleared = was_cleared;
+    if (!added.isEmpty())
+        record_additions(added, old_list, old_order, true);
     select_objects(pasted);
 }
 

@@ -75,6 +75,8 @@ private slots:
     void new_change_drops_redo_tail();
     void delete_undo_redo_on_a_mixed_screen();
     void each_step_takes_back_one_change();
+    void paste_is_one_step_data();
+    void paste_is_one_step();
     void undo_before_the_edit_point();
     void echo_leaves_saved_equal_to_current();
     void object_path_outside_the_list_refused();
@@ -272,6 +274,87 @@ void tst_screen_undo::each_step_takes_back_one_change()
     settle();
     QCOMPARE(screen->objects.size(), states[steps - 1].ids.size() + 1);
     QVERIFY(ed.entry_for("S1")->change_data.get_tag("object_list").contains("<bw_object-b>"));
+}
+
+// However many objects a paste or a duplicate brings, it is one step: one
+// undo takes all of them back and one redo brings all of them again.
+void tst_screen_undo::paste_is_one_step_data()
+{
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("paste one") << QStringList({"bw_object-2"}) << false;
+    QTest::newRow("paste several") << QStringList({"bw_object-1", "bw_object-2", "bw_object-3", "bw_object-4"})
+                                   << false;
+    QTest::newRow("duplicate one") << QStringList({"bw_object-3"}) << true;
+    QTest::newRow("duplicate several") << QStringList({"bw_object-2", "bw_object-3", "bw_object-4"}) << true;
+}
+
+void tst_screen_undo::paste_is_one_step()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(bool, duplicate);
+    editor ed;
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1",
+        {{"bw_object-1", editor::object_data(2, 20, 20, 100, 40)},
+         {"bw_object-2", editor::object_data(4, 20, 120, 100, 40)},
+         {"bw_object-3", editor::object_data(7, 20, 220, 100, 40)},
+         {"bw_object-4", editor::object_data(4, 20, 320, 100, 40)}},
+        "<results_text_list>bw_object-2;bw_object-3;bw_object-4</results_text_list>"));
+    ed.show(screen);
+    settle();
+    // A step before the paste, which the paste's undo must leave in place.
+    QList<screen_state> states = {screen_state::of(screen)};
+    screen->add_object(editor::object_data(4, 400, 20, 100, 40), "bw_object-a", true);
+    settle();
+    states.append(screen_state::of(screen));
+    screen->select_objects(chosen);
+    if (duplicate)
+        screen->duplicate_object();
+    else
+    {
+        screen->copy_object(false);
+        screen->paste_object();
+    }
+    settle();
+    states.append(screen_state::of(screen));
+    QCOMPARE(states[2].ids.size(), states[1].ids.size() + chosen.size());
+    // Every pasted answer object joins the results text.
+    QCOMPARE(states[2].results_order.size(), states[1].results_order.size() + chosen.size()
+                                                 - (chosen.contains("bw_object-1") ? 1 : 0));
+    QCOMPARE(screen->change_position, screen->changes.size());
+    int steps = 0;
+    for (const screen_change* change : screen->changes)
+        steps += change->edit_point ? 1 : 0;
+    QCOMPARE(steps, 2);
+    QVERIFY(screen->changes.last()->edit_point);
+    const int recorded = screen->changes.size();
+
+    auto check = [&](int i) {
+        compare(screen_state::of(screen), states[i]);
+        QCOMPARE(ed.entry_for("S1")->change_data.get_tag("object_list"), states[i].object_list);
+        QCOMPARE(ed.entry_for("S1")->change_data.get_tag("results_text_list"), states[i].results_order.join(';'));
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        ed.undo();
+        settle();
+        check(1);
+        QVERIFY(ed.undo_enabled && ed.redo_enabled);
+        ed.undo();
+        settle();
+        check(0);
+        QVERIFY(!ed.undo_enabled && ed.redo_enabled);
+        ed.redo();
+        settle();
+        check(1);
+        ed.redo();
+        settle();
+        check(2);
+        QVERIFY(ed.undo_enabled && !ed.redo_enabled);
+    }
+    // Neither press grew the undo list.
+    QCOMPARE(screen->changes.size(), recorded);
 }
 
 void tst_screen_undo::undo_before_the_edit_point()
