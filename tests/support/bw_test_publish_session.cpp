@@ -1,10 +1,10 @@
 #include "bw_test_publish_session.h"
+#include "editor_folder_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTcpServer>
 #include <QTest>
 
 #include "bw_dock.h"
@@ -114,11 +114,7 @@ bool bw_test_publish_session::prepare_build()
     e->visual_style_folder = style;
     e->visual_style_settings = bw_tag_record();
     e->visual_style_settings.read_text_file(style + QStringLiteral("style.txt"));
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return false;
-    e->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
-    probe.close();
+    e->spec.set_tag_int(QStringLiteral("local_preview_port"), free_port());
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "bw_test_server.h"
 
 #include "bw_encrypt.h"
+#include "editor_folder_files.h"
 #include "bw_tag_record.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server_edit.h"
@@ -194,12 +195,7 @@ QString bw_test_server::address()
 
 quint16 bw_test_server::unused_port()
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    const quint16 p = probe.serverPort();
-    probe.close();
-    return p;
+    return free_port();
 }
 
 void bw_test_server::set_encryption(bool on)

@@ -31,6 +31,7 @@
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
 #include "connection_handler.h"
+#include "editor_folder_files.h"
 #include "bw_tree_item.h"
 #include "version_entry.h"
 
@@ -226,10 +227,7 @@ void tst_bw_edit_publish::start(const QString& record, const QStringList& screen
     });
     show_page(QSize(1000, 700));
     // A port of the test's own, free now.
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    editor()->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
-    probe.close();
+    editor()->spec.set_tag_int(QStringLiteral("local_preview_port"), free_port());
     editor()->open_browser = [this](QString program, QString address) { browsers << program + QLatin1Char('|') + address; };
     page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
     bw_sync_fixture::start_editor_log();

@@ -4,7 +4,6 @@
 // candidate takes the test and finishes, and the editor scores the run.
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -12,6 +11,7 @@
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
+#include "editor_folder_files.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
 #include "bw_table.h"
@@ -127,10 +127,7 @@ void tst_bw_edit_publish_browser::candidate_takes_the_previewed_test()
     editor->visual_style_folder = style;
     editor->visual_style_settings = bw_tag_record();
     editor->visual_style_settings.read_text_file(style + QStringLiteral("style.txt"));
-    QTcpServer probe;
-    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-    editor->spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
-    probe.close();
+    editor->spec.set_tag_int(QStringLiteral("local_preview_port"), free_port());
 
     QStringList recorded;
     editor->open_browser = [&](QString program, QString address) { recorded << program << address; };

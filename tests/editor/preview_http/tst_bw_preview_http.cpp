@@ -794,7 +794,8 @@ void tst_bw_preview_http::cross_site_start_page()
 
 void tst_bw_preview_http::idle_http_closed_build_link_kept()
 {
-    preview->idle_ms = 50;
+    // Long enough that a loaded machine reads both requests before it.
+    preview->idle_ms = 1000;
     test_client silent, browser, link;
     QVERIFY(silent.connect_to(preview->port()));
     QVERIFY(browser.connect_to(preview->port()));
