@@ -3,6 +3,7 @@
 // preview's results page, filled by the preview server from the installed
 // texts, shows every label.
 #include "bw_preview_serve.h"
+#include "bw_test_built_pages.h"
 #include "bw_test_build_host.h"
 #include "bw_test_installed_exam.h"
 
@@ -23,23 +24,6 @@
 
 namespace
 {
-// Words the build fills; the escape words of posted answers (__bw_...__) are
-// the runner's own.
-const QRegularExpression placeholder(QStringLiteral("__(?!bw_)[A-Za-z][A-Za-z0-9_]*__"));
-
-// The texts the control page's script shows as labels, by property name.
-QHash<QString, QString> script_texts(const QString& page)
-{
-    static const QRegularExpression line(QStringLiteral("^([a-z_]+): '(.*)',?$"), QRegularExpression::MultilineOption);
-    QHash<QString, QString> texts;
-    for (auto it = line.globalMatch(page); it.hasNext();)
-    {
-        const auto m = it.next();
-        texts.insert(m.captured(1), m.captured(2));
-    }
-    return texts;
-}
-
 // A JavaScript array of the control page, as JSON.
 // (The per-page arrays keep their names; the texts' names are scrambled.)
 QJsonArray page_array(const QString& page, const QString& name)
@@ -97,69 +81,9 @@ void tst_new_author_build::built_pages()
     bw_test_build_host host;
     const QString failed = build(type, host);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    const QStringList& names = host.file_names;
-    const QList<QByteArray>& data = host.file_data;
-    int pages = 0;
-    for (int k = 0; k < names.size(); ++k)
-    {
-        if (!names.at(k).endsWith(QLatin1String(".html")))
-            continue;
-        // The results template, which the preview server and a server fill
-        // (the preview's is checked as served, below), and the server's own
-        // control page, whose title and advice the server fills.
-        if (names.at(k) == QLatin1String("end_exam.html") || names.at(k) == QLatin1String("control_preview.html"))
-            continue;
-        ++pages;
-        QString page = QString::fromUtf8(data.at(k));
-        if (type == 5)
-        {
-            // The preview server fills the run's screens as it serves the
-            // start page; the result texts are an export's, which has no
-            // server to make its results page.
-            page.remove(QStringLiteral("__screen_number_list__"));
-            static const QRegularExpression export_only(QStringLiteral(
-                "__(out_of|with|as_min|score_text|percent_text|created_text|ended_text|max_text|min_text|finished|created|"
-                "month[0-9]+|day[0-9]|js_rules)__"));
-            page.remove(export_only);
-        }
-        const auto left = placeholder.match(page);
-        QVERIFY2(!left.hasMatch(), qPrintable(names.at(k) + QStringLiteral(" holds ") + left.captured() +
-                                              QStringLiteral(" in ") + page.mid(left.capturedStart() - 300, 400)));
-    }
-    QVERIFY(pages >= 4);
-
-    const int control = names.indexOf(QStringLiteral("control.html"));
-    QVERIFY(control >= 0);
-    const QString page = QString::fromUtf8(data.at(control));
-    const QHash<QString, QString> texts = script_texts(page);
-    // The advice is given only where the candidate may step through the result.
-    QStringList labels = {QStringLiteral("screen_label"), QStringLiteral("no_answer_warning"),
-                          QStringLiteral("finished_question"), QStringLiteral("score_label"), QStringLiteral("complete"),
-                          QStringLiteral("not_started"), QStringLiteral("y_finished"), QStringLiteral("unrated"),
-                          QStringLiteral("confidence"), QStringLiteral("comms_prob"), QStringLiteral("time_left")};
-    if (type == 7)
-        labels << QStringLiteral("out_of") << QStringLiteral("score_text") << QStringLiteral("percent_text")
-               << QStringLiteral("created_text") << QStringLiteral("ended_text") << QStringLiteral("max_text")
-               << QStringLiteral("min_text") << QStringLiteral("finished") << QStringLiteral("created");
-    else
-        labels << QStringLiteral("step_through_advice");
-    for (const QString& label : labels)
-    {
-        QVERIFY2(texts.contains(label), qPrintable(label));
-        QVERIFY2(!texts.value(label).trimmed().isEmpty(), qPrintable(label + QStringLiteral(" is empty")));
-        QVERIFY2(!texts.value(label).trimmed().endsWith(QLatin1Char(':')), qPrintable(label + QStringLiteral(": ") + texts.value(label)));
-    }
-    if (type == 7)
-    {
-        // The dates of the result, in the installed names.
-        const bw_tag_record spec(bw_test_installed_exam::specification());
-        const QStringList months = spec.get_tag(QStringLiteral("ob_results_text.months")).split(QLatin1Char(','));
-        const QStringList days = spec.get_tag(QStringLiteral("ob_results_text.days")).split(QLatin1Char(','));
-        QCOMPARE(months.size(), 12);
-        QCOMPARE(days.size(), 7);
-        for (const QString& name : months + days)
-            QVERIFY2(!name.trimmed().isEmpty() && page.contains(QLatin1Char('\'') + name + QLatin1Char('\'')), qPrintable(name));
-    }
+    const QString wrong = bw_test_built_pages::check(host.file_names, host.file_data, type,
+                                                     bw_test_installed_exam::specification());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 // The run the control page would post for an unanswered test.
@@ -224,7 +148,7 @@ void tst_new_author_build::preview_results_page()
     reply->deleteLater();
     QVERIFY2(!serve.run.result.get_tag(QStringLiteral("total")).isEmpty(), qPrintable(page));
 
-    const auto left = placeholder.match(page);
+    const auto left = bw_test_built_pages::placeholder().match(page);
     QVERIFY2(!left.hasMatch(), qPrintable(left.captured() + QStringLiteral(" in\n") + page));
     // A label is never missing before its colon or its figure.
     static const QRegularExpression bare(QStringLiteral("(^|>|;)\\s*:|<td>\\s*</td><td><b>|<th>\\s*</th><th>\\S"),

@@ -968,6 +968,16 @@ void bw_page_content::display_previous_content(bool)
         return;
     }
     const QString bwid = shown_bwid();
+    if (found_table && found_table->rowCount() > 0 && bwid.isEmpty() && current_index > 0)
+    {
+        // An index past the list (the first-run question sets entry 1 before
+        // anything is shown, and a new database may hold one item): the found
+        // row before it, so the item that is there is shown.
+        const int row = qMin(current_index, found_table->rowCount()) - 1;
+        if (const QTableWidgetItem* item = found_table->item(row, 0))
+            display_individual(item->text());
+        return;
+    }
     if (!found_table || found_table->rowCount() < 2 || bwid.isEmpty())
         return;
     int row = found_row_of(bwid);

@@ -341,6 +341,10 @@ private slots:
         QTRY_VERIFY(!QApplication::activeModalWidget());
         QVERIFY(page());
         QTRY_VERIFY(page()->isVisible());
+        // Yes shows the personal database's example exam with its screens.
+        QTRY_VERIFY(page()->current_index >= 0 && page()->current_index < page()->content_list.size());
+        QVERIFY(page()->content_list.at(page()->current_index).name.contains(QStringLiteral("example"), Qt::CaseInsensitive));
+        QTRY_VERIFY(editor()->tree->topLevelItemCount() > 0 && editor()->tree->topLevelItem(0)->childCount() >= 2);
         picture(QStringLiteral("content_page"));
         no_missing_texts("welcome");
     }

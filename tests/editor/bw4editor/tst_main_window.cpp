@@ -1113,7 +1113,11 @@ private slots:
         QVERIFY(question_asked);
         QCOMPARE(page_on_show(dock), page);
         if (page == QLatin1String("page_content")) {
-            QCOMPARE(dock->page_content->current_index, 1);
+            // Entry 1 lies past the one item of a new personal database, its
+            // example: the found item before it, the example, is shown.
+            const bw_page_content* content = dock->page_content;
+            QVERIFY(content->current_index >= 0 && content->current_index < content->content_list.size());
+            QCOMPARE(content->content_list.at(content->current_index).bwid, content->found_table->item(0, 0)->text());
             QCOMPARE(dock->page_content->tab_widget->currentIndex(),
                      qMin(dock->page_content->last_content_tab, dock->page_content->tab_widget->count() - 1));
         }

@@ -1,0 +1,327 @@
+// The example exam of a first-time home's personal database, with the program
+// as it installs: the welcome question's Yes shows it, it opens with every
+// screen and object it lists, its answers and marks give full marks to the
+// right answers in the editor's own preview and less to wrong ones, and the
+// real build utility exports it with every word and label filled in.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <memory>
+
+#include "bw4editor.h"
+#include "bw_ask_user.h"
+#include "bw_connect.h"
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_marks_array.h"
+#include "bw_object.h"
+#include "bw_page_content.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_table.h"
+#include "bw_tag_record.h"
+#include "bw_test_built_pages.h"
+#include "bw_tree_item.h"
+#include "main_window_fixture.h"
+
+namespace
+{
+// Folders asked for are the test's; nothing else is asked of a person here.
+class author : public bw_ask_user
+{
+public:
+    QString export_folder;
+    QStringList warnings;
+    QString folder_name(QWidget*, QString, QString) override { return export_folder; }
+    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
+    bool question(QWidget*, QString, QString) override { return true; }
+    bool warning_question(QWidget*, QString, QString) override { return true; }
+};
+
+// The figure of the results pane's line that starts with the label (the last
+// decimal on it, after any limits).
+QString figure(const QString& pane, const QString& label)
+{
+    static const QRegularExpression decimal(QStringLiteral("-?\\d+\\.\\d\\d"));
+    for (const QString& line : pane.split(QLatin1Char('\n')))
+        if (line.startsWith(label))
+        {
+            QString last;
+            for (auto it = decimal.globalMatch(line.mid(label.size())); it.hasNext();)
+                last = it.next().captured(0);
+            return last;
+        }
+    return QString();
+}
+
+// The entry of a menu or field with the highest mark, or the lowest.
+int entry_by_mark(const QList<bw_marks_array::entry>& entries, bool best)
+{
+    int chosen = -1;
+    for (int i = 0; i < entries.size(); ++i)
+        if (chosen < 0 || (best ? entries.at(i).mark > entries.at(chosen).mark : entries.at(i).mark < entries.at(chosen).mark))
+            chosen = i;
+    return chosen;
+}
+}
+
+class tst_example_exam : public QObject
+{
+    Q_OBJECT
+
+private:
+    main_window_fixture fixture;
+    std::unique_ptr<bw4editor> window;
+    author person;
+    QTemporaryDir work;
+
+    bw_dock* dock() const { return window && !window->docks.isEmpty() ? window->docks.first() : nullptr; }
+    void picture(const QString& name)
+    {
+        const QString folder = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        window->grab().save(folder + QStringLiteral("/example_exam_") + name + QStringLiteral(".png"));
+    }
+
+    bw_page_content* page() const { return dock() ? dock()->page_content.data() : nullptr; }
+    bw_edit* editor() const { return page() ? page()->editor.data() : nullptr; }
+
+    QList<bw_screen*> screens() const
+    {
+        QList<bw_screen*> list;
+        if (editor() && !editor()->version_list.isEmpty())
+            for (const auto& screen : editor()->version_list.first().screens)
+                if (screen)
+                    list.append(screen);
+        return list;
+    }
+
+    bw_screen* open_screen(int index)
+    {
+        QTreeWidgetItem* item = editor()->tree->topLevelItem(0)->child(index);
+        auto* screen_item = dynamic_cast<bw_tree_item*>(item);
+        if (!screen_item)
+            return nullptr;
+        editor()->tree->setCurrentItem(item);
+        editor()->tabs->setCurrentIndex(3);
+        for (bw_screen* screen : screens())
+            if (screen->screen_id == screen_item->id && screen->shown)
+                return screen;
+        return nullptr;
+    }
+
+    // Answers every answering object of the shown screen with its best
+    // answer, or with its worst.
+    static void answer(bw_screen* screen, bool best)
+    {
+        bw_object* chosen_button = nullptr;
+        for (const QPointer<bw_object>& object : screen->objects)
+        {
+            if (!object)
+                continue;
+            const auto entries = bw_marks_array::read_entries(object->data.get_tag(QStringLiteral("marks_array")), false);
+            if (object->otype == 4)
+            {
+                const qint64 mark = object->data.get_tag_int(QStringLiteral("mark_if_selected"));
+                const qint64 held = chosen_button ? chosen_button->data.get_tag_int(QStringLiteral("mark_if_selected")) : 0;
+                if (!chosen_button || (best ? mark > held : mark < held))
+                    chosen_button = object;
+            }
+            else if (object->otype == 7)
+                object->menu_answer_change(entry_by_mark(entries, best));
+            else if (object->otype == 8)
+                object->field_answer_change(best ? entries.at(entry_by_mark(entries, true)).text : QStringLiteral("12345"));
+        }
+        if (chosen_button)
+            chosen_button->toggle_selected();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(work.isValid());
+        QVERIFY(fixture.make_program_folder(false));
+        // The build utility installs beside the editor, under the name the
+        // editor looks for beside this program, with its templates.
+        const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        QVERIFY(QFile::copy(installed + QStringLiteral("bw4build"),
+                            fixture.program_folder() + QLatin1Char('/')
+                                + bw_edit::build_program_name(QStringLiteral("tst_example_exam"))));
+        QVERIFY(QFile::copy(installed + QStringLiteral("build.bwc"), fixture.program_folder() + QStringLiteral("/build.bwc")));
+        bw_tag_record::set_program_folder(fixture.program_folder());
+        fixture.clear_data_folder();
+        bw_ask_user::install(&person);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        bw_ask_user::install(nullptr);
+        bw_tag_record::set_program_folder(QString());
+    }
+
+    // The first start asks whether to build content; Yes shows the example
+    // on the content page's screens tab.
+    void welcome_question_shows_the_example()
+    {
+        bool answered = false;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [poll, &answered] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
+                return;
+            poll->stop();
+            answered = true;
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        poll->start();
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+        delete poll;
+        QVERIFY(page());
+        QTRY_VERIFY(page()->isVisible());
+        QTRY_VERIFY(page()->current_index >= 0 && page()->current_index < page()->content_list.size());
+        const bw_tag_record& shown = page()->content_list.at(page()->current_index).record;
+        QCOMPARE(shown.get_tag_int(QStringLiteral("c_type"), -1), qint64(1));
+        QVERIFY2(shown.get_tag(QStringLiteral("name")).contains(QStringLiteral("example"), Qt::CaseInsensitive),
+                 qPrintable(shown.get_tag(QStringLiteral("name"))));
+        QCOMPARE(page()->tab_widget->currentIndex(), page()->last_content_tab);
+        QVERIFY(page()->tab_widget->currentWidget()->isAncestorOf(editor()));
+        QVERIFY(editor()->tree->topLevelItemCount() > 0);
+        QVERIFY(editor()->tree->topLevelItem(0)->childCount() >= 2);
+        picture(QStringLiteral("welcome_yes"));
+    }
+
+    // The personal database holds the example as the editor stores content,
+    // and every screen and object it lists opens.
+    void example_opens_whole()
+    {
+        bw_connect* personal = nullptr;
+        for (bw_connect* connection : window->connections)
+            if (connection && connection->local_data.is_local)
+                personal = connection;
+        QVERIFY(personal && personal->content_records_table && personal->content_edit_table);
+        QStringList exams;
+        for (qint64 row = 0; row < personal->content_records_table->row_count; ++row)
+        {
+            const bw_tag_record record(personal->content_records_table->get_record_at(row));
+            if (!record.is_empty())
+                exams.append(record.get_tag(QStringLiteral("bwid")));
+        }
+        QCOMPARE(exams.size(), 1);
+        const bw_tag_record content(personal->content_records_table->get_record(exams.first()));
+        QCOMPARE(content.get_tag(QStringLiteral("bwid")), page()->content_list.at(page()->current_index).bwid);
+        QVERIFY(content.get_tag(QStringLiteral("description")).contains(QStringLiteral("example"), Qt::CaseInsensitive));
+        QCOMPARE(content.get_tag(QStringLiteral("cuid")).size(), 6);
+
+        const QStringList listed = content.get_tag_list(QStringLiteral("screen_list"), QStringLiteral(","));
+        QVERIFY(listed.size() >= 2 && listed.size() <= 5);
+        // Screens as a server's store gives them: a status each, their item named.
+        for (const QString& id : listed)
+        {
+            const bw_tag_record stored(personal->content_edit_table->get_record(id));
+            QCOMPARE(stored.get_tag(QStringLiteral("bwid")), id);
+            QCOMPARE(stored.get_tag(QStringLiteral("status")), QStringLiteral("1"));
+            QCOMPARE(stored.get_tag(QStringLiteral("content_id")), exams.first());
+        }
+        QVERIFY(!editor()->cidhash_stale);
+        QCOMPARE(screens().size(), listed.size());
+        QTreeWidgetItem* next = editor()->tree->topLevelItem(0);
+        QCOMPARE(next->childCount(), listed.size());
+        QSet<int> kinds;
+        for (int i = 0; i < listed.size(); ++i)
+        {
+            QCOMPARE(dynamic_cast<bw_tree_item*>(next->child(i))->id, listed.at(i));
+            bw_screen* screen = open_screen(i);
+            QVERIFY(screen);
+            QVERIFY(screen->unread_elements.isEmpty());
+            editor()->tabs->setCurrentIndex(2);
+            QTest::qWait(300);
+            picture(QStringLiteral("screen_%1_layout").arg(i + 1));
+            QVERIFY(screen->objects.size() >= 2);
+            QCOMPARE(screen->objects.size(), screen->saved_data.get_tag(QStringLiteral("object_list")).count(QStringLiteral("</bw_object-")));
+            for (const QPointer<bw_object>& object : screen->objects)
+                kinds.insert(object->otype);
+        }
+        // Question texts, select buttons, an entry field and a menu.
+        for (int kind : {1, 4, 7, 8})
+            QVERIFY2(kinds.contains(kind), qPrintable(QString::number(kind)));
+    }
+
+    // In the editor's own preview every screen gives full marks, more than
+    // none, to its right answers and less to wrong ones; nothing is missing
+    // from a screen's results text.
+    void answers_and_marks_set()
+    {
+        const QString T_max = editor()->text(QStringLiteral("ob_results_text.maximum"));
+        const QString T_score = editor()->text(QStringLiteral("ob_results_text.overall_score")) + QLatin1Char(':');
+        QVERIFY(screens().size() >= 2);
+        for (int i = 0; i < screens().size(); ++i)
+        {
+            bw_screen* screen = open_screen(i);
+            QVERIFY(screen);
+            QVERIFY(QMetaObject::invokeMethod(editor(), "reset_call"));
+            answer(screen, true);
+            QTest::qWait(300);
+            picture(QStringLiteral("screen_%1_answered").arg(i + 1));
+            QVERIFY(QMetaObject::invokeMethod(editor(), "mark_call"));
+            const QString right = editor()->results_pane->toPlainText();
+            QVERIFY2(!right.contains(editor()->text(QStringLiteral("ob_results_text.missing_linked_text")))
+                         && !right.contains(editor()->text(QStringLiteral("ob_results_text.screen_title_missing"))),
+                     qPrintable(right));
+            const QString maximum = figure(right, T_max);
+            QVERIFY2(maximum.toDouble() > 0, qPrintable(right));
+            QCOMPARE(figure(right, T_score), maximum);
+
+            QVERIFY(QMetaObject::invokeMethod(editor(), "reset_call"));
+            answer(screen, false);
+            QVERIFY(QMetaObject::invokeMethod(editor(), "mark_call"));
+            const QString wrong = editor()->results_pane->toPlainText();
+            QVERIFY2(figure(wrong, T_score).toDouble() < maximum.toDouble(), qPrintable(wrong));
+            // What is checked before publishing finds nothing wrong.
+            QCOMPARE(screen->build_results_text(true, 2, true, true, true), QString());
+        }
+    }
+
+    // The real build utility exports it: no page holds a word the build
+    // fills, and the control page, which makes the candidate's results page,
+    // has every label.
+    void export_fills_every_text()
+    {
+        person.export_folder = work.path() + QStringLiteral("/export");
+        QVERIFY(QDir().mkpath(person.export_folder));
+        editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
+        editor()->publish(7, QString(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(person.export_folder + QStringLiteral("/index.html")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->build_link.build_active, 30000);
+        QStringList names;
+        QList<QByteArray> data;
+        QVERIFY(bw_test_built_pages::read_folder(person.export_folder, names, data));
+        const QString wrong = bw_test_built_pages::check(names, data, 7, fixture.installed_specification());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // One page per screen of the example.
+        int screen_pages = 0;
+        for (const QString& name : names)
+            if (name.endsWith(QLatin1String(".html")) && !QStringList{QStringLiteral("index.html"), QStringLiteral("blank.html"),
+                    QStringLiteral("screen_size.html"), QStringLiteral("end_exam.html"), QStringLiteral("control.html"),
+                    QStringLiteral("control_preview.html")}.contains(name))
+                ++screen_pages;
+        QCOMPARE(screen_pages, screens().size());
+        QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(tst_example_exam)
+#include "tst_example_exam.moc"

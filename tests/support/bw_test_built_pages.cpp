@@ -1,0 +1,116 @@
+#include "bw_test_built_pages.h"
+
+#include "bw_tag_record.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+const QRegularExpression& bw_test_built_pages::placeholder()
+{
+    static const QRegularExpression word(QStringLiteral("__(?!bw_)[A-Za-z][A-Za-z0-9_]*__"));
+    return word;
+}
+
+QHash<QString, QString> bw_test_built_pages::script_texts(const QString& page)
+{
+    static const QRegularExpression line(QStringLiteral("^([a-z_]+): '(.*)',?$"), QRegularExpression::MultilineOption);
+    QHash<QString, QString> texts;
+    for (auto it = line.globalMatch(page); it.hasNext();)
+    {
+        const auto m = it.next();
+        texts.insert(m.captured(1), m.captured(2));
+    }
+    return texts;
+}
+
+QString bw_test_built_pages::check(const QStringList& names, const QList<QByteArray>& data, int publish_type,
+                                   const QString& specification)
+{
+    int pages = 0;
+    for (int k = 0; k < names.size() && k < data.size(); ++k)
+    {
+        if (!names.at(k).endsWith(QLatin1String(".html")))
+            continue;
+        // The results template, which the preview server and a server fill,
+        // and the server's own control page, whose title and advice the
+        // server fills.
+        if (names.at(k) == QLatin1String("end_exam.html") || names.at(k) == QLatin1String("control_preview.html"))
+            continue;
+        ++pages;
+        QString page = QString::fromUtf8(data.at(k));
+        if (publish_type == 5)
+        {
+            // The preview server fills the run's screens as it serves the
+            // start page; the result texts are an export's, which has no
+            // server to make its results page.
+            page.remove(QStringLiteral("__screen_number_list__"));
+            static const QRegularExpression export_only(QStringLiteral(
+                "__(out_of|with|as_min|score_text|percent_text|created_text|ended_text|max_text|min_text|finished|created|"
+                "month[0-9]+|day[0-9]|js_rules)__"));
+            page.remove(export_only);
+        }
+        const auto left = placeholder().match(page);
+        if (left.hasMatch())
+            return names.at(k) + QStringLiteral(" holds ") + left.captured() + QStringLiteral(" in ")
+                   + page.mid(left.capturedStart() - 300, 400);
+    }
+    if (pages < 4)
+        return QStringLiteral("only %1 pages built").arg(pages);
+
+    const int control = names.indexOf(QStringLiteral("control.html"));
+    if (control < 0)
+        return QStringLiteral("no control page");
+    const QString page = QString::fromUtf8(data.at(control));
+    const QHash<QString, QString> texts = script_texts(page);
+    // The advice is given only where the candidate may step through the result.
+    QStringList labels = {QStringLiteral("screen_label"), QStringLiteral("no_answer_warning"),
+                          QStringLiteral("finished_question"), QStringLiteral("score_label"), QStringLiteral("complete"),
+                          QStringLiteral("not_started"), QStringLiteral("y_finished"), QStringLiteral("unrated"),
+                          QStringLiteral("confidence"), QStringLiteral("comms_prob"), QStringLiteral("time_left")};
+    if (publish_type == 7)
+        labels << QStringLiteral("out_of") << QStringLiteral("score_text") << QStringLiteral("percent_text")
+               << QStringLiteral("created_text") << QStringLiteral("ended_text") << QStringLiteral("max_text")
+               << QStringLiteral("min_text") << QStringLiteral("finished") << QStringLiteral("created");
+    else
+        labels << QStringLiteral("step_through_advice");
+    for (const QString& label : labels)
+    {
+        const QString text = texts.value(label).trimmed();
+        if (!texts.contains(label))
+            return QStringLiteral("the control page has no ") + label;
+        if (text.isEmpty())
+            return label + QStringLiteral(" is empty");
+        if (text.endsWith(QLatin1Char(':')))
+            return label + QStringLiteral(": ") + text;
+    }
+    if (publish_type == 7)
+    {
+        // The dates of the result, in the installed names.
+        const bw_tag_record spec(specification);
+        const QStringList months = spec.get_tag(QStringLiteral("ob_results_text.months")).split(QLatin1Char(','));
+        const QStringList days = spec.get_tag(QStringLiteral("ob_results_text.days")).split(QLatin1Char(','));
+        if (months.size() != 12 || days.size() != 7)
+            return QStringLiteral("the specification has %1 month and %2 day names").arg(months.size()).arg(days.size());
+        for (const QString& name : months + days)
+            if (name.trimmed().isEmpty() || !page.contains(QLatin1Char('\'') + name + QLatin1Char('\'')))
+                return QStringLiteral("the control page lacks the name ") + name;
+    }
+    return QString();
+}
+
+bool bw_test_built_pages::read_folder(const QString& folder, QStringList& names, QList<QByteArray>& data)
+{
+    const QDir root(folder);
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        names.append(root.relativeFilePath(path));
+        data.append(file.readAll());
+    }
+    return !names.isEmpty();
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+// What a candidate's browser would find in the files a build made: no word
+// the build fills left in a page, and every label of the control page's
+// script there and set.
+class bw_test_built_pages
+{
+public:
+    // Words the build fills; the escape words of posted answers (__bw_...__)
+    // are the runner's own.
+    static const QRegularExpression& placeholder();
+    // The texts the control page's script shows as labels, by property name.
+    static QHash<QString, QString> script_texts(const QString& page);
+    // Empty when the built pages of a preview (5) or an export (7) hold no
+    // placeholder and the control page every label (for an export also the
+    // month and day names of the specification); else what is wrong.
+    static QString check(const QStringList& names, const QList<QByteArray>& data, int publish_type,
+                         const QString& specification);
+    // The files under a folder an export wrote, by their paths below it.
+    static bool read_folder(const QString& folder, QStringList& names, QList<QByteArray>& data);
+};
