@@ -7,39 +7,9 @@
 #include "bw_test_build_host.h"
 #include "bw_test_installed_exam.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QUrlQuery>
 #include <QtTest>
-
-namespace
-{
-// A JavaScript array of the control page, as JSON.
-// (The per-page arrays keep their names; the texts' names are scrambled.)
-QJsonArray page_array(const QString& page, const QString& name)
-{
-    const QRegularExpression declaration(QStringLiteral("var ") + name + QStringLiteral(" = (\\[.*?\\]);\\s*\\n"));
-    const auto m = declaration.match(page);
-    if (!m.hasMatch())
-        return {};
-    return QJsonDocument::fromJson(m.captured(1).replace(QLatin1Char('\''), QLatin1Char('"')).toUtf8()).array();
-}
-
-QString value_text(const QJsonValue& v)
-{
-    return v.isString() ? v.toString() : QString::number(v.toDouble());
-}
-}
 
 class tst_new_author_build : public QObject
 {
@@ -95,27 +65,8 @@ void tst_new_author_build::preview_results_page()
     QTemporaryDir site;
     QCOMPARE(host.write_files(site.path()), QString());
     const QString control = QString::fromUtf8(host.file_data.at(host.file_names.indexOf(QStringLiteral("control.html"))));
-    const QJsonArray initial = page_array(control, QStringLiteral("g_screen_initial_values"));
-    const QJsonArray limits = page_array(control, QStringLiteral("g_screen_max_min_list"));
-    QVERIFY(!initial.isEmpty());
-    QCOMPARE(initial.size(), limits.size());
-    QStringList scores, answers, times, confidence;
-    for (int s = 0; s < initial.size(); ++s)
-    {
-        const QJsonArray l = limits.at(s).toArray();
-        scores << QStringLiteral("[%1,%2,0]").arg(value_text(l.at(0)), value_text(l.at(1)));
-        QStringList values;
-        for (const QJsonValue& v : initial.at(s).toArray())
-            values << value_text(v);
-        answers << QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
-        times << QStringLiteral("65000");
-        confidence << QStringLiteral("-1");
-    }
-    const QString run_data = QStringLiteral("<screen_scores>") + scores.join(QLatin1Char(',')) +
-                             QStringLiteral("</screen_scores><screen_times>") + times.join(QLatin1Char(',')) +
-                             QStringLiteral("</screen_times><qalist>") + answers.join(QLatin1Char(',')) +
-                             QStringLiteral("</qalist><palist></palist><screen_confidence>") +
-                             confidence.join(QLatin1Char(',')) + QStringLiteral("</screen_confidence><t_record></t_record>");
+    const QString run_data = bw_test_built_pages::unanswered_run(control);
+    QVERIFY(!run_data.isEmpty());
 
     bw_preview_serve serve;
     serve.texts_record.data = bw_test_installed_exam::specification();
@@ -127,42 +78,11 @@ void tst_new_author_build::preview_results_page()
     QVERIFY(serve.load_folder(site.path()));
     QVERIFY(serve.listen());
 
-    QNetworkAccessManager network;
-    auto wait = [](QNetworkReply* reply) {
-        QSignalSpy done(reply, &QNetworkReply::finished);
-        if (!reply->isFinished())
-            done.wait(30000);
-        return reply->readAll();
-    };
-    QNetworkReply* start = network.get(QNetworkRequest(QUrl(serve.url(QStringLiteral("/")))));
-    QVERIFY(!wait(start).isEmpty());
-    start->deleteLater();
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("cmd"), QStringLiteral("end_exam.html"));
-    form.addQueryItem(QStringLiteral("bwdata"), QString(run_data).replace(QLatin1Char('+'), QStringLiteral("%2B")));
-    form.addQueryItem(QStringLiteral("bwend"), QStringLiteral("bwend"));
-    QNetworkRequest post(QUrl(serve.url(QStringLiteral("/"))));
-    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply* reply = network.post(post, form.toString(QUrl::FullyEncoded).toUtf8());
-    const QString page = QString::fromUtf8(wait(reply));
-    reply->deleteLater();
+    const QString page = bw_test_built_pages::served_results_page(serve.url(QStringLiteral("/")), run_data);
     QVERIFY2(!serve.run.result.get_tag(QStringLiteral("total")).isEmpty(), qPrintable(page));
 
-    const auto left = bw_test_built_pages::placeholder().match(page);
-    QVERIFY2(!left.hasMatch(), qPrintable(left.captured() + QStringLiteral(" in\n") + page));
-    // A label is never missing before its colon or its figure.
-    static const QRegularExpression bare(QStringLiteral("(^|>|;)\\s*:|<td>\\s*</td><td><b>|<th>\\s*</th><th>\\S"),
-                                         QRegularExpression::MultilineOption);
-    const auto empty = bare.match(page);
-    QVERIFY2(!empty.hasMatch(), qPrintable(empty.captured() + QStringLiteral(" in\n") + page));
-    QVERIFY2(!page.contains(QLatin1String("::")), qPrintable(page));
-    const bw_tag_record spec(bw_test_installed_exam::specification());
-    for (const char* key : {"score_text", "percent_text", "maximum", "minimum", "category_text", "screen_time_text",
-                            "version_text", "started_text", "ended_text", "minutes", "seconds"})
-    {
-        const QString label = spec.get_tag(QStringLiteral("ob_results_text.") + QLatin1String(key));
-        QVERIFY2(!label.isEmpty() && page.contains(label), key);
-    }
+    const QString wrong = bw_test_built_pages::check_results_page(page, bw_test_installed_exam::specification());
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
 }
 
 QTEST_GUILESS_MAIN(tst_new_author_build)

@@ -5,6 +5,33 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrlQuery>
+
+namespace
+{
+// A JavaScript array of the control page, as JSON.
+// (The per-page arrays keep their names; the texts' names are scrambled.)
+QJsonArray page_array(const QString& page, const QString& name)
+{
+    const QRegularExpression declaration(QStringLiteral("var ") + name + QStringLiteral(" = (\\[.*?\\]);\\s*\\n"));
+    const auto m = declaration.match(page);
+    if (!m.hasMatch())
+        return {};
+    return QJsonDocument::fromJson(m.captured(1).replace(QLatin1Char('\''), QLatin1Char('"')).toUtf8()).array();
+}
+
+QString value_text(const QJsonValue& v)
+{
+    return v.isString() ? v.toString() : QString::number(v.toDouble());
+}
+}
 
 const QRegularExpression& bw_test_built_pages::placeholder()
 {
@@ -95,6 +122,80 @@ QString bw_test_built_pages::check(const QStringList& names, const QList<QByteAr
         for (const QString& name : months + days)
             if (name.trimmed().isEmpty() || !page.contains(QLatin1Char('\'') + name + QLatin1Char('\'')))
                 return QStringLiteral("the control page lacks the name ") + name;
+    }
+    return QString();
+}
+
+QString bw_test_built_pages::unanswered_run(const QString& control_page)
+{
+    const QJsonArray initial = page_array(control_page, QStringLiteral("g_screen_initial_values"));
+    const QJsonArray limits = page_array(control_page, QStringLiteral("g_screen_max_min_list"));
+    if (initial.isEmpty() || initial.size() != limits.size())
+        return QString();
+    QStringList scores, answers, times, confidence;
+    for (int s = 0; s < initial.size(); ++s)
+    {
+        const QJsonArray l = limits.at(s).toArray();
+        scores << QStringLiteral("[%1,%2,0]").arg(value_text(l.at(0)), value_text(l.at(1)));
+        QStringList values;
+        for (const QJsonValue& v : initial.at(s).toArray())
+            values << value_text(v);
+        answers << QLatin1Char('[') + values.join(QLatin1Char(',')) + QLatin1Char(']');
+        times << QStringLiteral("65000");
+        confidence << QStringLiteral("-1");
+    }
+    return QStringLiteral("<screen_scores>") + scores.join(QLatin1Char(',')) + QStringLiteral("</screen_scores><screen_times>")
+           + times.join(QLatin1Char(',')) + QStringLiteral("</screen_times><qalist>") + answers.join(QLatin1Char(','))
+           + QStringLiteral("</qalist><palist></palist><screen_confidence>") + confidence.join(QLatin1Char(','))
+           + QStringLiteral("</screen_confidence><t_record></t_record>");
+}
+
+QString bw_test_built_pages::served_results_page(const QString& base_url, const QString& run_data)
+{
+    QNetworkAccessManager network;
+    auto wait = [](QNetworkReply* reply) {
+        if (!reply->isFinished())
+        {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        return body;
+    };
+    if (wait(network.get(QNetworkRequest(QUrl(base_url)))).isEmpty())
+        return QString();
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("cmd"), QStringLiteral("end_exam.html"));
+    form.addQueryItem(QStringLiteral("bwdata"), QString(run_data).replace(QLatin1Char('+'), QStringLiteral("%2B")));
+    form.addQueryItem(QStringLiteral("bwend"), QStringLiteral("bwend"));
+    QNetworkRequest post{QUrl(base_url)};
+    post.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    return QString::fromUtf8(wait(network.post(post, form.toString(QUrl::FullyEncoded).toUtf8())));
+}
+
+QString bw_test_built_pages::check_results_page(const QString& page, const QString& specification)
+{
+    const auto left = placeholder().match(page);
+    if (left.hasMatch())
+        return left.captured() + QStringLiteral(" in\n") + page;
+    // A label is never missing before its colon or its figure.
+    static const QRegularExpression bare(QStringLiteral("(^|>|;)\\s*:|<td>\\s*</td><td><b>|<th>\\s*</th><th>\\S"),
+                                         QRegularExpression::MultilineOption);
+    const auto empty = bare.match(page);
+    if (empty.hasMatch())
+        return empty.captured() + QStringLiteral(" in\n") + page;
+    if (page.contains(QLatin1String("::")))
+        return QStringLiteral(":: in\n") + page;
+    const bw_tag_record spec(specification);
+    for (const char* key : {"score_text", "percent_text", "maximum", "minimum", "category_text", "screen_time_text",
+                            "version_text", "started_text", "ended_text", "minutes", "seconds"})
+    {
+        const QString label = spec.get_tag(QStringLiteral("ob_results_text.") + QLatin1String(key));
+        if (label.isEmpty() || !page.contains(label))
+            return QStringLiteral("no label ") + QLatin1String(key) + QStringLiteral(" in\n") + page;
     }
     return QString();
 }

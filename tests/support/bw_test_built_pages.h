@@ -23,6 +23,18 @@ public:
     // month and day names of the specification); else what is wrong.
     static QString check(const QStringList& names, const QList<QByteArray>& data, int publish_type,
                          const QString& specification);
+    // The answers the control page would post for a run left unanswered:
+    // every screen's initial values, its maximum and minimum, 65 seconds each.
+    // Empty when the page lacks its arrays.
+    static QString unanswered_run(const QString& control_page);
+    // What a preview server at base_url (ending in "/") answers a browser
+    // that opens the start page and then posts the run; empty when either
+    // request gets no answer.
+    static QString served_results_page(const QString& base_url, const QString& run_data);
+    // Empty when a served results page holds no placeholder, no label left
+    // out before its colon or figure, and every results label of the
+    // specification; else what is wrong.
+    static QString check_results_page(const QString& page, const QString& specification);
     // The files under a folder an export wrote, by their paths below it.
     static bool read_folder(const QString& folder, QStringList& names, QList<QByteArray>& data);
 };

@@ -2,7 +2,8 @@
 // as it installs: the welcome question's Yes shows it, it opens with every
 // screen and object it lists, its answers and marks give full marks to the
 // right answers in the editor's own preview and less to wrong ones, and the
-// real build utility exports it with every word and label filled in.
+// real build utility exports and previews it with every word and label
+// filled in, its results page too.
 
 #include <QApplication>
 #include <QDir>
@@ -319,6 +320,33 @@ private slots:
                     QStringLiteral("control_preview.html")}.contains(name))
                 ++screen_pages;
         QCOMPARE(screen_pages, screens().size());
+        QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Its preview as the editor serves it to a browser on the preview port:
+    // the pages hold every word, and a run left unanswered gets a results
+    // page with every label.
+    void preview_results_page()
+    {
+        editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
+        // A browser that does nothing: the test takes the pages itself.
+        editor()->publish(5, QString(), QStringLiteral("/bin/true"));
+        const QStringList& served = editor()->build_link.served_file_names;
+        QTRY_VERIFY_WITH_TIMEOUT(served.contains(QStringLiteral("/control.html")) && !editor()->build_link.build_active,
+                                 60000);
+        QStringList names;
+        for (const QString& name : served)
+            names.append(name.mid(1));
+        const QString wrong = bw_test_built_pages::check(names, editor()->build_link.served_file_data, 5,
+                                                         fixture.installed_specification());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QString control = QString::fromUtf8(editor()->build_link.served_file_data.at(served.indexOf(QStringLiteral("/control.html"))));
+        const QString run = bw_test_built_pages::unanswered_run(control);
+        QVERIFY(!run.isEmpty());
+        const QString page = bw_test_built_pages::served_results_page(
+            QStringLiteral("http://127.0.0.1:%1/").arg(fixture.preview_port), run);
+        const QString unfilled = bw_test_built_pages::check_results_page(page, fixture.installed_specification());
+        QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled));
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
     }
 };
