@@ -1,8 +1,8 @@
 #include "bw_preview_serve.h"
 
+#include "bw_test_built_pages.h"
+
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 
 bw_preview_serve::bw_preview_serve(QObject* parent) : QObject(parent), http(this, *this)
 {
@@ -10,21 +10,12 @@ bw_preview_serve::bw_preview_serve(QObject* parent) : QObject(parent), http(this
 
 bool bw_preview_serve::load_folder(const QString& folder)
 {
-    const QDir root(folder);
-    if (!root.exists())
-        return false;
     QStringList names;
     QList<QByteArray> data;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-    {
-        const QString path = it.next();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return false;
-        names << QLatin1Char('/') + root.relativeFilePath(path);
-        data << file.readAll();
-    }
+    if (!QDir(folder).exists() || !bw_test_built_pages::read_folder(folder, names, data))
+        return false;
+    for (QString& name : names)
+        name.prepend(QLatin1Char('/'));
     http.set_served_files(names, data);
     return true;
 }

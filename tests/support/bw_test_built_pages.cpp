@@ -213,5 +213,5 @@ bool bw_test_built_pages::read_folder(const QString& folder, QStringList& names,
         names.append(root.relativeFilePath(path));
         data.append(file.readAll());
     }
-    return !names.isEmpty();
+    return true;
 }

@@ -35,6 +35,7 @@ public:
     // out before its colon or figure, and every results label of the
     // specification; else what is wrong.
     static QString check_results_page(const QString& page, const QString& specification);
-    // The files under a folder an export wrote, by their paths below it.
+    // The files under a folder (an export's, say), by their paths below it;
+    // false when one cannot be read.
     static bool read_folder(const QString& folder, QStringList& names, QList<QByteArray>& data);
 };

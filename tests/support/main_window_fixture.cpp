@@ -75,6 +75,14 @@ bool main_window_fixture::make_program_folder(bool with_binary)
     return true;
 }
 
+bool main_window_fixture::add_build_utility(const QString& program_name)
+{
+    const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    const QString folder = program_folder() + QLatin1Char('/');
+    return QFile::copy(installed + QStringLiteral("bw4build"), folder + program_name)
+           && QFile::copy(installed + QStringLiteral("build.bwc"), folder + QStringLiteral("build.bwc"));
+}
+
 QString main_window_fixture::program_folder() const
 {
     return program_dir.path();

@@ -18,6 +18,11 @@ public:
     // settings.txt and ports.txt.
     bool make_program_folder(bool with_binary);
 
+    // Puts the build utility beside the editor under the name the editor
+    // looks for (bw_edit::build_program_name of the test program), with its
+    // enciphered templates.
+    bool add_build_utility(const QString& program_name);
+
     // Two free loopback ports, server first.
     static QList<quint16> free_ports(int count);
 

@@ -151,13 +151,7 @@ private slots:
     {
         QVERIFY(work.isValid());
         QVERIFY(fixture.make_program_folder(false));
-        // The build utility installs beside the editor, under the name the
-        // editor looks for beside this program, with its templates.
-        const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        QVERIFY(QFile::copy(installed + QStringLiteral("bw4build"),
-                            fixture.program_folder() + QLatin1Char('/')
-                                + bw_edit::build_program_name(QStringLiteral("tst_example_exam"))));
-        QVERIFY(QFile::copy(installed + QStringLiteral("build.bwc"), fixture.program_folder() + QStringLiteral("/build.bwc")));
+        QVERIFY(fixture.add_build_utility(bw_edit::build_program_name(QStringLiteral("tst_example_exam"))));
         bw_tag_record::set_program_folder(fixture.program_folder());
         fixture.clear_data_folder();
         bw_ask_user::install(&person);
@@ -310,6 +304,7 @@ private slots:
         QStringList names;
         QList<QByteArray> data;
         QVERIFY(bw_test_built_pages::read_folder(person.export_folder, names, data));
+        QVERIFY(!names.isEmpty());
         const QString wrong = bw_test_built_pages::check(names, data, 7, fixture.installed_specification());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // One page per screen of the example.
