@@ -290,6 +290,41 @@ private slots:
         }
     }
 
+    // It is the author's to change: a mark changed on the layout tab is
+    // saved into the personal database and there when the exam opens again.
+    void a_change_is_kept()
+    {
+        bw_screen* screen = open_screen(0);
+        QVERIFY(screen);
+        editor()->tabs->setCurrentIndex(2);
+        bw_object* wrong = nullptr;
+        for (const QPointer<bw_object>& object : screen->objects)
+            if (object && object->otype == 4 && object->data.get_tag_int(QStringLiteral("mark_if_selected")) == 0)
+                wrong = object;
+        QVERIFY(wrong);
+        const QString id = wrong->id;
+        const QString screen_id = screen->screen_id;
+        wrong->mark_if_selected_change(0.5);
+        QVERIFY(page()->check_for_save(false));
+        const QString exam = page()->content_list.at(page()->current_index).bwid;
+        page()->view_button_slot(exam);
+        QTRY_VERIFY(!screens().isEmpty());
+        bw_screen* again = nullptr;
+        for (bw_screen* s : screens())
+            if (s->screen_id == screen_id)
+                again = s;
+        QVERIFY(again && again != screen);
+        bool found = false;
+        for (const QPointer<bw_object>& object : again->objects)
+            if (object && object->id == id)
+            {
+                found = true;
+                QCOMPARE(object->data.get_tag(QStringLiteral("mark_if_selected")), QStringLiteral("50"));
+            }
+        QVERIFY(found);
+        QCOMPARE(screens().size(), editor()->tree->topLevelItem(0)->childCount());
+    }
+
     // The real build utility exports it: no page holds a word the build
     // fills, and the control page, which makes the candidate's results page,
     // has every label.
