@@ -295,6 +295,29 @@ private slots:
         QCOMPARE(page.content_list.value(page.current_index).bwid, order.at(order.size() - 2));
     }
 
+    // An entry index past the list, as the first-run question sets it before
+    // anything is shown, steps back to the found item before it; with nothing
+    // found it shows nothing.
+    void previous_from_past_the_list()
+    {
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        f.log_on(page, 5);
+        page.find_content_slot();
+        const QStringList order = content_page_fixture::found_ids(page);
+        QVERIFY(order.size() > 2);
+        page.current_index = page.content_list.size();
+        page.display_previous_content(true);
+        QCOMPARE(page.content_list.value(page.current_index).bwid, order.last());
+
+        page.find_name.line_edit->setText(QStringLiteral("no item is named so"));
+        page.find_content_slot();
+        QCOMPARE(page.found_table->rowCount(), 0);
+        page.current_index = page.content_list.size();
+        page.display_previous_content(true);
+        QCOMPARE(page.current_index, page.content_list.size());
+    }
+
     void access_composites_data()
     {
         QTest::addColumn<QString>("access");
