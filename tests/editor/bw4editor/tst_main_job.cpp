@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
@@ -38,7 +39,26 @@
 #include <functional>
 #include <memory>
 
+#include <QContextMenuEvent>
+#include <QDoubleSpinBox>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QMouseEvent>
+#include <QTcpServer>
+
 #include "bw4editor.h"
+#include "bw_graphics_drag_item.h"
+#include "bw_graphics_field_item.h"
+#include "bw_graphics_menu_item.h"
+#include "bw_graphics_picture_item.h"
+#include "bw_graphics_text_item.h"
+#include "bw_item_common.h"
+#include "bw_line_edit.h"
+#include "bw_number_display.h"
+#include "bw_text_edit.h"
+#include "bw_check_box.h"
+#include "bw_double_spin.h"
+#include "bw_object.h"
 #include "bw_ask_user.h"
 #include "bw_connect.h"
 #include "bw_dock.h"
@@ -130,10 +150,19 @@ public:
     QString export_folder;
     QStringList warnings;
     QStringList questions;
+    // The numbers typed into the next number dialogs, first first.
+    QList<int> numbers;
 
     QString open_file_name(QWidget*, QString, QString, QString) override { return picture_file; }
     QString folder_name(QWidget*, QString, QString) override { return export_folder; }
     void warning(QWidget*, QString, QString message) override { warnings.append(message); }
+    bool integer(QWidget*, QString, QString, int, int, int, int, int& result) override
+    {
+        if (numbers.isEmpty())
+            return false;
+        result = numbers.takeFirst();
+        return true;
+    }
     bool question(QWidget*, QString, QString message) override
     {
         questions.append(message);
@@ -213,6 +242,31 @@ private:
         });
     }
 
+    // Chooses an entry of the next menu that pops up, however long it takes
+    // to come (a context menu comes after the scene has found its item).
+    void choose_in_coming_menu(const QString& text, bool* chosen)
+    {
+        *chosen = false;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [poll, text, chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                {
+                    *chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        poll->start();
+    }
+
     // Answers the next message box with a click on one of its buttons, once
     // it is up (it runs its own event loop, so the answer is set in advance);
     // its picture is taken first.
@@ -238,6 +292,113 @@ private:
     }
 
     QString spec_text(const QString& key) const { return spec.get_tag(key); }
+
+    // Where a point of a scene shows in its view, scrolled into sight first.
+    QPoint view_point(QGraphicsView* view, const QPointF& scene_point)
+    {
+        view->ensureVisible(QRectF(scene_point - QPointF(5, 5), QSizeF(10, 10)), 30, 30);
+        QApplication::processEvents();
+        return view->mapFromScene(scene_point);
+    }
+
+    // The middle of a widget that sits in a scene.
+    static QPointF scene_centre(QWidget* widget)
+    {
+        QWidget* top = widget->window();
+        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+        if (!proxy)
+            return QPointF(-10000, -10000);
+        return proxy->mapToScene(QPointF(widget->mapTo(top, widget->rect().center())));
+    }
+
+    // Where the object shows in the edit scene, or in the preview scene.
+    static QRectF object_rect(bw_object* object, bool preview = false)
+    {
+        bw_item_common* item = preview ? object->preview_item() : object->edit_item();
+        return item ? item->self->sceneBoundingRect() : QRectF();
+    }
+
+    void click_in_view(QGraphicsView* view, const QPointF& at)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, at));
+    }
+
+    // A click on a widget that a scene holds, through the view that shows it.
+    void click_in_scene(QGraphicsView* view, QWidget* widget)
+    {
+        QVERIFY(widget);
+        QTRY_VERIFY(widget->isVisible() && widget->window()->graphicsProxyWidget()
+                    && widget->window()->graphicsProxyWidget()->isVisible());
+        QVERIFY(widget->isEnabled());
+        click_in_view(view, scene_centre(widget));
+    }
+
+    // Replaces the text of the line in focus (a line edit or a number box of
+    // a scene) by text, with the keys a person uses, through the view.
+    void retype(QGraphicsView* view, const QString& text)
+    {
+        QTest::keyClick(view, Qt::Key_End);
+        QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(view, text);
+        QTest::keyClick(view, Qt::Key_Tab);
+    }
+
+    // A press, a move in steps with the button held, and a release: a drag
+    // with the mouse in a view.
+    void drag_in_view(QGraphicsView* view, const QPointF& from, const QPointF& to)
+    {
+        QWidget* port = view->viewport();
+        const QPoint start = view_point(view, from);
+        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, start);
+        const QPoint end = view->mapFromScene(to);
+        for (int step = 1; step <= 10; ++step)
+        {
+            const QPoint at = start + (end - start) * step / 10;
+            QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            QApplication::processEvents();
+        }
+        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, end);
+    }
+
+    // The context menu of the object under a scene point, as a right click brings it.
+    void context_menu_at(QGraphicsView* view, const QPointF& at)
+    {
+        QWidget* port = view->viewport();
+        const QPoint place = view_point(view, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, place, port->mapToGlobal(place));
+        QApplication::sendEvent(port, &event);
+    }
+
+    // Drags the object with the mouse until its top left corner is near
+    // (left, top): the grid may round the place.
+    void place_object(bw_object* object, int left, int top)
+    {
+        const QRectF from = object_rect(object);
+        const QPointF corner(object->data.get_tag_int(QStringLiteral("position.left")),
+                             object->data.get_tag_int(QStringLiteral("position.top")));
+        drag_in_view(editor()->edit_view, from.center(), from.center() + QPointF(left, top) - corner);
+        QTRY_VERIFY2(qAbs(object->data.get_tag_int(QStringLiteral("position.left")) - left) <= 10
+                         && qAbs(object->data.get_tag_int(QStringLiteral("position.top")) - top) <= 10,
+                     qPrintable(object->data.get_tag(QStringLiteral("position"))));
+    }
+
+    // Selects one object with a click on it in the edit view.
+    void select_object(bw_object* object)
+    {
+        click_in_view(editor()->edit_view, object_rect(object).center());
+        QTRY_VERIFY(object->selected);
+    }
+
+    QList<bw_object*> objects_of(int otype) const
+    {
+        QList<bw_object*> found;
+        if (bw_screen* screen = shown_screen())
+            for (const auto& object : screen->objects)
+                if (object && object->otype == otype)
+                    found.append(object);
+        return found;
+    }
 
     void click_tab(QTabWidget* tabs, int index)
     {
@@ -428,6 +589,8 @@ private slots:
         picture(QStringLiteral("window_fits"));
     }
 
+    // Each object is made through the create button's menu and put in its
+    // own place through its position readouts, so that none lies over another.
     void add_objects()
     {
         bw_screen* screen = shown_screen();
@@ -436,10 +599,11 @@ private slots:
         {
             const char* key;
             int otype;
-        } kinds[] = {{"ob_create.text_area", 1}, {"ob_create.select", 4}, {"ob_create.select", 4},
-                     {"ob_create.field", 8},     {"ob_create.menu", 7},   {"ob_create.shape", 2},
-                     {"ob_create.drag", 9},      {"ob_create.picture", 3}};
-        QList<int> made;
+            int left;
+            int top;
+        } kinds[] = {{"ob_create.text_area", 1, 20, 20}, {"ob_create.select", 4, 20, 80},  {"ob_create.select", 4, 100, 80},
+                     {"ob_create.field", 8, 20, 140},    {"ob_create.menu", 7, 20, 190},    {"ob_create.shape", 2, 260, 190},
+                     {"ob_create.drag", 9, 20, 240},     {"ob_create.picture", 3, 220, 60}};
         for (const auto& kind : kinds)
         {
             const int before = screen->objects.size();
@@ -448,17 +612,192 @@ private slots:
             click(editor()->create_button);
             QTRY_VERIFY(chosen);
             QTRY_COMPARE(screen->objects.size(), before + 1);
-            QCOMPARE(screen->objects.last()->otype, kind.otype);
-            made.append(kind.otype);
+            bw_object* made = screen->objects.last();
+            QCOMPARE(made->otype, kind.otype);
+            QTRY_VERIFY(made->selected);
+            // Shown once it has grown in.
+            QTRY_VERIFY(made->edit_item()
+                        && (!made->animation_group || made->animation_group->state() != QAbstractAnimation::Running));
+            if (kind.left != 20 || kind.top != 20)
+                place_object(made, kind.left, kind.top);
         }
         QTest::qWait(2000);
         picture(QStringLiteral("objects_added"));
         no_missing_texts("objects");
     }
 
+    // The question in the text object: a double click opens its editor in
+    // place, the typed text replaces the new text, a click elsewhere stores it.
+    void write_the_question()
+    {
+        bw_object* text = objects_of(1).value(0);
+        QVERIFY(text);
+        // Keys go to the window in front.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QGraphicsView* view = editor()->edit_view;
+        const QPoint at = view_point(view, object_rect(text).center());
+        // What a double click brings: a press and release, then the double
+        // click and its release.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(text->edit_text_item && text->edit_text_item->editor);
+        QTest::keyClicks(view, QStringLiteral("Which city is the capital of France?"));
+        picture(QStringLiteral("question_typed"));
+        // Empty screen, away from every object and its controls.
+        click_in_view(view, QPointF(560, 380));
+        QTRY_VERIFY(!text->edit_text_item->editor);
+        QTRY_VERIFY2(text->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("capital of France?")),
+                     qPrintable(text->data.get_tag(QStringLiteral("bwml"))));
+        QVERIFY(!text->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("New text")));
+    }
+
+    // Answers and marks through the objects' own controls: the second select
+    // button made wrong through its menu and the first worth 2; the field
+    // takes "Paris"; the menu offers Blue (right) and Red; the drag item
+    // scores 1 on the shape.
+    void set_answers_and_marks()
+    {
+        QGraphicsView* view = editor()->edit_view;
+        const QList<bw_object*> selects = objects_of(4);
+        QCOMPARE(selects.size(), 2);
+
+        bool chosen = false;
+        choose_in_coming_menu(spec_text(QStringLiteral("ob_graphic_button.set_to_incorrect")), &chosen);
+        context_menu_at(view, object_rect(selects[1]).center());
+        QTRY_VERIFY(chosen);
+        QTRY_COMPARE(selects[1]->data.get_tag_int(QStringLiteral("mark_if_selected"), -1), 0);
+
+        select_object(selects[0]);
+        bw_item_common* right = selects[0]->edit_item();
+        QTRY_VERIFY(right->selected_mark);
+        click_in_scene(view, right->selected_mark);
+        retype(view, QStringLiteral("2"));
+        QTRY_COMPARE(selects[0]->data.get_tag_int(QStringLiteral("mark_if_selected")), 200);
+        picture(QStringLiteral("select_marks"));
+
+        bw_object* field = objects_of(8).value(0);
+        QVERIFY(field);
+        select_object(field);
+        QTRY_VERIFY(field->edit_field_item && field->edit_field_item->marks_panel.built());
+        click_in_scene(view, field->edit_field_item->marks_panel.entry_edits.at(0));
+        retype(view, QStringLiteral("Paris"));
+        QTRY_VERIFY2(field->data.get_tag(QStringLiteral("marks_array")).startsWith(QLatin1String("Paris<q3m>100")),
+                     qPrintable(field->data.get_tag(QStringLiteral("marks_array"))));
+        picture(QStringLiteral("field_answer"));
+
+        bw_object* menu = objects_of(7).value(0);
+        QVERIFY(menu);
+        select_object(menu);
+        QTRY_VERIFY(menu->edit_menu_item && menu->edit_menu_item->marks_panel.built());
+        click_in_scene(view, menu->edit_menu_item->marks_panel.entry_edits.at(0));
+        retype(view, QStringLiteral("Blue"));
+        click_in_scene(view, menu->edit_menu_item->marks_panel.entry_edits.at(1));
+        retype(view, QStringLiteral("Red"));
+        QTRY_COMPARE(menu->data.get_tag(QStringLiteral("marks_array")), QStringLiteral("Blue<q3m>100<b6w>Red<q3m>0"));
+        picture(QStringLiteral("menu_entries"));
+
+        bw_object* drag = objects_of(9).value(0);
+        bw_object* shape = objects_of(2).value(0);
+        QVERIFY(drag && shape);
+        select_object(drag);
+        QTRY_VERIFY(drag->edit_drag_item && !drag->edit_drag_item->mark_boxes.isEmpty());
+        // The screen's one shape is the first target row, ticked already.
+        QTRY_VERIFY(drag->edit_drag_item->target_boxes.at(0)->isEnabled());
+        QCOMPARE(drag->edit_drag_item->target_boxes.at(0)->checkState(), Qt::Checked);
+        click_in_scene(view, drag->edit_drag_item->mark_boxes.at(0));
+        retype(view, QStringLiteral("1"));
+        QTRY_VERIFY2(drag->data.get_tag(QStringLiteral("marks_array"))
+                         .contains(QStringLiteral("<sid>") + shape->id + QStringLiteral("</sid><mk>100</mk>")),
+                     qPrintable(drag->data.get_tag(QStringLiteral("marks_array"))));
+        picture(QStringLiteral("drag_target"));
+        no_missing_texts("answers and marks");
+    }
+
+    // "Choose picture" on the picture object, the file dialog answered with
+    // a picture the test draws.
+    void choose_a_picture()
+    {
+        QImage image(120, 80, QImage::Format_RGB32);
+        image.fill(QColor(30, 110, 200));
+        QPainter painter(&image);
+        painter.fillRect(20, 20, 80, 40, QColor(250, 200, 40));
+        painter.end();
+        person.picture_file = work.path() + QStringLiteral("/map.png");
+        QVERIFY(image.save(person.picture_file, "PNG"));
+
+        bw_object* chosen_picture = objects_of(3).value(0);
+        QVERIFY(chosen_picture);
+        select_object(chosen_picture);
+        QTRY_VERIFY(chosen_picture->edit_picture_item && chosen_picture->edit_picture_item->select_button);
+        QCOMPARE(chosen_picture->edit_picture_item->select_button->text(), spec_text(QStringLiteral("ob_graphic_picture.select")));
+        click_in_scene(editor()->edit_view, chosen_picture->edit_picture_item->select_button);
+        QTRY_VERIFY(chosen_picture->data.get_tag(QStringLiteral("image")).size() > 100);
+        QVERIFY(person.warnings.isEmpty());
+        picture(QStringLiteral("picture_chosen"));
+        no_missing_texts("picture");
+    }
+
+    // The screen answered on the preview tab as a candidate would, then marked.
+    void answer_the_preview()
+    {
+        click_tab(editor()->tabs, 3);
+        QGraphicsView* view = editor()->preview_view;
+        QTRY_VERIFY(view->isVisible());
+        const QList<bw_object*> selects = objects_of(4);
+        bw_object* field = objects_of(8).value(0);
+        bw_object* menu = objects_of(7).value(0);
+        bw_object* drag = objects_of(9).value(0);
+        bw_object* shape = objects_of(2).value(0);
+        QTRY_VERIFY(selects.value(0) && selects[0]->run_mode == 3);
+
+        click_in_view(view, object_rect(selects[0], true).center());
+        QTRY_COMPARE(selects[0]->answer_index, 1);
+
+        QTRY_VERIFY(field->preview_field_item && field->preview_field_item->answer_edit);
+        click_in_scene(view, field->preview_field_item->answer_edit);
+        QTest::keyClicks(view, QStringLiteral("Paris"));
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTRY_COMPARE(field->answer_text, QStringLiteral("Paris"));
+
+        QTRY_VERIFY(menu->preview_menu_item && menu->preview_menu_item->answer_menu);
+        QComboBox* combo = menu->preview_menu_item->answer_menu;
+        click_in_scene(view, combo);
+        QTRY_VERIFY(combo->view()->isVisible());
+        const int blue = combo->findText(QStringLiteral("Blue"));
+        QVERIFY(blue >= 0);
+        // Down the open list to the entry, and Return.
+        QAbstractItemView* list = combo->view();
+        for (int n = 0; n <= combo->count() && list->currentIndex().row() != blue; ++n)
+            QTest::keyClick(list, list->currentIndex().row() < blue ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(list->currentIndex().row(), blue);
+        QTest::keyClick(list, Qt::Key_Return);
+        QTRY_COMPARE(combo->currentText(), QStringLiteral("Blue"));
+
+        drag_in_view(view, object_rect(drag, true).center(), object_rect(shape, true).center());
+        QTRY_VERIFY2(!drag->answer_text.isEmpty(), "the drag item was not taken by the shape");
+        picture(QStringLiteral("preview_answered"));
+
+        click(editor()->mark_button);
+        // Select buttons 2 + 0, field 1, menu 1, drag 1 of the same.
+        const QString marked = editor()->results_pane->toPlainText();
+        QTRY_VERIFY2(editor()->results_pane->toPlainText().contains(spec_text(QStringLiteral("ob_results_text.overall_score"))
+                                                                     + QStringLiteral(": 5.00")),
+                     qPrintable(editor()->results_pane->toPlainText()));
+        QVERIFY2(editor()->results_pane->toPlainText().contains(spec_text(QStringLiteral("ob_results_text.maximum"))
+                                                                 + QStringLiteral(": 5.00")),
+                 qPrintable(marked));
+        picture(QStringLiteral("preview_marked"));
+        no_missing_texts("preview");
+        click_tab(editor()->tabs, 2);
+    }
+
     void export_without_save()
     {
-        person.export_folder = work.path() + QStringLiteral("/export");
+        // Kept in the build folder for the candidate's run in the browser.
+        QDir(QStringLiteral(BW_MAIN_JOB_DIR "/export")).removeRecursively();
+        person.export_folder = QStringLiteral(BW_MAIN_JOB_DIR "/export");
         bool chosen = false;
         choose_in_next_menu(spec_text(QStringLiteral("publish.publish_export")), &chosen);
         click(editor()->publish_button);
