@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGraphicsView>
 #include <QImage>
 #include <QLabel>
@@ -69,6 +70,7 @@
 #include "bw_screen_tree.h"
 #include "bw_server.h"
 #include "bw_tag_record.h"
+#include "bw_test_built_pages.h"
 #include "bw_tree_item.h"
 #include "bw_view_button.h"
 #include "bw_table_widget.h"
@@ -793,6 +795,8 @@ private slots:
         click_tab(editor()->tabs, 2);
     }
 
+    // Publish > Export into a folder, the changes unsaved: the pages hold
+    // every word the build fills and the control page every label.
     void export_without_save()
     {
         // Kept in the build folder for the candidate's run in the browser.
@@ -803,8 +807,63 @@ private slots:
         click(editor()->publish_button);
         QTRY_VERIFY(chosen);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(person.export_folder + QStringLiteral("/index.html")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->build_link.build_active, 60000);
         picture(QStringLiteral("exported"));
         no_missing_texts("export");
+
+        QStringList names;
+        QList<QByteArray> data;
+        QVERIFY(bw_test_built_pages::read_folder(person.export_folder, names, data));
+        const QString wrong = bw_test_built_pages::check(names, data, 7, fixture.installed_specification());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // Publish > Preview the exam: the editor builds it and serves it on its
+    // preview port to the browser it opens. The served pages hold every word;
+    // the files and records the preview server answers with are kept beside
+    // the export for the candidate's run in the browser.
+    void preview_on_the_preview_port()
+    {
+        QString address;
+        editor()->open_browser = [&address](QString, QString url) { address = url; };
+        bool chosen = false;
+        choose_in_next_menu(spec_text(QStringLiteral("publish.preview_exam")) + QLatin1Char(' ')
+                                + spec_text(QStringLiteral("publish.web_browser")),
+                            &chosen);
+        click(editor()->publish_button);
+        QTRY_VERIFY(chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(!address.isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor()->build_link.build_active, 60000);
+        QCOMPARE(address, QStringLiteral("http://localhost:%1/").arg(fixture.preview_port));
+        const QStringList& served = editor()->build_link.served_file_names;
+        const QList<QByteArray>& served_data = editor()->build_link.served_file_data;
+        QStringList names;
+        for (const QString& name : served)
+            names.append(name.mid(1));
+        const QString wrong = bw_test_built_pages::check(names, served_data, 5, fixture.installed_specification());
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        const QString kept = QStringLiteral(BW_MAIN_JOB_DIR "/preview");
+        QDir(kept).removeRecursively();
+        for (int k = 0; k < names.size() && k < served_data.size(); ++k)
+        {
+            const QString path = kept + QStringLiteral("/files/") + names.at(k);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(served_data.at(k)) == served_data.at(k).size());
+        }
+        const QList<QPair<QString, QString>> records{{QStringLiteral("content_record.txt"), editor()->content_record.data},
+                                                     {QStringLiteral("user_record.txt"), editor()->user_record.data},
+                                                     {QStringLiteral("database_settings.txt"), editor()->database_settings.data}};
+        for (const auto& record : records)
+        {
+            QFile file(kept + QLatin1Char('/') + record.first);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(record.second.toUtf8()) >= 0);
+        }
+        editor()->open_browser = nullptr;
+        picture(QStringLiteral("previewed"));
+        no_missing_texts("preview port");
     }
 
     void quit_and_start_again()
@@ -848,6 +907,14 @@ private slots:
                 if (object)
                     objects_after.append(object->id);
         QCOMPARE(objects_after, objects_before);
+        // With what the author gave them.
+        QVERIFY(objects_of(1).value(0)->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("capital of France?")));
+        QCOMPARE(objects_of(4).value(0)->data.get_tag_int(QStringLiteral("mark_if_selected")), 200);
+        QCOMPARE(objects_of(4).value(1)->data.get_tag_int(QStringLiteral("mark_if_selected"), -1), 0);
+        QVERIFY(objects_of(8).value(0)->data.get_tag(QStringLiteral("marks_array")).startsWith(QLatin1String("Paris<q3m>100")));
+        QCOMPARE(objects_of(7).value(0)->data.get_tag(QStringLiteral("marks_array")), QStringLiteral("Blue<q3m>100<b6w>Red<q3m>0"));
+        QVERIFY(objects_of(9).value(0)->data.get_tag(QStringLiteral("marks_array")).contains(QLatin1String("<mk>100</mk>")));
+        QVERIFY(objects_of(3).value(0)->data.get_tag(QStringLiteral("image")).size() > 100);
         no_missing_texts("reopened");
     }
 };
