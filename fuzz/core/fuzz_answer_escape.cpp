@@ -17,10 +17,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (escaped.contains(QLatin1Char('<')) || escaped.contains(QLatin1Char(',')) ||
         bw_answer_escape::unescape(escaped) != typed)
         std::abort();
-    // An answer without "<" and without a typed word is written with the six words alone.
-    if (!typed.contains(QLatin1Char('<')) && !typed.contains(QLatin1String("__bw_")) &&
-        (escaped.contains(QLatin1String("__bw_lt__")) || escaped.contains(QLatin1String("__bw_b__"))))
-        std::abort();
+    // An answer without "<" and without a typed word is written with the six
+    // words alone, byte for byte as before. (Its words may still meet so that
+    // "__bw_b__" shows across two of them: "__'bw_b'" does.)
+    if (!typed.contains(QLatin1Char('<')) && !typed.contains(QLatin1String("__bw_")))
+    {
+        QString six = typed;
+        six.replace(QLatin1Char('"'), QLatin1String("__bw_d_quote__"));
+        six.replace(QLatin1Char('\''), QLatin1String("__bw_s_quote__"));
+        six.replace(QLatin1Char(','), QLatin1String("__bw_comma__"));
+        six.replace(QLatin1Char(' '), QLatin1String("__bw_space__"));
+        six.replace(QLatin1Char('+'), QLatin1String("__bw_plus__"));
+        six.replace(QLatin1Char('\n'), QLatin1String("__bw_return__"));
+        if (escaped != six)
+            std::abort();
+    }
     bw_answer_escape::unescape(text);
     return 0;
 }
