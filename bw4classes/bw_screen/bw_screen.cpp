@@ -161,6 +161,22 @@ QString bw_screen::object_list_text() const
     return text;
 }
 
+QString bw_screen::live_data()
+{
+    // Objects change their own data (a chosen picture, a typed text, a move);
+    // the working copy's list follows only when a change comes back saved.
+    if (file_type != 1)
+    {
+        const QString list = object_list_text();
+        if (current_data.get_tag("object_list") != list)
+        {
+            current_data.set_tag("object_list", list);
+            forget_element_offsets();
+        }
+    }
+    return current_data.data;
+}
+
 bool bw_screen::live_object_id(QString id) const
 {
     for (const QPointer<bw_object>& object : objects)

@@ -99,6 +99,9 @@ public:
     QString picture_image_data();
     // The "object_list" text of the objects in order, the unread elements after them.
     QString object_list_text() const;
+    // The working copy with every object as it is now, saved or not: what a
+    // build of the screen must show.
+    QString live_data();
 
     // Change relay, undo and redo.
     void undo();

@@ -133,7 +133,7 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
         screen->shown = true;
         screen->show_screen(false);
         const QString pictures = screen->picture_image_data();
-        screens_text += screen->current_data.data + pictures + drags + QStringLiteral("bwv66qk");
+        screens_text += screen->live_data() + pictures + drags + QStringLiteral("bwv66qk");
         if (review)
             review_list += image_review_entries(screen->label, drags + pictures);
         screen->shown = true;
