@@ -52,10 +52,10 @@ void tst_runner_control_bar::no_control_covers_another()
     bw_test_page_server server(sites.path());
     QVERIFY(server.listen());
 
-    // The sizes of the screen-size choice, and the size a new exam is built at
-    // before its author chooses one.
+    // The sizes of the screen-size choice, and the narrowest screen a stored
+    // exam can have (400 by 300, what a size the editor cannot read gives).
     const QList<QPair<QString, int>> sizes = {
-        {QString(), 400}, {QStringLiteral("640x480"), 640}, {QStringLiteral("800x600"), 800},
+        {QStringLiteral("400x300"), 400}, {QStringLiteral("640x480"), 640}, {QStringLiteral("800x600"), 800},
         {QStringLiteral("1024x768"), 1024}, {QStringLiteral("1280x720"), 1280}};
     QJsonArray bars;
     for (const auto& size : sizes)
@@ -76,6 +76,7 @@ void tst_runner_control_bar::no_control_covers_another()
     // A candidate's preview run on the crowded 400-pixel bar, whose result
     // offers a second attempt and may be stepped through.
     bw_test_installed_exam::options crowded;
+    crowded.screen_size = QStringLiteral("400x300");
     crowded.every_bar_item = true;
     crowded.more_screens = 2;
     const QString rules = QStringLiteral(

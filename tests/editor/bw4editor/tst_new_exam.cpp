@@ -158,13 +158,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(fixture.make_program_folder(false));
-        // The build utility, named after this program as the editor looks for
-        // it, and its templates, as they install beside the editor.
-        const QString installed = QCoreApplication::applicationDirPath() + QLatin1Char('/');
-        QVERIFY(QFile::copy(installed + QStringLiteral("bw4build"),
-                            fixture.program_folder() + QLatin1Char('/')
-                                + bw_edit::build_program_name(QStringLiteral("tst_new_exam"))));
-        QVERIFY(QFile::copy(installed + QStringLiteral("build.bwc"), fixture.program_folder() + QStringLiteral("/build.bwc")));
+        QVERIFY(fixture.add_build_utility(bw_edit::build_program_name(QStringLiteral("tst_new_exam"))));
         bw_tag_record::set_program_folder(fixture.program_folder());
         fixture.clear_data_folder();
         spec.data = fixture.installed_specification();
@@ -197,6 +191,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((view = page()->found_table->findChild<bw_view_button*>()) && view->isVisible(), 5000);
         click(view);
         QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0);
+        QCOMPARE(editor()->content_record.get_tag(QStringLiteral("name")),
+                 spec.get_tag(QStringLiteral("create_exam_name_label")));
     }
 
     void cleanupTestCase()
@@ -204,6 +200,32 @@ private slots:
         window.reset();
         bw_ask_user::install(nullptr);
         bw_tag_record::set_program_folder(QString());
+    }
+
+    // Every choice of the access tab shows one of its entries.
+    void access_choices_show_an_entry()
+    {
+        click_tab(page()->tab_widget, 2);
+        QStringList empty;
+        for (QComboBox* combo : page()->access_tab->findChildren<QComboBox*>())
+            if (combo->count() > 0 && combo->currentIndex() < 0)
+                empty.append(combo->objectName());
+        QVERIFY2(empty.isEmpty(), qPrintable(empty.join(QStringLiteral(", "))));
+    }
+
+    // The screen size choice shows the size the exam is built at.
+    void screen_size_shows_an_entry()
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidget* tree = editor()->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor()->tabs, 1);
+        QComboBox* size = editor()->screen_size.combo_box;
+        QVERIFY(size && size->isVisible());
+        QVERIFY2(size->currentIndex() >= 0, "no screen size shown");
+        QCOMPARE(size->currentData().toString(),
+                 QStringLiteral("%1x%2").arg(editor()->screen_width).arg(editor()->screen_height));
     }
 
     // A picture chosen with "Choose picture" and exported before any Save is
