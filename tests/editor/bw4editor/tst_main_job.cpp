@@ -796,7 +796,8 @@ private slots:
     }
 
     // Publish > Export into a folder, the changes unsaved: the pages hold
-    // every word the build fills and the control page every label.
+    // every word the build fills and the control page every label, and the
+    // screen shows the typed question and the chosen picture.
     void export_without_save()
     {
         // Kept in the build folder for the candidate's run in the browser.
@@ -816,6 +817,17 @@ private slots:
         QVERIFY(bw_test_built_pages::read_folder(person.export_folder, names, data));
         const QString wrong = bw_test_built_pages::check(names, data, 7, fixture.installed_specification());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        // The screen's page: the question, and the picture beside it in the folder.
+        QString screen_page;
+        for (int k = 0; k < names.size(); ++k)
+            if (QString::fromUtf8(data.at(k)).contains(QLatin1String("capital of France")) && names.at(k).endsWith(QLatin1String(".html")))
+                screen_page = QString::fromUtf8(data.at(k));
+        QVERIFY2(!screen_page.isEmpty(), qPrintable(names.join(QLatin1Char(' '))));
+        bool picture_shown = false;
+        for (const QString& name : names)
+            if (!name.contains(QLatin1Char('/')) && name.endsWith(QLatin1String(".png")) && screen_page.contains(name))
+                picture_shown = QImage(person.export_folder + QLatin1Char('/') + name).pixelColor(60, 40) == QColor(250, 200, 40);
+        QVERIFY2(picture_shown, "the chosen picture is not on the exported screen");
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
     }
 
