@@ -825,7 +825,9 @@ private slots:
         QVERIFY2(!screen_page.isEmpty(), qPrintable(names.join(QLatin1Char(' '))));
         bool picture_shown = false;
         for (const QString& name : names)
-            if (!name.contains(QLatin1Char('/')) && name.endsWith(QLatin1String(".png")) && screen_page.contains(name))
+            if (!name.contains(QLatin1Char('/')) && name.endsWith(QLatin1String(".png")) && screen_page.contains(name)
+                && !picture_shown)
+                // The drag item's picture is there too.
                 picture_shown = QImage(person.export_folder + QLatin1Char('/') + name).pixelColor(60, 40) == QColor(250, 200, 40);
         QVERIFY2(picture_shown, "the chosen picture is not on the exported screen");
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
