@@ -99,6 +99,8 @@ run(async (check) => {
         check(!left, 'the result holds ' + (left && left[0]));
         check(!/(^|\n)\s*:/.test(text) && text.indexOf('::') < 0, 'a label is missing in ' + JSON.stringify(text));
         await picture(page, 'result');
+        const controls = await covered_controls(control_frame(page));
+        check(controls.covered.length === 0, 'control bar under the result: ' + controls.covered.join('; '));
     } else {
         const end = await shown(page, 'end_exam.html');
         await picture(page, 'results_page');

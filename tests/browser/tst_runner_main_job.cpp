@@ -63,7 +63,12 @@ void tst_runner_main_job::exported_test()
                             label("percent_text") + QStringLiteral(": 100.00%"),
                             label("maximum") + QStringLiteral(": 5.00"),
                             label("minimum") + QStringLiteral(": 0.00"),
-                            label("ended_text") + QStringLiteral(": ")};
+                            label("created_text") + QStringLiteral(": "),
+                            label("finished"),
+                            // The run ends a minute after the candidate's clock starts, on a Monday.
+                            label("ended_text") + QStringLiteral(": ") + label("days").section(QLatin1Char(','), 1, 1)
+                                + QStringLiteral(" 14 ") + label("months").section(QLatin1Char(','), 11, 11)
+                                + QStringLiteral(" 2026 09:01")};
     for (const QJsonValue& part : expect)
         QVERIFY2(!part.toString().startsWith(QLatin1Char(':')), qPrintable(part.toString()));
     const node_result result = run_node(
