@@ -39,6 +39,10 @@ QIcon load_icon(const QString& name)
     return icon;
 }
 
+// Lines of a screen's results text that the pane under the tree always has
+// room for, whatever sizes the left splitter was given or remembers.
+const int results_pane_lines = 12;
+
 QList<int> sizes_of(const bw_tag_record& display, const QStringList& keys, const QList<int>& defaults)
 {
     QList<int> sizes;
@@ -178,6 +182,8 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     results_pane = new QTextEdit(left_stack);
     results_pane->setFrameShape(QFrame::Box);
     results_pane->setReadOnly(true);
+    results_pane->setMinimumHeight(results_pane_lines * results_pane->fontMetrics().lineSpacing()
+                                   + 2 * results_pane->frameWidth());
     left_stack->addWidget(results_pane);
     left_splitter->addWidget(left_stack);
     left_stack->hide();

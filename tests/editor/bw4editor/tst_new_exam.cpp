@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -33,6 +34,7 @@
 #include "bw_page_content.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
+#include "bw_splitter.h"
 #include "bw_tag_record.h"
 #include "bw_table_widget.h"
 #include "bw_view_button.h"
@@ -270,6 +272,39 @@ private slots:
         for (const QString& path : pages)
             shown = shown || file_bytes(path).contains(picture_name.toUtf8());
         QVERIFY2(shown, qPrintable(picture_name + QStringLiteral(" is in no exported page")));
+    }
+    // Marked in the preview tab, the results text under the tree has room
+    // for a dozen lines at the first-start window size, also after the author
+    // dragged the splitter's handle to squeeze it.
+    void results_text_has_room()
+    {
+        show_first_screen();
+        click_tab(editor()->tabs, 3);
+        QTRY_VERIFY(editor()->mark_button->isVisible());
+        QTextEdit* pane = editor()->results_pane;
+        const int room = 12 * pane->fontMetrics().lineSpacing();
+        click(editor()->mark_button);
+        QTRY_VERIFY(!pane->toPlainText().isEmpty());
+        QVERIFY2(pane->height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(room)));
+
+        // The handle between the tree and the pane, dragged down to leave a
+        // strip of 60 pixels.
+        QSplitter* splitter = editor()->left_splitter;
+        QSplitterHandle* handle = splitter->handle(2);
+        QVERIFY(handle && handle->isVisible());
+        const QPoint from = handle->rect().center();
+        const int down = pane->height() - 60;
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+        {
+            QMouseEvent move(QEvent::MouseMove, from + QPoint(0, down * step / 4), handle->mapToGlobal(from + QPoint(0, down * step / 4)),
+                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(handle, &move);
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, down));
+        click(editor()->mark_button);
+        QTRY_VERIFY(!pane->toPlainText().isEmpty());
+        QVERIFY2(pane->height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(room)));
     }
 };
 
