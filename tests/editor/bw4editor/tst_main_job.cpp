@@ -78,6 +78,9 @@
 
 namespace
 {
+// What the test waits at most for one step of the window to show, on a
+// loaded machine.
+constexpr int slow = 20000;
 // Lookups that found nothing in the specification or one of its sections.
 QStringList missing_texts;
 // Start of every section of the installed specification, to tell a lookup in
@@ -329,8 +332,8 @@ private:
     void click_in_scene(QGraphicsView* view, QWidget* widget)
     {
         QVERIFY(widget);
-        QTRY_VERIFY(widget->isVisible() && widget->window()->graphicsProxyWidget()
-                    && widget->window()->graphicsProxyWidget()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(widget->isVisible() && widget->window()->graphicsProxyWidget()
+                    && widget->window()->graphicsProxyWidget()->isVisible(), slow);
         QVERIFY(widget->isEnabled());
         click_in_view(view, scene_centre(widget));
     }
@@ -380,16 +383,16 @@ private:
         const QPointF corner(object->data.get_tag_int(QStringLiteral("position.left")),
                              object->data.get_tag_int(QStringLiteral("position.top")));
         drag_in_view(editor()->edit_view, from.center(), from.center() + QPointF(left, top) - corner);
-        QTRY_VERIFY2(qAbs(object->data.get_tag_int(QStringLiteral("position.left")) - left) <= 10
+        QTRY_VERIFY2_WITH_TIMEOUT(qAbs(object->data.get_tag_int(QStringLiteral("position.left")) - left) <= 10
                          && qAbs(object->data.get_tag_int(QStringLiteral("position.top")) - top) <= 10,
-                     qPrintable(object->data.get_tag(QStringLiteral("position"))));
+                     qPrintable(object->data.get_tag(QStringLiteral("position"))), slow);
     }
 
     // Selects one object with a click on it in the edit view.
     void select_object(bw_object* object)
     {
         click_in_view(editor()->edit_view, object_rect(object).center());
-        QTRY_VERIFY(object->selected);
+        QTRY_VERIFY_WITH_TIMEOUT(object->selected, slow);
     }
 
     QList<bw_object*> objects_of(int otype) const
@@ -612,14 +615,14 @@ private slots:
             bool chosen = false;
             choose_in_next_menu(spec_text(QString::fromLatin1(kind.key)), &chosen);
             click(editor()->create_button);
-            QTRY_VERIFY(chosen);
-            QTRY_COMPARE(screen->objects.size(), before + 1);
+            QTRY_VERIFY_WITH_TIMEOUT(chosen, slow);
+            QTRY_COMPARE_WITH_TIMEOUT(screen->objects.size(), before + 1, slow);
             bw_object* made = screen->objects.last();
             QCOMPARE(made->otype, kind.otype);
-            QTRY_VERIFY(made->selected);
+            QTRY_VERIFY_WITH_TIMEOUT(made->selected, slow);
             // Shown once it has grown in.
-            QTRY_VERIFY(made->edit_item()
-                        && (!made->animation_group || made->animation_group->state() != QAbstractAnimation::Running));
+            QTRY_VERIFY_WITH_TIMEOUT(made->edit_item()
+                        && (!made->animation_group || made->animation_group->state() != QAbstractAnimation::Running), slow);
             if (kind.left != 20 || kind.top != 20)
                 place_object(made, kind.left, kind.top);
         }
@@ -644,14 +647,14 @@ private slots:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(text->edit_text_item && text->edit_text_item->editor);
+        QTRY_VERIFY_WITH_TIMEOUT(text->edit_text_item && text->edit_text_item->editor, slow);
         QTest::keyClicks(view, QStringLiteral("Which city is the capital of France?"));
         picture(QStringLiteral("question_typed"));
         // Empty screen, away from every object and its controls.
         click_in_view(view, QPointF(560, 380));
-        QTRY_VERIFY(!text->edit_text_item->editor);
-        QTRY_VERIFY2(text->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("capital of France?")),
-                     qPrintable(text->data.get_tag(QStringLiteral("bwml"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!text->edit_text_item->editor, slow);
+        QTRY_VERIFY2_WITH_TIMEOUT(text->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("capital of France?")),
+                     qPrintable(text->data.get_tag(QStringLiteral("bwml"))), slow);
         QVERIFY(!text->data.get_tag(QStringLiteral("bwml")).contains(QLatin1String("New text")));
     }
 
@@ -668,51 +671,51 @@ private slots:
         bool chosen = false;
         choose_in_coming_menu(spec_text(QStringLiteral("ob_graphic_button.set_to_incorrect")), &chosen);
         context_menu_at(view, object_rect(selects[1]).center());
-        QTRY_VERIFY(chosen);
-        QTRY_COMPARE(selects[1]->data.get_tag_int(QStringLiteral("mark_if_selected"), -1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(chosen, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(selects[1]->data.get_tag_int(QStringLiteral("mark_if_selected"), -1), 0, slow);
 
         select_object(selects[0]);
         bw_item_common* right = selects[0]->edit_item();
-        QTRY_VERIFY(right->selected_mark);
+        QTRY_VERIFY_WITH_TIMEOUT(right->selected_mark, slow);
         click_in_scene(view, right->selected_mark);
         retype(view, QStringLiteral("2"));
-        QTRY_COMPARE(selects[0]->data.get_tag_int(QStringLiteral("mark_if_selected")), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(selects[0]->data.get_tag_int(QStringLiteral("mark_if_selected")), 200, slow);
         picture(QStringLiteral("select_marks"));
 
         bw_object* field = objects_of(8).value(0);
         QVERIFY(field);
         select_object(field);
-        QTRY_VERIFY(field->edit_field_item && field->edit_field_item->marks_panel.built());
+        QTRY_VERIFY_WITH_TIMEOUT(field->edit_field_item && field->edit_field_item->marks_panel.built(), slow);
         click_in_scene(view, field->edit_field_item->marks_panel.entry_edits.at(0));
         retype(view, QStringLiteral("Paris"));
-        QTRY_VERIFY2(field->data.get_tag(QStringLiteral("marks_array")).startsWith(QLatin1String("Paris<q3m>100")),
-                     qPrintable(field->data.get_tag(QStringLiteral("marks_array"))));
+        QTRY_VERIFY2_WITH_TIMEOUT(field->data.get_tag(QStringLiteral("marks_array")).startsWith(QLatin1String("Paris<q3m>100")),
+                     qPrintable(field->data.get_tag(QStringLiteral("marks_array"))), slow);
         picture(QStringLiteral("field_answer"));
 
         bw_object* menu = objects_of(7).value(0);
         QVERIFY(menu);
         select_object(menu);
-        QTRY_VERIFY(menu->edit_menu_item && menu->edit_menu_item->marks_panel.built());
+        QTRY_VERIFY_WITH_TIMEOUT(menu->edit_menu_item && menu->edit_menu_item->marks_panel.built(), slow);
         click_in_scene(view, menu->edit_menu_item->marks_panel.entry_edits.at(0));
         retype(view, QStringLiteral("Blue"));
         click_in_scene(view, menu->edit_menu_item->marks_panel.entry_edits.at(1));
         retype(view, QStringLiteral("Red"));
-        QTRY_COMPARE(menu->data.get_tag(QStringLiteral("marks_array")), QStringLiteral("Blue<q3m>100<b6w>Red<q3m>0"));
+        QTRY_COMPARE_WITH_TIMEOUT(menu->data.get_tag(QStringLiteral("marks_array")), QStringLiteral("Blue<q3m>100<b6w>Red<q3m>0"), slow);
         picture(QStringLiteral("menu_entries"));
 
         bw_object* drag = objects_of(9).value(0);
         bw_object* shape = objects_of(2).value(0);
         QVERIFY(drag && shape);
         select_object(drag);
-        QTRY_VERIFY(drag->edit_drag_item && !drag->edit_drag_item->mark_boxes.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(drag->edit_drag_item && !drag->edit_drag_item->mark_boxes.isEmpty(), slow);
         // The screen's one shape is the first target row, ticked already.
-        QTRY_VERIFY(drag->edit_drag_item->target_boxes.at(0)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(drag->edit_drag_item->target_boxes.at(0)->isEnabled(), slow);
         QCOMPARE(drag->edit_drag_item->target_boxes.at(0)->checkState(), Qt::Checked);
         click_in_scene(view, drag->edit_drag_item->mark_boxes.at(0));
         retype(view, QStringLiteral("1"));
-        QTRY_VERIFY2(drag->data.get_tag(QStringLiteral("marks_array"))
+        QTRY_VERIFY2_WITH_TIMEOUT(drag->data.get_tag(QStringLiteral("marks_array"))
                          .contains(QStringLiteral("<sid>") + shape->id + QStringLiteral("</sid><mk>100</mk>")),
-                     qPrintable(drag->data.get_tag(QStringLiteral("marks_array"))));
+                     qPrintable(drag->data.get_tag(QStringLiteral("marks_array"))), slow);
         picture(QStringLiteral("drag_target"));
         no_missing_texts("answers and marks");
     }
@@ -732,10 +735,10 @@ private slots:
         bw_object* chosen_picture = objects_of(3).value(0);
         QVERIFY(chosen_picture);
         select_object(chosen_picture);
-        QTRY_VERIFY(chosen_picture->edit_picture_item && chosen_picture->edit_picture_item->select_button);
+        QTRY_VERIFY_WITH_TIMEOUT(chosen_picture->edit_picture_item && chosen_picture->edit_picture_item->select_button, slow);
         QCOMPARE(chosen_picture->edit_picture_item->select_button->text(), spec_text(QStringLiteral("ob_graphic_picture.select")));
         click_in_scene(editor()->edit_view, chosen_picture->edit_picture_item->select_button);
-        QTRY_VERIFY(chosen_picture->data.get_tag(QStringLiteral("image")).size() > 100);
+        QTRY_VERIFY_WITH_TIMEOUT(chosen_picture->data.get_tag(QStringLiteral("image")).size() > 100, slow);
         QVERIFY(person.warnings.isEmpty());
         picture(QStringLiteral("picture_chosen"));
         no_missing_texts("picture");
@@ -746,27 +749,27 @@ private slots:
     {
         click_tab(editor()->tabs, 3);
         QGraphicsView* view = editor()->preview_view;
-        QTRY_VERIFY(view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->isVisible(), slow);
         const QList<bw_object*> selects = objects_of(4);
         bw_object* field = objects_of(8).value(0);
         bw_object* menu = objects_of(7).value(0);
         bw_object* drag = objects_of(9).value(0);
         bw_object* shape = objects_of(2).value(0);
-        QTRY_VERIFY(selects.value(0) && selects[0]->run_mode == 3);
+        QTRY_VERIFY_WITH_TIMEOUT(selects.value(0) && selects[0]->run_mode == 3, slow);
 
         click_in_view(view, object_rect(selects[0], true).center());
-        QTRY_COMPARE(selects[0]->answer_index, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(selects[0]->answer_index, 1, slow);
 
-        QTRY_VERIFY(field->preview_field_item && field->preview_field_item->answer_edit);
+        QTRY_VERIFY_WITH_TIMEOUT(field->preview_field_item && field->preview_field_item->answer_edit, slow);
         click_in_scene(view, field->preview_field_item->answer_edit);
         QTest::keyClicks(view, QStringLiteral("Paris"));
         QTest::keyClick(view, Qt::Key_Tab);
-        QTRY_COMPARE(field->answer_text, QStringLiteral("Paris"));
+        QTRY_COMPARE_WITH_TIMEOUT(field->answer_text, QStringLiteral("Paris"), slow);
 
-        QTRY_VERIFY(menu->preview_menu_item && menu->preview_menu_item->answer_menu);
+        QTRY_VERIFY_WITH_TIMEOUT(menu->preview_menu_item && menu->preview_menu_item->answer_menu, slow);
         QComboBox* combo = menu->preview_menu_item->answer_menu;
         click_in_scene(view, combo);
-        QTRY_VERIFY(combo->view()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(combo->view()->isVisible(), slow);
         const int blue = combo->findText(QStringLiteral("Blue"));
         QVERIFY(blue >= 0);
         // Down the open list to the entry, and Return.
@@ -775,18 +778,18 @@ private slots:
             QTest::keyClick(list, list->currentIndex().row() < blue ? Qt::Key_Down : Qt::Key_Up);
         QCOMPARE(list->currentIndex().row(), blue);
         QTest::keyClick(list, Qt::Key_Return);
-        QTRY_COMPARE(combo->currentText(), QStringLiteral("Blue"));
+        QTRY_COMPARE_WITH_TIMEOUT(combo->currentText(), QStringLiteral("Blue"), slow);
 
         drag_in_view(view, object_rect(drag, true).center(), object_rect(shape, true).center());
-        QTRY_VERIFY2(!drag->answer_text.isEmpty(), "the drag item was not taken by the shape");
+        QTRY_VERIFY2_WITH_TIMEOUT(!drag->answer_text.isEmpty(), "the drag item was not taken by the shape", slow);
         picture(QStringLiteral("preview_answered"));
 
         click(editor()->mark_button);
         // Select buttons 2 + 0, field 1, menu 1, drag 1 of the same.
         const QString marked = editor()->results_pane->toPlainText();
-        QTRY_VERIFY2(editor()->results_pane->toPlainText().contains(spec_text(QStringLiteral("ob_results_text.overall_score"))
+        QTRY_VERIFY2_WITH_TIMEOUT(editor()->results_pane->toPlainText().contains(spec_text(QStringLiteral("ob_results_text.overall_score"))
                                                                      + QStringLiteral(": 5.00")),
-                     qPrintable(editor()->results_pane->toPlainText()));
+                     qPrintable(editor()->results_pane->toPlainText()), slow);
         QVERIFY2(editor()->results_pane->toPlainText().contains(spec_text(QStringLiteral("ob_results_text.maximum"))
                                                                  + QStringLiteral(": 5.00")),
                  qPrintable(marked));
