@@ -141,6 +141,17 @@ bool bw_edit::check_for_screen_save(bool ask_user)
                 orphans_due = true;
             continue;
         }
+        // A queued object list holds each object as it was when the list
+        // changed; sent beside an object's later values it would hide them
+        // (a reader takes an object's first element, the one in the list).
+        // It goes with every object as it is now.
+        const QString list_tag = QStringLiteral("object_list");
+        if (set.values.contains(list_tag))
+        {
+            const QString live = screen->object_list_text();
+            if (set.values.value(list_tag) != live)
+                set.set(list_tag, live);
+        }
         for (const QString& tag : set.tags())
             if (set.values.value(tag) == screen->saved_data.get_tag(tag))
                 set.drop(tag);

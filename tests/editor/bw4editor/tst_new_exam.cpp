@@ -30,6 +30,8 @@
 #include "bw4editor.h"
 #include "bw_ask_user.h"
 #include "bw_dock.h"
+#include "bw_connect.h"
+#include "bw_table.h"
 #include "bw_edit.h"
 #include "bw_page_content.h"
 #include "bw_screen.h"
@@ -272,7 +274,17 @@ private slots:
         for (const QString& path : pages)
             shown = shown || file_bytes(path).contains(picture_name.toUtf8());
         QVERIFY2(shown, qPrintable(picture_name + QStringLiteral(" is in no exported page")));
+
+        // The export's save stored the picture in the personal database, and
+        // nothing of it waits unconfirmed.
+        bw_connect* connection = dock()->connections.at(dock()->current_connection);
+        const bw_tag_record stored(connection->content_edit_table->get_record(screen->screen_id));
+        const QString id = screen->objects.last()->id;
+        QCOMPARE(stored.get_tag(id + QStringLiteral(".image")).toLatin1(), chosen.toBase64());
+        for (const auto& set : editor()->change_sets)
+            QVERIFY2(set.sent.isEmpty() && set.fresh.isEmpty(), qPrintable(QStringList(set.sent.keys()).join(QLatin1Char(' '))));
     }
+
     // Marked in the preview tab, the results text under the tree has room
     // for a dozen lines at the first-start window size, also after the author
     // dragged the splitter's handle to squeeze it.
