@@ -2,9 +2,10 @@
 // a record of n shapes (each offset by one point from the last, as a long
 // input may hold them) is loaded, shown, run in the preview, given a pushed
 // object list of n shapes, undone, redone, aligned, grouped and deleted; and
-// a clipboard of n shapes is pasted into a shown screen, then copied and
-// pasted again. Printed for 100, 200 and 400 objects with the ratio of 400
-// to 100; target: at most 6 for both (4 is linear), or the program fails.
+// a clipboard of n shapes, and one of n answer objects, is pasted into a
+// shown screen, then copied and pasted again (the screen keeps at most 500).
+// Printed for 100, 200 and 400 objects with the ratio of 400 to 100; target:
+// at most 6 for each (4 is linear), or the program fails.
 #include "bw_encrypt.h"
 #include "bw_screen.h"
 #include "bw_time_scale.h"
@@ -33,11 +34,14 @@ QString shapes(int n, int shift)
     return list;
 }
 
-QString clipboard(int n)
+// n shapes, or n answer objects of the kinds that carry a marks panel.
+QString clipboard(int n, bool answers)
 {
+    const int kinds[] = {4, 5, 7, 8, 9};
     QStringList parts;
     for (int i = 0; i < n; ++i)
-        parts << QStringLiteral("<otype>2</otype><position><left>") + QString::number(20 * (i % 30))
+        parts << QStringLiteral("<otype>") + QString::number(answers ? kinds[i % 5] : 2)
+                     + QStringLiteral("</otype><position><left>") + QString::number(20 * (i % 30))
                      + QStringLiteral("</left><top>") + QString::number(20 * (i / 30))
                      + QStringLiteral("</top><width>20</width><height>20</height></position><new_object_id>__bw_ob_id_")
                      + QString::number(i) + QStringLiteral("__</new_object_id>");
@@ -80,7 +84,7 @@ double load_and_edit(int n)
     return timer.nsecsElapsed() / 1e9;
 }
 
-double paste(int n)
+double paste_objects(int n, bool answers)
 {
     QGraphicsScene edit(0, 0, 800, 600);
     QGraphicsScene preview(0, 0, 800, 600);
@@ -89,7 +93,7 @@ double paste(int n)
     screen->show_screen(true);
     bw_encrypt cipher;
     cipher.initialize();
-    QGuiApplication::clipboard()->setText(cipher.encrypt_text(clipboard(n)));
+    QGuiApplication::clipboard()->setText(cipher.encrypt_text(clipboard(n, answers)));
     QElapsedTimer timer;
     timer.start();
     screen->paste_object();
@@ -100,6 +104,16 @@ double paste(int n)
     delete screen;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return seconds;
+}
+
+double paste(int n)
+{
+    return paste_objects(n, false);
+}
+
+double paste_answers(int n)
+{
+    return paste_objects(n, true);
 }
 
 double median(std::vector<double> v)
@@ -115,7 +129,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bw_time_scale::set_factor(0.001);
     bool ok = true;
-    for (const auto& [name, run] : {std::make_pair("load and edit", &load_and_edit), std::make_pair("paste", &paste)})
+    for (const auto& [name, run] : {std::make_pair("load and edit", &load_and_edit), std::make_pair("paste", &paste),
+                              std::make_pair("paste answer objects", &paste_answers)})
     {
         double at[3] = {};
         const int sizes[3] = {100, 200, 400};

@@ -120,8 +120,10 @@ public:
     bw_item_common* edit_item() const;
     bw_item_common* preview_item() const;
 
-    // Display and removal.
-    void display(e_edit_animation_type animation, e_screen_type screen_type);
+    // Display and removal. An object that appears on its own is raised with
+    // its panels; one of a batch (a paste, a list applied) is only selected,
+    // and builds its panels when it is picked alone.
+    void display(e_edit_animation_type animation, e_screen_type screen_type, bool raise_on_appear = true);
     void animate_display(e_edit_animation_type animation);
     void animate_to_position();
     void animate_drag_image_to(int x, int y);

@@ -186,7 +186,7 @@ void bw_object::add_to_scene(QGraphicsItem* item, QGraphicsScene* scene, bool on
         scene->addItem(item);
 }
 
-void bw_object::display(e_edit_animation_type animation, e_screen_type screen_type)
+void bw_object::display(e_edit_animation_type animation, e_screen_type screen_type, bool raise_on_appear)
 {
     updating = true;
     last_screen_type = screen_type;
@@ -239,7 +239,7 @@ void bw_object::display(e_edit_animation_type animation, e_screen_type screen_ty
             add_to_scene(item->self, edit_scene, edit_once, false);
             animate_display(animation);
             if (animation == animation_appear)
-                item->set_selected(true, true);
+                item->set_selected(true, raise_on_appear);
         }
     }
     if (bw_item_common* item = edit_item())

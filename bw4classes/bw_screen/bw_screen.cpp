@@ -359,8 +359,10 @@ QPointer<bw_object> bw_screen::add_object(QString data, QString id, bool record_
     if (applying && object->data.get_tag_int("object_number", 0) > 0)
         object->object_number = static_cast<int>(object->data.get_tag_int("object_number", 0));
     object->set_styles(style_folder, style_settings);
+    // A batch's objects would each build a marks panel of a hundred rows that
+    // the next one hides again.
     if (shown)
-        object->display(animation_appear, static_cast<e_screen_type>(screen_type));
+        object->display(animation_appear, static_cast<e_screen_type>(screen_type), !adding_list);
     object->set_show_text_links(static_cast<int>(settings.get_tag_int("show_text_links", 0)));
     object->set_grid_size(grid_size);
     if (adding_list)

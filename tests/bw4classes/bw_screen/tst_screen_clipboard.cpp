@@ -1,3 +1,4 @@
+#include "bw_button_holder.h"
 #include "bw_graphics_text_item.h"
 #include "bw_screen.h"
 #include "bw_test_content_editor.h"
@@ -102,6 +103,8 @@ private slots:
     void cut_then_paste_lands_in_place();
     void cut_without_the_cipher_keeps_the_objects();
     void duplicate();
+    void pasted_answer_objects_build_panels_when_picked_data();
+    void pasted_answer_objects_build_panels_when_picked();
     void order_shape_text_picture();
     void foreign_clipboard_texts_data();
     void foreign_clipboard_texts();
@@ -290,6 +293,56 @@ void tst_screen_clipboard::duplicate()
     screen->paste_object();
     QCOMPARE(QGuiApplication::clipboard()->text(), held);
     QCOMPARE(screen->objects.size(), 6);
+}
+
+// An answer object's marks panel holds a hundred rows: each object of a paste
+// used to build one on appearing, for the next to hide again. They are built
+// when the object is picked alone; an object added on its own still shows it.
+void tst_screen_clipboard::pasted_answer_objects_build_panels_when_picked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("button") << 4;
+    QTest::newRow("hotspot") << 5;
+    QTest::newRow("menu") << 7;
+    QTest::newRow("field") << 8;
+    QTest::newRow("drag") << 9;
+}
+
+void tst_screen_clipboard::pasted_answer_objects_build_panels_when_picked()
+{
+    QFETCH(int, kind);
+    editor ed;
+    const QString extra = kind == 9 ? text_extra("Drag") : QString();
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1", {{uid(1), editor::object_data(kind, 100, 50, 120, 40, extra)},
+               {uid(2), editor::object_data(kind, 100, 150, 120, 40, extra)},
+               {uid(3), editor::object_data(2, 400, 50, 40, 40)}}));
+    ed.show(screen);
+    screen->select_objects({uid(1), uid(2), uid(3)});
+    screen->duplicate_object();
+    QCOMPARE(screen->objects.size(), 6);
+    QStringList pasted;
+    for (int i = 3; i < 6; ++i)
+    {
+        bw_object* object = screen->objects[i];
+        QVERIFY(object->selected);
+        pasted.append(object->id);
+        if (object->otype == kind)
+            QVERIFY2(!object->edit_item()->marks_panel_holder, qPrintable(object->id));
+    }
+    QCOMPARE(selected_ids(screen).size(), 3);
+
+    // Picked alone, a pasted object builds its panel.
+    bw_object* first = screen->objects[3]->otype == kind ? screen->objects[3] : screen->objects[4];
+    QCOMPARE(first->otype, kind);
+    screen->select_objects({});
+    first->edit_item()->set_selected(true, true);
+    QVERIFY(first->edit_item()->marks_panel_holder);
+
+    QPointer<bw_object> added =
+        screen->add_object(editor::object_data(kind, 300, 300, 120, 40, extra), uid(9), true);
+    QVERIFY(added);
+    QVERIFY(added->edit_item()->marks_panel_holder);
 }
 
 void tst_screen_clipboard::order_shape_text_picture()
