@@ -32,6 +32,9 @@ void bw_edit::mark_call()
     const QList<int> sizes = left_splitter->sizes();
     if (sizes.size() > 2 && sizes.at(2) < 50)
     {
+        // Sizes remembered from the move that closed it would keep it closed.
+        if (left_splitter_sizes.size() > 2 && left_splitter_sizes.at(2) < 50)
+            left_splitter_sizes.clear();
         while (left_splitter_sizes.size() < 3)
             left_splitter_sizes.append(sizes.at(0) / 3);
         left_splitter->setSizes(left_splitter_sizes);

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <memory>
 
 #include "bw4editor.h"
@@ -295,17 +297,22 @@ private slots:
         QTRY_VERIFY(editor()->mark_button->isVisible());
         QTextEdit* pane = editor()->results_pane;
         const int room = 12 * pane->fontMetrics().lineSpacing();
+        QSplitter* splitter = editor()->left_splitter;
+        // What the splitter gives the pane, as much of it as the window shows.
+        auto shown_height = [&] {
+            const int part = splitter->sizes().value(splitter->indexOf(editor()->left_stack.data()));
+            return std::min(part, pane->visibleRegion().boundingRect().height());
+        };
         click(editor()->mark_button);
         QTRY_VERIFY(!pane->toPlainText().isEmpty());
-        QVERIFY2(pane->height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(room)));
+        QVERIFY2(shown_height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(shown_height()).arg(room)));
 
         // The handle between the tree and the pane, dragged down to leave a
         // strip of 60 pixels.
-        QSplitter* splitter = editor()->left_splitter;
         QSplitterHandle* handle = splitter->handle(2);
         QVERIFY(handle && handle->isVisible());
         const QPoint from = handle->rect().center();
-        const int down = pane->height() - 60;
+        const int down = shown_height() - 60;
         QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 4; ++step)
         {
@@ -316,7 +323,7 @@ private slots:
         QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, from + QPoint(0, down));
         click(editor()->mark_button);
         QTRY_VERIFY(!pane->toPlainText().isEmpty());
-        QVERIFY2(pane->height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(pane->height()).arg(room)));
+        QVERIFY2(shown_height() >= room, qPrintable(QStringLiteral("%1 < %2").arg(shown_height()).arg(room)));
     }
 };
 
