@@ -75,6 +75,7 @@
 #include "bw_view_button.h"
 #include "bw_table_widget.h"
 #include "main_window_fixture.h"
+#include "tab_clicks.h"
 
 namespace
 {
@@ -403,15 +404,6 @@ private:
                 if (object && object->otype == otype)
                     found.append(object);
         return found;
-    }
-
-    void click_tab(QTabWidget* tabs, int index)
-    {
-        QVERIFY(tabs);
-        QTabBar* bar = tabs->tabBar();
-        QVERIFY(bar->isTabEnabled(index));
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
-        QTRY_COMPARE(tabs->currentIndex(), index);
     }
 
     void choose_in_combo(QComboBox* combo, const QString& text)

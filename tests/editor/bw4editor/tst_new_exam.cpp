@@ -43,6 +43,7 @@
 #include "bw_table_widget.h"
 #include "bw_view_button.h"
 #include "main_window_fixture.h"
+#include "tab_clicks.h"
 
 namespace
 {
@@ -89,15 +90,6 @@ private:
         QVERIFY(widget);
         QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
-
-    void click_tab(QTabWidget* tabs, int index)
-    {
-        QVERIFY(tabs);
-        QTabBar* bar = tabs->tabBar();
-        QVERIFY(bar->isTabEnabled(index));
-        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
-        QTRY_COMPARE(tabs->currentIndex(), index);
     }
 
     // Pops the button's menu and chooses the entry with the text, once the
