@@ -13,6 +13,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBW_LIBFUZZER=ON -DBW_BUILD_TESTS=OFF -DBW_BUILD_BENCH=OFF
 cmake --build "$build" -j "$(nproc)" --target bw_fuzzers
 
+# The page targets make widgets: headless unless a display is asked for.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
 failed=()
 while read -r name corpus; do
     [ -n "$name" ] || continue

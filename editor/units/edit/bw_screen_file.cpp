@@ -481,6 +481,23 @@ void collect_categories(bw_tag_record& record, const QString& id, QStringList& e
     }
 }
 
+// Sets the element so that it reads back as set: an unclosed opening tag left
+// before it (from an element taken out) would read as its start, up to its
+// closing tag, so such a tag is taken out of the text.
+void set_exactly(bw_tag_record& record, const QString& key, const QString& value)
+{
+    const QString open = QLatin1Char('<') + key + QLatin1Char('>');
+    record.set_tag(key, value);
+    while (record.get_tag(key) != value)
+    {
+        const int at = record.data.indexOf(open);
+        if (at < 0)
+            break;
+        record.data.remove(at, open.size());
+        record.set_tag(key, value);
+    }
+}
+
 } // namespace
 
 bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, const QString& content_id,
@@ -522,8 +539,8 @@ bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, con
             collect_categories(record, id, result.categories);
         }
         // Set last: taking an unclosed element out above may take these with it.
-        record.set_tag(QStringLiteral("bwid"), id);
-        record.set_tag(QStringLiteral("content_id"), content_id);
+        set_exactly(record, QStringLiteral("bwid"), id);
+        set_exactly(record, QStringLiteral("content_id"), content_id);
         if (taken.contains(record.get_tag(QStringLiteral("screen_id"))))
             record.set_tag(QStringLiteral("screen_id"),
                            number_prefix + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));

@@ -37,6 +37,7 @@ private slots:
     void old_format_data();
     void old_format();
     void old_categories();
+    void categories_element_over_the_id_data();
     void categories_element_over_the_id();
 };
 
@@ -244,12 +245,22 @@ void tst_bw_screen_file::old_categories()
 
 // A categories element whose first closing tag is misspelt runs over the
 // screen's id and content: the prepared record still carries the new ones.
+void tst_bw_screen_file::categories_element_over_the_id_data()
+{
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("nothing after") << QString();
+    // An unclosed id or content id left behind would read as the start of
+    // the new one, up to its closing tag.
+    QTest::newRow("unclosed id and content id after") << QStringLiteral("x<bwid>screen-old<content_id>c-old d");
+}
+
 void tst_bw_screen_file::categories_element_over_the_id()
 {
+    QFETCH(QString, tail);
     const QString record = QStringLiteral("<export_categories><cat>Geo</cat></export_catgories><bwid>screen-old22222</bwid>"
                                           "<content_id>c-old0000</content_id><object_list><bw_object-o1><bwml>a</bwml>"
                                           "</bw_object-o1></object_list><export_categories><cat>Alg</cat>"
-                                          "</export_categories>");
+                                          "</export_categories>") + tail;
     const bw_screen_file::prepared prepared =
         bw_screen_file::prepare({record}, QStringLiteral("c-1234567"), {}, QStringLiteral("Import "), true);
     QCOMPARE(prepared.records.size(), 1);
