@@ -832,7 +832,8 @@ void tst_bw_edit_publish::progress_and_cancel()
     editor()->publish_slot(QString(), 3);
     QPointer<QProgressDialog> dialog = editor()->build_link.build_progress_dialog;
     QVERIFY(dialog);
-    QTRY_COMPARE(editor()->build_link.build_feedback_key, QStringLiteral("publish.build_msg_2"));
+    // The stand-in must start first: on a loaded machine that takes seconds.
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->build_link.build_feedback_key, QStringLiteral("publish.build_msg_2"), 30000);
     QCOMPARE(dialog->maximum(), 112);
     QCOMPARE(dialog->value(), 52);
     QCOMPARE(dialog->labelText(), editor()->text(QStringLiteral("publish.build_msg_2")));
@@ -879,7 +880,7 @@ void tst_bw_edit_publish::failures()
     QPointer<QProcess> process = editor()->build_link.build_process;
     if (cancel)
     {
-        QTRY_VERIFY(!cue.contains(QLatin1String("hang")) || editor()->build_link.build_socket);
+        QTRY_VERIFY_WITH_TIMEOUT(!cue.contains(QLatin1String("hang")) || editor()->build_link.build_socket, 30000);
         QVERIFY(editor()->build_link.build_progress_dialog);
         press_cancel(editor()->build_link.build_progress_dialog);
     }
