@@ -124,6 +124,16 @@ void bw_edit::arrange_layout_tab()
     else
         build_preview_controls();
 
+    // The views scroll to the controls held below the screen too: a view
+    // shorter than the screen and its controls would cut them off. The
+    // scenes keep the screen's own rectangle, which bounds the objects.
+    const auto reach = [&](QGraphicsView* view, const QGraphicsItem* held) {
+        const qreal bottom = qMax<qreal>(height - 15, held ? held->sceneBoundingRect().bottom() + 3 : 0);
+        view->setSceneRect(0, -15, width, bottom + 15);
+    };
+    reach(edit_view, properties_holder);
+    reach(preview_view, preview_holder);
+
     // 12. The entry is looked up again: showing may have changed the list.
     entry = find_version(version_shown);
     if (entry && remembered >= 0 && remembered < entry->screens.size())

@@ -26,6 +26,7 @@
 #include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -61,6 +62,7 @@
 #include "bw_double_spin.h"
 #include "bw_object.h"
 #include "bw_ask_user.h"
+#include "bw_button_holder.h"
 #include "bw_connect.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
@@ -582,8 +584,27 @@ private slots:
         click_tab(page_tabs, 3);
         click_tree_item(editor()->tree, editor()->tree->topLevelItem(0)->child(0));
         QTRY_VERIFY(editor()->tabs->isTabEnabled(2));
-        click_tab(editor()->tabs, 2);
-        picture(QStringLiteral("window_fits"));
+        // The controls held below the screen (the screen's properties, the
+        // preview's Mark) are in the scene, not among the page's widgets:
+        // each view scrolls down to them.
+        for (const int inner : {3, 2})
+        {
+            click_tab(editor()->tabs, inner);
+            QGraphicsView* view = inner == 2 ? editor()->edit_view.data() : editor()->preview_view.data();
+            QGraphicsItem* holder = inner == 2 ? static_cast<QGraphicsItem*>(editor()->properties_holder)
+                                               : static_cast<QGraphicsItem*>(editor()->preview_holder);
+            QVERIFY(view && holder);
+            view->ensureVisible(holder, 0, 0);
+            QApplication::processEvents();
+            const QRect shown = view->mapFromScene(holder->sceneBoundingRect()).boundingRect();
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= view->viewport()->height(),
+                     qPrintable(editor()->tabs->tabText(inner) + QStringLiteral(": held controls at ")
+                                + QString::number(shown.top()) + QStringLiteral("-") + QString::number(shown.bottom())
+                                + QStringLiteral(", view ") + QString::number(view->viewport()->height())));
+            if (inner == 2)
+                picture(QStringLiteral("window_fits"));
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+        }
     }
 
     // Each object is made through the create button's menu and put in its
