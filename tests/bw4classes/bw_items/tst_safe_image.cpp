@@ -1,9 +1,9 @@
-#include <QBuffer>
 #include <QImage>
 #include <QtTest>
 
 #include "bomb_png.h"
 #include "bw_safe_image.h"
+#include "picture_bytes.h"
 
 // Which image bytes are drawn: raster pictures within the pixel bound, never
 // a drawing format, whatever a file or a server says it is.
@@ -11,16 +11,7 @@ class tst_safe_image : public QObject
 {
     Q_OBJECT
 
-    static QByteArray encoded(const char* format)
-    {
-        QImage image(30, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, format);
-        return bytes;
-    }
+    static QByteArray encoded(const char* format) { return picture_bytes(30, 20, format); }
 
     // An SVG of many shapes: a few kilobytes whose drawing takes seconds and
     // hundreds of megabytes.

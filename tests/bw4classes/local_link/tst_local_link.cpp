@@ -109,6 +109,8 @@ private:
     QByteArray envelope(const QString& text) { return bw_local_envelope::wrap(cipher, text); }
     // A server of its own on a free port of the local host.
     bw_server* listening_server(link_receiver& receiver, quint16* port);
+    // Listening, with this run's link secret, and the receiver checking it.
+    bw_server* secret_server(link_receiver& receiver, quint16* port);
     QTcpSocket* connect_peer(QObject* parent, quint16 port);
     connection_handler* only_handler(link_receiver& receiver);
     // The editor's log, which the log writer fills only when it exists.
@@ -145,6 +147,15 @@ bw_server* tst_local_link::listening_server(link_receiver& receiver, quint16* po
     if (!server->listen(QHostAddress::LocalHost, 0))
         return nullptr;
     *port = server->serverPort();
+    return server;
+}
+
+bw_server* tst_local_link::secret_server(link_receiver& receiver, quint16* port)
+{
+    receiver.check_secret = true;
+    bw_server* server = listening_server(receiver, port);
+    if (server)
+        server->set_link_secret(secret);
     return server;
 }
 
@@ -607,11 +618,9 @@ void tst_local_link::messages_need_the_secret()
     QFETCH(QString, message);
     QFETCH(QString, logged);
     link_receiver receiver;
-    receiver.check_secret = true;
     quint16 port = 0;
-    bw_server* server = listening_server(receiver, &port);
+    bw_server* server = secret_server(receiver, &port);
     QVERIFY(server);
-    server->set_link_secret(secret);
     QTcpSocket* peer = connect_peer(&receiver, port);
     QVERIFY(peer);
     // The message under test, then one that is always taken, on the same connection.
@@ -627,11 +636,9 @@ void tst_local_link::messages_need_the_secret()
 void tst_local_link::forged_line_breaks_in_a_command_name()
 {
     link_receiver receiver;
-    receiver.check_secret = true;
     quint16 port = 0;
-    bw_server* server = listening_server(receiver, &port);
+    bw_server* server = secret_server(receiver, &port);
     QVERIFY(server);
-    server->set_link_secret(secret);
     QTcpSocket* peer = connect_peer(&receiver, port);
     QVERIFY(peer);
     const QString forged = QStringLiteral("x\n14/12/2026 09:00:00 - Fatal: forged line\r\n14/12/2026 09:00:01 - other");
@@ -652,11 +659,9 @@ void tst_local_link::forged_line_breaks_in_a_command_name()
 void tst_local_link::full_server_makes_room_from_unproven_peers()
 {
     link_receiver receiver;
-    receiver.check_secret = true;
     quint16 port = 0;
-    bw_server* server = listening_server(receiver, &port);
+    bw_server* server = secret_server(receiver, &port);
     QVERIFY(server);
-    server->set_link_secret(secret);
     // Connected while the event loop runs, so the server takes each in turn
     // rather than leaving them in the system's backlog.
     QList<QTcpSocket*> peers;
@@ -696,11 +701,9 @@ void tst_local_link::full_server_makes_room_from_unproven_peers()
 void tst_local_link::unproven_peers_time_out()
 {
     link_receiver receiver;
-    receiver.check_secret = true;
     quint16 port = 0;
-    bw_server* server = listening_server(receiver, &port);
+    bw_server* server = secret_server(receiver, &port);
     QVERIFY(server);
-    server->set_link_secret(secret);
     server->deadline_ms = 200;
     QTcpSocket* silent = connect_peer(&receiver, port);
     QTcpSocket* wrong = connect_peer(&receiver, port);
@@ -721,11 +724,9 @@ void tst_local_link::log_lines_have_a_budget_per_minute()
     qint64 now = 1000;
     bw_link_log::set_clock([&now] { return now; });
     link_receiver receiver;
-    receiver.check_secret = true;
     quint16 port = 0;
-    bw_server* server = listening_server(receiver, &port);
+    bw_server* server = secret_server(receiver, &port);
     QVERIFY(server);
-    server->set_link_secret(secret);
     QTcpSocket* peer = connect_peer(&receiver, port);
     QVERIFY(peer);
     const QString refused = QStringLiteral("without the user's secret was refused");

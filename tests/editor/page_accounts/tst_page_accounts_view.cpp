@@ -9,12 +9,12 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QBuffer>
 #include <QTableWidget>
 #include <QtTest>
 #include <functional>
 #include <memory>
 
+#include "../../bw4classes/bw_items/picture_bytes.h"
 #include "../admin_page/scripted_answers.h"
 #include "bw_account_picture.h"
 #include "bw_page_accounts.h"
@@ -36,16 +36,6 @@ QString account(const QString& bwid, const QString& name, const QString& extra =
 // The view tab at its higher display level, where every field shows.
 const QString detailed = QStringLiteral("<account_dl><individual_display_level>1</individual_display_level></account_dl>");
 
-QByteArray picture_bytes(int width, int height, const char* format)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
 QStringList default_accounts()
 {
     return {account("ac-1", "Alpha",
