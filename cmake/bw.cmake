@@ -24,6 +24,14 @@ if(BW_JEMALLOC AND NOT BW_LIBFUZZER)
     set(BW_JEMALLOC_LINKED ON)
 endif()
 
+# Code that only checks the product (the tests, and the sanitized twins that
+# replay the fuzz corpora) is compiled at -O1 in an optimised build: a quarter
+# less compile time, and the sanitizers' own advice. The product itself keeps
+# the build type's level.
+function(bw_quick_optimise target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endfunction()
+
 # Warnings are errors on our own code.
 function(bw_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
@@ -64,6 +72,7 @@ function(bw_add_library name)
         target_include_directories(${name}_asan PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${A_INCLUDE_DIRS})
         target_link_libraries(${name}_asan PUBLIC ${libs})
         target_compile_options(${name}_asan PUBLIC ${BW_SANITIZE_FLAGS})
+        bw_quick_optimise(${name}_asan)
         target_link_options(${name}_asan PUBLIC ${BW_SANITIZE_FLAGS})
         bw_warnings(${name}_asan)
     endif()
@@ -100,6 +109,7 @@ function(bw_add_fuzz name)
     else()
         add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
         target_compile_options(${name} PRIVATE ${BW_SANITIZE_FLAGS})
+        bw_quick_optimise(${name})
         target_link_options(${name} PRIVATE ${BW_SANITIZE_FLAGS})
         target_link_libraries(${name} PRIVATE ${libs})
         bw_warnings(${name})
@@ -159,6 +169,7 @@ function(bw_add_test name)
     add_executable(${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp ${A_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${A_LIBS})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    bw_quick_optimise(${name})
     if(A_DEFINES)
         target_compile_definitions(${name} PRIVATE ${A_DEFINES})
     endif()
