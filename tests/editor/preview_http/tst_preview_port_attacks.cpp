@@ -157,16 +157,16 @@ void tst_preview_port_attacks::attack_data()
     QTest::addColumn<int>("request_ms");
     // The port must have closed every attacking client by the end.
     QTest::addColumn<bool>("all_closed");
-    // Whether the attackers read what they are sent.
-    QTest::addColumn<bool>("reads");
-    // Milliseconds an HTTP connection may read nothing, and the size of "/large".
-    QTest::addColumn<int>("idle_ms");
-    QTest::addColumn<int>("large_mb");
     // What the port may take above its baseline: a connection that has not
     // shown what it is holds a few tens of kB, and the request bodies of all
     // connections together at most 64 MB (the allocator's own keeping adds
     // some tens of MB to that).
     QTest::addColumn<int>("bound_mb");
+    // Whether the attackers read what they are sent.
+    QTest::addColumn<bool>("reads");
+    // Milliseconds an HTTP connection may read nothing, and the size of "/large".
+    QTest::addColumn<int>("idle_ms");
+    QTest::addColumn<int>("large_mb");
 
     const int mb = 1024 * 1024;
     QTest::newRow("one message of 750 MB before the token")
@@ -340,7 +340,8 @@ void tst_preview_port_attacks::connections_opened_at_once()
             for (int i = 0; i < count; ++i)
             {
                 replies[i] += clients[i]->readAll();
-                if (!replies[i].endsWith("\r\n\r\nplain") && connected(*clients[i]))
+                if (!replies[i].endsWith("\r\n\r\nplain") &&
+                    clients[i]->state() != QAbstractSocket::UnconnectedState)
                     return false;
             }
             return true;
@@ -350,7 +351,8 @@ void tst_preview_port_attacks::connections_opened_at_once()
     for (int i = 0; i < count; ++i)
     {
         QVERIFY2(replies[i].startsWith("HTTP/1.1 200 OK") && replies[i].endsWith("\r\n\r\nplain"),
-                 qPrintable(QStringLiteral("connection %1 got: ").arg(i) + QString::fromLatin1(replies[i].left(40))));
+                 qPrintable(QStringLiteral("connection %1 got: ").arg(i) + QString::fromLatin1(replies[i].left(40)) +
+                            QStringLiteral(" (") + clients[i]->errorString() + QLatin1Char(')')));
         QVERIFY2(connected(*clients[i]), qPrintable(QStringLiteral("connection %1 was closed").arg(i)));
     }
 }
