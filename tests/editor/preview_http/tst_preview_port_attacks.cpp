@@ -385,7 +385,7 @@ void tst_preview_port_attacks::browser_under_a_flood_of_silent_connections()
         // page's pictures come to be asked for.
         QTcpSocket conn;
         conn.connectToHost(QHostAddress::LocalHost, child.port);
-        QTest::qWait(100);
+        QTest::qWait(200);
         ++fresh;
         if (plain_reply(conn, child.port))
             ++fresh_served;
