@@ -865,7 +865,7 @@ void tst_bw_preview_http::idle_http_closed_build_link_kept()
 
 void tst_bw_preview_http::large_replies_go_in_pieces()
 {
-    const QByteArray big(20 * 1024 * 1024, 'b');
+    const QByteArray big(4 * 1024 * 1024, 'b');
     preview->set_served_files({QStringLiteral("/big.bin"), QStringLiteral("/noext")}, {big, QByteArrayLiteral("plain")});
     test_client client;
     QVERIFY(client.connect_to(preview->port()));
