@@ -16,6 +16,7 @@ connection_handler::connection_handler(QObject* parent, QTcpSocket* accepted, bo
       wait_for_end(wait),
       buffer_limit(bw_server::single_instance_buffer_limit)
 {
+    opened.start();
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, this, [this] {
         drop_with_log(QStringLiteral("editor: a local connection did not show who it was in time and was dropped"));
@@ -169,6 +170,11 @@ void connection_handler::end_deadline()
 bool connection_handler::on_deadline() const
 {
     return deadline.isActive();
+}
+
+qint64 connection_handler::age_ms() const
+{
+    return opened.elapsed();
 }
 
 void connection_handler::write_log(e_log_level level, const QString& text)

@@ -3,6 +3,7 @@
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QByteArrayMatcher>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -70,6 +71,8 @@ public:
     void start_deadline(int ms);
     void end_deadline();
     bool on_deadline() const;
+    // Milliseconds since the connection was taken.
+    qint64 age_ms() const;
     // Drops the peer now, with a line in the log.
     void drop_with_log(const QString& log_text);
     // A log line of the local link, under its budget per minute.
@@ -85,6 +88,7 @@ protected slots:
 
 private:
     QTimer deadline;
+    QElapsedTimer opened;
 
     void drop_peer();
 };

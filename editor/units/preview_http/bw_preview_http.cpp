@@ -39,7 +39,20 @@ struct bw_preview_http::connection_state
     // Set while its bytes are being handled, so a nested call only adds bytes.
     bool busy = false;
     bool reading_paused = false;
+    // Answered for the last time (or refused): it reads no more and closes
+    // once its last reply is read.
     bool closing = false;
+    // Aborted; its slot is free.
+    bool dropped = false;
+    // The reply being written, and how much of it the socket has been handed.
+    QByteArray reply_head;
+    QByteArray reply_body;
+    qint64 reply_written = 0;
+    // The body was made for this reply, so it counts against the replies' cap.
+    bool reply_owned = false;
+    bool close_when_written = false;
+
+    bool writing() const { return reply_written < reply_head.size() + reply_body.size(); }
 };
 
 namespace
@@ -93,7 +106,10 @@ bool bw_preview_http::listen(quint16 port)
     close();
     // The server's receiver is this object, which has the handlers' slot.
     server = new bw_server(this);
-    connect(server.data(), &QTcpServer::newConnection, this, &bw_preview_http::register_new_handlers);
+    connect(server.data(), &bw_server::handler_added, this, &bw_preview_http::register_handler);
+    server->room_for_newcomer = [this] { return room_for_undecided(); };
+    server->max_handlers = port_handler_limit;
+    server->grace_ms = grace_ms();
     if (!server->listen(QHostAddress::LocalHost, port))
     {
         delete server.data();
@@ -139,6 +155,17 @@ void bw_preview_http::set_served_files(const QStringList& names, const QList<QBy
     // The first of two equal names wins, as a walk of the list would find it.
     for (int i = names.size() - 1; i >= 0; --i)
         served_index.insert(names.at(i), i);
+    // A reply still being written keeps the file it began with: no longer
+    // kept, it counts against the replies' cap.
+    bool any = false;
+    for (const connection_ptr& c : qAsConst(connections))
+        if (c->writing() && !c->reply_owned)
+        {
+            c->reply_owned = true;
+            any = true;
+        }
+    if (any)
+        drop_stalled_replies();
 }
 
 void bw_preview_http::clear_served_files()
@@ -161,26 +188,50 @@ int bw_preview_http::unproven_deadline_ms() const
     return bw_server::default_deadline_ms;
 }
 
+int bw_preview_http::grace_ms() const
+{
+    return bw_server::default_grace_ms;
+}
+
 bw_exam_calc* bw_preview_http::make_calculator()
 {
     return new bw_exam_calc(parent());
 }
 
-void bw_preview_http::register_new_handlers()
+void bw_preview_http::register_handler(connection_handler* handler)
 {
     // bw_server has just made the handler (with this object as its parent);
     // silent connections get the idle time too.
-    const auto handlers = findChildren<connection_handler*>(QString(), Qt::FindDirectChildrenOnly);
-    for (connection_handler* handler : handlers)
-        if (!connections.contains(handler))
-        {
-            state_of(handler);
-            // What has not said what it is reads in small steps.
-            if (handler->socket)
-                handler->socket->setReadBufferSize(untrusted_link_buffer_limit);
-        }
-    make_room([](const connection_state& c) { return c.protocol == connection_state::undecided; }, undecided_limit,
-              QStringLiteral("connection"));
+    if (!handler || connections.contains(handler))
+        return;
+    state_of(handler);
+    // What has not said what it is reads in small steps.
+    if (handler->socket)
+        handler->socket->setReadBufferSize(untrusted_link_buffer_limit);
+}
+
+int bw_preview_http::room_for_undecided()
+{
+    int count = 0;
+    connection_ptr oldest;
+    for (const connection_ptr& c : qAsConst(connections))
+    {
+        if (c->dropped || !c->handler || c->protocol != connection_state::undecided)
+            continue;
+        ++count;
+        if (!oldest || c->since < oldest->since)
+            oldest = c;
+    }
+    if (count < undecided_limit || !oldest)
+        return 0;
+    const qint64 age = oldest->handler->age_ms();
+    const int grace = grace_ms();
+    if (age < grace)
+        return int(grace - age);
+    connection_handler::write_log(log_warning,
+                                  QStringLiteral("editor: the preview port's longest-waiting connection was dropped to make room for a new one"));
+    drop(oldest->handler);
+    return 0;
 }
 
 void bw_preview_http::make_room(const std::function<bool(const connection_state&)>& member, int limit,
@@ -192,7 +243,7 @@ void bw_preview_http::make_room(const std::function<bool(const connection_state&
         connection_ptr oldest;
         for (const connection_ptr& c : qAsConst(connections))
         {
-            if (c->closing || !c->handler || !member(*c))
+            if (c->dropped || !c->handler || !member(*c))
                 continue;
             ++count;
             if (!oldest || c->since < oldest->since)
@@ -223,7 +274,7 @@ bw_preview_http::connection_ptr bw_preview_http::state_of(connection_handler* ha
     });
     connect(handler, &QObject::destroyed, this, [this, handler] { forget(handler); });
     if (handler->socket)
-        connect(handler->socket.data(), &QTcpSocket::bytesWritten, this, [this, handler] { resume_reading(handler); });
+        connect(handler->socket.data(), &QTcpSocket::bytesWritten, this, [this, handler] { bytes_written(handler); });
     connections.insert(handler, c);
     restart_idle(c);
     return c;
@@ -256,6 +307,10 @@ void bw_preview_http::drop(connection_handler* handler)
         c->idle.stop();
         c->request_deadline.stop();
         c->closing = true;
+        c->dropped = true;
+        c->reply_head.clear();
+        c->reply_body.clear();
+        c->reply_written = 0;
     }
     if (handler && handler->socket)
     {
@@ -310,6 +365,9 @@ bool bw_preview_http::choose_protocol(const connection_ptr& c, QByteArray& bytes
     restart_idle(c);
     c->since = ++sequence;
     connection_handler* handler = c->handler;
+    // Its undecided slot is free for a connection waiting to be accepted.
+    if (server)
+        server->take_waiting();
     if (c->protocol == connection_state::http)
     {
         // HTTP has its own deadlines from here on.
@@ -326,7 +384,7 @@ bool bw_preview_http::choose_protocol(const connection_ptr& c, QByteArray& bytes
                 return s.protocol == connection_state::build_link && !s.handler->has_build_token();
             },
             untrusted_link_limit, QStringLiteral("build link without the token"));
-    return !c->closing;
+    return !c->dropped;
 }
 
 void bw_preview_http::read_build_link(const connection_ptr& c, const QByteArray& bytes)
@@ -443,12 +501,13 @@ void bw_preview_http::refuse_largest_bodies()
         // The one holding most gives way, so a small request still gets through.
         connection_handler::write_log(
             log_warning, QStringLiteral("editor: a preview request was refused: the request bodies held were at their cap"));
-        largest->handler->send(error_reply(503));
         largest->parser.discard();
-        largest->closing = true;
-        largest->idle.stop();
         largest->request_deadline.stop();
-        largest->handler->socket->disconnectFromHost();
+        // Whatever it was being sent gives way to the refusal.
+        largest->reply_head.clear();
+        largest->reply_body.clear();
+        largest->reply_written = 0;
+        start_reply(largest, error_reply(503), QByteArray(), false, true);
     }
 }
 
@@ -459,8 +518,9 @@ void bw_preview_http::answer_pending(const connection_ptr& c)
     c->busy = true;
     while (c->handler && c->handler->socket && !c->closing)
     {
-        QTcpSocket* socket = c->handler->socket;
-        if (socket->bytesToWrite() > write_backlog_limit)
+        // One reply at a time: the next request waits until this one is
+        // handed to the socket whole.
+        if (c->writing())
         {
             pause_reading(c);
             break;
@@ -469,26 +529,120 @@ void bw_preview_http::answer_pending(const connection_ptr& c)
         if (!c->parser.next_request(request))
         {
             if (c->parser.error_status() != bw_http_request_parser::status_none)
-            {
-                c->handler->send(error_reply(c->parser.error_status()));
-                c->closing = true;
-                c->idle.stop();
-                socket->disconnectFromHost();
-            }
+                start_reply(c, error_reply(c->parser.error_status()), QByteArray(), false, true);
             break;
         }
         bool close_after = false;
         ++c->answered;
         c->since = ++sequence;
-        c->handler->send(answer_request(request, close_after));
-        if (close_after)
-        {
-            c->closing = true;
-            c->idle.stop();
-            socket->disconnectFromHost();
-        }
+        const reply_parts reply = answer_parts(request, close_after);
+        start_reply(c, reply.head, reply.body, reply.owned, close_after);
     }
     c->busy = false;
+}
+
+void bw_preview_http::start_reply(const connection_ptr& c, const QByteArray& head, const QByteArray& body, bool owned,
+                                  bool close_after)
+{
+    if (c->dropped || !c->handler || !c->handler->socket)
+        return;
+    c->reply_head = head;
+    c->reply_body = body;
+    c->reply_written = 0;
+    c->reply_owned = owned;
+    c->close_when_written = close_after;
+    if (close_after)
+    {
+        // It reads no more; what it has sent unread is let go.
+        c->closing = true;
+        c->request_deadline.stop();
+        c->parser.discard();
+    }
+    write_reply(c);
+    drop_stalled_replies();
+}
+
+void bw_preview_http::write_reply(const connection_ptr& c)
+{
+    if (c->dropped || !c->handler || !c->handler->socket)
+        return;
+    QTcpSocket* socket = c->handler->socket;
+    const qint64 head_size = c->reply_head.size();
+    const qint64 total = head_size + c->reply_body.size();
+    while (c->reply_written < total && socket->bytesToWrite() < reply_piece_size)
+    {
+        const QByteArray& part = c->reply_written < head_size ? c->reply_head : c->reply_body;
+        const qint64 at = c->reply_written < head_size ? c->reply_written : c->reply_written - head_size;
+        const qint64 n = qMin(reply_piece_size, qint64(part.size()) - at);
+        if (socket->write(part.constData() + at, n) != n)
+        {
+            drop(c->handler);
+            return;
+        }
+        c->reply_written += n;
+    }
+    if (c->reply_written < total)
+        return;
+    c->reply_head.clear();
+    c->reply_body.clear();
+    c->reply_written = 0;
+    c->reply_owned = false;
+    if (c->close_when_written)
+    {
+        c->close_when_written = false;
+        begin_closing(c);
+    }
+}
+
+void bw_preview_http::begin_closing(const connection_ptr& c)
+{
+    c->closing = true;
+    c->request_deadline.stop();
+    // Restarted whenever the peer takes bytes: a peer that reads the reply
+    // slowly is let finish, one that reads nothing is dropped.
+    c->idle.start(idle_timeout_ms());
+    if (c->handler && c->handler->socket)
+        c->handler->socket->disconnectFromHost();
+}
+
+qint64 bw_preview_http::reply_bytes_held(const connection_state& c)
+{
+    if (c.dropped || !c.handler || !c.handler->socket)
+        return 0;
+    qint64 held = c.handler->socket->bytesToWrite();
+    if (c.writing())
+    {
+        const qint64 head_left = qMax<qint64>(0, c.reply_head.size() - c.reply_written);
+        held += head_left;
+        if (c.reply_owned)
+            held += c.reply_body.size() - qMax<qint64>(0, c.reply_written - c.reply_head.size());
+    }
+    return held;
+}
+
+void bw_preview_http::drop_stalled_replies()
+{
+    for (;;)
+    {
+        qint64 held = 0;
+        connection_ptr stalled;
+        for (const connection_ptr& c : qAsConst(connections))
+        {
+            if (c->protocol != connection_state::http)
+                continue;
+            const qint64 one = reply_bytes_held(*c);
+            held += one;
+            if (one > 0 && (!stalled || c->since < stalled->since))
+                stalled = c;
+        }
+        if (held <= reply_memory_limit || !stalled)
+            return;
+        // The one whose client has read nothing for longest gives way; a
+        // browser that reads holds its place.
+        connection_handler::write_log(
+            log_warning, QStringLiteral("editor: a preview connection was dropped: the replies waiting to be read were at their cap"));
+        drop(stalled->handler);
+    }
 }
 
 void bw_preview_http::pause_reading(const connection_ptr& c)
@@ -502,14 +656,29 @@ void bw_preview_http::pause_reading(const connection_ptr& c)
     disconnect(socket, SIGNAL(readyRead()), c->handler, SLOT(read_socket_data()));
 }
 
-void bw_preview_http::resume_reading(connection_handler* handler)
+void bw_preview_http::bytes_written(connection_handler* handler)
 {
     connection_ptr c = connections.value(handler);
-    if (!c || !handler->socket)
+    if (!c || c->dropped || !handler->socket)
         return;
-    if (c->protocol == connection_state::http && !c->closing)
-        restart_idle(c);
-    if (!c->reading_paused || handler->socket->bytesToWrite() > write_backlog_limit)
+    if (c->protocol != connection_state::http)
+        return;
+    // The peer is reading: its deadline starts again, and while a reply is
+    // on its way it counts as waiting from now.
+    c->idle.start(idle_timeout_ms());
+    if (c->writing())
+    {
+        c->since = ++sequence;
+        write_reply(c);
+    }
+    if (!c->writing())
+        resume_reading(c);
+}
+
+void bw_preview_http::resume_reading(const connection_ptr& c)
+{
+    connection_handler* handler = c->handler;
+    if (!c->reading_paused || c->closing || !handler || !handler->socket)
         return;
     c->reading_paused = false;
     QTcpSocket* socket = handler->socket;

@@ -29,17 +29,33 @@ class bw_preview_http : public QObject
     Q_OBJECT
 
 public:
-    static constexpr qint64 write_backlog_limit = qint64(8) * 1024 * 1024;
+    // A reply is handed to its socket a piece at a time, the next when the
+    // socket has passed the last on: a client that does not read holds no
+    // more than this of it.
+    static constexpr qint64 reply_piece_size = 64 * 1024;
+    // Reply bytes waiting to be read, of all connections together: the
+    // pieces handed to sockets, and what is left of replies made for one
+    // request (a start page with its screens, a results page). A kept file
+    // is served from the one copy held, so it counts only by its pieces.
+    static constexpr qint64 reply_memory_limit = qint64(32) * 1024 * 1024;
     static constexpr int max_category_rows = 100;
     static constexpr int logged_path_length = 200;
     // Slots by kind, apart, so that one kind filling its own cannot shut the
     // others out; when a kind's are all taken, the one that has waited
     // longest gives way. Every client is 127.0.0.1, so a share per peer would
     // mean nothing here.
-    static constexpr int undecided_limit = 16;
+    // Undecided connections give way only after their first moments
+    // (grace_ms); while all are within them, a new connection waits to be
+    // accepted. A flood of silent connections then slows new ones; it cannot
+    // push out a browser's connection before its request has come.
+    static constexpr int undecided_limit = 48;
     // Build links that have not presented the build's token.
     static constexpr int untrusted_link_limit = 4;
+    // HTTP connections, those closing after their last reply among them.
     static constexpr int http_limit = 32;
+    // Every connection of the port: the kinds above, the build's own links
+    // and connections dropped but not yet released.
+    static constexpr int port_handler_limit = undecided_limit + untrusted_link_limit + http_limit + 12;
     // What a build link may buffer until it has presented the build's token:
     // bw4build's first message, build_ready with the token, is well under
     // 1 KB once ciphered and framed. The link gets bw_server's large buffer
@@ -89,6 +105,9 @@ protected:
     // Milliseconds a connection has to say what it is, and a build link to
     // present the build's token.
     virtual int unproven_deadline_ms() const;
+    // A new connection's first moments, in which a newer one cannot push it
+    // out; read when listening.
+    virtual int grace_ms() const;
     // A calculator for one request, parent as the Part's calling order says.
     virtual bw_exam_calc* make_calculator();
 
@@ -104,7 +123,9 @@ private:
     // Orders connections by when they last began to wait.
     quint64 sequence = 0;
 
-    void register_new_handlers();
+    void register_handler(connection_handler* handler);
+    // bw_server's room_for_newcomer: the undecided connections' rule.
+    int room_for_undecided();
     connection_ptr state_of(connection_handler* handler);
     void forget(connection_handler* handler);
     bool choose_protocol(const connection_ptr& c, QByteArray& bytes);
@@ -112,12 +133,26 @@ private:
     void read_http(const connection_ptr& c, const QByteArray& bytes);
     void answer_pending(const connection_ptr& c);
     void pause_reading(const connection_ptr& c);
-    void resume_reading(connection_handler* handler);
+    void resume_reading(const connection_ptr& c);
+    void bytes_written(connection_handler* handler);
     void drop(connection_handler* handler);
     void restart_idle(const connection_ptr& c);
     void follow_request(const connection_ptr& c);
     // Refuses the requests holding most body bytes until all hold at most body_memory_limit.
     void refuse_largest_bodies();
+    // A reply for c, written in pieces; closing after it when close_after.
+    void start_reply(const connection_ptr& c, const QByteArray& head, const QByteArray& body, bool owned,
+                     bool close_after);
+    // Hands the socket pieces of c's reply while it holds less than a piece.
+    void write_reply(const connection_ptr& c);
+    // After the last reply: the connection closes once its peer has read it,
+    // or when the peer reads nothing for the idle time.
+    void begin_closing(const connection_ptr& c);
+    // What c holds of replies, as reply_memory_limit counts it.
+    static qint64 reply_bytes_held(const connection_state& c);
+    // Drops the connections whose clients have read nothing for longest
+    // until all hold at most reply_memory_limit of replies.
+    void drop_stalled_replies();
     // Drops the longest-waiting members of a kind while it holds more than limit.
     void make_room(const std::function<bool(const connection_state&)>& member, int limit, const QString& kind);
     bool cross_site_get(const bw_http_request& request) const;
@@ -128,7 +163,16 @@ private:
     bool host_allowed(const bw_http_request& request) const;
     bool origin_allowed(const bw_http_request& request) const;
     void serve_post(const bw_http_request& request, QString& path, bool& results);
-    QByteArray serve_path(const QString& path, bool results, bool close_after);
+    // A reply's head and body; owned when the body was made for this reply
+    // rather than being a kept file's bytes.
+    struct reply_parts
+    {
+        QByteArray head;
+        QByteArray body;
+        bool owned = false;
+    };
+    reply_parts answer_parts(const bw_http_request& request, bool& close_after);
+    reply_parts serve_path(const QString& path, bool results, bool close_after);
     QByteArray results_page(const QByteArray& body) const;
     QString text(const QString& key) const;
     static QString logged_path(const QString& path);

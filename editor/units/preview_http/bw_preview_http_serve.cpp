@@ -120,11 +120,22 @@ QString bw_preview_http::text(const QString& key) const
 
 QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool& close_after)
 {
+    const reply_parts reply = answer_parts(request, close_after);
+    return reply.head + reply.body;
+}
+
+bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request& request, bool& close_after)
+{
     close_after = !request.keep_alive;
+    const auto head_only = [](const QByteArray& head) {
+        reply_parts reply;
+        reply.head = head;
+        return reply;
+    };
     if (!host_allowed(request))
-        return reply_head(status_line(421), QByteArray(), 0, close_after);
+        return head_only(reply_head(status_line(421), QByteArray(), 0, close_after));
     if (request.method != "GET" && request.method != "POST")
-        return reply_head(status_line(405), QByteArray(), 0, close_after, allow_line);
+        return head_only(reply_head(status_line(405), QByteArray(), 0, close_after, allow_line));
 
     // The target as a name: the query goes, then one percent-decoding, so a
     // built name with a blank matches.
@@ -137,7 +148,7 @@ QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool&
         if (uchar(ch) < 0x20 || uchar(ch) == 0x7f)
         {
             close_after = true;
-            return reply_head(status_line(400), QByteArray(), 0, true);
+            return head_only(reply_head(status_line(400), QByteArray(), 0, true));
         }
     QString path = bw_tag_record::utf8_text(decoded);
 
@@ -145,7 +156,7 @@ QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool&
     if (request.method == "POST")
     {
         if (!origin_allowed(request))
-            return reply_head(status_line(403), QByteArray(), 0, close_after);
+            return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         path = QString();
         serve_post(request, path, results);
     }
@@ -158,7 +169,7 @@ QByteArray bw_preview_http::answer_request(const bw_http_request& request, bool&
         if (path == QLatin1String("/index.html") && cross_site_get(request))
         {
             connection_handler::write_log(log_warning, QStringLiteral("editor: a preview start page asked for by another site was refused"));
-            return reply_head(status_line(403), QByteArray(), 0, close_after);
+            return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         }
         results = path == QLatin1String("/end_exam.html");
     }
@@ -201,9 +212,10 @@ void bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
     }
 }
 
-QByteArray bw_preview_http::serve_path(const QString& path, bool results, bool close_after)
+bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bool results, bool close_after)
 {
     int status = 200;
+    // The kept file itself, not a copy, unless this reply changes it.
     QByteArray body;
     const int index = served_index.value(path, -1);
     if (index >= 0 && index < served_file_data.size())
@@ -243,5 +255,9 @@ QByteArray bw_preview_http::serve_path(const QString& path, bool results, bool c
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         content_type = content_types.value(path.mid(dot));
-    return reply_head(status_line(status), content_type, body.size(), close_after) + body;
+    reply_parts reply;
+    reply.head = reply_head(status_line(status), content_type, body.size(), close_after);
+    reply.owned = index < 0 || index >= served_file_data.size() || !body.isSharedWith(served_file_data.at(index));
+    reply.body = body;
+    return reply;
 }

@@ -102,6 +102,8 @@ private slots:
     void forged_line_breaks_in_a_command_name();
     void full_server_makes_room_from_unproven_peers();
     void unproven_peers_time_out();
+    void proven_peers_outlive_the_deadline_data();
+    void proven_peers_outlive_the_deadline();
     void log_lines_have_a_budget_per_minute();
 
 private:
@@ -717,6 +719,43 @@ void tst_local_link::unproven_peers_time_out()
     QTRY_COMPARE(server->open_handlers(), 1);
     QCOMPARE(editor->state(), QAbstractSocket::ConnectedState);
     QVERIFY2(log_text().contains(QStringLiteral("did not show who it was in time")), qPrintable(log_text()));
+}
+
+void tst_local_link::proven_peers_outlive_the_deadline_data()
+{
+    QTest::addColumn<bool>("by_secret");
+    QTest::newRow("an editor with the user's secret") << true;
+    QTest::newRow("a build link with the build's token") << false;
+}
+
+void tst_local_link::proven_peers_outlive_the_deadline()
+{
+    QFETCH(bool, by_secret);
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = by_secret ? secret_server(receiver, &port) : listening_server(receiver, &port);
+    QVERIFY(server);
+    const QString token = bw_build_token::make();
+    server->set_build_token(token);
+    server->deadline_ms = 100;
+    const auto proven = [&](const QString& text) {
+        return by_secret ? bw_link_secret::stamp(text, secret) : bw_build_token::stamp(text, token);
+    };
+    QTcpSocket* peer = connect_peer(&receiver, port);
+    QVERIFY(peer);
+    peer->write(envelope(proven(QStringLiteral("<cmd>editor_starting</cmd>"))));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    // Three deadlines later it still speaks.
+    QTest::qWait(3 * server->deadline_ms + 50);
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    // The secret goes with every message between editors; the token once.
+    const QString second = QStringLiteral("<cmd>editor_starting</cmd><n>2</n>");
+    peer->write(envelope(by_secret ? proven(second) : second));
+    QTRY_COMPARE(receiver.messages.size(), 2);
+    if (!by_secret)
+        QCOMPARE(receiver.build_messages.size(), 2);
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server->open_handlers(), 1);
 }
 
 void tst_local_link::log_lines_have_a_budget_per_minute()

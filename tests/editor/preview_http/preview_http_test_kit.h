@@ -73,6 +73,7 @@ public:
     int request_ms = 30 * 1000;
     // Read when listening.
     int unproven_ms = 5000;
+    int grace = 250;
     QList<int> values;
     QList<int> positions;
     int calculators = 0;
@@ -81,6 +82,7 @@ protected:
     int idle_timeout_ms() const override { return idle_ms; }
     int request_deadline_ms() const override { return request_ms; }
     int unproven_deadline_ms() const override { return unproven_ms; }
+    int grace_ms() const override { return grace; }
     bw_exam_calc* make_calculator() override
     {
         ++calculators;

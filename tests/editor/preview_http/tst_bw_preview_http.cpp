@@ -44,6 +44,8 @@ private slots:
     void hostile_targets();
     void body_caps();
     void silent_connections_give_way();
+    void newcomers_wait_for_the_first_moments();
+    void connections_opened_at_once();
     void link_without_token_buffers_little();
     void links_without_token_give_way_and_time_out();
     void request_deadline_from_first_byte();
@@ -52,7 +54,10 @@ private slots:
     void cross_site_start_page_data();
     void cross_site_start_page();
     void idle_http_closed_build_link_kept();
-    void write_backlog_stops_reading();
+    void large_replies_go_in_pieces();
+    void closing_connections_count_and_end();
+    void made_replies_are_capped();
+    void proven_peers_outlive_the_unproven_deadline();
 
 private:
     test_owner* owner = nullptr;
@@ -590,14 +595,61 @@ void tst_bw_preview_http::silent_connections_give_way()
         silent.emplace_back(new test_client);
         QVERIFY(silent.back()->connect_to(preview->port()));
     }
-    // A browser still gets in, and the longest silent ones made room.
+    // A browser still gets in, once the longest silent ones are past their
+    // first moments and make room.
     test_client browser;
     QVERIFY(browser.connect_to(preview->port()));
     browser.write(get("/noext"));
     QVERIFY(browser.wait_replies(1));
     QCOMPARE(browser.replies.first().body, QByteArray("plain"));
     QVERIFY(silent.front()->wait_closed());
-    QVERIFY(preview->findChildren<connection_handler*>().size() <= bw_preview_http::undecided_limit + 1);
+    QTRY_VERIFY(preview->findChildren<connection_handler*>().size() <= bw_preview_http::undecided_limit + 1);
+}
+
+void tst_bw_preview_http::newcomers_wait_for_the_first_moments()
+{
+    preview->grace = 2000;
+    QVERIFY(preview->listen(0));
+    // A browser's connection, opened and not yet written to, then more
+    // silent connections than there are undecided slots.
+    test_client early;
+    QVERIFY(early.connect_to(preview->port()));
+    std::vector<std::unique_ptr<test_client>> flood;
+    for (int i = 0; i < bw_preview_http::undecided_limit + 12; ++i)
+    {
+        flood.emplace_back(new test_client);
+        QVERIFY(flood.back()->connect_to(preview->port()));
+    }
+    // Within its first moments it is not pushed out: the newcomers wait.
+    early.write(get("/noext"));
+    QVERIFY(early.wait_replies(1));
+    QCOMPARE(early.replies.first().body, QByteArray("plain"));
+    QCOMPARE(flood.front()->socket.state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(early.socket.state(), QAbstractSocket::ConnectedState);
+    // Past them, the oldest silent one makes room for one that waited.
+    QVERIFY(flood.front()->wait_closed(10000));
+    QVERIFY2(editor_log().contains(QStringLiteral("longest-waiting connection was dropped")), qPrintable(editor_log()));
+}
+
+void tst_bw_preview_http::connections_opened_at_once()
+{
+    // As a load tool or a browser opens them: all at once, each sending its
+    // request as soon as it is connected. None is reset before it speaks.
+    std::vector<std::unique_ptr<test_client>> clients;
+    for (int i = 0; i < bw_preview_http::http_limit; ++i)
+    {
+        clients.emplace_back(new test_client);
+        clients.back()->socket.connectToHost(QHostAddress::LocalHost, preview->port());
+    }
+    // Written once connected.
+    for (const auto& c : clients)
+        c->socket.write(get("/noext"));
+    for (const auto& c : clients)
+    {
+        QVERIFY(c->wait_replies(1));
+        QCOMPARE(c->replies.first().body, QByteArray("plain"));
+        QCOMPARE(c->socket.state(), QAbstractSocket::ConnectedState);
+    }
 }
 
 void tst_bw_preview_http::link_without_token_buffers_little()
@@ -811,26 +863,108 @@ void tst_bw_preview_http::idle_http_closed_build_link_kept()
     QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 2; }));
 }
 
-void tst_bw_preview_http::write_backlog_stops_reading()
+void tst_bw_preview_http::large_replies_go_in_pieces()
 {
-    const QByteArray big(20 * 1024 * 1024, 'b');
+    const QByteArray big(4 * 1024 * 1024, 'b');
     preview->set_served_files({QStringLiteral("/big.bin"), QStringLiteral("/noext")}, {big, QByteArrayLiteral("plain")});
     test_client client;
     QVERIFY(client.connect_to(preview->port()));
     client.socket.setReadBufferSize(64 * 1024);
     client.write(get("/big.bin") + get("/noext"));
-    // The client reads nothing: the first reply waits to be written and the
-    // second request is not even read.
+    // The client reads nothing: the socket holds no more than a piece or two
+    // of the first reply, and the second request waits.
     (void)QTest::qWaitFor([&] { return client.socket.bytesToWrite() == 0; });
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     const auto handlers = preview->findChildren<connection_handler*>();
     QCOMPARE(handlers.size(), 1);
-    QVERIFY(handlers.first()->socket->bytesToWrite() > bw_preview_http::write_backlog_limit);
+    QVERIFY(handlers.first()->socket->bytesToWrite() <= 2 * bw_preview_http::reply_piece_size);
     client.socket.setReadBufferSize(0);
     QVERIFY(client.wait_replies(2, 60000));
-    QCOMPARE(client.replies.at(0).body.size(), big.size());
+    QCOMPARE(client.replies.at(0).body, big);
     QCOMPARE(client.replies.at(1).body, QByteArray("plain"));
+}
+
+void tst_bw_preview_http::closing_connections_count_and_end()
+{
+    // Their replies wait unread until the idle time has passed without a byte taken.
+    preview->idle_ms = 1500;
+    preview->set_served_files({QStringLiteral("/big.bin"), QStringLiteral("/noext")},
+                              {QByteArray(8 * 1024 * 1024, 'b'), QByteArrayLiteral("plain")});
+    std::vector<std::unique_ptr<QTcpSocket>> readers_of_nothing;
+    for (int i = 0; i < bw_preview_http::http_limit + 8; ++i)
+    {
+        readers_of_nothing.emplace_back(new QTcpSocket);
+        QTcpSocket& s = *readers_of_nothing.back();
+        s.setReadBufferSize(1);
+        s.connectToHost(QHostAddress::LocalHost, preview->port());
+        QVERIFY(s.waitForConnected(10000));
+        s.write("GET /big.bin HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return s.bytesToWrite() == 0; }));
+    }
+    // Closing connections count among the HTTP ones: the first gave way.
+    QTRY_VERIFY(preview->findChildren<connection_handler*>().size() <= bw_preview_http::http_limit);
+    for (connection_handler* handler : preview->findChildren<connection_handler*>())
+        QVERIFY(!handler->socket || handler->socket->bytesToWrite() <= 2 * bw_preview_http::reply_piece_size);
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/noext"));
+    QVERIFY(browser.wait_replies(1));
+    QCOMPARE(browser.replies.first().body, QByteArray("plain"));
+    // Their peers read nothing, so they end (and the browser's, idle as long).
+    QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<connection_handler*>().size() <= 1, 10000);
+}
+
+void tst_bw_preview_http::made_replies_are_capped()
+{
+    // A start page is made afresh for each request; three unread copies
+    // are more than the replies may hold together.
+    const int size = 12 * 1024 * 1024;
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info")},
+                              {"__screen_number_list__" + QByteArray(size, 'i'),
+                               QByteArrayLiteral("<normal_screens>0</normal_screens>")});
+    std::vector<std::unique_ptr<QTcpSocket>> readers_of_nothing;
+    for (int i = 0; i < 3; ++i)
+    {
+        readers_of_nothing.emplace_back(new QTcpSocket);
+        QTcpSocket& s = *readers_of_nothing.back();
+        s.setReadBufferSize(1);
+        s.connectToHost(QHostAddress::LocalHost, preview->port());
+        QVERIFY(s.waitForConnected(10000));
+        s.write(get("/"));
+        QVERIFY(QTest::qWaitFor([&] { return s.bytesToWrite() == 0; }));
+        QTest::qWait(50);
+    }
+    QTRY_VERIFY(editor_log().contains(QStringLiteral("the replies waiting to be read were at their cap")));
+    // The one that waited longest went; a browser that reads gets the page whole.
+    test_client browser;
+    QVERIFY(browser.connect_to(preview->port()));
+    browser.write(get("/"));
+    QVERIFY(browser.wait_replies(1, 60000));
+    QVERIFY(browser.replies.first().body.endsWith(QByteArray(size, 'i')));
+    QTRY_VERIFY(preview->findChildren<connection_handler*>().size() <= 2);
+}
+
+void tst_bw_preview_http::proven_peers_outlive_the_unproven_deadline()
+{
+    preview->unproven_ms = 100;
+    QVERIFY(preview->listen(0));
+    preview->set_build_token(token);
+    test_client link, browser;
+    QVERIFY(link.connect_to(preview->port()));
+    QVERIFY(browser.connect_to(preview->port()));
+    link.write(envelope(bw_build_token::stamp(QStringLiteral("<cmd>build_ready</cmd>"), token)));
+    browser.write(get("/noext"));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 1; }));
+    QVERIFY(browser.wait_replies(1));
+    // Three deadlines later both still speak.
+    QTest::qWait(3 * preview->unproven_ms + 50);
+    link.write(envelope(QStringLiteral("<cmd>build_progress</cmd>")));
+    browser.write(get("/style.css"));
+    QVERIFY(QTest::qWaitFor([&] { return owner->messages.size() == 2; }));
+    QVERIFY(browser.wait_replies(2));
+    QCOMPARE(browser.replies.at(1).body, QByteArray("p { color: red; }"));
+    QCOMPARE(link.socket.state(), QAbstractSocket::ConnectedState);
 }
 
 QTEST_GUILESS_MAIN(tst_bw_preview_http)

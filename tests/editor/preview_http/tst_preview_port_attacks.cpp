@@ -2,9 +2,11 @@
 // in a process of its own (preview_port_child), whose peak resident size is
 // read from /proc: one huge message or large buffers before the build's
 // token, silent connections and build links that hold slots, slow requests,
-// and many unfinished bodies. During and after each attack a browser's
-// request is served and the build's own link is heard, and the port's peak
-// memory stays within a small bound.
+// many unfinished bodies, and replies asked for and never read. During and
+// after each attack a browser's request is served and the build's own link
+// is heard, and the port's peak memory stays within a small bound. Then a
+// load tool's connections opened all at once, and a browser's connections
+// under a flood of silent ones.
 #include "bw_build_token.h"
 #include "bw_encrypt.h"
 #include "bw_local_envelope.h"
@@ -14,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -26,6 +29,54 @@ bool connected(const QTcpSocket& s)
 {
     return s.state() == QAbstractSocket::ConnectedState;
 }
+
+// The port in a process of its own (preview_port_child).
+struct port_child
+{
+    QProcess process;
+    QByteArray output;
+    quint16 port = 0;
+    long baseline = 0;
+
+    bool start(const QStringList& arguments)
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&process, &QProcess::readyReadStandardOutput,
+                         [this]() { output += process.readAllStandardOutput(); });
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/preview_port_child"), arguments);
+        if (!process.waitForStarted(10000) || !QTest::qWaitFor([&] { return output.contains("baseline "); }, 10000))
+            return false;
+        port = quint16(output.mid(output.indexOf("port ") + 5).split('\n').value(0).toUInt());
+        baseline = output.mid(output.indexOf("baseline ") + 9).split('\n').value(0).toLong();
+        return port != 0 && baseline > 0;
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+    ~port_child()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.closeWriteChannel();
+        if (!process.waitForFinished(10000))
+        {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+};
+
+// A browser's GET of "/noext" on conn, answered whole.
+bool plain_reply(QTcpSocket& conn, quint16 port)
+{
+    conn.write("GET /noext HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
+    QByteArray reply;
+    const bool answered = QTest::qWaitFor(
+        [&] {
+            reply += conn.readAll();
+            return reply.endsWith("\r\n\r\nplain") || conn.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000);
+    return answered && reply.startsWith("HTTP/1.1 200 OK") && reply.endsWith("\r\n\r\nplain");
+}
 }
 
 class tst_preview_port_attacks : public QObject
@@ -36,6 +87,8 @@ private slots:
     void initTestCase();
     void attack_data();
     void attack();
+    void connections_opened_at_once();
+    void browser_under_a_flood_of_silent_connections();
 
 private:
     bw_encrypt cipher;
@@ -61,17 +114,9 @@ bool tst_preview_port_attacks::served(QString& why)
         why = QStringLiteral("the browser could not connect");
         return false;
     }
-    browser.write("GET /noext HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n");
-    QByteArray reply;
-    const bool answered = QTest::qWaitFor(
-        [&] {
-            reply += browser.readAll();
-            return reply.endsWith("\r\n\r\nplain") || !connected(browser);
-        },
-        10000);
-    if (!answered || !reply.startsWith("HTTP/1.1 200 OK") || !reply.endsWith("plain"))
+    if (!plain_reply(browser, port))
     {
-        why = QStringLiteral("the browser's request was not served: ") + QString::fromLatin1(reply.left(40));
+        why = QStringLiteral("the browser's request was not served");
         return false;
     }
     browser.abort();
@@ -117,21 +162,37 @@ void tst_preview_port_attacks::attack_data()
     // connections together at most 64 MB (the allocator's own keeping adds
     // some tens of MB to that).
     QTest::addColumn<int>("bound_mb");
+    // Whether the attackers read what they are sent.
+    QTest::addColumn<bool>("reads");
+    // Milliseconds an HTTP connection may read nothing, and the size of "/large".
+    QTest::addColumn<int>("idle_ms");
+    QTest::addColumn<int>("large_mb");
 
     const int mb = 1024 * 1024;
     QTest::newRow("one message of 750 MB before the token")
         << 1 << QByteArray("<bw_message>") << qint64(750) * mb << mb << QByteArray("</bw_message><bwend>") << 30000
-        << true << 16;
+        << true << 16 << true << 60000 << 0;
     QTest::newRow("two build links buffering 256 MB each before the token")
-        << 2 << QByteArray("<bw_message>") << qint64(256) * mb << mb << QByteArray() << 30000 << true << 16;
+        << 2 << QByteArray("<bw_message>") << qint64(256) * mb << mb << QByteArray() << 30000 << true << 16 << true
+        << 60000 << 0;
     QTest::newRow("64 silent build links") << 64 << QByteArray("<bw_message>") << qint64(0) << 1 << QByteArray() << 30000
-                                           << true << 16;
-    QTest::newRow("64 silent connections") << 64 << QByteArray() << qint64(0) << 1 << QByteArray() << 30000 << true << 16;
+                                           << true << 16 << true << 60000 << 0;
+    QTest::newRow("64 silent connections") << 64 << QByteArray() << qint64(0) << 1 << QByteArray() << 30000 << true << 16
+                                           << true << 60000 << 0;
     QTest::newRow("64 requests sent a byte at a time")
-        << 64 << QByteArray("GET /noext HTTP/1.1\r\n") << qint64(400) << 1 << QByteArray() << 1000 << true << 16;
+        << 64 << QByteArray("GET /noext HTTP/1.1\r\n") << qint64(400) << 1 << QByteArray() << 1000 << true << 16 << true
+        << 60000 << 0;
     QTest::newRow("60 unfinished bodies of 32 MB")
         << 60 << QByteArray("POST /noext HTTP/1.1\r\nContent-Type: text/plain\r\nContent-Length: 33554432\r\n\r\n")
-        << qint64(8) * mb << mb << QByteArray() << 30000 << false << 128;
+        << qint64(8) * mb << mb << QByteArray() << 30000 << false << 128 << true << 60000 << 0;
+    // The replies wait in pieces; the closing ones count among the HTTP
+    // connections and, like the kept-alive ones, end when nothing is read.
+    QTest::newRow("64 closing requests for a 20 MB file, never read")
+        << 64 << QByteArray("GET /large HTTP/1.1\r\nConnection: close\r\n\r\n") << qint64(0) << 1 << QByteArray()
+        << 30000 << true << 16 << false << 1000 << 20;
+    QTest::newRow("42 requests for a 20 MB file, never read")
+        << 42 << QByteArray("GET /large HTTP/1.1\r\n\r\n") << qint64(0) << 1 << QByteArray() << 30000 << true << 16
+        << false << 1000 << 20;
 }
 
 void tst_preview_port_attacks::attack()
@@ -144,19 +205,17 @@ void tst_preview_port_attacks::attack()
     QFETCH(int, request_ms);
     QFETCH(bool, all_closed);
     QFETCH(int, bound_mb);
+    QFETCH(bool, reads);
+    QFETCH(int, idle_ms);
+    QFETCH(int, large_mb);
+    const qint64 mb_bytes = 1024 * 1024;
 
-    QProcess child;
-    QByteArray output;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    connect(&child, &QProcess::readyReadStandardOutput, this, [&]() { output += child.readAllStandardOutput(); });
+    port_child child;
     // A connection has a second to show what it is.
-    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/preview_port_child"),
-                {token, QStringLiteral("1000"), QString::number(request_ms)});
-    QVERIFY(child.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor([&] { return output.contains("baseline "); }, 10000));
-    port = quint16(output.mid(output.indexOf("port ") + 5).split('\n').value(0).toUInt());
-    const long baseline = output.mid(output.indexOf("baseline ") + 9).split('\n').value(0).toLong();
-    QVERIFY(port != 0 && baseline > 0);
+    QVERIFY(child.start({token, QStringLiteral("1000"), QString::number(request_ms), QString::number(idle_ms),
+                         QString::number(large_mb)}));
+    port = child.port;
+    const long baseline = child.baseline;
 
     std::vector<std::unique_ptr<QTcpSocket>> attackers;
     // One after another, each saying what it is at once, as a flood would.
@@ -164,6 +223,9 @@ void tst_preview_port_attacks::attack()
     {
         attackers.emplace_back(new QTcpSocket);
         QTcpSocket& s = *attackers.back();
+        // Qt reads a byte and then leaves the rest in the system.
+        if (!reads)
+            s.setReadBufferSize(1);
         s.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(s.waitForConnected(10000));
         if (!opening.isEmpty())
@@ -215,7 +277,22 @@ void tst_preview_port_attacks::attack()
         }
         if (!any || bounded.elapsed() > 120000)
             break;
-        QVERIFY2(child.state() == QProcess::Running, "the port's process ended");
+        QVERIFY2(child.running(), "the port's process ended");
+    }
+    std::vector<qint64> received(attackers.size(), 0);
+    if (!reads)
+    {
+        // Past the time the port lets a reply wait unread, the attackers read
+        // what is left in the system: a connection the port ended gives a
+        // part of its reply and its end, one it kept would give it whole.
+        QTest::qWait(2 * idle_ms);
+        for (size_t i = 0; i < attackers.size(); ++i)
+        {
+            QTcpSocket& s = *attackers[i];
+            s.setReadBufferSize(0);
+            connect(&s, &QTcpSocket::readyRead, this, [&s, &received, i] { received[i] += s.readAll().size(); });
+            received[i] += s.readAll().size();
+        }
     }
     if (all_closed)
         QVERIFY2(QTest::qWaitFor(
@@ -227,9 +304,12 @@ void tst_preview_port_attacks::attack()
                      },
                      10000),
                  "the port kept an attacking client");
+    if (!reads)
+        for (const qint64 n : received)
+            QVERIFY2(n < qint64(large_mb) * mb_bytes, "an attacker that read nothing was sent a whole reply");
     QVERIFY2(served(why), qPrintable(QStringLiteral("after the attack: ") + why));
-    QVERIFY2(child.state() == QProcess::Running, "the port's process ended");
-    const long peak = bw_test_proc_status::kb(child.processId(), "VmHWM:");
+    QVERIFY2(child.running(), "the port's process ended");
+    const long peak = bw_test_proc_status::kb(child.process.processId(), "VmHWM:");
     qInfo("peak %ld kB above a baseline of %ld kB", peak - baseline, baseline);
     QVERIFY2(peak > 0 && peak - baseline < long(bound_mb) * 1024,
              qPrintable(QStringLiteral("peak %1 kB above a baseline of %2 kB").arg(peak - baseline).arg(baseline)));
@@ -237,12 +317,92 @@ void tst_preview_port_attacks::attack()
     for (const auto& s : attackers)
         s->abort();
     attackers.clear();
-    child.closeWriteChannel();
-    if (!child.waitForFinished(10000))
+}
+
+void tst_preview_port_attacks::connections_opened_at_once()
+{
+    // As bench_preview_http's load tool opens its 32: all at once, each
+    // sending as soon as it is connected. None may be reset before it speaks.
+    port_child child;
+    QVERIFY(child.start({token, QStringLiteral("5000"), QStringLiteral("30000")}));
+    constexpr int count = 32;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    std::vector<QByteArray> replies(count);
+    for (int i = 0; i < count; ++i)
     {
-        child.kill();
-        child.waitForFinished(10000);
+        clients.emplace_back(new QTcpSocket);
+        clients.back()->connectToHost(QHostAddress::LocalHost, child.port);
     }
+    for (const auto& c : clients)
+        c->write("GET /noext HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(child.port) + "\r\n\r\n");
+    const bool all = QTest::qWaitFor(
+        [&] {
+            for (int i = 0; i < count; ++i)
+            {
+                replies[i] += clients[i]->readAll();
+                if (!replies[i].endsWith("\r\n\r\nplain") &&
+                    clients[i]->state() != QAbstractSocket::UnconnectedState)
+                    return false;
+            }
+            return true;
+        },
+        20000);
+    QVERIFY(all);
+    for (int i = 0; i < count; ++i)
+    {
+        QVERIFY2(replies[i].startsWith("HTTP/1.1 200 OK") && replies[i].endsWith("\r\n\r\nplain"),
+                 qPrintable(QStringLiteral("connection %1 got: ").arg(i) + QString::fromLatin1(replies[i].left(40)) +
+                            QStringLiteral(" (") + clients[i]->errorString() + QLatin1Char(')')));
+        QVERIFY2(connected(*clients[i]), qPrintable(QStringLiteral("connection %1 was closed").arg(i)));
+    }
+}
+
+void tst_preview_port_attacks::browser_under_a_flood_of_silent_connections()
+{
+    port_child child;
+    QVERIFY(child.start({token, QStringLiteral("5000"), QStringLiteral("30000")}));
+    // A browser's kept-alive connection, made before the flood.
+    QTcpSocket kept;
+    kept.connectToHost(QHostAddress::LocalHost, child.port);
+    QVERIFY(kept.waitForConnected(10000));
+    QVERIFY(plain_reply(kept, child.port));
+
+    // 100 silent connections a second for two seconds, each held open
+    // until the port closes it.
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    QTimer flooding;
+    connect(&flooding, &QTimer::timeout, this, [&] {
+        flood.emplace_back(new QTcpSocket);
+        flood.back()->connectToHost(QHostAddress::LocalHost, child.port);
+    });
+    flooding.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    int fresh = 0, fresh_served = 0, kept_served = 0, rounds = 0;
+    while (clock.elapsed() < 2000)
+    {
+        // The browser opens a connection and uses it a little later, as a
+        // page's pictures come to be asked for.
+        QTcpSocket conn;
+        conn.connectToHost(QHostAddress::LocalHost, child.port);
+        QTest::qWait(200);
+        ++fresh;
+        if (plain_reply(conn, child.port))
+            ++fresh_served;
+        if (plain_reply(kept, child.port))
+            ++kept_served;
+        ++rounds;
+        conn.abort();
+    }
+    flooding.stop();
+    qInfo("%d flood connections opened; %d of %d fresh connections served; the kept one served %d of %d", int(flood.size()),
+          fresh_served, fresh, kept_served, rounds);
+    QVERIFY(flood.size() >= 100);
+    QCOMPARE(fresh_served, fresh);
+    QCOMPARE(kept_served, rounds);
+    QVERIFY(child.running());
+    for (const auto& s : flood)
+        s->abort();
 }
 
 QTEST_GUILESS_MAIN(tst_preview_port_attacks)

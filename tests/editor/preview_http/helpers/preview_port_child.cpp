@@ -1,9 +1,10 @@
 // The content editor's preview port in a process of its own, for
 // tst_preview_port_attacks to read its peak memory from /proc while hostile
 // clients work on it. Arguments: the build's token, the milliseconds a
-// connection has to show what it is, and those a request has to be whole.
-// Serves "/noext" ("plain") and answers every build message of the token's
-// link with "ack <command>". Prints "port <n>", resets its peak resident size,
+// connection has to show what it is, those a request has to be whole, and
+// optionally those an HTTP connection may read nothing and the megabytes of
+// "/large". Serves "/noext" ("plain") and "/large" (of that size, when given)
+// and answers every build message of the token's link with "ack <command>". Prints "port <n>", resets its peak resident size,
 // then "baseline <kB>", and ends when its standard input closes.
 #include "bw_preview_http.h"
 #include "bw_preview_owner.h"
@@ -40,10 +41,12 @@ public:
     using bw_preview_http::bw_preview_http;
     int unproven_ms = 5000;
     int request_ms = 30000;
+    int idle_ms = 60000;
 
 protected:
     int unproven_deadline_ms() const override { return unproven_ms; }
     int request_deadline_ms() const override { return request_ms; }
+    int idle_timeout_ms() const override { return idle_ms; }
 };
 }
 
@@ -58,10 +61,14 @@ int main(int argc, char** argv)
     child_preview preview(&parent, owner);
     preview.unproven_ms = arguments.at(2).toInt();
     preview.request_ms = arguments.at(3).toInt();
+    if (arguments.size() > 4)
+        preview.idle_ms = arguments.at(4).toInt();
+    const int large_mb = arguments.size() > 5 ? arguments.at(5).toInt() : 0;
     if (!preview.listen(0))
         return 3;
     preview.set_build_token(arguments.at(1));
-    preview.set_served_files({QStringLiteral("/noext")}, {QByteArrayLiteral("plain")});
+    preview.set_served_files({QStringLiteral("/noext"), QStringLiteral("/large")},
+                             {QByteArrayLiteral("plain"), QByteArray(large_mb * 1024 * 1024, 'L')});
     std::printf("port %d\n", int(preview.port()));
 
     if (!bw_test_proc_status::reset_own_peak())
