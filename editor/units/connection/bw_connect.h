@@ -211,7 +211,8 @@ public:
     void process_reply_chunk(const QByteArray& chunk);
     int reply_type_of(const QString& command) const;
 
-    // Synchronisation and download packs (bw_connect_sync.cpp).
+    // Synchronisation and download packs (bw_connect_sync.cpp, bw_connect_sync_log.cpp,
+    // bw_connect_download.cpp).
     void end_download();
     void fail_download(QString log_text, QString warning_text);
     bool process_download_package(QString bw_data);
@@ -238,6 +239,13 @@ public:
     bool ask_for_unsettled_tables();
     // The tables a download left out of the sync log in an earlier run.
     void load_unsettled_tables();
+    // Leaves a table out of cache.bwc; with `downloaded` the end of the
+    // download that brings its blocks or positions settles it again.
+    void unsettle_table(const QString& table_type, bool downloaded, bool save_now);
+    // The blocks and positions of the given tables are all on disk.
+    void settle_tables(const QStringList& tables);
+    // Held changes whose turn has come, until none moves.
+    void apply_held_changes();
 
     // Local folder, tables and caches.
     void choose_local_folder();
