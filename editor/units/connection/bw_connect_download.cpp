@@ -3,6 +3,40 @@
 
 #include "bw_connect.h"
 
+#include "bw_table.h"
+
+namespace
+{
+// Removes the block files a whole download did not bring, each table named
+// as given up before any of its files goes, so that a kill in the middle
+// leaves it to be asked for whole. Gives the tables that changed; those whose
+// files could not all go are in `failed`.
+QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
+{
+    QStringList stale;
+    for (const QString& type : sync_table_entry::table_types())
+        if (!bw_table::block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type))
+                 .isEmpty())
+        {
+            stale.append(type);
+            c.unsettle_table(type, true, false);
+        }
+    if (stale.isEmpty())
+        return stale;
+    c.store_sync_log();
+    for (const QString& type : qAsConst(stale))
+    {
+        c.close_table(type);
+        if (bw_table::remove_block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type)))
+            continue;
+        // Left given up: the next log-on asks for it whole again.
+        failed.append(type);
+        c.downloaded_tables.removeAll(type);
+    }
+    return stale;
+}
+}
+
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
 {
     Q_UNUSED(reply)
@@ -119,6 +153,8 @@ void bw_connect::send_sync_request(bool whole)
         sync_setting = QStringLiteral("2");
     const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
                               + QStringLiteral("</sync_edit_data></editor_sync_data>");
+    whole_download_running = whole;
+    whole_download_blocks.clear();
     if (whole)
     {
         whole_database_asked = true;
@@ -154,10 +190,30 @@ void bw_connect::end_download()
 {
     if (guard_local("end_download"))
         return;
+    // A whole download that came to its end holds every block the server
+    // has: the block files it did not bring hold records the server no
+    // longer sends.
+    QStringList emptied;
+    QStringList not_emptied;
+    if (whole_download_running && packs_received > 0 && packs_received >= packs_expected)
+        emptied = drop_blocks_not_sent(*this, not_emptied);
+    if (!not_emptied.isEmpty())
+        log_line(QStringLiteral("Block files a whole download did not bring could not be removed: ")
+                 + not_emptied.join(QStringLiteral(", ")));
+    whole_download_running = false;
+    whole_download_blocks.clear();
     open_table(QStringLiteral("all"));
     // Every pack is in and every block on disk: the positions may be kept.
     if (packs_received >= packs_expected)
         settle_tables(QStringList(downloaded_tables));
+    if (!emptied.isEmpty())
+    {
+        // The pages that show those tables read them again.
+        QStringList no_changes;
+        for (int i = 0; i < emptied.size(); ++i)
+            no_changes.append(QString());
+        emit data_change_signal(emptied, no_changes);
+    }
     // Nothing left out: a table given up later in the session may be asked for again.
     if (unsettled_tables.isEmpty())
         whole_database_asked = false;

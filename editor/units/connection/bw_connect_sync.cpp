@@ -531,6 +531,12 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                       + QString::number(t_num) + QStringLiteral(".bwdb"));
         return false;
     }
+    if (c.synchronising && c.whole_download_running)
+    {
+        QList<qint64>& brought = c.whole_download_blocks[table_type];
+        if (!brought.contains(t_num))
+            brought.append(t_num);
+    }
     return true;
 }
 

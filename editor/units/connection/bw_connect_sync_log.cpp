@@ -5,6 +5,7 @@
 #include "bw_connect.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace
 {
@@ -17,6 +18,11 @@ quint64 fold(quint64 value)
     if (value > 1000000000ULL)
         value = ((value - 1000000001ULL) % 99999999ULL) + 900000002ULL;
     return value;
+}
+
+bool same_names(const QStringList& a, const QStringList& b)
+{
+    return QSet<QString>(a.cbegin(), a.cend()) == QSet<QString>(b.cbegin(), b.cend());
 }
 }
 
@@ -101,9 +107,45 @@ QString bw_connect::check_s_total(QString record, QStringList keys)
     return QString::number(value);
 }
 
+// The tables named in unsettled.bwc.
+QStringList bw_connect::stored_unsettled_tables()
+{
+    QStringList names;
+    if (local_data.local_folder.isEmpty())
+        return names;
+    bw_tag_record stored;
+    stored.read_text_file(local_data.local_folder + unsettled_file_name);
+    if (stored.is_empty())
+        return names;
+    const bw_tag_record text(cipher.decrypt_text(stored.data.toUtf8()));
+    for (const QString& name : text.get_tag(QStringLiteral("unsettled_tables")).split(QLatin1Char(',')))
+        if (sync_table_entry::is_data_type(name) && !names.contains(name))
+            names.append(name);
+    return names;
+}
+
+bool bw_connect::write_unsettled_tables(const QStringList& names)
+{
+    const QString path = local_data.local_folder + unsettled_file_name;
+    if (names.isEmpty())
+        return !QFile::exists(path) || QFile::remove(path);
+    return bw_tag_record::write_file_atomically(
+        path,
+        cipher.encrypt_text(QStringLiteral("<unsettled_tables>") + names.join(QLatin1Char(','))
+                            + QStringLiteral("</unsettled_tables>"))
+            .toUtf8(),
+        true);
+}
+
 // cache_record and cache.bwc. A table whose blocks or positions came in a
 // download that has not ended whole is left out, so that after a crash the
-// next log-on asks for it again instead of trusting half-written blocks.
+// next log-on asks for it again instead of trusting half-written blocks; the
+// tables left out are named in unsettled.bwc beside it, so that the next
+// log-on, in this run or the next, asks for them whole.
+//
+// A table leaves cache.bwc only once unsettled.bwc names it, and leaves
+// unsettled.bwc only once cache.bwc holds it again: killed between the
+// writes, the next log-on finds the table in one or the other.
 void bw_connect::store_sync_log()
 {
     QList<sync_table_entry> settled;
@@ -114,25 +156,43 @@ void bw_connect::store_sync_log()
     if (local_data.local_folder.isEmpty())
         return;
     bw_tag_record::make_folder(local_data.local_folder);
+
+    const QStringList on_disk = stored_unsettled_tables();
+    QStringList named = unsettled_tables;
+    for (const QString& name : on_disk)
+        if (!named.contains(name))
+            named.append(name);
+    int step = 0;
+    if (!same_names(named, on_disk))
+    {
+        if (!write_unsettled_tables(named))
+        {
+            // cache.bwc keeps the tables it holds rather than lose them.
+            log_line(QStringLiteral("unable to open file for writing: ") + local_data.local_folder + unsettled_file_name);
+            return;
+        }
+        sync_log_file_written(unsettled_file_name, ++step);
+    }
     const QString path = local_data.local_folder + QStringLiteral("cache.bwc");
     if (!bw_tag_record::write_file_atomically(path, cipher.encrypt_text(local_data.cache_record.data).toUtf8(), true))
-        log_line(QStringLiteral("unable to open file for writing: ") + path);
-
-    // The tables left out are named beside it, so that the next log-on, in
-    // this run or the next, asks for them whole.
-    const QString unsettled = local_data.local_folder + unsettled_file_name;
-    if (unsettled_tables.isEmpty())
     {
-        if (QFile::exists(unsettled))
-            QFile::remove(unsettled);
+        log_line(QStringLiteral("unable to open file for writing: ") + path);
+        return;
     }
-    else if (!bw_tag_record::write_file_atomically(
-                 unsettled,
-                 cipher.encrypt_text(QStringLiteral("<unsettled_tables>") + unsettled_tables.join(QLatin1Char(','))
-                                     + QStringLiteral("</unsettled_tables>"))
-                     .toUtf8(),
-                 true))
-        log_line(QStringLiteral("unable to open file for writing: ") + unsettled);
+    sync_log_file_written(QStringLiteral("cache.bwc"), ++step);
+    if (!same_names(unsettled_tables, named))
+    {
+        if (write_unsettled_tables(unsettled_tables))
+            sync_log_file_written(unsettled_file_name, ++step);
+        else
+            log_line(QStringLiteral("unable to open file for writing: ") + local_data.local_folder + unsettled_file_name);
+    }
+}
+
+void bw_connect::sync_log_file_written(const QString& file_name, int step)
+{
+    Q_UNUSED(file_name)
+    Q_UNUSED(step)
 }
 
 // Leaves a table out of cache.bwc; with `downloaded` the end of the download
@@ -163,14 +223,7 @@ void bw_connect::settle_tables(const QStringList& tables)
 
 void bw_connect::load_unsettled_tables()
 {
-    if (local_data.local_folder.isEmpty())
-        return;
-    bw_tag_record stored;
-    stored.read_text_file(local_data.local_folder + unsettled_file_name);
-    if (stored.is_empty())
-        return;
-    const bw_tag_record names(cipher.decrypt_text(stored.data.toUtf8()));
-    for (const QString& name : names.get_tag(QStringLiteral("unsettled_tables")).split(QLatin1Char(',')))
-        if (sync_table_entry::is_data_type(name) && !unsettled_tables.contains(name))
+    for (const QString& name : stored_unsettled_tables())
+        if (!unsettled_tables.contains(name))
             unsettled_tables.append(name);
 }
