@@ -720,7 +720,8 @@ private slots:
         QVERIFY(data.isEmpty());
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
-        QVERIFY2(elapsed >= window_ms && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
+        // Not before the first window's end (a coarse timer may end it a few per cent early).
+        QVERIFY2(elapsed >= window_ms * 9 / 10 && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
     }
 
     void disconnect_while_connecting()
