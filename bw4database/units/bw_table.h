@@ -76,6 +76,12 @@ public:
     // for loading whole blocks while the table is not open.
     static bool replace_block_file(QString folder, qint64 block, QString table_data);
     static bool replace_block_file(QString folder, qint64 block, const QByteArray& table_data);
+    // The numbers of the block files of the table in folder, but those kept.
+    static QList<qint64> block_files_except(QString folder, const QList<qint64>& kept);
+    // Removes the table's index file, then its block files but those kept, so
+    // that the next opening rebuilds the index and free rows from the blocks
+    // left; for a table loaded whole while it is not open.
+    static bool remove_block_files_except(QString folder, const QList<qint64>& kept);
 
 private:
     static const QByteArray line_separator;   // between the lines of a block file

@@ -2,6 +2,9 @@
 #include "bw_table.h"
 #include "table_files.h"
 
+#include <algorithm>
+
+#include <QDir>
 #include <QFileInfo>
 
 namespace
@@ -390,4 +393,41 @@ bool bw_table::replace_block_file(QString folder_name, qint64 block, const QByte
     return table_files::write_whole_file(base + QString::number(block) + QStringLiteral(".bwdb"),
                                          table_files::bytes_content(bytes))
            && table_files::sync_folder(table);
+}
+
+QList<qint64> bw_table::block_files_except(QString folder_name, const QList<qint64>& kept)
+{
+    QList<qint64> found;
+    const QString table = folder_without_slash(folder_name);
+    const QString name = QFileInfo(table).fileName();
+    const QString extension = QStringLiteral(".bwdb");
+    const QStringList files = QDir(table).entryList({name + QStringLiteral("*") + extension}, QDir::Files);
+    for (const QString& file : files)
+    {
+        const QString digits = file.mid(name.size(), file.size() - name.size() - extension.size());
+        bool ok = !digits.isEmpty();
+        for (const QChar ch : digits)
+            ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
+        const qint64 number = ok ? digits.toLongLong(&ok) : -1;
+        if (ok && !kept.contains(number))
+            found.append(number);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool bw_table::remove_block_files_except(QString folder_name, const QList<qint64>& kept)
+{
+    const QString table = folder_without_slash(folder_name);
+    const QList<qint64> stale = block_files_except(table, kept);
+    if (stale.isEmpty())
+        return true;
+    const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
+    if (!table_files::remove_file_durably(base + index_suffix, table))
+        return false;
+    // From the last, so that the blocks left are numbered without a gap.
+    for (int i = stale.size() - 1; i >= 0; --i)
+        if (!table_files::remove_file_durably(base + QString::number(stale.at(i)) + QStringLiteral(".bwdb"), table))
+            return false;
+    return true;
 }

@@ -165,6 +165,8 @@ private slots:
     void batch_misuse_is_refused();
     void close_ends_open_batch();
     void replace_block_file_forces_rebuild();
+    void block_files_but_those_kept_go_data();
+    void block_files_but_those_kept_go();
 #ifdef Q_OS_UNIX
     void files_are_the_users_only_data();
     void files_are_the_users_only();
@@ -1143,6 +1145,43 @@ void tst_bw_table::replace_block_file_forces_rebuild()
     QCOMPARE(table.get_record(QStringLiteral("p")), record("p", "p"));
     QCOMPARE(table.get_record(QStringLiteral("r4")), QString());
     QCOMPARE(table.get_record(QStringLiteral("r8")), record("r8", "r8"));
+    const auto view = table_checks::inspect(table, folder);
+    QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
+}
+
+void tst_bw_table::block_files_but_those_kept_go_data()
+{
+    QTest::addColumn<QList<qint64>>("kept");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<qint64>("rows");
+    QTest::newRow("block 0 kept") << QList<qint64>{0} << QStringList{"r0", "r1", "r2"} << qint64(4);
+    QTest::newRow("none kept") << QList<qint64>{} << QStringList{} << qint64(0);
+    QTest::newRow("all kept") << QList<qint64>{0, 1, 2} << sample_ids() << qint64(10);
+}
+
+// A table loaded whole keeps only the blocks that came: the others, and the
+// index that knew them, go; the next opening sees only what is left.
+void tst_bw_table::block_files_but_those_kept_go()
+{
+    QFETCH(QList<qint64>, kept);
+    QFETCH(QStringList, present);
+    QFETCH(qint64, rows);
+    QTemporaryDir dir;
+    const QString folder = make_sample(dir);
+    QList<qint64> stale;
+    for (const qint64 n : {0, 1, 2})
+        if (!kept.contains(n))
+            stale.append(n);
+    QCOMPARE(bw_table::block_files_except(folder, kept), stale);
+    QVERIFY(bw_table::remove_block_files_except(folder, kept));
+    QCOMPARE(bw_table::block_files_except(folder, kept), QList<qint64>());
+    for (const qint64 n : {0, 1, 2})
+        QCOMPARE(QFileInfo::exists(folder + QStringLiteral("/users%1.bwdb").arg(n)), kept.contains(n));
+    QCOMPARE(QFileInfo::exists(folder + "/usersdbhash"), stale.isEmpty());
+    bw_table table(nullptr, folder, 4, QStringLiteral("u"), encryption_enciphered, true);
+    QCOMPARE(table.row_count, rows);
+    for (const QString& id : sample_ids())
+        QCOMPARE(table.get_record(id).isEmpty(), !present.contains(id));
     const auto view = table_checks::inspect(table, folder);
     QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
 }

@@ -56,6 +56,10 @@ public:
     int delay_ms = 0;               // wait before the first byte
     int dribble_bytes = 0;          // > 0: write in pieces of this many bytes ...
     int dribble_interval_ms = 1;    // ... this far apart
+    // A stall in the middle: once this many bytes are written, the rest waits
+    // `pause_ms` (the socket stays open).
+    qint64 pause_after_bytes = -1;
+    int pause_ms = 0;
 
     // Cuts. Only the first `cut_after_bytes` bytes of the framed reply are
     // written, or only the first `cut_after_messages` whole messages (no end

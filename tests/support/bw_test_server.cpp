@@ -132,6 +132,9 @@ struct bw_test_server::write_job
     bool delayed = false;
     int dribble = 0;
     int interval = 1;
+    qint64 pause_after = -1;
+    int pause_ms = 0;
+    bool paused = false;
     bool close = false;
 };
 
@@ -1214,6 +1217,8 @@ void bw_test_server::enqueue(client* c, const bw_test_reply& reply, bw_test_sess
     job.delay_ms = reply.delay_ms;
     job.dribble = reply.dribble_bytes;
     job.interval = qMax(0, reply.dribble_interval_ms);
+    job.pause_after = reply.pause_after_bytes;
+    job.pause_ms = qMax(0, reply.pause_ms);
     if (job.dribble <= 0 && pace_above >= 0 && job.bytes.size() > pace_above)
     {
         job.dribble = pace_piece;
@@ -1241,21 +1246,38 @@ void bw_test_server::pump(client* c)
             wait_then_pump(c, j.delay_ms);
             return;
         }
-        if (j.dribble > 0 && j.done < j.bytes.size())
+        // Written up to the stall, then the rest after it.
+        const bool stall_ahead = !j.paused && j.pause_after >= 0 && j.pause_after < j.bytes.size();
+        if (stall_ahead && j.done >= j.pause_after)
         {
-            const QByteArray piece = j.bytes.mid(int(j.done), j.dribble);
+            j.paused = true;
+            wait_then_pump(c, j.pause_ms);
+            return;
+        }
+        const qint64 upto = stall_ahead ? j.pause_after : qint64(j.bytes.size());
+        if (j.dribble > 0 && j.done < upto)
+        {
+            const QByteArray piece = j.bytes.mid(int(j.done), int(qMin<qint64>(j.dribble, upto - j.done)));
             c->socket->write(piece);
             j.done += piece.size();
             if (j.done < j.bytes.size())
             {
-                wait_then_pump(c, j.interval);
+                const bool stall_now = stall_ahead && j.done >= j.pause_after;
+                j.paused = j.paused || stall_now;
+                wait_then_pump(c, stall_now ? j.pause_ms : j.interval);
                 return;
             }
         }
-        else if (j.done < j.bytes.size())
+        else if (j.done < upto)
         {
-            c->socket->write(j.done == 0 ? j.bytes : j.bytes.mid(int(j.done)));
-            j.done = j.bytes.size();
+            c->socket->write(j.bytes.mid(int(j.done), int(upto - j.done)));
+            j.done = upto;
+            if (stall_ahead)
+            {
+                j.paused = true;
+                wait_then_pump(c, j.pause_ms);
+                return;
+            }
         }
         const bool close = j.close;
         c->jobs.removeFirst();

@@ -124,6 +124,7 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 //   bad session keys         log_on().key_fault
 //   HTML page                bw_test_reply::html_page("<p>...</p>")
 //   slow dribbling, delay    reply.dribble_bytes, reply.dribble_interval_ms, reply.delay_ms
+//   a stall mid-reply        reply.pause_after_bytes, reply.pause_ms
 //   slow steady link         set_pace(): every large reply, the built-in ones too, in pieces
 //   very large replies       a message of any size
 //   log-on refused           log_on().refusal, or add_user() and a wrong password

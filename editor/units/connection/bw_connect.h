@@ -158,10 +158,19 @@ public:
     // Measures an unfinished reply in windows of the call's time-out: a window
     // that brings fewer than min_reply_window_bytes ends it as a lost contact,
     // so a server trickling bytes cannot hold the connection open, while a
-    // slow but live link finishes however long its reply takes.
+    // slow but live link finishes however long its reply takes. A silence (no
+    // byte for the call's time-out) belongs to no window: it is judged as
+    // between replies, by the checking state, and the window goes on when the
+    // bytes do.
     QPointer<QTimer> reply_timer;
     qint64 reply_window_bytes = 0;
     static constexpr qint64 min_reply_window_bytes = 4096;
+    QElapsedTimer reply_clock;                 // runs from the start of the reply watch
+    qint64 reply_window_end = 0;               // on reply_clock
+    qint64 reply_window_length = 0;            // ms
+    qint64 reply_last_byte = 0;                // on reply_clock
+    qint64 reply_window_left = -1;             // ms left of a window a silence paused; -1 when none is paused
+    bool reply_window_short = false;           // ended short while the bytes paused: what comes first decides
     QPointer<QTcpSocket> socket;
     QDateTime reply_deadline;
     QByteArray session_id;
@@ -195,6 +204,10 @@ public:
     // A whole download was asked for and has not yet brought every table: a
     // table still left out after it waits for the next log-on.
     bool whole_database_asked = false;
+    // The download running answers "send_whole_database": at its end each
+    // table keeps only the block files it brought (numbers by table).
+    bool whole_download_running = false;
+    QHash<QString, QList<qint64>> whole_download_blocks;
     // What each missing_sync_data request still unanswered asked for, oldest
     // first: the table, the database and the numbers (as items).
     QList<QList<sync_table_entry>> missing_requests;
@@ -211,7 +224,8 @@ public:
     void process_reply_chunk(const QByteArray& chunk);
     int reply_type_of(const QString& command) const;
 
-    // Synchronisation and download packs (bw_connect_sync.cpp).
+    // Synchronisation and download packs (bw_connect_sync.cpp, bw_connect_sync_log.cpp,
+    // bw_connect_download.cpp).
     void end_download();
     void fail_download(QString log_text, QString warning_text);
     bool process_download_package(QString bw_data);
@@ -238,6 +252,13 @@ public:
     bool ask_for_unsettled_tables();
     // The tables a download left out of the sync log in an earlier run.
     void load_unsettled_tables();
+    // Leaves a table out of cache.bwc; with `downloaded` the end of the
+    // download that brings its blocks or positions settles it again.
+    void unsettle_table(const QString& table_type, bool downloaded, bool save_now);
+    // The blocks and positions of the given tables are all on disk.
+    void settle_tables(const QStringList& tables);
+    // Held changes whose turn has come, until none moves.
+    void apply_held_changes();
 
     // Local folder, tables and caches.
     void choose_local_folder();
@@ -248,8 +269,11 @@ public:
     void emit_live_info();
     // db_settings = settings, style update, db.bweset written, db_name and service_name taken.
     void store_db_settings(QString settings);
-    // cache_record = the sync log text of sync_list, written enciphered to cache.bwc.
+    // cache_record = the sync log text of sync_list, written enciphered to
+    // cache.bwc, and the tables it leaves out named in unsettled.bwc.
     void store_sync_log();
+    QStringList stored_unsettled_tables();
+    bool write_unsettled_tables(const QStringList& names);
     // The changed-object lists and their file id_list.bwc.
     void load_changed_objects();
     void store_changed_objects();
@@ -292,6 +316,9 @@ protected:
     virtual int timer_interval(int milliseconds) const;
     virtual qint64 reply_buffer_limit() const;
     virtual qint64 version_file_limit() const;
+    // Called after each file store_sync_log writes, numbered from 1 in each
+    // call: a test stops the program there as a crash would.
+    virtual void sync_log_file_written(const QString& file_name, int step);
 
 private:
     void log_line(const QString& text) const;
@@ -300,6 +327,9 @@ private:
     QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
     void watch_unfinished_reply(bool reply_begins);
+    void start_reply_window(qint64 milliseconds);
+    void pause_reply_window();
+    void end_slow_reply();
     bool handle_value(const QByteArray& value);
     bool handle_message_bytes(const QByteArray& bytes, int begin, int end);
     bool handle_message(const QString& command, QString text);

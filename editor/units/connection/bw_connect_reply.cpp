@@ -93,6 +93,18 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     if (html_scan > reply_buffer.size())
         html_scan = 0;
     const bool reply_begins = reply_buffer.isEmpty();
+    if (reply_begins)
+    {
+        reply_window_short = false;
+        reply_window_left = -1;
+    }
+    else if (reply_window_short && state == connected && !chunk.isEmpty())
+    {
+        // Its window ended short and the bytes came back before the call's
+        // time-out ran out: a trickle, not a silence.
+        end_slow_reply();
+        return;
+    }
     reply_buffer.append(chunk);
     reply_window_bytes += chunk.size();
     if (call_timer)
@@ -225,37 +237,85 @@ void bw_connect::watch_unfinished_reply(bool reply_begins)
         if (reply_timer)
             reply_timer->stop();
         reply_window_bytes = 0;
+        reply_window_left = -1;
+        reply_window_short = false;
         return;
     }
     if (!call_timer || call_timer->interval() <= 0)
         return;
     call_timer->start();
-    if (reply_timer && (reply_begins || !reply_timer->isActive()))
+    if (!reply_timer)
+        return;
+    if (reply_begins || (!reply_timer->isActive() && reply_window_left < 0 && !reply_window_short))
     {
+        reply_clock.start();
         reply_window_bytes = reply_buffer.size();
-        reply_timer->start(call_timer->interval());
+        reply_window_left = -1;
+        reply_window_short = false;
+        start_reply_window(call_timer->interval());
     }
+    else if (reply_window_left >= 0)
+    {
+        // The bytes are back after a silence: the window goes on for what it had left.
+        const qint64 left = reply_window_left;
+        reply_window_left = -1;
+        reply_window_end = reply_clock.elapsed() + left;
+        reply_timer->start(int(qMax<qint64>(1, left)));
+    }
+    reply_last_byte = reply_clock.elapsed();
+}
+
+void bw_connect::start_reply_window(qint64 milliseconds)
+{
+    reply_window_length = milliseconds;
+    reply_window_end = reply_clock.elapsed() + milliseconds;
+    reply_timer->start(int(milliseconds));
+}
+
+// The call timer ran out in the middle of a reply: from its last byte on, the
+// reply is silent, and the silence is judged by the checking state. The window
+// keeps what it had left at that byte.
+void bw_connect::pause_reply_window()
+{
+    if (reply_buffer.isEmpty() || !reply_timer || reply_window_left >= 0)
+        return;
+    if (!reply_timer->isActive() && !reply_window_short)
+        return;
+    reply_timer->stop();
+    reply_window_short = false;
+    reply_window_left = qBound<qint64>(0, reply_window_end - reply_last_byte, reply_window_length);
 }
 
 void bw_connect::reply_timer_slot()
 {
     if (guard_local("reply_timer_slot"))
         return;
-    if (reply_buffer.isEmpty() || (state != connected && state != checking_connection))
+    if (reply_buffer.isEmpty() || state != connected)
         return;
     if (reply_window_bytes >= min_reply_window_bytes)
     {
         // Live: the next window counts afresh.
         reply_window_bytes = 0;
-        if (reply_timer && call_timer && call_timer->interval() > 0)
-            reply_timer->start(call_timer->interval());
+        if (call_timer && call_timer->interval() > 0)
+            start_reply_window(call_timer->interval());
         return;
     }
+    // Short. Bytes before the call's time-out runs out make it a trickle; the
+    // time-out running out makes it a silence.
+    reply_window_short = true;
+}
+
+void bw_connect::end_slow_reply()
+{
     log_line(QStringLiteral("A reply brought only %1 bytes in a window of its call's time-out, bytes held: %2")
                  .arg(reply_window_bytes)
                  .arg(reply_buffer.size()));
     reply_buffer.clear();
     reply_window_bytes = 0;
+    reply_window_short = false;
+    reply_window_left = -1;
+    if (reply_timer)
+        reply_timer->stop();
     end_marker_scan = 0;
     stop_visible_timer();
     user_type = 0;

@@ -1,6 +1,5 @@
-// Synchronisation and download packs: the sync log, packs of table and sync
-// chunks, held and missing changes, the replies of a download, the check
-// numbers of changed objects.
+// Synchronisation, packs and chunks: the chunks of a pack into the tables and
+// the sync log, held and missing changes, and the replies that bring changes.
 
 #include "bw_connect.h"
 
@@ -28,7 +27,6 @@ const QByteArray cipher_marker_bytes = QByteArrayLiteral("bw8e334bjn");
 constexpr int max_chunks_per_pack = 10000;
 constexpr int max_items_per_chunk = 10000;
 constexpr int max_tags_per_change = 500;
-constexpr int max_sync_entries = 500;
 constexpr int max_missing_data_chunks = 200;
 constexpr int reprocess_span = 199;
 constexpr int max_changed_objects = 10;
@@ -55,18 +53,14 @@ constexpr int max_missing_requests_kept = 50;
 // room for blocks of large records while one pack, taken at a few times its
 // size, stays well under a GB.
 constexpr qint64 max_pack_bytes = 128LL * 1024 * 1024;
-// Beside cache.bwc: the tables it leaves out.
-const QString unsettled_file_name = QStringLiteral("unsettled.bwc");
 // A server database name is written into cache.bwc between its tags.
 constexpr int max_db_name_length = 200;
 constexpr int max_id_length = 200;
 
+
 const QStringList& table_types()
 {
-    static const QStringList types = {QStringLiteral("accounts"), QStringLiteral("content_records"),
-                                      QStringLiteral("content_edit"), QStringLiteral("usergroups"),
-                                      QStringLiteral("users")};
-    return types;
+    return sync_table_entry::table_types();
 }
 
 bool is_table_type(const QString& type)
@@ -76,7 +70,12 @@ bool is_table_type(const QString& type)
 
 bool is_data_type(const QString& type)
 {
-    return is_table_type(type) || type == QLatin1String("settings");
+    return sync_table_entry::is_data_type(type);
+}
+
+sync_table_entry* find_entry(QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
+{
+    return sync_table_entry::find(list, table_name, db_name);
 }
 
 qint64 lines_per_block(const QString& table_type)
@@ -251,13 +250,6 @@ QByteArray inflate_pack(const QByteArray& packed, qint64 cap)
     return out;
 }
 
-sync_table_entry* find_entry(QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
-{
-    for (sync_table_entry& entry : list)
-        if (entry.table_name == table_name && entry.db_name == db_name)
-            return &entry;
-    return nullptr;
-}
 
 sync_log_item* find_item(sync_table_entry& entry, qint64 log_number)
 {
@@ -332,13 +324,6 @@ qint64 missing_if_held(const sync_table_entry& entry, qint64 log_num)
     return qMax<qint64>(0, fresh);
 }
 
-// The check number folds back into 900000002 .. 1000000000 whenever it passes 1000000000.
-quint64 fold(quint64 value)
-{
-    if (value > 1000000000ULL)
-        value = ((value - 1000000001ULL) % 99999999ULL) + 900000002ULL;
-    return value;
-}
 
 // This unit's log lines: warnings of the editor's own log.
 void write_warning(const QString& text)
@@ -361,65 +346,8 @@ QPointer<bw_table>* table_of(bw_connect& c, const QString& table_type)
     return nullptr;
 }
 
-// cache_record and cache.bwc. A table whose blocks or positions came in a
-// download that has not ended whole is left out, so that after a crash the
-// next log-on asks for it again instead of trusting half-written blocks.
-void save_sync_log(bw_connect& c)
-{
-    QList<sync_table_entry> settled;
-    for (const sync_table_entry& entry : c.local_data.sync_list)
-        if (!c.unsettled_tables.contains(entry.table_name))
-            settled.append(entry);
-    c.local_data.cache_record.data = c.sync_log_text(settled);
-    if (c.local_data.local_folder.isEmpty())
-        return;
-    bw_tag_record::make_folder(c.local_data.local_folder);
-    const QString path = c.local_data.local_folder + QStringLiteral("cache.bwc");
-    if (!bw_tag_record::write_file_atomically(path, c.cipher.encrypt_text(c.local_data.cache_record.data).toUtf8(), true))
-        write_warning(QStringLiteral("unable to open file for writing: ") + path);
 
-    // The tables left out are named beside it, so that the next log-on, in
-    // this run or the next, asks for them whole.
-    const QString unsettled = c.local_data.local_folder + unsettled_file_name;
-    if (c.unsettled_tables.isEmpty())
-    {
-        if (QFile::exists(unsettled))
-            QFile::remove(unsettled);
-    }
-    else if (!bw_tag_record::write_file_atomically(
-                 unsettled,
-                 c.cipher.encrypt_text(QStringLiteral("<unsettled_tables>") + c.unsettled_tables.join(QLatin1Char(','))
-                                       + QStringLiteral("</unsettled_tables>"))
-                     .toUtf8(),
-                 true))
-        write_warning(QStringLiteral("unable to open file for writing: ") + unsettled);
-}
 
-// Leaves a table out of cache.bwc; with `downloaded` the end of the download
-// that brings its blocks or positions settles it again.
-void unsettle(bw_connect& c, const QString& table_type, bool downloaded, bool save_now)
-{
-    if (downloaded && !c.downloaded_tables.contains(table_type))
-        c.downloaded_tables.append(table_type);
-    if (c.unsettled_tables.contains(table_type))
-        return;
-    c.unsettled_tables.append(table_type);
-    if (save_now)
-        save_sync_log(c);
-}
-
-// The blocks and positions of the given tables are all on disk.
-void settle(bw_connect& c, const QStringList& tables)
-{
-    bool changed = false;
-    for (const QString& table : tables)
-    {
-        changed = c.unsettled_tables.removeAll(table) > 0 || changed;
-        c.downloaded_tables.removeAll(table);
-    }
-    if (changed)
-        save_sync_log(c);
-}
 
 enum class apply_result
 {
@@ -553,7 +481,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                                  const QVector<byte_span>& lines)
 {
     const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
-    unsettle(c, table_type, true, true);
+    c.unsettle_table(table_type, true, true);
     downloaded_here.append(table_type);
 
     const auto stored_as_it_came = [&pack](const byte_span& line) {
@@ -603,6 +531,12 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                       + QString::number(t_num) + QStringLiteral(".bwdb"));
         return false;
     }
+    if (c.synchronising && c.whole_download_running)
+    {
+        QList<qint64>& brought = c.whole_download_blocks[table_type];
+        if (!brought.contains(t_num))
+            brought.append(t_num);
+    }
     return true;
 }
 
@@ -619,7 +553,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
                list.end());
     if (is_data_type(table_type))
     {
-        unsettle(c, table_type, true, false);
+        c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);
     }
 
@@ -631,7 +565,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
                           + loggable(entry.table_name));
             continue;
         }
-        unsettle(c, entry.table_name, true, false);
+        c.unsettle_table(entry.table_name, true, false);
         downloaded_here.append(entry.table_name);
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
         if (existing)
@@ -640,7 +574,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             existing->min = entry.min;
             drop_settled_items(*existing);
         }
-        else if (list.size() < max_sync_entries)
+        else if (list.size() < sync_table_entry::max_entries)
         {
             list.append(entry);
             const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
@@ -651,7 +585,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             }
         }
     }
-    save_sync_log(c);
+    c.store_sync_log();
 }
 
 int entry_index(const QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
@@ -676,7 +610,7 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
     QList<sync_table_entry>& list = c.local_data.sync_list;
     if (entry_index(list, sync_type, db) < 0)
     {
-        if (list.size() >= max_sync_entries)
+        if (list.size() >= sync_table_entry::max_entries)
         {
             write_warning(QStringLiteral("Sync chunk passed over, the sync log is full: ") + sync_type);
             return;
@@ -757,7 +691,7 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
 
     // The changes are on disk before the sync log says they are applied.
     end_batches();
-    save_sync_log(c);
+    c.store_sync_log();
 }
 
 void pack_processor::count_pending()
@@ -784,7 +718,7 @@ void pack_processor::give_up(sync_table_entry& entry)
                       + loggable(entry.db_name)
                       + QStringLiteral(" leave too many missing; the table is asked for whole."));
     }
-    unsettle(c, entry.table_name, false, true);
+    c.unsettle_table(entry.table_name, false, true);
 }
 
 void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
@@ -850,7 +784,7 @@ void pack_processor::end_batches()
         {
             QPointer<bw_table>* member = table_of(c, type);
             if (member && member->data() == table.data())
-                unsettle(c, type, false, false);
+                c.unsettle_table(type, false, false);
         }
     }
     batch_tables.clear();
@@ -1007,7 +941,7 @@ void reprocess(bw_connect& c, const QString& text)
 }
 
 // Held changes whose turn has come, until none moves.
-void apply_held_changes(bw_connect& c)
+void apply_ready_changes(bw_connect& c)
 {
     for (int round = 0; round < max_chunks_per_pack; ++round)
     {
@@ -1035,90 +969,9 @@ void apply_held_changes(bw_connect& c)
 }
 }
 
-// ---------------------------------------------------------------------------
-// The sync log text and the check numbers.
-
-QList<sync_table_entry> bw_connect::parse_sync_log(QString text)
+void bw_connect::apply_held_changes()
 {
-    QList<sync_table_entry> list;
-    const bw_tag_record record(text);
-    qint64 position = 0;
-    for (int n = 0; n < max_sync_entries; ++n)
-    {
-        const QString element = record.read_tag_at(position, QStringLiteral("sync_log"));
-        if (element.isEmpty())
-            break;
-        const bw_tag_record entry_record(element);
-        sync_table_entry entry;
-        entry.db_name = entry_record.get_tag(QStringLiteral("db_name"));
-        entry.table_name = entry_record.get_tag(QStringLiteral("table_name"));
-        entry.max = entry_record.get_tag_int(QStringLiteral("max"), -1);
-        entry.min = entry_record.get_tag_int(QStringLiteral("min"), 0);
-        if (find_entry(list, entry.table_name, entry.db_name))
-            continue;
-        list.append(entry);
-    }
-    return list;
-}
-
-QString bw_connect::sync_log_text(const QList<sync_table_entry>& list)
-{
-    QString text;
-    for (const sync_table_entry& entry : list)
-    {
-        text += QStringLiteral("<sync_log>\n<db_name>") + entry.db_name + QStringLiteral("</db_name>\n<table_name>")
-                + entry.table_name + QStringLiteral("</table_name>\n<max>") + QString::number(entry.max)
-                + QStringLiteral("</max>\n<min>") + QString::number(entry.min) + QStringLiteral("</min>\n</sync_log>\n");
-    }
-    text += QStringLiteral("<last_sync>") + current_time().toString(QStringLiteral("yyyyMMddhhmmss"))
-            + QStringLiteral("</last_sync>\n");
-    return text;
-}
-
-QString bw_connect::check_total(QString record, QStringList keys)
-{
-    const bw_tag_record source(record);
-    quint64 value = 1;
-    for (const QString& key : keys)
-    {
-        const QByteArray bytes = source.get_tag(key).toUtf8();
-        for (const char byte : bytes)
-        {
-            const uchar b = uchar(byte);
-            if (b >= 1 && b <= 127)
-                value = fold(value * b);
-        }
-    }
-    return QString::number(value);
-}
-
-QString bw_connect::check_s_total(QString record, QStringList keys)
-{
-    const bw_tag_record source(record);
-    quint64 value = 1;
-    for (const QString& key : keys)
-    {
-        qint64 position = 0;
-        for (int n = 0; n < 100; ++n)
-        {
-            const QString element = source.read_tag_at(position, key);
-            if (element.isEmpty())
-                break;
-            const QByteArray bytes = element.toUtf8();
-            for (const char byte : bytes)
-            {
-                const uchar b = uchar(byte);
-                if (b >= 1 && b <= 127)
-                    value = fold(value + b);
-            }
-        }
-    }
-    return QString::number(value);
-}
-
-void bw_connect::store_sync_log()
-{
-    save_sync_log(*this);
+    apply_ready_changes(*this);
 }
 
 // ---------------------------------------------------------------------------
@@ -1187,14 +1040,14 @@ bool bw_connect::process_pack_bytes(const QByteArray& bw_data)
     pack.end_batches();
     // Blocks and positions that came outside a download are on disk now.
     if (!synchronising)
-        settle(*this, pack.downloaded_here);
+        settle_tables(pack.downloaded_here);
 
     if (!pack.types.isEmpty())
         emit data_change_signal(pack.types, pack.data);
     if (!result)
         ++wrong_pack_count;
     if (reprocess_depth == 0)
-        apply_held_changes(*this);
+        apply_held_changes();
     return result;
 }
 
@@ -1338,209 +1191,9 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
                           + loggable(entry->db_name)
                           + QStringLiteral(" were asked for and not sent; the table is asked for whole."));
             entry->items.clear();
-            unsettle(*this, entry->table_name, false, true);
+            unsettle_table(entry->table_name, false, true);
         }
     }
     reprocess(*this, held_changes_text(*this, false));
     ask_for_unsettled_tables();
-}
-
-void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
-{
-    Q_UNUSED(reply)
-    packs_received = 0;
-    wrong_pack_count = 0;
-    status_text = string_for(QStringLiteral("preparing_label"));
-    advice_text = string_for(QStringLiteral("preparing_advice"));
-    emit text_pulse(advice_text);
-    emit connection_changed(state, array_position);
-    emit connection_update();
-}
-
-void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
-{
-    packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
-    if (packs_expected == 0)
-    {
-        end_download();
-        send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
-        ask_for_unsettled_tables();
-        return;
-    }
-    download_timer.start();
-    status_text = string_for(QStringLiteral("downloading_label"));
-    emit connection_changed(state, array_position);
-    emit connection_update();
-    if (state == connected)
-    {
-        send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
-                 + QStringLiteral("</pack_number>"),
-             20000);
-        advice_text = string_for(QStringLiteral("downloading_advice"));
-        emit text_pulse(advice_text);
-    }
-}
-
-void bw_connect::data_package_reply(const bw_tag_record& reply)
-{
-    data_package(reply.get_tag_int(QStringLiteral("pack_number"), -1), reply.get_tag(QStringLiteral("bw_data")).toLatin1());
-}
-
-void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
-{
-    const QString failed_advice = connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
-                                  + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
-                                  + connection_record.get_tag(QStringLiteral("address"));
-    const QString ask_again = QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
-                              + QStringLiteral("</pack_number>");
-
-    if (number == packs_received)
-    {
-        choose_local_folder();
-        if (local_data.local_folder.isEmpty())
-        {
-            fail_download(QStringLiteral("Download failed: the connection has no local folder for its packs."),
-                          failed_advice);
-            return;
-        }
-        if (process_pack_bytes(bw_data))
-            ++packs_received;
-        if (packs_received == packs_expected || !synchronising)
-        {
-            end_download();
-            send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
-            ask_for_unsettled_tables();
-        }
-        else if (wrong_pack_count > 4)
-            fail_download(string_for(QStringLiteral("download_failed_warning")), failed_advice);
-        else
-        {
-            send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
-                     + QStringLiteral("</pack_number>"),
-                 20000);
-            emit time_out_pulse(packs_expected < 1 ? 0 : int(300 / packs_expected * packs_received));
-            advice_text = string_for(QStringLiteral("downloading_advice"));
-            if (packs_received > 0)
-            {
-                const qint64 remaining =
-                    (packs_expected - packs_received) * (download_timer.elapsed() / packs_received);
-                const qint64 seconds = remaining / 1000;
-                advice_text += QStringLiteral("%1:%2:%3")
-                                   .arg(seconds / 3600)
-                                   .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
-                                   .arg(seconds % 60, 2, 10, QLatin1Char('0'))
-                               + QStringLiteral(" ") + string_for(QStringLiteral("download_packs_remaining"));
-            }
-            emit text_pulse(advice_text);
-        }
-        return;
-    }
-
-    if (wrong_pack_count > 4)
-    {
-        fail_download(string_for(QStringLiteral("wrong_package_warning")) + QString::number(number)
-                          + QStringLiteral(" ") + string_for(QStringLiteral("wrong_package_n_text"))
-                          + QStringLiteral(" ") + QString::number(packs_received),
-                      failed_advice);
-        return;
-    }
-    if (synchronising)
-        send(ask_again, 20000);
-    write_warning(QStringLiteral("The wrong number package was sent. Number received:") + QString::number(number)
-                + QStringLiteral(", Number wanted: ") + QString::number(packs_received));
-    ++wrong_pack_count;
-}
-
-// ---------------------------------------------------------------------------
-// Sync requests.
-
-void bw_connect::send_sync_request(bool whole)
-{
-    QString sync_setting = connection_record.get_tag(QStringLiteral("sync_edit_data"));
-    if (sync_setting.isEmpty())
-        sync_setting = QStringLiteral("2");
-    const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
-                              + QStringLiteral("</sync_edit_data></editor_sync_data>");
-    if (whole)
-    {
-        whole_database_asked = true;
-        send(QStringLiteral("<cmd>send_whole_database</cmd><editor_sync_data>") + sync_tail, 60000);
-    }
-    else
-        send(QStringLiteral("<cmd>sync_database</cmd><editor_sync_data>") + sync_tail, 40000);
-}
-
-// No server is bound to send a table whole because its entry is missing from
-// the sync log, so it is asked for.
-bool bw_connect::ask_for_unsettled_tables()
-{
-    if (guard_local("ask_for_unsettled_tables"))
-        return false;
-    if (unsettled_tables.isEmpty() || synchronising || whole_database_asked || state != connected || user_type < 1)
-        return false;
-    write_warning(QStringLiteral("Tables left out of the sync log are asked for whole: ")
-                  + unsettled_tables.join(QStringLiteral(", ")));
-    synchronising = true;
-    packs_received = 0;
-    wrong_pack_count = 0;
-    emit connection_changed(state, array_position);
-    emit connection_update();
-    send_sync_request(true);
-    return true;
-}
-
-void bw_connect::load_unsettled_tables()
-{
-    if (local_data.local_folder.isEmpty())
-        return;
-    bw_tag_record stored;
-    stored.read_text_file(local_data.local_folder + unsettled_file_name);
-    if (stored.is_empty())
-        return;
-    const bw_tag_record names(cipher.decrypt_text(stored.data.toUtf8()));
-    for (const QString& name : names.get_tag(QStringLiteral("unsettled_tables")).split(QLatin1Char(',')))
-        if (is_data_type(name) && !unsettled_tables.contains(name))
-            unsettled_tables.append(name);
-}
-
-// ---------------------------------------------------------------------------
-// The end of a download.
-
-void bw_connect::end_download()
-{
-    if (guard_local("end_download"))
-        return;
-    open_table(QStringLiteral("all"));
-    // Every pack is in and every block on disk: the positions may be kept.
-    if (packs_received >= packs_expected)
-        settle(*this, QStringList(downloaded_tables));
-    // Nothing left out: a table given up later in the session may be asked for again.
-    if (unsettled_tables.isEmpty())
-        whole_database_asked = false;
-    // Changes for tables that were closed during the download.
-    apply_held_changes(*this);
-
-    synchronising = false;
-    status_text = string_for(QStringLiteral("connected_label"));
-    emit connection_changed(state, array_position);
-    emit connection_update();
-    emit time_out_pulse(0);
-    advice_text.clear();
-    emit text_pulse(advice_text);
-}
-
-void bw_connect::fail_download(QString log_text, QString warning_text)
-{
-    if (guard_local("fail_download"))
-        return;
-    synchronising = false;
-    status_text = string_for(QStringLiteral("download_failed_label"));
-    emit connection_changed(state, array_position);
-    emit connection_update();
-    emit time_out_pulse(0);
-    advice_text = status_text;
-    emit text_pulse(advice_text);
-    write_warning(log_text);
-    emit warning_message(warning_text);
-    change_state(6);
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "sync_log_item.h"
@@ -14,4 +15,30 @@ struct sync_table_entry
     QString table_name;
     QString db_name;
     QList<sync_log_item> items;
+
+    // A sync log holds at most this many entries.
+    static constexpr int max_entries = 500;
+
+    // The local tables a sync log names.
+    static const QStringList& table_types()
+    {
+        static const QStringList types = {QStringLiteral("accounts"), QStringLiteral("content_records"),
+                                          QStringLiteral("content_edit"), QStringLiteral("usergroups"),
+                                          QStringLiteral("users")};
+        return types;
+    }
+
+    // The tables and the database settings.
+    static bool is_data_type(const QString& type)
+    {
+        return table_types().contains(type) || type == QLatin1String("settings");
+    }
+
+    static sync_table_entry* find(QList<sync_table_entry>& list, const QString& table_name, const QString& db_name)
+    {
+        for (sync_table_entry& entry : list)
+            if (entry.table_name == table_name && entry.db_name == db_name)
+                return &entry;
+        return nullptr;
+    }
 };

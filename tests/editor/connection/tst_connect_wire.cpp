@@ -647,6 +647,83 @@ private slots:
         QVERIFY2(took.elapsed() > c->scaled(call_ms), qPrintable(QString::number(took.elapsed())));
     }
 
+    // The rate a reply must keep, on a clock twenty times faster: a call of
+    // 20 s gives windows of 1 s and the checking state's 30 s last 1.5 s. The
+    // reply comes in pieces a tenth of a window apart, so each window holds
+    // ten of them.
+    void reply_rate_in_windows_data()
+    {
+        QTest::addColumn<int>("piece_bytes");
+        QTest::addColumn<int>("windows");           // how long the reply takes at that pace
+        QTest::addColumn<int>("stall_ms");          // a stall half-way, real time
+        QTest::addColumn<int>("cut_within_ms");     // 0: the reply completes
+        QTest::newRow("5 KB a window, over five windows") << 512 << 5 << 0 << 0;
+        QTest::newRow("3 KB a window: cut at the first window's end") << 300 << 6 << 0 << 1500;
+        QTest::newRow("3.9 KB a window: cut within two windows") << 390 << 6 << 0 << 2500;
+        // 2.2 time-outs: the call's time-out and 24 of the 30 s that checking allows.
+        QTest::newRow("a stall of 2.2 time-outs in a fast reply") << 8192 << 2 << 2200 << 0;
+    }
+
+    void reply_rate_in_windows()
+    {
+        QFETCH(int, piece_bytes);
+        QFETCH(int, windows);
+        QFETCH(int, stall_ms);
+        QFETCH(int, cut_within_ms);
+        auto c = make();
+        c->scale = 0.05;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        const int window_ms = c->scaled(20000);
+        const int interval_ms = window_ms / 10;
+        const qint64 wire_bytes = qint64(piece_bytes) * 10 * windows;
+        QString report(int(wire_bytes / 16 * 9), QLatin1Char('r'));
+        QString message;
+        for (;;)
+        {
+            message = QStringLiteral("<cmd>ed_report_request</cmd><report>") + report + QStringLiteral("</report>");
+            const int framed = server->frame(bw_test_reply::message(message), server->last_session().session_id).size();
+            if (framed <= wire_bytes)
+                break;
+            report.chop(int((framed - wire_bytes) / 2 + 1));
+        }
+        bw_test_reply reply = bw_test_reply::message(message);
+        reply.dribble_bytes = piece_bytes;
+        reply.dribble_interval_ms = interval_ms;
+        if (stall_ms > 0)
+        {
+            reply.pause_after_bytes = wire_bytes / 2;
+            reply.pause_ms = stall_ms;
+        }
+        server->queue_reply(QStringLiteral("editor_probe"), reply);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        QElapsedTimer took;
+        took.start();
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(data.size() == 1 || c->state == disconnected, 30000);
+        const qint64 elapsed = took.elapsed();
+        if (cut_within_ms == 0)
+        {
+            QCOMPARE(warnings.size(), 0);
+            QCOMPARE(c->state, connected);
+            QCOMPARE(data.at(0).at(0).toString(), QStringLiteral("report_file"));
+            QCOMPARE(data.at(0).at(1).toString().size(), report.size() + 17);
+            if (stall_ms > 0)
+                QVERIFY2(elapsed > stall_ms, qPrintable(QString::number(elapsed)));
+            else
+                QVERIFY2(elapsed > 4 * window_ms, qPrintable(QString::number(elapsed)));
+            return;
+        }
+        QCOMPARE(c->state, disconnected);
+        QVERIFY(data.isEmpty());
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
+        // Not before the first window's end (a coarse timer may end it a few per cent early).
+        QVERIFY2(elapsed >= window_ms * 9 / 10 && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
+    }
+
     void disconnect_while_connecting()
     {
         server->set_silent(true);

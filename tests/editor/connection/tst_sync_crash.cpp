@@ -2,8 +2,11 @@
 // server and is killed while its packs come in; a new log-on on the same
 // folder must then bring the tables to exactly the server's data.
 #include "bw_sync_fixture.h"
+#include "bw_test_database.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -32,6 +35,8 @@ class tst_sync_crash : public QObject
 private slots:
     void killed_download_is_redone_data();
     void killed_download_is_redone();
+    void killed_between_the_sync_log_files_data();
+    void killed_between_the_sync_log_files();
 
 private:
     // Starts the child and kills it `delay_ms` after the server is asked for
@@ -128,6 +133,80 @@ void tst_sync_crash::killed_download_is_redone()
         const qint64 stored = bw_sync_fixture::stored_max(c, type);
         QCOMPARE(stored == -2 ? qint64(-1) : stored, db.max(type));
     }
+}
+
+void tst_sync_crash::killed_between_the_sync_log_files_data()
+{
+    QTest::addColumn<bool>("give_up");
+    QTest::addColumn<int>("step");
+    QTest::newRow("a give-up, after the first file") << true << 1;
+    QTest::newRow("a give-up, after the second file") << true << 2;
+    QTest::newRow("a whole download's first block, after the first file") << false << 1;
+    QTest::newRow("a whole download's first block, after the second file") << false << 2;
+}
+
+// The sync log is two files: cache.bwc, the positions of the tables it
+// vouches for, and unsettled.bwc, the tables left out to be asked for whole.
+// A child leaves the users table out (it gives it up, or a whole download
+// brings its first block) and is killed right after the first or the second
+// file is written: the next log-on still asks for the table whole.
+void tst_sync_crash::killed_between_the_sync_log_files()
+{
+    QFETCH(bool, give_up);
+    QFETCH(int, step);
+
+    bw_test_server server;
+    QVERIFY(server.start());
+    bw_test_database& db = server.database();
+    fill_logged(db, users, 300, QStringLiteral("u"));
+    server.sync().packs = 2;
+    QTemporaryDir folder;
+    const QString connection_folder = folder.path() + QLatin1Char('/');
+    QString local_folder;
+    {
+        sync_test_connect first(server.port(), connection_folder);
+        QVERIFY(bw_sync_fixture::log_on_and_sync(first));
+        QCOMPARE(bw_sync_fixture::stored_max(first, users), db.max(users));
+        local_folder = first.local_data.local_folder;
+    }
+    for (int i = 250; i < 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    // Without its settings the local copy is asked for whole.
+    if (!give_up)
+        QVERIFY(QFile::remove(local_folder + QStringLiteral("db.bweset")));
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bool pushed = false;
+    connect(&child, &QProcess::readyReadStandardOutput, this, [&]() {
+        if (!child.readAllStandardOutput().contains("synced") || !give_up || pushed)
+            return;
+        pushed = true;
+        // A change far past the last: too wide a gap to fill, the table is given up.
+        const bw_test_change far{users, db.max(users) + 2002, QStringLiteral("u-1"), {QStringLiteral("name")},
+                                 QStringLiteral("<name>far</name>")};
+        server.push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                    + bw_test_pack_builder::pack(
+                        {bw_test_pack_builder::sync_chunk(users, db.db_name, {far.item()})})
+                    + QStringLiteral("</bw_data>"),
+                    server.last_session().session_id);
+    });
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sync_crash_child"),
+                {QString::number(server.port()), connection_folder, users, QString::number(step)});
+    QVERIFY(child.waitForStarted(10000));
+    bw_sync_fixture::wait_for([&child]() { return child.state() == QProcess::NotRunning; }, 60000);
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(pushed, give_up);
+
+    const int whole_before = server.count(QStringLiteral("send_whole_database"));
+    const int sync_before = server.count(QStringLiteral("sync_database"));
+    sync_test_connect next(server.port(), connection_folder);
+    QVERIFY(bw_sync_fixture::log_on_and_sync(next, 60000));
+    QCOMPARE(server.count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QCOMPARE(server.count(QStringLiteral("sync_database")), sync_before);
+    QCOMPARE(bw_sync_fixture::compare_with_server(next.local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::stored_max(next, users), db.max(users));
+    QVERIFY(next.unsettled_tables.isEmpty());
 }
 
 QTEST_MAIN(tst_sync_crash)

@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -71,6 +72,8 @@ private slots:
     void missing_changes_not_sent();
     void trimmed_change_log_at_log_on();
     void table_left_out_comes_whole_at_the_next_log_on();
+    void whole_download_drops_what_the_server_no_longer_sends_data();
+    void whole_download_drops_what_the_server_no_longer_sends();
 
 private:
     std::unique_ptr<bw_test_server> server;
@@ -274,6 +277,69 @@ void tst_sync_missing::table_left_out_comes_whole_at_the_next_log_on()
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
     QVERIFY(!QFile::exists(c->local_data.local_folder + QStringLiteral("unsettled.bwc")));
+}
+
+void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends_data()
+{
+    QTest::addColumn<int>("kept");
+    QTest::newRow("250 of 300 deleted: one block of 50 left") << 50;
+    QTest::newRow("all 300 deleted: no block at all") << 0;
+}
+
+// Users deleted on the server while the local copy was not looking, then a
+// give-up: the whole download brings fewer blocks than the table has, and
+// the blocks it did not bring go with it.
+void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends()
+{
+    QFETCH(int, kept);
+    bw_test_database& db = server->database();
+    for (int i = 5; i <= 300; ++i)
+        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
+    const qint64 last_create = db.max(users);
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, [&]() {
+        QList<qint64> numbers;
+        for (qint64 n = 4; n <= last_create; ++n)
+            numbers.append(n);
+        return numbers;
+    }())));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::stored_max(*c, users) == last_create; }));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
+
+    for (int i = kept + 1; i <= 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             users, QStringLiteral("bw_test_db"),
+                             {change_item(QStringLiteral("u-1"), last_create + max_missing_numbers + 2)})})
+                         + QStringLiteral("</bw_data>")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 20000));
+
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), kept);
+    QVERIFY(c->users_table);
+    QCOMPARE(c->users_table->get_record(QStringLiteral("u-300")), QString());
+    QCOMPARE(c->users_table->get_record(QStringLiteral("u-1")).isEmpty(), kept == 0);
+    const QString base = c->local_data.local_folder + users + QLatin1Char('/') + users;
+    QCOMPARE(QFile::exists(base + QStringLiteral("0.bwdb")), kept > 0);
+    QVERIFY(!QFile::exists(base + QStringLiteral("1.bwdb")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("2.bwdb")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QVERIFY(c->unsettled_tables.isEmpty());
+    // The pages that show users are told to read them again.
+    bool users_announced = false;
+    for (const QList<QVariant>& change : changes)
+        users_announced = users_announced || change.at(0).toStringList().contains(users);
+    QVERIFY(users_announced);
+
+    // Nothing comes back at the next log-on.
+    c.reset();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
 QTEST_MAIN(tst_sync_missing)

@@ -1,11 +1,42 @@
 // A program that logs on to the test server and downloads its tables, to be
 // killed at any moment by tst_sync_crash. Arguments: the server's port and
 // the connection folder. It prints "synced" if it is ever let finish.
+//
+// With two more arguments, a table and a step, it stops itself as a kill
+// would once the sync log's step-th file is written while that table is left
+// out of the sync log; it prints "synced" at the end of its log-on's download
+// and waits for what the server sends next.
 #include "bw_sync_fixture.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+namespace
+{
+class stopping_connect : public sync_test_connect
+{
+public:
+    stopping_connect(quint16 port, const QString& folder, const QString& table, int step)
+        : sync_test_connect(port, folder), stop_table(table), stop_step(step)
+    {
+    }
+
+protected:
+    void sync_log_file_written(const QString& file_name, int step) override
+    {
+        Q_UNUSED(file_name)
+        if (step == stop_step && unsettled_tables.contains(stop_table))
+            std::raise(SIGKILL);
+    }
+
+private:
+    QString stop_table;
+    int stop_step;
+};
+}
 
 int main(int argc, char** argv)
 {
@@ -13,19 +44,30 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() < 3)
         return 2;
-    sync_test_connect connection(quint16(arguments.at(1).toUInt()), arguments.at(2));
+    const bool stops = arguments.size() >= 5;
+    const quint16 port = quint16(arguments.at(1).toUInt());
+    sync_test_connect* connection =
+        stops ? new stopping_connect(port, arguments.at(2), arguments.at(3), arguments.at(4).toInt())
+              : new sync_test_connect(port, arguments.at(2));
     bool seen_synchronising = false;
-    QObject::connect(&connection, &bw_connect::connection_update, &app, [&]() {
-        seen_synchronising = seen_synchronising || connection.synchronising;
-        if (connection.state == disconnected)
+    bool told = false;
+    QObject::connect(connection, &bw_connect::connection_update, &app, [&]() {
+        seen_synchronising = seen_synchronising || connection->synchronising;
+        if (connection->state == disconnected)
             app.exit(1);
-        else if (connection.state == connected && seen_synchronising && !connection.synchronising)
+        else if (connection->state == connected && seen_synchronising && !connection->synchronising && !told)
         {
+            told = true;
             std::puts("synced");
             std::fflush(stdout);
-            app.exit(0);
+            if (!stops)
+                app.exit(0);
         }
     });
-    connection.change_state(8);
-    return app.exec();
+    if (stops)
+        QTimer::singleShot(60000, &app, [&app]() { app.exit(3); });
+    connection->change_state(8);
+    const int result = app.exec();
+    delete connection;
+    return result;
 }

@@ -1,0 +1,246 @@
+// Downloads: the sync request of a log-on, the replies that announce and
+// bring the packs of a download, and its end or failure.
+
+#include "bw_connect.h"
+
+#include "bw_table.h"
+
+namespace
+{
+// Removes the block files a whole download did not bring, each table named
+// as given up before any of its files goes, so that a kill in the middle
+// leaves it to be asked for whole. Gives the tables that changed; those whose
+// files could not all go are in `failed`.
+QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
+{
+    QStringList stale;
+    for (const QString& type : sync_table_entry::table_types())
+        if (!bw_table::block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type))
+                 .isEmpty())
+        {
+            stale.append(type);
+            c.unsettle_table(type, true, false);
+        }
+    if (stale.isEmpty())
+        return stale;
+    c.store_sync_log();
+    for (const QString& type : qAsConst(stale))
+    {
+        c.close_table(type);
+        if (bw_table::remove_block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type)))
+            continue;
+        // Left given up: the next log-on asks for it whole again.
+        failed.append(type);
+        c.downloaded_tables.removeAll(type);
+    }
+    return stale;
+}
+}
+
+void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
+{
+    Q_UNUSED(reply)
+    packs_received = 0;
+    wrong_pack_count = 0;
+    status_text = string_for(QStringLiteral("preparing_label"));
+    advice_text = string_for(QStringLiteral("preparing_advice"));
+    emit text_pulse(advice_text);
+    emit connection_changed(state, array_position);
+    emit connection_update();
+}
+
+void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
+{
+    packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
+    if (packs_expected == 0)
+    {
+        end_download();
+        send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+        ask_for_unsettled_tables();
+        return;
+    }
+    download_timer.start();
+    status_text = string_for(QStringLiteral("downloading_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    if (state == connected)
+    {
+        send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                 + QStringLiteral("</pack_number>"),
+             20000);
+        advice_text = string_for(QStringLiteral("downloading_advice"));
+        emit text_pulse(advice_text);
+    }
+}
+
+void bw_connect::data_package_reply(const bw_tag_record& reply)
+{
+    data_package(reply.get_tag_int(QStringLiteral("pack_number"), -1), reply.get_tag(QStringLiteral("bw_data")).toLatin1());
+}
+
+void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
+{
+    const QString failed_advice = connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
+                                  + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
+                                  + connection_record.get_tag(QStringLiteral("address"));
+    const QString ask_again = QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                              + QStringLiteral("</pack_number>");
+
+    if (number == packs_received)
+    {
+        choose_local_folder();
+        if (local_data.local_folder.isEmpty())
+        {
+            fail_download(QStringLiteral("Download failed: the connection has no local folder for its packs."),
+                          failed_advice);
+            return;
+        }
+        if (process_pack_bytes(bw_data))
+            ++packs_received;
+        if (packs_received == packs_expected || !synchronising)
+        {
+            end_download();
+            send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+            ask_for_unsettled_tables();
+        }
+        else if (wrong_pack_count > 4)
+            fail_download(string_for(QStringLiteral("download_failed_warning")), failed_advice);
+        else
+        {
+            send(QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
+                     + QStringLiteral("</pack_number>"),
+                 20000);
+            emit time_out_pulse(packs_expected < 1 ? 0 : int(300 / packs_expected * packs_received));
+            advice_text = string_for(QStringLiteral("downloading_advice"));
+            if (packs_received > 0)
+            {
+                const qint64 remaining =
+                    (packs_expected - packs_received) * (download_timer.elapsed() / packs_received);
+                const qint64 seconds = remaining / 1000;
+                advice_text += QStringLiteral("%1:%2:%3")
+                                   .arg(seconds / 3600)
+                                   .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+                                   .arg(seconds % 60, 2, 10, QLatin1Char('0'))
+                               + QStringLiteral(" ") + string_for(QStringLiteral("download_packs_remaining"));
+            }
+            emit text_pulse(advice_text);
+        }
+        return;
+    }
+
+    if (wrong_pack_count > 4)
+    {
+        fail_download(string_for(QStringLiteral("wrong_package_warning")) + QString::number(number)
+                          + QStringLiteral(" ") + string_for(QStringLiteral("wrong_package_n_text"))
+                          + QStringLiteral(" ") + QString::number(packs_received),
+                      failed_advice);
+        return;
+    }
+    if (synchronising)
+        send(ask_again, 20000);
+    log_line(QStringLiteral("The wrong number package was sent. Number received:") + QString::number(number)
+             + QStringLiteral(", Number wanted: ") + QString::number(packs_received));
+    ++wrong_pack_count;
+}
+
+// ---------------------------------------------------------------------------
+// Sync requests.
+
+void bw_connect::send_sync_request(bool whole)
+{
+    QString sync_setting = connection_record.get_tag(QStringLiteral("sync_edit_data"));
+    if (sync_setting.isEmpty())
+        sync_setting = QStringLiteral("2");
+    const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
+                              + QStringLiteral("</sync_edit_data></editor_sync_data>");
+    whole_download_running = whole;
+    whole_download_blocks.clear();
+    if (whole)
+    {
+        whole_database_asked = true;
+        send(QStringLiteral("<cmd>send_whole_database</cmd><editor_sync_data>") + sync_tail, 60000);
+    }
+    else
+        send(QStringLiteral("<cmd>sync_database</cmd><editor_sync_data>") + sync_tail, 40000);
+}
+
+// No server is bound to send a table whole because its entry is missing from
+// the sync log, so it is asked for.
+bool bw_connect::ask_for_unsettled_tables()
+{
+    if (guard_local("ask_for_unsettled_tables"))
+        return false;
+    if (unsettled_tables.isEmpty() || synchronising || whole_database_asked || state != connected || user_type < 1)
+        return false;
+    log_line(QStringLiteral("Tables left out of the sync log are asked for whole: ")
+             + unsettled_tables.join(QStringLiteral(", ")));
+    synchronising = true;
+    packs_received = 0;
+    wrong_pack_count = 0;
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    send_sync_request(true);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The end of a download.
+
+void bw_connect::end_download()
+{
+    if (guard_local("end_download"))
+        return;
+    // A whole download that came to its end holds every block the server
+    // has: the block files it did not bring hold records the server no
+    // longer sends.
+    QStringList emptied;
+    QStringList not_emptied;
+    if (whole_download_running && packs_received > 0 && packs_received >= packs_expected)
+        emptied = drop_blocks_not_sent(*this, not_emptied);
+    if (!not_emptied.isEmpty())
+        log_line(QStringLiteral("Block files a whole download did not bring could not be removed: ")
+                 + not_emptied.join(QStringLiteral(", ")));
+    whole_download_running = false;
+    whole_download_blocks.clear();
+    open_table(QStringLiteral("all"));
+    // Every pack is in and every block on disk: the positions may be kept.
+    if (packs_received >= packs_expected)
+        settle_tables(QStringList(downloaded_tables));
+    if (!emptied.isEmpty())
+    {
+        // The pages that show those tables read them again.
+        QStringList no_changes;
+        for (int i = 0; i < emptied.size(); ++i)
+            no_changes.append(QString());
+        emit data_change_signal(emptied, no_changes);
+    }
+    // Nothing left out: a table given up later in the session may be asked for again.
+    if (unsettled_tables.isEmpty())
+        whole_database_asked = false;
+    // Changes for tables that were closed during the download.
+    apply_held_changes();
+
+    synchronising = false;
+    status_text = string_for(QStringLiteral("connected_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    emit time_out_pulse(0);
+    advice_text.clear();
+    emit text_pulse(advice_text);
+}
+
+void bw_connect::fail_download(QString log_text, QString warning_text)
+{
+    if (guard_local("fail_download"))
+        return;
+    synchronising = false;
+    status_text = string_for(QStringLiteral("download_failed_label"));
+    emit connection_changed(state, array_position);
+    emit connection_update();
+    emit time_out_pulse(0);
+    advice_text = status_text;
+    emit text_pulse(advice_text);
+    log_line(log_text);
+    emit warning_message(warning_text);
+    change_state(6);
+}
