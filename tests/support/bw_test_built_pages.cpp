@@ -184,7 +184,7 @@ QString bw_test_built_pages::check_results_page(const QString& page, const QStri
         return QStringLiteral(":: in\n") + page;
     const bw_tag_record spec(specification);
     // A content without categories has no categories' table, nor its header.
-    const bool categories = page.contains(QLatin1String("bw_categories"));
+    const bool categories = page.contains(QLatin1String("class=\"bw_categories\""));
     for (const char* key : {"score_text", "percent_text", "maximum", "minimum", "category_text", "screen_time_text",
                             "version_text", "started_text", "ended_text", "minutes", "seconds"})
     {
