@@ -220,6 +220,10 @@ void bw_main_app::build_control_pages()
     control.replace(QLatin1String("__answer_escapes__"), values.mark(bw_answer_escape::script_table()));
     control.replace(QLatin1String("__send_data_routine__"), send_data);
     control.replace(QLatin1String("__control_runner__"), m_templates.value(QStringLiteral("control_runner")));
+    // A preview's result comes from the preview server: its page holds none
+    // of the own result's code, nor the words only an export fills.
+    control.replace(QLatin1String("__control_own_result__"),
+                    type >= 1 && type <= 6 ? QString() : m_templates.value(QStringLiteral("control_own_result")));
     control.replace(QLatin1String("__stay_alive_start__"), stay_alive_start);
     control.replace(QLatin1String("__stay_alive_routines__"), stay_alive_routines);
     control.replace(QLatin1String("__raise_issue_function__"), QString());

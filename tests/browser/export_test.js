@@ -24,6 +24,10 @@ async function finish_for_result(page, control) {
 // goes on with the answers, the screen and the time used, which the export
 // keeps for the tab's session. A finished run is not kept.
 async function kept_run(page, check) {
+    // Five minutes on the preparation page count against the limit, before
+    // the reload as after it.
+    await shown(page, 'p0.html');
+    await page.clock.runFor(300000);
     await sign_in_and_start(page, 'Cy');
     await click(page, control_frame(page), '#bw_forward_button');
     let q1 = await shown(page, 'q1.html');
@@ -31,6 +35,8 @@ async function kept_run(page, check) {
     await type_into(page, q1, '#bwe1', 'Pariss');
     await answers_reached(page);
     await page.clock.runFor(180000);
+    check((await control_frame(page).locator('#bw_count_down').textContent()) === '22:00',
+          'the time before the reload: ' + await control_frame(page).locator('#bw_count_down').textContent());
     const held = () => control_frame(page).evaluate(() => JSON.stringify([g_screen_user_answers, g_pre_screen_user_answers]));
     const before = await held();
 
@@ -45,8 +51,9 @@ async function kept_run(page, check) {
     await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept field', 10000);
     check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the kept selection');
     check((await held()) === before, 'the kept answers: ' + await held() + ', not ' + before);
-    // Thirty minutes less the three spent before the reload.
-    check((await control.locator('#bw_count_down').textContent()) === '27:00',
+    // Thirty minutes less the five on the preparation page and the three on
+    // the screen before the reload.
+    check((await control.locator('#bw_count_down').textContent()) === '22:00',
           'the time used is kept: ' + await control.locator('#bw_count_down').textContent());
 
     const text = await finish_for_result(page, control);
@@ -64,6 +71,45 @@ async function kept_run(page, check) {
           'a finished run is not kept');
 }
 
+// Leaves the test (the question accepted) for another page, lets minutes
+// pass there and comes back with Back.
+async function away(page, minutes) {
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', page.url()).toString());
+    await page.clock.runFor(minutes * 60000);
+    await page.goBack();
+}
+
+// The time limit runs on while the candidate is away: back after ten minutes
+// the count-down has lost them; back after the limit the run ends as timed out
+// with the answers it kept.
+async function time_away(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await click(page, control_frame(page), '#bw_forward_button');
+    const q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await type_into(page, q1, '#bwe1', 'Pariss');
+    await answers_reached(page);
+    await page.clock.runFor(180000);
+
+    await away(page, 10);
+    await shown(page, 'q1.html');
+    let control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    check((await control.locator('#bw_count_down').textContent()) === '17:00',
+          'the time away counts: ' + await control.locator('#bw_count_down').textContent());
+
+    await away(page, 40);
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the result of the timed-out run');
+    control = control_frame(page);
+    check(await control.evaluate(() => bw_run.finished && bw_run.timed_out), 'the run ended as timed out');
+    check((await control.locator('#bw_count_down').textContent()) === 'The time is up.',
+          'the count-down tells the time is up: ' + await control.locator('#bw_count_down').textContent());
+    const text = await view.innerText();
+    check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored: ' + JSON.stringify(text));
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     if (args.run === 'shuffled') {
@@ -72,8 +118,8 @@ run(async (check) => {
     }
     await page.goto(args.url);
     const control = control_frame(page);
-    if (args.run === 'reload') {
-        await kept_run(page, check);
+    if (args.run === 'reload' || args.run === 'away') {
+        await (args.run === 'reload' ? kept_run : time_away)(page, check);
         check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
         await browser.close();
         return;

@@ -57,6 +57,42 @@ async function two_drags(page, check, q1, control) {
           'an item dropped again on its own target keeps it');
 }
 
+// The page's drops against the editor's rows: the first free target of the
+// item's list that it meets, edges included. The second item lists the left
+// box (340, 340, 120 by 60) and the right box (490, 340, 120 by 60); the
+// first item the left box, and the right one at state 0. Each drop lets go
+// with the item's left edge at x, its top at 350.
+async function drop_rows(page, check, q1, control) {
+    const screen = await q1.locator('#bw_screen').boundingBox();
+    const drop_at = async (id, x) => {
+        const box = await q1.locator(id).boundingBox();
+        const c = await centre(q1, id);
+        await drag_to(page, q1, id, c.x + screen.x + x - box.x, c.y + screen.y + 350 - box.y);
+        await answers_reached(page);
+    };
+    const answers = () => control.evaluate(() => [g_screen_user_answers[1][7], g_screen_user_answers[1][8]]);
+    const width = (await q1.locator('#bwd2').boundingBox()).width;
+    const rows = [
+        // [what, item, left edge, answers of the first and second item after]
+        ['the first item holds the left box', '#bwd1', 380, [0, -1]],
+        ['over both, the held box refused', '#bwd2', 425, [0, 1]],
+        ['right edge touches the right box', '#bwd2', 610, [0, 1]],
+        ['one pixel off', '#bwd2', 611, [0, -1]],
+        ['the first item nowhere', '#bwd1', 10, [-1, -1]],
+        ['over both takes the first', '#bwd2', 425, [-1, 0]],
+        ['left edge touches the left box', '#bwd2', 340 - width, [-1, 0]],
+        ['over the right box only', '#bwd2', 500, [-1, 1]],
+        ['the first item over its state-0 box only', '#bwd1', 500, [-1, 1]],
+        ['nowhere', '#bwd2', 10, [-1, -1]],
+        ['back as it was', '#bwd1', 380, [0, -1]],
+    ];
+    for (const [what, id, x, want] of rows) {
+        await drop_at(id, x);
+        const got = await answers();
+        check(JSON.stringify(got) === JSON.stringify(want), 'drop row "' + what + '": ' + JSON.stringify(got));
+    }
+}
+
 // Marks lie over their neighbours (the first button's score display over the
 // second button) but take no clicks.
 async function answer_under_marks(page, check, q1, control) {
@@ -247,6 +283,7 @@ run(async (check) => {
     const q1 = await shown(page, 'q1.html');
     await answer_every_kind(page, check, q1, control);
     await two_drags(page, check, q1, control);
+    await drop_rows(page, check, q1, control);
     await click(page, control, '#bw_mark_button');
     await until(() => visible(q1, '#bwb1_tick'), 'the marks');
     await check_marks(page, check, q1, control);

@@ -1,8 +1,10 @@
 'use strict';
 // Results, step-through and try again against the editor's preview server
-// with its result calculation: the first post offers a second attempt on the
-// two failed screens, the step-through shows answers, ticks and scores
-// without taking answers, the second attempt visits only those screens with
+// with its result calculation: the first post's results page scrolls in its
+// frame and shows a typed answer as typed (a test without categories shows
+// no categories' table), and offers a second attempt on the two failed
+// screens, the step-through shows answers, ticks and scores without taking
+// answers, the second attempt visits only those screens with
 // the extra time, and its post is final.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
@@ -11,6 +13,55 @@ const { until, control_frame, shown, click, drag_to, type_into, answers_reached,
 
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
+
+// Every word the results text fills, typed as an answer.
+const typed = '__screen_score_mismatch__ __selected__ __true_selected__ __false_selected__ __not_selected__ __no_answer__ ' +
+    '__minimum__ __limited_to__ __scaled_to__ __confidence_text__ __not_rated__ __minutes__ __seconds__ __num__ ' +
+    '__screen_score__ __all_feedback_text__';
+
+// Turns the mouse wheel over the screen frame until the condition holds.
+async function wheel_until(page, frame, condition, what) {
+    const box = await page.locator('#bw_screen_frame').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    for (let k = 0; k < 60; k++) {
+        if (await condition()) {
+            return true;
+        }
+        const before = await frame.evaluate(() => document.scrollingElement.scrollTop);
+        await page.mouse.wheel(0, 80);
+        await until(async () => (await frame.evaluate(() => document.scrollingElement.scrollTop)) !== before,
+                    'the wheel to scroll ' + what, 2000).catch(() => null);
+    }
+    return condition();
+}
+
+// The results page is taller than the screen frame and scrolls inside it by
+// the wheel: "Try again" can be reached whole, above the control bar, and so
+// can the last screen's link at the end.
+async function results_scroll(page, check, results) {
+    const frame_box = await page.locator('#bw_screen_frame').boundingBox();
+    const inside = async (locator) => {
+        const b = await locator.boundingBox();
+        return !!b && b.height > 0 && b.y >= frame_box.y && b.y + b.height <= frame_box.y + frame_box.height;
+    };
+    const tall = await results.evaluate(() => document.scrollingElement.scrollHeight);
+    check(tall > frame_box.height, 'the results page is taller than its frame: ' + tall + ' in ' + frame_box.height);
+    const try_again = results.locator('form input[type="submit"]').first();
+    check(await wheel_until(page, results, () => inside(try_again), 'to Try again'), 'the wheel brings Try again whole into view');
+    const b = await try_again.boundingBox();
+    const x = b.x + b.width / 2;
+    const y = b.y + b.height / 2;
+    check((await page.evaluate(([px, py]) => { const e = document.elementFromPoint(px, py); return e && e.id; }, [x, y])) ===
+          'bw_screen_frame', 'Try again lies in the screen frame, not under the control bar');
+    check(await results.evaluate(([fx, fy]) => {
+        const e = document.elementFromPoint(fx, fy);
+        return e === document.querySelector('form input[type="submit"]');
+    }, [x - frame_box.x, y - frame_box.y]), 'the point at Try again\'s centre is Try again');
+    const last = results.locator('a[data-bw-position]').last();
+    check(await wheel_until(page, results, () => inside(last), 'to the last screen'), 'the wheel brings the last screen link into view');
+    await page.screenshot({ path: path.join(args.shots, 'runner_results_page_end.png') });
+    await results.evaluate(() => window.scrollTo(0, 0));
+}
 
 async function finish(page, control) {
     await answers_reached(page);
@@ -44,6 +95,17 @@ run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
     const control = control_frame(page);
+    if (args.run === 'no_categories') {
+        await sign_in_and_start(page, 'Flo');
+        const results = await finish(page, control);
+        const text = await results.evaluate(() => document.body.innerText);
+        check((await results.locator('table.bw_categories').count()) === 0 && text.indexOf('Category') < 0,
+              'no categories, no header: ' + JSON.stringify(text));
+        check(text.indexOf('Score') >= 0, 'the results page: ' + JSON.stringify(text));
+        check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+        await browser.close();
+        return;
+    }
     if (args.told !== undefined) {
         await told_list(check, browser, page, control);
         return;
@@ -52,6 +114,7 @@ run(async (check) => {
     await click(page, control, '#bw_forward_button');
     let q1 = await shown(page, 'q1.html');
     await click(page, q1, '#bwb1');
+    await type_into(page, q1, '#bwe1', typed);
     await click(page, control, '#bw_forward_button');
     await shown(page, 'q2.html');
     await click(page, control, '#bw_forward_button');
@@ -65,6 +128,12 @@ run(async (check) => {
         return list ? list.value : null;
     });
     check(offer === '1,2', 'a second attempt on the failed screens: ' + offer);
+    // The typed words stay as typed; no warning comes of them.
+    const shown_text = await results.evaluate(() => document.body.innerText);
+    check(shown_text.indexOf(typed) >= 0, 'the typed answer as typed in ' + JSON.stringify(shown_text));
+    check((await results.locator('p > b[style]').count()) === 0, 'no warning: ' + JSON.stringify(shown_text));
+    check((await results.locator('table.bw_categories').count()) === 1, 'the categories\' table');
+    await results_scroll(page, check, results);
     check((await control.locator('#bw_review_advice').textContent()) === 'Step through the screens to see your answers.',
           'the step-through advice');
     await page.screenshot({ path: path.join(args.shots, 'runner_results_page.png') });
@@ -86,7 +155,7 @@ run(async (check) => {
     await click(page, q1, '#bwb2');
     await q1.locator('#bwe1').evaluate((n) => n.disabled).then((d) => check(d, 'a field stepped through is locked'));
     check(!(await q1.locator('#bwb2').evaluate((n) => n.classList.contains('bw_selected'))), 'a screen stepped through takes no answer');
-    check((await control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[1,0,0,0,0,"","",-1]',
+    check((await control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === JSON.stringify([1, 0, 0, 0, 0, typed, '', -1]),
           'the answers are unchanged');
     await page.screenshot({ path: path.join(args.shots, 'runner_step_through.png') });
     await click(page, control, '#bw_back_button');

@@ -1,6 +1,6 @@
 // The exported every-kind test has no server: served, and opened from files,
 // it is answered, finished and shows its own result; a reload confirmed during
-// a run goes on with the run the tab kept.
+// a run goes on with the run the tab kept, against the end of time it kept.
 #include "built_site.h"
 #include "node_script.h"
 
@@ -45,6 +45,8 @@ void tst_runner_export::own_result_data()
     // run the tab kept; a finished run is not kept.
     QTest::newRow("reload, served") << true << QStringLiteral("reload");
     QTest::newRow("reload, files") << false << QStringLiteral("reload");
+    // The time limit runs on while the candidate is away from the test.
+    QTest::newRow("away, served") << true << QStringLiteral("away");
 }
 
 void tst_runner_export::own_result()

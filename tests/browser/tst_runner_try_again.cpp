@@ -17,6 +17,7 @@ private slots:
     void second_attempt();
     void told_list_data();
     void told_list();
+    void no_categories();
 
 private:
     QTemporaryDir m_site;
@@ -93,6 +94,40 @@ void tst_runner_try_again::told_list()
                                         {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--told"),
                                          list, QStringLiteral("--shown"), QLatin1String(shown ? "yes" : "no")});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+// A test without categories: its results page has no categories' table and
+// no header of one.
+void tst_runner_try_again::no_categories()
+{
+    QTemporaryDir site;
+    QDirIterator files(m_site.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+    {
+        const QString path = files.next();
+        const QString target = site.path() + path.mid(m_site.path().size());
+        QDir().mkpath(QFileInfo(target).path());
+        QVERIFY(QFile::copy(path, target));
+    }
+    QFile info(site.path() + QStringLiteral("/screens_info"));
+    QVERIFY(info.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(info.readAll());
+    info.close();
+    const int from = text.indexOf(QStringLiteral("<screen_cats>"));
+    const int to = text.indexOf(QStringLiteral("</screen_cats>"));
+    QVERIFY(from >= 0 && to > from);
+    text.remove(from, to - from);
+    QVERIFY(info.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    info.write(text.toUtf8());
+    info.close();
+    bw_preview_serve serve;
+    const QString serving = serve_every_kind(serve, site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    const node_result result = run_node(QStringLiteral("try_again_test.js"),
+                                        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"),
+                                         QStringLiteral("no_categories")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QCOMPARE(serve.run.result.get_tag(QStringLiteral("categories")), QString());
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)

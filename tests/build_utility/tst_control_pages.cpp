@@ -474,8 +474,8 @@ void tst_control_pages::export_pass_rules_of_the_shared_table_data()
         QTest::newRow(c.toObject().value("case").toString().toUtf8().constData()) << c.toObject();
 }
 
-// The exported script's rules against the shared table, with the percentage and
-// the score as the exported page works them out.
+// The exported page's own result against the shared table: the page built from
+// the installed templates works the percentage and the description out itself.
 void tst_control_pages::export_pass_rules_of_the_shared_table()
 {
     QFETCH(QJsonObject, row);
@@ -495,22 +495,41 @@ void tst_control_pages::export_pass_rules_of_the_shared_table()
                        .arg(rule.value("comp").toInt())
                        .arg(rule.value("level").toInt());
     }
-    const QString content = "<pass_rules><rule_list>" + ids.join(',') + "</rule_list>" + records +
-                            "</pass_rules><pass_category><level_1><result_description>Level 1</result_description></level_1>"
-                            "<level_2><result_description>Level 2</result_description></level_2>"
-                            "<level_3><result_description>Level 3</result_description></level_3></pass_category>";
+    start_message start = build_fixture::start(fixture, "7");
+    static const QRegularExpression rules("<pass_rules>.*</pass_rules>");
+    static const QRegularExpression levels("<pass_category>.*</pass_category>");
+    QVERIFY(start.content_record.contains(rules) && start.content_record.contains(levels));
+    start.content_record.replace(rules, "<pass_rules><rule_list>" + ids.join(',') + "</rule_list>" + records + "</pass_rules>");
+    start.content_record.replace(levels, "<pass_category><level_1><result_description>Level 1</result_description></level_1>"
+                                         "<level_2><result_description>Level 2</result_description></level_2>"
+                                         "<level_3><result_description>Level 3</result_description></level_3></pass_category>");
     main_app_probe app;
-    echo_build(app, "7", content, {build_fixture::screen("a", 0)});
+    app.receive(start.text());
     const QJsonArray total = row.value("total").toArray();
-    const QString t = QStringLiteral("%1, %2, %3").arg(total.at(0).toInt()).arg(total.at(1).toInt()).arg(total.at(2).toInt());
+    const qint64 max = total.at(0).toInt();
+    const qint64 min = total.at(1).toInt();
+    const qint64 score = total.at(2).toInt();
     QString error;
-    const QString shown = evaluate(file_text(app, "control.html"),
-                                   "((max, min, score) => d((max === min ? 0 : Math.trunc((score - min) * 10000 / (max - min))) / 100,"
-                                   " score / 100))(" + t + ")",
-                                   &error)
-                              .toString();
+    // One screen scored [max, min, score]; the page's result goes to the frame page.
+    const QJsonObject shown =
+        evaluate(file_text(app, "control.html"),
+                 QStringLiteral("(() => { const posted = [];"
+                                " globalThis.window = {parent: {postMessage: (m) => posted.push(m)}};"
+                                " bw_run.order = [0]; bw_show_own_result([[%1, %2, %3]]); return posted[0]; })()")
+                     .arg(max)
+                     .arg(min)
+                     .arg(score),
+                 &error)
+            .toObject();
     QVERIFY2(error.isEmpty(), qPrintable(error));
-    QCOMPARE(shown, QStringLiteral("Level %1").arg(row.value("expected_level").toInt()));
+    QCOMPARE(shown.value("description").toString(), QStringLiteral("Level %1").arg(row.value("expected_level").toInt()));
+    // The percentage shown, in hundredths cut toward zero, over the whole range.
+    const qint64 percent = max == min ? 0 : (score - min) * 10000 / (max - min);
+    const QString percent_line = bw_tag_record::hundredths_to_decimal(percent) + "%";
+    bool listed = false;
+    for (const QJsonValue& line : shown.value("lines").toArray())
+        listed = listed || line.toArray().at(1).toString() == percent_line;
+    QVERIFY2(listed, qPrintable(json(shown) + " lacks " + percent_line));
 }
 
 void tst_control_pages::placeholders_left_for_the_server()

@@ -66,17 +66,10 @@ QString bw_test_built_pages::check(const QStringList& names, const QList<QByteAr
             continue;
         ++pages;
         QString page = QString::fromUtf8(data.at(k));
+        // The preview server fills the run's screens as it serves the start
+        // page.
         if (publish_type == 5)
-        {
-            // The preview server fills the run's screens as it serves the
-            // start page; the result texts are an export's, which has no
-            // server to make its results page.
             page.remove(QStringLiteral("__screen_number_list__"));
-            static const QRegularExpression export_only(QStringLiteral(
-                "__(out_of|with|as_min|score_text|percent_text|created_text|ended_text|max_text|min_text|finished|created|"
-                "month[0-9]+|day[0-9]|js_rules)__"));
-            page.remove(export_only);
-        }
         const auto left = placeholder().match(page);
         if (left.hasMatch())
             return names.at(k) + QStringLiteral(" holds ") + left.captured() + QStringLiteral(" in ")
@@ -190,9 +183,13 @@ QString bw_test_built_pages::check_results_page(const QString& page, const QStri
     if (page.contains(QLatin1String("::")))
         return QStringLiteral(":: in\n") + page;
     const bw_tag_record spec(specification);
+    // A content without categories has no categories' table, nor its header.
+    const bool categories = page.contains(QLatin1String("class=\"bw_categories\""));
     for (const char* key : {"score_text", "percent_text", "maximum", "minimum", "category_text", "screen_time_text",
                             "version_text", "started_text", "ended_text", "minutes", "seconds"})
     {
+        if (!categories && QLatin1String(key) == QLatin1String("category_text"))
+            continue;
         const QString label = spec.get_tag(QStringLiteral("ob_results_text.") + QLatin1String(key));
         if (label.isEmpty() || !page.contains(label))
             return QStringLiteral("no label ") + QLatin1String(key) + QStringLiteral(" in\n") + page;

@@ -213,7 +213,7 @@ bool bw_exam_calc::score_element(int type, const QString& marks_text, const QStr
             if (!match_field(type, m, accepted, cleaned, score))
                 return false;
             // The candidate's text is shown on the preview's own origin.
-            shown = QStringLiteral("<b>") + cleaned.toHtmlEscaped() + QStringLiteral("</b>");
+            shown = QStringLiteral("<b>") + exam_calc_reading::shown_text(cleaned) + QStringLiteral("</b>");
         }
         if (present)
             t.insert(at, shown);

@@ -201,7 +201,7 @@ void bw_exam_calc::preparation_screens(preview_run_record& run, walk_data&)
                 if (!exam_calc_reading::take_element(text, key, options, at))
                     continue;
                 const QString cleaned = exam_calc_reading::clean_answer(answer);
-                text.data.insert(at, cleaned.isEmpty() ? QStringLiteral("__no_answer__") : cleaned.toHtmlEscaped());
+                text.data.insert(at, cleaned.isEmpty() ? QStringLiteral("__no_answer__") : exam_calc_reading::shown_text(cleaned));
             }
             else if (type == element_menu)
             {
@@ -400,7 +400,7 @@ bool bw_exam_calc::walk_one_screen(preview_run_record& run, walk_data& w, int p)
             const QString rating = w.confidence.at(s);
             QString confidence = w.confidence_template;
             confidence.replace(QStringLiteral("__confidence_rating__"),
-                               rating == QLatin1String("-1") ? QStringLiteral("__not_rated__") : rating.toHtmlEscaped());
+                               rating == QLatin1String("-1") ? QStringLiteral("__not_rated__") : exam_calc_reading::shown_text(rating));
             feedback += confidence;
         }
         else
@@ -429,7 +429,7 @@ bool bw_exam_calc::walk_one_screen(preview_run_record& run, walk_data& w, int p)
         }
         else
         {
-            time = w.times.at(s).toHtmlEscaped();
+            time = exam_calc_reading::shown_text(w.times.at(s));
         }
     }
     t.replace(QStringLiteral("__screen_time_number__"), time);

@@ -67,6 +67,11 @@ QString exam_calc_reading::clean_answer(const QString& text)
     return answer;
 }
 
+QString exam_calc_reading::shown_text(const QString& text)
+{
+    return text.toHtmlEscaped().replace(QLatin1Char('_'), QLatin1String("&#95;"));
+}
+
 QStringList exam_calc_reading::answer_lists(const QString& text)
 {
     QString lists = text;

@@ -26,6 +26,10 @@ public:
     // Ends trimmed, white space runs single, one leading and one trailing
     // double quote removed.
     static QString clean_answer(const QString& text);
+    // A candidate's text as it goes into a results text: HTML-escaped, and
+    // every "_" written "&#95;", so no typed word can read as a placeholder
+    // when the results texts are filled later; it shows as typed.
+    static QString shown_text(const QString& text);
     // "qalist" and "palist": per screen, split at "],[" once the outer
     // brackets are gone.
     static QStringList answer_lists(const QString& text);

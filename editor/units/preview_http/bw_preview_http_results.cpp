@@ -5,6 +5,7 @@
 #include "bw_text_fill.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 namespace
 {
@@ -52,6 +53,15 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
                  {QStringLiteral("__cat_percent__"), category.get_tag(QStringLiteral("cat_percent"))},
                  {QStringLiteral("__cat_text__"), escaped(category.get_tag(QStringLiteral("cat_text")))}});
         }
+    }
+
+    // Without a category row the categories' part of the page (its table and
+    // header) is left out.
+    if (rows.isEmpty())
+    {
+        static const QRegularExpression category_part(QStringLiteral("<bw_category_data>.*?</bw_category_data>"),
+                                                      QRegularExpression::DotMatchesEverythingOption);
+        t.remove(category_part);
     }
 
     // Warnings, one red paragraph per line.
@@ -130,7 +140,7 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
     t = bw_text_fill::fill(t, placeholders);
 
     const char* const markers[] = {"bw_all_scores", "bw_results_detail", "bw_confidence_data", "bw_feedback_data",
-                                   "bw_max_min_data"};
+                                   "bw_max_min_data", "bw_category_data"};
     for (const char* marker : markers)
     {
         t.remove(QLatin1Char('<') + QLatin1String(marker) + QLatin1Char('>'));

@@ -2,6 +2,8 @@
 // matching and the abandons it can cause.
 #include "exam_calc_test_kit.h"
 
+#include "bw_answer_escape.h"
+
 #include <QtTest>
 
 class tst_bw_exam_calc_element : public QObject
@@ -12,6 +14,7 @@ private slots:
     void element_data();
     void element();
     void unknown_kind_counts_zero();
+    void typed_words_stay_as_typed();
 
 private:
     calc_log logs;
@@ -198,6 +201,48 @@ void tst_bw_exam_calc_element::unknown_kind_counts_zero()
     bw_exam_calc calc;
     calc.calculate_result(false, run, user_record());
     QCOMPARE(run.passed_results_text + run.failed_results_text, QStringLiteral("s=__score_0__ __score_1__ 1.00 S=1.00"));
+    QCOMPARE(logs.messages(), QStringList());
+}
+
+// A candidate who types the words the results texts are filled by sees them
+// stored and shown as typed: nothing of them is filled, no warning is planted,
+// and the scores are those of any unmatched answer.
+void tst_bw_exam_calc_element::typed_words_stay_as_typed()
+{
+    const QStringList words = {
+        "__screen_score_mismatch__", "__selected__", "__true_selected__", "__false_selected__", "__not_selected__",
+        "__no_answer__", "__minimum__", "__limited_to__", "__scaled_to__", "__confidence_text__", "__not_rated__",
+        "__minutes__", "__seconds__", "__all_feedback_text__", "__screen_max__", "__screen_min__", "__screen_score__",
+        "__screen_time_number__", "__min_advice__", "__min_key_figure__", "__score_advice__", "__score_key_figure__",
+        "__adjusted_screen_score__", "__max_advice__", "__max_key_figure__", "__num__", "__selected_0__",
+        "__tf_selected_0__", "__score_0__", "__max_0__", "__feedback_text__", "__confidence_rating__"};
+    const QString typed = words.join(' ');
+    QString filled_by;
+    for (const char* key : {"screen_score_mismatch", "selected_bold", "true_selected_bold", "false_selected_bold",
+                            "not_selected_italic", "no_answer", "minimum", "limited_to", "scaled_to", "confidence_text",
+                            "not_rated", "minutes", "seconds"})
+        filled_by += ::element(QLatin1String(key), "FILLED");
+
+    logs.clear();
+    screen_parts screen;
+    screen.types = QStringLiteral("4");
+    screen.marks = QStringLiteral("0,-50,100");
+    screen.text = ::element("bwmu7ops0", "bwmu4chicebwmu4chiceParis").trimmed() + "|S=__screen_score__";
+    screen.answers = bw_answer_escape::escape(typed);
+    screen.reported = QStringLiteral("100,-50,-50");
+    preview_run_record run;
+    // Every word the calculation fills has a text to be filled with.
+    make_run(run, {screen}, "<ob_results_text>" + filled_by + "</ob_results_text>");
+    bw_exam_calc calc;
+    calc.calculate_result(false, run, user_record());
+    QString stored = run.passed_results_text + run.failed_results_text;
+    calc.fill_result_texts(stored, run);
+    QVERIFY2(!stored.contains("FILLED"), qPrintable(stored));
+    QVERIFY2(!stored.contains("__"), qPrintable(stored));
+    // As HTML it reads as typed.
+    QCOMPARE(stored.replace("&#95;", "_"), "<b>" + typed + "</b>|S=-0.50");
+    QCOMPARE(run.result.get_tag("warning"), QString());
+    QCOMPARE(run.result.get_tag("total"), QStringLiteral("-0.50"));
     QCOMPARE(logs.messages(), QStringList());
 }
 
