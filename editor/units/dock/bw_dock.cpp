@@ -30,10 +30,11 @@
 
 namespace
 {
-// The page's scroll area. A plain one scrolls on every focus move to leave
-// 50 pixels around the new focus, so a Tab moved the fields under the
-// pointer and the next click landed on the wrong one; this one scrolls only
-// when the new focus lies partly out of sight, and no further than needed.
+// The page's scroll area. A plain one scrolls on a focus move to bring the
+// whole new focus and 50 pixels around it into sight, so a Tab moved the
+// fields under the pointer and the next click landed on the wrong one; this
+// one scrolls only when the new focus is wholly out of sight, and no further
+// than needed.
 class page_scroll_area : public QScrollArea
 {
 public:
@@ -48,7 +49,7 @@ protected:
         if (focus && widget() && widget()->isAncestorOf(focus))
         {
             const QRect place(focus->mapTo(viewport(), QPoint(0, 0)), focus->size());
-            if (!viewport()->rect().contains(place))
+            if (!viewport()->rect().intersects(place))
                 ensureWidgetVisible(focus, 0, 0);
         }
         return true;

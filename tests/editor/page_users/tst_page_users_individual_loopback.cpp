@@ -4,6 +4,7 @@
 // saving; storing a template; both histories; e-mailing the details.
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,8 +42,8 @@ private slots:
         bw_time_scale::set_factor(1.0);
     }
 
-    // Tab walks the view tab's fields at a height where the page scrolls:
-    // a field wholly in sight gets the focus without the page moving, so the
+    // Tab walks the view tab's fields at a size where the page scrolls both
+    // ways: a field in sight gets the focus without the page moving, so the
     // next click lands on the field aimed at.
     void tab_keeps_the_fields_under_the_pointer()
     {
@@ -68,25 +69,28 @@ private slots:
         QLineEdit* first = page->individual_control(QStringLiteral("first_name"))->line_edit;
         QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+        // A name typed, then Tab after Tab: each field stays where it was in the window.
+        QTest::keyClicks(first, QStringLiteral("Corwen"));
         int checked = 0;
         for (int step = 0; step < 12; ++step)
         {
             QWidget* from = QApplication::focusWidget();
             QVERIFY(from);
-            const int before = bar->value();
-            // Where every field lies now, to tell whether the next one was in sight.
+            // Where every field lies before the Tab.
+            QHash<QWidget*, QRect> before;
+            for (QWidget* field : scroll->widget()->findChildren<QWidget*>())
+                if (field->isVisible() && field->focusPolicy() & Qt::TabFocus)
+                    before.insert(field, QRect(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size()));
             QTest::keyClick(from, Qt::Key_Tab);
+            QApplication::processEvents();
             QWidget* to = QApplication::focusWidget();
-            if (!to || !scroll->widget()->isAncestorOf(to))
+            if (!to || !before.contains(to))
                 break;
-            const int moved = bar->value() - before;
-            const QRect place(to->mapTo(scroll->viewport(), QPoint(0, moved)), to->size());
-            if (scroll->viewport()->rect().contains(place))
+            // A field in sight, if only in part, is reached without the page moving.
+            if (scroll->viewport()->rect().intersects(before.value(to)))
             {
-                QVERIFY2(moved == 0, qPrintable(QStringLiteral("%1 moved the page by %2 px")
-                                                    .arg(to->objectName().isEmpty() ? QString::fromLatin1(to->metaObject()->className())
-                                                                                    : to->objectName())
-                                                    .arg(moved)));
+                QVERIFY2(QRect(from->mapTo(scroll->viewport(), QPoint(0, 0)), from->size()) == before.value(from),
+                         qPrintable(to->objectName() + QStringLiteral(" reached: the page moved")));
                 ++checked;
             }
         }
