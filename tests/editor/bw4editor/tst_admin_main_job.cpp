@@ -651,6 +651,8 @@ private slots:
         // Built as every paused row is: its test, last contact and Finish.
         const live_row& moved = paused.at(row_of(paused, running));
         QTRY_VERIFY_WITH_TIMEOUT(moved.exam_label && !moved.exam_label->text().isEmpty(), slow);
+        QVERIFY(moved.name_button && !moved.name_button->text().isEmpty());
+        QVERIFY(moved.last_contact_label && !moved.last_contact_label->text().isEmpty());
         QVERIFY(moved.finish_button);
         picture(QStringLiteral("test_paused"));
 
