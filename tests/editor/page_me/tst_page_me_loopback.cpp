@@ -4,6 +4,7 @@
 // opens a user, throws a user off and sets a reject message.
 #include <QDir>
 #include <QLabel>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -84,6 +85,22 @@ class tst_page_me_loopback : public QObject
         return QTest::qWaitForWindowExposed(s.dock.get());
     }
 
+    // Where the bar's own text begins, in its parent's coordinates: the first
+    // column of dark pixels inside its frame.
+    static int bar_text_left(QProgressBar* bar)
+    {
+        const QImage image = bar->grab().toImage();
+        for (int x = 3; x < image.width() - 3; ++x)
+        {
+            for (int y = 3; y < image.height() - 3; ++y)
+            {
+                if (qGray(image.pixel(x, y)) < 110)
+                    return bar->x() + x;
+            }
+        }
+        return bar->x() + bar->width();
+    }
+
     static int row_of(const QList<live_row>& rows, const QString& bwid)
     {
         for (int i = 0; i < rows.size(); ++i)
@@ -134,6 +151,22 @@ private slots:
         // The whole page, the part below the fold too.
         save_picture(page->widget(), QStringLiteral("page_me_full.png"));
 
+        // At the first start's window size (the dock goes no narrower than its
+        // widest page) a row's texts and its bar's own text stay apart.
+        s.dock->resize(1130, 870);
+        for (const QList<live_row>* rows : {&page->live_rows, &page->paused_rows})
+        {
+            const live_row& row = rows->first();
+            QTRY_VERIFY(row.progress_bar->geometry().right() < page->viewport()->width());
+            for (QLabel* label : {row.exam_label.data(), row.last_contact_label.data()})
+            {
+                const int text_end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(text_end < bar_text_left(row.progress_bar),
+                         qPrintable(label->text() + QStringLiteral(" / ") + row.progress_bar->text()));
+            }
+        }
+        save_picture(page->widget(), QStringLiteral("page_me_1130.png"));
+
         // Pushes: an update, a log-off and a pause.
         const QString first = bw_test_people::user_bwid(0);
         s.live->tests[0].progress = QStringLiteral("88");
@@ -165,6 +198,25 @@ private slots:
         QVERIFY(bw_sync_fixture::wait_for([&] { return row_of(page->paused_rows, target) >= 0; }));
         QCOMPARE(s.server.count(QStringLiteral("force_pause")), 1);
         QCOMPARE(row_of(page->live_rows, target), -1);
+        // The paused row is built as the rows the page came with: name, test and
+        // state, last contact over the bar, and the Finish button.
+        {
+            const live_row& paused = page->paused_rows.at(row_of(page->paused_rows, target));
+            QTRY_VERIFY(paused.exam_label->isVisible());
+            QCOMPARE(paused.name_button->text(), s.live->tests.at(s.live->test_index(target)).udn);
+            QVERIFY(paused.name_button->isVisible());
+            QCOMPARE(paused.exam_label->text(), QStringLiteral("Maths: Paused"));
+            QVERIFY(paused.last_contact_label->isVisible());
+            QVERIFY(paused.last_contact_label->text().startsWith(QLatin1String("Last contact today")));
+            QVERIFY(paused.finish_button->isVisible());
+            QVERIFY(!paused.pause_button->isVisible());
+            // The texts are not under the bar.
+            for (QLabel* label : {paused.exam_label.data(), paused.last_contact_label.data()})
+            {
+                const QPoint centre = label->geometry().topLeft() + QPoint(4, label->height() / 2);
+                QCOMPARE(label->parentWidget()->childAt(centre), static_cast<QWidget*>(label));
+            }
+        }
         // Asked again for a test already paused, the server changes nothing and counts a repeat.
         answers.answers = {true};
         page->pause_exam(target, 0);
