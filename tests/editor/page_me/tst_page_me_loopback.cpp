@@ -4,7 +4,10 @@
 // opens a user, throws a user off and sets a reject message.
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -283,6 +286,71 @@ private slots:
         QVERIFY(!s.live->servers.at(1).no_new_log_ons_msg.isEmpty());
     }
 
+    // Disconnect, a test finishes on the server meanwhile, and another user
+    // logs on through the same connection: the page shows only what the
+    // server reports for this log-on.
+    void a_new_log_on_shows_what_the_server_reports_now()
+    {
+        session s;
+        QVERIFY(start(s, 5, QStringLiteral("ac-1")));
+        open_page_me* page = s.page;
+        const QString ended = bw_test_people::user_bwid(0);
+        QVERIFY(row_of(page->live_rows, ended) >= 0);
+
+        QTimer::singleShot(0, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.connection->state == disconnected; }));
+        QVERIFY(page->live_rows.isEmpty());
+
+        // Meanwhile on the server: the test ends, and a database manager will log on.
+        s.live->push_finish(ended);
+        s.server.log_on().user_type = 4;
+        s.server.log_on().user_details = QStringLiteral("<bwid>u-manager</bwid><account_id>ac-2</account_id>"
+                                                        "<first_name>Lee</first_name><last_name>Manager</last_name>");
+        // The connection chosen again in the dock: nothing of the last log-on.
+        s.dock->connection_menu_change(s.connection->connection_record.get_tag(QStringLiteral("connection_id")));
+        QVERIFY(page->live_rows.isEmpty());
+        QVERIFY(page->paused_rows.isEmpty());
+        QVERIFY(page->user_rows.isEmpty());
+
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for(
+            [&] { return s.connection->state == connected && !s.connection->synchronising; }));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !page->user_rows.isEmpty(); }));
+
+        QCOMPARE(row_of(page->live_rows, ended), -1);
+        QStringList running;
+        for (const bw_test_server_live::test& t : qAsConst(s.live->tests))
+        {
+            if (!t.paused)
+                running.append(t.bwid);
+        }
+        QStringList shown;
+        for (const live_row& row : qAsConst(page->live_rows))
+            shown.append(row.bwid);
+        shown.sort();
+        running.sort();
+        QCOMPARE(shown, running);
+        QCOMPARE(page->live_panel.heading->title, QStringLiteral("Tests in progress: %1").arg(running.size()));
+
+        // The users one under the other, without gaps where others were left out.
+        QCOMPARE(page->users_panel.heading->title, QStringLiteral("Logged-on users: %1").arg(page->user_rows.size()));
+        QTRY_VERIFY(page->user_rows.last().name_label->isVisible());
+        QList<int> tops;
+        for (const user_row& row : qAsConst(page->user_rows))
+            tops.append(row.name_label->y());
+        std::sort(tops.begin(), tops.end());
+        for (int i = 1; i < tops.size(); ++i)
+            QVERIFY2(tops.at(i) - tops.at(i - 1) <= page->user_rows.first().name_label->height() + 8,
+                     qPrintable(QStringLiteral("gap above row %1: %2").arg(i).arg(tops.at(i) - tops.at(i - 1))));
+        save_picture(page->widget(), QStringLiteral("page_me_new_log_on.png"));
+    }
+
     void learning_manager_sees_the_own_account()
     {
         session s;
@@ -295,6 +363,10 @@ private slots:
             QCOMPARE(row.data.get_tag(QStringLiteral("account_id")), QStringLiteral("ac-2"));
         for (const user_row& row : page->user_rows)
             QCOMPARE(row.data.get_tag(QStringLiteral("account_id")), QStringLiteral("ac-2"));
+        // The count is the service's; the heading says how many of them the list shows.
+        QCOMPARE(page->users_panel.heading->title, QStringLiteral("Logged-on users: %1, shown here: %2")
+                                                       .arg(page->users_panel.count_1)
+                                                       .arg(page->user_rows.size()));
         QVERIFY(page->server_rows.isEmpty());
         QVERIFY(!page->status_panel.widget);
     }
