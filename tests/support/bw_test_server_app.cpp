@@ -2,8 +2,11 @@
 // another process. It prints "port N" once it listens on 127.0.0.1, then one
 // line per request: "request <sequence> <connection> <command> <keys>".
 // --prepare builds the whole download before "port N" is printed, so a
-// measured download does not include it. Lines on standard input steer it: "push <message>", "close", "silent on",
+// measured download does not include it. --admin-data starts it with the
+// administrator's data set (bw_test_admin_data) and prints, after "port N", a
+// line "user <name> <password> <type>" for each user who may log on. Lines on standard input steer it: "push <message>", "close", "silent on",
 // "silent off", "quit".
+#include "bw_test_admin_data.h"
 #include "bw_test_server.h"
 
 #include <QCommandLineParser>
@@ -58,14 +61,19 @@ int main(int argc, char** argv)
     const QCommandLineOption silent_option(QStringLiteral("silent"), QStringLiteral("Record requests, answer none."));
     const QCommandLineOption prepare_option(QStringLiteral("prepare"),
                                             QStringLiteral("Build the whole download's packs before listening."));
+    const QCommandLineOption admin_option(QStringLiteral("admin-data"),
+                                          QStringLiteral("The administrator's data set: people, accounts, groups, "
+                                                         "content, results, live tests and three users."));
     parser.addOptions({port_option, user_option, records_option, packs_option, plain_option, silent_option,
-                       prepare_option});
+                       prepare_option, admin_option});
     parser.process(app);
 
     bw_test_server server;
     server.set_encryption(!parser.isSet(plain_option));
     server.set_silent(parser.isSet(silent_option));
     server.sync().packs = parser.value(packs_option).toInt();
+    if (parser.isSet(admin_option))
+        bw_test_admin_data::fill(server);
     for (const QString& u : parser.values(user_option))
     {
         const QStringList parts = u.split(QLatin1Char(':'));
@@ -122,5 +130,8 @@ int main(int argc, char** argv)
         }
     });
     say(QStringLiteral("port %1").arg(server.port()));
+    if (parser.isSet(admin_option))
+        for (const QString& line : bw_test_admin_data::log_ons().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            say(QStringLiteral("user ") + line);
     return app.exec();
 }

@@ -843,6 +843,45 @@ private slots:
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
     }
+
+    // The administrator's data set for a person to try by hand: the users it
+    // names after the port log on with their passwords, and the super user's
+    // log-on brings the live tests.
+    void separate_process_with_the_admin_data()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/bw_test_server_app");
+        if (!QFile::exists(program))
+            QSKIP("bw_test_server_app is not built");
+        QProcess p;
+        p.start(program, {QStringLiteral("--admin-data")});
+        QVERIFY(p.waitForStarted());
+        QStringList lines;
+        QVERIFY(QTest::qWaitFor([&] {
+            while (p.canReadLine())
+                lines.append(QString::fromUtf8(p.readLine().trimmed()));
+            return lines.size() >= 4;
+        }, 10000));
+        QVERIFY2(lines.at(0).startsWith(QLatin1String("port ")), qPrintable(lines.at(0)));
+        QCOMPARE(lines.mid(1, 3), (QStringList{QStringLiteral("user owner owner-pw 5"), QStringLiteral("user manager manager-pw 4"),
+                                                QStringLiteral("user tutor tutor-pw 2")}));
+        const quint16 port = quint16(lines.at(0).mid(5).toUInt());
+        for (const auto& [password, answer] :
+             {std::pair<const char*, const char*>{"wrong", "log_on_failed"}, {"owner-pw", "log_on_successful"}})
+        {
+            raw_client c(port);
+            QVERIFY(c.connected());
+            c.send(request(default_body("<cmd>server_log_on</cmd><username>owner</username><password>" + QByteArray(password)
+                                        + "</password><host>127.0.0.1</host>")));
+            QVERIFY(c.wait_for("<bw_ed_end>"));
+            const QString reply = inner(cipher.decrypt_text(outer_bodies(c.received).first()));
+            QCOMPARE(tag(reply, QStringLiteral("cmd")), QString::fromLatin1(answer));
+            if (QLatin1String(answer) == QLatin1String("log_on_successful"))
+                QVERIFY2(reply.contains(QLatin1String("<lrs>")) && tag(reply, QStringLiteral("lrs")).size() > 100, qPrintable(reply.left(400)));
+        }
+        p.write("quit\n");
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_bw_test_server)

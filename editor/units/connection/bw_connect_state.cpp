@@ -463,6 +463,11 @@ void bw_connect::end_connection()
     if (activity_timer)
         activity_timer->stop();
     session_id.clear();
+    // What the server said was live belongs to this log-on: shown again for
+    // the next one, a test finished meanwhile would read as running.
+    lrs_text.clear();
+    prs_text.clear();
+    status_information_text.clear();
     // An upload cut off here would otherwise wait for parts forever.
     upload_part = -1;
     upload_parts.clear();

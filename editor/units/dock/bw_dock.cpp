@@ -30,6 +30,32 @@
 
 namespace
 {
+// The page's scroll area. A plain one scrolls on a focus move to bring the
+// whole new focus and 50 pixels around it into sight, so a Tab moved the
+// fields under the pointer and the next click landed on the wrong one; this
+// one scrolls only when the new focus is wholly out of sight, and no further
+// than needed.
+class page_scroll_area : public QScrollArea
+{
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!QWidget::focusNextPrevChild(next))
+            return false;
+        QWidget* focus = focusWidget();
+        if (focus && widget() && widget()->isAncestorOf(focus))
+        {
+            const QRect place(focus->mapTo(viewport(), QPoint(0, 0)), focus->size());
+            if (!viewport()->rect().intersects(place))
+                ensureWidgetVisible(focus, 0, 0);
+        }
+        return true;
+    }
+};
+
 // The rows of the page table that differ only in data: section, title key and
 // icon file follow from the object name.
 struct page_row
@@ -278,7 +304,7 @@ void bw_dock::lay_out()
 
     // A page wider or taller than the window scrolls rather than being cut
     // off, so the window keeps the size it is given, down to its minimum.
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new page_scroll_area(this);
     scroll->setObjectName(QStringLiteral("page_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -269,6 +269,15 @@ void bw_log_view::display()
         ++row;
     }
     table->setRowCount(row);
+    if (row == 0)
+    {
+        // An empty table after a find would read as a find that did nothing.
+        table->setRowCount(1);
+        auto* none = new QTableWidgetItem(spec.get_tag(QStringLiteral("no_entries_msg")));
+        none->setTextAlignment(Qt::AlignTop | Qt::AlignLeft);
+        table->setItem(0, 5, none);
+        return;
+    }
     table->setSortingEnabled(true);
 
     if (view_tick.check_box)

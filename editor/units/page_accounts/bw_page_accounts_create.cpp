@@ -77,8 +77,8 @@ void bw_page_accounts::build_create_tab()
     auto* grid = new QGridLayout(create_tab);
     const QStringList headers{QStringLiteral("bwid"), QStringLiteral(" "),
                               page_spec.get_tag(QStringLiteral("table_header_name")),
-                              page_spec.get_tag(QStringLiteral("table_header_users")),
-                              page_spec.get_tag(QStringLiteral("table_header_results")),
+                              page_spec.get_tag(QStringLiteral("create_table_header_users")),
+                              page_spec.get_tag(QStringLiteral("create_table_header_results")),
                               page_spec.get_tag(QStringLiteral("table_header_id_number"))};
     create_table = new bw_table_widget(1, headers.size(), create_tab, headers, 6,
                                        page_spec.get_tag(QStringLiteral("accounts_table_widths")));
@@ -302,6 +302,9 @@ void bw_page_accounts::new_accounts_feedback(const QString& data)
     }
     // Open again, unless the rights bar creating (a feedback nobody asked for).
     set_create_enabled(!save_locked());
-    emit msg_display(bw_tag_record(data).get_tag(QStringLiteral("account_counter")) + QLatin1Char(' ')
-                     + page_spec.get_tag(QStringLiteral("create_all_accounts_created_message")));
+    const QString count = bw_tag_record(data).get_tag(QStringLiteral("account_counter"));
+    if (count.trimmed() == QLatin1String("1"))
+        emit msg_display(page_spec.get_tag(QStringLiteral("create_one_account_created_message")));
+    else
+        emit msg_display(count + QLatin1Char(' ') + page_spec.get_tag(QStringLiteral("create_all_accounts_created_message")));
 }

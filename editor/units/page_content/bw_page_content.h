@@ -288,7 +288,8 @@ protected:
     void show_find_controls(int level) override;
     void commit_cell_edits() override;
     void check_queue_entry(change_queue_entry& entry) override;
-    // Role access settings queued for an item that borrows its access are dropped.
+    // Settings queued for an item that borrows their group (access, pass
+    // categories, availability, advanced) are dropped.
     void drop_borrowed_access(change_queue_entry& entry);
     void queue_dropped() override;
     void sending_changes() override;

@@ -97,29 +97,54 @@ void bw_page_content::drop_borrowed_access(change_queue_entry& entry)
     const int index = content_index(entry.bwid);
     if (index < 0)
         return;
-    // The borrow as it will stand after this save.
-    const QString borrow_key = QStringLiteral("access_borrow");
-    const QString borrow = entry.change_list.contains(QStringLiteral("<tag>access_borrow</tag>"))
-                               ? entry.change_data.get_tag(borrow_key)
-                               : content_list.at(index).record.get_tag(borrow_key);
-    if (borrow.size() <= 3)
-        return;
+    // The groups the item's page shows locked while borrowed, each with the
+    // keys that belong to it: the lender's values stand, so an edit of them
+    // (made before the borrow was chosen) is not sent.
+    struct borrowed_group
+    {
+        const char* borrow_key;
+        QStringList prefixes;   // a key is the prefix itself or lies below it
+    };
+    static const QList<borrowed_group> groups = {
+        {"access_borrow", role_prefixes},
+        {"pass_categories_borrow", {QStringLiteral("pass_category")}},
+        {"availability_borrow", {QStringLiteral("availability")}},
+        {"advanced_borrow",
+         {QStringLiteral("resume"), QStringLiteral("proxy"), QStringLiteral("valid_for_type"), QStringLiteral("valid_for"),
+          QStringLiteral("valid_until"), QStringLiteral("valid_from")}},
+    };
     const bw_tag_record list(entry.change_list);
-    QStringList borrowed;
+    QStringList keys;
     int position = 0;
     for (int n = 0; n < 500; ++n)
     {
         const QString key = list.read_tag_at(QStringLiteral("tag"), position);
         if (key.isEmpty())
             break;
-        for (const QString& prefix : role_prefixes)
-            if (key.startsWith(prefix + QLatin1Char('.')))
-                borrowed.append(key);
+        keys.append(key);
     }
-    for (const QString& key : borrowed)
+    QStringList borrowed;
+    for (const borrowed_group& group : groups)
+    {
+        // The borrow as it will stand after this save.
+        const QString borrow_key = QString::fromLatin1(group.borrow_key);
+        const QString borrow = keys.contains(borrow_key) ? entry.change_data.get_tag(borrow_key)
+                                                         : content_list.at(index).record.get_tag(borrow_key);
+        if (borrow.size() <= 3)
+            continue;
+        for (const QString& key : qAsConst(keys))
+        {
+            for (const QString& prefix : group.prefixes)
+            {
+                if ((key == prefix || key.startsWith(prefix + QLatin1Char('.'))) && !borrowed.contains(key))
+                    borrowed.append(key);
+            }
+        }
+    }
+    for (const QString& key : qAsConst(borrowed))
     {
         bw_tag_record().write_log(log_warning,
-                                  QStringLiteral("Change of a borrowed access setting refused: ") + entry.bwid
+                                  QStringLiteral("Change of a borrowed setting refused: ") + entry.bwid
                                       + QLatin1Char(' ') + key,
                                   log_editor);
         drop_queued_tag(entry, key);

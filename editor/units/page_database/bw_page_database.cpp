@@ -259,6 +259,11 @@ void bw_page_database::fill_form()
         const bw_tag_record definition(text);
         const QString type = definition.get_tag(QStringLiteral("type"));
         const QString name = definition.get_tag(QStringLiteral("name"));
+        // A setting the server does not hold shows the value the pages apply
+        // without it (the definition's "default"), not the input's own start.
+        const qint64 number = settings.get_tag(name).trimmed().isEmpty()
+                                  ? definition.get_tag_int(QStringLiteral("default"), 0)
+                                  : settings.get_tag_int(name);
         if (type == QLatin1String("line"))
         {
             if (auto* line = input<QLineEdit>(name))
@@ -297,7 +302,7 @@ void bw_page_database::fill_form()
             {
                 combo->clear();
                 combo->addItems(definition.get_tag(QStringLiteral("options")).split(QLatin1Char('\n')));
-                combo->setCurrentIndex(int(settings.get_tag_int(name)));
+                combo->setCurrentIndex(int(number));
                 combo->setEnabled(enabled);
                 filled.insert(name, combo->currentIndex());
             }
@@ -306,7 +311,7 @@ void bw_page_database::fill_form()
         {
             if (auto* check = input<QCheckBox>(name))
             {
-                check->setChecked(settings.get_tag_int(name) == 1);
+                check->setChecked(number == 1);
                 check->setEnabled(enabled);
                 filled.insert(name, check->checkState() != Qt::Unchecked);
             }
@@ -315,7 +320,7 @@ void bw_page_database::fill_form()
         {
             if (auto* spin = input<QSpinBox>(name))
             {
-                spin->setValue(int(settings.get_tag_int(name)));
+                spin->setValue(int(number));
                 spin->setEnabled(enabled);
                 filled.insert(name, spin->value());
             }

@@ -16,7 +16,8 @@ bw_page_logs::bw_page_logs(QWidget* parent, QString spec)
         auto* view = new bw_log_view(tabs, spec, i);
         connect(view, &bw_log_view::call_to_connection_signal, this, &bw_page_logs::call_to_connection_signal);
         connect(view, &bw_log_view::msg_display, this, &bw_page_logs::msg_display);
-        tabs->addTab(view, tab_label);
+        // Numbered, so that three open logs can be told apart.
+        tabs->addTab(view, tab_label + QLatin1Char(' ') + QString::number(i + 1));
         log_views.append(view);
     }
     auto* layout = new QVBoxLayout(this);

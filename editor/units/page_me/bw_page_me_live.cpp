@@ -79,6 +79,11 @@ void bw_page_me::refresh_users_heading(const QString& number, bool counted)
             text.replace(QStringLiteral("__guests_number__"), QString::number(users_panel.count_2));
         }
         text.replace(QStringLiteral("__users_number__"), QString::number(users_panel.count_1));
+        // The count covers every user the server reported; a list that the
+        // filters or the row limit keep shorter says how many it shows.
+        if (user_rows.size() != users_panel.count_1)
+            text += spec.get_tag(QStringLiteral("user_list_heading_shown"))
+                        .replace(QStringLiteral("__shown_number__"), QString::number(user_rows.size()));
     }
     else
         text.replace(QStringLiteral("__users_number__"), number);

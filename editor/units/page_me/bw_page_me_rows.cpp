@@ -215,6 +215,30 @@ void bw_page_me::place_live_row(live_row& row, me_panel& panel, int line)
         if (widget)
             widget->hide();
     }
+    // The bar's own text stands at its right end, in the last column, beside
+    // the texts over the bar rather than under them: the column keeps room for it.
+    if (row.progress_bar)
+    {
+        const int room = row.progress_bar->fontMetrics().horizontalAdvance(
+                             QString(row.progress_bar->format()).replace(QStringLiteral("%p"), QStringLiteral("100")))
+                         + 8;
+        if (grid->columnMinimumWidth(6) < room)
+            grid->setColumnMinimumWidth(6, room);
+    }
+    // The texts lie over the bar: above it, whichever was made first (a row
+    // made while its panel is shown makes its labels before its bar).
+    for (QWidget* widget : std::initializer_list<QWidget*>{row.exam_label, row.last_contact_label})
+    {
+        if (widget)
+            widget->raise();
+    }
+    // A row placed later shows its buttons as the rows placed with the page do.
+    const bool allowed = button_rule(row);
+    const bool paused = &panel == &paused_panel;
+    if (row.pause_button)
+        row.pause_button->setVisible(allowed && !paused);
+    if (row.finish_button)
+        row.finish_button->setVisible(allowed);
 }
 
 bool bw_page_me::button_rule(const live_row& row) const

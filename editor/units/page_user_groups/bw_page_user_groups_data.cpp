@@ -160,7 +160,11 @@ void bw_page_user_groups::data_available_slot(QString type, QString data)
         }
         // Open again, unless the rights bar creating (a feedback nobody asked for).
         set_create_enabled(!save_locked());
-        emit msg_display(bw_tag_record(data).get_tag(QStringLiteral("group_counter")) + QLatin1Char(' ')
-                         + page_spec.get_tag(QStringLiteral("create_all_user_groups_created_message")));
+        const QString count = bw_tag_record(data).get_tag(QStringLiteral("group_counter"));
+        if (count.trimmed() == QLatin1String("1"))
+            emit msg_display(page_spec.get_tag(QStringLiteral("create_one_user_group_created_message")));
+        else
+            emit msg_display(count + QLatin1Char(' ')
+                             + page_spec.get_tag(QStringLiteral("create_all_user_groups_created_message")));
     }
 }

@@ -163,6 +163,20 @@ void bw_page_user_groups::fill_account_choices()
     if (create_account_menu.combo_box)
         create_account_menu.combo_box->setCurrentIndex(user_type >= 4 ? -1 : (create_account_menu.combo_box->count() > 0 ? 0 : -1));
     first_entry(find_ug_accounts);
+    // Administrators see every account's groups: their find starts on "any"
+    // (the filter is hidden at the first find level, and a preset account
+    // would hide the other accounts' groups without a word).
+    if (user_type >= 4 && find_ug_accounts.combo_box)
+    {
+        QComboBox* combo = find_ug_accounts.combo_box;
+        int any = combo->findData(QStringLiteral("any_account"));
+        if (any < 0)
+        {
+            combo->insertItem(0, page_spec.get_tag(QStringLiteral("find_ug_any_account_label")), QStringLiteral("any_account"));
+            any = 0;
+        }
+        combo->setCurrentIndex(any);
+    }
     first_entry(global_edit_account);
     individual_accounts_box.fill_list(offered, QStringLiteral("bwid"));
 }

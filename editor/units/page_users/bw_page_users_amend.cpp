@@ -275,8 +275,11 @@ void bw_page_users::individual_result_amend(QString link)
         change.set_tag(QStringLiteral("percent_int_manual"), QString::number(new_percent));
         change.set_tag(QStringLiteral("percent_str_manual"), QString::number(value, 'g', 10));
     }
-    const int new_level = panel->amend_level->currentIndex() + 1;
-    if (new_level != result.shown_level())
+    // A menu with no entry chosen (the content names no category at the
+    // result's level) leaves the outcome as it is: only a choice changes it.
+    const int chosen = panel->amend_level->currentIndex();
+    const int new_level = chosen >= 0 ? chosen + 1 : result.shown_level();
+    if (chosen >= 0 && new_level != result.shown_level())
         change.set_tag(QStringLiteral("pass_level_manual"), QString::number(new_level));
     if (change.is_empty())
     {

@@ -3,6 +3,7 @@
 // borrow from stops lending and is saved (one command, a block per item), the
 // echoes take it out of the borrow combos; a pass category's colour is chosen
 // in its cell and saved.
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QSignalSpy>
@@ -60,6 +61,11 @@ private:
                              "<access_borrow>exam-lender</access_borrow><pass_rules_borrow>exam-lender"
                              "</pass_rules_borrow>"));
         data.set_record("content_records", item("exam-other", "Other exam", QString()));
+        data.set_record("content_records",
+                        item("exam-second", "Second exam",
+                             "<lend_settings>0</lend_settings><pass_category><level_1><pass>1</pass><colour>5</colour>"
+                             "<result_description>Distinction</result_description></level_1><level_2><colour>1"
+                             "</colour><result_description>Credit</result_description></level_2></pass_category>"));
         s.server.log_on().user_type = 5;
         if (!s.start(specification, folder.path()))
             return false;
@@ -146,6 +152,82 @@ private slots:
         QVERIFY(page->change_queue.isEmpty());
         // No longer lending, the exam may borrow: its combos are back.
         QVERIFY(!page->individual_access_borrow.combo_box->isHidden());
+    }
+
+    // An item borrows its pass categories: it shows the lender's, locked, and
+    // sends none of its own, also after logging off and on.
+    void a_borrower_shows_the_lenders_categories()
+    {
+        scripted_answers answers;
+        session s;
+        QVERIFY(start(s));
+        bw_page_content* page = s.page;
+        s.dock->combo_change(QStringLiteral("page_content"));
+        // A second exam starts lending.
+        open(page, "exam-second");
+        QCheckBox* lend = page->individual_lend_settings.check_box;
+        QVERIFY(!lend->isChecked());
+        QTest::mouseClick(lend, Qt::LeftButton, Qt::NoModifier, QPoint(8, lend->height() / 2));
+        page->individual_save_button->click();
+        QVERIFY(bw_sync_fixture::wait_for(
+            [&] { return page->individual_pass_categories_borrow.combo_box->findData("exam-second") > 0; }));
+        QCOMPARE(s.server.count("editor_content_change"), 1);
+
+        open(page, "exam-other");
+        page->individual_display_level = 4;
+        page->apply_individual_display_level();
+        QTableWidget* table = page->individual_pass_category.pass_category_table;
+        QVERIFY(table->isEnabled());
+
+        // An edit of its own categories, then the borrow, in one save.
+        QTableWidgetItem* description = table->item(0, 2);
+        table->scrollToItem(description);
+        table->editItem(description);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != table);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Own words"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Own words"));
+        QVERIFY(!page->change_queue.isEmpty());
+        QComboBox* borrow = page->individual_pass_categories_borrow.combo_box;
+        QVERIFY(borrow->isVisible());
+        borrow->setFocus();
+        QTRY_VERIFY(borrow->hasFocus());
+        const int lender = borrow->findData(QStringLiteral("exam-second"));
+        QVERIFY(lender > 0);
+        borrow->showPopup();
+        QAbstractItemView* choices = borrow->view();
+        QTRY_VERIFY(choices->isVisible());
+        const QModelIndex item = choices->model()->index(lender, 0);
+        QTest::mouseClick(choices->viewport(), Qt::LeftButton, Qt::NoModifier, choices->visualRect(item).center());
+        QCOMPARE(borrow->currentData().toString(), QStringLiteral("exam-second"));
+        page->individual_save_button->click();
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_content_change") == 2; }));
+        const QString command = s.server.requests_for("editor_content_change").last().message;
+        QVERIFY(command.contains("<tag>pass_categories_borrow</tag>"));
+        QVERIFY2(!command.contains("pass_category."), qPrintable(command));
+        QVERIFY(!s.server.database().record("content_records", "exam-other").contains("Own words"));
+
+        // The echo: the lender's categories, locked.
+        QVERIFY(bw_sync_fixture::wait_for([&] { return table->item(0, 2)->text() == QLatin1String("Distinction"); }));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Credit"));
+        QVERIFY(!table->isEnabled());
+        QCOMPARE(table->item(0, 1)->background().color(), QColor("#205555"));
+        // A click on the locked table opens nothing, and nothing is sent.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualItemRect(table->item(0, 1)).center());
+        QVERIFY(!table->cellWidget(0, 1));
+        QVERIFY(!page->check_for_save(false));
+        QCOMPARE(s.server.count("editor_content_change"), 2);
+
+        // Logged off and on, the item still shows the lender's categories, locked.
+        s.connection->change_state(disconnected);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.connection->state == disconnected; }));
+        QVERIFY(bw_sync_fixture::log_on_and_sync(*s.connection));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->content_index("exam-other") >= 0; }));
+        open(page, "exam-other");
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("Distinction"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Credit"));
+        QVERIFY(!table->isEnabled());
     }
 
     void a_pass_category_colour()

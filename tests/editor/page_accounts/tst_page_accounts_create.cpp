@@ -209,8 +209,9 @@ void tst_page_accounts_create::growth_feedback_and_locks()
     QVERIFY(page.create_table->isEnabled());
     QVERIFY(page.create_button->isEnabled());
     QVERIFY(page.import_button->isEnabled());
-    QCOMPARE(messages.last().first().toString(),
-             QStringLiteral("1 ") + page.page_spec.get_tag(QStringLiteral("create_all_accounts_created_message")));
+    // One account made is told in the singular.
+    QCOMPARE(messages.last().first().toString(), page.page_spec.get_tag(QStringLiteral("create_one_account_created_message")));
+    QVERIFY(!messages.last().first().toString().isEmpty());
 
     // Users who may not create send nothing, whatever the table holds.
     for (const QString& rights : {QStringLiteral("<read_only>1</read_only>"),

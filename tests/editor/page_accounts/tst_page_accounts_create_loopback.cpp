@@ -63,6 +63,11 @@ private slots:
         file.close();
         answers.open_name = file.fileName();
         page->tab_widget->setCurrentIndex(2);
+        // The numbers typed are the new account's limits, titled as the view tab titles them.
+        QCOMPARE(page->create_table->horizontalHeaderItem(3)->text(),
+                 page->page_spec.get_tag(QStringLiteral("individual_max_users.label")));
+        QCOMPARE(page->create_table->horizontalHeaderItem(4)->text(),
+                 page->page_spec.get_tag(QStringLiteral("individual_results_credits.label")));
         QTest::mouseClick(page->import_button, Qt::LeftButton);
         QCOMPARE(page->create_table->rowCount(), 4);
         page->create_end_date.date_edit->setDate(QDate(2027, 8, 31));
@@ -104,6 +109,14 @@ private slots:
         QTRY_COMPARE(messages.last().first().toString(),
                      QStringLiteral("4 ") + page->page_spec.get_tag(QStringLiteral("create_all_accounts_created_message")));
         QCOMPARE(s.server.count("editor_new_accounts"), 1);
+        // One account made says so in the singular.
+        page->create_table->setItem(0, 2, new QTableWidgetItem());
+        type_into(page, 0, 2, QStringLiteral("Saltmarsh school"));
+        QTest::mouseClick(page->create_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_accounts") == 2; }));
+        QTRY_COMPARE(messages.last().first().toString(),
+                     page->page_spec.get_tag(QStringLiteral("create_one_account_created_message")));
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("1 account was created."));
         page->tab_widget->setCurrentIndex(0);
         QTest::mouseClick(page->find_button, Qt::LeftButton);
         QCOMPARE(s.cell(creator.created.at(2), 2), QStringLiteral("Ely"));

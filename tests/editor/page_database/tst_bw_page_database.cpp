@@ -212,6 +212,35 @@ private slots:
                  QColor(Qt::black));
     }
 
+    // The installed form on a server without these settings shows what the
+    // pages apply in their place, and sends nothing for them untouched.
+    void missing_settings_show_the_value_in_force()
+    {
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString section = bw_tag_record(QString::fromUtf8(file.readAll())).get_tag(QStringLiteral("database_spec"));
+        QVERIFY(!section.isEmpty());
+        scripted_answers answers;
+        bw_page_database page(nullptr, section + QStringLiteral("<application_title>Editor</application_title>"));
+        page.update_settings(QStringLiteral("<db_name>Exams</db_name>"), true, QString());
+        // The users page finds at most 300 users without the setting.
+        QCOMPARE(find<QSpinBox>(page, QStringLiteral("number_of_users_to_return_in_a_search"))->value(), 300);
+        // Cancelling and restoring results: database managers and up.
+        QCOMPARE(find<QComboBox>(page, QStringLiteral("can_cancel"))->currentIndex(), 4);
+        QCOMPARE(find<QComboBox>(page, QStringLiteral("can_resurrect"))->currentIndex(), 4);
+        // Finishing tests in progress: tutors and up.
+        QCOMPARE(find<QComboBox>(page, QStringLiteral("can_force_finish"))->currentIndex(), 2);
+        QSignalSpy sent(&page, &bw_page_database::call_to_connection_signal);
+        QVERIFY(!page.check_for_save(true));
+        QVERIFY(sent.isEmpty());
+        // A stored value still wins.
+        page.update_settings(QStringLiteral("<number_of_users_to_return_in_a_search>40</number_of_users_to_return_in_a_search>"
+                                            "<can_cancel>0</can_cancel>"),
+                             true, QString());
+        QCOMPARE(find<QSpinBox>(page, QStringLiteral("number_of_users_to_return_in_a_search"))->value(), 40);
+        QCOMPARE(find<QComboBox>(page, QStringLiteral("can_cancel"))->currentIndex(), 0);
+    }
+
     // Nothing the user did not change is sent, whatever the stored values.
     void untouched_inputs_are_no_change_data()
     {

@@ -5,7 +5,9 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTreeWidget>
@@ -90,6 +92,24 @@ private slots:
         cached.sort();
         QCOMPARE(cached, (QStringList{day_1 + QStringLiteral(".bwlog"), day_2 + QStringLiteral(".bwlog")}));
         QVERIFY(!QFile::exists(folder.path() + QStringLiteral("/escaped_20200101.bwlog")));
+
+        // The three tabs are titled apart; a find over days without entries
+        // says so in the second one.
+        auto* tabs = dock.page_logs->findChild<QTabWidget*>();
+        QVERIFY(tabs);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(QSet<QString>({tabs->tabText(0), tabs->tabText(1), tabs->tabText(2)}).size(), 3);
+        tabs->setCurrentIndex(1);
+        bw_log_view& quiet = *dock.page_logs->log_views.at(1);
+        quiet.log_type.combo_box->setCurrentIndex(quiet.log_type.combo_box->findData(QStringLiteral("sync")));
+        quiet.start_date.date_edit->setDate(first.addDays(-5));
+        quiet.end_date.date_edit->setDate(first.addDays(-4));
+        QTest::mouseClick(quiet.find_control.push_button, Qt::LeftButton);
+        const QString none = quiet.spec.get_tag(QStringLiteral("no_entries_msg"));
+        QVERIFY(!none.isEmpty());
+        QVERIFY(bw_sync_fixture::wait_for([&] { return quiet.table->item(0, 5) && quiet.table->item(0, 5)->text() == none; }));
+        QCOMPARE(quiet.table->rowCount(), 1);
+        tabs->setCurrentIndex(0);
 
         QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
         dock.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/logs_viewer.png"));

@@ -4,6 +4,10 @@
 // opens a user, throws a user off and sets a reject message.
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -84,6 +88,22 @@ class tst_page_me_loopback : public QObject
         return QTest::qWaitForWindowExposed(s.dock.get());
     }
 
+    // Where the bar's own text begins, in its parent's coordinates: the first
+    // column of dark pixels inside its frame.
+    static int bar_text_left(QProgressBar* bar)
+    {
+        const QImage image = bar->grab().toImage();
+        for (int x = 3; x < image.width() - 3; ++x)
+        {
+            for (int y = 3; y < image.height() - 3; ++y)
+            {
+                if (qGray(image.pixel(x, y)) < 110)
+                    return bar->x() + x;
+            }
+        }
+        return bar->x() + bar->width();
+    }
+
     static int row_of(const QList<live_row>& rows, const QString& bwid)
     {
         for (int i = 0; i < rows.size(); ++i)
@@ -134,6 +154,22 @@ private slots:
         // The whole page, the part below the fold too.
         save_picture(page->widget(), QStringLiteral("page_me_full.png"));
 
+        // At the first start's window size (the dock goes no narrower than its
+        // widest page) a row's texts and its bar's own text stay apart.
+        s.dock->resize(1130, 870);
+        for (const QList<live_row>* rows : {&page->live_rows, &page->paused_rows})
+        {
+            const live_row& row = rows->first();
+            QTRY_VERIFY(row.progress_bar->geometry().right() < page->viewport()->width());
+            for (QLabel* label : {row.exam_label.data(), row.last_contact_label.data()})
+            {
+                const int text_end = label->x() + label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(text_end < bar_text_left(row.progress_bar),
+                         qPrintable(label->text() + QStringLiteral(" / ") + row.progress_bar->text()));
+            }
+        }
+        save_picture(page->widget(), QStringLiteral("page_me_1130.png"));
+
         // Pushes: an update, a log-off and a pause.
         const QString first = bw_test_people::user_bwid(0);
         s.live->tests[0].progress = QStringLiteral("88");
@@ -165,6 +201,25 @@ private slots:
         QVERIFY(bw_sync_fixture::wait_for([&] { return row_of(page->paused_rows, target) >= 0; }));
         QCOMPARE(s.server.count(QStringLiteral("force_pause")), 1);
         QCOMPARE(row_of(page->live_rows, target), -1);
+        // The paused row is built as the rows the page came with: name, test and
+        // state, last contact over the bar, and the Finish button.
+        {
+            const live_row& paused = page->paused_rows.at(row_of(page->paused_rows, target));
+            QTRY_VERIFY(paused.exam_label->isVisible());
+            QCOMPARE(paused.name_button->text(), s.live->tests.at(s.live->test_index(target)).udn);
+            QVERIFY(paused.name_button->isVisible());
+            QCOMPARE(paused.exam_label->text(), QStringLiteral("Maths: Paused"));
+            QVERIFY(paused.last_contact_label->isVisible());
+            QVERIFY(paused.last_contact_label->text().startsWith(QLatin1String("Last contact today")));
+            QVERIFY(paused.finish_button->isVisible());
+            QVERIFY(!paused.pause_button->isVisible());
+            // The texts are not under the bar.
+            for (QLabel* label : {paused.exam_label.data(), paused.last_contact_label.data()})
+            {
+                const QPoint centre = label->geometry().topLeft() + QPoint(4, label->height() / 2);
+                QCOMPARE(label->parentWidget()->childAt(centre), static_cast<QWidget*>(label));
+            }
+        }
         // Asked again for a test already paused, the server changes nothing and counts a repeat.
         answers.answers = {true};
         page->pause_exam(target, 0);
@@ -231,6 +286,71 @@ private slots:
         QVERIFY(!s.live->servers.at(1).no_new_log_ons_msg.isEmpty());
     }
 
+    // Disconnect, a test finishes on the server meanwhile, and another user
+    // logs on through the same connection: the page shows only what the
+    // server reports for this log-on.
+    void a_new_log_on_shows_what_the_server_reports_now()
+    {
+        session s;
+        QVERIFY(start(s, 5, QStringLiteral("ac-1")));
+        open_page_me* page = s.page;
+        const QString ended = bw_test_people::user_bwid(0);
+        QVERIFY(row_of(page->live_rows, ended) >= 0);
+
+        QTimer::singleShot(0, this, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            box->button(QMessageBox::Yes)->click();
+        });
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.connection->state == disconnected; }));
+        QVERIFY(page->live_rows.isEmpty());
+
+        // Meanwhile on the server: the test ends, and a database manager will log on.
+        s.live->push_finish(ended);
+        s.server.log_on().user_type = 4;
+        s.server.log_on().user_details = QStringLiteral("<bwid>u-manager</bwid><account_id>ac-2</account_id>"
+                                                        "<first_name>Lee</first_name><last_name>Manager</last_name>");
+        // The connection chosen again in the dock: nothing of the last log-on.
+        s.dock->connection_menu_change(s.connection->connection_record.get_tag(QStringLiteral("connection_id")));
+        QVERIFY(page->live_rows.isEmpty());
+        QVERIFY(page->paused_rows.isEmpty());
+        QVERIFY(page->user_rows.isEmpty());
+
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for(
+            [&] { return s.connection->state == connected && !s.connection->synchronising; }));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !page->user_rows.isEmpty(); }));
+
+        QCOMPARE(row_of(page->live_rows, ended), -1);
+        QStringList running;
+        for (const bw_test_server_live::test& t : qAsConst(s.live->tests))
+        {
+            if (!t.paused)
+                running.append(t.bwid);
+        }
+        QStringList shown;
+        for (const live_row& row : qAsConst(page->live_rows))
+            shown.append(row.bwid);
+        shown.sort();
+        running.sort();
+        QCOMPARE(shown, running);
+        QCOMPARE(page->live_panel.heading->title, QStringLiteral("Tests in progress: %1").arg(running.size()));
+
+        // The users one under the other, without gaps where others were left out.
+        QCOMPARE(page->users_panel.heading->title, QStringLiteral("Logged-on users: %1").arg(page->user_rows.size()));
+        QTRY_VERIFY(page->user_rows.last().name_label->isVisible());
+        QList<int> tops;
+        for (const user_row& row : qAsConst(page->user_rows))
+            tops.append(row.name_label->y());
+        std::sort(tops.begin(), tops.end());
+        for (int i = 1; i < tops.size(); ++i)
+            QVERIFY2(tops.at(i) - tops.at(i - 1) <= page->user_rows.first().name_label->height() + 8,
+                     qPrintable(QStringLiteral("gap above row %1: %2").arg(i).arg(tops.at(i) - tops.at(i - 1))));
+        save_picture(page->widget(), QStringLiteral("page_me_new_log_on.png"));
+    }
+
     void learning_manager_sees_the_own_account()
     {
         session s;
@@ -243,6 +363,10 @@ private slots:
             QCOMPARE(row.data.get_tag(QStringLiteral("account_id")), QStringLiteral("ac-2"));
         for (const user_row& row : page->user_rows)
             QCOMPARE(row.data.get_tag(QStringLiteral("account_id")), QStringLiteral("ac-2"));
+        // The count is the service's; the heading says how many of them the list shows.
+        QCOMPARE(page->users_panel.heading->title, QStringLiteral("Logged-on users: %1, shown here: %2")
+                                                       .arg(page->users_panel.count_1)
+                                                       .arg(page->user_rows.size()));
         QVERIFY(page->server_rows.isEmpty());
         QVERIFY(!page->status_panel.widget);
     }

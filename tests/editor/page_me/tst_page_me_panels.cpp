@@ -564,14 +564,14 @@ void tst_page_me_panels::users_sorted_filtered_and_capped()
     QCOMPARE(links.last().at(0).toString(), QStringLiteral("org:ac-1"));
     QVERIFY(!page.user_rows.at(0).name_label->has_id);
 
-    // 250 users: 200 rows, the heading counts all; one gone next time loses its row.
+    // 250 users: 200 rows, the heading counts all and says how many it shows; one gone next time loses its row.
     QString many;
     for (int i = 0; i < 250; ++i)
         many += user_entry(QStringLiteral("q-%1").arg(i, 3, 10, QLatin1Char('0')), 1,
                            QStringLiteral("Name%1").arg(i, 3, 10, QLatin1Char('0')), "X");
     page.data_available_slot("status_information", many);
     QCOMPARE(page.user_rows.size(), 200);
-    QCOMPARE(page.users_panel.heading->title, QStringLiteral("Logged-on users: 250, guests: 0"));
+    QCOMPARE(page.users_panel.heading->title, QStringLiteral("Logged-on users: 250, guests: 0, shown here: 200"));
     QCOMPARE(page.users_panel.grid->count() >= 200 * 7, true);
 
     // A tutor sees only the own service.

@@ -922,8 +922,9 @@ void tst_page_user_groups::create_growth_and_feedback()
     QVERIFY(!page.create_table->item(0, 2));
     QVERIFY(page.create_button->isEnabled());
     QVERIFY(page.import_button->isEnabled());
-    QCOMPARE(messages.last().first().toString(),
-             QStringLiteral("1 ") + page.page_spec.get_tag(QStringLiteral("create_all_user_groups_created_message")));
+    // One group made is told in the singular.
+    QCOMPARE(messages.last().first().toString(), page.page_spec.get_tag(QStringLiteral("create_one_user_group_created_message")));
+    QVERIFY(!messages.last().first().toString().isEmpty());
 }
 
 void tst_page_user_groups::export_list()

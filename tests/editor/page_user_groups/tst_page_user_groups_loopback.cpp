@@ -51,14 +51,15 @@ private:
         bw_page_user_groups* page = nullptr;
     };
 
-    bool start(session& s, int user_type, const QString& user_details)
+    bool start(session& s, int user_type, const QString& user_details, bool any_account_record = true)
     {
         bw_test_people::fill(s.server.database(), 10);
         // Database managers are offered this page.
         s.server.database().settings.replace(QStringLiteral("</database_manager_access>"),
                                              QStringLiteral("<user_groups_page>1</user_groups_page></database_manager_access>"));
         // The server's account that stands for every account, listed first.
-        s.server.database().set_record(QStringLiteral("accounts"),
+        if (any_account_record)
+            s.server.database().set_record(QStringLiteral("accounts"),
                                        QStringLiteral("<bwid>any_account</bwid><name>Any organization</name>"
                                                       "<special>1</special>"));
         s.server.log_on().user_type = user_type;
@@ -190,6 +191,52 @@ private slots:
         // One command per action.
         QCOMPARE(s.server.count("editor_user_groups_change"), 2);
         QCOMPARE(groups.history.size(), 3);
+    }
+
+    // Three accounts and four groups, and no account record standing for
+    // every account: a super user's first find lists every group, and the
+    // organisation filter offers "any" (it starts there) beside each account.
+    // One group created says so in the singular.
+    void super_user_finds_every_group()
+    {
+        group_answers answers;
+        session s;
+        QVERIFY(start(s, 5, owner, false));
+        bw_page_user_groups* page = s.page;
+        QCOMPARE(page->found_table->rowCount(), 4);
+        QComboBox* accounts = page->find_ug_accounts.combo_box;
+        QCOMPARE(accounts->currentData().toString(), QStringLiteral("any_account"));
+        QCOMPARE(accounts->currentText(), page->page_spec.get_tag(QStringLiteral("find_ug_any_account_label")));
+        QVERIFY(!accounts->currentText().isEmpty());
+        QCOMPARE(accounts->count(), 4);
+        // One account found by its filter, then "any" again through the
+        // control, with the find button.
+        page->find_advanced_detail = 1;
+        page->apply_find_detail_level();
+        QVERIFY(accounts->isVisible());
+        choose(page->find_ug_accounts, QStringLiteral("ac-2"));
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QCOMPARE(page->found_table->rowCount(), 1);
+        QCOMPARE(page->found_table->item(0, 0)->text(), QStringLiteral("ug-2"));
+        choose(page->find_ug_accounts, QStringLiteral("any_account"));
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QCOMPARE(page->found_table->rowCount(), 4);
+        QVERIFY(page->found_number_label->text().endsWith(QStringLiteral(" 4")));
+
+        QSignalSpy said(page, &bw_page_user_groups::msg_display);
+        page->tab_widget->setCurrentIndex(2);
+        page->create_table->setItem(0, 2, new QTableWidgetItem(QStringLiteral("Harbour walk")));
+        choose(page->create_account_menu, QStringLiteral("ac-3"));
+        page->create_user_groups_slot();
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_user_groups") == 1; }));
+        QVERIFY(bw_sync_fixture::wait_for([&] {
+            for (const QList<QVariant>& message : said)
+                if (message.value(0).toString()
+                    == page->page_spec.get_tag(QStringLiteral("create_one_user_group_created_message")))
+                    return true;
+            return false;
+        }));
+        QVERIFY(!page->page_spec.get_tag(QStringLiteral("create_one_user_group_created_message")).isEmpty());
     }
 
     void barred_manager_changes_nothing()

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QParallelAnimationGroup>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -99,8 +100,9 @@ private:
         return bw_tag_record(bw_test_server_user_results::of(server).result(ruid));
     }
 
-    // Finds and shows person 0 and waits for the panels of both results.
-    static bool show_person(users_page_session& s)
+    // Finds and shows person 0 and waits for the panels of its results.
+    static bool show_person(users_page_session& s,
+                            const QStringList& ruids = {QStringLiteral("r-1"), QStringLiteral("r-2")})
     {
         bw_page_users* page = s.page;
         page->find_button_slot(true);
@@ -111,10 +113,13 @@ private:
         users_page_session::click(page->view_button(row));
         // Panels put into a shown area show from the next turn of the event loop.
         return bw_sync_fixture::wait_for([&] {
-            const int first = panel_of(page, QStringLiteral("r-1"));
-            const int second = panel_of(page, QStringLiteral("r-2"));
-            return first >= 0 && second >= 0 && shown(page->result_panels.at(first).name_link)
-                   && shown(page->result_panels.at(second).name_link);
+            for (const QString& ruid : ruids)
+            {
+                const int panel = panel_of(page, ruid);
+                if (panel < 0 || !shown(page->result_panels.at(panel).name_link))
+                    return false;
+            }
+            return true;
         });
     }
 
@@ -236,6 +241,58 @@ private slots:
         QCOMPARE(s.server.count(QStringLiteral("cancel_resurrect_result")), 2);
         // One request for the results: the changes came with the replies alone.
         QCOMPARE(s.server.count(QStringLiteral("editor_get_user_results")), 1);
+    }
+
+    // Only the score is amended of a result whose level the content names no
+    // category for: the outcome menu has no entry, and the outcome stays.
+    void amend_score_keeps_an_unnamed_outcome_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("level");
+        QString plain = exam();
+        plain.replace(QRegularExpression(QStringLiteral("<pass_category>.*</pass_category>")), QString());
+        QTest::newRow("content without categories") << plain << 2;
+        QTest::newRow("level above the last named") << exam() << 4;
+    }
+
+    void amend_score_keeps_an_unnamed_outcome()
+    {
+        QFETCH(QString, content);
+        QFETCH(int, level);
+        scripted_answers answers;
+        users_page_session s;
+        s.server.database().set_record(QStringLiteral("content_records"), content);
+        bw_test_server_user_results::of(s.server).add_result(
+            bw_test_people::user_bwid(person), result(QStringLiteral("r-5"), 6400, level, QStringLiteral("20261201091500")));
+        QVERIFY(s.start(specification, folder.path(), 20, settings()));
+        s.connection->scale = 0.1;
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s, {QStringLiteral("r-5")}));
+        const int number = panel_of(page, QStringLiteral("r-5"));
+        result_panel& panel = page->result_panels[number];
+        click_settled(page, panel.name_link);
+        QTRY_VERIFY(shown(panel.amend_link));
+        click_settled(page, panel.amend_link);
+        QTRY_VERIFY(shown(panel.amend_send_link));
+        QCOMPARE(panel.amend_level->currentIndex(), -1);
+        panel.amend_percent->setValue(70.5);
+        QTest::keyClicks(panel.amend_explanation, QStringLiteral("Marking error on question four"));
+        click_settled(page, panel.amend_send_link);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return shown(panel.amender_value); }));
+
+        const bw_tag_record sent(s.server.requests_for(QStringLiteral("amend_result")).first().message);
+        QCOMPARE(sent.get_tag(QStringLiteral("percent_int_manual")), QStringLiteral("7050"));
+        QVERIFY(!sent.data.contains(QLatin1String("pass_level_manual")));
+        const bw_tag_record stored_result = stored(s.server, QStringLiteral("r-5"));
+        QCOMPARE(stored_result.get_tag(QStringLiteral("percent_int_manual")), QStringLiteral("7050"));
+        QVERIFY(stored_result.get_tag(QStringLiteral("pass_level_manual")).isEmpty());
+        QCOMPARE(stored_result.get_tag(QStringLiteral("pass_level")), QString::number(level));
+        QCOMPARE(page->result_list.at(panel.index).pass_level_manual, qint16(-1));
+        // The change text tells of the score alone.
+        const QString changed = panel.amended_changed_value->text();
+        QVERIFY2(changed.contains(QLatin1String("70.5")), qPrintable(changed));
+        const QString outcome = page->page_spec.get_tag(QStringLiteral("pass_level_changed")).section(QLatin1Char(' '), 0, 1);
+        QVERIFY2(!changed.contains(outcome), qPrintable(changed));
     }
 
     void slow_server_within_the_wait()

@@ -4,7 +4,10 @@
 // saving; storing a template; both histories; e-mailing the details.
 #include <QDir>
 #include <QDirIterator>
+#include <QHash>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +40,61 @@ private slots:
         specification = QString::fromUtf8(file.readAll());
         // Real time: a stay-alive round trip sets the pages up again, as it would for a user.
         bw_time_scale::set_factor(1.0);
+    }
+
+    // Tab walks the view tab's fields at a size where the page scrolls both
+    // ways: a field in sight gets the focus without the page moving, so the
+    // next click lands on the field aimed at.
+    void tab_keeps_the_fields_under_the_pointer()
+    {
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(s.start(specification, folder.path(), 20, QString(), QSize(1130, 560)));
+        bw_page_users* page = s.page;
+        page->find_button_slot(true);
+        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(12));
+        QVERIFY(row >= 0);
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        users_page_session::click(page->view_button(row));
+        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+        page->individual_display_level = 2;
+        page->apply_individual_display_level();
+        auto* scroll = s.dock->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
+        QVERIFY(scroll);
+        QScrollBar* bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(0);
+        s.dock->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(s.dock.get()));
+        QLineEdit* first = page->individual_control(QStringLiteral("first_name"))->line_edit;
+        QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+        // A name typed, then Tab after Tab: each field stays where it was in the window.
+        QTest::keyClicks(first, QStringLiteral("Corwen"));
+        int checked = 0;
+        for (int step = 0; step < 12; ++step)
+        {
+            QWidget* from = QApplication::focusWidget();
+            QVERIFY(from);
+            // Where every field lies before the Tab.
+            QHash<QWidget*, QRect> before;
+            for (QWidget* field : scroll->widget()->findChildren<QWidget*>())
+                if (field->isVisible() && field->focusPolicy() & Qt::TabFocus)
+                    before.insert(field, QRect(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size()));
+            QTest::keyClick(from, Qt::Key_Tab);
+            QApplication::processEvents();
+            QWidget* to = QApplication::focusWidget();
+            if (!to || !before.contains(to))
+                break;
+            // A field in sight, if only in part, is reached without the page moving.
+            if (scroll->viewport()->rect().intersects(before.value(to)))
+            {
+                QVERIFY2(QRect(from->mapTo(scroll->viewport(), QPoint(0, 0)), from->size()) == before.value(from),
+                         qPrintable(to->objectName() + QStringLiteral(" reached: the page moved")));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 3);
     }
 
     void open_edit_save_template_histories_and_mail()

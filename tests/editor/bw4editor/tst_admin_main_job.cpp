@@ -1,0 +1,722 @@
+// The administrator's main job as a new administrator does it, with the
+// program as it installs: a first-time home, the installed specification and
+// seed only, the real main window driven through its menus and widgets by
+// mouse and key events, against the loopback test server holding the
+// administrator's data set (the one bw_test_server_app --admin-data serves).
+// A new connection typed into File > Connections and connected as a super
+// user; a user, a group, an account and a content item found, viewed, edited
+// and saved; a result's score amended; a live test paused and a paused one
+// finished from the me page; a log-off and log-on; a new start. Each change
+// is read back from the server's tables and from the window. Every lookup of
+// a text that the installed specification lacks fails the test. Pictures of
+// each step go to build/screenshots/.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QParallelAnimationGroup>
+#include <QPushButton>
+#include <QSet>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "bw4editor.h"
+#include "bw_ask_user.h"
+#include "bw_connect.h"
+#include "bw_connections.h"
+#include "bw_dock.h"
+#include "bw_missing_key_watch.h"
+#include "bw_page_accounts.h"
+#include "bw_page_content.h"
+#include "bw_page_me.h"
+#include "bw_page_user_groups.h"
+#include "bw_page_users.h"
+#include "bw_server.h"
+#include "bw_table_widget.h"
+#include "bw_tag_record.h"
+#include "bw_test_admin_data.h"
+#include "bw_test_people.h"
+#include "bw_test_server.h"
+#include "bw_test_server_live.h"
+#include "bw_test_server_user_results.h"
+#include "bw_view_button.h"
+#include "live_row.h"
+#include "main_window_fixture.h"
+#include "result_panel.h"
+#include "tab_clicks.h"
+
+namespace
+{
+// What the test waits at most for one step of the window to show, on a
+// loaded machine.
+constexpr int slow = 20000;
+QStringList missing_texts;
+
+// Text keys by the specification's naming; other elements are settings and
+// definitions, several of them optional.
+bool text_key(const QString& key)
+{
+    const QString last = key.section(QLatin1Char('.'), -1);
+    for (const char* end : {"_label", "_warning", "_question", "_message", "_tooltip", "_title"})
+        if (last.endsWith(QLatin1String(end)))
+            return true;
+    return false;
+}
+
+// Start of every section of the installed specification, to tell a lookup in
+// the texts from one in data.
+QSet<QString> text_record_starts;
+
+QString record_start(const QString& record)
+{
+    return record.left(160);
+}
+
+void note_missing_key(const QString& key, const QString& record)
+{
+    if (!text_key(key) || record.size() < 160 || !text_record_starts.contains(record_start(record)))
+        return;
+    if (!missing_texts.contains(key))
+        missing_texts.append(key);
+}
+
+// Every element of the specification that holds elements, as a text record
+// the program may look in.
+void collect_sections(const QString& text, int depth)
+{
+    if (depth > 3)
+        return;
+    text_record_starts.insert(record_start(text));
+    int at = 0;
+    while (true)
+    {
+        const int open = text.indexOf(QLatin1Char('<'), at);
+        if (open < 0)
+            return;
+        const int close = text.indexOf(QLatin1Char('>'), open);
+        if (close < 0)
+            return;
+        const QString name = text.mid(open + 1, close - open - 1);
+        if (name.startsWith(QLatin1Char('/')) || name.isEmpty())
+        {
+            at = close + 1;
+            continue;
+        }
+        const int end = text.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), close);
+        if (end < 0)
+        {
+            at = close + 1;
+            continue;
+        }
+        const QString value = text.mid(close + 1, end - close - 1);
+        if (value.contains(QLatin1Char('<')) && value.size() >= 160)
+            collect_sections(value, depth + 1);
+        at = end + name.size() + 3;
+    }
+}
+
+// The administrator answers every question Yes and keeps every warning.
+class administrator : public bw_ask_user
+{
+public:
+    QStringList warnings;
+    QStringList questions;
+
+    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
+    bool question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
+    bool warning_question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
+};
+
+// The me page's rows, reached through pointers to its members.
+struct me_rows : bw_page_me
+{
+    using bw_page_me::live_rows;
+    using bw_page_me::paused_rows;
+};
+
+int row_of(const QList<live_row>& rows, const QString& bwid)
+{
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows.at(i).bwid == bwid)
+            return i;
+    return -1;
+}
+
+QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
+{
+    return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
+}
+} // namespace
+
+class tst_admin_main_job : public QObject
+{
+    Q_OBJECT
+
+private:
+    main_window_fixture fixture;
+    bw_test_server server;
+    std::unique_ptr<bw4editor> window;
+    administrator person;
+    QString screenshots;
+    int step = 0;
+    bw_tag_record spec;
+
+    // The person 7's new first name, group ug-1's, account ac-2's and content c-3's new names.
+    const QString new_first_name = QStringLiteral("Holly");
+    const QString new_group_name = QStringLiteral("Dawn class");
+    const QString new_account_name = QStringLiteral("Brackwater Sea Academy");
+    const QString new_content_name = QStringLiteral("Map and compass lesson");
+
+    bw_dock* dock() const { return window->docks.isEmpty() ? nullptr : window->docks.first(); }
+    QString spec_text(const QString& key) const { return spec.get_tag(key); }
+
+    void picture(const QString& name)
+    {
+        QDir().mkpath(screenshots);
+        QWidget* shown = QApplication::activeModalWidget();
+        if (!shown)
+            shown = window.get();
+        shown->grab().save(screenshots + QStringLiteral("/admin_job_%1_%2.png").arg(++step, 2, 10, QLatin1Char('0')).arg(name));
+    }
+
+    void no_missing_texts(const char* where)
+    {
+        QVERIFY2(missing_texts.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(": ")
+                                                     + missing_texts.join(QStringLiteral(", "))));
+    }
+
+    void start_editor()
+    {
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
+        window->activateWindow();
+    }
+
+    static void click(QWidget* widget)
+    {
+        QVERIFY(widget);
+        QVERIFY2(widget->isVisible(), qPrintable(widget->objectName()));
+        QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
+        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    }
+
+    // Replaces a line's text as a person does: a click into it, the whole
+    // text selected with the keys, the new text typed, Tab.
+    static void retype(QLineEdit* line, const QString& text)
+    {
+        click(line);
+        QTest::keyClick(line, Qt::Key_End);
+        QTest::keyClick(line, Qt::Key_Home, Qt::ShiftModifier);
+        QTest::keyClicks(line, text);
+        QTest::keyClick(line, Qt::Key_Tab);
+    }
+
+    // Chooses an entry of the menu that the next action pops up.
+    void choose_in_next_menu(const QString& text, bool* chosen)
+    {
+        *chosen = false;
+        QTimer::singleShot(50, [text, chosen] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                {
+                    *chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+    }
+
+    // File > an entry, through the menu bar.
+    void file_menu(const QString& key)
+    {
+        QMenuBar* bar = window->menuBar();
+        QAction* file = bar->actions().at(0);
+        bool chosen = false;
+        choose_in_next_menu(spec_text(key), &chosen);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(file).center());
+        QTRY_VERIFY2(chosen, qPrintable(key));
+    }
+
+    // Turns the dock to a page with the arrow keys on its page combo.
+    void open_page(const QString& title_key)
+    {
+        QComboBox* combo = dock()->page_combo;
+        QVERIFY(combo);
+        // The pages are offered once the log-on has told the user's rights.
+        QTRY_VERIFY2_WITH_TIMEOUT(combo->findText(spec_text(title_key)) >= 0, qPrintable(title_key), slow);
+        const int index = combo->findText(spec_text(title_key));
+        combo->setFocus();
+        for (int n = 0; n < combo->count() && combo->currentIndex() != index; ++n)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTRY_COMPARE(combo->currentIndex(), index);
+    }
+
+    // Answers No to the message box that comes up next (the welcome
+    // question of a first start), with a click.
+    void answer_no_to_a_box(bool* asked)
+    {
+        *asked = false;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [this, poll, asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            picture(QStringLiteral("welcome_question"));
+            *asked = true;
+            if (QAbstractButton* no = box->button(QMessageBox::No))
+                QTest::mouseClick(no, Qt::LeftButton, Qt::NoModifier, no->rect().center());
+        });
+        poll->start();
+    }
+
+    // Clicks the tabs of the dialog that hold a control until it shows.
+    static void bring_to_sight(QWidget* dialog, QWidget* control)
+    {
+        QVERIFY(control);
+        for (int round = 0; round < 3 && !control->isVisible(); ++round)
+            for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+                for (int tab = 0; tab < tabs->count(); ++tab)
+                    if (tabs->isVisible() && tabs->currentIndex() != tab && tabs->widget(tab)->isAncestorOf(control))
+                        click_tab(tabs, tab);
+        QTRY_VERIFY2(control->isVisible(), qPrintable(control->objectName()));
+    }
+
+    bw_connect* server_connection() const
+    {
+        for (bw_connect* connection : window->connections)
+            if (connection && connection->connection_record.get_tag(QStringLiteral("address")) == bw_test_server::address())
+                return connection;
+        return nullptr;
+    }
+
+    // The connection is up and its download in the users page once every
+    // made-up person is listed.
+    bool users_listed() const
+    {
+        bw_connect* connection = server_connection();
+        bw_page_users* users = dock() ? dock()->page_users.data() : nullptr;
+        return connection && connection->state == connected && users && users->found_table
+               && users->found_table->rowCount() == bw_test_admin_data::people;
+    }
+
+    // File > Connections and the server's row chosen in its list.
+    bw_connections* server_row_in_the_dialog()
+    {
+        if (!window->connections_dialog || !window->connections_dialog->isVisible())
+            file_menu(QStringLiteral("connections_menu_label"));
+        if (!QTest::qWaitFor([&] { return window->connections_dialog && window->connections_dialog->isVisible(); }, slow))
+            return nullptr;
+        bw_connections* dialog = window->connections_dialog;
+        QListWidget* list = dialog->connection_list;
+        for (int n = 0; n < list->count(); ++n)
+            if (list->item(n)->text() == QLatin1String("Test harbour"))
+            {
+                list->scrollToItem(list->item(n));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(n)).center());
+            }
+        if (!QTest::qWaitFor([&] { return dialog->connection_name->text() == QLatin1String("Test harbour"); }, slow))
+            return nullptr;
+        return dialog;
+    }
+
+    // File > Connections, the server's row, and Connect (the password typed
+    // again when it was not kept); a connection up already is chosen in the
+    // dock's connection list instead.
+    void connect_through_the_dialog()
+    {
+        bw_connect* connection = server_connection();
+        QVERIFY(connection);
+        if (connection->state == disconnected)
+        {
+            bw_connections* dialog = server_row_in_the_dialog();
+            QVERIFY(dialog);
+            bring_to_sight(dialog, dialog->password);
+            if (dialog->password->text().isEmpty())
+                retype(dialog->password, bw_test_admin_data::owner_password());
+            bring_to_sight(dialog, dialog->connect_button);
+            click(dialog->connect_button);
+            QTRY_VERIFY_WITH_TIMEOUT(connection->state == connected, slow);
+            dialog->close();
+        }
+        QComboBox* combo = dock()->connection_combo;
+        const int index = combo->findText(QStringLiteral("Test harbour"));
+        QVERIFY(index >= 0);
+        combo->setFocus();
+        for (int n = 0; n < combo->count() && combo->currentIndex() != index; ++n)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+        QTRY_COMPARE(combo->currentIndex(), index);
+        open_page(QStringLiteral("page_users_name"));
+        QTRY_VERIFY_WITH_TIMEOUT(users_listed(), slow);
+    }
+
+    void view_in(bw_admin_page* page, const QString& bwid)
+    {
+        const int find = page->tab_widget->indexOf(page->find_tab);
+        if (page->tab_widget->currentIndex() != find)
+            click_tab(page->tab_widget, find);
+        click(page->find_button);
+        const int row = page->found_row_of(bwid);
+        QVERIFY2(row >= 0, qPrintable(bwid));
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        QWidget* button = page->view_button(row);
+        QTRY_VERIFY(button && button->isVisible());
+        click(button);
+        const int view = page->tab_widget->indexOf(page->view_tab);
+        QTRY_VERIFY(page->current_index >= 0 && page->tab_widget->isTabEnabled(view));
+        if (page->tab_widget->currentIndex() != view)
+            click_tab(page->tab_widget, view);
+    }
+
+    static int panel_of(bw_page_users* page, const QString& ruid)
+    {
+        for (int n = 0; n < page->result_panels.size(); ++n)
+            if (page->result_panels.at(n).ruid == ruid)
+                return n;
+        return -1;
+    }
+
+    // Clicks a link once the page's animations have run out, as a person sees them.
+    static void click_settled(bw_page_users* page, QWidget* link)
+    {
+        QTRY_VERIFY(!page->animation_group || page->animation_group->state() == QAbstractAnimation::Stopped);
+        click(link);
+    }
+
+    static QString person_bwid() { return bw_test_people::user_bwid(7); }
+
+    // What the window shows of every change, after a log-on or a new start.
+    void window_shows_the_changes(const char* when)
+    {
+        open_page(QStringLiteral("page_users_name"));
+        bw_page_users* users = dock()->page_users;
+        view_in(users, person_bwid());
+        QTRY_VERIFY2(users->title_label->text().startsWith(new_first_name + QLatin1Char(' ')),
+                     qPrintable(QString::fromLatin1(when) + QStringLiteral(": ") + users->title_label->text()));
+
+        open_page(QStringLiteral("page_usergroups_name"));
+        bw_page_user_groups* groups = dock()->page_user_groups;
+        click(groups->find_button);
+        QTRY_COMPARE(groups->found_table->rowCount(), 4);
+        const int group_row = groups->found_row_of(QStringLiteral("ug-1"));
+        QVERIFY(group_row >= 0);
+        QCOMPARE(groups->found_table->item(group_row, 2)->text(), new_group_name);
+
+        open_page(QStringLiteral("page_accounts_name"));
+        bw_page_accounts* accounts = dock()->page_accounts;
+        click(accounts->find_button);
+        const int account_row = accounts->found_row_of(QStringLiteral("ac-2"));
+        QVERIFY(account_row >= 0);
+        QCOMPARE(accounts->found_table->item(account_row, 2)->text(), new_account_name);
+
+        open_page(QStringLiteral("page_content_name"));
+        bw_page_content* content = dock()->page_content;
+        view_in(content, QStringLiteral("c-3"));
+        QTRY_COMPARE(content->individual_name.line_edit->text(), new_content_name);
+        picture(QStringLiteral("changes_shown"));
+        no_missing_texts(when);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        screenshots = QStringLiteral(BW_SCREENSHOT_DIR);
+        QVERIFY(fixture.make_program_folder(false));
+        bw_tag_record::set_program_folder(fixture.program_folder());
+        fixture.clear_data_folder();
+        spec.data = fixture.installed_specification();
+        collect_sections(spec.data, 0);
+        QVERIFY(text_record_starts.size() > 10);
+        bw_missing_key_watch::set(note_missing_key);
+        bw_ask_user::install(&person);
+        bw_test_admin_data::fill(server);
+        QVERIFY(server.start());
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        bw_ask_user::install(nullptr);
+        bw_missing_key_watch::set(nullptr);
+        bw_tag_record::set_program_folder(QString());
+    }
+
+    // A first start, the welcome question answered No; File > Connections,
+    // a new connection typed in, Connect: the download lists the people.
+    void new_connection_typed_in()
+    {
+        bool asked = false;
+        answer_no_to_a_box(&asked);
+        start_editor();
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+
+        file_menu(QStringLiteral("connections_menu_label"));
+        QTRY_VERIFY(window->connections_dialog && window->connections_dialog->isVisible());
+        bw_connections* dialog = window->connections_dialog;
+        const int before = dialog->connections.size();
+        // A list holding a connection already (the personal database) gets a new one with the button.
+        if (before > 0)
+        {
+            bring_to_sight(dialog, dialog->new_connection_button);
+            click(dialog->new_connection_button);
+        }
+        QTRY_COMPARE(dialog->connections.size(), before + 1);
+        bring_to_sight(dialog, dialog->connection_name);
+        retype(dialog->connection_name, QStringLiteral("Test harbour"));
+        retype(dialog->address, bw_test_server::address());
+        retype(dialog->username, bw_test_admin_data::owner_name());
+        retype(dialog->password, bw_test_admin_data::owner_password());
+        bring_to_sight(dialog, dialog->port);
+        click(dialog->port);
+        QTest::keyClick(dialog->port, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(dialog->port, QString::number(server.port()));
+        QTest::keyClick(dialog->port, Qt::Key_Tab);
+        QTRY_COMPARE(dialog->port->value(), int(server.port()));
+        bring_to_sight(dialog, dialog->connect_button);
+        picture(QStringLiteral("connection_typed"));
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(server.last_session().logged_on, slow);
+        QCOMPARE(server.last_session().username, bw_test_admin_data::owner_name());
+        dialog->close();
+        open_page(QStringLiteral("page_users_name"));
+        QTRY_VERIFY_WITH_TIMEOUT(users_listed(), slow);
+        picture(QStringLiteral("users_page"));
+        no_missing_texts("connection");
+    }
+
+    // Users page: a person found and viewed, the first name retyped, saved.
+    void user_edited()
+    {
+        bw_page_users* users = dock()->page_users;
+        view_in(users, person_bwid());
+        QLineEdit* first = users->individual_control(QStringLiteral("first_name"))->line_edit;
+        QCOMPARE(first->text(), bw_test_people::first_name(7));
+        retype(first, new_first_name);
+        click(users->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("editor_users_change")) == 1, slow);
+        const QString sent = server.requests_for(QStringLiteral("editor_users_change")).first().message;
+        QVERIFY2(sent.contains(QLatin1String("<change_list><tag>first_name</tag></change_list>")), qPrintable(sent));
+        QTRY_COMPARE_WITH_TIMEOUT(held(server, QStringLiteral("users"), person_bwid(), QStringLiteral("first_name")),
+                                  new_first_name, slow);
+        // The password is as it was.
+        QCOMPARE(held(server, QStringLiteral("users"), person_bwid(), QStringLiteral("password")), bw_test_people::password(7));
+        QTRY_VERIFY_WITH_TIMEOUT(users->title_label->text().startsWith(new_first_name + QLatin1Char(' ')), slow);
+        picture(QStringLiteral("user_saved"));
+        no_missing_texts("user");
+    }
+
+    // A result of person 0 amended: only the score sent and stored, the
+    // outcome as it was.
+    void result_score_amended()
+    {
+        bw_page_users* users = dock()->page_users;
+        view_in(users, bw_test_people::user_bwid(0));
+        const QString ruid = bw_test_admin_data::first_result();
+        QTRY_VERIFY_WITH_TIMEOUT(panel_of(users, ruid) >= 0 && users->result_panels.at(panel_of(users, ruid)).name_link
+                                     && users->result_panels.at(panel_of(users, ruid)).name_link->isVisible(),
+                                 slow);
+        result_panel& panel = users->result_panels[panel_of(users, ruid)];
+        click_settled(users, panel.name_link);
+        QTRY_VERIFY(panel.amend_link && panel.amend_link->isVisible());
+        click_settled(users, panel.amend_link);
+        QTRY_VERIFY(panel.amend_send_link && panel.amend_send_link->isVisible());
+        QCOMPARE(panel.amend_percent->value(), 64.0);
+        click(panel.amend_percent);
+        QTest::keyClick(panel.amend_percent, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(panel.amend_percent, QStringLiteral("71"));
+        QTest::keyClick(panel.amend_percent, Qt::Key_Tab);
+        QTRY_COMPARE(panel.amend_percent->value(), 71.0);
+        QTest::keyClicks(panel.amend_explanation, QStringLiteral("Marked again by hand"));
+        QTRY_VERIFY(!users->animation_group || users->animation_group->state() == QAbstractAnimation::Stopped);
+        QTest::mouseDClick(panel.amend_send_link, Qt::LeftButton, Qt::NoModifier, panel.amend_send_link->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("amend_result")) == 1, slow);
+        const bw_tag_record sent(server.requests_for(QStringLiteral("amend_result")).first().message);
+        QCOMPARE(sent.get_tag(QStringLiteral("percent_int_manual")), QStringLiteral("7100"));
+        QVERIFY2(!sent.data.contains(QLatin1String("pass_level_manual")), qPrintable(sent.data));
+        const bw_tag_record stored(bw_test_server_user_results::of(server).result(ruid));
+        QCOMPARE(stored.get_tag(QStringLiteral("percent_int_manual")), QStringLiteral("7100"));
+        QCOMPARE(stored.get_tag(QStringLiteral("pass_level")), QStringLiteral("2"));
+        QVERIFY(stored.get_tag(QStringLiteral("pass_level_manual")).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(panel.amender_value && panel.amender_value->isVisible(), slow);
+        QVERIFY2(panel.amended_changed_value->text().contains(QLatin1String("71")), qPrintable(panel.amended_changed_value->text()));
+        picture(QStringLiteral("result_amended"));
+        no_missing_texts("amend");
+    }
+
+    // User Groups page: every group found, one viewed, renamed and saved.
+    void group_edited()
+    {
+        open_page(QStringLiteral("page_usergroups_name"));
+        bw_page_user_groups* groups = dock()->page_user_groups;
+        click(groups->find_button);
+        QTRY_COMPARE(groups->found_table->rowCount(), 4);
+        view_in(groups, QStringLiteral("ug-1"));
+        retype(groups->individual_name.line_edit, new_group_name);
+        click(groups->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(server, QStringLiteral("usergroups"), QStringLiteral("ug-1"), QStringLiteral("name"))
+                                     == new_group_name,
+                                 slow);
+        QTRY_COMPARE_WITH_TIMEOUT(groups->title_label->text(), new_group_name, slow);
+        picture(QStringLiteral("group_saved"));
+        no_missing_texts("group");
+    }
+
+    // Accounts page: an account viewed, renamed and saved.
+    void account_edited()
+    {
+        open_page(QStringLiteral("page_accounts_name"));
+        bw_page_accounts* accounts = dock()->page_accounts;
+        view_in(accounts, QStringLiteral("ac-2"));
+        retype(accounts->individual_name.line_edit, new_account_name);
+        click(accounts->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(server, QStringLiteral("accounts"), QStringLiteral("ac-2"), QStringLiteral("name"))
+                                     == new_account_name,
+                                 slow);
+        QTRY_COMPARE_WITH_TIMEOUT(accounts->title_label->text(), new_account_name, slow);
+        picture(QStringLiteral("account_saved"));
+        no_missing_texts("account");
+    }
+
+    // Content page: a lesson found by name, viewed, renamed and saved.
+    void content_edited()
+    {
+        open_page(QStringLiteral("page_content_name"));
+        bw_page_content* content = dock()->page_content;
+        click_tab(content->tab_widget, 0);
+        retype(content->find_name.line_edit, QStringLiteral("map reading"));
+        view_in(content, QStringLiteral("c-3"));
+        retype(content->individual_name.line_edit, new_content_name);
+        click(content->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(server, QStringLiteral("content_records"), QStringLiteral("c-3"), QStringLiteral("name"))
+                                     == new_content_name,
+                                 slow);
+        // The rest of the record as it was.
+        QCOMPARE(held(server, QStringLiteral("content_records"), QStringLiteral("c-3"), QStringLiteral("c_type")), QStringLiteral("3"));
+        picture(QStringLiteral("content_saved"));
+        no_missing_texts("content");
+    }
+
+    // Me page: a running test paused, its row moved to the paused list whole;
+    // a paused test finished, its row gone.
+    void live_tests_paused_and_finished()
+    {
+        open_page(QStringLiteral("page_me_name"));
+        bw_page_me* me = dock()->page_me;
+        QList<live_row>& live = me->*(&me_rows::live_rows);
+        QList<live_row>& paused = me->*(&me_rows::paused_rows);
+        QTRY_COMPARE_WITH_TIMEOUT(live.size(), bw_test_admin_data::running_tests, slow);
+        QCOMPARE(paused.size(), bw_test_admin_data::paused_tests);
+        auto& model = bw_test_server_live::of(server);
+
+        const QString running = bw_test_people::user_bwid(1);
+        live_row* row = &live[row_of(live, running)];
+        click(row->name_button);
+        QTRY_VERIFY(row->pause_button && row->pause_button->isVisible());
+        click(row->pause_button);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("force_pause")) == 1, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(row_of(paused, running) >= 0, slow);
+        QVERIFY(model.tests.at(model.test_index(running)).paused);
+        QCOMPARE(row_of(live, running), -1);
+        // Built as every paused row is: its test, last contact and Finish.
+        const live_row& moved = paused.at(row_of(paused, running));
+        QTRY_VERIFY_WITH_TIMEOUT(moved.exam_label && !moved.exam_label->text().isEmpty(), slow);
+        QVERIFY(moved.name_button && !moved.name_button->text().isEmpty());
+        QVERIFY(moved.last_contact_label && !moved.last_contact_label->text().isEmpty());
+        QVERIFY(moved.finish_button);
+        picture(QStringLiteral("test_paused"));
+
+        const QString held_back = bw_test_people::user_bwid(bw_test_admin_data::running_tests);
+        row = &paused[row_of(paused, held_back)];
+        // A paused row shows its Finish button; the name opens a row that does not.
+        if (!row->finish_button || !row->finish_button->isVisible())
+            click(row->name_button);
+        QTRY_VERIFY(row->finish_button && row->finish_button->isVisible());
+        click(row->finish_button);
+        QTRY_VERIFY_WITH_TIMEOUT(server.count(QStringLiteral("force_finish")) == 1, slow);
+        QCOMPARE(model.test_index(held_back), -1);
+        QTRY_COMPARE_WITH_TIMEOUT(row_of(paused, held_back), -1, slow);
+        picture(QStringLiteral("test_finished"));
+        no_missing_texts("me page");
+    }
+
+    // Disconnect and Connect in File > Connections: the lists come from the
+    // server again and hold every change.
+    void log_off_and_on()
+    {
+        bw_connect* connection = server_connection();
+        QVERIFY(connection);
+        bw_connections* dialog = server_row_in_the_dialog();
+        QVERIFY(dialog);
+        bring_to_sight(dialog, dialog->connect_button);
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(connection->state == disconnected, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!server.last_session().logged_on, slow);
+        picture(QStringLiteral("logged_off"));
+        dialog->close();
+        const int log_ons = server.sessions().size();
+        connect_through_the_dialog();
+        QVERIFY(server.sessions().size() > log_ons);
+        window_shows_the_changes("after a new log-on");
+
+        // The me page lists only what the server holds now.
+        open_page(QStringLiteral("page_me_name"));
+        bw_page_me* me = dock()->page_me;
+        QList<live_row>& live = me->*(&me_rows::live_rows);
+        QList<live_row>& paused = me->*(&me_rows::paused_rows);
+        QTRY_COMPARE_WITH_TIMEOUT(live.size(), bw_test_admin_data::running_tests - 1, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(paused.size(), bw_test_admin_data::paused_tests, slow);
+        QVERIFY(row_of(paused, bw_test_people::user_bwid(1)) >= 0);
+        QCOMPARE(row_of(paused, bw_test_people::user_bwid(bw_test_admin_data::running_tests)), -1);
+    }
+
+    // File > Quit and a new start: the connection is kept, and after the
+    // log-on the window shows every change.
+    void restart()
+    {
+        file_menu(QStringLiteral("quit_menu_label_windows"));
+        QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 30000);
+        window.reset();
+        start_editor();
+        QVERIFY(!QApplication::activeModalWidget());
+        connect_through_the_dialog();
+        window_shows_the_changes("after a new start");
+        // One save per change, nothing sent twice.
+        QCOMPARE(server.count(QStringLiteral("editor_users_change")), 1);
+        QCOMPARE(server.count(QStringLiteral("amend_result")), 1);
+        QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(tst_admin_main_job)
+#include "tst_admin_main_job.moc"
