@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs every real fuzzer (libFuzzer, clang-14) for the given number of seconds
 # each, starting from its committed seed corpus. New inputs go to a work corpus
-# in the build folder; crashes are kept there and make the script fail.
+# in the build folder; crashes are kept there and make the script fail. An input
+# that runs longer than BW_FUZZ_INPUT_TIMEOUT seconds (default 10) is a fault
+# too, the committed ones included.
 #   bash scripts/run_fuzzers.sh SECONDS
 set -euo pipefail
 seconds=${1:?usage: run_fuzzers.sh SECONDS}
+input_timeout=${BW_FUZZ_INPUT_TIMEOUT:-10}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BW_FUZZ_BUILD_DIR:-$root/build-fuzz}
 bash "$root/scripts/install_deps.sh"
@@ -24,7 +27,7 @@ while read -r name corpus; do
     echo "== $name: ${seconds}s"
     if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 \
             LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
-            "$build/bin/$name" -max_total_time="$seconds" -print_final_stats=1 \
+            "$build/bin/$name" -max_total_time="$seconds" -timeout="$input_timeout" -print_final_stats=1 \
             -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus"); then
         failed+=("$name")
     fi

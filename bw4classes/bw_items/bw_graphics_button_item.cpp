@@ -199,8 +199,8 @@ void bw_graphics_button_item::load_style_images()
                 log_style("Could not find over button image: " + shown_path);
             break;
         }
-        QPixmap picture;
-        if (!picture.load(path))
+        const QPixmap picture = bw_safe_image::load_file(path);
+        if (picture.isNull())
         {
             log_style(option(prefix() + ".cannot_open_image") + " " + path);
             break;

@@ -1,6 +1,7 @@
 #include "bw_graphics_start_button_item.h"
 
 #include "bw_object.h"
+#include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
 #include <QFileInfo>
@@ -47,8 +48,8 @@ void bw_graphics_start_button_item::load_style_images()
                              : "Could not find over button image: " + shown_path);
             break;
         }
-        QPixmap image;
-        if (!image.load(path))
+        const QPixmap image = bw_safe_image::load_file(path);
+        if (image.isNull())
         {
             log_style(option("ob_graphic_button.cannot_open_image") + " " + path);
             break;

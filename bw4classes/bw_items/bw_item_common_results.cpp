@@ -6,6 +6,7 @@
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_menu_item.h"
 #include "bw_option_cache.h"
+#include "bw_safe_image.h"
 #include "bw_score.h"
 #include "e_bwob_type.h"
 
@@ -147,8 +148,8 @@ void bw_item_common::show_tick_cross(QString which)
                                        option(prefix + "tick_cross_missing") + " " + which);
         return;
     }
-    QPixmap pixmap;
-    if (!pixmap.load(path))
+    const QPixmap pixmap = bw_safe_image::load_file(path);
+    if (pixmap.isNull())
     {
         log_style(option(prefix + "tick_cross_cannot_open_image") + " " + path);
         return;

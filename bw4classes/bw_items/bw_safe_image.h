@@ -11,7 +11,10 @@
 // format such as SVG costs work that its size does not bound (a few kilobytes
 // can take seconds and hundreds of megabytes to draw). The size in the header
 // is read first: an image claiming more than 100 megapixels is logged and not
-// decoded, so a small file cannot make us allocate gigabytes.
+// decoded, so a small file cannot make us allocate gigabytes. Then the work
+// the bytes ask of the decoder is read from them (bw_image_work): scans
+// repeated over every block, data far past the last row are refused, so a
+// small file cannot hold the editor for seconds either.
 class bw_safe_image
 {
 public:
@@ -19,13 +22,16 @@ public:
 
     // The image reader's format names of the pictures the pages use.
     static bool raster_format(const QByteArray& format);
-    // True, and logged, when the bytes are an image in another format or the
-    // header claims too many pixels. Bytes no reader knows are not refused
-    // here; decoding them gives nothing.
+    // True, and logged, when the bytes are an image in another format, the
+    // header claims too many pixels or the data too much work. Bytes no reader
+    // knows are not refused here; decoding them gives nothing.
     static bool refused(const QByteArray& bytes);
-    // A null pixmap or image for refused or undecodable bytes.
+    // A null pixmap or image for refused or undecodable bytes. With at_most,
+    // a larger picture is decoded straight into that size, its aspect kept.
     static QPixmap decode(const QByteArray& bytes);
-    static QImage decode_image(const QByteArray& bytes);
+    static QImage decode_image(const QByteArray& bytes, const QSize& at_most = QSize());
+    // A picture file of a style folder, read and decoded as above.
+    static QPixmap load_file(const QString& path);
     // The size an image file's header gives, read without decoding it. False
     // when the file is missing, not a raster picture, or over the bound.
     static bool file_size(const QString& path, QSize& size);

@@ -1,6 +1,7 @@
 // The background of a screen in one scene: style, reference label, rubber band.
 #include "bw_background.h"
 
+#include "bw_safe_image.h"
 #include "bw_screen.h"
 #include "bw_tag_record.h"
 
@@ -110,8 +111,8 @@ void bw_background::apply_style(QString style_folder, QString style_settings)
         const QString path = style_folder + name;
         if (!QFile::exists(path))
             continue;
-        QPixmap picture;
-        if (!picture.load(path))
+        const QPixmap picture = bw_safe_image::load_file(path);
+        if (picture.isNull())
         {
             bw_tag_record log;
             log.write_log(log_warning, "Background image found, but failed to load. Could be a faulty image: " + path,

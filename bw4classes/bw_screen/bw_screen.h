@@ -40,8 +40,9 @@ class bw_screen : public QObject
 
 public:
     // No screen reads, keeps or builds more objects than this; the build reads
-    // no more either.
-    static const int object_limit = 500;
+    // no more either. The screen fuzz targets lower it, so that small inputs
+    // reach it.
+    static inline int object_limit = 500;
 
     bw_tag_record saved_data;
     bw_tag_record current_data;

@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     application();
     bw_time_scale::set_factor(0.001);
+    // A low limit: a few dozen objects reach it, where 500 took seconds per
+    // input under the sanitizers.
+    bw_screen::object_limit = 20;
     const QString plain = bw_tag_record::utf8_text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
 
     auto* edit_scene = new QGraphicsScene(0, 0, 800, 600);

@@ -41,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     application();
     bw_time_scale::set_factor(0.001);
+    // A low limit: a few dozen objects reach it, where 500 took seconds per
+    // input under the sanitizers.
+    bw_screen::object_limit = 20;
     const QString input = bw_tag_record::utf8_text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QStringList parts = input.split(QStringLiteral("\n----\n"));
     const QString record = parts.value(0);

@@ -22,7 +22,13 @@ bw_admin_page::bw_admin_page(QWidget* parent, QString page_text, QString display
     max_individual_display = frame.default_individual_maximum;
 }
 
-bw_admin_page::~bw_admin_page() = default;
+bw_admin_page::~bw_admin_page()
+{
+    // The found table dies after this page's own part, as a child of the
+    // widget: its rows removed then must not reach the page's members.
+    if (id_cell_rows_model)
+        disconnect(id_cell_rows_model, nullptr, this, nullptr);
+}
 
 QString bw_admin_page::question_title() const
 {

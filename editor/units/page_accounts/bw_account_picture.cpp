@@ -95,7 +95,9 @@ QByteArray bw_account_picture::logo_bytes(const QString& logo_data)
 
 QImage bw_account_picture::logo_image(const QString& logo_data)
 {
-    return bw_safe_image::decode_image(logo_bytes(logo_data));
+    // Shown at most at the size the editor stores; a larger logo from the
+    // server is decoded straight into it.
+    return bw_safe_image::decode_image(logo_bytes(logo_data), QSize(logo_max_width, logo_max_height));
 }
 
 bw_account_picture::fav_icon bw_account_picture::fav_icon_of(const QByteArray& bytes, const QString& file_name)

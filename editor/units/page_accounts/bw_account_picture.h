@@ -22,7 +22,9 @@ public:
     static QString logo_element(const QByteArray& bytes, const QString& file_name);
     // The picture bytes a "logo_data" value carries; empty when it has none.
     static QByteArray logo_bytes(const QString& logo_data);
-    // The picture a "logo_data" value carries; null when it has none.
+    // The picture a "logo_data" value carries, at most logo_max_width by
+    // logo_max_height (a larger one is shrunk, its aspect kept); null when it
+    // has none.
     static QImage logo_image(const QString& logo_data);
 
     // The two fav icon values of the account record.

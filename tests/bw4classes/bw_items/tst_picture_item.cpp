@@ -1,4 +1,5 @@
 #include "bomb_png.h"
+#include "hostile_images.h"
 #include "bw_ask_user.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_number_display.h"
@@ -272,6 +273,9 @@ void tst_picture_item::stored_image_fallbacks_data()
     QTest::newRow("no image") << QString();
     QTest::newRow("not a picture") << QString("bm90IGEgcGljdHVyZQ==");
     QTest::newRow("header claiming 400 megapixels") << QString::fromLatin1(bomb_png().toBase64());
+    QTest::newRow("JPEG with its last scan 1000 times more")
+        << QString::fromLatin1(repeated_scan_jpeg(progressive_jpeg(64, 64), 1000).toBase64());
+    QTest::newRow("PNG running 4 MB past its last row") << QString::fromLatin1(png_past_last_row(16, 16, 4).toBase64());
 }
 
 // What does not decode shows the empty picture at its own size.

@@ -3,10 +3,12 @@
 
 #include "bomb_png.h"
 #include "bw_safe_image.h"
+#include "hostile_images.h"
 #include "picture_bytes.h"
 
-// Which image bytes are drawn: raster pictures within the pixel bound, never
-// a drawing format, whatever a file or a server says it is.
+// Which image bytes are drawn: raster pictures within the pixel bound whose
+// data asks no more work than their pixels, never a drawing format, whatever
+// a file or a server says it is.
 class tst_safe_image : public QObject
 {
     Q_OBJECT
@@ -46,6 +48,29 @@ private slots:
         QTest::newRow("whole PNG of 400 megapixels") << large_real_png() << QSize() << true;
         // No reader knows it: nothing to refuse, and nothing decodes.
         QTest::newRow("not a picture") << QByteArray("plain words") << QSize() << false;
+
+        // Work beyond the pixels, refused from the markers and chunks.
+        const QByteArray progressive = progressive_jpeg(64, 64);
+        QTest::newRow("progressive JPEG") << progressive << QSize(64, 64) << false;
+        QTest::newRow("JPEG with its last scan twice more") << repeated_scan_jpeg(progressive, 2) << QSize(64, 64)
+                                                             << false;
+        QTest::newRow("JPEG with its last scan 1000 times more")
+            << repeated_scan_jpeg(progressive, 1000) << QSize() << true;
+        QTest::newRow("PNG ending at its last row") << png_past_last_row(16, 16, 0) << QSize(16, 16) << false;
+        QTest::newRow("PNG running 4 MB past its last row") << png_past_last_row(16, 16, 4) << QSize() << true;
+        // Their text is never unpacked.
+        QTest::newRow("PNG of forty compressed text chunks") << png_of_text_chunks(40) << QSize(1, 1) << false;
+        QTest::newRow("GIF ending at its last pixel") << gif_past_last_pixel(64, 64, 64 * 64) << QSize(64, 64)
+                                                      << false;
+        QTest::newRow("GIF running 4 million pixels past its last")
+            << gif_past_last_pixel(1, 1, 4000000) << QSize() << true;
+        // The icon reader decodes a PNG it holds whole, whatever its size.
+        QTest::newRow("icon holding a PNG") << ico_of_png(png_past_last_row(16, 16, 0), 16, 16) << QSize(16, 16)
+                                            << false;
+        QTest::newRow("icon holding a PNG of 400 megapixels") << ico_of_png(large_real_png(), 16, 16) << QSize()
+                                                              << true;
+        QTest::newRow("icon holding a PNG running 4 MB past its last row")
+            << ico_of_png(png_past_last_row(16, 16, 4), 16, 16) << QSize() << true;
     }
 
     void decode()
@@ -63,6 +88,32 @@ private slots:
             QCOMPARE(image.size(), size);
             QCOMPARE(pixmap.size(), size);
         }
+    }
+
+    // Style images are read from a folder the server fills: the same checks.
+    void style_file_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("PNG") << encoded("PNG") << true;
+        QTest::newRow("JPEG with its last scan 1000 times more")
+            << repeated_scan_jpeg(progressive_jpeg(64, 64), 1000) << false;
+        QTest::newRow("PNG running 4 MB past its last row") << png_past_last_row(16, 16, 4) << false;
+        QTest::newRow("SVG") << heavy_svg() << false;
+    }
+
+    void style_file()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        QTemporaryDir folder;
+        const QString path = folder.path() + QStringLiteral("/select1.png");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QCOMPARE(!bw_safe_image::load_file(path).isNull(), shown);
+        QVERIFY(bw_safe_image::load_file(folder.path() + QStringLiteral("/missing.png")).isNull());
     }
 
     void file_size_from_header_data()

@@ -178,6 +178,10 @@ void tst_account_picture::logo_read_back_data()
                                                << QSize();
     QTest::newRow("header claiming a huge picture")
         << "<flogo_data>" + QString::fromLatin1(bomb_png().toBase64()) + "</flogo_data>" << QSize();
+    // A server may store any logo: it is shown no larger than the editor's own.
+    QTest::newRow("logo larger than shown") << "<flogo_data>" + QString::fromLatin1(encoded(800, 200, "PNG").toBase64())
+                                                   + "</flogo_data>"
+                                            << QSize(200, 50);
 }
 
 void tst_account_picture::logo_read_back()

@@ -1,0 +1,194 @@
+#pragma once
+
+// Image files that are small and within the pixel bound, but whose decoding
+// takes work far beyond their pixels, each made here from a plain picture:
+// a progressive JPEG with one scan repeated, a PNG or GIF whose data runs on
+// past its last row, a PNG of many compressed text chunks. Shared by the
+// image-check test, its bench and the seeds of its fuzz target.
+
+#include "bomb_png.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+
+#include <zlib.h>
+
+#include <vector>
+
+// A plain picture of that size as a progressive JPEG (the standard scan
+// script: ten scans of a colour picture).
+inline QByteArray progressive_jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    writer.write(image);
+    return bytes;
+}
+
+// That JPEG with its last scan (header and data) repeated `repeats` more
+// times before its end marker.
+inline QByteArray repeated_scan_jpeg(const QByteArray& jpeg, int repeats)
+{
+    const int last_scan = jpeg.lastIndexOf(QByteArray("\xff\xda", 2));
+    const int end = jpeg.lastIndexOf(QByteArray("\xff\xd9", 2));
+    if (last_scan < 0 || end < last_scan)
+        return jpeg;
+    const QByteArray scan = jpeg.mid(last_scan, end - last_scan);
+    QByteArray result = jpeg.left(end);
+    result.reserve(result.size() + scan.size() * repeats + 2);
+    for (int i = 0; i < repeats; ++i)
+        result += scan;
+    return result + jpeg.mid(end);
+}
+
+// A zlib stream of `rows` followed by `zero_megabytes` MB of zeros, made
+// without holding the zeros: the block of one megabyte of zeros, flushed so it
+// stands alone, is repeated.
+inline QByteArray zlib_rows_and_zeros(const QByteArray& rows, qint64 zero_megabytes)
+{
+    const auto raw = [](const QByteArray& data, int flush) {
+        z_stream s{};
+        deflateInit2(&s, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+        std::vector<Bytef> out(deflateBound(&s, static_cast<uLong>(data.size())) + 64);
+        s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+        s.avail_in = static_cast<uInt>(data.size());
+        s.next_out = out.data();
+        s.avail_out = static_cast<uInt>(out.size());
+        deflate(&s, flush);
+        const QByteArray made(reinterpret_cast<const char*>(out.data()), static_cast<int>(out.size() - s.avail_out));
+        deflateEnd(&s);
+        return made;
+    };
+    const QByteArray megabyte(1 << 20, '\0');
+    const QByteArray zero_block = raw(megabyte, Z_FULL_FLUSH);
+    uLong adler = adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(rows.constData()),
+                          static_cast<uInt>(rows.size()));
+    const uLong zero_adler =
+        adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(megabyte.constData()), megabyte.size());
+    QByteArray stream("\x78\xda", 2);
+    stream += raw(rows, Z_FULL_FLUSH);
+    stream.reserve(static_cast<int>(stream.size() + zero_block.size() * zero_megabytes + 16));
+    for (qint64 i = 0; i < zero_megabytes; ++i)
+    {
+        stream += zero_block;
+        adler = adler32_combine(adler, zero_adler, megabyte.size());
+    }
+    stream += raw(QByteArray(), Z_FINISH);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        stream += static_cast<char>((adler >> shift) & 0xff);
+    return stream;
+}
+
+// A grey PNG of that size whose image data runs `zero_megabytes` MB of zeros
+// past its last row.
+inline QByteArray png_past_last_row(int width, int height, qint64 zero_megabytes)
+{
+    const QByteArray rows(static_cast<int>((width + 1) * height), '\0');
+    return png_header(width, height, 8, 0) + png_chunk("IDAT", zlib_rows_and_zeros(rows, zero_megabytes))
+           + png_chunk("IEND", {});
+}
+
+// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
+inline QByteArray png_of_text_chunks(int count)
+{
+    const QByteArray text = "Comment" + QByteArray(1, '\0') + QByteArray(1, '\0')
+                            + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
+    QByteArray png = png_header(1, 1, 8, 0);
+    for (int i = 0; i < count; ++i)
+        png += png_chunk("zTXt", text);
+    return png + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4)) + png_chunk("IEND", {});
+}
+
+// A GIF of that size whose first picture's codes give `pixels` pixels of
+// colour 0, most of them past its last one: after the table fills, the
+// longest string is sent again and again.
+inline QByteArray gif_past_last_pixel(int width, int height, qint64 pixels)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int v) {
+        gif += static_cast<char>(v & 0xff);
+        gif += static_cast<char>((v >> 8) & 0xff);
+    };
+    word(width);
+    word(height);
+    gif += QByteArray("\x80\x00\x00", 3);              // a global table of two colours
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
+    gif += ',';
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif += '\0';
+    const int min_code_size = 2;
+    gif += static_cast<char>(min_code_size);
+
+    QByteArray data;
+    quint32 bits = 0;
+    int bit_count = 0;
+    int code_size = min_code_size + 1;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << bit_count;
+        bit_count += code_size;
+        while (bit_count >= 8)
+        {
+            data += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            bit_count -= 8;
+        }
+    };
+    const int clear = 1 << min_code_size;
+    put(clear);
+    put(0);
+    qint64 made = 1;
+    int next = clear + 2;
+    int length = 1;
+    while (made < pixels)
+    {
+        if (next < 4096)
+        {
+            // The code about to be made: the last string and its first pixel.
+            put(next);
+            ++length;
+            made += length;
+            ++next;
+            if (next == (1 << code_size) && code_size < 12)
+                ++code_size;
+        }
+        else
+        {
+            put(4095);
+            made += length;
+        }
+    }
+    put(clear + 1);
+    if (bit_count > 0)
+        data += static_cast<char>(bits & 0xff);
+    for (int at = 0; at < data.size(); at += 255)
+    {
+        const QByteArray block = data.mid(at, 255);
+        gif += static_cast<char>(block.size());
+        gif += block;
+    }
+    gif += '\0';
+    return gif + ';';
+}
+
+// An icon of one entry holding that PNG file, as the icon format allows.
+inline QByteArray ico_of_png(const QByteArray& png, int width, int height)
+{
+    QByteArray ico("\0\0\1\0\1\0", 6);
+    ico += static_cast<char>(width >= 256 ? 0 : width);
+    ico += static_cast<char>(height >= 256 ? 0 : height);
+    ico += QByteArray("\0\0\1\0\x20\0", 6);
+    for (const qint64 v : {qint64(png.size()), qint64(22)})
+        for (int shift = 0; shift < 32; shift += 8)
+            ico += static_cast<char>((v >> shift) & 0xff);
+    return ico + png;
+}
