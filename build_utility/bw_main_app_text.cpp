@@ -61,10 +61,15 @@ QString bw_main_app::rich_text_html(const QString& bwml) const
         const QStringList parts = paragraphs.at(i).split(QLatin1String("<bws>"));
         if (parts.size() < 3)
             continue;
-        bool ok = false;
-        const int s = parts.at(0).toInt(&ok, 10);
-        if (!ok || s < 0 || s >= m_paragraph_styles.size())
+        if (m_paragraph_styles.isEmpty())
             continue;
+        // A style the visual style lacks (after a change to a style of fewer
+        // paragraph styles) is built in style 0, as the editor shows it: what
+        // the author sees is published.
+        bool ok = false;
+        int s = parts.at(0).toInt(&ok, 10);
+        if (!ok || s < 0 || s >= m_paragraph_styles.size())
+            s = 0;
         const paragraph_style& style = m_paragraph_styles.at(s);
         if (i > 0)
         {

@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
+#include <QVariant>
 
 namespace
 {
@@ -16,6 +17,10 @@ const int character_property = QTextFormat::UserProperty + 2;
 // The style field of a paragraph whose style the visual style lacks (or that
 // is no number): it is shown in style 0 and written back as it came.
 const int kept_style_property = QTextFormat::UserProperty + 3;
+// Stored paragraphs of fewer than three fields: neither shown nor built, but
+// written back where they stood, each with the number of shown paragraphs
+// before it, so an edit elsewhere loses nothing.
+const char* const short_paragraphs_property = "bw_short_paragraphs";
 const QString paragraph_separator = "<bwb>";
 const QString field_separator = "<bws>";
 const QString run_separator = "<bwf>";
@@ -338,6 +343,16 @@ QString bw_bwml::markup(const QTextDocument* document)
         paragraphs.append(number + field_separator + number_texts.join(',') + field_separator
                           + texts.join(run_separator));
     }
+    const int shown = paragraphs.size();
+    int inserted = 0;
+    for (const QVariant& entry : document->property(short_paragraphs_property).toList())
+    {
+        const QVariantList pair = entry.toList();
+        if (pair.size() != 2)
+            continue;
+        paragraphs.insert(qBound(0, pair[0].toInt(), shown) + inserted, pair[1].toString());
+        ++inserted;
+    }
     return paragraphs.join(paragraph_separator);
 }
 
@@ -345,12 +360,18 @@ void bw_bwml::fill_editor(QTextEdit* editor, QString markup, const QList<paragra
 {
     QString plain;
     QList<paragraph_style_entry> plans;
+    QVariantList short_paragraphs;
     const QStringList paragraphs = markup.split(paragraph_separator);
     for (int i = 0; i < paragraphs.size(); ++i)
     {
         const QStringList fields = paragraphs[i].split(field_separator);
         if (fields.size() < 3)
+        {
+            // An empty markup is one empty paragraph: nothing to keep.
+            if (!paragraphs[i].isEmpty())
+                short_paragraphs.append(QVariant(QVariantList{plans.size(), paragraphs[i]}));
             continue;
+        }
         bool ok = false;
         fields[0].toInt(&ok);
         if (!ok)
@@ -365,6 +386,9 @@ void bw_bwml::fill_editor(QTextEdit* editor, QString markup, const QList<paragra
         if (!known)
             plan.block_format.setProperty(kept_style_property, fields[0]);
         plan.list_type = p.list_type;
+        // Only shown paragraphs are lines of the editor: one left out makes no empty line.
+        if (!plans.isEmpty())
+            plain += "\n";
         const QStringList runs = fields[2].split(run_separator);
         QStringList numbers = fields[1].split(',');
         if (fields[1].isEmpty())
@@ -385,12 +409,11 @@ void bw_bwml::fill_editor(QTextEdit* editor, QString markup, const QList<paragra
             plain += runs[r];
             plan.run_ends.append(plain.size());
         }
-        if (i != paragraphs.size() - 1)
-            plain += "\n";
         plans.append(plan);
     }
 
     editor->setPlainText(plain);
+    editor->document()->setProperty(short_paragraphs_property, short_paragraphs);
     QTextCursor cursor(editor->document());
     cursor.movePosition(QTextCursor::Start);
     list_builder lists;

@@ -18,6 +18,45 @@
 #include <QLabel>
 #include <QPen>
 
+namespace
+{
+// The drop-down of a preview menu. Its open list is drawn as a child of the
+// menu's item, so it would lie under every later object of the same layer:
+// while it is open the item is raised above every screen object (and stays
+// under the protective overlay of shown answers).
+class raising_combo : public QComboBox
+{
+public:
+    explicit raising_combo(QGraphicsItem* raised) : item(raised) {}
+
+    void showPopup() override
+    {
+        if (!open)
+        {
+            rest_z = item->zValue();
+            item->setZValue(255);
+            open = true;
+        }
+        QComboBox::showPopup();
+    }
+
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        if (open)
+        {
+            item->setZValue(rest_z);
+            open = false;
+        }
+    }
+
+private:
+    QGraphicsItem* item;
+    qreal rest_z = 0;
+    bool open = false;
+};
+}
+
 bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QString data, style_context style, int grid, QString screen_options, bool edit, bool fixed) : bw_graphics_menu_item(owner, id, data, style, grid, screen_options, edit, fixed, bwob_menu)
 {
 }
@@ -32,7 +71,7 @@ bw_graphics_menu_item::bw_graphics_menu_item(bw_object* owner, QString id, QStri
         // Only the drop-down is seen.
         setPen(QPen(Qt::NoPen));
         setBrush(QBrush(Qt::NoBrush));
-        auto* combo = new QComboBox;
+        auto* combo = new raising_combo(this);
         combo->setMaxVisibleItems(10);
         answer_menu = combo;
         answer_holder = new bw_button_holder(this, combo, nullptr, 0, 0, 1.0, 1);

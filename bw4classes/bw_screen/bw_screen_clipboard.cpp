@@ -232,6 +232,11 @@ void bw_screen::paste_object()
     if (!added.isEmpty())
         record_additions(added, old_list, old_order, true);
     select_objects(pasted);
+    // One object pasted or duplicated on its own is raised with its panel, as
+    // one made from the create menu is; only a batch stays unraised.
+    if (added.size() == 1)
+        if (bw_item_common* item = added.first()->edit_item())
+            item->set_selected(true, true);
 }
 
 void bw_screen::duplicate_object()

@@ -7,7 +7,9 @@
 #include "bw_test_build_host.h"
 #include "bw_test_installed_exam.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +22,7 @@ private slots:
     void built_pages_data();
     void built_pages();
     void preview_results_page();
+    void paragraph_of_a_missing_style_built();
 
 private:
     QTemporaryDir m_exam;
@@ -83,6 +86,40 @@ void tst_new_author_build::preview_results_page()
 
     const QString wrong = bw_test_built_pages::check_results_page(page, bw_test_installed_exam::specification());
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+}
+
+// A paragraph whose style the visual style lacks (the content moved to a
+// style of fewer paragraph styles) is shown by the editor in style 0, and so
+// it is published: the built page holds both paragraphs.
+void tst_new_author_build::paragraph_of_a_missing_style_built()
+{
+    QTemporaryDir exam;
+    QVERIFY(exam.isValid());
+    QVERIFY(bw_test_installed_exam::write(exam.path()).isEmpty());
+    QFile screen(exam.filePath(QStringLiteral("screens/001.txt")));
+    QVERIFY(screen.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(screen.readAll());
+    screen.close();
+    const QRegularExpression first_bwml(QStringLiteral("<bwml>.*?</bwml>"));
+    QVERIFY(text.contains(first_bwml));
+    text.replace(text.indexOf(first_bwml), first_bwml.match(text).capturedLength(),
+                 QStringLiteral("<bwml>0<bws>0<bws>First paragraph<bwb>7<bws>0<bws>Second paragraph</bwml>"));
+    QVERIFY(screen.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    screen.write(text.toUtf8());
+    screen.close();
+
+    bw_test_build_host host;
+    const QString failed = bw_test_installed_exam::build(exam.path(), 5, host);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    bool first = false;
+    bool second = false;
+    for (const QByteArray& data : qAsConst(host.file_data))
+    {
+        first = first || data.contains("First paragraph");
+        second = second || data.contains("Second paragraph");
+    }
+    QVERIFY(first);
+    QVERIFY(second);
 }
 
 QTEST_GUILESS_MAIN(tst_new_author_build)

@@ -359,7 +359,10 @@ void tst_screen_pages::rich_text_data()
     QTest::newRow("lists 1, 1, 4") << "1<bws>0<bws>a<bwb>1<bws>0<bws>b<bwb>2<bws>0<bws>c"
                                    << "<ul type=\"disc\">\n<li>a</li>\n<li>b</li>\n</ul>\n<ol type=\"1\">\n<li>c</li>\n</ol>";
     QTest::newRow("character styles 2 and 0") << "0<bws>2,0<bws>bold<bwf>plain" << "<p><i>bold</i>plain</p>";
-    QTest::newRow("style out of range dropped") << "0<bws>0<bws>a<bwb>9<bws>0<bws>x<bwb>0<bws>0<bws>b" << "<p>a</p>\n<p>b</p>";
+    // Built in style 0, as the editor shows it.
+    QTest::newRow("style out of range in style 0") << "0<bws>0<bws>a<bwb>9<bws>0<bws>x<bwb>0<bws>0<bws>b"
+                                                 << "<p>a</p>\n<p>x</p>\n<p>b</p>";
+    QTest::newRow("style not a number in style 0") << "x<bws>1<bws>a<bwb>-2<bws>0<bws>b" << "<p><b>a</b></p>\n<p>b</p>";
     QTest::newRow("too few parts dropped") << "0<bws>a<bwb>0<bws>0<bws>b" << "\n<p>b</p>";
     QTest::newRow("bad character numbers") << "0<bws>x,-1,7<bws>a<bwf>b<bwf>c<bwf>d" << "<p>abcd</p>";
     QTest::newRow("markup stays text") << "0<bws>1<bws><script>&amp;" << "<p><b>&lt;script>&amp;amp;</b></p>";

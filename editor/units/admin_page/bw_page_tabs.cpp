@@ -9,6 +9,27 @@ bw_page_tabs::bw_page_tabs(QWidget* parent) : QTabWidget(parent)
     connect(bar, &QTabBar::currentChanged, this, &bw_page_tabs::shield);
     setTabBar(bar);
     connect(this, &QTabWidget::currentChanged, this, &bw_page_tabs::unshield);
+    connect(this, &QTabWidget::currentChanged, this, [this] {
+        QList<QWidget*> pages;
+        for (int tab = 0; tab < count(); ++tab)
+            pages.append(widget(tab));
+        fit_shown_page(currentWidget(), pages);
+    });
+}
+
+void bw_page_tabs::fit_shown_page(QWidget* shown, const QList<QWidget*>& pages)
+{
+    for (QWidget* page : pages)
+        if (page)
+        {
+            QSizePolicy policy = page->sizePolicy();
+            const QSizePolicy::Policy wanted = page == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+            if (policy.horizontalPolicy() == wanted)
+                continue;
+            policy.setHorizontalPolicy(wanted);
+            policy.setVerticalPolicy(wanted);
+            page->setSizePolicy(policy);
+        }
 }
 
 void bw_page_tabs::shield(int shown)

@@ -16,6 +16,10 @@ class bw_page_tabs : public QTabWidget
 public:
     explicit bw_page_tabs(QWidget* parent);
 
+    // Only the tab on show asks for room: a wide tab elsewhere would make
+    // every tab wider than the window.
+    static void fit_shown_page(QWidget* shown, const QList<QWidget*>& pages);
+
 private:
     void shield(int shown);
     void unshield();

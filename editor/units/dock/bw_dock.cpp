@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+
+#include "bw_page_tabs.h"
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -175,6 +177,15 @@ void bw_dock::build_pages(const QString& display_settings, bw_page_factory* fact
     page_stack = new QStackedWidget(this);
     for (QWidget* page : built)
         page_stack->addWidget(page);
+    // The page on show alone sets the room the view needs.
+    auto fit = [this] {
+        QList<QWidget*> pages;
+        for (int i = 0; i < page_stack->count(); ++i)
+            pages.append(page_stack->widget(i));
+        bw_page_tabs::fit_shown_page(page_stack->currentWidget(), pages);
+    };
+    connect(page_stack.data(), &QStackedWidget::currentChanged, this, fit);
+    fit();
 }
 
 QWidget* bw_dock::make_page(const QString& name, const QString& spec, const QString& display_settings,

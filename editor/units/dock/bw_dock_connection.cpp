@@ -230,6 +230,8 @@ void bw_dock::write_facts(bw_connect* connection, bool showing)
     if (page_content)
     {
         page_content->connection_name = name;
+        if (page_content->editor)
+            page_content->editor->title_text = name;
         if (showing)
         {
             page_content->server_connection = !is_local;

@@ -296,7 +296,10 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     controls_group_box.build(second, e_form_control_type::group_box, text(QStringLiteral("controls_group_box")));
     if (controls_group_box.group_box)
     {
-        auto* row = new QHBoxLayout(controls_group_box.group_box);
+        // Rows of three, so the settings tab fits the window's first size.
+        auto* row = new QGridLayout(controls_group_box.group_box);
+        int place = 0;
+        const auto add_control = [row, &place](QWidget* control) { row->addWidget(control, place / 3, place % 3); ++place; };
         const QList<bw_form_control*> boxes = {&control_mark_button,     &control_cheat_button,
                                                &control_pause_button,    &control_finish_button,
                                                &control_unfinished_menu, &control_raise_issue_option};
@@ -307,14 +310,14 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
         {
             boxes.at(i)->build(controls_group_box.group_box, e_form_control_type::check_box, text(keys.at(i)));
             if (boxes.at(i)->check_box)
-                row->addWidget(boxes.at(i)->check_box);
+                add_control(boxes.at(i)->check_box);
         }
         control_confidence_menu.build(controls_group_box.group_box, e_form_control_type::combo_box,
                                       text(QStringLiteral("control_confidence_menu")));
         if (control_confidence_menu.label)
-            row->addWidget(control_confidence_menu.label);
+            add_control(control_confidence_menu.label);
         if (control_confidence_menu.combo_box)
-            row->addWidget(control_confidence_menu.combo_box);
+            add_control(control_confidence_menu.combo_box);
         grid->addWidget(controls_group_box.group_box, 3, 0, 1, 3);
     }
     second_layout->addLayout(grid);

@@ -191,8 +191,10 @@ QScrollArea* bw_page_analysis::make_scroll_area()
 QWidget* bw_page_analysis::make_header(QComboBox*& choice, int height)
 {
     auto* header = new QWidget(this);
+    // At least its height, and more when its rows need it: a fixed height
+    // cut the figures' labels at the first start's size.
     header->setMinimumHeight(height);
-    header->setMaximumHeight(height);
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(header);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(spec.get_tag(QStringLiteral("report_label")), header);

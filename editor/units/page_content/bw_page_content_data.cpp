@@ -346,7 +346,12 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     set_up_individual(offered);
     fill_borrow_combos();
     if (editor)
+    {
         editor->set_up_for_user(user_type, user_details, settings, content_edit, ids);
+        // Its set-up cleared the title its question boxes give after the
+        // application's: the page's, which names the connection.
+        editor->title_text = connection_name;
+    }
     set_up_results();
     filling = was_filling;
     find_content_slot();

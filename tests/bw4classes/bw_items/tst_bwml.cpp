@@ -23,6 +23,8 @@ private slots:
     void editor_content_data();
     void editor_content();
     void lists_in_the_editor();
+    void short_paragraph_kept_after_an_edit_data();
+    void short_paragraph_kept_after_an_edit();
 
 private:
     QList<paragraph_style_entry> styles;
@@ -177,6 +179,37 @@ void tst_bwml::lists_in_the_editor()
     QVERIFY(c.textList() != a.textList());
     QCOMPARE(c.textList()->format().style(), QTextListFormat::ListDecimal);
     QVERIFY(!d.textList());
+}
+
+// A paragraph of fewer than three fields is neither shown nor built, but an
+// edit of another paragraph writes it back where it stood.
+void tst_bwml::short_paragraph_kept_after_an_edit_data()
+{
+    QTest::addColumn<QString>("markup");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("last") << "0<bws>0<bws>A<bwb>Orphan text" << "0<bws>0<bws>A!<bwb>Orphan text";
+    QTest::newRow("first") << "Orphan<bws>x<bwb>0<bws>0<bws>A<bwb>1<bws>0<bws>B"
+                           << "Orphan<bws>x<bwb>0<bws>0<bws>A!<bwb>1<bws>0<bws>B";
+    QTest::newRow("between") << "0<bws>0<bws>A<bwb>Orphan<bwb>1<bws>0<bws>B"
+                             << "0<bws>0<bws>A!<bwb>Orphan<bwb>1<bws>0<bws>B";
+    QTest::newRow("two") << "0<bws>0<bws>A<bwb>x<bwb>y<bws>z" << "0<bws>0<bws>A!<bwb>x<bwb>y<bws>z";
+}
+
+void tst_bwml::short_paragraph_kept_after_an_edit()
+{
+    QFETCH(QString, markup);
+    QFETCH(QString, stored);
+    QTextEdit editor;
+    bw_bwml::fill_editor(&editor, markup, styles);
+    // Unedited, the markup reads back as it came; no empty line stands in
+    // for the paragraph left out.
+    QCOMPARE(bw_bwml::markup(editor.document()), markup);
+    QTextCursor cursor = editor.document()->find(QStringLiteral("A"));
+    QVERIFY(!cursor.isNull());
+    cursor.clearSelection();
+    editor.setTextCursor(cursor);
+    editor.insertPlainText(QStringLiteral("!"));
+    QCOMPARE(bw_bwml::markup(editor.document()), stored);
 }
 
 QTEST_MAIN(tst_bwml)

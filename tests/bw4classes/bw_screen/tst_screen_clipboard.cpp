@@ -105,6 +105,8 @@ private slots:
     void duplicate();
     void pasted_answer_objects_build_panels_when_picked_data();
     void pasted_answer_objects_build_panels_when_picked();
+    void single_duplicate_or_paste_raised_data();
+    void single_duplicate_or_paste_raised();
     void order_shape_text_picture();
     void foreign_clipboard_texts_data();
     void foreign_clipboard_texts();
@@ -343,6 +345,53 @@ void tst_screen_clipboard::pasted_answer_objects_build_panels_when_picked()
         screen->add_object(editor::object_data(kind, 300, 300, 120, 40, extra), uid(9), true);
     QVERIFY(added);
     QVERIFY(added->edit_item()->marks_panel_holder);
+}
+
+// An object duplicated or pasted on its own appears raised above the others
+// with its panel, as one made from the create menu does; a batch does not.
+void tst_screen_clipboard::single_duplicate_or_paste_raised_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("paste");
+    QTest::newRow("menu duplicated") << 7 << false;
+    QTest::newRow("menu pasted") << 7 << true;
+    QTest::newRow("button duplicated") << 4 << false;
+    QTest::newRow("text duplicated") << 1 << false;
+    QTest::newRow("shape pasted") << 2 << true;
+}
+
+void tst_screen_clipboard::single_duplicate_or_paste_raised()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, paste);
+    editor ed;
+    const QString extra = kind == 1 ? text_extra("Text") : QString();
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1", {{uid(1), editor::object_data(kind, 100, 50, 120, 40, extra)},
+               {uid(2), editor::object_data(2, 300, 50, 40, 40)},
+               {uid(3), editor::object_data(1, 100, 200, 100, 40, text_extra("Below"))}}));
+    ed.show(screen);
+    screen->select_objects({uid(1)});
+    if (paste)
+    {
+        screen->copy_object(false);
+        screen->select_objects({});
+        screen->paste_object();
+    }
+    else
+        screen->duplicate_object();
+    QCOMPARE(screen->objects.size(), 4);
+    bw_object* made = screen->objects[3];
+    QCOMPARE(made->otype, kind);
+    QCOMPARE(selected_ids(screen), QStringList{made->id});
+    const qreal z = made->edit_item()->self->zValue();
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(z > screen->objects[i]->edit_item()->self->zValue(), qPrintable(QString::number(z)));
+    if (kind == 7 || kind == 4)
+    {
+        QVERIFY(made->edit_item()->marks_panel_holder);
+        QVERIFY(made->edit_item()->marks_panel_holder->isVisible());
+    }
 }
 
 void tst_screen_clipboard::order_shape_text_picture()

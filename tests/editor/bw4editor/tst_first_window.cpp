@@ -1,0 +1,601 @@
+// The first window as a new author meets it, from a first-time home with the
+// installed files (help pages too): at the first start's 1130 by 870 every
+// page and tab shows each label, check box and button whole and inside the
+// window; the help names only commands the personal database's user (a
+// database manager, user type 4) is offered, or says a super user's; and the
+// example exam's preview and screen menu behave.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStyle>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "bw4editor.h"
+#include "bw_ask_user.h"
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_graphics_menu_item.h"
+#include "bw_object.h"
+#include "bw_page_content.h"
+#include "bw_page_help.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_tag_record.h"
+#include "bw_tree_item.h"
+#include "main_window_fixture.h"
+
+namespace
+{
+class author : public bw_ask_user
+{
+public:
+    QStringList titles;
+    bool answer = true;
+    bool question(QWidget*, QString title, QString) override
+    {
+        titles.append(title);
+        return answer;
+    }
+    bool warning_question(QWidget*, QString title, QString) override
+    {
+        titles.append(title);
+        return answer;
+    }
+    void warning(QWidget*, QString title, QString) override { titles.append(title); }
+};
+
+bool copy_tree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        const QString path = it.next();
+        const QString target = to + path.mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else if (!QFile::exists(target) && !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
+
+// A name as a person reads it: no accelerator marks, shortcuts or padding.
+QString plain_name(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.simplified();
+}
+
+QString widget_name(QWidget* widget)
+{
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+    return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + plain_name(text).left(40)
+           + QLatin1Char('"');
+}
+}
+
+class tst_first_window : public QObject
+{
+    Q_OBJECT
+
+private:
+    main_window_fixture fixture;
+    std::unique_ptr<bw4editor> window;
+    author person;
+
+    bw_dock* dock() const { return window && !window->docks.isEmpty() ? window->docks.first() : nullptr; }
+    bw_page_content* page() const { return dock() ? dock()->page_content.data() : nullptr; }
+    bw_edit* editor() const { return page() ? page()->editor.data() : nullptr; }
+
+    void picture(const QString& name)
+    {
+        const QString folder = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        window->grab().save(folder + QStringLiteral("/first_window_") + name + QStringLiteral(".png"));
+    }
+
+    void click_tab(QTabWidget* tabs, int index)
+    {
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        QTRY_COMPARE(tabs->currentIndex(), index);
+        QApplication::processEvents();
+    }
+
+    bw_screen* shown_screen() const
+    {
+        if (!editor() || editor()->version_list.isEmpty())
+            return nullptr;
+        for (const auto& screen : editor()->version_list.first().screens)
+            if (screen && screen->shown)
+                return screen;
+        return nullptr;
+    }
+
+    void open_screen(int index)
+    {
+        QTabWidget* page_tabs = page()->tab_widget;
+        for (int tab = 0; tab < page_tabs->count(); ++tab)
+            if (page_tabs->widget(tab)->isAncestorOf(editor()) && page_tabs->currentIndex() != tab)
+                click_tab(page_tabs, tab);
+        QTreeWidgetItem* item = editor()->tree->topLevelItem(0)->child(index);
+        QVERIFY(item);
+        editor()->tree->scrollToItem(item);
+        const QRect place = editor()->tree->visualItemRect(item);
+        QTest::mouseClick(editor()->tree->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+        QTRY_VERIFY(editor()->tabs->isTabEnabled(2));
+        QTRY_VERIFY(shown_screen());
+    }
+
+    // What is cut or out of the window on the page as it shows now.
+    QStringList cut_texts(const QString& where)
+    {
+        QStringList found;
+        QApplication::processEvents();
+        auto* outer = dock()->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
+        if (outer && outer->horizontalScrollBar()->maximum() > 0)
+            found.append(where + QStringLiteral(": the page is ")
+                         + QString::number(outer->horizontalScrollBar()->maximum())
+                         + QStringLiteral(" px wider than the window"));
+        const QRect inside = window->rect();
+        for (QWidget* widget : window->findChildren<QWidget*>())
+        {
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            if ((!label && !button) || !widget->isVisible())
+                continue;
+            const QString text = label ? label->text() : button->text();
+            if (plain_name(text).isEmpty())
+                continue;
+            // The tab bar's and the dock's own small buttons carry no text.
+            if (auto* tool = qobject_cast<QToolButton*>(widget))
+                if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                    continue;
+            // Inner scroll areas bring their widgets into sight; the page's
+            // own may only scroll down. Again until it settles: a scroll can lay
+            // a splitter's panes out anew.
+            for (int pass = 0; pass < 4; ++pass)
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+                if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                    if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
+                    {
+                        if (scroll == outer)
+                        {
+                            const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+                            scroll->ensureVisible(scroll->horizontalScrollBar()->value(),
+                                                  top + widget->height() / 2, 0, widget->height() / 2 + 2);
+                        }
+                        else
+                        {
+                            QApplication::processEvents();
+                            scroll->ensureWidgetVisible(widget, 2, 2);
+                        }
+                    }
+            QApplication::processEvents();
+            const bool wraps = label && label->wordWrap();
+            QSize hint = widget->sizeHint();
+            // A push button's hint has a floor of the style's (80 px) that a
+            // one-sign button ("+") need not reach to show its sign.
+            if (auto* push = qobject_cast<QPushButton*>(widget))
+            {
+                const int margins = 2 * (push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push)
+                                         + push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push));
+                const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+                hint.setWidth(qMin(hint.width(), push->fontMetrics().horizontalAdvance(push->text()) + margins + icon));
+            }
+            if (!wraps && widget->width() < hint.width())
+                found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" is ")
+                             + QString::number(widget->width()) + QStringLiteral(" px wide of ")
+                             + QString::number(hint.width()));
+            if (button && widget->height() < hint.height())
+                found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" is ")
+                             + QString::number(widget->height()) + QStringLiteral(" px high of ")
+                             + QString::number(hint.height()));
+            // Whole inside every widget it lies in, up to the window.
+            for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+            {
+                const QRect place(widget->mapTo(up, QPoint(0, 0)), widget->size());
+                const QRect room = up == window.get() ? inside : up->rect();
+                if (!room.contains(place))
+                {
+                    found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" cut by ")
+                                 + QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(' ')
+                                 + up->objectName());
+                    break;
+                }
+                if (up == window.get())
+                    break;
+            }
+        }
+        return found;
+    }
+
+    // Every tab of every tab widget in scope, the nested ones too.
+    void visit_tabs(QWidget* scope, const QString& where, QStringList& found)
+    {
+        QList<QTabWidget*> outermost;
+        for (QTabWidget* tabs : scope->findChildren<QTabWidget*>())
+        {
+            bool nested = false;
+            for (QWidget* up = tabs->parentWidget(); up && up != scope; up = up->parentWidget())
+                if (qobject_cast<QTabWidget*>(up))
+                    nested = true;
+            if (!nested && tabs->isVisible())
+                outermost.append(tabs);
+        }
+        if (outermost.isEmpty())
+        {
+            found.append(cut_texts(where));
+            return;
+        }
+        for (QTabWidget* tabs : outermost)
+            for (int tab = 0; tab < tabs->count(); ++tab)
+            {
+                if (!tabs->isTabEnabled(tab) || !tabs->isTabVisible(tab))
+                    continue;
+                click_tab(tabs, tab);
+                const QString here = where + QStringLiteral(" > ") + plain_name(tabs->tabText(tab));
+                visit_tabs(tabs->widget(tab), here, found);
+                picture(QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
+            }
+    }
+
+    // Every name the personal database's user is shown: menu entries and
+    // buttons, tabs, labels and headings, the pages offered, the tree's
+    // context menus and the panels of the screen objects.
+    QSet<QString> shown_names()
+    {
+        QSet<QString> names;
+        auto add = [&names](const QString& text) {
+            const QString name = plain_name(text);
+            if (!name.isEmpty())
+                names.insert(name);
+        };
+        auto add_widgets = [&](QWidget* root) {
+            for (QAction* action : root->findChildren<QAction*>())
+                add(action->text());
+            for (QWidget* widget : root->findChildren<QWidget*>())
+            {
+                if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    add(button->text());
+                else if (auto* label = qobject_cast<QLabel*>(widget))
+                    add(label->text());
+                else if (auto* box = qobject_cast<QGroupBox*>(widget))
+                    add(box->title());
+                else if (auto* tabs = qobject_cast<QTabWidget*>(widget))
+                    for (int i = 0; i < tabs->count(); ++i)
+                        add(tabs->tabText(i));
+                else if (auto* tree = qobject_cast<QTreeWidget*>(widget))
+                {
+                    add(tree->headerItem()->text(0));
+                    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                        add(tree->topLevelItem(i)->text(0));
+                }
+                else if (auto* combo = qobject_cast<QComboBox*>(widget))
+                    for (int i = 0; i < combo->count(); ++i)
+                        add(combo->itemText(i));
+                for (QAction* action : widget->actions())
+                    add(action->text());
+            }
+        };
+        for (QAction* action : window->findChildren<QAction*>())
+            add(action->text());
+        // The pages a database manager may be offered on a server are built
+        // in every dock; the logs page is a super user's only.
+        for (int i = 0; i < dock()->page_stack->count(); ++i)
+            if (dock()->page_stack->widget(i)->objectName() != QLatin1String("page_logs"))
+                add_widgets(dock()->page_stack->widget(i));
+        add_widgets(window.get());
+        // The tree's own menus, as a right click brings them.
+        auto context_menu = [&](QTreeWidgetItem* item) {
+            auto* poll = new QTimer(this);
+            poll->setInterval(20);
+            bool read = false;
+            connect(poll, &QTimer::timeout, this, [&names, poll, &read, add] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                poll->stop();
+                for (QAction* action : menu->actions())
+                    add(action->text());
+                read = true;
+                menu->close();
+            });
+            poll->start();
+            editor()->tree->scrollToItem(item);
+            QMetaObject::invokeMethod(editor()->tree, "customContextMenuRequested",
+                                      Q_ARG(QPoint, editor()->tree->visualItemRect(item).center()));
+            QTRY_VERIFY(read);
+            delete poll;
+        };
+        context_menu(editor()->tree->topLevelItem(0));
+        context_menu(editor()->tree->topLevelItem(0)->child(0));
+        // Panels of the objects, each selected on its own; the first screen
+        // gets one object of every kind from the create menu.
+        for (int s = 0; s < editor()->tree->topLevelItem(0)->childCount(); ++s)
+        {
+            open_screen(s);
+            click_tab(editor()->tabs, 2);
+            bw_screen* screen = shown_screen();
+            if (s == 0)
+                for (QToolButton* button : editor()->toolbar_strip->findChildren<QToolButton*>())
+                    if (button->menu() && plain_name(button->text()) == plain_name(editor()->text(QStringLiteral("ob_create.button"))))
+                        for (QAction* action : button->menu()->actions())
+                            if (!action->isSeparator() && action->isEnabled())
+                            {
+                                action->trigger();
+                                QApplication::processEvents();
+                            }
+            for (const auto& object : screen->objects)
+            {
+                if (!object || !object->edit_item())
+                    continue;
+                screen->select_objects({});
+                object->edit_item()->set_selected(true, true);
+                QApplication::processEvents();
+            }
+            for (QGraphicsItem* item : editor()->edit_scene->items() + editor()->preview_scene->items())
+                if (item->isWidget())
+                    if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item))
+                        if (proxy->widget())
+                        {
+                            add_widgets(proxy->widget());
+                            if (auto* button = qobject_cast<QAbstractButton*>(proxy->widget()))
+                                add(button->text());
+                            if (auto* label = qobject_cast<QLabel*>(proxy->widget()))
+                                add(label->text());
+                        }
+            screen->select_objects({});
+        }
+        return names;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fixture.make_program_folder(false));
+        // The help pages as installed, for the help page to show.
+        QVERIFY(copy_tree(QCoreApplication::applicationDirPath() + QStringLiteral("/help"),
+                          fixture.program_folder() + QStringLiteral("/help")));
+        bw_tag_record::set_program_folder(fixture.program_folder());
+        fixture.clear_data_folder();
+        bw_ask_user::install(&person);
+
+        bool answered = false;
+        auto* poll = new QTimer(this);
+        poll->setInterval(50);
+        connect(poll, &QTimer::timeout, this, [poll, &answered] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
+                return;
+            poll->stop();
+            answered = true;
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        poll->start();
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+        delete poll;
+        QVERIFY(page());
+        QTRY_VERIFY(page()->isVisible());
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0
+                    && editor()->tree->topLevelItem(0)->childCount() >= 2);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        bw_ask_user::install(nullptr);
+        bw_tag_record::set_program_folder(QString());
+    }
+
+    // At the first start's size every page the dock holds, and every tab of
+    // it, shows each label, check box and button whole and inside the
+    // window. Pages a server offers are shown as the page menu would.
+    void every_text_whole_at_the_first_size()
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        open_screen(0);
+        QStringList found;
+        QStackedWidget* stack = dock()->page_stack;
+        for (int i = 0; i < stack->count(); ++i)
+        {
+            QWidget* shown = stack->widget(i);
+            const int offered = dock()->page_combo->findData(shown->objectName());
+            if (offered >= 0)
+                dock()->page_combo->setCurrentIndex(offered);
+            else
+                stack->setCurrentIndex(i);
+            QTRY_VERIFY(shown->isVisible());
+            visit_tabs(shown, shown->objectName(), found);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        QTRY_VERIFY(page()->isVisible());
+    }
+
+    // A help search for "drag" finds how objects are dragged on a screen too.
+    void help_search_finds_dragging()
+    {
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_help")));
+        bw_page_help* help = dock()->page_help;
+        QTRY_VERIFY(help->isVisible());
+        help->show_topic(QStringLiteral("search"));
+        help->search_line->setFocus();
+        QTest::keyClicks(help->search_line, QStringLiteral("drag"));
+        QTest::keyClick(help->search_line, Qt::Key_Return);
+        QStringList titles;
+        for (int i = 0; i < help->results_list->count(); ++i)
+            titles.append(help->results_list->item(i)->text());
+        QVERIFY2(titles.contains(QStringLiteral("Adding screens and objects")), qPrintable(titles.join(", ")));
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        QTRY_VERIFY(page()->isVisible());
+    }
+
+    // An open menu's list lies above every object of the preview: the
+    // example's menu opens over the note below it.
+    void open_menu_list_above_every_object()
+    {
+        bw_object* menu = nullptr;
+        for (int s = 0; s < editor()->tree->topLevelItem(0)->childCount() && !menu; ++s)
+        {
+            open_screen(s);
+            for (const auto& object : shown_screen()->objects)
+                if (object && object->otype == 7)
+                    menu = object;
+        }
+        QVERIFY(menu);
+        click_tab(editor()->tabs, 3);
+        auto* item = dynamic_cast<bw_graphics_menu_item*>(menu->preview_item());
+        QVERIFY(item && item->answer_menu);
+        // Once it has come into view.
+        QTRY_VERIFY(qFuzzyCompare(item->scale(), 1.0) && qFuzzyIsNull(item->rotation())
+                    && qFuzzyCompare(item->opacity(), 1.0));
+        QGraphicsView* view = editor()->preview_view;
+        view->ensureVisible(item, 0, 0);
+        QApplication::processEvents();
+        const QPointF centre = item->sceneBoundingRect().center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->mapFromScene(centre));
+        QTRY_VERIFY(item->answer_menu->view()->isVisible());
+        QWidget* list = item->answer_menu->view()->window();
+        QGraphicsProxyWidget* popup = list->graphicsProxyWidget();
+        QVERIFY(popup);
+        QApplication::processEvents();
+        picture(QStringLiteral("menu_open"));
+        // Wherever the open list lies, nothing of another object is drawn over it.
+        const QRectF open = popup->sceneBoundingRect();
+        QStringList over;
+        for (const QPointF& at : {open.center(), open.bottomLeft() + QPointF(10, -10), open.topLeft() + QPointF(10, 10)})
+            for (QGraphicsItem* top : editor()->preview_scene->items(at, Qt::IntersectsItemShape, Qt::DescendingOrder))
+            {
+                if (top == popup || popup->isAncestorOf(top))
+                    break;
+                if (top->isVisible() && top->opacity() > 0 && !item->isAncestorOf(top) && top != item)
+                {
+                    over.append(QString::number(top->type()) + QStringLiteral(" z ") + QString::number(top->zValue()));
+                    break;
+                }
+            }
+        item->answer_menu->hidePopup();
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(QLatin1Char('\n'))));
+        QTRY_VERIFY(!item->answer_menu->view()->isVisible());
+    }
+
+    // The preview tab's browser button keeps its height on every screen.
+    void preview_button_whole()
+    {
+        for (int s = 0; s < editor()->tree->topLevelItem(0)->childCount(); ++s)
+        {
+            open_screen(s);
+            click_tab(editor()->tabs, 3);
+            QPushButton* browser = nullptr;
+            for (QPushButton* button : editor()->preview_strip->findChildren<QPushButton*>())
+                browser = button;
+            QVERIFY(browser);
+            QVERIFY(browser->isVisible());
+            QVERIFY2(browser->height() >= browser->sizeHint().height(), qPrintable(QString::number(browser->height())));
+        }
+    }
+
+    // The delete-screen question is titled with the connection's name after
+    // the application's.
+    void delete_screen_question_titled()
+    {
+        open_screen(0);
+        click_tab(editor()->tabs, 2);
+        person.titles.clear();
+        person.answer = false;
+        QMetaObject::invokeMethod(editor(), "delete_screen");
+        person.answer = true;
+        QCOMPARE(person.titles.size(), 1);
+        const QString title = person.titles.first();
+        QVERIFY2(!title.trimmed().endsWith(QLatin1Char(':')), qPrintable(title));
+        QVERIFY2(title.endsWith(dock()->windowTitle()), qPrintable(title + " / " + dock()->windowTitle()));
+    }
+
+    // Every name set in bold in the help pages is one the personal
+    // database's user is shown, or its sentence says it is a super user's.
+    void help_names_what_is_offered()
+    {
+        const QSet<QString> names = shown_names();
+        QVERIFY(names.contains(QStringLiteral("New blank screen")));
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help/");
+        const QStringList pages = QDir(folder).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        QVERIFY(pages.size() >= 10);
+        static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"));
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        static const QRegularExpression block(QStringLiteral("<(p|li|h1|h2|td)>(.*?)</\\1>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        QStringList unknown;
+        for (const QString& name : pages)
+        {
+            QFile file(folder + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QString html = QString::fromUtf8(file.readAll());
+            for (auto blocks = block.globalMatch(html); blocks.hasNext();)
+            {
+                const QString text = blocks.next().captured(2);
+                // Sentences end at a full stop before a blank; a name's own
+                // dots ("Import...") do not end one.
+                const QStringList sentences = text.split(QRegularExpression(QStringLiteral("(?<!\\.)\\.\\s")));
+                for (const QString& sentence : sentences)
+                {
+                    const bool super_user = QString(sentence).remove(tag).contains(QStringLiteral("super user"),
+                                                                                   Qt::CaseInsensitive);
+                    for (auto it = bold.globalMatch(sentence); it.hasNext();)
+                    {
+                        const QString shown = plain_name(it.next().captured(1).remove(tag));
+                        // A menu entry may name the browser after the command.
+                        bool offered = names.contains(shown);
+                        for (auto name = names.cbegin(); !offered && name != names.cend(); ++name)
+                            offered = name->startsWith(shown + QStringLiteral(" ("))
+                                      || name->startsWith(shown + QStringLiteral(" with "));
+                        if (!offered && !super_user)
+                            unknown.append(name + QStringLiteral(": ") + shown);
+                    }
+                }
+            }
+        }
+        unknown.removeDuplicates();
+        QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_MAIN(tst_first_window)
+#include "tst_first_window.moc"
