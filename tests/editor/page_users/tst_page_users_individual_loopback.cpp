@@ -42,14 +42,14 @@ private slots:
         bw_time_scale::set_factor(1.0);
     }
 
-    // Tab walks the view tab's fields at a size where the page scrolls both
-    // ways: a field in sight gets the focus without the page moving, so the
+    // Tab walks the view tab's fields in a window low enough for the page to
+    // scroll: a field in sight gets the focus without the page moving, so the
     // next click lands on the field aimed at.
     void tab_keeps_the_fields_under_the_pointer()
     {
         scripted_answers answers;
         users_page_session s;
-        QVERIFY(s.start(specification, folder.path(), 20, QString(), QSize(1130, 560)));
+        QVERIFY(s.start(specification, folder.path(), 20, QString(), QSize(1130, 420)));
         bw_page_users* page = s.page;
         page->find_button_slot(true);
         const int row = users_page_session::row_of(page, bw_test_people::user_bwid(12));
