@@ -66,7 +66,6 @@
 #include "bw_connect.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
-#include "bw_missing_key_watch.h"
 #include "bw_page_content.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
@@ -77,6 +76,7 @@
 #include "bw_view_button.h"
 #include "bw_table_widget.h"
 #include "main_window_fixture.h"
+#include "missing_text_watch.h"
 #include "tab_clicks.h"
 
 namespace
@@ -84,70 +84,6 @@ namespace
 // What the test waits at most for one step of the window to show, on a
 // loaded machine.
 constexpr int slow = 20000;
-// Lookups that found nothing in the specification or one of its sections.
-QStringList missing_texts;
-// Start of every section of the installed specification, to tell a lookup in
-// the texts from one in data.
-QSet<QString> text_record_starts;
-
-QString record_start(const QString& record)
-{
-    return record.left(160);
-}
-
-// Text keys by the specification's naming; other elements of a section are
-// settings and definitions, several of them optional.
-bool text_key(const QString& key)
-{
-    const QString last = key.section(QLatin1Char('.'), -1);
-    for (const char* end : {"_label", "_warning", "_question", "_message", "_tooltip", "_title"})
-        if (last.endsWith(QLatin1String(end)))
-            return true;
-    return false;
-}
-
-void note_missing_key(const QString& key, const QString& record)
-{
-    if (!text_key(key) || record.size() < 160 || !text_record_starts.contains(record_start(record)))
-        return;
-    if (!missing_texts.contains(key))
-        missing_texts.append(key);
-}
-
-// Every element of the specification that holds elements, as a text record
-// the program may look in.
-void collect_sections(const QString& text, int depth)
-{
-    if (depth > 3)
-        return;
-    text_record_starts.insert(record_start(text));
-    int at = 0;
-    while (true)
-    {
-        const int open = text.indexOf(QLatin1Char('<'), at);
-        if (open < 0)
-            return;
-        const int close = text.indexOf(QLatin1Char('>'), open);
-        if (close < 0)
-            return;
-        const QString name = text.mid(open + 1, close - open - 1);
-        if (name.startsWith(QLatin1Char('/')) || name.isEmpty())
-        {
-            at = close + 1;
-            continue;
-        }
-        const int end = text.indexOf(QStringLiteral("</") + name + QLatin1Char('>'), close);
-        if (end < 0)
-        {
-            at = close + 1;
-            continue;
-        }
-        const QString value = text.mid(close + 1, end - close - 1);
-        if (value.contains(QLatin1Char('<')) && value.size() >= 160)
-            collect_sections(value, depth + 1);
-        at = end + name.size() + 3;
-    }
-}
 
 // The dialogs the editor asks through its dialog seam: a folder for the
 // export and a picture file; any warning is kept for the test to see.
@@ -457,8 +393,8 @@ private:
 
     void no_missing_texts(const char* where)
     {
-        QVERIFY2(missing_texts.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(": ")
-                                                     + missing_texts.join(QStringLiteral(", "))));
+        QVERIFY2(missing_text_watch::missing.isEmpty(), qPrintable(QString::fromLatin1(where) + QStringLiteral(": ")
+                                                     + missing_text_watch::missing.join(QStringLiteral(", "))));
     }
 
 private slots:
@@ -476,9 +412,7 @@ private slots:
         bw_tag_record::set_program_folder(fixture.program_folder());
         fixture.clear_data_folder();
         spec.data = fixture.installed_specification();
-        collect_sections(spec.data, 0);
-        QVERIFY(text_record_starts.size() > 10);
-        bw_missing_key_watch::set(note_missing_key);
+        QVERIFY(missing_text_watch::start(spec.data));
         bw_ask_user::install(&person);
         QVERIFY(work.isValid());
     }
