@@ -51,6 +51,7 @@
 #include "bw_tag_record.h"
 #include "bw_tree_item.h"
 #include "main_window_fixture.h"
+#include "welcome_answer.h"
 
 namespace
 {
@@ -396,17 +397,7 @@ private slots:
         bw_ask_user::install(&person);
 
         bool answered = false;
-        auto* poll = new QTimer(this);
-        poll->setInterval(50);
-        connect(poll, &QTimer::timeout, this, [poll, &answered] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || !box->button(QMessageBox::Yes))
-                return;
-            poll->stop();
-            answered = true;
-            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
-        });
-        poll->start();
+        QTimer* poll = click_yes_when_asked(this, &answered);
         window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
