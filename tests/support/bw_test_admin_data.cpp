@@ -18,7 +18,14 @@ const char* const admin_settings =
     "<show_live_button>2</show_live_button><show_status_button>2</show_status_button>"
     "<db_type>1</db_type><can_force_finish>3</can_force_finish>\n";
 
-QString exam()
+QString details(const QString& bwid, const QString& first, const QString& last, const QString& account)
+{
+    return QStringLiteral("<bwid>%1</bwid><first_name>%2</first_name><last_name>%3</last_name><account_id>%4</account_id>")
+        .arg(bwid, first, last, account);
+}
+} // namespace
+
+QString bw_test_admin_data::exam()
 {
     return QStringLiteral("<bwid>c-9</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
                           "<account_id><a>ac-1</a></account_id><candidate_access><view_result>yes</view_result>"
@@ -29,7 +36,7 @@ QString exam()
                           "</pass_category>");
 }
 
-QString result(const QString& ruid, int percent, int level, const QString& start)
+QString bw_test_admin_data::result(const QString& ruid, int percent, int level, const QString& start)
 {
     return QStringLiteral("<ruid>%1</ruid><cid>c-9</cid><percent_int>%2</percent_int><percent_str>%3</percent_str>"
                           "<pass_level>%4</pass_level><start_time>%5</start_time><end_time>%6</end_time>"
@@ -40,13 +47,6 @@ QString result(const QString& ruid, int percent, int level, const QString& start
         .arg(level)
         .arg(start, QString::number(start.toLongLong() + 4210));
 }
-
-QString details(const QString& bwid, const QString& first, const QString& last, const QString& account)
-{
-    return QStringLiteral("<bwid>%1</bwid><first_name>%2</first_name><last_name>%3</last_name><account_id>%4</account_id>")
-        .arg(bwid, first, last, account);
-}
-} // namespace
 
 void bw_test_admin_data::fill(bw_test_server& server)
 {

@@ -30,6 +30,11 @@ public:
     static QString first_result() { return QStringLiteral("r-1"); }
     static QString second_result() { return QStringLiteral("r-2"); }
 
+    // The exam record, with three pass levels, and one of its results
+    // (percent in hundredths, start as yyyyMMddhhmmss).
+    static QString exam();
+    static QString result(const QString& ruid, int percent, int level, const QString& start);
+
     // Puts the whole set into the server: tables, settings, results, the
     // live model and the users who may log on.
     static void fill(bw_test_server& server);

@@ -16,6 +16,7 @@
 #include "../admin_page/scripted_answers.h"
 #include "bw_page_users.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_admin_data.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_user_amend.h"
@@ -36,29 +37,6 @@ QString settings()
                           "<colour_1><label>red</label><value>dd4444</value></colour_1>"
                           "<colour_2><label>green</label><value>33aa55</value></colour_2>"
                           "<results_display_show_cancelled_results>1</results_display_show_cancelled_results>\n");
-}
-
-QString exam()
-{
-    return QStringLiteral("<bwid>c-9</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
-                          "<account_id><a>ac-1</a></account_id><candidate_access><view_result>yes</view_result>"
-                          "<available>see_all</available></candidate_access><pass_category>"
-                          "<level_1><result_description>Not yet</result_description><colour>1</colour></level_1>"
-                          "<level_2><result_description>Pass</result_description><colour>2</colour></level_2>"
-                          "<level_3><result_description>Distinction</result_description><colour>2</colour></level_3>"
-                          "</pass_category>");
-}
-
-QString result(const QString& ruid, int percent, int level, const QString& start)
-{
-    return QStringLiteral("<ruid>%1</ruid><cid>c-9</cid><percent_int>%2</percent_int><percent_str>%3</percent_str>"
-                          "<pass_level>%4</pass_level><start_time>%5</start_time><end_time>%6</end_time>"
-                          "<total>%3</total><max>100</max><min>0</min><duration>0:42:10</duration>")
-        .arg(ruid)
-        .arg(percent)
-        .arg(percent / 100)
-        .arg(level)
-        .arg(start, QString::number(start.toLongLong() + 4210));
 }
 } // namespace
 
@@ -125,11 +103,11 @@ private:
 
     bool start(users_page_session& s)
     {
-        s.server.database().set_record(QStringLiteral("content_records"), exam());
+        s.server.database().set_record(QStringLiteral("content_records"), bw_test_admin_data::exam());
         auto& results = bw_test_server_user_results::of(s.server);
         const QString bwid = bw_test_people::user_bwid(person);
-        results.add_result(bwid, result(QStringLiteral("r-1"), 6400, 2, QStringLiteral("20261201091500")));
-        results.add_result(bwid, result(QStringLiteral("r-2"), 3100, 1, QStringLiteral("20261208140000")));
+        results.add_result(bwid, bw_test_admin_data::result(QStringLiteral("r-1"), 6400, 2, QStringLiteral("20261201091500")));
+        results.add_result(bwid, bw_test_admin_data::result(QStringLiteral("r-2"), 3100, 1, QStringLiteral("20261208140000")));
         if (!s.start(specification, folder.path(), 20, settings()))
             return false;
         // Seconds in tenths: the page's 20 s wait is 2 s here, a server's 3 s 0.3 s.
@@ -249,10 +227,10 @@ private slots:
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<int>("level");
-        QString plain = exam();
+        QString plain = bw_test_admin_data::exam();
         plain.replace(QRegularExpression(QStringLiteral("<pass_category>.*</pass_category>")), QString());
         QTest::newRow("content without categories") << plain << 2;
-        QTest::newRow("level above the last named") << exam() << 4;
+        QTest::newRow("level above the last named") << bw_test_admin_data::exam() << 4;
     }
 
     void amend_score_keeps_an_unnamed_outcome()
@@ -263,7 +241,7 @@ private slots:
         users_page_session s;
         s.server.database().set_record(QStringLiteral("content_records"), content);
         bw_test_server_user_results::of(s.server).add_result(
-            bw_test_people::user_bwid(person), result(QStringLiteral("r-5"), 6400, level, QStringLiteral("20261201091500")));
+            bw_test_people::user_bwid(person), bw_test_admin_data::result(QStringLiteral("r-5"), 6400, level, QStringLiteral("20261201091500")));
         QVERIFY(s.start(specification, folder.path(), 20, settings()));
         s.connection->scale = 0.1;
         bw_page_users* page = s.page;
