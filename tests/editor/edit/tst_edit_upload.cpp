@@ -601,6 +601,9 @@ void tst_edit_upload::failures()
     bw_test_server_upload& uploads = bw_test_server_upload::of(s.server);
     const QString settings_command = QStringLiteral("editor_c_edit_new_version_settings");
     std::function<bool()> over;
+    // Shortens the time-outs for the fault's unanswered part only: the next
+    // publish runs on the real ones.
+    QMetaObject::Connection shorten;
     if (fault == QLatin1String("refused"))
     {
         uploads.refuse = QStringLiteral("refused by the test");
@@ -611,7 +614,7 @@ void tst_edit_upload::failures()
         uploads.stop_after_part = 10;
         // The connection's time-outs end it and the dock clears the page;
         // shortened only for the part that is never answered.
-        connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
+        shorten = connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
             if (part > uploads.stop_after_part)
                 s.connection->scale = 0.01;
         });
@@ -623,7 +626,7 @@ void tst_edit_upload::failures()
         uploads.stop_after_part = 10;
         uploads.stall_reply = fault == QLatin1String("no part number") ? bw_test_server_upload::stall::no_part_number
                                                                        : bw_test_server_upload::stall::earlier_part;
-        connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
+        shorten = connect(s.connection.get(), &bw_connect::upload_change, this, [&s, &uploads](int part) {
             if (part > uploads.stop_after_part)
                 s.connection->scale = 0.01;
         });
@@ -689,6 +692,7 @@ void tst_edit_upload::failures()
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 12);
         QVERIFY(uploads.kept().isEmpty());
         // Back on line, the item opened again.
+        disconnect(shorten);
         uploads.stop_after_part = -1;
         s.connection->scale = 1.0;
         QVERIFY(bw_sync_fixture::log_on_and_sync(*s.connection));
@@ -702,6 +706,7 @@ void tst_edit_upload::failures()
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 12);
         QVERIFY(uploads.kept().isEmpty());
         QVERIFY(s.connection->state != disconnected);
+        disconnect(shorten);
         uploads.stop_after_part = -1;
         uploads.stall_reply = bw_test_server_upload::stall::silent;
         s.connection->scale = 1.0;
