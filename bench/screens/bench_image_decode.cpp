@@ -90,13 +90,7 @@ QByteArray noisy_progressive()
         for (int x = 0; x < image.width(); ++x)
             line[x] = qRgb((x * 7 + y * 13) & 255, (x * y) & 255, (x ^ y) & 255);
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    writer.write(image);
-    return bytes;
+    return progressive_jpeg(image);
 }
 
 QByteArray plain_grey_png(int width, int height)

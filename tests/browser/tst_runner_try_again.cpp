@@ -20,8 +20,24 @@ private slots:
     void no_categories();
 
 private:
+    // The built site copied into a folder of the test's, to change there.
+    bool copy_site(const QString& folder) const;
+
     QTemporaryDir m_site;
 };
+
+bool tst_runner_try_again::copy_site(const QString& folder) const
+{
+    QDirIterator files(m_site.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+    {
+        const QString path = files.next();
+        const QString target = folder + path.mid(m_site.path().size());
+        if (!QDir().mkpath(QFileInfo(target).path()) || !QFile::copy(path, target))
+            return false;
+    }
+    return true;
+}
 
 void tst_runner_try_again::initTestCase()
 {
@@ -68,14 +84,7 @@ void tst_runner_try_again::told_list()
     QFETCH(QString, list);
     QFETCH(bool, shown);
     QTemporaryDir site;
-    QDirIterator files(m_site.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-    {
-        const QString path = files.next();
-        const QString target = site.path() + path.mid(m_site.path().size());
-        QDir().mkpath(QFileInfo(target).path());
-        QVERIFY(QFile::copy(path, target));
-    }
+    QVERIFY(copy_site(site.path()));
     QFile results(site.path() + QStringLiteral("/end_exam.html"));
     QVERIFY(results.open(QIODevice::WriteOnly | QIODevice::Truncate));
     results.write(QStringLiteral(
@@ -101,14 +110,7 @@ void tst_runner_try_again::told_list()
 void tst_runner_try_again::no_categories()
 {
     QTemporaryDir site;
-    QDirIterator files(m_site.path(), QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext())
-    {
-        const QString path = files.next();
-        const QString target = site.path() + path.mid(m_site.path().size());
-        QDir().mkpath(QFileInfo(target).path());
-        QVERIFY(QFile::copy(path, target));
-    }
+    QVERIFY(copy_site(site.path()));
     QFile info(site.path() + QStringLiteral("/screens_info"));
     QVERIFY(info.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(info.readAll());

@@ -17,12 +17,10 @@
 
 #include <vector>
 
-// A plain picture of that size as a progressive JPEG (the standard scan
-// script: ten scans of a colour picture).
-inline QByteArray progressive_jpeg(int width, int height)
+// A picture as a progressive JPEG (the standard scan script: ten scans of a
+// colour picture).
+inline QByteArray progressive_jpeg(const QImage& image)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(40, 90, 160));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -30,6 +28,14 @@ inline QByteArray progressive_jpeg(int width, int height)
     writer.setProgressiveScanWrite(true);
     writer.write(image);
     return bytes;
+}
+
+// A plain picture of that size as a progressive JPEG.
+inline QByteArray progressive_jpeg(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    return progressive_jpeg(image);
 }
 
 // That JPEG with its last scan (header and data) repeated `repeats` more
