@@ -124,12 +124,23 @@ void bw_edit::arrange_layout_tab()
     else
         build_preview_controls();
 
+    // The strips lie in their tabs' layouts, which give them back their
+    // height only when laid out again: a hidden tab kept the 10 pixels, and
+    // its buttons were squashed when it was next shown.
+    for (QWidget* strip : {static_cast<QWidget*>(toolbar_strip.data()), static_cast<QWidget*>(preview_strip.data())})
+        if (strip->parentWidget() && strip->parentWidget()->layout())
+            strip->parentWidget()->layout()->invalidate();
+
     // The views scroll to the controls held below the screen too: a view
-    // shorter than the screen and its controls would cut them off. The
-    // scenes keep the screen's own rectangle, which bounds the objects.
+    // shorter than the screen and its controls would cut them off. They
+    // also show the room left of the screen where a selected object's left
+    // readout and shading lie, for an object at the left edge; both views
+    // alike, so the screen stays in place between the tabs. The scenes keep
+    // the screen's own rectangle, which bounds the objects.
+    const qreal left_room = 32;
     const auto reach = [&](QGraphicsView* view, const QGraphicsItem* held) {
         const qreal bottom = qMax<qreal>(height - 15, held ? held->sceneBoundingRect().bottom() + 3 : 0);
-        view->setSceneRect(0, -15, width, bottom + 15);
+        view->setSceneRect(-left_room, -15, width + left_room, bottom + 15);
     };
     reach(edit_view, properties_holder);
     reach(preview_view, preview_holder);

@@ -202,7 +202,9 @@ void bw_page_content::build_view_tab()
     individual_inherited_label = make_control(type::label, QStringLiteral("individual_inherited_label"));
     grid->addWidget(individual_inherited_label.text_label, 11, 0, 1, 10);
     individual_lend_settings = make_control(type::check_box, QStringLiteral("individual_lend_settings"));
-    place(individual_lend_settings, individual_lend_settings.check_box, grid, 12, 0, 2);
+    // Across the row: in two columns its text made the name column wider
+    // than the window at the highest level.
+    place(individual_lend_settings, individual_lend_settings.check_box, grid, 12, 0, 6);
 
     auto* borrow_grid = new QGridLayout();
     const struct

@@ -1,9 +1,11 @@
 // The first window as a new author meets it, from a first-time home with the
 // installed files (help pages too): at the first start's 1130 by 870 every
-// page and tab shows each label, check box and button whole and inside the
-// window; the help names only commands the personal database's user (a
-// database manager, user type 4) is offered, or says a super user's; and the
-// example exam's preview and screen menu behave.
+// page and tab, at its first detail and at its highest, shows each label,
+// check box, button and column title whole and inside the window; the help
+// names only commands the personal database's user (a database manager, user
+// type 4) is offered, or says a super user's; the readouts beside a selected
+// object are in sight; and the example exam's preview and screen menu, and a
+// new lesson's preview, behave.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,6 +45,7 @@
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_graphics_menu_item.h"
+#include "bw_number_display.h"
 #include "bw_object.h"
 #include "bw_page_content.h"
 #include "bw_page_help.h"
@@ -50,6 +53,7 @@
 #include "bw_screen_tree.h"
 #include "bw_tag_record.h"
 #include "bw_tree_item.h"
+#include "bw_view_button.h"
 #include "main_window_fixture.h"
 #include "welcome_answer.h"
 
@@ -173,6 +177,34 @@ private:
                          + QString::number(outer->horizontalScrollBar()->maximum())
                          + QStringLiteral(" px wider than the window"));
         const QRect inside = window->rect();
+        // A column's title shows whole, and no column lies beyond its table.
+        for (QHeaderView* header : window->findChildren<QHeaderView*>())
+        {
+            if (!header->isVisible() || header->orientation() != Qt::Horizontal)
+                continue;
+            auto* table = qobject_cast<QAbstractItemView*>(header->parentWidget());
+            if (!table || !table->model())
+                continue;
+            const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int section = 0; section < header->count(); ++section)
+            {
+                if (header->isSectionHidden(section))
+                    continue;
+                const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+                if (title.trimmed().isEmpty())
+                    continue;
+                const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+                const QString name = QString::fromLatin1(table->metaObject()->className()) + QLatin1Char(' ')
+                                     + table->objectName() + QStringLiteral(" column \"") + title + QLatin1Char('"');
+                if (header->sectionSize(section) < needed)
+                    found.append(where + QStringLiteral(": ") + name + QStringLiteral(" is ")
+                                 + QString::number(header->sectionSize(section)) + QStringLiteral(" px wide of ")
+                                 + QString::number(needed));
+                if (header->sectionViewportPosition(section) + qMin(needed, header->sectionSize(section))
+                    > header->viewport()->width() && table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                    found.append(where + QStringLiteral(": ") + name + QStringLiteral(" lies beyond its table"));
+            }
+        }
         for (QWidget* widget : window->findChildren<QWidget*>())
         {
             auto* label = qobject_cast<QLabel*>(widget);
@@ -246,8 +278,16 @@ private:
     }
 
     // Every tab of every tab widget in scope, the nested ones too.
-    void visit_tabs(QWidget* scope, const QString& where, QStringList& found)
+    void visit_tabs(QWidget* scope, const QString& where, QStringList& found, bool highest)
     {
+        // Each "+" in sight pressed until it has no more to show.
+        for (int pass = 0; highest && pass < 8; ++pass)
+            for (QPushButton* plus : scope->findChildren<QPushButton*>())
+                if (plus->text() == QLatin1String("+") && plus->isVisible() && plus->isEnabled())
+                {
+                    QTest::mouseClick(plus, Qt::LeftButton, Qt::NoModifier, plus->rect().center());
+                    QApplication::processEvents();
+                }
         QList<QTabWidget*> outermost;
         for (QTabWidget* tabs : scope->findChildren<QTabWidget*>())
         {
@@ -270,8 +310,8 @@ private:
                     continue;
                 click_tab(tabs, tab);
                 const QString here = where + QStringLiteral(" > ") + plain_name(tabs->tabText(tab));
-                visit_tabs(tabs->widget(tab), here, found);
-                picture(QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
+                visit_tabs(tabs->widget(tab), here, found, highest);
+                picture(QString(here).replace(QStringLiteral("(+)"), QStringLiteral("plus")).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
             }
     }
 
@@ -393,6 +433,9 @@ private slots:
         QVERIFY(copy_tree(QCoreApplication::applicationDirPath() + QStringLiteral("/help"),
                           fixture.program_folder() + QStringLiteral("/help")));
         bw_tag_record::set_program_folder(fixture.program_folder());
+        // As the program starts: its folder is the current one, where the
+        // style sheets find their pictures.
+        QDir::setCurrent(fixture.program_folder());
         fixture.clear_data_folder();
         bw_ask_user::install(&person);
 
@@ -416,13 +459,11 @@ private slots:
         bw_tag_record::set_program_folder(QString());
     }
 
-    // At the first start's size every page the dock holds, and every tab of
-    // it, shows each label, check box and button whole and inside the
-    // window. Pages a server offers are shown as the page menu would.
-    void every_text_whole_at_the_first_size()
+    // Every page the dock holds, and every tab of it, as the page menu
+    // shows them; at the highest detail each "+" is pressed until it has no
+    // more to show.
+    QStringList cut_on_every_page(bool highest)
     {
-        QCOMPARE(window->size(), QSize(1130, 870));
-        open_screen(0);
         QStringList found;
         QStackedWidget* stack = dock()->page_stack;
         for (int i = 0; i < stack->count(); ++i)
@@ -433,11 +474,35 @@ private slots:
                 dock()->page_combo->setCurrentIndex(offered);
             else
                 stack->setCurrentIndex(i);
-            QTRY_VERIFY(shown->isVisible());
-            visit_tabs(shown, shown->objectName(), found);
+            if (!shown->isVisible())
+            {
+                found.append(shown->objectName() + QStringLiteral(" not shown"));
+                continue;
+            }
+            visit_tabs(shown, shown->objectName() + (highest ? QStringLiteral(" (+)") : QString()), found, highest);
         }
-        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        return found;
+    }
+
+    // At the first start's size every page the dock holds, and every tab of
+    // it, shows each label, check box, button and column title whole and
+    // inside the window. Pages a server offers are shown as the page menu
+    // would.
+    void every_text_whole_at_the_first_size()
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        open_screen(0);
+        const QStringList found = cut_on_every_page(false);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QTRY_VERIFY(page()->isVisible());
+    }
+
+    // The same with every page at its highest detail.
+    void every_text_whole_at_the_highest_detail()
+    {
+        const QStringList found = cut_on_every_page(true);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         QTRY_VERIFY(page()->isVisible());
     }
 
@@ -506,6 +571,45 @@ private slots:
         item->answer_menu->hidePopup();
         QVERIFY2(over.isEmpty(), qPrintable(over.join(QLatin1Char('\n'))));
         QTRY_VERIFY(!item->answer_menu->view()->isVisible());
+    }
+
+    // A selected object's readouts of its place and size lie inside the
+    // layout view, even for an object at the screen's left edge.
+    void readouts_in_sight()
+    {
+        QStringList cut;
+        for (int s = 0; s < editor()->tree->topLevelItem(0)->childCount(); ++s)
+        {
+            open_screen(s);
+            click_tab(editor()->tabs, 2);
+            QGraphicsView* view = editor()->edit_view;
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+            bw_screen* screen = shown_screen();
+            for (const auto& object : screen->objects)
+            {
+                if (!object || !object->edit_item())
+                    continue;
+                screen->select_objects({});
+                object->edit_item()->set_selected(true, true);
+                QApplication::processEvents();
+                for (QGraphicsItem* child : object->edit_item()->self->childItems())
+                    if (auto* readout = dynamic_cast<bw_number_display*>(child))
+                        if (readout->isVisible())
+                        {
+                            const QRect shown = view->mapFromScene(readout->sceneBoundingRect()).boundingRect();
+                            if (!view->viewport()->rect().contains(shown))
+                                cut.append(QStringLiteral("screen %1, object %2: readout \"%3\" at %4,%5")
+                                               .arg(s + 1)
+                                               .arg(object->id)
+                                               .arg(readout->text())
+                                               .arg(shown.x())
+                                               .arg(shown.y()));
+                        }
+            }
+            screen->select_objects({});
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // The preview tab's browser button keeps its height on every screen.
@@ -585,6 +689,59 @@ private slots:
         }
         unknown.removeDuplicates();
         QVERIFY2(unknown.isEmpty(), qPrintable(unknown.join(QLatin1Char('\n'))));
+    }
+
+    // A lesson made and opened after the example's preview was seen: the
+    // browser button of its preview keeps its height too.
+    void preview_button_whole_on_a_new_lesson()
+    {
+        open_screen(0);
+        click_tab(editor()->tabs, 3);
+        click_tab(page()->tab_widget, 0);
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        const QString lesson = spec.get_tag(QStringLiteral("create_button_lesson_label"));
+        QVERIFY(!lesson.isEmpty());
+        bool chosen = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions())
+                if (action->text() == lesson)
+                {
+                    chosen = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+                    return;
+                }
+            menu->close();
+        });
+        poll.start(20);
+        QTest::mouseClick(page()->find_create_button, Qt::LeftButton, Qt::NoModifier,
+                          page()->find_create_button->rect().center());
+        QTRY_VERIFY(chosen);
+        bw_view_button* view = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((view = page()->found_table->findChild<bw_view_button*>()) && view->isVisible(), 5000);
+        const QString example = editor()->content_record.get_tag(QStringLiteral("bwid"));
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        QTRY_VERIFY(editor()->content_record.get_tag(QStringLiteral("bwid")) != example);
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0
+                    && editor()->tree->topLevelItem(0)->childCount() > 0);
+        open_screen(0);
+        click_tab(editor()->tabs, 3);
+        QPushButton* browser = editor()->preview_strip->findChildren<QPushButton*>().value(0);
+        QVERIFY(browser && browser->isVisible());
+        picture(QStringLiteral("lesson_preview"));
+        QVERIFY2(browser->height() >= browser->sizeHint().height(), qPrintable(QString::number(browser->height())));
+        // And the layout tab's strip above the screen.
+        click_tab(editor()->tabs, 2);
+        QStringList squashed;
+        for (QAbstractButton* button : editor()->toolbar_strip->findChildren<QAbstractButton*>())
+            if (button->isVisible() && button->height() < button->sizeHint().height())
+                squashed.append(widget_name(button) + QStringLiteral(" ") + QString::number(button->height()));
+        QVERIFY2(squashed.isEmpty(), qPrintable(squashed.join(QLatin1Char('\n'))));
     }
 };
 

@@ -699,13 +699,18 @@ private slots:
         QVERIFY(page.found_table->isColumnHidden(1));
         page.find_hide_show_plus_slot(true);
         QVERIFY(page.find_acn_any_text.line_edit->isVisibleTo(&page));
-        const int name_width = page.found_table->columnWidth(2);
+        // Name, users and results share what the set widths leave.
+        const auto shared = [&page] {
+            return page.found_table->columnWidth(2) + page.found_table->columnWidth(3) + page.found_table->columnWidth(4);
+        };
+        const int shared_width = shared();
         page.find_hide_show_plus_slot(true);
         QCOMPARE(page.find_advanced_detail, 2);
         QVERIFY(!page.found_table->isColumnHidden(1));
-        // The widths are spread again: the name column gives up the tick column's width.
-        // (The table itself is one pixel narrower after it.)
-        QVERIFY(qAbs(page.found_table->columnWidth(2) - (name_width - 30)) <= 1);
+        // The widths are spread again: the shared columns give up the tick
+        // column's width. (The table itself is one pixel narrower after it,
+        // and each share is rounded down.)
+        QVERIFY2(qAbs(shared() - (shared_width - 30)) <= 3, qPrintable(QString::number(shared()) + " " + QString::number(shared_width)));
         QVERIFY(page.separator_line->isVisibleTo(&page));
         QVERIFY(!page.find_plus_button->isEnabled());
         page.header_clicked(1);
