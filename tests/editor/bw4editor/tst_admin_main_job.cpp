@@ -53,6 +53,7 @@
 #include "bw_test_server_live.h"
 #include "bw_test_server_user_results.h"
 #include "bw_view_button.h"
+#include "cut_texts.h"
 #include "live_row.h"
 #include "main_window_fixture.h"
 #include "missing_text_watch.h"
@@ -334,6 +335,51 @@ private:
             click_tab(page->tab_widget, view);
     }
 
+    // Every tab of the page at the window's first size shows its texts
+    // whole, at each detail its "+" and "-" give; the tab and the details are
+    // left as they were.
+    void whole_at_every_detail(bw_admin_page* page, const QString& where)
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        QTabWidget* tabs = page->tab_widget;
+        const int was = tabs->currentIndex();
+        QStringList found;
+        const auto level_button = [](QWidget* tab, const QString& sign) -> QPushButton* {
+            for (QPushButton* button : tab->findChildren<QPushButton*>())
+                if (button->text() == sign && button->isVisible())
+                    return button;
+            return nullptr;
+        };
+        for (int tab = 0; tab < tabs->count(); ++tab)
+        {
+            if (!tabs->isTabEnabled(tab) || !tabs->isTabVisible(tab))
+                continue;
+            click_tab(tabs, tab);
+            const QString here = where + QStringLiteral(" > ") + plain_name(tabs->tabText(tab));
+            auto* outer = dock()->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
+            found.append(cut_texts(window.get(), outer, here));
+            int pressed = 0;
+            for (QPushButton* plus = level_button(tabs->widget(tab), QStringLiteral("+")); plus && plus->isEnabled() && pressed < 8;
+                 ++pressed)
+            {
+                click(plus);
+                QApplication::processEvents();
+                found.append(cut_texts(window.get(), outer, here + QStringLiteral(" (+") + QString::number(pressed + 1)
+                                                                 + QLatin1Char(')')));
+            }
+            if (pressed > 0)
+                picture(QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower()
+                        + QStringLiteral("_highest"));
+            for (QPushButton* minus = level_button(tabs->widget(tab), QStringLiteral("-")); minus && pressed > 0; --pressed)
+            {
+                QVERIFY(minus->isEnabled());
+                click(minus);
+            }
+        }
+        click_tab(tabs, was);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     static int panel_of(bw_page_users* page, const QString& ruid)
     {
         for (int n = 0; n < page->result_panels.size(); ++n)
@@ -467,6 +513,7 @@ private slots:
         QCOMPARE(held(server, QStringLiteral("users"), person_bwid(), QStringLiteral("password")), bw_test_people::password(7));
         QTRY_VERIFY_WITH_TIMEOUT(users->title_label->text().startsWith(new_first_name + QLatin1Char(' ')), slow);
         picture(QStringLiteral("user_saved"));
+        whole_at_every_detail(users, QStringLiteral("users"));
         no_missing_texts("user");
     }
 
@@ -523,6 +570,7 @@ private slots:
                                  slow);
         QTRY_COMPARE_WITH_TIMEOUT(groups->title_label->text(), new_group_name, slow);
         picture(QStringLiteral("group_saved"));
+        whole_at_every_detail(groups, QStringLiteral("user groups"));
         no_missing_texts("group");
     }
 
@@ -539,6 +587,7 @@ private slots:
                                  slow);
         QTRY_COMPARE_WITH_TIMEOUT(accounts->title_label->text(), new_account_name, slow);
         picture(QStringLiteral("account_saved"));
+        whole_at_every_detail(accounts, QStringLiteral("accounts"));
         no_missing_texts("account");
     }
 
@@ -558,6 +607,7 @@ private slots:
         // The rest of the record as it was.
         QCOMPARE(held(server, QStringLiteral("content_records"), QStringLiteral("c-3"), QStringLiteral("c_type")), QStringLiteral("3"));
         picture(QStringLiteral("content_saved"));
+        whole_at_every_detail(content, QStringLiteral("content"));
         no_missing_texts("content");
     }
 

@@ -238,8 +238,14 @@ private slots:
     void second_start_yields_to_the_first()
     {
         fixture->write_configuration(quiet());
+        // The first editor tidies the folders of unknown connections just
+        // after it listens: once this one is gone, its tidying is over.
+        const QString tidied = fixture->database_folder() + QStringLiteral("db-") +
+                               QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral("/cache.bwc");
+        QVERIFY(make_file(tidied));
         QProcess* first = start_editor(*home);
         QVERIFY(wait_listening(first));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(tidied), 10000);
 
         // Left by the running editor: a second one must not tidy them away.
         const QString orphan = fixture->database_folder() + QStringLiteral("db-") +

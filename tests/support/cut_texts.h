@@ -1,0 +1,152 @@
+#pragma once
+
+// Text a window shows cut: for the tests that look at the window at a size as
+// a person sees it.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+
+// A name as a person reads it: no accelerator marks, shortcuts or padding.
+inline QString plain_name(QString text)
+{
+    text = text.section(QLatin1Char('\t'), 0, 0);
+    text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    return text.simplified();
+}
+
+inline QString widget_name(QWidget* widget)
+{
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        text = label->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        text = button->text();
+    return QString::fromLatin1(widget->metaObject()->className()) + QStringLiteral(" \"") + plain_name(text).left(40)
+           + QLatin1Char('"');
+}
+
+// What the window shows cut or out of it, each named after where: a page
+// wider than the outer scroll area (outer may be null), a column title
+// narrower than its text or beyond its table, a label, check box or button
+// narrower (or a button lower) than its text needs, or one not wholly inside
+// every widget it lies in. Inner scroll areas are scrolled to each widget
+// first; the outer one only down.
+inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString& where)
+{
+    QStringList found;
+    QApplication::processEvents();
+    if (outer && outer->horizontalScrollBar()->maximum() > 0)
+        found.append(where + QStringLiteral(": the page is ")
+                     + QString::number(outer->horizontalScrollBar()->maximum())
+                     + QStringLiteral(" px wider than the window"));
+    const QRect inside = window->rect();
+    // A table's column title shows whole, and no column lies beyond its table.
+    for (QHeaderView* header : window->findChildren<QHeaderView*>())
+    {
+        if (!header->isVisible() || header->orientation() != Qt::Horizontal)
+            continue;
+        // A tree's header carries an item's own name, of any length.
+        auto* table = qobject_cast<QTableView*>(header->parentWidget());
+        if (!table || !table->model())
+            continue;
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int section = 0; section < header->count(); ++section)
+        {
+            if (header->isSectionHidden(section))
+                continue;
+            const QString title = table->model()->headerData(section, Qt::Horizontal).toString();
+            if (title.trimmed().isEmpty())
+                continue;
+            const int needed = header->fontMetrics().horizontalAdvance(title) + 2 * margin;
+            const QString name = QString::fromLatin1(table->metaObject()->className()) + QLatin1Char(' ')
+                                 + table->objectName() + QStringLiteral(" column \"") + title + QLatin1Char('"');
+            if (header->sectionSize(section) < needed)
+                found.append(where + QStringLiteral(": ") + name + QStringLiteral(" is ")
+                             + QString::number(header->sectionSize(section)) + QStringLiteral(" px wide of ")
+                             + QString::number(needed));
+            if (header->sectionViewportPosition(section) + qMin(needed, header->sectionSize(section))
+                > header->viewport()->width() && table->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                found.append(where + QStringLiteral(": ") + name + QStringLiteral(" lies beyond its table"));
+        }
+    }
+    for (QWidget* widget : window->findChildren<QWidget*>())
+    {
+        auto* label = qobject_cast<QLabel*>(widget);
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if ((!label && !button) || !widget->isVisible())
+            continue;
+        const QString text = label ? label->text() : button->text();
+        if (plain_name(text).isEmpty())
+            continue;
+        // The tab bar's and the dock's own small buttons carry no text.
+        if (auto* tool = qobject_cast<QToolButton*>(widget))
+            if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+                continue;
+        // Inner scroll areas bring their widgets into sight; the page's
+        // own may only scroll down. Again until it settles: a scroll can lay
+        // a splitter's panes out anew.
+        for (int pass = 0; pass < 4; ++pass)
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
+                {
+                    if (scroll == outer)
+                    {
+                        const int top = widget->mapTo(scroll->widget(), QPoint(0, 0)).y();
+                        scroll->ensureVisible(scroll->horizontalScrollBar()->value(),
+                                              top + widget->height() / 2, 0, widget->height() / 2 + 2);
+                    }
+                    else
+                    {
+                        QApplication::processEvents();
+                        scroll->ensureWidgetVisible(widget, 2, 2);
+                    }
+                }
+        QApplication::processEvents();
+        const bool wraps = label && label->wordWrap();
+        QSize hint = widget->sizeHint();
+        // A push button's hint has a floor of the style's (80 px) that a
+        // one-sign button ("+") need not reach to show its sign.
+        if (auto* push = qobject_cast<QPushButton*>(widget))
+        {
+            const int margins = 2 * (push->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, push)
+                                     + push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push));
+            const int icon = push->icon().isNull() ? 0 : push->iconSize().width() + 4;
+            hint.setWidth(qMin(hint.width(), push->fontMetrics().horizontalAdvance(push->text()) + margins + icon));
+        }
+        if (!wraps && widget->width() < hint.width())
+            found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" is ")
+                         + QString::number(widget->width()) + QStringLiteral(" px wide of ")
+                         + QString::number(hint.width()));
+        if (button && widget->height() < hint.height())
+            found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" is ")
+                         + QString::number(widget->height()) + QStringLiteral(" px high of ")
+                         + QString::number(hint.height()));
+        // Whole inside every widget it lies in, up to the window.
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        {
+            const QRect place(widget->mapTo(up, QPoint(0, 0)), widget->size());
+            const QRect room = up == window ? inside : up->rect();
+            if (!room.contains(place))
+            {
+                found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" cut by ")
+                             + QString::fromLatin1(up->metaObject()->className()) + QLatin1Char(' ')
+                             + up->objectName());
+                break;
+            }
+            if (up == window)
+                break;
+        }
+    }
+    return found;
+}
