@@ -56,6 +56,7 @@
 #include "bw_view_button.h"
 #include "cut_texts.h"
 #include "main_window_fixture.h"
+#include "menu_choice.h"
 #include "welcome_answer.h"
 
 namespace
@@ -153,6 +154,22 @@ private:
     QStringList cut_texts(const QString& where)
     {
         return ::cut_texts(window.get(), dock()->findChild<QScrollArea*>(QStringLiteral("page_scroll")), where);
+    }
+
+    // Each object of the screen selected alone and raised, as a click
+    // selects it, and looked at; none is selected after.
+    void select_each_object(bw_screen* screen, const std::function<void(bw_object*)>& look)
+    {
+        for (const auto& object : screen->objects)
+        {
+            if (!object || !object->edit_item())
+                continue;
+            screen->select_objects({});
+            object->edit_item()->set_selected(true, true);
+            QApplication::processEvents();
+            look(object);
+        }
+        screen->select_objects({});
     }
 
     // Every tab of every tab widget in scope, the nested ones too.
@@ -279,14 +296,7 @@ private:
                                 action->trigger();
                                 QApplication::processEvents();
                             }
-            for (const auto& object : screen->objects)
-            {
-                if (!object || !object->edit_item())
-                    continue;
-                screen->select_objects({});
-                object->edit_item()->set_selected(true, true);
-                QApplication::processEvents();
-            }
+            select_each_object(screen, [](bw_object*) {});
             for (QGraphicsItem* item : editor()->edit_scene->items() + editor()->preview_scene->items())
                 if (item->isWidget())
                     if (auto* proxy = qgraphicsitem_cast<QGraphicsProxyWidget*>(item))
@@ -298,7 +308,6 @@ private:
                             if (auto* label = qobject_cast<QLabel*>(proxy->widget()))
                                 add(label->text());
                         }
-            screen->select_objects({});
         }
         return names;
     }
@@ -463,14 +472,7 @@ private slots:
             QGraphicsView* view = editor()->edit_view;
             view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
-            bw_screen* screen = shown_screen();
-            for (const auto& object : screen->objects)
-            {
-                if (!object || !object->edit_item())
-                    continue;
-                screen->select_objects({});
-                object->edit_item()->set_selected(true, true);
-                QApplication::processEvents();
+            select_each_object(shown_screen(), [&](bw_object* object) {
                 for (QGraphicsItem* child : object->edit_item()->self->childItems())
                     if (auto* readout = dynamic_cast<bw_number_display*>(child))
                         if (readout->isVisible())
@@ -484,8 +486,7 @@ private slots:
                                                .arg(shown.x())
                                                .arg(shown.y()));
                         }
-            }
-            screen->select_objects({});
+            });
         }
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
@@ -580,26 +581,7 @@ private slots:
         spec.data = fixture.installed_specification();
         const QString lesson = spec.get_tag(QStringLiteral("create_button_lesson_label"));
         QVERIFY(!lesson.isEmpty());
-        bool chosen = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            for (QAction* action : menu->actions())
-                if (action->text() == lesson)
-                {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-                    return;
-                }
-            menu->close();
-        });
-        poll.start(20);
-        QTest::mouseClick(page()->find_create_button, Qt::LeftButton, Qt::NoModifier,
-                          page()->find_create_button->rect().center());
-        QTRY_VERIFY(chosen);
+        choose_from_menu(page()->find_create_button, lesson);
         bw_view_button* view = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((view = page()->found_table->findChild<bw_view_button*>()) && view->isVisible(), 5000);
         const QString example = editor()->content_record.get_tag(QStringLiteral("bwid"));

@@ -43,6 +43,7 @@
 #include "bw_table_widget.h"
 #include "bw_view_button.h"
 #include "main_window_fixture.h"
+#include "menu_choice.h"
 #include "tab_clicks.h"
 
 namespace
@@ -90,31 +91,6 @@ private:
         QVERIFY(widget);
         QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-    }
-
-    // Pops the button's menu and chooses the entry with the text, once the
-    // menu is up (it runs its own event loop).
-    void choose_from_menu(QWidget* button, const QString& text)
-    {
-        bool chosen = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll.stop();
-            for (QAction* action : menu->actions())
-                if (action->text() == text)
-                {
-                    chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
-                    return;
-                }
-            menu->close();
-        });
-        poll.start(20);
-        click(button);
-        QTRY_VERIFY2(chosen, qPrintable(text));
     }
 
     QAbstractButton* shown_button(const QString& text) const
