@@ -132,8 +132,10 @@ QString bw_edit::text(const QString& key) const
 
 void bw_edit::build_widgets(const bw_tag_record& display)
 {
-    // 6. The bottom row.
-    auto* bottom_row = new QHBoxLayout;
+    // 6. The bottom row, its two buttons one above the other: side by side
+    // they held the left pane wider than its first 150 pixels, and the
+    // screen no longer fitted beside it in the first window.
+    auto* bottom_row = new QVBoxLayout;
     publish_button = new QPushButton(text(QStringLiteral("publish.label")), this);
     publish_button->setToolTip(text(QStringLiteral("publish.tooltip")));
     publish_button->setFocusPolicy(Qt::NoFocus);
@@ -221,7 +223,10 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     screen_splitter->setStretchFactor(0, 0);
     screen_splitter->setStretchFactor(1, 10);
     screen_splitter->setChildrenCollapsible(false);
-    screen_splitter->setSizes({static_cast<int>(display.get_tag_int(QStringLiteral("screen_splitter_size"), 150))});
+    // First 190 pixels: the tree's lines ("Next version" under its icon)
+    // show whole, and an 800-pixel screen still fits beside them in the
+    // first window.
+    screen_splitter->setSizes({static_cast<int>(display.get_tag_int(QStringLiteral("screen_splitter_size"), 190))});
 
     // 9, 10, 11.
     build_settings_tab(display);

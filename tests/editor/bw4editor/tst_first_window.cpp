@@ -461,7 +461,8 @@ private slots:
     }
 
     // A selected object's readouts of its place and size lie inside the
-    // layout view, even for an object at the screen's left edge.
+    // layout view, even for an object at the screen's left edge; at the first
+    // size the view shows the whole screen beside the whole tree.
     void readouts_in_sight()
     {
         QStringList cut;
@@ -470,6 +471,15 @@ private slots:
             open_screen(s);
             click_tab(editor()->tabs, 2);
             QGraphicsView* view = editor()->edit_view;
+            // The example's screen, and the room left of it, fit beside the
+            // tree at the first size, whose lines show whole.
+            if (view->horizontalScrollBar()->maximum() > view->horizontalScrollBar()->minimum())
+                cut.append(QStringLiteral("the layout view scrolls sideways by %1 px")
+                               .arg(view->horizontalScrollBar()->maximum() - view->horizontalScrollBar()->minimum()));
+            if (editor()->tree->header()->sectionSize(0) < static_cast<QAbstractItemView*>(editor()->tree)->sizeHintForColumn(0))
+                cut.append(QStringLiteral("the tree is %1 px wide of %2")
+                               .arg(editor()->tree->header()->sectionSize(0))
+                               .arg(static_cast<QAbstractItemView*>(editor()->tree)->sizeHintForColumn(0)));
             view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
             select_each_object(shown_screen(), [&](bw_object* object) {
