@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+
+#include "bw4editor.h"
+
 // Polls every 50 ms from now for a shown question with a Yes button, clicks
 // it once and stops; *answered tells when. The timer belongs to parent.
 inline QTimer* click_yes_when_asked(QObject* parent, bool* answered)
@@ -23,4 +27,18 @@ inline QTimer* click_yes_when_asked(QObject* parent, bool* answered)
     });
     poll->start();
     return poll;
+}
+
+// The editor's first start from the database folder, Yes answered to the
+// welcome question; the window is left in window. A caller checks
+// QTest::currentTestFailed() after it.
+inline void start_and_answer_yes(QObject* parent, std::unique_ptr<bw4editor>& window, const QString& database_folder)
+{
+    bool answered = false;
+    QTimer* poll = click_yes_when_asked(parent, &answered);
+    window.reset(new bw4editor(nullptr, Qt::Window, database_folder, QRect(0, 0, 1400, 1000)));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
+    delete poll;
 }

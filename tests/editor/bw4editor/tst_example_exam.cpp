@@ -169,13 +169,8 @@ private slots:
     // on the content page's screens tab.
     void welcome_question_shows_the_example()
     {
-        bool answered = false;
-        QTimer* poll = click_yes_when_asked(this, &answered);
-        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(answered, 15000);
-        delete poll;
+        start_and_answer_yes(this, window, fixture.database_folder());
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(page());
         QTRY_VERIFY(page()->isVisible());
         QTRY_VERIFY(page()->current_index >= 0 && page()->current_index < page()->content_list.size());
