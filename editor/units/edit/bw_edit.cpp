@@ -133,8 +133,8 @@ QString bw_edit::text(const QString& key) const
 void bw_edit::build_widgets(const bw_tag_record& display)
 {
     // 6. The bottom row, its two buttons one above the other: side by side
-    // they held the left pane wider than its first 150 pixels, and the
-    // screen no longer fitted beside it in the first window.
+    // they held the left pane at 215 pixels, and an 800-pixel screen no
+    // longer fitted beside it in the first window.
     auto* bottom_row = new QVBoxLayout;
     publish_button = new QPushButton(text(QStringLiteral("publish.label")), this);
     publish_button->setToolTip(text(QStringLiteral("publish.tooltip")));
