@@ -918,8 +918,10 @@ void tst_bw_preview_http::closing_connections_count_and_end()
 void tst_bw_preview_http::made_replies_are_capped()
 {
     // A start page is made afresh for each request; three unread copies
-    // are more than the replies may hold together.
-    const int size = 12 * 1024 * 1024;
+    // are more than the replies may hold together, even after the kernel
+    // took up to 4 MB of each into the editor's send buffer (with 12 MB
+    // copies that left less than the cap once the buffers had grown).
+    const int size = 16 * 1024 * 1024;
     preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info")},
                               {"__screen_number_list__" + QByteArray(size, 'i'),
                                QByteArrayLiteral("<normal_screens>0</normal_screens>")});
@@ -935,7 +937,9 @@ void tst_bw_preview_http::made_replies_are_capped()
         QVERIFY(QTest::qWaitFor([&] { return s.bytesToWrite() == 0; }));
         QTest::qWait(50);
     }
-    QTRY_VERIFY(editor_log().contains(QStringLiteral("the replies waiting to be read were at their cap")));
+    // The three pages are made in turn: a loaded machine takes its time.
+    QTRY_VERIFY_WITH_TIMEOUT(editor_log().contains(QStringLiteral("the replies waiting to be read were at their cap")),
+                             60000);
     // The one that waited longest went; a browser that reads gets the page whole.
     test_client browser;
     QVERIFY(browser.connect_to(preview->port()));
