@@ -919,9 +919,10 @@ void tst_bw_preview_http::made_replies_are_capped()
 {
     // A start page is made afresh for each request; three unread copies
     // are more than the replies may hold together, even after the kernel
-    // took up to 4 MB of each into the editor's send buffer (with 12 MB
-    // copies that left less than the cap once the buffers had grown).
-    const int size = 16 * 1024 * 1024;
+    // took several megabytes of each into the editor's send buffer (4 MB at
+    // most by the system's default; with 12 MB copies that left less than
+    // the cap once the buffers had grown).
+    const int size = 20 * 1024 * 1024;
     preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info")},
                               {"__screen_number_list__" + QByteArray(size, 'i'),
                                QByteArrayLiteral("<normal_screens>0</normal_screens>")});
