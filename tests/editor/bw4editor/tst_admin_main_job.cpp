@@ -55,6 +55,7 @@
 #include "bw_view_button.h"
 #include "cut_texts.h"
 #include "live_row.h"
+#include "main_job_setup.h"
 #include "main_window_fixture.h"
 #include "missing_text_watch.h"
 #include "result_panel.h"
@@ -434,22 +435,13 @@ private slots:
     {
         screenshots = QStringLiteral(BW_SCREENSHOT_DIR);
         QVERIFY(fixture.make_program_folder(false));
-        bw_tag_record::set_program_folder(fixture.program_folder());
-        fixture.clear_data_folder();
-        spec.data = fixture.installed_specification();
-        QVERIFY(missing_text_watch::start(spec.data));
-        bw_ask_user::install(&person);
+        begin_main_job(fixture, spec, &person);
+        QVERIFY(!QTest::currentTestFailed());
         bw_test_admin_data::fill(server);
         QVERIFY(server.start());
     }
 
-    void cleanupTestCase()
-    {
-        window.reset();
-        bw_ask_user::install(nullptr);
-        bw_missing_key_watch::set(nullptr);
-        bw_tag_record::set_program_folder(QString());
-    }
+    void cleanupTestCase() { end_main_job(window); }
 
     // A first start, the welcome question answered No; File > Connections,
     // a new connection typed in, Connect: the download lists the people.

@@ -75,6 +75,7 @@
 #include "bw_tree_item.h"
 #include "bw_view_button.h"
 #include "bw_table_widget.h"
+#include "main_job_setup.h"
 #include "main_window_fixture.h"
 #include "missing_text_watch.h"
 #include "tab_clicks.h"
@@ -409,21 +410,12 @@ private slots:
                             fixture.program_folder() + QLatin1Char('/')
                                 + bw_edit::build_program_name(QStringLiteral("tst_main_job"))));
         QVERIFY(QFile::copy(installed + QStringLiteral("build.bwc"), fixture.program_folder() + QStringLiteral("/build.bwc")));
-        bw_tag_record::set_program_folder(fixture.program_folder());
-        fixture.clear_data_folder();
-        spec.data = fixture.installed_specification();
-        QVERIFY(missing_text_watch::start(spec.data));
-        bw_ask_user::install(&person);
+        begin_main_job(fixture, spec, &person);
+        QVERIFY(!QTest::currentTestFailed());
         QVERIFY(work.isValid());
     }
 
-    void cleanupTestCase()
-    {
-        window.reset();
-        bw_ask_user::install(nullptr);
-        bw_missing_key_watch::set(nullptr);
-        bw_tag_record::set_program_folder(QString());
-    }
+    void cleanupTestCase() { end_main_job(window); }
 
     void welcome_question_opens_the_content_page()
     {
