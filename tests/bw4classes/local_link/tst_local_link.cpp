@@ -101,6 +101,7 @@ private slots:
     void messages_need_the_secret();
     void forged_line_breaks_in_a_command_name();
     void full_server_makes_room_from_unproven_peers();
+    void newcomers_wait_for_the_first_moments();
     void unproven_peers_time_out();
     void proven_peers_outlive_the_deadline_data();
     void proven_peers_outlive_the_deadline();
@@ -698,6 +699,46 @@ void tst_local_link::full_server_makes_room_from_unproven_peers()
     QCOMPARE(server->open_handlers(), bw_server::handler_limit);
     QVERIFY2(log_text().contains(QStringLiteral("editor: a local connection was refused: 64 local connections are open")),
              qPrintable(log_text()));
+}
+
+void tst_local_link::newcomers_wait_for_the_first_moments()
+{
+    link_receiver receiver;
+    quint16 port = 0;
+    bw_server* server = secret_server(receiver, &port);
+    QVERIFY(server);
+    // Longer than a loaded machine takes to fill every slot; the silent
+    // ones leave only to make room.
+    server->grace_ms = 4000;
+    server->deadline_ms = 60000;
+    // A second editor's connection, opened and not yet written to, then
+    // silent connections into every other slot and beyond.
+    QTcpSocket* second = connect_peer(&receiver, port);
+    QVERIFY(second);
+    QVERIFY(QTest::qWaitFor([&] { return server->open_handlers() == 1; }));
+    QList<QTcpSocket*> flood;
+    for (int i = 0; i < bw_server::handler_limit + 8; ++i)
+    {
+        auto* peer = new QTcpSocket(&receiver);
+        peer->connectToHost(QHostAddress::LocalHost, port);
+        flood << peer;
+        // Taken in turn while there is room; the rest wait in the system's queue.
+        const int open = qMin(i + 2, int(bw_server::handler_limit));
+        QVERIFY(QTest::qWaitFor([&] {
+            return server->open_handlers() == open && peer->state() == QAbstractSocket::ConnectedState;
+        }));
+    }
+    // Within its first moments it is not pushed out: the newcomers wait.
+    second->write(envelope(bw_link_secret::stamp(QStringLiteral("<cmd>editor_starting</cmd>"), secret)));
+    QTRY_COMPARE(receiver.messages.size(), 1);
+    QCOMPARE(second->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(flood.first()->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(server->open_handlers(), bw_server::handler_limit);
+    // Past them, the oldest silent one makes room for one that waited.
+    QTRY_COMPARE_WITH_TIMEOUT(flood.first()->state(), QAbstractSocket::UnconnectedState, 20000);
+    QVERIFY2(log_text().contains(QStringLiteral("a local connection that had not shown who it was made room")),
+             qPrintable(log_text()));
+    QCOMPARE(second->state(), QAbstractSocket::ConnectedState);
 }
 
 void tst_local_link::unproven_peers_time_out()

@@ -8,6 +8,7 @@
 #include "bw_http_request_parser.h"
 #include "bw_local_envelope.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <memory>
@@ -56,6 +57,7 @@ private slots:
     void idle_http_closed_build_link_kept();
     void large_replies_go_in_pieces();
     void closing_connections_count_and_end();
+    void slow_steady_reader_gets_the_whole_reply();
     void made_replies_are_capped();
     void proven_peers_outlive_the_unproven_deadline();
 
@@ -887,8 +889,10 @@ void tst_bw_preview_http::large_replies_go_in_pieces()
 
 void tst_bw_preview_http::closing_connections_count_and_end()
 {
-    // Their replies wait unread until the idle time has passed without a byte taken.
-    preview->idle_ms = 1500;
+    // Their replies wait unread until the idle time has passed without a
+    // byte taken: longer than the slots take to fill and be counted, so that
+    // only the count can make room before it.
+    preview->idle_ms = 8000;
     preview->set_served_files({QStringLiteral("/big.bin"), QStringLiteral("/noext")},
                               {QByteArray(8 * 1024 * 1024, 'b'), QByteArrayLiteral("plain")});
     std::vector<std::unique_ptr<QTcpSocket>> readers_of_nothing;
@@ -902,8 +906,9 @@ void tst_bw_preview_http::closing_connections_count_and_end()
         s.write("GET /big.bin HTTP/1.1\r\nConnection: close\r\n\r\n");
         QVERIFY(QTest::qWaitFor([&] { return s.bytesToWrite() == 0; }));
     }
-    // Closing connections count among the HTTP ones: the first gave way.
-    QTRY_VERIFY(preview->findChildren<connection_handler*>().size() <= bw_preview_http::http_limit);
+    // Closing connections count among the HTTP ones: the first gave way,
+    // well within the idle time.
+    QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<connection_handler*>().size() <= bw_preview_http::http_limit, 4000);
     for (connection_handler* handler : preview->findChildren<connection_handler*>())
         QVERIFY(!handler->socket || handler->socket->bytesToWrite() <= 2 * bw_preview_http::reply_piece_size);
     test_client browser;
@@ -912,7 +917,60 @@ void tst_bw_preview_http::closing_connections_count_and_end()
     QVERIFY(browser.wait_replies(1));
     QCOMPARE(browser.replies.first().body, QByteArray("plain"));
     // Their peers read nothing, so they end (and the browser's, idle as long).
-    QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<connection_handler*>().size() <= 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<connection_handler*>().isEmpty(), 30000);
+    QCOMPARE(browser.socket.state(), QAbstractSocket::UnconnectedState);
+}
+
+void tst_bw_preview_http::slow_steady_reader_gets_the_whole_reply()
+{
+    // Every piece the client takes starts the idle time again: a reply read
+    // steadily over several idle times arrives whole.
+    preview->idle_ms = 1000;
+    const int size = 12 * 1024 * 1024;
+    QByteArray big(size, 'r');
+    for (int i = 0; i < size; i += 4096)
+        big[i] = char('a' + (i / 4096) % 26);
+    preview->set_served_files({QStringLiteral("/big.bin")}, {big});
+    test_client client;
+    QVERIFY(client.connect_to(preview->port()));
+    QTRY_COMPARE(preview->findChildren<connection_handler*>().size(), 1);
+    // Small buffers on both sides, so the reply moves as the client reads
+    // rather than waiting in the system's buffers.
+    connection_handler* handler = preview->findChildren<connection_handler*>().first();
+    QVERIFY(handler->socket);
+    handler->socket->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 64 * 1024);
+    client.socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
+    client.socket.setReadBufferSize(64 * 1024);
+    client.write(get("/big.bin"));
+    // 4 MB a second, so three idle times pass before the reply is read.
+    const qint64 bytes_per_second = 4 * 1024 * 1024;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 taken = 0;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            const qint64 due = bytes_per_second * clock.elapsed() / 1000 - taken;
+            if (due > 0)
+            {
+                const QByteArray got = client.socket.read(due);
+                taken += got.size();
+                client.stream += got;
+                http_reply reply;
+                if (take_reply(client.stream, reply))
+                    client.replies.append(reply);
+            }
+            return !client.replies.isEmpty() || client.socket.state() != QAbstractSocket::ConnectedState;
+        },
+        60000);
+    QVERIFY(ended);
+    QVERIFY2(client.replies.size() == 1, qPrintable(QStringLiteral("the connection ended after %1 of %2 bytes in %3 ms")
+                                                        .arg(taken)
+                                                        .arg(size)
+                                                        .arg(clock.elapsed())));
+    QCOMPARE(client.replies.first().status(), QByteArray("HTTP/1.1 200 OK"));
+    QVERIFY(client.replies.first().body == big);
+    QCOMPARE(client.socket.state(), QAbstractSocket::ConnectedState);
+    QVERIFY2(clock.elapsed() > 2 * preview->idle_ms, "the reply was read faster than planned");
 }
 
 void tst_bw_preview_http::made_replies_are_capped()
