@@ -918,7 +918,7 @@ void tst_bw_preview_http::closing_connections_count_and_end()
     QCOMPARE(browser.replies.first().body, QByteArray("plain"));
     // Their peers read nothing, so they end (and the browser's, idle as long).
     QTRY_VERIFY_WITH_TIMEOUT(preview->findChildren<connection_handler*>().isEmpty(), 30000);
-    QCOMPARE(browser.socket.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(browser.socket.state(), QAbstractSocket::UnconnectedState);
 }
 
 void tst_bw_preview_http::slow_steady_reader_gets_the_whole_reply()
