@@ -205,7 +205,8 @@ public:
     // table still left out after it waits for the next log-on.
     bool whole_database_asked = false;
     // The download running answers "send_whole_database": at its end each
-    // table keeps only the block files it brought (numbers by table).
+    // table it brought, as blocks or as a sync position, keeps only the block
+    // files it brought (numbers by table; none for a position alone).
     bool whole_download_running = false;
     QHash<QString, QList<qint64>> whole_download_blocks;
     // What each missing_sync_data request still unanswered asked for, oldest
@@ -257,6 +258,9 @@ public:
     void unsettle_table(const QString& table_type, bool downloaded, bool save_now);
     // The blocks and positions of the given tables are all on disk.
     void settle_tables(const QStringList& tables);
+    // Called after each stale block file the end of a whole download removes:
+    // a test stops the program there as a crash would.
+    virtual void stale_block_removed(const QString& table_type, qint64 block);
     // Held changes whose turn has come, until none moves.
     void apply_held_changes();
 
