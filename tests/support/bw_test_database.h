@@ -103,6 +103,10 @@ public:
     line_form lines = line_form::enciphered;// how block lines are written
     bool settings_chunk = true;             // send the settings record (-30) first
     bool position_chunks = true;            // send each table's sync position (-20) last
+    // Not empty: "send_whole_database" brings only these tables ("settings"
+    // among them for the settings record), as a server that reads the sent
+    // sync log may.
+    QStringList whole_tables;
     // "sync_database" with nothing newer than the editor's max: no packs.
     // With newer changes: sync chunks of them, dealt into `packs` packs.
     // Faults by pack number, each used once (a repeated request gets the good pack).

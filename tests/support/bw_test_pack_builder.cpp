@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 #include <zlib.h>
 
 namespace
@@ -229,10 +231,16 @@ QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int
         qint64 t_num;
     };
     QList<piece> pieces;
-    if (script.settings_chunk)
+    const auto sent = [&script](const QString& table) {
+        return script.whole_tables.isEmpty() || script.whole_tables.contains(table);
+    };
+    const bool settings_sent = sent(QStringLiteral("settings"));
+    if (script.settings_chunk && settings_sent)
         pieces.append({QStringLiteral("settings"), -30});
-    const QStringList types = bw_test_database::table_types();
-    for (const QString& t : types)
+    QStringList types = bw_test_database::table_types();
+    types.erase(std::remove_if(types.begin(), types.end(), [&sent](const QString& t) { return !sent(t); }),
+                types.end());
+    for (const QString& t : qAsConst(types))
     {
         const int per_block = bw_test_database::lines_per_block(t);
         const int count = db.count(t);
@@ -241,9 +249,9 @@ QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int
     }
     if (script.position_chunks)
     {
-        for (const QString& t : types)
+        for (const QString& t : qAsConst(types))
             pieces.append({t, -20});
-        if (db.max(QStringLiteral("settings")) >= 0)
+        if (db.max(QStringLiteral("settings")) >= 0 && settings_sent)
             pieces.append({QStringLiteral("settings"), -20});
     }
     return deal_packs(pieces.size(), pack_count, [&](int j) {

@@ -229,6 +229,27 @@ private slots:
         }
     }
 
+    // A server that reads the sent sync log may send only some tables whole.
+    void whole_download_of_chosen_tables()
+    {
+        bw_test_database db;
+        db.fill(QStringLiteral("users"), 150, 300);
+        db.fill(QStringLiteral("accounts"), 10, 300);
+        bw_test_sync script;
+        script.lines = bw_test_sync::line_form::plain;
+        script.whole_tables = QStringList{QStringLiteral("users")};
+        bw_test_pack_builder builder(&cipher);
+        QStringList chunks;
+        for (const QString& p : builder.whole_download(db, 1, script))
+            chunks += all(open_pack(p), QStringLiteral("bw_chunk"));
+        QCOMPARE(chunks.size(), 3);
+        for (const QString& c : chunks)
+            QCOMPARE(tag(c, QStringLiteral("table_type")), QStringLiteral("users"));
+        QCOMPARE(tag(chunks.at(0), QStringLiteral("t_num")), QStringLiteral("0"));
+        QCOMPARE(tag(chunks.at(1), QStringLiteral("t_num")), QStringLiteral("1"));
+        QCOMPARE(tag(chunks.at(2), QStringLiteral("t_num")), QStringLiteral("-20"));
+    }
+
     void change_log()
     {
         bw_test_database db;

@@ -156,12 +156,14 @@ public:
     QPointer<QTimer> call_timer;
     QPointer<QTimer> sleep_timer;
     // Measures an unfinished reply in windows of the call's time-out: a window
-    // that brings fewer than min_reply_window_bytes ends it as a lost contact,
-    // so a server trickling bytes cannot hold the connection open, while a
-    // slow but live link finishes however long its reply takes. A silence (no
-    // byte for the call's time-out) belongs to no window: it is judged as
-    // between replies, by the checking state, and the window goes on when the
-    // bytes do.
+    // that brings fewer than min_reply_window_bytes ends it as a lost contact
+    // at its next byte, so a server trickling bytes cannot hold the connection
+    // open, while a slow but live link finishes however long its reply takes.
+    // A silence longer than a quarter of the time-out, after at least
+    // min_reply_window_bytes since the reply began or since the last such
+    // pause, belongs to no window: it is judged by the checking state, and the
+    // window goes on when the bytes do. Any other silence counts toward the
+    // window.
     QPointer<QTimer> reply_timer;
     qint64 reply_window_bytes = 0;
     static constexpr qint64 min_reply_window_bytes = 4096;
@@ -169,8 +171,8 @@ public:
     qint64 reply_window_end = 0;               // on reply_clock
     qint64 reply_window_length = 0;            // ms
     qint64 reply_last_byte = 0;                // on reply_clock
-    qint64 reply_window_left = -1;             // ms left of a window a silence paused; -1 when none is paused
-    bool reply_window_short = false;           // ended short while the bytes paused: what comes first decides
+    qint64 reply_bytes_since_pause = 0;        // since the reply began or its last paused silence
+    bool reply_window_short = false;           // ended short: the next byte ends the reply unless a pause came between
     QPointer<QTcpSocket> socket;
     QDateTime reply_deadline;
     QByteArray session_id;
@@ -205,7 +207,8 @@ public:
     // table still left out after it waits for the next log-on.
     bool whole_database_asked = false;
     // The download running answers "send_whole_database": at its end each
-    // table keeps only the block files it brought (numbers by table).
+    // table it brought, as blocks or as a sync position, keeps only the block
+    // files it brought (numbers by table; none for a position alone).
     bool whole_download_running = false;
     QHash<QString, QList<qint64>> whole_download_blocks;
     // What each missing_sync_data request still unanswered asked for, oldest
@@ -257,6 +260,9 @@ public:
     void unsettle_table(const QString& table_type, bool downloaded, bool save_now);
     // The blocks and positions of the given tables are all on disk.
     void settle_tables(const QStringList& tables);
+    // Called after each stale block file the end of a whole download removes:
+    // a test stops the program there as a crash would.
+    virtual void stale_block_removed(const QString& table_type, qint64 block);
     // Held changes whose turn has come, until none moves.
     void apply_held_changes();
 
@@ -328,7 +334,8 @@ private:
     void send_local(const QString& msg);
     void watch_unfinished_reply(bool reply_begins);
     void start_reply_window(qint64 milliseconds);
-    void pause_reply_window();
+    bool silence_paused_window() const;
+    void resume_reply_window();
     void end_slow_reply();
     bool handle_value(const QByteArray& value);
     bool handle_message_bytes(const QByteArray& bytes, int begin, int end);

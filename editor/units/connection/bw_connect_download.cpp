@@ -7,16 +7,19 @@
 
 namespace
 {
-// Removes the block files a whole download did not bring, each table named
-// as given up before any of its files goes, so that a kill in the middle
-// leaves it to be asked for whole. Gives the tables that changed; those whose
-// files could not all go are in `failed`.
+// A table the whole download brought, as blocks or as a sync position, is
+// replaced by what it brought: its other block files go, the table named as
+// given up before any of them goes, so that a kill in the middle leaves it to
+// be asked for whole. A table it did not bring is the server's choice, not a
+// loss: it keeps its files, its index and its sync-log entry. Gives the
+// tables that changed; those whose files could not all go are in `failed`.
 QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
 {
     QStringList stale;
     for (const QString& type : sync_table_entry::table_types())
-        if (!bw_table::block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type))
-                 .isEmpty())
+        if (c.whole_download_blocks.contains(type)
+            && !bw_table::block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type))
+                    .isEmpty())
         {
             stale.append(type);
             c.unsettle_table(type, true, false);
@@ -27,7 +30,20 @@ QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
     for (const QString& type : qAsConst(stale))
     {
         c.close_table(type);
-        if (bw_table::remove_block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type)))
+        const QString folder = c.local_data.local_folder + type;
+        // One file at a time from the last, so that the blocks left are
+        // numbered without a gap (the index file goes with the first).
+        QList<qint64> kept = c.whole_download_blocks.value(type);
+        QList<qint64> going = bw_table::block_files_except(folder, kept);
+        bool removed = true;
+        while (removed && !going.isEmpty())
+        {
+            const qint64 block = going.takeLast();
+            removed = bw_table::remove_block_files_except(folder, kept + going);
+            if (removed)
+                c.stale_block_removed(type, block);
+        }
+        if (removed)
             continue;
         // Left given up: the next log-on asks for it whole again.
         failed.append(type);
@@ -191,8 +207,8 @@ void bw_connect::end_download()
     if (guard_local("end_download"))
         return;
     // A whole download that came to its end holds every block the server
-    // has: the block files it did not bring hold records the server no
-    // longer sends.
+    // has of each table it brought: the other block files of those tables
+    // hold records the server no longer sends.
     QStringList emptied;
     QStringList not_emptied;
     if (whole_download_running && packs_received > 0 && packs_received >= packs_expected)

@@ -96,17 +96,22 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     if (reply_begins)
     {
         reply_window_short = false;
-        reply_window_left = -1;
+        reply_bytes_since_pause = 0;
     }
-    else if (reply_window_short && state == connected && !chunk.isEmpty())
+    else if (!chunk.isEmpty() && reply_timer && (state == connected || state == checking_connection))
     {
-        // Its window ended short and the bytes came back before the call's
-        // time-out ran out: a trickle, not a silence.
-        end_slow_reply();
-        return;
+        if (silence_paused_window())
+            resume_reply_window();
+        else if (reply_window_short)
+        {
+            // Its window ended short and the silence was no pause: a trickle.
+            end_slow_reply();
+            return;
+        }
     }
     reply_buffer.append(chunk);
     reply_window_bytes += chunk.size();
+    reply_bytes_since_pause += chunk.size();
     if (call_timer)
         call_timer->stop();
 
@@ -237,7 +242,7 @@ void bw_connect::watch_unfinished_reply(bool reply_begins)
         if (reply_timer)
             reply_timer->stop();
         reply_window_bytes = 0;
-        reply_window_left = -1;
+        reply_bytes_since_pause = 0;
         reply_window_short = false;
         return;
     }
@@ -246,21 +251,13 @@ void bw_connect::watch_unfinished_reply(bool reply_begins)
     call_timer->start();
     if (!reply_timer)
         return;
-    if (reply_begins || (!reply_timer->isActive() && reply_window_left < 0 && !reply_window_short))
+    if (reply_begins || (!reply_timer->isActive() && !reply_window_short))
     {
         reply_clock.start();
         reply_window_bytes = reply_buffer.size();
-        reply_window_left = -1;
+        reply_bytes_since_pause = reply_buffer.size();
         reply_window_short = false;
         start_reply_window(call_timer->interval());
-    }
-    else if (reply_window_left >= 0)
-    {
-        // The bytes are back after a silence: the window goes on for what it had left.
-        const qint64 left = reply_window_left;
-        reply_window_left = -1;
-        reply_window_end = reply_clock.elapsed() + left;
-        reply_timer->start(int(qMax<qint64>(1, left)));
     }
     reply_last_byte = reply_clock.elapsed();
 }
@@ -272,25 +269,36 @@ void bw_connect::start_reply_window(qint64 milliseconds)
     reply_timer->start(int(milliseconds));
 }
 
-// The call timer ran out in the middle of a reply: from its last byte on, the
-// reply is silent, and the silence is judged by the checking state. The window
-// keeps what it had left at that byte.
-void bw_connect::pause_reply_window()
+// A silence longer than a quarter of the time-out, after a few kilobytes since
+// the reply began or since the last such pause, is a pause of a live reply
+// (a busy server, a slow disk): it belongs to no window, and only the checking
+// state bounds it. Any other silence counts toward the window, so a server
+// that sends a little after each silence is cut like any trickle.
+bool bw_connect::silence_paused_window() const
 {
-    if (reply_buffer.isEmpty() || !reply_timer || reply_window_left >= 0)
-        return;
-    if (!reply_timer->isActive() && !reply_window_short)
-        return;
-    reply_timer->stop();
+    if (reply_bytes_since_pause < min_reply_window_bytes || reply_window_length <= 0)
+        return false;
+    return reply_clock.elapsed() - reply_last_byte > reply_window_length / 4;
+}
+
+// The bytes are back after a pause: the window goes on for what it had left
+// at the last byte before it (a window begun during the pause, all of it).
+void bw_connect::resume_reply_window()
+{
+    const qint64 window_start = reply_window_end - reply_window_length;
+    const qint64 left =
+        qBound<qint64>(0, reply_window_end - qMax(reply_last_byte, window_start), reply_window_length);
     reply_window_short = false;
-    reply_window_left = qBound<qint64>(0, reply_window_end - reply_last_byte, reply_window_length);
+    reply_bytes_since_pause = 0;
+    reply_window_end = reply_clock.elapsed() + left;
+    reply_timer->start(int(qMax<qint64>(1, left)));
 }
 
 void bw_connect::reply_timer_slot()
 {
     if (guard_local("reply_timer_slot"))
         return;
-    if (reply_buffer.isEmpty() || state != connected)
+    if (reply_buffer.isEmpty() || (state != connected && state != checking_connection))
         return;
     if (reply_window_bytes >= min_reply_window_bytes)
     {
@@ -300,8 +308,7 @@ void bw_connect::reply_timer_slot()
             start_reply_window(call_timer->interval());
         return;
     }
-    // Short. Bytes before the call's time-out runs out make it a trickle; the
-    // time-out running out makes it a silence.
+    // Short: the reply ends at its next byte, unless what passes until then is a pause.
     reply_window_short = true;
 }
 
@@ -312,8 +319,8 @@ void bw_connect::end_slow_reply()
                  .arg(reply_buffer.size()));
     reply_buffer.clear();
     reply_window_bytes = 0;
+    reply_bytes_since_pause = 0;
     reply_window_short = false;
-    reply_window_left = -1;
     if (reply_timer)
         reply_timer->stop();
     end_marker_scan = 0;

@@ -618,7 +618,6 @@ void bw_connect::call_timer_slot()
         return;
     if (call_timer)
         call_timer->stop();
-    pause_reply_window();
     if (state == connected && user_type >= 1)
     {
         state = checking_connection;

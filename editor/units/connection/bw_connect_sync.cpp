@@ -551,10 +551,16 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
+    // A whole download that brings a table's position alone brings it empty.
+    const auto brought = [this](const QString& type) {
+        if (c.synchronising && c.whole_download_running && !c.whole_download_blocks.contains(type))
+            c.whole_download_blocks.insert(type, QList<qint64>());
+    };
     if (is_data_type(table_type))
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);
+        brought(table_type);
     }
 
     for (const sync_table_entry& entry : c.parse_sync_log(sync_position))
@@ -567,6 +573,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         }
         c.unsettle_table(entry.table_name, true, false);
         downloaded_here.append(entry.table_name);
+        brought(entry.table_name);
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
         if (existing)
         {

@@ -195,6 +195,12 @@ void bw_connect::sync_log_file_written(const QString& file_name, int step)
     Q_UNUSED(step)
 }
 
+void bw_connect::stale_block_removed(const QString& table_type, qint64 block)
+{
+    Q_UNUSED(table_type)
+    Q_UNUSED(block)
+}
+
 // Leaves a table out of cache.bwc; with `downloaded` the end of the download
 // that brings its blocks or positions settles it again.
 void bw_connect::unsettle_table(const QString& table_type, bool downloaded, bool save_now)

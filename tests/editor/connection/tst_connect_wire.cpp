@@ -649,35 +649,55 @@ private slots:
 
     // The rate a reply must keep, on a clock twenty times faster: a call of
     // 20 s gives windows of 1 s and the checking state's 30 s last 1.5 s. The
-    // reply comes in pieces a tenth of a window apart, so each window holds
-    // ten of them.
+    // reply comes in pieces at a steady interval, with at most one stall. A
+    // silence of over a quarter of the time-out after 4 KB is a pause; any
+    // other silence counts toward the window, and a window short of 4 KB ends
+    // the reply at its next byte.
     void reply_rate_in_windows_data()
     {
         QTest::addColumn<int>("piece_bytes");
-        QTest::addColumn<int>("windows");           // how long the reply takes at that pace
-        QTest::addColumn<int>("stall_ms");          // a stall half-way, real time
-        QTest::addColumn<int>("cut_within_ms");     // 0: the reply completes
-        QTest::newRow("5 KB a window, over five windows") << 512 << 5 << 0 << 0;
-        QTest::newRow("3 KB a window: cut at the first window's end") << 300 << 6 << 0 << 1500;
-        QTest::newRow("3.9 KB a window: cut within two windows") << 390 << 6 << 0 << 2500;
+        QTest::addColumn<int>("interval_ms");       // between pieces; a window is 1000 ms
+        QTest::addColumn<int>("pieces");            // the whole reply on the wire
+        QTest::addColumn<int>("stall_after");       // pieces before a stall; 0: none
+        QTest::addColumn<int>("stall_ms");
+        QTest::addColumn<int>("cut_from_ms");       // 0: the reply completes
+        QTest::addColumn<int>("cut_within_ms");
+        QTest::newRow("5 KB a window, over five windows") << 512 << 100 << 50 << 0 << 0 << 0 << 0;
+        QTest::newRow("3 KB a window: cut at the first window's end") << 300 << 100 << 60 << 0 << 0 << 900 << 1500;
+        QTest::newRow("3.9 KB a window: cut within two windows") << 390 << 100 << 60 << 0 << 0 << 900 << 2500;
         // 2.2 time-outs: the call's time-out and 24 of the 30 s that checking allows.
-        QTest::newRow("a stall of 2.2 time-outs in a fast reply") << 8192 << 2 << 2200 << 0;
+        QTest::newRow("a stall of 2.2 time-outs in a fast reply") << 8192 << 100 << 20 << 10 << 2200 << 0 << 0;
+        // The window is short when the stall begins, half-way through the second.
+        QTest::newRow("a slow reply stalls 2.2 time-outs half-way through a window")
+            << 512 << 100 << 40 << 15 << 2200 << 0 << 0;
+        // Ten and seven times the rate asked for, then silent for 19 s of a 20 s
+        // time-out, early in a window: a window that holds the silence brings
+        // too little to pass on its own.
+        QTest::newRow("2 KB/s, silent for 0.95 of the time-out") << 1000 << 25 << 80 << 42 << 950 << 0 << 0;
+        QTest::newRow("1.5 KB/s, silent for 0.95 of the time-out") << 750 << 25 << 80 << 42 << 950 << 0 << 0;
+        QTest::newRow("64 KB bursts every 1.3 time-outs") << 65536 << 1300 << 3 << 0 << 0 << 0 << 0;
+        // A little just after each time-out, for as long as the server likes.
+        QTest::newRow("64 B every 1.05 time-outs: cut at the second piece") << 64 << 1050 << 16 << 0 << 0 << 1000 << 1700;
+        QTest::newRow("1 KB bursts with 1.5 time-outs of silence: cut at the second") << 1024 << 1500 << 4 << 0 << 0
+                                                                                       << 1400 << 2200;
     }
 
     void reply_rate_in_windows()
     {
         QFETCH(int, piece_bytes);
-        QFETCH(int, windows);
+        QFETCH(int, interval_ms);
+        QFETCH(int, pieces);
+        QFETCH(int, stall_after);
         QFETCH(int, stall_ms);
+        QFETCH(int, cut_from_ms);
         QFETCH(int, cut_within_ms);
         auto c = make();
         c->scale = 0.05;
         log_on(c.get());
         if (QTest::currentTestFailed())
             return;
-        const int window_ms = c->scaled(20000);
-        const int interval_ms = window_ms / 10;
-        const qint64 wire_bytes = qint64(piece_bytes) * 10 * windows;
+        QCOMPARE(c->scaled(20000), 1000);
+        const qint64 wire_bytes = qint64(piece_bytes) * pieces;
         QString report(int(wire_bytes / 16 * 9), QLatin1Char('r'));
         QString message;
         for (;;)
@@ -688,12 +708,13 @@ private slots:
                 break;
             report.chop(int((framed - wire_bytes) / 2 + 1));
         }
+        QVERIFY(report.size() > 0);
         bw_test_reply reply = bw_test_reply::message(message);
         reply.dribble_bytes = piece_bytes;
         reply.dribble_interval_ms = interval_ms;
-        if (stall_ms > 0)
+        if (stall_after > 0)
         {
-            reply.pause_after_bytes = wire_bytes / 2;
+            reply.pause_after_bytes = qint64(piece_bytes) * stall_after;
             reply.pause_ms = stall_ms;
         }
         server->queue_reply(QStringLiteral("editor_probe"), reply);
@@ -702,7 +723,7 @@ private slots:
         QElapsedTimer took;
         took.start();
         c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
-        BW_WAIT_FOR(data.size() == 1 || c->state == disconnected, 30000);
+        BW_WAIT_FOR(data.size() == 1 || c->state == disconnected, 40000);
         const qint64 elapsed = took.elapsed();
         if (cut_within_ms == 0)
         {
@@ -710,18 +731,17 @@ private slots:
             QCOMPARE(c->state, connected);
             QCOMPARE(data.at(0).at(0).toString(), QStringLiteral("report_file"));
             QCOMPARE(data.at(0).at(1).toString().size(), report.size() + 17);
-            if (stall_ms > 0)
-                QVERIFY2(elapsed > stall_ms, qPrintable(QString::number(elapsed)));
-            else
-                QVERIFY2(elapsed > 4 * window_ms, qPrintable(QString::number(elapsed)));
+            // Never sooner than the server sends it.
+            const qint64 paced = qint64(pieces - 1) * interval_ms + stall_ms;
+            QVERIFY2(elapsed >= paced * 9 / 10, qPrintable(QString::number(elapsed)));
             return;
         }
         QCOMPARE(c->state, disconnected);
         QVERIFY(data.isEmpty());
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("lost_contact_warning"), QStringLiteral(" ")));
-        // Not before the first window's end (a coarse timer may end it a few per cent early).
-        QVERIFY2(elapsed >= window_ms * 9 / 10 && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
+        // Not before the window's end (a coarse timer may end it a few per cent early).
+        QVERIFY2(elapsed >= cut_from_ms && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
     }
 
     void disconnect_while_connecting()

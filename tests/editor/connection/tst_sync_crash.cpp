@@ -37,6 +37,8 @@ private slots:
     void killed_download_is_redone();
     void killed_between_the_sync_log_files_data();
     void killed_between_the_sync_log_files();
+    void killed_in_a_whole_download_of_one_table_data();
+    void killed_in_a_whole_download_of_one_table();
 
 private:
     // Starts the child and kills it `delay_ms` after the server is asked for
@@ -206,6 +208,107 @@ void tst_sync_crash::killed_between_the_sync_log_files()
     QCOMPARE(server.count(QStringLiteral("sync_database")), sync_before);
     QCOMPARE(bw_sync_fixture::compare_with_server(next.local_data.local_folder, db), QString());
     QCOMPARE(bw_sync_fixture::stored_max(next, users), db.max(users));
+    QVERIFY(next.unsettled_tables.isEmpty());
+}
+
+void tst_sync_crash::killed_in_a_whole_download_of_one_table_data()
+{
+    QTest::addColumn<QString>("stop");     // where the child dies: "pack", "stale_block" or "settled"
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("emptied");     // every user deleted on the server
+    QTest::newRow("killed while its packs come") << "pack" << 0 << false;
+    QTest::newRow("killed after the first stale block goes") << "stale_block" << 1 << false;
+    QTest::newRow("emptied on the server, brought as a position alone, killed after the first stale block goes")
+        << "stale_block" << 1 << true;
+    QTest::newRow("killed just after the table settles, after the first file") << "settled" << 1 << false;
+    QTest::newRow("killed just after the table settles, after the second file") << "settled" << 2 << false;
+}
+
+// A copy of every table gives users up; the server answers the whole download
+// with users alone. Killed during that download, at the removal of the stale
+// blocks, or as users settles, the next log-on ends equal to the server, and
+// the tables the download did not bring keep every record throughout.
+void tst_sync_crash::killed_in_a_whole_download_of_one_table()
+{
+    QFETCH(QString, stop);
+    QFETCH(int, step);
+    QFETCH(bool, emptied);
+
+    bw_test_server server;
+    QVERIFY(server.start());
+    bw_test_database& db = server.database();
+    fill_logged(db, users, 300, QStringLiteral("u"));
+    fill_logged(db, QStringLiteral("accounts"), 40, QStringLiteral("ac"));
+    fill_logged(db, QStringLiteral("usergroups"), 120, QStringLiteral("ug"));
+    server.sync().packs = 4;
+    QTemporaryDir folder;
+    const QString connection_folder = folder.path() + QLatin1Char('/');
+    {
+        sync_test_connect first(server.port(), connection_folder);
+        QVERIFY(bw_sync_fixture::log_on_and_sync(first));
+        QCOMPARE(bw_sync_fixture::compare_with_server(first.local_data.local_folder, db), QString());
+    }
+    for (int i = emptied ? 0 : 100; i < 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    server.sync().whole_tables = QStringList{users};
+
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    bool pushed = false;
+    connect(&child, &QProcess::readyReadStandardOutput, this, [&]() {
+        if (!child.readAllStandardOutput().contains("synced") || pushed)
+            return;
+        pushed = true;
+        // A change far past the last: too wide a gap to fill, users is given up.
+        const bw_test_change far{users, db.max(users) + 2002, QStringLiteral("u-1"), {QStringLiteral("name")},
+                                 QStringLiteral("<name>far</name>")};
+        server.push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                        + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(users, db.db_name, {far.item()})})
+                        + QStringLiteral("</bw_data>"),
+                    server.last_session().session_id);
+    });
+    const QMetaObject::Connection watch =
+        connect(&server, &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+            if (stop == QLatin1String("pack") && pushed && r.command == QLatin1String("send_pack")
+                && r.get(QStringLiteral("pack_number")).toInt() == 1)
+                child.kill();
+        });
+    // A child stopped at the pack gets a stop it never reaches.
+    const bool at_pack = stop == QLatin1String("pack");
+    QStringList arguments{QString::number(server.port()), connection_folder, users, QString::number(at_pack ? 99 : step)};
+    if (!at_pack)
+        arguments.append(stop);
+    const int whole_at_start = server.count(QStringLiteral("send_whole_database"));
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/sync_crash_child"), arguments);
+    QVERIFY(child.waitForStarted(10000));
+    bw_sync_fixture::wait_for([&child]() { return child.state() == QProcess::NotRunning; }, 60000);
+    disconnect(watch);
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    QVERIFY(pushed);
+    QCOMPARE(server.count(QStringLiteral("send_whole_database")), whole_at_start + 1);
+
+    const int whole_before = server.count(QStringLiteral("send_whole_database"));
+    const int sync_before = server.count(QStringLiteral("sync_database"));
+    sync_test_connect next(server.port(), connection_folder);
+    QVERIFY(bw_sync_fixture::log_on_and_sync(next, 60000));
+    if (stop == QLatin1String("settled"))
+    {
+        // The table's entry is kept, or the table is asked for whole.
+        const bool whole = server.count(QStringLiteral("send_whole_database")) == whole_before + 1;
+        QVERIFY(whole
+                || (server.count(QStringLiteral("sync_database")) == sync_before + 1
+                    && server.requests_for(QStringLiteral("sync_database"))
+                           .last()
+                           .message.contains(QStringLiteral("<table_name>users</table_name>"))));
+    }
+    else
+        QCOMPARE(server.count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QCOMPARE(bw_sync_fixture::compare_with_server(next.local_data.local_folder, db), QString());
+    for (const QString& type : bw_test_database::table_types())
+    {
+        const qint64 stored = bw_sync_fixture::stored_max(next, type);
+        QCOMPARE(stored == -2 ? qint64(-1) : stored, db.max(type));
+    }
     QVERIFY(next.unsettled_tables.isEmpty());
 }
 

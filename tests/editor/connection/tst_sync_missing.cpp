@@ -48,6 +48,26 @@ QStringList asked_numbers(const bw_test_request& r)
     return numbers;
 }
 
+// The users table as the pages read it, through the connection's own table:
+// true when it holds exactly the server's users.
+bool pages_see_server_users(bw_connect& c, const bw_test_database& db)
+{
+    if (!c.users_table)
+        return false;
+    QMap<QString, QString> local;
+    for (qint64 row = 0; row < c.users_table->row_count; ++row)
+    {
+        const QString record = c.users_table->get_record_at(row);
+        if (!record.isEmpty())
+            local.insert(bw_tag_record(record).get_tag(QStringLiteral("bwid")), record);
+    }
+    QMap<QString, QString> server;
+    for (const QString& id : db.bwids(users))
+        if (!db.record(users, id).isEmpty())
+            server.insert(id, db.record(users, id));
+    return local == server;
+}
+
 QString change_item(const QString& bwid, qint64 log_num)
 {
     return QStringLiteral("<bwid>%1</bwid><log_num>%2</log_num><tags_changed><tag>first_name</tag></tags_changed>"
@@ -74,8 +94,17 @@ private slots:
     void table_left_out_comes_whole_at_the_next_log_on();
     void whole_download_drops_what_the_server_no_longer_sends_data();
     void whole_download_drops_what_the_server_no_longer_sends();
+    void whole_download_of_one_table_keeps_the_others_data();
+    void whole_download_of_one_table_keeps_the_others();
+    void given_up_table_answered_with_no_packs_keeps_every_table();
 
 private:
+    // A new copy in a new folder of a server with 300 users, 40 accounts and
+    // 120 user groups.
+    void sync_every_table();
+    // A change far past the last: too wide a gap to fill, users is given up.
+    bool push_users_gap();
+
     std::unique_ptr<bw_test_server> server;
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<sync_test_connect> c;
@@ -279,6 +308,120 @@ void tst_sync_missing::table_left_out_comes_whole_at_the_next_log_on()
     QVERIFY(!QFile::exists(c->local_data.local_folder + QStringLiteral("unsettled.bwc")));
 }
 
+void tst_sync_missing::sync_every_table()
+{
+    c.reset();
+    bw_test_database& db = server->database();
+    for (int i = 5; i <= 300; ++i)
+        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
+    for (int i = 1; i <= 40; ++i)
+        db.create(QStringLiteral("accounts"),
+                  QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name><status>1</status>").arg(i));
+    for (int i = 1; i <= 120; ++i)
+        db.create(QStringLiteral("usergroups"),
+                  QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
+    folder = std::make_unique<QTemporaryDir>();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+bool tst_sync_missing::push_users_gap()
+{
+    return server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                        + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                            users, QStringLiteral("bw_test_db"),
+                            {change_item(QStringLiteral("u-1"), server->database().max(users) + max_missing_numbers + 2)})})
+                        + QStringLiteral("</bw_data>"));
+}
+
+void tst_sync_missing::whole_download_of_one_table_keeps_the_others_data()
+{
+    QTest::addColumn<int>("users_kept");
+    QTest::newRow("users shrunk to 100 on the server") << 100;
+    QTest::newRow("users emptied on the server: its position alone comes") << 0;
+}
+
+// Users given up, and the server answers the whole download with users alone:
+// users becomes what it brought; the accounts and user groups it did not
+// bring keep every record, their files and their positions, and the next
+// log-on follows them change by change.
+void tst_sync_missing::whole_download_of_one_table_keeps_the_others()
+{
+    QFETCH(int, users_kept);
+    sync_every_table();
+    if (QTest::currentTestFailed())
+        return;
+    bw_test_database& db = server->database();
+    const QString accounts = QStringLiteral("accounts");
+    const QString groups = QStringLiteral("usergroups");
+    const QStringList kept_files = bw_sync_fixture::file_listing(c->local_data.local_folder + accounts)
+                                   + bw_sync_fixture::file_listing(c->local_data.local_folder + groups);
+    for (int i = users_kept + 1; i <= 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    server->sync().whole_tables = QStringList{users};
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 20000));
+
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, accounts).size(), 40);
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, groups).size(), 120);
+    QCOMPARE(bw_sync_fixture::file_listing(c->local_data.local_folder + accounts)
+                 + bw_sync_fixture::file_listing(c->local_data.local_folder + groups),
+             kept_files);
+    // What the pages read: the connection's own tables.
+    QVERIFY(c->accounts_table && c->usergroups_table);
+    for (const QString& id : db.bwids(accounts))
+        QCOMPARE(c->accounts_table->get_record(id), db.record(accounts, id));
+    for (const QString& id : db.bwids(groups))
+        QCOMPARE(c->usergroups_table->get_record(id), db.record(groups, id));
+    QVERIFY(pages_see_server_users(*c, db));
+    for (const QString& type : {users, accounts, groups})
+        QCOMPARE(bw_sync_fixture::stored_max(*c, type), db.max(type));
+    QVERIFY(c->unsettled_tables.isEmpty());
+
+    // The next log-on follows every table change by change.
+    const qint64 renamed = db.change(accounts, QStringLiteral("ac-7"), {QStringLiteral("name")},
+                                     QStringLiteral("<name>Renamed</name>"));
+    db.remove(groups, QStringLiteral("ug-9"));
+    c.reset();
+    const int sync_before = server->count(QStringLiteral("sync_database"));
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(server->count(QStringLiteral("sync_database")), sync_before + 1);
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::stored_max(*c, accounts), renamed);
+    QVERIFY(c->accounts_table->get_record(QStringLiteral("ac-7")).contains(QStringLiteral("Renamed")));
+    QCOMPARE(c->usergroups_table->get_record(QStringLiteral("ug-9")), QString());
+}
+
+// A server that answers the whole download asked for a given-up table with no
+// packs at all has sent nothing to replace: every table keeps its records.
+void tst_sync_missing::given_up_table_answered_with_no_packs_keeps_every_table()
+{
+    sync_every_table();
+    if (QTest::currentTestFailed())
+        return;
+    bw_test_database& db = server->database();
+    server->set_packs(QStringList());
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising
+               && server->count(QStringLiteral("send_status_info")) > 0;
+    }, 20000));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return c->users_table && c->accounts_table; }));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(pages_see_server_users(*c, db));
+    QCOMPARE(c->accounts_table->get_record(QStringLiteral("ac-40")), db.record(QStringLiteral("accounts"), QStringLiteral("ac-40")));
+    // Still given up: the next log-on asks for it whole.
+    QVERIFY(c->unsettled_tables.contains(users));
+}
+
 void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends_data()
 {
     QTest::addColumn<int>("kept");
@@ -308,7 +451,12 @@ void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends()
     for (int i = kept + 1; i <= 300; ++i)
         db.remove(users, QStringLiteral("u-%1").arg(i));
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
-    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    // Each time the pages are told users changed: do they find the server's users?
+    QList<bool> users_told;
+    connect(c.get(), &bw_connect::data_change_signal, this, [&](const QStringList& types, const QStringList&) {
+        if (types.contains(users))
+            users_told.append(pages_see_server_users(*c, db));
+    });
     QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
                          + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
                              users, QStringLiteral("bw_test_db"),
@@ -329,11 +477,10 @@ void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends()
     QVERIFY(!QFile::exists(base + QStringLiteral("2.bwdb")));
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
     QVERIFY(c->unsettled_tables.isEmpty());
-    // The pages that show users are told to read them again.
-    bool users_announced = false;
-    for (const QList<QVariant>& change : changes)
-        users_announced = users_announced || change.at(0).toStringList().contains(users);
-    QVERIFY(users_announced);
+    // The pages that show users are told to read them again, last when the
+    // table holds exactly the server's users.
+    QVERIFY(!users_told.isEmpty());
+    QVERIFY(users_told.last());
 
     // Nothing comes back at the next log-on.
     c.reset();

@@ -13,7 +13,9 @@
 #include "bw_dock.h"
 #include "bw_page_user_groups.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_database.h"
 #include "bw_test_dock_session.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_groups.h"
@@ -237,6 +239,41 @@ private slots:
             return false;
         }));
         QVERIFY(!page->page_spec.get_tag(QStringLiteral("create_one_user_group_created_message")).isEmpty());
+    }
+
+    // Users is given up and the server answers the whole download with users
+    // alone: the groups it did not bring stay, and a new find lists every one.
+    void groups_stay_when_users_alone_come_whole()
+    {
+        group_answers answers;
+        session s;
+        QVERIFY(start(s, 5, owner));
+        bw_page_user_groups* page = s.page;
+        const QString users = QStringLiteral("users");
+        bw_test_database& db = s.server.database();
+        s.server.sync().whole_tables = QStringList{users};
+        const int whole_before = s.server.count("send_whole_database");
+        const int status_before = s.server.count("send_status_info");
+        // A change far past the last: too wide a gap to fill change by change.
+        const bw_test_change far{users, db.max(users) + 2002, QStringLiteral("u-far"), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Far</first_name>")};
+        QVERIFY(s.server.push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                              + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(users, db.db_name, {far.item()})})
+                              + QStringLiteral("</bw_data>")));
+        QVERIFY(bw_sync_fixture::wait_for([&] {
+            return s.server.count("send_whole_database") == whole_before + 1 && !s.connection->synchronising
+                   && s.server.count("send_status_info") > status_before;
+        }));
+        QVERIFY(s.connection->unsettled_tables.isEmpty());
+        // The dock showed the me page while the tables came; back to the groups.
+        QVERIFY(s.show_page(QStringLiteral("page_user_groups"), QSize(1200, 800)));
+        QTRY_VERIFY(page->isVisible());
+        page->find_advanced_detail = 1;
+        page->apply_find_detail_level();
+        QTRY_VERIFY(page->find_button->isVisible());
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QTRY_COMPARE(page->found_table->rowCount(), 4);
+        QVERIFY(page->found_row_of(QStringLiteral("ug-4")) >= 0);
     }
 
     void barred_manager_changes_nothing()
