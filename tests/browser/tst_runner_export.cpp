@@ -1,6 +1,8 @@
 // The exported every-kind test has no server: served, and opened from files,
 // it is answered, finished and shows its own result; a reload confirmed during
-// a run goes on with the run the tab kept, against the end of time it kept.
+// a run goes on with the run the tab kept, with the time it kept; the page's
+// own clock times the run whatever the machine's clock does; a copy of the tab
+// starts fresh; a paused run keeps its time while its page is away.
 #include "built_site.h"
 #include "node_script.h"
 
