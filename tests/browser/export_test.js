@@ -212,6 +212,7 @@ async function paused_away(page, check, how) {
         const c = document.getElementById('bw_pause_cover');
         return !!c && getComputedStyle(c).display !== 'none';
     }), 'the screen covered');
+    await page.screenshot({ path: path.join(args.shots, 'runner_export_paused_back_' + how + '.png') });
     // Still paused on the page: no time goes.
     await page.clock.runFor(600000);
     check((await count_down(control)) === '20:00', 'paused again on the page: ' + await count_down(control));
