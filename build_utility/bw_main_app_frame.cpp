@@ -22,6 +22,9 @@ void bw_main_app::build_frame_pages()
 
     QString page = m_templates.value(QStringLiteral("frame_page"));
     page.replace(QLatin1String("__build_version__"), QLatin1String(build_version));
+    // Only the preview server gives a run a token, as it serves the start page.
+    if (m_publish_type < 1 || m_publish_type > 6)
+        page.replace(QLatin1String("__run_token__"), QString());
     if (m_publish_type != 8 && m_publish_type != 9)
     {
         // One pass: the title is the author's and may hold a placeholder's word.

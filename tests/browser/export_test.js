@@ -1,6 +1,8 @@
 'use strict';
 // The exported every-kind test, served or opened from files: answered,
-// finished, and its own result shown with the result texts and dates.
+// finished, and its own result shown with the result texts and dates; its
+// kept run across a reload, time away, a clock set back, a copy of the tab
+// and a pause while the page is away.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, control_frame, shown, click, type_into, answers_reached, leaving_refused, sign_in_and_start } =
@@ -110,6 +112,116 @@ async function time_away(page, check) {
     check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored: ' + JSON.stringify(text));
 }
 
+async function count_down(control) {
+    return control.locator('#bw_count_down').textContent();
+}
+
+// The machine's clock set back an hour while the test is open: the count-down
+// and the screen's time run on the page's own clock, so neither gains the
+// hour nor goes below nothing, before a reload or after it.
+async function clock_moved(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    let control = control_frame(page);
+    await page.clock.runFor(180000);
+    check((await count_down(control)) === '27:00', 'three minutes on the first screen: ' + await count_down(control));
+    await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 - 3600000));
+    await page.clock.runFor(1000);
+    check((await count_down(control)) === '26:59', 'the clock set back gives no time: ' + await count_down(control));
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q1.html');
+    check((await control.evaluate(() => JSON.stringify(g_screen_times))) === '[181000,0,0]',
+          'the first screen\'s time: ' + await control.evaluate(() => JSON.stringify(g_screen_times)));
+    await page.clock.runFor(4000);
+
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    await shown(page, 'q1.html');
+    control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    check((await count_down(control)) === '26:55', 'the kept time after the reload: ' + await count_down(control));
+    await page.clock.runFor(5000);
+    await click(page, control, '#bw_back_button');
+    await shown(page, 'q0.html');
+    check((await control.evaluate(() => JSON.stringify(g_screen_times))) === '[181000,9000,0]',
+          'the kept times: ' + await control.evaluate(() => JSON.stringify(g_screen_times)));
+    check((await count_down(control)) === '26:50', 'the time after the reload: ' + await count_down(control));
+}
+
+// A copy of the tab opened from it while the run goes on (the browser hands
+// it the tab's session store) starts a run of its own: the run the first tab
+// resumed is not in the store while it runs there, and comes back to that tab
+// after a reload.
+async function second_tab(page, check, browser) {
+    await sign_in_and_start(page, 'Cy');
+    await click(page, control_frame(page), '#bw_forward_button');
+    let q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await type_into(page, q1, '#bwe1', 'Pariss');
+    await answers_reached(page);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    q1 = await shown(page, 'q1.html');
+    await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept run resumed', 10000);
+    const answers = () => control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
+    const held = await answers();
+
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate(() => { window.open(location.href); })]);
+    await shown(copy, 'p0.html');
+    const copy_control = control_frame(copy);
+    await until(() => copy_control.evaluate(() => bw_run.started), 'the copy\'s run');
+    check((await copy_control.evaluate(() => bw_run.page)) === 'p0.html', 'the copy starts at the preparation page: ' +
+          await copy_control.evaluate(() => bw_run.page));
+    check((await copy_control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[0,0,0,0,0,"","",-1]',
+          'the copy has none of the run\'s answers: ' + await copy_control.evaluate(() => JSON.stringify(g_screen_user_answers[1])));
+    await copy.close();
+
+    check((await answers()) === held, 'the first tab\'s run goes on: ' + await answers());
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    q1 = await shown(page, 'q1.html');
+    await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the run back after a reload', 10000);
+    check((await answers()) === held, 'the run kept again: ' + await answers());
+}
+
+// A paused run keeps its time while the page is away: paused with 20:00
+// left, reloaded after ten minutes, or left for forty, it comes back paused
+// with 20:00 left, and stays so until the candidate goes on.
+async function paused_away(page, check, how) {
+    await sign_in_and_start(page, 'Cy');
+    let control = control_frame(page);
+    await page.clock.runFor(600000);
+    check((await count_down(control)) === '20:00', 'ten minutes on the first screen: ' + await count_down(control));
+    page.once('dialog', (dialog) => dialog.accept());
+    await click(page, control, '#bw_pause_button');
+    await until(() => control.evaluate(() => bw_run.paused), 'the pause');
+    if (how === 'reload') {
+        await page.clock.runFor(600000);
+        page.once('dialog', (dialog) => dialog.accept());
+        await page.reload();
+    } else {
+        await away(page, 40);
+    }
+    const q0 = await shown(page, 'q0.html');
+    control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    check(await control.evaluate(() => bw_run.paused && !bw_run.finished), 'the run comes back paused: ' +
+          await control.evaluate(() => JSON.stringify({paused: bw_run.paused, finished: bw_run.finished})));
+    check((await count_down(control)) === '20:00', 'the paused time is kept: ' + await count_down(control));
+    await until(() => q0.evaluate(() => {
+        const c = document.getElementById('bw_pause_cover');
+        return !!c && getComputedStyle(c).display !== 'none';
+    }), 'the screen covered');
+    await page.screenshot({ path: path.join(args.shots, 'runner_export_paused_back_' + how + '.png') });
+    // Still paused on the page: no time goes.
+    await page.clock.runFor(600000);
+    check((await count_down(control)) === '20:00', 'paused again on the page: ' + await count_down(control));
+    await click(page, control, '#bw_pause_button');
+    await until(() => control.evaluate(() => !bw_run.paused), 'the run going on');
+    await page.clock.runFor(60000);
+    check((await count_down(control)) === '19:00', 'the time runs again: ' + await count_down(control));
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     if (args.run === 'shuffled') {
@@ -118,8 +230,16 @@ run(async (check) => {
     }
     await page.goto(args.url);
     const control = control_frame(page);
-    if (args.run === 'reload' || args.run === 'away') {
-        await (args.run === 'reload' ? kept_run : time_away)(page, check);
+    const own_runs = {
+        reload: () => kept_run(page, check),
+        away: () => time_away(page, check),
+        clock_moved: () => clock_moved(page, check),
+        second_tab: () => second_tab(page, check, browser),
+        paused_reload: () => paused_away(page, check, 'reload'),
+        paused_away: () => paused_away(page, check, 'away'),
+    };
+    if (own_runs[args.run]) {
+        await own_runs[args.run]();
         check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
         await browser.close();
         return;

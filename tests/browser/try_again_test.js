@@ -91,6 +91,38 @@ async function told_list(check, browser, page, control) {
     await browser.close();
 }
 
+// Two tabs of one preview: the start page opened again in a second tab starts
+// a run that replaces the first tab's. The second tab finishes and gets its
+// result; the first tab's post is refused with a message, scores nothing,
+// and neither it nor the first tab's step-through back to the results page
+// ever shows the second tab's result.
+async function second_tab(check, browser, page, control) {
+    await sign_in_and_start(page, 'Flo');
+    await click(page, control, '#bw_forward_button');
+    const q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+
+    const other = await browser.context.newPage();
+    await other.goto(args.url);
+    await sign_in_and_start(other, 'Flo');
+    const other_results = await finish(other, control_frame(other));
+    const other_text = await other_results.evaluate(() => document.body.innerText);
+    check(other_text.indexOf('Score') >= 0, 'the second tab\'s result: ' + JSON.stringify(other_text));
+
+    const replaced = (text) => text.trim() === args.replaced;
+    let results = await finish(page, control);
+    let text = await results.evaluate(() => document.body.innerText);
+    check(replaced(text), 'the first tab\'s post is refused with the message: ' + JSON.stringify(text));
+    await page.screenshot({ path: path.join(args.shots, 'runner_preview_run_replaced.png') });
+    await click(page, control, '#bw_forward_button');
+    await shown(page, 'q0.html');
+    await click(page, control, '#bw_back_button');
+    results = await shown(page, 'end_exam.html');
+    text = await results.evaluate(() => document.body.innerText);
+    check(replaced(text), 'the first tab\'s results page is refused too: ' + JSON.stringify(text));
+    await browser.close();
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
@@ -104,6 +136,10 @@ run(async (check) => {
         check(text.indexOf('Score') >= 0, 'the results page: ' + JSON.stringify(text));
         check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
         await browser.close();
+        return;
+    }
+    if (args.run === 'second_tab') {
+        await second_tab(check, browser, page, control);
         return;
     }
     if (args.told !== undefined) {

@@ -1,6 +1,8 @@
 // The exported every-kind test has no server: served, and opened from files,
 // it is answered, finished and shows its own result; a reload confirmed during
-// a run goes on with the run the tab kept, against the end of time it kept.
+// a run goes on with the run the tab kept, with the time it kept; the page's
+// own clock times the run whatever the machine's clock does; a copy of the tab
+// starts fresh; a paused run keeps its time while its page is away.
 #include "built_site.h"
 #include "node_script.h"
 
@@ -19,6 +21,8 @@ private slots:
     void own_result();
 
     void shuffled_order();
+    void paused_time_data();
+    void paused_time();
 
 private:
     QTemporaryDir m_site;
@@ -47,6 +51,11 @@ void tst_runner_export::own_result_data()
     QTest::newRow("reload, files") << false << QStringLiteral("reload");
     // The time limit runs on while the candidate is away from the test.
     QTest::newRow("away, served") << true << QStringLiteral("away");
+    // The machine's clock set back while the test is open moves neither the
+    // count-down nor a screen's time.
+    QTest::newRow("clock moved, served") << true << QStringLiteral("clock_moved");
+    // A copy of the tab opened during the run starts a run of its own.
+    QTest::newRow("second tab, served") << true << QStringLiteral("second_tab");
 }
 
 void tst_runner_export::own_result()
@@ -84,6 +93,31 @@ void tst_runner_export::shuffled_order()
         {QStringLiteral("--url"), QUrl::fromLocalFile(site.path() + QStringLiteral("/index.html")).toString(),
          QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"), QStringLiteral("shuffled"),
          QStringLiteral("--run"), QStringLiteral("shuffled")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+void tst_runner_export::paused_time_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::newRow("reloaded while paused") << QStringLiteral("paused_reload");
+    QTest::newRow("left while paused") << QStringLiteral("paused_away");
+}
+
+// A paused run keeps its time while its page is away, reloaded or left.
+void tst_runner_export::paused_time()
+{
+    QFETCH(QString, run);
+    QTemporaryDir site;
+    const QString failed = build_site(7, site.path(),
+                                      {{QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
+                                        QStringLiteral("<pause_button>1</pause_button>")}});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    bw_test_page_server server(site.path());
+    QVERIFY(server.listen());
+    const node_result result = run_node(
+        QStringLiteral("export_test.js"),
+        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
+         QStringLiteral("--name"), run, QStringLiteral("--run"), run});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
 }
 

@@ -92,8 +92,10 @@ void tst_runner_take::posted_run()
     QStringList names;
     for (const auto& field : post.fields)
         names << field.first;
-    QCOMPARE(names, (QStringList{"cmd", "bwdata", "bwend"}));
+    QCOMPARE(names, (QStringList{"cmd", "bwdata", "bwrun", "bwend"}));
     QCOMPARE(post.value("cmd"), QStringLiteral("end_exam.html"));
+    // The run's token, as the start page gave it.
+    QCOMPARE(post.value("bwrun"), QStringLiteral("run"));
     const bw_tag_record data(post.value("bwdata"));
     for (const QString& entry : expected)
     {

@@ -18,6 +18,7 @@ private slots:
     void told_list_data();
     void told_list();
     void no_categories();
+    void second_tab();
 
 private:
     // The built site copied into a folder of the test's, to change there.
@@ -130,6 +131,31 @@ void tst_runner_try_again::no_categories()
                                          QStringLiteral("no_categories")});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QCOMPARE(serve.run.result.get_tag(QStringLiteral("categories")), QString());
+}
+
+// Two tabs of one preview: a post and a results page of the run that the
+// second tab's start replaced are refused with a message, and the run keeps
+// the second tab's answers and result.
+void tst_runner_try_again::second_tab()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    // The texts the editor installs.
+    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    serve.texts_record.data = QString::fromUtf8(installed.readAll());
+    const QString replaced = serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"));
+    QVERIFY(!replaced.isEmpty());
+    const node_result result = run_node(QStringLiteral("try_again_test.js"),
+                                        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), QStringLiteral("second_tab"),
+                                         QStringLiteral("--replaced"), replaced, QStringLiteral("--shots"), screenshots_folder()});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    // The second tab's run: its every-kind page has no answer, where the
+    // first tab had selected one.
+    QVERIFY(serve.run.try_again_state >= 2);
+    const QString answers = serve.run.run_data.get_tag(QStringLiteral("qalist"));
+    QVERIFY2(answers.startsWith(QStringLiteral("[,,,],[0,0,0,0,0,")), qPrintable(answers));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)

@@ -66,10 +66,10 @@ QString bw_test_built_pages::check(const QStringList& names, const QList<QByteAr
             continue;
         ++pages;
         QString page = QString::fromUtf8(data.at(k));
-        // The preview server fills the run's screens as it serves the start
-        // page.
+        // The preview server fills the run's screens and its token as it
+        // serves the start page.
         if (publish_type == 5)
-            page.remove(QStringLiteral("__screen_number_list__"));
+            page.remove(QStringLiteral("__screen_number_list__")).remove(QStringLiteral("__run_token__"));
         const auto left = placeholder().match(page);
         if (left.hasMatch())
             return names.at(k) + QStringLiteral(" holds ") + left.captured() + QStringLiteral(" in ")

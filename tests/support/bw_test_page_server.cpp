@@ -105,6 +105,8 @@ void bw_test_page_server::read(QTcpSocket* socket)
         buffer.remove(0, head_end + 4 + int(length));
         const QByteArray method = request.value(0);
         QString path = QString::fromUtf8(request.value(1));
+        // The query names the page's run, which this server does not tell apart.
+        path.truncate(path.indexOf(QLatin1Char('?')) < 0 ? path.size() : path.indexOf(QLatin1Char('?')));
         if (path == QLatin1String("/"))
             path = QStringLiteral("/index.html");
         requests << QString::fromLatin1(method) + QLatin1Char(' ') + path;
@@ -151,6 +153,8 @@ void bw_test_page_server::answer(QTcpSocket* socket, const QByteArray& method, c
     QByteArray data = path.isEmpty() ? QByteArray() : served(path, found);
     if (found && path == QLatin1String("/index.html") && m_fill_screen_list)
         data.replace("__screen_number_list__", m_screen_number_list.toUtf8());
+    if (found && path == QLatin1String("/index.html"))
+        data.replace("__run_token__", "run");
     if (found && path == QLatin1String("/index.html"))
         for (const auto& change : index_replacements)
             data.replace(change.first, change.second);

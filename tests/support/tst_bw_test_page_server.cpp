@@ -119,8 +119,9 @@ void tst_bw_test_page_server::answers_gets_data()
                                       << QByteArray(" image/x-icon") << QByteArray();
     QTest::newRow("outside the folder") << QByteArray("/../outside.html") << QByteArray("HTTP/1.1 404 Not Found")
                                         << QByteArray(" text/html") << QByteArray();
-    QTest::newRow("a query is part of the path") << QByteArray("/style.css?x=1") << QByteArray("HTTP/1.1 404 Not Found")
-                                                 << QByteArray(" ") << QByteArray();
+    // As the preview server: the query (a page's run) is not part of the name.
+    QTest::newRow("a query is not part of the name") << QByteArray("/style.css?bwrun=1") << QByteArray("HTTP/1.1 200 OK")
+                                                     << QByteArray(" text/css") << QByteArray("body {}");
 }
 
 void tst_bw_test_page_server::answers_gets()

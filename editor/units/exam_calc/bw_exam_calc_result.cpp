@@ -420,7 +420,13 @@ bool bw_exam_calc::walk_one_screen(preview_run_record& run, walk_data& w, int p)
     {
         bool whole = false;
         const qint64 ms = w.times.at(s).toLongLong(&whole, 10);
-        if (whole)
+        // A page whose clock was set back posted a time below nothing: no
+        // time on the screen is known then.
+        if (whole && ms < 0)
+        {
+            time = QStringLiteral("-");
+        }
+        else if (whole)
         {
             const qint64 minutes = ms / 60000;
             const qint64 seconds = ms / 1000 - 60 * minutes;

@@ -52,6 +52,9 @@ struct preview_run_record
     QString saved_failed_results_text;
     QString saved_passed_results_text;
     QString saved_failed_screen_list;
+    // Made afresh by each start page and sent back by its pages, so that a
+    // page of a run a later start replaced is told apart.
+    QString run_token;
     // 0 new run, 1 first attempt being scored, 2 try again offered, 3 final.
     int try_again_state = 0;
     int unused_number_2 = 0;

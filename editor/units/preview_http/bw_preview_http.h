@@ -162,7 +162,10 @@ private:
                           bool close_after, const QByteArray& extra = QByteArray()) const;
     bool host_allowed(const bw_http_request& request) const;
     bool origin_allowed(const bw_http_request& request) const;
-    void serve_post(const bw_http_request& request, QString& path, bool& results);
+    // False for a post of a run that a later start replaced.
+    bool serve_post(const bw_http_request& request, QString& path, bool& results);
+    // Whether a page's run token names the run now going on.
+    bool of_this_run(const QString& token);
     // A reply's head and body; owned when the body was made for this reply
     // rather than being a kept file's bytes.
     struct reply_parts
@@ -173,6 +176,8 @@ private:
     };
     reply_parts answer_parts(const bw_http_request& request, bool& close_after);
     reply_parts serve_path(const QString& path, bool results, bool close_after);
+    // The answer to a page whose run a later start replaced.
+    reply_parts replaced_run_reply(bool close_after) const;
     QByteArray results_page(const QByteArray& body) const;
     QString text(const QString& key) const;
     static QString logged_path(const QString& path);

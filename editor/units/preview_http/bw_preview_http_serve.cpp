@@ -8,6 +8,8 @@
 #include "user_record.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QUrlQuery>
 
 namespace
 {
@@ -21,6 +23,8 @@ QByteArray status_line(int status)
         return QByteArrayLiteral("HTTP/1.1 404 Not Found");
     case 405:
         return QByteArrayLiteral("HTTP/1.1 405 Method Not Allowed");
+    case 409:
+        return QByteArrayLiteral("HTTP/1.1 409 Conflict");
     case 413:
         return QByteArrayLiteral("HTTP/1.1 413 Payload Too Large");
     case 421:
@@ -141,8 +145,12 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
     // built name with a blank matches.
     QByteArray target = request.target;
     const int query = target.indexOf('?');
+    QString run_asked;
     if (query >= 0)
+    {
+        run_asked = QUrlQuery(QString::fromLatin1(target.mid(query + 1))).queryItemValue(QStringLiteral("bwrun"));
         target.truncate(query);
+    }
     const QByteArray decoded = QByteArray::fromPercentEncoding(target);
     for (const char ch : decoded)
         if (uchar(ch) < 0x20 || uchar(ch) == 0x7f)
@@ -158,7 +166,8 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
         if (!origin_allowed(request))
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         path = QString();
-        serve_post(request, path, results);
+        if (!serve_post(request, path, results))
+            return replaced_run_reply(close_after);
     }
     else
     {
@@ -172,16 +181,41 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         }
         results = path == QLatin1String("/end_exam.html");
+        if (results && !of_this_run(run_asked))
+            return replaced_run_reply(close_after);
     }
     return serve_path(path, results, close_after);
 }
 
-void bw_preview_http::serve_post(const bw_http_request& request, QString& path, bool& results)
+bool bw_preview_http::of_this_run(const QString& token)
+{
+    // Pages of this port carry their run's token; anything else is taken
+    // as the run's own, as it always was.
+    return token.isEmpty() || token == owner.preview_run().run_token;
+}
+
+bw_preview_http::reply_parts bw_preview_http::replaced_run_reply(bool close_after) const
+{
+    connection_handler::write_log(log_warning, QStringLiteral("editor: a preview page of a run that a later start "
+                                                              "replaced was refused"));
+    reply_parts reply;
+    reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>" +
+                 text(QStringLiteral("ob_results_text.run_replaced")).toHtmlEscaped().toUtf8() + "</p></body></html>\n";
+    reply.head = reply_head(status_line(409), content_types.value(QStringLiteral(".html")), reply.body.size(), close_after);
+    reply.owned = true;
+    return reply;
+}
+
+bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, bool& results)
 {
     // The request as the form reader takes it: the Content-Type line, a blank
     // line, the body, decoded whole.
     const QByteArray text = "POST / HTTP/1.1\r\nContent-Type: " + request.header("Content-Type") + "\r\n\r\n" + request.body;
     const bw_tag_record fields(bw_tag_record::form_body_to_tags(bw_tag_record::utf8_text(text)));
+    // Another tab's start replaced this page's run: its answers are not the
+    // run's, and the run's result is not this page's.
+    if (!of_this_run(fields.get_tag(QStringLiteral("bwrun"))))
+        return false;
     preview_run_record& run = owner.preview_run();
     if (run.try_again_state == 0)
         run.try_again_state = 1;
@@ -210,6 +244,7 @@ void bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
         // A finished run posted again shows its stored result.
         results = true;
     }
+    return true;
 }
 
 bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bool results, bool close_after)
@@ -240,7 +275,9 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
             calc->deleteLater();
             run.try_again_screen_number_list.clear();
             run.try_again_state = 0;
+            run.run_token = QString::number(QRandomGenerator::system()->generate64(), 16);
             body.replace(QByteArrayLiteral("__screen_number_list__"), run.screen_number_list.toUtf8());
+            body.replace(QByteArrayLiteral("__run_token__"), run.run_token.toUtf8());
         }
         else
             connection_handler::write_log(log_warning, QStringLiteral("Build asked for a file it did not possess: screens_info"));

@@ -30,14 +30,15 @@ async function until(condition, what, timeout_ms) {
     }
 }
 
-// Waits until the screen frame shows name, loaded; a test screen also has to
-// hold its elements' answers from the control page (see launch), or a click
-// right after would fall on elements that take no answer yet.
+// Waits until the screen frame shows name (whatever its query), loaded; a
+// test screen also has to hold its elements' answers from the control page
+// (see launch), or a click right after would fall on elements that take no
+// answer yet.
 async function shown(page, name) {
     const screen = /^[pq][0-9]+\.html$/.test(name);
     return until(async () => {
         const frame = screen_frame(page);
-        if (!frame || !frame.url().endsWith('/' + name)) {
+        if (!frame || !frame.url().split('?')[0].endsWith('/' + name)) {
             return null;
         }
         const ready = await frame.evaluate((screen) => document.readyState === 'complete' &&

@@ -246,18 +246,20 @@ void tst_bw_exam_calc_walk::confidence_and_times()
     screen_parts s;
     s.text = QStringLiteral("F=__all_feedback_text__ T=__screen_time_number__;");
     preview_run_record run;
-    make_run(run, {s, s, s, s}, element("options_and_buttons", element("show_confidence_menu", "1")),
-             element("screen_confidence", "-1,3,<b>") + element("screen_times", "125000,abc,<i>"));
+    make_run(run, {s, s, s, s, s}, element("options_and_buttons", element("show_confidence_menu", "1")),
+             element("screen_confidence", "-1,3,<b>,2") + element("screen_times", "125000,abc,<i>,-3357000"));
     run.content_record.data = element("name", "Quiz");
     bw_exam_calc calc;
     QVERIFY(calc.calculate_result(false, run, user_record()).isEmpty() == true);
     QCOMPARE(run.passed_results_text, QStringLiteral("F={__not_rated__} T=2 __minutes__, 5 __seconds__;"
                                                      "F={3} T=abc;"
                                                      "F={&lt;b&gt;} T=&lt;i&gt;;"
+                                                     // A page whose clock went back: no time below nothing.
+                                                     "F={2} T=-;"
                                                      "F= T=-;"));
     QCOMPARE(logs.messages(),
-             QStringList{"shared_classes|2|Quiz: Screen confidence is too small for screen number. length: 3 Screen "
-                         "number: 3"});
+             QStringList{"shared_classes|2|Quiz: Screen confidence is too small for screen number. length: 4 Screen "
+                         "number: 4"});
     QVERIFY(!run.result.get_tag("total").isEmpty());
 
     // Without the confidence menu no rating is shown.
@@ -298,19 +300,33 @@ void tst_bw_exam_calc_walk::preparation_screens_data()
     QTest::addColumn<QString>("texts");
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QString>("pre_text");
+    // A rating posted for the one question screen (none: no confidence menu),
+    // and that screen's text as filed.
+    QTest::addColumn<QString>("confidence");
+    QTest::addColumn<QString>("passed");
 
     QTest::newRow("field, menu and button")
         << "4,11,1" << "A<bwmu7ops0>x</bwmu7ops0> B<bwmu7ops1>bwmu4chiceRedbwmu4chiceBlue</bwmu7ops1> C<bwmu7ops2>k</bwmu7ops2>"
         // Quotes go after the white space is simplified, so the inner blank stays.
-        << "[__bw_d_quote__<b>hi__bw_space__ __bw_d_quote__,2,1]" << "A&lt;b&gt;hi  BBlue C<bwmu7ops2>k</bwmu7ops2>";
+        << "[__bw_d_quote__<b>hi__bw_space__ __bw_d_quote__,2,1]" << "A&lt;b&gt;hi  BBlue C<bwmu7ops2>k</bwmu7ops2>"
+        << QString() << "S";
     QTest::newRow("no answer, no choice") << "9,11" << "A<bwmu7ops0></bwmu7ops0> B<bwmu7ops1>bwmu4chiceRed</bwmu7ops1>"
-                                          << "[,5]" << "A__no_answer__ B__not_selected__";
-    QTest::newRow("missing option element inserts nothing") << "4" << "A B" << "[x]" << "A B";
+                                          << "[,5]" << "A__no_answer__ B__not_selected__" << QString() << "S";
+    QTest::newRow("missing option element inserts nothing") << "4" << "A B" << "[x]" << "A B" << QString() << "S";
     QTest::newRow("two screens, one short of answers") << "4bwsrn86marker4,4"
                                                        << "A<bwmu7ops0></bwmu7ops0>bw812screenB<bwmu7ops0></bwmu7ops0>"
-                                                       << "[p],[q]" << "Ap";
-    QTest::newRow("more texts than type lists") << "4" << "Abw812screenB" << "[p],[q]" << "";
-    QTest::newRow("an answer holding a bracket") << "4" << "A<bwmu7ops0></bwmu7ops0>" << "[[x]]" << "A[x]";
+                                                       << "[p],[q]" << "Ap" << QString() << "S";
+    QTest::newRow("more texts than type lists") << "4" << "Abw812screenB" << "[p],[q]" << "" << QString() << "S";
+    QTest::newRow("an answer holding a bracket") << "4" << "A<bwmu7ops0></bwmu7ops0>" << "[[x]]" << "A[x]" << QString()
+                                                 << "S";
+    // Typed words of the results texts stay as typed: the texts are filled
+    // after the answers go in, and would fill a typed word too.
+    QTest::newRow("typed placeholder words in a preparation answer")
+        << "4,4" << "A<bwmu7ops0></bwmu7ops0> B<bwmu7ops1></bwmu7ops1>" << "[__no_answer__,x_y]"
+        << "A&#95;&#95;no&#95;answer&#95;&#95; Bx&#95;y" << QString() << "S";
+    QTest::newRow("a posted rating holding a placeholder word")
+        << "4" << "A<bwmu7ops0></bwmu7ops0>" << "[p]" << "Ap" << "__not_rated__"
+        << "S{&#95;&#95;not&#95;rated&#95;&#95;}";
 }
 
 void tst_bw_exam_calc_walk::preparation_screens()
@@ -319,16 +335,24 @@ void tst_bw_exam_calc_walk::preparation_screens()
     QFETCH(QString, texts);
     QFETCH(QString, answers);
     QFETCH(QString, pre_text);
+    QFETCH(QString, confidence);
+    QFETCH(QString, passed);
 
     screen_parts s;
-    s.text = QStringLiteral("S");
+    s.text = QStringLiteral("S__all_feedback_text__");
+    QString info = element("g_pre_screen_types_list", types) + element("results_pre_test_text", texts);
+    QString data = element("palist", answers);
+    if (!confidence.isEmpty())
+    {
+        info += element("options_and_buttons", element("show_confidence_menu", "1"));
+        data += element("screen_confidence", confidence);
+    }
     preview_run_record run;
-    make_run(run, {s}, element("g_pre_screen_types_list", types) + element("results_pre_test_text", texts),
-             element("palist", answers));
+    make_run(run, {s}, info, data);
     bw_exam_calc calc;
     calc.calculate_result(false, run, user_record());
     QCOMPARE(run.pre_test_results_text, pre_text);
-    QCOMPARE(run.passed_results_text, QStringLiteral("S"));
+    QCOMPARE(run.passed_results_text, passed);
 }
 
 QTEST_GUILESS_MAIN(tst_bw_exam_calc_walk)

@@ -15,6 +15,7 @@ private slots:
 
     void start_page_starts_a_new_run();
     void scoring_then_the_stored_result();
+    void a_replaced_run_is_refused();
     void results_page_data();
     void results_page();
     void results_page_fills_once_data();
@@ -27,6 +28,11 @@ private:
 
     QByteArray answer(const QByteArray& method, const QByteArray& target, const QByteArray& body = QByteArray())
     {
+        const QByteArray reply = whole_answer(method, target, body);
+        return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+    }
+    QByteArray whole_answer(const QByteArray& method, const QByteArray& target, const QByteArray& body = QByteArray())
+    {
         bw_http_request request;
         request.method = method;
         request.target = target;
@@ -34,8 +40,7 @@ private:
         if (!body.isEmpty())
             request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         bool close_after = true;
-        const QByteArray reply = preview->answer_request(request, close_after);
-        return reply.mid(reply.indexOf("\r\n\r\n") + 4);
+        return preview->answer_request(request, close_after);
     }
     static QString read_fixture(const QString& name)
     {
@@ -139,6 +144,45 @@ void tst_bw_preview_http_run::scoring_then_the_stored_result()
     QCOMPARE(owner->run.run_data.data, run_data);
     QCOMPARE(owner->run.end_time, ended);
     QCOMPARE(preview->calculators, 2);
+}
+
+// Two tabs of one preview: the second start page replaces the first tab's
+// run, whose post and results page are then refused with the installed
+// message; the run goes on with the second tab's.
+void tst_bw_preview_http_run::a_replaced_run_is_refused()
+{
+    owner->texts_record.data = QStringLiteral("<ob_results_text><run_replaced>Started <again></run_replaced></ob_results_text>");
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info"), QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("run __run_token__"), screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>result</bw_main_page>")});
+    QByteArray page = answer("GET", "/");
+    const QByteArray first = owner->run.run_token.toUtf8();
+    QVERIFY(first.size() >= 8);
+    QCOMPARE(page, "run " + first);
+    page = answer("GET", "/");
+    const QByteArray second = owner->run.run_token.toUtf8();
+    QVERIFY(second != first);
+    QCOMPARE(page, "run " + second);
+
+    const QByteArray refused = "HTTP/1.1 409 Conflict";
+    const QByteArray message = "<p>Started &lt;again&gt;</p>";
+    const QByteArray post = form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1],[1],[1]</qalist>"));
+    QByteArray reply = whole_answer("POST", "/", post + "&bwrun=" + first);
+    QVERIFY2(reply.startsWith(refused), reply.constData());
+    QVERIFY2(reply.contains(message), reply.constData());
+    QCOMPARE(owner->run.try_again_state, 0);
+    QVERIFY(owner->run.run_data.data.isEmpty());
+    QCOMPARE(preview->calculators, 2);
+    reply = whole_answer("GET", "/end_exam.html?bwrun=" + first);
+    QVERIFY2(reply.startsWith(refused) && reply.contains(message), reply.constData());
+
+    // The run's own pages, and pages that name no run, as ever.
+    reply = whole_answer("POST", "/", post + "&bwrun=" + second);
+    QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+    QVERIFY(owner->run.try_again_state > 0);
+    QCOMPARE(preview->calculators, 3);
+    QCOMPARE(answer("GET", "/end_exam.html?bwrun=" + second), QByteArray("result"));
+    QCOMPARE(answer("GET", "/end_exam.html"), QByteArray("result"));
 }
 
 void tst_bw_preview_http_run::results_page_data()
