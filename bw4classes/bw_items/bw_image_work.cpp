@@ -380,7 +380,10 @@ QString bw_image_work::png_excess(const QByteArray& bytes)
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return QString();
-    std::vector<Bytef> scratch(64 * 1024);
+    // Only the length counts: no check value, and a buffer large enough that
+    // the window is seldom copied.
+    inflateValidate(&stream, 0);
+    std::vector<Bytef> scratch(256 * 1024);
     qint64 unpacked = 0;
     bool ended = false;
     for (const auto& [offset, length] : data)

@@ -1,4 +1,5 @@
 #include "../../bw4classes/bw_items/bomb_png.h"
+#include "../../bw4classes/bw_items/hostile_images.h"
 #include "bw_account_picture.h"
 
 #include <QBuffer>
@@ -100,6 +101,9 @@ void tst_account_picture::logo_element_data()
     QTest::newRow("empty file") << QByteArray() << "/tmp/empty.png" << false << "" << 0 << 0 << false;
     QTest::newRow("header claiming a huge picture") << bomb_png() << "/tmp/bomb.png" << false << "" << 0 << 0
                                                     << false;
+    // The reader reports the frame's size; the decoder fills the screen.
+    QTest::newRow("GIF of a 16000 by 16000 screen behind a small frame")
+        << gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11) << "/tmp/canvas.gif" << false << "" << 0 << 0 << false;
 }
 
 void tst_account_picture::logo_element()
@@ -178,6 +182,10 @@ void tst_account_picture::logo_read_back_data()
                                                << QSize();
     QTest::newRow("header claiming a huge picture")
         << "<flogo_data>" + QString::fromLatin1(bomb_png().toBase64()) + "</flogo_data>" << QSize();
+    QTest::newRow("GIF of a 16000 by 16000 screen behind a small frame")
+        << "<flogo_data>" + QString::fromLatin1(gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11).toBase64())
+               + "</flogo_data>"
+        << QSize();
     // A server may store any logo: it is shown no larger than the editor's own.
     QTest::newRow("logo larger than shown") << "<flogo_data>" + QString::fromLatin1(encoded(800, 200, "PNG").toBase64())
                                                    + "</flogo_data>"
