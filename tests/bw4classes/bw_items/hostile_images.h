@@ -101,15 +101,25 @@ inline QByteArray png_past_last_row(int width, int height, qint64 zero_megabytes
            + png_chunk("IEND", {});
 }
 
-// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
-inline QByteArray png_of_text_chunks(int count)
+// That PNG with `count` compressed text chunks "Comment" of a megabyte
+// each after its header.
+inline QByteArray png_with_text_chunks(const QByteArray& png, int count)
 {
     const QByteArray text = "Comment" + QByteArray(1, '\0') + QByteArray(1, '\0')
                             + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
-    QByteArray png = png_header(1, 1, 8, 0);
+    const int after_header = 8 + 12 + 13;
+    QByteArray made = png.left(after_header);
     for (int i = 0; i < count; ++i)
-        png += png_chunk("zTXt", text);
-    return png + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4)) + png_chunk("IEND", {});
+        made += png_chunk("zTXt", text);
+    return made + png.mid(after_header);
+}
+
+// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
+inline QByteArray png_of_text_chunks(int count)
+{
+    return png_with_text_chunks(png_header(1, 1, 8, 0) + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4))
+                                    + png_chunk("IEND", {}),
+                                count);
 }
 
 // A GIF of a logical screen of that size whose first frame stands at left,

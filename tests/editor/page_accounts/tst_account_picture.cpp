@@ -53,6 +53,7 @@ private slots:
     void logo_element_data();
     void logo_element();
     void logo_element_form();
+    void text_never_kept();
     void svg_never_kept();
     void logo_read_back_data();
     void logo_read_back();
@@ -155,6 +156,20 @@ void tst_account_picture::logo_element_form()
     QVERIFY(element.endsWith(QStringLiteral("</flogo_data>")));
     const QString base64 = element.mid(head.size(), element.size() - head.size() - 13);
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/=]+$")).match(base64).hasMatch());
+}
+
+void tst_account_picture::text_never_kept()
+{
+    // A logo larger than shown is written again: without the text of the
+    // file, which is never unpacked.
+    const QString element =
+        bw_account_picture::logo_element(png_with_text_chunks(encoded(400, 100, "PNG"), 4), QStringLiteral("/tmp/t.png"));
+    const QByteArray back = bw_account_picture::logo_bytes(element);
+    QVERIFY(back.startsWith("\x89PNG"));
+    QVERIFY(!back.contains("Comment"));
+    QImage image;
+    QVERIFY(image.loadFromData(back));
+    QCOMPARE(image.size(), QSize(200, 50));
 }
 
 void tst_account_picture::svg_never_kept()
