@@ -24,9 +24,11 @@
 // Target: every hostile image is refused within 200 ms, or decodes in at most
 // twice the time and twice the memory of the plain image (best of three; a
 // millisecond and a megabyte of grace for the smallest). Then, for ordinary
-// pictures, the check's time against the decoding it guards (in this
-// process, best of five): the check must cost less than the decoding. A miss
-// is printed and the program exits with a failure status.
+// pictures (in this process, best of five): the check that refuses without
+// decoding, against the decoding it guards, which it must cost less than;
+// and decode_image, which unpacks a PNG once and hands the decoder its data
+// in stored blocks, against the unguarded decoding. A miss is printed and the
+// program exits with a failure status.
 //   bench_image_decode                 all rows
 //   bench_image_decode --only TEXT     the rows whose name holds TEXT
 //                                      ("ordinary": the ordinary pictures)

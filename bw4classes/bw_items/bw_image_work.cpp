@@ -335,6 +335,63 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
     return QString();
 }
 
+bool bw_image_work::png_plain_data(const QByteArray& bytes, png_data_run& run)
+{
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return false;
+    const qint64 size = bytes.size();
+    qint64 at = 8;
+    qint64 expected = -1;
+    run = png_data_run();
+    while (at + 12 <= size)
+    {
+        const qint64 length = big_endian_32(bytes, at);
+        const QByteArray type = bytes.mid(static_cast<int>(at + 4), 4);
+        const qint64 body = at + 8;
+        if (length > size - body - 4)
+            return false;
+        if (type == "IHDR" && length >= 13)
+        {
+            const quint32 width = big_endian_32(bytes, body);
+            const quint32 height = big_endian_32(bytes, body + 4);
+            if (bounded_product(width, height) > bw_safe_image::max_pixels)
+                return false;
+            expected = png_row_bytes(width, height, byte_at(bytes, body + 8), byte_at(bytes, body + 9),
+                                     byte_at(bytes, body + 12) == 1);
+        }
+        else if (type == "IDAT")
+        {
+            if (run.start >= 0 && run.end != at)
+                return false;
+            const uLong check = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData() + at + 4),
+                                      static_cast<uInt>(length + 4));
+            if (check != big_endian_32(bytes, body + length))
+                return false;
+            if (run.start < 0)
+            {
+                // A zlib header of a 32 KB window at most and no dictionary.
+                if (length < 2)
+                    return false;
+                const quint32 cmf = byte_at(bytes, body);
+                const quint32 flg = byte_at(bytes, body + 1);
+                if ((cmf & 15) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20))
+                    return false;
+                run.start = at;
+            }
+            run.end = body + length + 4;
+        }
+        else if (type == "IEND")
+        {
+            if (expected < 0 || run.start < 0)
+                return false;
+            run.limit = bounded_sum(expected, slack_bytes);
+            return true;
+        }
+        at = body + length + 4;
+    }
+    return false;
+}
+
 QString bw_image_work::png_excess(const QByteArray& bytes)
 {
     const qint64 size = bytes.size();

@@ -35,6 +35,18 @@ public:
     static QString gif_excess(const QByteArray& bytes);
     static QString ico_excess(const QByteArray& bytes);
 
+    // Where a PNG's image data lies, when it is one run of data chunks whose
+    // checks hold, behind a plain zlib header, in a file whose chunks all lie
+    // in it up to its end chunk: the run's first byte and the byte after it,
+    // and the bytes its data may unpack to (its rows and the slack).
+    struct png_data_run
+    {
+        qint64 start = -1;
+        qint64 end = -1;
+        qint64 limit = 0;
+    };
+    static bool png_plain_data(const QByteArray& bytes, png_data_run& run);
+
     // The bytes a PNG's compressed text unpacks to, which its reader
     // unpacks with its header; counted up to a little past slack_bytes.
     static qint64 png_text_size(const QByteArray& bytes);

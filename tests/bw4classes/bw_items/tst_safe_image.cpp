@@ -1,4 +1,7 @@
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QtEndian>
 #include <QtTest>
 
 #include "bomb_png.h"
@@ -130,6 +133,85 @@ private slots:
         const QImage small = bw_safe_image::decode_image(bytes, at_most);
         QCOMPARE(small.isNull(), !size.isValid());
         QVERIFY(small.width() <= at_most.width() && small.height() <= at_most.height());
+    }
+
+    // A PNG's image data is unpacked once, before the decoder reads it: every
+    // kind of PNG decodes to the same picture as through the plain reader.
+    void png_kinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage colour(97, 61, QImage::Format_ARGB32);
+        for (int y = 0; y < colour.height(); ++y)
+            for (int x = 0; x < colour.width(); ++x)
+                colour.setPixel(x, y, qRgba(x * 2, y * 4, (x * y) & 255, (x + y) * 3 & 255));
+        const auto written = [](const QImage& image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        QTest::newRow("colour and alpha") << written(colour);
+        QTest::newRow("colour") << written(colour.convertToFormat(QImage::Format_RGB32));
+        QTest::newRow("grey") << written(colour.convertToFormat(QImage::Format_Grayscale8));
+        QTest::newRow("sixteen bits") << written(colour.convertToFormat(QImage::Format_RGBA64));
+        QTest::newRow("palette") << written(colour.convertToFormat(QImage::Format_Indexed8));
+        QTest::newRow("one bit") << written(colour.convertToFormat(QImage::Format_Mono));
+        QTest::newRow("large") << written(colour.scaled(1500, 900));
+        // Adam7 passes of a 5 by 5 grey picture, by hand: Qt writes none.
+        QByteArray passes;
+        const int starts[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                  {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+        for (const auto& p : starts)
+            for (int y = p[2]; y < 5; y += p[3])
+            {
+                QByteArray line;
+                for (int x = p[0]; x < 5; x += p[1])
+                    line += static_cast<char>(x * 50 + y * 5);
+                if (!line.isEmpty())
+                    passes += '\0' + line;
+            }
+        QByteArray interlaced = png_header(5, 5, 8, 0);
+        interlaced[8 + 8 + 12] = 1;
+        interlaced = interlaced.left(8 + 8 + 13) + png_chunk("IHDR", interlaced.mid(16, 13)).right(4)
+                     + interlaced.mid(8 + 8 + 13 + 4);
+        QTest::newRow("interlaced") << interlaced + png_chunk("IDAT", qCompress(passes).mid(4)) + png_chunk("IEND", {});
+        // The image data spread over many chunks, one of them empty.
+        const QByteArray whole = written(colour);
+        const int data = whole.indexOf("IDAT") - 4;
+        const int length = static_cast<int>(qFromBigEndian<quint32>(whole.constData() + data));
+        const QByteArray zlib = whole.mid(data + 8, length);
+        QByteArray spread = whole.left(data);
+        for (int at = 0; at < zlib.size(); at += 100)
+            spread += png_chunk("IDAT", zlib.mid(at, 100)) + (at == 200 ? png_chunk("IDAT", {}) : QByteArray());
+        QTest::newRow("many data chunks") << spread + whole.mid(data + 12 + length);
+        // Data chunks apart, a broken check, data ending early: decoded, or
+        // not, as the plain reader does.
+        QTest::newRow("data chunks apart")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(50)) + png_chunk("tIME", QByteArray(7, '\1'))
+                   + png_chunk("IDAT", zlib.mid(50)) + whole.mid(data + 12 + length);
+        QByteArray broken = whole;
+        broken[data + 8 + length] = static_cast<char>(broken.at(data + 8 + length) ^ 1);
+        QTest::newRow("data chunk failing its check") << broken;
+        QTest::newRow("data ending early") << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() / 2))
+                                                  + whole.mid(data + 12 + length);
+        QTest::newRow("data broken in the middle")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(300) + QByteArray(40, '\xff') + zlib.mid(340))
+                   + whole.mid(data + 12 + length);
+    }
+
+    void png_kinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage plain = QImageReader(&buffer).read();
+        const QImage image = bw_safe_image::decode_image(bytes);
+        QCOMPARE(image.isNull(), plain.isNull());
+        QCOMPARE(image.format(), plain.format());
+        QCOMPARE(image.size(), plain.size());
+        QVERIFY(image == plain);
     }
 
     // Files the fuzzer found costing seconds or a gigabyte, or running into
