@@ -355,6 +355,8 @@ int main(int argc, char** argv)
          "JPEG 10000x10000", baseline},
         {"PNG 1x1, 1 GB past its last row", [] { return png_past_last_row(1, 1, 1024); }, "PNG 1x1",
          [] { return plain_grey_png(1, 1); }, QSize(), 0.1},
+        {"the same (1 GB) checked first, asked for at 40x30", [] { return png_past_last_row(1, 1, 1024); },
+         "PNG 1x1", [] { return plain_grey_png(1, 1); }, logo, 0.1},
         {"PNG 1x1, 4 GB past its last row", [] { return png_past_last_row(1, 1, 4096); }, "PNG 1x1",
          [] { return plain_grey_png(1, 1); }},
         {"PNG 1x1, data chunk claiming more than held",
