@@ -1,39 +1,65 @@
-// Hostile images against plain ones of the same pixel size, each decoded by
+// Hostile images against plain ones of the same shown size, each decoded by
 // bw_safe_image::decode_image, as a picture, button, drag item, logo or style
 // image is, in a process of its own so that its time and peak memory are its
-// own:
-// - a progressive JPEG of 10000 by 10000 with its last scan 1000 times more
-//   (750 KB that took 73 s and 686 MB), and the same with 2 more (the most
-//   the check lets through), and a noisy one of 4000 by 4000 with 2 more,
-//   against the progressive JPEG they were made from;
-// - a 1 by 1 PNG with 1 GB and with 4 GB of zeros past its last row, a PNG of
-//   4000 by 4000 with just under the allowed 1 MB past it, a PNG of 200
-//   compressed text chunks (dropped before decoding);
-// - an icon of 16 by 16 holding a PNG of 20000 by 20000;
+// own; times are the processor time of the decoding thread. A row asked for at most 40 by 30 is checked first and then decoded at
+// that size, as an account logo is (the check runs twice):
+// - a progressive JPEG with its last scan 1000 times more (750 KB that took
+//   73 s and 686 MB), and with 2 more (the most the check lets through),
+//   against the progressive JPEG they were made from; progressive and
+//   one-scan-per-component JPEGs of 4:4:4 colour near the pixel bound, which
+//   keep every coefficient (972 MB for a 587 KB file), against a baseline
+//   JPEG of their size;
+// - a 1 by 1 PNG with 1 GB and with 4 GB of zeros past its last row (the
+//   first also against its unguarded decoding: it must be refused far
+//   faster), one whose data chunk claims more than the file holds, PNG
+//   headers whose row sizes overflow 64 bits, a PNG of 4000 by 4000 with just
+//   under the allowed 1 MB past it, a PNG of 200 compressed text chunks
+//   (dropped before decoding);
+// - an icon of 16 by 16 holding a PNG of 20000 by 20000, an icon of 65535
+//   entries;
 // - a 1 by 1 GIF whose codes give 2.7 billion pixels, one of 2000 by 2000
-//   with a million past its last.
-// Target: every hostile image is refused within 1 s, or decodes in at most
+//   with a million past its last, GIFs whose canvas is far larger than the
+//   frame size reported (1 GB behind 16 by 11), a frame of 65535 by 65535 on
+//   a 10 by 10 screen with all its codes.
+// Target: every hostile image is refused within 200 ms, or decodes in at most
 // twice the time and twice the memory of the plain image (best of three; a
-// millisecond and a megabyte of grace for the smallest). A miss is printed and
-// the program exits with a failure status.
+// millisecond and a megabyte of grace for the smallest). Then, for ordinary
+// pictures (in this process, best of five): the check that refuses without
+// decoding, against the decoding it guards, which it must cost less than;
+// and decode_image, which unpacks a PNG once and hands the decoder its data
+// in stored blocks, against the unguarded decoding. A miss is printed and the
+// program exits with a failure status.
 //   bench_image_decode                 all rows
+//   bench_image_decode --only TEXT     the rows whose name holds TEXT
+//                                      ("ordinary": the ordinary pictures)
 //   bench_image_decode --seeds DIR     writes small hostile files (fuzz seeds)
+#include "bw_image_work.h"
 #include "bw_safe_image.h"
 #include "hostile_images.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 namespace
 {
+// The thread's processor time in ms: decoding runs on one thread, and the
+// other work of a busy machine does not count in it.
+double cpu_ms()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 qint64 status_kb(const char* key)
 {
     QFile file(QStringLiteral("/proc/self/status"));
@@ -45,8 +71,20 @@ qint64 status_kb(const char* key)
     return 0;
 }
 
-// The child: decodes one file and prints "refused|decoded ms kb".
-int decode_one(const QString& path)
+// The unguarded decoding, as it was before any check.
+QImage raw_decode(const QByteArray& bytes)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return reader.read();
+}
+
+// The child: decodes one file and prints "refused|decoded ms kb". With a
+// size, checks and then decodes at most at that size, as an account logo is;
+// with "raw", decodes without any check.
+int decode_one(const QString& path, const QStringList& how)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -59,10 +97,18 @@ int decode_one(const QString& path)
         clear.write("5");
     clear.close();
     const qint64 before = status_kb("VmRSS:");
-    QElapsedTimer timer;
-    timer.start();
-    const QImage image = bw_safe_image::decode_image(bytes);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double start = cpu_ms();
+    QImage image;
+    if (how.value(0) == QLatin1String("raw"))
+        image = raw_decode(bytes);
+    else if (how.size() == 2)
+    {
+        if (!bw_safe_image::refused(bytes))
+            image = bw_safe_image::decode_image(bytes, QSize(how.at(0).toInt(), how.at(1).toInt()));
+    }
+    else
+        image = bw_safe_image::decode_image(bytes);
+    const double ms = cpu_ms() - start;
     const qint64 peak = status_kb("VmHWM:");
     std::printf("%s %.2f %lld\n", image.isNull() ? "refused" : "decoded", ms,
                 static_cast<long long>(qMax<qint64>(0, peak - before)));
@@ -105,13 +151,13 @@ struct measure
     double kb = 0;
 };
 
-measure run(const QString& self, const QString& path)
+measure run(const QString& self, const QString& path, const QStringList& how = {})
 {
     measure best;
     for (int round = 0; round < 3; ++round)
     {
         QProcess child;
-        child.start(self, {QStringLiteral("--one"), path});
+        child.start(self, QStringList{QStringLiteral("--one"), path} + how);
         child.waitForFinished(300000);
         const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
         measure m;
@@ -123,7 +169,7 @@ measure run(const QString& self, const QString& path)
         if (round == 0 || m.kb < best.kb)
             best.kb = m.kb;
         // A refusal that took long needs no second try.
-        if (!m.decoded && m.ms > 1000)
+        if (!m.decoded && m.ms > 200)
             break;
     }
     return best;
@@ -135,7 +181,97 @@ struct row
     std::function<QByteArray()> hostile;
     const char* plain_name;
     std::function<QByteArray()> plain;
+    // Asked for at most this size, as an account logo is.
+    QSize at_most = QSize();
+    // Refused in at most this part of its unguarded decoding's time.
+    double of_raw = 0;
 };
+
+QByteArray corpus_file(const char* name)
+{
+    QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/") + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A picture of gradients and a little noise, compressed as a photograph is.
+QImage photograph(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    quint32 noise = 12345;
+    for (int y = 0; y < image.height(); ++y)
+    {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+        {
+            noise = noise * 1103515245u + 12345u;
+            const int n = static_cast<int>((noise >> 16) & 7);
+            line[x] = qRgb((x / 7 + n) & 255, (y / 5 + x / 13 + n) & 255, ((x + y) / 11 + n) & 255);
+        }
+    }
+    return image;
+}
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The best of five of `work` in ms.
+double best_of_five(const std::function<void()>& work)
+{
+    double best = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        const double start = cpu_ms();
+        work();
+        const double ms = cpu_ms() - start;
+        if (round == 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+// Ordinary pictures: what the check adds to their decoding.
+bool ordinary_costs()
+{
+    struct ordinary
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QImage photo = photograph(1600, 1200);
+    QImage flat(1600, 1200, QImage::Format_RGB32);
+    flat.fill(QColor(40, 90, 160));
+    const std::vector<ordinary> files = {
+        {"PNG photograph 1600x1200", encoded(photo, "PNG")},
+        {"PNG of one colour 1600x1200", encoded(flat, "PNG")},
+        {"PNG photograph 4000x3000", encoded(photograph(4000, 3000), "PNG")},
+        {"PNG photograph 200x150", encoded(photo.copy(0, 0, 200, 150), "PNG")},
+        {"JPEG photograph 1600x1200", encoded(photo, "JPEG")},
+        {"progressive JPEG photograph 1600x1200", progressive_jpeg(photo)},
+        {"GIF 2000x2000", gif_past_last_pixel(2000, 2000, 2000LL * 2000)},
+        {"icon 256x256 holding a PNG photograph", ico_of_png(encoded(photo.copy(0, 0, 256, 256), "PNG"), 0, 0)},
+    };
+    bool met = true;
+    std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "ordinary picture", "check ms", "decode ms", "check/dec",
+                "guarded ms", "guarded/dec");
+    for (const ordinary& o : files)
+    {
+        const double check = best_of_five([&] { bw_image_work::excess(o.bytes); });
+        const double decode = best_of_five([&] { raw_decode(o.bytes); });
+        const double guarded = best_of_five([&] { bw_safe_image::decode_image(o.bytes); });
+        const bool ok = check < decode && !bw_safe_image::decode_image(o.bytes).isNull();
+        std::printf("%-40s %10.2f %10.2f %10.2f %12.2f %12.2f  %s\n", o.name, check, decode, check / decode,
+                    guarded, guarded / decode, ok ? "ok" : "MISSED");
+        std::fflush(stdout);
+        met = met && ok;
+    }
+    return met;
+}
 
 void write_seeds(const QString& folder)
 {
@@ -158,14 +294,21 @@ void write_seeds(const QString& folder)
     put("bmp", plain(16, 16, "BMP"));
     put("ico_of_png", ico_of_png(png_past_last_row(16, 16, 0), 16, 16));
     put("ico_of_png_4_mb_past_last_row", ico_of_png(png_past_last_row(16, 16, 4), 16, 16));
+    put("gif_screen_2010_frame_200", gif_on_screen(2010, 2010, 0, 0, 200, 200, 200 * 200));
+    put("gif_frame_10000_on_screen_10", gif_on_screen(10, 10, 0, 0, 10000, 10000, 2000000));
+    put("png_data_claiming_more_than_held", png_cut_short(png_past_last_row(1, 1, 4), 1));
+    put("ico_of_257_entries", ico_of_entries(png_past_last_row(16, 16, 0), 257));
+    put("ico_of_png_4000x1", ico_of_png(png_past_last_row(4000, 1, 0), 16, 16));
+    put("ico_of_png_of_40_text_chunks", ico_of_png(png_of_text_chunks(40), 1, 1));
+    put("jpeg_at_7_33_passes", repeated_scan_jpeg(progressive, 3));
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--one") == 0)
-        return decode_one(QString::fromLocal8Bit(argv[2]));
+    if (argc >= 3 && qstrcmp(argv[1], "--one") == 0)
+        return decode_one(QString::fromLocal8Bit(argv[2]), app.arguments().mid(3));
     if (argc == 3 && qstrcmp(argv[1], "--seeds") == 0)
     {
         write_seeds(QString::fromLocal8Bit(argv[2]));
@@ -177,20 +320,52 @@ int main(int argc, char** argv)
     QByteArray big_progressive;
     const auto progressive = [&big_progressive] {
         if (big_progressive.isEmpty())
-            big_progressive = progressive_jpeg(10000, 10000);
+            big_progressive = progressive_jpeg(7000, 7000);
         return big_progressive;
     };
+    QByteArray big_baseline;
+    const auto baseline = [&big_baseline] {
+        if (big_baseline.isEmpty())
+            big_baseline = plain(10000, 10000, "JPEG");
+        return big_baseline;
+    };
+    const auto plain_gif = [](int width, int height) {
+        return [width, height] { return gif_past_last_pixel(width, height, qint64(width) * height); };
+    };
+    const auto plain_icon = [] { return ico_of_png(png_past_last_row(16, 16, 0), 16, 16); };
+    const QSize logo(40, 30);
     const std::vector<row> rows = {
-        {"JPEG 10000x10000, last scan 1000 times more", [&] { return repeated_scan_jpeg(progressive(), 1000); },
-         "JPEG 10000x10000", progressive},
-        {"JPEG 10000x10000, last scan 2 times more", [&] { return repeated_scan_jpeg(progressive(), 2); },
-         "JPEG 10000x10000", progressive},
+        {"JPEG 7000x7000, last scan 1000 times more", [&] { return repeated_scan_jpeg(progressive(), 1000); },
+         "JPEG 7000x7000", progressive},
+        {"JPEG 7000x7000, last scan 2 times more", [&] { return repeated_scan_jpeg(progressive(), 2); },
+         "JPEG 7000x7000", progressive},
         {"noisy JPEG 4000x4000, last scan 2 times more", [] { return repeated_scan_jpeg(noisy_progressive(), 2); },
          "noisy JPEG", [] { return noisy_progressive(); }},
+        {"progressive 4:4:4 JPEG 10000x10000 (640 B)", [] { return corpus_file("progressive_444_10000_empty_scans"); },
+         "JPEG 10000x10000", baseline},
+        {"the same asked for at 40x30", [] { return corpus_file("progressive_444_10000_empty_scans"); },
+         "JPEG 10000x10000", baseline, logo},
+        {"progressive 4:4:4 JPEG 9000x9000",
+         [] { return jpeg_of_size(corpus_file("progressive_444_10000_empty_scans"), 9000, 9000); },
+         "JPEG 10000x10000", baseline},
+        {"4:4:4 JPEG 10000x10000, a scan per component",
+         [] { return jpeg_scan_per_component(corpus_file("baseline_444_10000_empty_scan")); }, "JPEG 10000x10000",
+         baseline},
+        {"4:4:4 JPEG 10000x10000 in one empty scan", [] { return corpus_file("baseline_444_10000_empty_scan"); },
+         "JPEG 10000x10000", baseline},
         {"PNG 1x1, 1 GB past its last row", [] { return png_past_last_row(1, 1, 1024); }, "PNG 1x1",
-         [] { return plain_grey_png(1, 1); }},
+         [] { return plain_grey_png(1, 1); }, QSize(), 0.1},
+        {"the same (1 GB) checked first, asked for at 40x30", [] { return png_past_last_row(1, 1, 1024); },
+         "PNG 1x1", [] { return plain_grey_png(1, 1); }, logo, 0.1},
         {"PNG 1x1, 4 GB past its last row", [] { return png_past_last_row(1, 1, 4096); }, "PNG 1x1",
          [] { return plain_grey_png(1, 1); }},
+        {"PNG 1x1, data chunk claiming more than held",
+         [] { return png_cut_short(png_past_last_row(1, 1, 4096), 1); }, "PNG 1x1",
+         [] { return plain_grey_png(1, 1); }},
+        {"PNG header of rows overflowing 64 bits", [] { return corpus_file("png_ihdr_overflow"); }, "PNG 1x1",
+         [] { return plain_grey_png(1, 1); }},
+        {"interlaced PNG of passes overflowing 64 bits", [] { return corpus_file("png_interlaced_sum_overflow"); },
+         "PNG 1x1", [] { return plain_grey_png(1, 1); }},
         {"PNG 4000x4000, under 1 MB past its last row",
          [] {
              const QByteArray rows((4000 + 1) * 4000 + 1000000, '\0');
@@ -201,20 +376,44 @@ int main(int argc, char** argv)
         {"PNG 1x1, 200 compressed text chunks", [] { return png_of_text_chunks(200); }, "PNG 1x1",
          [] { return plain_grey_png(1, 1); }},
         {"icon 16x16 holding a PNG of 20000x20000", [] { return ico_of_png(large_real_png(), 16, 16); },
-         "icon 16x16", [] { return ico_of_png(png_past_last_row(16, 16, 0), 16, 16); }},
+         "icon 16x16", plain_icon},
+        {"icon of 65535 entries", [] { return ico_of_entries(png_past_last_row(16, 16, 0), 65535); }, "icon 16x16",
+         plain_icon},
+        {"the same checked twice, asked for at 40x30",
+         [] { return ico_of_entries(png_past_last_row(16, 16, 0), 65535); }, "icon 16x16", plain_icon, logo},
+        {"icon holding a PNG of 1000 text chunks", [] { return ico_of_png(png_of_text_chunks(1000), 1, 1); },
+         "icon 16x16", plain_icon},
         {"GIF 1x1, 2.7 billion pixels of codes", [] { return gif_past_last_pixel(1, 1, 2700000000LL); }, "GIF 1x1",
-         [] { return gif_past_last_pixel(1, 1, 1); }},
+         plain_gif(1, 1)},
         {"GIF 2000x2000, a million pixels past its last",
          [] { return gif_past_last_pixel(2000, 2000, 2000LL * 2000 + 1000000); }, "GIF 2000x2000",
-         [] { return gif_past_last_pixel(2000, 2000, 2000LL * 2000); }},
+         plain_gif(2000, 2000)},
+        {"GIF canvas 16000x16000 behind 16x11 (37 B)", [] { return corpus_file("gif_canvas_16000x16000"); },
+         "GIF 16x11", plain_gif(16, 11)},
+        {"the same asked for at 40x30", [] { return corpus_file("gif_canvas_16000x16000"); }, "GIF 16x11",
+         plain_gif(16, 11), logo},
+        {"GIF canvas 10000x14340 behind 16x11", [] { return corpus_file("gif_canvas_10000x14340"); }, "GIF 16x11",
+         plain_gif(16, 11)},
+        {"GIF canvas 3329x72192 behind 273x72192", [] { return corpus_file("gif_canvas_3329x72192"); },
+         "GIF 273x72192", plain_gif(273, 72192)},
+        {"GIF canvas 63233x4097 behind 65x1", [] { return corpus_file("gif_canvas_63233x4097_frame_65x1"); },
+         "GIF 65x1", plain_gif(65, 1)},
+        {"GIF frame 65535x65535 on 10x10, all its codes",
+         [] { return gif_on_screen(10, 10, 0, 0, 65535, 65535, 65535LL * 65535); }, "GIF 10x10", plain_gif(10, 10)},
+        {"GIF frame 10000x10000 on 10x10, all its codes",
+         [] { return gif_on_screen(10, 10, 0, 0, 10000, 10000, 10000LL * 10000); }, "GIF 10x10", plain_gif(10, 10)},
     };
 
+    // --only TEXT: the rows whose name holds it, and no ordinary pictures.
+    const QString only = argc == 3 && qstrcmp(argv[1], "--only") == 0 ? QString::fromLocal8Bit(argv[2]) : QString();
     bool met = true;
     std::printf("%-48s %8s %10s %10s | %-16s %10s %10s\n", "hostile image", "result", "ms", "MB", "plain image",
                 "ms", "MB");
     int n = 0;
     for (const row& r : rows)
     {
+        if (!only.isEmpty() && !QString::fromLatin1(r.name).contains(only))
+            continue;
         const QString hostile_path = folder.path() + QStringLiteral("/hostile") + QString::number(n);
         const QString plain_path = folder.path() + QStringLiteral("/plain") + QString::number(n);
         ++n;
@@ -228,19 +427,32 @@ int main(int argc, char** argv)
             p.write(r.plain());
             std::printf("%-48s (%lld KB)\n", r.name, static_cast<long long>(bytes.size() / 1024));
         }
-        const measure h = run(self, hostile_path);
-        const measure p = run(self, plain_path);
+        const QStringList how = r.at_most.isValid()
+                                    ? QStringList{QString::number(r.at_most.width()), QString::number(r.at_most.height())}
+                                    : QStringList();
+        const measure h = run(self, hostile_path, how);
+        const measure p = run(self, plain_path, how);
         bool ok;
         if (!h.decoded)
-            ok = h.ms <= 1000;
+            ok = h.ms <= 200;
         else
             ok = h.ms <= 2 * p.ms + 1 && h.kb <= 2 * p.kb + 1024;
-        std::printf("%-48s %8s %10.1f %10.1f | %-16s %10.1f %10.1f  %s\n", "", h.decoded ? "decoded" : "refused", h.ms,
-                    h.kb / 1024, r.plain_name, p.ms, p.kb / 1024, ok ? "ok" : "MISSED");
+        std::printf("%-48s %8s %10.1f %10.1f | %-16s %10.1f %10.1f", "", h.decoded ? "decoded" : "refused", h.ms,
+                    h.kb / 1024, r.plain_name, p.ms, p.kb / 1024);
+        if (r.of_raw > 0)
+        {
+            const measure raw = run(self, hostile_path, {QStringLiteral("raw")});
+            ok = ok && !h.decoded && h.ms <= r.of_raw * raw.ms;
+            std::printf(" | unguarded %.1f ms, %.3f of it", raw.ms, h.ms / raw.ms);
+        }
+        std::printf("  %s\n", ok ? "ok" : "MISSED");
         std::fflush(stdout);
         met = met && ok;
     }
-    std::printf(met ? "Every hostile image is refused within 1 s or decodes within twice the plain one.\n"
-                    : "A hostile image missed its target.\n");
+    if (only.isEmpty() || only == QLatin1String("ordinary"))
+        met = ordinary_costs() && met;
+    std::printf(met ? "Every hostile image is refused within 200 ms or decodes within twice the plain one; the check "
+                      "costs less than the decoding of every ordinary picture.\n"
+                    : "A target was missed.\n");
     return met ? 0 : 1;
 }

@@ -1,8 +1,11 @@
 #include "bw_image_work.h"
 
+#include "bw_safe_image.h"
+
 #include <zlib.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace
@@ -31,6 +34,10 @@ struct jpeg_component
     qint64 blocks = 0;
 };
 
+// 64 coefficients of two bytes; four bytes a decoded pixel.
+constexpr qint64 jpeg_block_bytes = 128;
+constexpr qint64 jpeg_pixel_bytes = 4;
+
 bool jpeg_frame_marker(quint8 marker)
 {
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
@@ -38,6 +45,46 @@ bool jpeg_frame_marker(quint8 marker)
 
 // Deflate gives at most about 1032 bytes for one.
 constexpr qint64 deflate_ratio = 1040;
+
+// Counts that stand for "more than any file can ask": sums and products of
+// header values stop here, so no header can overflow them, and the slack can
+// still be added.
+constexpr qint64 too_many = std::numeric_limits<qint64>::max() / 4;
+
+qint64 bounded_product(qint64 a, qint64 b)
+{
+    if (a <= 0 || b <= 0)
+        return 0;
+    return a > too_many / b ? too_many : a * b;
+}
+
+qint64 bounded_sum(qint64 a, qint64 b)
+{
+    return a > too_many - b ? too_many : a + b;
+}
+
+// The bytes a zlib stream unpacks to, counted up to a little past `limit`.
+qint64 unpacked_size(const char* data, qint64 length, qint64 limit)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return 0;
+    std::vector<Bytef> scratch(64 * 1024);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    stream.avail_in = static_cast<uInt>(length);
+    qint64 unpacked = 0;
+    while (unpacked <= limit)
+    {
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
+        const int result = inflate(&stream, Z_NO_FLUSH);
+        unpacked += static_cast<qint64>(scratch.size()) - stream.avail_out;
+        if (result != Z_OK)
+            break;
+    }
+    inflateEnd(&stream);
+    return unpacked;
+}
 
 // The bytes of a PNG's rows after unfiltering's filter bytes are added: what
 // the image data holds when it ends at its last row. -1 for a header no
@@ -56,10 +103,14 @@ qint64 png_row_bytes(quint32 width, quint32 height, int depth, int colour_type, 
     }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
         return -1;
+    // Sides above 2^31 - 1 are no PNG.
+    if (width > 0x7fffffffu || height > 0x7fffffffu)
+        return -1;
     const auto pass_bytes = [&](qint64 w, qint64 h) -> qint64 {
         if (w <= 0 || h <= 0)
             return 0;
-        return h * (1 + (w * channels * depth + 7) / 8);
+        // w * channels * depth stays below 2^38.
+        return bounded_product(h, 1 + (w * channels * depth + 7) / 8);
     };
     if (!interlaced)
         return pass_bytes(width, height);
@@ -71,7 +122,7 @@ qint64 png_row_bytes(quint32 width, quint32 height, int depth, int colour_type, 
     {
         const qint64 w = (qint64(width) + p[1] - 1 - p[0]) / p[1];
         const qint64 h = (qint64(height) + p[3] - 1 - p[2]) / p[3];
-        total += pass_bytes(w, h);
+        total = bounded_sum(total, pass_bytes(w, h));
     }
     return total;
 }
@@ -92,32 +143,80 @@ QString bw_image_work::excess(const QByteArray& bytes)
 
 QString bw_image_work::ico_excess(const QByteArray& bytes)
 {
-    // An icon may hold PNG files, which the icon reader decodes whole,
-    // whatever their header claims: at most 256 by 256, and their data ends
-    // at their last row.
+    // The icon reader reports the size its directory gives, at most 256 by
+    // 256, and decodes the first entry only; a PNG entry it decodes whole,
+    // whatever its own header claims, with its text. Each entry's header is
+    // read here, never its data, except the first's image data and text.
     const qint64 size = bytes.size();
     if (size < 6)
         return QString();
     const int count = byte_at(bytes, 4) | (byte_at(bytes, 5) << 8);
+    if (count > max_icon_entries)
+        return QStringLiteral("icon of ") + QString::number(count) + QStringLiteral(" entries refused: more than ")
+               + QString::number(max_icon_entries) + QStringLiteral(".");
     for (int i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i)
     {
         const qint64 entry = 6 + 16 * i;
-        const qint64 length = qint64(byte_at(bytes, entry + 8)) | (qint64(byte_at(bytes, entry + 9)) << 8)
-                              | (qint64(byte_at(bytes, entry + 10)) << 16) | (qint64(byte_at(bytes, entry + 11)) << 24);
-        const qint64 offset = qint64(byte_at(bytes, entry + 12)) | (qint64(byte_at(bytes, entry + 13)) << 8)
-                              | (qint64(byte_at(bytes, entry + 14)) << 16) | (qint64(byte_at(bytes, entry + 15)) << 24);
+        const auto word = [&](qint64 at) {
+            return qint64(byte_at(bytes, at)) | (qint64(byte_at(bytes, at + 1)) << 8)
+                   | (qint64(byte_at(bytes, at + 2)) << 16) | (qint64(byte_at(bytes, at + 3)) << 24);
+        };
+        const qint64 length = word(entry + 8);
+        const qint64 offset = word(entry + 12);
         if (offset >= size)
             continue;
-        const QByteArray image = bytes.mid(static_cast<int>(offset), static_cast<int>(qMin(length, size - offset)));
-        if (!image.startsWith("\x89PNG\r\n\x1a\n"))
+        // The entry as the reader hands it to the PNG reader, not copied.
+        const QByteArray image =
+            QByteArray::fromRawData(bytes.constData() + offset, static_cast<int>(qMin(length, size - offset)));
+        if (!image.startsWith("\x89PNG\r\n\x1a\n") || image.size() < 24)
             continue;
-        if (image.size() >= 24 && (big_endian_32(image, 16) > 256 || big_endian_32(image, 20) > 256))
+        if (big_endian_32(image, 16) > 256 || big_endian_32(image, 20) > 256)
             return QStringLiteral("icon refused: it holds a PNG larger than 256 by 256.");
+        if (i > 0)
+            continue;
         const QString excess = png_excess(image);
         if (!excess.isEmpty())
             return QStringLiteral("icon refused, for its ") + excess;
+        if (png_text_size(image) > slack_bytes)
+            return QStringLiteral("icon refused: its PNG holds more than ") + QString::number(slack_bytes >> 20)
+                   + QStringLiteral(" MB of compressed text.");
     }
     return QString();
+}
+
+qint64 bw_image_work::png_text_size(const QByteArray& bytes)
+{
+    const qint64 size = bytes.size();
+    qint64 text = 0;
+    qint64 at = 8;
+    while (at + 8 <= size && text <= slack_bytes)
+    {
+        const qint64 length = big_endian_32(bytes, at);
+        const QByteArray type = bytes.mid(static_cast<int>(at + 4), 4);
+        const qint64 body = at + 8;
+        const qint64 present = qMin(length, size - body);
+        // zTXt: keyword, zero, method, text; iTXt: keyword, zero, flag,
+        // method, language, zero, translated keyword, zero, text.
+        const bool text_chunk = type == "zTXt" || type == "iTXt";
+        const int keyword_end = text_chunk ? bytes.indexOf('\0', static_cast<int>(body)) : -1;
+        qint64 stream = -1;
+        if (type == "zTXt" && keyword_end >= 0)
+            stream = keyword_end + 2;
+        else if (type == "iTXt" && keyword_end >= 0 && keyword_end + 1 < body + present
+                 && byte_at(bytes, keyword_end + 1) == 1)
+        {
+            const int language_end = bytes.indexOf('\0', keyword_end + 3);
+            const int translated_end = language_end < 0 ? -1 : bytes.indexOf('\0', language_end + 1);
+            if (translated_end >= 0)
+                stream = translated_end + 1;
+        }
+        if (stream >= 0 && stream < body + present)
+            text += unpacked_size(bytes.constData() + stream, body + present - stream, slack_bytes - text);
+        if (length > size - body - 4 || type == "IEND")
+            break;
+        at = body + length + 4;
+    }
+    return text;
 }
 
 QString bw_image_work::jpeg_excess(const QByteArray& bytes)
@@ -128,6 +227,9 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
     const qint64 size = bytes.size();
     std::vector<jpeg_component> components;
     qint64 frame_blocks = 0;
+    qint64 coefficient_bytes = 0;
+    qint64 pixels = 0;
+    bool progressive = false;
     qint64 passes = 0;
     int scans = 0;
     qint64 at = 2;
@@ -183,13 +285,27 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
                 const qint64 h = (qint64(height) * c.v + v_max - 1) / v_max;
                 c.blocks = ((w + 7) / 8) * ((h + 7) / 8);
                 frame_blocks += c.blocks;
+                // The decoder's coefficient buffer rounds each component up
+                // to whole sampling units.
+                coefficient_bytes += ((w + 7) / 8 + c.h - 1) / c.h * c.h * (((h + 7) / 8 + c.v - 1) / c.v * c.v)
+                                     * jpeg_block_bytes;
             }
+            pixels = qint64(width) * height;
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
         }
         at += length;
         if (marker != 0xDA)
             continue;
         ++scans;
         const int count = length >= 3 ? byte_at(bytes, body) : 0;
+        // A file in several scans is decoded into every block's coefficients
+        // first, then into pixels: the coefficients and the picture must
+        // fit in what a picture at the pixel bound takes.
+        if (scans == 1 && (progressive || count < static_cast<int>(components.size()))
+            && coefficient_bytes + pixels * jpeg_pixel_bytes > bw_safe_image::max_pixels * jpeg_pixel_bytes)
+            return QStringLiteral("JPEG in several scans refused: its ") + QString::number(pixels)
+                   + QStringLiteral(" pixels take ") + QString::number(coefficient_bytes >> 20)
+                   + QStringLiteral(" MB of coefficients besides the picture.");
         for (int i = 0; i < count && body + 1 + 2 * i < at; ++i)
         {
             const int id = byte_at(bytes, body + 1 + 2 * i);
@@ -219,6 +335,63 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
     return QString();
 }
 
+bool bw_image_work::png_plain_data(const QByteArray& bytes, png_data_run& run)
+{
+    if (!bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return false;
+    const qint64 size = bytes.size();
+    qint64 at = 8;
+    qint64 expected = -1;
+    run = png_data_run();
+    while (at + 12 <= size)
+    {
+        const qint64 length = big_endian_32(bytes, at);
+        const QByteArray type = bytes.mid(static_cast<int>(at + 4), 4);
+        const qint64 body = at + 8;
+        if (length > size - body - 4)
+            return false;
+        if (type == "IHDR" && length >= 13)
+        {
+            const quint32 width = big_endian_32(bytes, body);
+            const quint32 height = big_endian_32(bytes, body + 4);
+            if (bounded_product(width, height) > bw_safe_image::max_pixels)
+                return false;
+            expected = png_row_bytes(width, height, byte_at(bytes, body + 8), byte_at(bytes, body + 9),
+                                     byte_at(bytes, body + 12) == 1);
+        }
+        else if (type == "IDAT")
+        {
+            if (run.start >= 0 && run.end != at)
+                return false;
+            const uLong check = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.constData() + at + 4),
+                                      static_cast<uInt>(length + 4));
+            if (check != big_endian_32(bytes, body + length))
+                return false;
+            if (run.start < 0)
+            {
+                // A zlib header of a 32 KB window at most and no dictionary.
+                if (length < 2)
+                    return false;
+                const quint32 cmf = byte_at(bytes, body);
+                const quint32 flg = byte_at(bytes, body + 1);
+                if ((cmf & 15) != 8 || (cmf >> 4) > 7 || (cmf * 256 + flg) % 31 != 0 || (flg & 0x20))
+                    return false;
+                run.start = at;
+            }
+            run.end = body + length + 4;
+        }
+        else if (type == "IEND")
+        {
+            if (expected < 0 || run.start < 0)
+                return false;
+            run.limit = bounded_sum(expected, slack_bytes);
+            return true;
+        }
+        at = body + length + 4;
+    }
+    return false;
+}
+
 QString bw_image_work::png_excess(const QByteArray& bytes)
 {
     const qint64 size = bytes.size();
@@ -226,22 +399,33 @@ QString bw_image_work::png_excess(const QByteArray& bytes)
     qint64 expected = -1;
     std::vector<std::pair<qint64, qint64>> data; // offset and length of each IDAT
     qint64 data_bytes = 0;
-    while (at + 12 <= size)
+    while (at + 8 <= size)
     {
         const qint64 length = big_endian_32(bytes, at);
         const QByteArray type = bytes.mid(static_cast<int>(at + 4), 4);
         const qint64 body = at + 8;
-        if (length > size - body - 4)
-            break;
-        if (type == "IHDR" && length >= 13)
-            expected = png_row_bytes(big_endian_32(bytes, body), big_endian_32(bytes, body + 4),
-                                     byte_at(bytes, body + 8), byte_at(bytes, body + 9), byte_at(bytes, body + 12) == 1);
+        // A chunk claiming more than the file holds ends it; the decoder still
+        // unpacks the image data that is there before it stops.
+        const bool cut = length > size - body - 4;
+        if (type == "IHDR" && !cut && length >= 13)
+        {
+            const quint32 width = big_endian_32(bytes, body);
+            const quint32 height = big_endian_32(bytes, body + 4);
+            if (bounded_product(width, height) > bw_safe_image::max_pixels)
+                return QStringLiteral("PNG refused: its header claims ") + QString::number(width)
+                       + QStringLiteral(" by ") + QString::number(height) + QStringLiteral(" pixels.");
+            expected = png_row_bytes(width, height, byte_at(bytes, body + 8), byte_at(bytes, body + 9),
+                                     byte_at(bytes, body + 12) == 1);
+        }
         else if (type == "IDAT")
         {
-            data.emplace_back(body, length);
-            data_bytes += length;
+            const qint64 present = qMin(length, size - body);
+            data.emplace_back(body, present);
+            data_bytes += present;
         }
         else if (type == "IEND")
+            break;
+        if (cut)
             break;
         at = body + length + 4;
     }
@@ -253,7 +437,10 @@ QString bw_image_work::png_excess(const QByteArray& bytes)
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return QString();
-    std::vector<Bytef> scratch(64 * 1024);
+    // Only the length counts: no check value, and a buffer large enough that
+    // the window is seldom copied.
+    inflateValidate(&stream, 0);
+    std::vector<Bytef> scratch(256 * 1024);
     qint64 unpacked = 0;
     bool ended = false;
     for (const auto& [offset, length] : data)
@@ -312,11 +499,16 @@ QByteArray bw_image_work::without_text(const QByteArray& bytes)
 
 QString bw_image_work::gif_excess(const QByteArray& bytes)
 {
-    // The decoder unpacks all of the first picture's codes, also those past
-    // its last pixel; the codes give their lengths without unpacking them.
+    // The decoder allocates its canvas from the logical screen and the first
+    // frame, by other rules than the size it reports, which follows the
+    // first frame when the screen is more than ten times as wide or high. It
+    // unpacks all of the first frame's codes, also those past its last pixel
+    // or off the screen; the codes give their lengths without unpacking them.
     const qint64 size = bytes.size();
     if (size < 13)
         return QString();
+    const qint64 screen_width = byte_at(bytes, 6) | (byte_at(bytes, 7) << 8);
+    const qint64 screen_height = byte_at(bytes, 8) | (byte_at(bytes, 9) << 8);
     qint64 at = 13;
     const quint8 screen_flags = byte_at(bytes, 10);
     if (screen_flags & 0x80)
@@ -330,6 +522,7 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
                 break;
         }
     };
+    bool first = true;
     while (at < size)
     {
         const quint8 kind = byte_at(bytes, at);
@@ -341,18 +534,50 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         }
         if (kind != 0x2C || at + 11 > size)
             return QString();
+        const qint64 left = byte_at(bytes, at + 1) | (byte_at(bytes, at + 2) << 8);
+        const qint64 top = byte_at(bytes, at + 3) | (byte_at(bytes, at + 4) << 8);
         const qint64 width = byte_at(bytes, at + 5) | (byte_at(bytes, at + 6) << 8);
         const qint64 height = byte_at(bytes, at + 7) | (byte_at(bytes, at + 8) << 8);
+        if (width * height > bw_safe_image::max_pixels)
+            return QStringLiteral("GIF refused: a frame of ") + QString::number(width) + QStringLiteral(" by ")
+                   + QString::number(height) + QStringLiteral(" pixels.");
         const quint8 flags = byte_at(bytes, at + 9);
         at += 10;
         if (flags & 0x80)
             at += 3LL << ((flags & 7) + 1);
         if (at >= size)
             return QString();
+        if (!first)
+        {
+            // Only the first frame is decoded; the others' headers are
+            // looked at above.
+            ++at;
+            skip_blocks();
+            continue;
+        }
+        first = false;
+
+        // The size reported, and the canvas the decoder fills.
+        const auto reported_side = [](qint64 screen, qint64 start, qint64 side) {
+            return screen / 10 > qMax<qint64>(side, 200) || screen <= 0 ? start + side : screen;
+        };
+        const auto canvas_side = [](qint64 screen, qint64 start, qint64 side) {
+            return screen / 10 > qMax<qint64>(side, 16384) || screen <= 0 ? start + side : screen;
+        };
+        const qint64 canvas_width = canvas_side(screen_width, left, width);
+        const qint64 canvas_height = canvas_side(screen_height, top, height);
+        const qint64 shown = reported_side(screen_width, left, width) * reported_side(screen_height, top, height);
+        if (canvas_width * canvas_height > bw_safe_image::max_pixels || canvas_width * canvas_height > shown)
+            return QStringLiteral("GIF refused: it is decoded on a canvas of ") + QString::number(canvas_width)
+                   + QStringLiteral(" by ") + QString::number(canvas_height)
+                   + QStringLiteral(" pixels, larger than the picture it shows.");
+        const qint64 visible = qMax<qint64>(0, qMin(left + width, canvas_width) - left)
+                               * qMax<qint64>(0, qMin(top + height, canvas_height) - top);
+
         const int min_code_size = byte_at(bytes, at++);
         if (min_code_size < 1 || min_code_size > 11)
             return QString();
-        const qint64 limit = width * height + slack_bytes;
+        const qint64 limit = visible + slack_bytes;
 
         const int clear = 1 << min_code_size;
         std::vector<quint16> lengths(4096, 1);
@@ -362,13 +587,15 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         qint64 pixels = 0;
         quint32 bits = 0;
         int bit_count = 0;
+        // The decoder reads no code after the end code.
+        bool ended = false;
         while (at < size)
         {
             const int n = byte_at(bytes, at++);
             if (n == 0)
                 break;
             const qint64 end = qMin(size, at + n);
-            for (; at < end; ++at)
+            for (; at < end && !ended; ++at)
             {
                 bits |= quint32(byte_at(bytes, at)) << bit_count;
                 bit_count += 8;
@@ -385,7 +612,10 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
                         continue;
                     }
                     if (code == clear + 1)
-                        return QString();
+                    {
+                        ended = true;
+                        break;
+                    }
                     int length = 1;
                     if (previous >= 0)
                     {
@@ -402,12 +632,12 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
                     previous = code;
                     if (pixels > limit)
                         return QStringLiteral("GIF refused: its image data runs more than ")
-                               + QString::number(slack_bytes >> 20) + QStringLiteral(" MB past its last pixel.");
+                               + QString::number(slack_bytes >> 20)
+                               + QStringLiteral(" MB past its last pixel on the screen.");
                 }
             }
+            at = end;
         }
-        // Only the first picture is shown.
-        return QString();
     }
     return QString();
 }

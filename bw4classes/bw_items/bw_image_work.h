@@ -4,12 +4,15 @@
 #include <QString>
 #include <QtGlobal>
 
-// The work that decoding image bytes would take, read from the bytes without
-// decoding them. The header's pixel count bounds the memory of a picture, not
-// its work: a progressive JPEG may repeat a scan of every block a thousand
-// times, and a PNG or GIF may carry far more compressed data than its rows
-// hold, which the decoder still unpacks. Each check walks the file's markers
-// or chunks once, or unpacks no more than the rows hold and a little after.
+// The work and memory that decoding image bytes would take, read from the
+// values the decoder itself uses, without decoding them. The size a reader
+// reports bounds neither: a progressive JPEG may repeat a scan of every block
+// a thousand times and keeps every coefficient, a PNG or GIF may carry far
+// more compressed data than its rows hold, which the decoder still unpacks, a
+// GIF's canvas may be far larger than the frame whose size is reported, an
+// icon's PNG may be larger than its directory says. Each check walks the
+// file's markers, chunks or entries once, or unpacks no more than the rows
+// hold and a little after.
 class bw_image_work
 {
 public:
@@ -20,6 +23,9 @@ public:
     static constexpr int jpeg_passes_per_block = 7;
     // Image data allowed past a PNG's last row or a GIF's last pixel.
     static constexpr qint64 slack_bytes = 1 << 20;
+    // An icon shows one picture; a few sizes and depths of it make a dozen
+    // entries.
+    static constexpr int max_icon_entries = 256;
     // Empty when decoding the bytes takes work in line with their pixels, or
     // when they are not a JPEG, PNG, GIF or icon; else why they are refused.
     static QString excess(const QByteArray& bytes);
@@ -28,6 +34,22 @@ public:
     static QString png_excess(const QByteArray& bytes);
     static QString gif_excess(const QByteArray& bytes);
     static QString ico_excess(const QByteArray& bytes);
+
+    // Where a PNG's image data lies, when it is one run of data chunks whose
+    // checks hold, behind a plain zlib header, in a file whose chunks all lie
+    // in it up to its end chunk: the run's first byte and the byte after it,
+    // and the bytes its data may unpack to (its rows and the slack).
+    struct png_data_run
+    {
+        qint64 start = -1;
+        qint64 end = -1;
+        qint64 limit = 0;
+    };
+    static bool png_plain_data(const QByteArray& bytes, png_data_run& run);
+
+    // The bytes a PNG's compressed text unpacks to, which its reader
+    // unpacks with its header; counted up to a little past slack_bytes.
+    static qint64 png_text_size(const QByteArray& bytes);
 
     // The bytes without a PNG's text chunks: the image reader unpacks and
     // gathers their text, a second for tens of megabytes of it, and the

@@ -8,8 +8,182 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <zlib.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
 namespace
 {
+// A PNG as the decoder reads it, its image data unpacked here, once, counted
+// as it is unpacked, and handed on in stored blocks, which the decoder only
+// copies: unpacking is most of the cost of decoding a PNG, and checking the
+// data before the decoder unpacks it again made every PNG cost half as much
+// again. Data running past the rows and the slack ends the file with an
+// error, so the decoding fails where the check would refuse.
+class png_unpacked_device : public QIODevice
+{
+public:
+    png_unpacked_device(const QByteArray& png, const bw_image_work::png_data_run& run)
+        : png(png), run(run), piece(256 * 1024)
+    {
+    }
+    ~png_unpacked_device() override
+    {
+        if (stage == in_data)
+            inflateEnd(&stream);
+    }
+    bool isSequential() const override { return true; }
+    bool exceeded() const { return over; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        qint64 given = 0;
+        while (given < most)
+        {
+            if (pending_at >= pending.size())
+            {
+                if (!refill())
+                    break;
+                continue;
+            }
+            const qint64 n = qMin(most - given, static_cast<qint64>(pending.size()) - pending_at);
+            memcpy(data + given, pending.constData() + pending_at, static_cast<size_t>(n));
+            given += n;
+            pending_at += n;
+        }
+        return given == 0 && over ? -1 : given;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum { before_data, in_data, after_data, done };
+
+    static void put_32(QByteArray& to, quint32 value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to += static_cast<char>((value >> shift) & 0xff);
+    }
+
+    // The next part of the file into pending; false at its end.
+    bool refill()
+    {
+        pending.clear();
+        pending_at = 0;
+        switch (stage)
+        {
+        case before_data:
+            pending = png.left(static_cast<int>(run.start));
+            if (inflateInit(&stream) != Z_OK)
+            {
+                stage = done;
+                return false;
+            }
+            stage = in_data;
+            chunk_at = run.start;
+            return true;
+        case in_data:
+            return next_data_chunk();
+        case after_data:
+            pending = png.mid(static_cast<int>(run.end));
+            stage = done;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool next_data_chunk()
+    {
+        stream.next_out = piece.data();
+        stream.avail_out = static_cast<uInt>(piece.size());
+        int result = Z_OK;
+        while (stream.avail_out > 0)
+        {
+            if (stream.avail_in == 0)
+            {
+                if (chunk_at >= run.end)
+                    break;
+                const auto length = static_cast<uInt>(
+                    (quint32(quint8(png.at(static_cast<int>(chunk_at)))) << 24)
+                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 1)))) << 16)
+                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 2)))) << 8)
+                    | quint32(quint8(png.at(static_cast<int>(chunk_at + 3)))));
+                stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.constData() + chunk_at + 8));
+                stream.avail_in = length;
+                chunk_at += 12 + length;
+                continue;
+            }
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK)
+                break;
+        }
+        const qint64 produced = static_cast<qint64>(piece.size()) - stream.avail_out;
+        // Stopped with room left: the data ended, or broke off.
+        const bool last = stream.avail_out > 0 || result != Z_OK;
+        unpacked += produced;
+        if (unpacked > run.limit)
+        {
+            over = true;
+            inflateEnd(&stream);
+            stage = done;
+            return false;
+        }
+        adler = adler32(adler, piece.data(), static_cast<uInt>(produced));
+
+        QByteArray data;
+        data.reserve(static_cast<int>(produced + produced / 65535 * 5 + 16));
+        if (!header_sent)
+        {
+            data += QByteArray("\x78\x01", 2);
+            header_sent = true;
+        }
+        qint64 at = 0;
+        do
+        {
+            const qint64 n = qMin<qint64>(65535, produced - at);
+            const bool final_block = last && at + n == produced;
+            data += static_cast<char>(final_block ? 1 : 0);
+            data += static_cast<char>(n & 0xff);
+            data += static_cast<char>(n >> 8);
+            data += static_cast<char>(~n & 0xff);
+            data += static_cast<char>((~n >> 8) & 0xff);
+            data.append(reinterpret_cast<const char*>(piece.data()) + at, static_cast<int>(n));
+            at += n;
+        } while (at < produced);
+        if (last)
+            put_32(data, static_cast<quint32>(adler));
+
+        put_32(pending, static_cast<quint32>(data.size()));
+        pending += "IDAT";
+        pending += data;
+        put_32(pending, static_cast<quint32>(crc32(crc32(0, nullptr, 0),
+                                                   reinterpret_cast<const Bytef*>(pending.constData() + 4),
+                                                   static_cast<uInt>(pending.size() - 4))));
+        if (last)
+        {
+            inflateEnd(&stream);
+            stage = after_data;
+        }
+        return true;
+    }
+
+    const QByteArray png;
+    const bw_image_work::png_data_run run;
+    std::vector<Bytef> piece;
+    QByteArray pending;
+    qint64 pending_at = 0;
+    int stage = before_data;
+    z_stream stream{};
+    qint64 chunk_at = 0;
+    qint64 unpacked = 0;
+    uLong adler = adler32(0, nullptr, 0);
+    bool header_sent = false;
+    bool over = false;
+};
+
 void log_refusal(const QString& what)
 {
     bw_tag_record log;
@@ -68,18 +242,35 @@ QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most
     if (bytes.isEmpty())
         return QImage();
     QByteArray copy = bw_image_work::without_text(bytes);
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    bw_image_work::png_data_run run;
+    std::unique_ptr<QIODevice> device;
+    png_unpacked_device* unpacked = nullptr;
+    if (bw_image_work::png_plain_data(copy, run))
+    {
+        auto png = std::make_unique<png_unpacked_device>(copy, run);
+        unpacked = png.get();
+        device = std::move(png);
+    }
+    else
+        device = std::make_unique<QBuffer>(&copy);
+    device->open(QIODevice::ReadOnly);
+    QImageReader reader(device.get(), unpacked ? QByteArray("png") : QByteArray());
     // Asked first: the icon reader forgets its format once asked for the size.
     const bool known = !reader.format().isEmpty();
-    if (!acceptable(reader, &bytes) || !known)
+    // An unpacked PNG's data is counted as the decoder reads it.
+    if (!acceptable(reader, unpacked ? nullptr : &bytes) || !known)
         return QImage();
     const QSize size = reader.size();
     if (at_most.isValid() && size.isValid()
         && (size.width() > at_most.width() || size.height() > at_most.height()))
         reader.setScaledSize(size.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const QImage image = reader.read();
+    if (unpacked && unpacked->exceeded())
+    {
+        log_refusal(QStringLiteral("PNG refused: its image data runs more than ")
+                    + QString::number(bw_image_work::slack_bytes >> 20) + QStringLiteral(" MB past its last row."));
+        return QImage();
+    }
     // A header without a size is shrunk after decoding.
     if (at_most.isValid() && !image.isNull()
         && (image.width() > at_most.width() || image.height() > at_most.height()))

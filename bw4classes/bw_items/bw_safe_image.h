@@ -12,9 +12,10 @@
 // can take seconds and hundreds of megabytes to draw). The size in the header
 // is read first: an image claiming more than 100 megapixels is logged and not
 // decoded, so a small file cannot make us allocate gigabytes. Then the work
-// the bytes ask of the decoder is read from them (bw_image_work): scans
-// repeated over every block, data far past the last row are refused, so a
-// small file cannot hold the editor for seconds either.
+// and memory the bytes ask of the decoder are read from them (bw_image_work):
+// scans repeated over every block, data far past the last row, a canvas
+// larger than the picture shown are refused, so a small file cannot hold the
+// editor for seconds, or take a gigabyte behind a small size, either.
 class bw_safe_image
 {
 public:

@@ -3,33 +3,21 @@
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
-#include <QBuffer>
 #include <QHBoxLayout>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <limits>
+
 QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
-        return {};
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
     // Hundreds of photographs decoded at full size can exhaust memory: a wide
     // one is decoded straight at the width it can be shown at.
-    const QSize size = reader.size();
-    if (size.isValid() && size.width() > dialog_width)
-    {
-        const int height = qMax(1, static_cast<int>(static_cast<qint64>(size.height()) * dialog_width / size.width()));
-        reader.setScaledSize(QSize(dialog_width, height));
-    }
-    return reader.read();
+    return bw_safe_image::decode_image(bytes, QSize(dialog_width, std::numeric_limits<int>::max()));
 }
 
 bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString spec)

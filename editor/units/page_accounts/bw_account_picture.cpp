@@ -37,16 +37,17 @@ QByteArray png_bytes(const QImage& image)
 
 QString bw_account_picture::logo_element(const QByteArray& bytes, const QString& file_name)
 {
-    if (bytes.isEmpty() || bw_safe_image::refused(bytes))
+    if (bytes.isEmpty())
+        return QString();
+    // Checked and decoded once, without unpacking the file's text, which a
+    // picture written again would otherwise carry.
+    const QImage image = bw_safe_image::decode_image(bytes);
+    if (image.isNull())
         return QString();
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QByteArray format = reader.format().toLower();
-    const QImage image = reader.read();
-    if (image.isNull())
-        return QString();
+    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
 
     QByteArray stored;
     QString ext;

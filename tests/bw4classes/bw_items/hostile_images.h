@@ -101,34 +101,46 @@ inline QByteArray png_past_last_row(int width, int height, qint64 zero_megabytes
            + png_chunk("IEND", {});
 }
 
-// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
-inline QByteArray png_of_text_chunks(int count)
+// That PNG with `count` compressed text chunks "Comment" of a megabyte
+// each after its header.
+inline QByteArray png_with_text_chunks(const QByteArray& png, int count)
 {
     const QByteArray text = "Comment" + QByteArray(1, '\0') + QByteArray(1, '\0')
                             + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
-    QByteArray png = png_header(1, 1, 8, 0);
+    const int after_header = 8 + 12 + 13;
+    QByteArray made = png.left(after_header);
     for (int i = 0; i < count; ++i)
-        png += png_chunk("zTXt", text);
-    return png + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4)) + png_chunk("IEND", {});
+        made += png_chunk("zTXt", text);
+    return made + png.mid(after_header);
 }
 
-// A GIF of that size whose first picture's codes give `pixels` pixels of
-// colour 0, most of them past its last one: after the table fills, the
-// longest string is sent again and again.
-inline QByteArray gif_past_last_pixel(int width, int height, qint64 pixels)
+// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
+inline QByteArray png_of_text_chunks(int count)
+{
+    return png_with_text_chunks(png_header(1, 1, 8, 0) + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4))
+                                    + png_chunk("IEND", {}),
+                                count);
+}
+
+// A GIF of a logical screen of that size whose first frame stands at left,
+// top with that width and height, and whose codes give `pixels` pixels of
+// colour 0: after the table fills, the longest string is sent again and
+// again.
+inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, int top, int width, int height,
+                                qint64 pixels)
 {
     QByteArray gif("GIF89a");
     const auto word = [&gif](int v) {
         gif += static_cast<char>(v & 0xff);
         gif += static_cast<char>((v >> 8) & 0xff);
     };
-    word(width);
-    word(height);
+    word(screen_width);
+    word(screen_height);
     gif += QByteArray("\x80\x00\x00", 3);              // a global table of two colours
     gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);
     gif += ',';
-    word(0);
-    word(0);
+    word(left);
+    word(top);
     word(width);
     word(height);
     gif += '\0';
@@ -184,6 +196,72 @@ inline QByteArray gif_past_last_pixel(int width, int height, qint64 pixels)
     }
     gif += '\0';
     return gif + ';';
+}
+
+// A GIF of that size whose first picture's codes give `pixels` pixels, most
+// of them past its last one.
+inline QByteArray gif_past_last_pixel(int width, int height, qint64 pixels)
+{
+    return gif_on_screen(width, height, 0, 0, width, height, pixels);
+}
+
+// That PNG without its last `cut` bytes, taken from its end chunk, the check
+// of its data chunk and then the data: the data chunk claims more bytes than
+// the file holds.
+inline QByteArray png_cut_short(const QByteArray& png, int cut)
+{
+    return png.left(png.size() - 12 - 4 - cut);
+}
+
+// An icon whose directory holds `count` entries, each of them that PNG file.
+inline QByteArray ico_of_entries(const QByteArray& png, int count)
+{
+    QByteArray ico("\0\0\1\0", 4);
+    ico += static_cast<char>(count & 0xff);
+    ico += static_cast<char>((count >> 8) & 0xff);
+    const qint64 offset = 6 + 16LL * count;
+    for (int i = 0; i < count; ++i)
+    {
+        ico += QByteArray("\x10\x10\0\0\1\0\x20\0", 8);
+        for (const qint64 v : {qint64(png.size()), offset})
+            for (int shift = 0; shift < 32; shift += 8)
+                ico += static_cast<char>((v >> shift) & 0xff);
+    }
+    return ico + png;
+}
+
+// That JPEG with the size in its frame header changed: a file whose scans
+// hold nothing decodes at any size.
+inline QByteArray jpeg_of_size(QByteArray jpeg, int width, int height)
+{
+    for (int at = 0; at + 9 < jpeg.size(); ++at)
+    {
+        const auto marker = static_cast<quint8>(jpeg.at(at + 1));
+        if (static_cast<quint8>(jpeg.at(at)) == 0xff && marker >= 0xc0 && marker <= 0xc2)
+        {
+            jpeg[at + 5] = static_cast<char>(height >> 8);
+            jpeg[at + 6] = static_cast<char>(height & 0xff);
+            jpeg[at + 7] = static_cast<char>(width >> 8);
+            jpeg[at + 8] = static_cast<char>(width & 0xff);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+// That JPEG with its first scan cut down to its first component: a file of
+// one scan for each component, which the decoder holds as coefficients as it
+// does a progressive one.
+inline QByteArray jpeg_scan_per_component(const QByteArray& jpeg)
+{
+    const int scan = jpeg.indexOf(QByteArray("\xff\xda", 2));
+    if (scan < 0 || scan + 5 > jpeg.size())
+        return jpeg;
+    const int count = static_cast<quint8>(jpeg.at(scan + 4));
+    const int length = (static_cast<quint8>(jpeg.at(scan + 2)) << 8) | static_cast<quint8>(jpeg.at(scan + 3));
+    const QByteArray one = QByteArray("\xff\xda\x00\x08\x01", 5) + jpeg.mid(scan + 5, 2)
+                           + jpeg.mid(scan + 5 + 2 * count, 3);
+    return jpeg.left(scan) + one + jpeg.mid(scan + 2 + length);
 }
 
 // An icon of one entry holding that PNG file, as the icon format allows.

@@ -1,4 +1,7 @@
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QtEndian>
 #include <QtTest>
 
 #include "bomb_png.h"
@@ -71,6 +74,40 @@ private slots:
                                                               << true;
         QTest::newRow("icon holding a PNG running 4 MB past its last row")
             << ico_of_png(png_past_last_row(16, 16, 4), 16, 16) << QSize() << true;
+
+        // What the decoder itself allocates and unpacks, whatever the header
+        // the size is read from says.
+        QTest::newRow("GIF of a 16000 by 16000 screen behind a frame of 16 by 11")
+            << gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11) << QSize() << true;
+        QTest::newRow("GIF of a 2010 by 2010 screen behind a frame of 200 by 200")
+            << gif_on_screen(2010, 2010, 0, 0, 200, 200, 200 * 200) << QSize() << true;
+        QTest::newRow("GIF of a 2000 by 2000 screen behind a frame of 200 by 200")
+            << gif_on_screen(2000, 2000, 0, 0, 200, 200, 200 * 200) << QSize(2000, 2000) << false;
+        QTest::newRow("GIF frame of 65535 by 65535 on a 10 by 10 screen")
+            << gif_on_screen(10, 10, 0, 0, 65535, 65535, 100) << QSize() << true;
+        QTest::newRow("GIF frame of 10000 by 10000 on a 10 by 10 screen, all its pixels")
+            << gif_on_screen(10, 10, 0, 0, 10000, 10000, 10000LL * 10000) << QSize() << true;
+        QTest::newRow("GIF frame of 10000 by 10000 on a 10 by 10 screen, the screen's pixels")
+            << gif_on_screen(10, 10, 0, 0, 10000, 10000, 100) << QSize(10, 10) << false;
+        QTest::newRow("PNG data chunk claiming more than the file holds")
+            << png_cut_short(png_past_last_row(1, 1, 64), 1) << QSize() << true;
+        QTest::newRow("icon of 65535 entries") << ico_of_entries(png_past_last_row(16, 16, 0), 65535) << QSize()
+                                               << true;
+        QTest::newRow("icon of 257 entries") << ico_of_entries(png_past_last_row(16, 16, 0), 257) << QSize() << true;
+        QTest::newRow("icon of 256 entries") << ico_of_entries(png_past_last_row(16, 16, 0), 256) << QSize(16, 16)
+                                             << false;
+        QTest::newRow("icon holding a PNG of 4000 by 1") << ico_of_png(png_past_last_row(4000, 1, 0), 16, 16)
+                                                         << QSize() << true;
+        QTest::newRow("icon holding a PNG of 256 by 256") << ico_of_png(png_past_last_row(256, 256, 0), 0, 0)
+                                                          << QSize(256, 256) << false;
+        QTest::newRow("icon holding a PNG of forty compressed text chunks")
+            << ico_of_png(png_of_text_chunks(40), 1, 1) << QSize() << true;
+        QTest::newRow("JPEG at 7.33 passes over each block") << repeated_scan_jpeg(progressive, 3) << QSize()
+                                                             << true;
+        QTest::newRow("PNG of 2^31 + 1 by 2^31 + 1")
+            << png_header(0x80000001u, 0x80000001u, 16, 6) + png_chunk("IDAT", QByteArray(16, '\0'))
+                   + png_chunk("IEND", {})
+            << QSize() << true;
     }
 
     void decode()
@@ -88,6 +125,162 @@ private slots:
             QCOMPARE(image.size(), size);
             QCOMPARE(pixmap.size(), size);
         }
+        // A file's text is never unpacked (the text chunks made here are
+        // "Comment").
+        QVERIFY(image.text(QStringLiteral("Comment")).isEmpty());
+        // As an account logo is asked for: no larger, and the same refusals.
+        const QSize at_most(40, 30);
+        const QImage small = bw_safe_image::decode_image(bytes, at_most);
+        QCOMPARE(small.isNull(), !size.isValid());
+        QVERIFY(small.width() <= at_most.width() && small.height() <= at_most.height());
+    }
+
+    // A PNG's image data is unpacked once, before the decoder reads it: every
+    // kind of PNG decodes to the same picture as through the plain reader.
+    void png_kinds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QImage colour(97, 61, QImage::Format_ARGB32);
+        for (int y = 0; y < colour.height(); ++y)
+            for (int x = 0; x < colour.width(); ++x)
+                colour.setPixel(x, y, qRgba(x * 2, y * 4, (x * y) & 255, (x + y) * 3 & 255));
+        const auto written = [](const QImage& image) {
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            return bytes;
+        };
+        QTest::newRow("colour and alpha") << written(colour);
+        QTest::newRow("colour") << written(colour.convertToFormat(QImage::Format_RGB32));
+        QTest::newRow("grey") << written(colour.convertToFormat(QImage::Format_Grayscale8));
+        QTest::newRow("sixteen bits") << written(colour.convertToFormat(QImage::Format_RGBA64));
+        QTest::newRow("palette") << written(colour.convertToFormat(QImage::Format_Indexed8));
+        QTest::newRow("one bit") << written(colour.convertToFormat(QImage::Format_Mono));
+        QTest::newRow("large") << written(colour.scaled(1500, 900));
+        // Adam7 passes of a 5 by 5 grey picture, by hand: Qt writes none.
+        QByteArray passes;
+        const int starts[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
+                                  {0, 2, 2, 4}, {1, 2, 0, 2}, {0, 1, 1, 2}};
+        for (const auto& p : starts)
+            for (int y = p[2]; y < 5; y += p[3])
+            {
+                QByteArray line;
+                for (int x = p[0]; x < 5; x += p[1])
+                    line += static_cast<char>(x * 50 + y * 5);
+                if (!line.isEmpty())
+                    passes += '\0' + line;
+            }
+        QByteArray interlaced = png_header(5, 5, 8, 0);
+        interlaced[8 + 8 + 12] = 1;
+        interlaced = interlaced.left(8 + 8 + 13) + png_chunk("IHDR", interlaced.mid(16, 13)).right(4)
+                     + interlaced.mid(8 + 8 + 13 + 4);
+        QTest::newRow("interlaced") << interlaced + png_chunk("IDAT", qCompress(passes).mid(4)) + png_chunk("IEND", {});
+        // The image data spread over many chunks, one of them empty.
+        const QByteArray whole = written(colour);
+        const int data = whole.indexOf("IDAT") - 4;
+        const int length = static_cast<int>(qFromBigEndian<quint32>(whole.constData() + data));
+        const QByteArray zlib = whole.mid(data + 8, length);
+        QByteArray spread = whole.left(data);
+        for (int at = 0; at < zlib.size(); at += 100)
+            spread += png_chunk("IDAT", zlib.mid(at, 100)) + (at == 200 ? png_chunk("IDAT", {}) : QByteArray());
+        QTest::newRow("many data chunks") << spread + whole.mid(data + 12 + length);
+        // Data chunks apart, a broken check, data ending early: decoded, or
+        // not, as the plain reader does.
+        QTest::newRow("data chunks apart")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(50)) + png_chunk("tIME", QByteArray(7, '\1'))
+                   + png_chunk("IDAT", zlib.mid(50)) + whole.mid(data + 12 + length);
+        QByteArray broken = whole;
+        broken[data + 8 + length] = static_cast<char>(broken.at(data + 8 + length) ^ 1);
+        QTest::newRow("data chunk failing its check") << broken;
+        QTest::newRow("data ending early") << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() / 2))
+                                                  + whole.mid(data + 12 + length);
+        QTest::newRow("data broken in the middle")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(300) + QByteArray(40, '\xff') + zlib.mid(340))
+                   + whole.mid(data + 12 + length);
+    }
+
+    void png_kinds()
+    {
+        QFETCH(QByteArray, bytes);
+        QByteArray copy = bytes;
+        QBuffer buffer(&copy);
+        buffer.open(QIODevice::ReadOnly);
+        const QImage plain = QImageReader(&buffer).read();
+        const QImage image = bw_safe_image::decode_image(bytes);
+        QCOMPARE(image.isNull(), plain.isNull());
+        QCOMPARE(image.format(), plain.format());
+        QCOMPARE(image.size(), plain.size());
+        QVERIFY(image == plain);
+    }
+
+    // Files the fuzzer found costing seconds or a gigabyte, or running into
+    // undefined arithmetic; their seeds are these files.
+    void fuzz_findings_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("GIF canvas of 16000 by 16000") << "gif_canvas_16000x16000" << true;
+        QTest::newRow("GIF canvas of 10000 by 14340") << "gif_canvas_10000x14340" << true;
+        QTest::newRow("GIF canvas of 3329 by 72192") << "gif_canvas_3329x72192" << true;
+        QTest::newRow("GIF canvas of 63233 by 4097, frame of 65 by 1") << "gif_canvas_63233x4097_frame_65x1" << true;
+        QTest::newRow("PNG header overflowing its rows") << "png_ihdr_overflow" << true;
+        QTest::newRow("interlaced PNG overflowing its passes") << "png_interlaced_sum_overflow" << true;
+        QTest::newRow("progressive JPEG of 10000 by 10000") << "progressive_444_10000_empty_scans" << true;
+        // One scan of all components: no coefficients held, a plain picture
+        // at the pixel bound.
+        QTest::newRow("baseline JPEG of 10000 by 10000") << "baseline_444_10000_empty_scan" << false;
+    }
+
+    void fuzz_findings()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/") + name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bw_safe_image::refused(bytes), refused);
+        // What is refused never decodes, asked for at any size.
+        if (refused)
+        {
+            QVERIFY(bw_safe_image::decode_image(bytes).isNull());
+            QVERIFY(bw_safe_image::decode_image(bytes, QSize(40, 30)).isNull());
+        }
+    }
+
+    // Files on both sides of a bound whose decoding takes hundreds of
+    // megabytes when accepted: only the check runs.
+    void near_the_bounds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/progressive_444_10000_empty_scans"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray progressive_444 = file.readAll();
+        // Colour at full resolution: two bytes a pixel of each component's
+        // coefficients and four of the picture, 400 MB at most.
+        QTest::newRow("progressive 4:4:4 JPEG of 6000 by 6000") << jpeg_of_size(progressive_444, 6000, 6000)
+                                                                << false;
+        QTest::newRow("progressive 4:4:4 JPEG of 6400 by 6400") << jpeg_of_size(progressive_444, 6400, 6400)
+                                                                << true;
+        QFile baseline_file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/baseline_444_10000_empty_scan"));
+        QVERIFY(baseline_file.open(QIODevice::ReadOnly));
+        const QByteArray baseline = baseline_file.readAll();
+        QTest::newRow("baseline 4:4:4 JPEG of 6400 by 6400 in one scan") << jpeg_of_size(baseline, 6400, 6400)
+                                                                         << false;
+        QTest::newRow("baseline 4:4:4 JPEG of 6400 by 6400, a scan for each component")
+            << jpeg_scan_per_component(jpeg_of_size(baseline, 6400, 6400)) << true;
+        QTest::newRow("baseline 4:4:4 JPEG of 6000 by 6000, a scan for each component")
+            << jpeg_scan_per_component(jpeg_of_size(baseline, 6000, 6000)) << false;
+        QTest::newRow("GIF of 10000 by 10000") << gif_on_screen(10000, 10000, 0, 0, 10000, 10000, 1) << false;
+        QTest::newRow("GIF of 10001 by 10000") << gif_on_screen(10001, 10000, 0, 0, 10001, 10000, 1) << true;
+    }
+
+    void near_the_bounds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QCOMPARE(bw_safe_image::refused(bytes), refused);
     }
 
     // Style images are read from a folder the server fills: the same checks.

@@ -1,4 +1,5 @@
 #include "bw_image_checker.h"
+#include "hostile_images.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -125,6 +126,14 @@ private slots:
         const QImage image = bw_image_checker::decode_at_most_dialog_width(png(4000, 3000, Qt::red));
         QCOMPARE(image.size(), QSize(800, 600));
         QCOMPARE(QColor(image.pixel(780, 20)), QColor(Qt::red));
+    }
+
+    void text_never_unpacked()
+    {
+        // A file's compressed text costs time and memory and is never shown.
+        const QImage image = bw_image_checker::decode_at_most_dialog_width(png_with_text_chunks(png(120, 60), 4));
+        QCOMPARE(image.size(), QSize(120, 60));
+        QVERIFY(image.text(QStringLiteral("Comment")).isEmpty());
     }
 
     void answers_data()

@@ -1,4 +1,5 @@
 #include "../../bw4classes/bw_items/bomb_png.h"
+#include "../../bw4classes/bw_items/hostile_images.h"
 #include "bw_account_picture.h"
 
 #include <QBuffer>
@@ -52,6 +53,7 @@ private slots:
     void logo_element_data();
     void logo_element();
     void logo_element_form();
+    void text_never_kept();
     void svg_never_kept();
     void logo_read_back_data();
     void logo_read_back();
@@ -100,6 +102,9 @@ void tst_account_picture::logo_element_data()
     QTest::newRow("empty file") << QByteArray() << "/tmp/empty.png" << false << "" << 0 << 0 << false;
     QTest::newRow("header claiming a huge picture") << bomb_png() << "/tmp/bomb.png" << false << "" << 0 << 0
                                                     << false;
+    // The reader reports the frame's size; the decoder fills the screen.
+    QTest::newRow("GIF of a 16000 by 16000 screen behind a small frame")
+        << gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11) << "/tmp/canvas.gif" << false << "" << 0 << 0 << false;
 }
 
 void tst_account_picture::logo_element()
@@ -153,6 +158,20 @@ void tst_account_picture::logo_element_form()
     QVERIFY(QRegularExpression(QStringLiteral("^[A-Za-z0-9+/=]+$")).match(base64).hasMatch());
 }
 
+void tst_account_picture::text_never_kept()
+{
+    // A logo larger than shown is written again: without the text of the
+    // file, which is never unpacked.
+    const QString element =
+        bw_account_picture::logo_element(png_with_text_chunks(encoded(400, 100, "PNG"), 4), QStringLiteral("/tmp/t.png"));
+    const QByteArray back = bw_account_picture::logo_bytes(element);
+    QVERIFY(back.startsWith("\x89PNG"));
+    QVERIFY(!back.contains("Comment"));
+    QImage image;
+    QVERIFY(image.loadFromData(back));
+    QCOMPARE(image.size(), QSize(200, 50));
+}
+
 void tst_account_picture::svg_never_kept()
 {
     // A drawing format is never drawn, so neither its cost nor its script
@@ -178,6 +197,10 @@ void tst_account_picture::logo_read_back_data()
                                                << QSize();
     QTest::newRow("header claiming a huge picture")
         << "<flogo_data>" + QString::fromLatin1(bomb_png().toBase64()) + "</flogo_data>" << QSize();
+    QTest::newRow("GIF of a 16000 by 16000 screen behind a small frame")
+        << "<flogo_data>" + QString::fromLatin1(gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11).toBase64())
+               + "</flogo_data>"
+        << QSize();
     // A server may store any logo: it is shown no larger than the editor's own.
     QTest::newRow("logo larger than shown") << "<flogo_data>" + QString::fromLatin1(encoded(800, 200, "PNG").toBase64())
                                                    + "</flogo_data>"
