@@ -93,8 +93,12 @@ public:
 // The me page's rows, reached through pointers to its members.
 struct me_rows : bw_page_me
 {
+    using bw_page_me::live_panel;
     using bw_page_me::live_rows;
+    using bw_page_me::page_splitter;
+    using bw_page_me::paused_panel;
     using bw_page_me::paused_rows;
+    using bw_page_me::users_panel;
 };
 
 int row_of(const QList<live_row>& rows, const QString& bwid)
@@ -841,6 +845,52 @@ private slots:
         QCOMPARE(server.count(QStringLiteral("editor_users_change")), 1);
         QCOMPARE(server.count(QStringLiteral("amend_result")), 1);
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // The tutor logs on in the same window: the me page lists only the
+    // tutor's organization, and each list is as tall as its rows, with no
+    // blank space under a short one.
+    void tutor_me_page_lists_fit()
+    {
+        bw_connect* connection = server_connection();
+        QVERIFY(connection);
+        bw_connections* dialog = server_row_in_the_dialog();
+        QVERIFY(dialog);
+        bring_to_sight(dialog, dialog->connect_button);
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(connection->state == disconnected, slow);
+        bring_to_sight(dialog, dialog->username);
+        retype(dialog->username, bw_test_admin_data::tutor_name());
+        retype(dialog->password, bw_test_admin_data::tutor_password());
+        bring_to_sight(dialog, dialog->connect_button);
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(connection->state == connected, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(server.last_session().username, bw_test_admin_data::tutor_name(), slow);
+        dialog->close();
+        open_page(QStringLiteral("page_me_name"));
+        bw_page_me* me = dock()->page_me;
+        QList<live_row>& live = me->*(&me_rows::live_rows);
+        QTRY_VERIFY_WITH_TIMEOUT(!live.isEmpty(), slow);
+        QTest::qWait(200);
+        picture(QStringLiteral("tutor_me_page"));
+        QStringList blank;
+        for (auto member : {&me_rows::live_panel, &me_rows::paused_panel, &me_rows::users_panel})
+        {
+            const me_panel& panel = me->*member;
+            if (!panel.widget || !panel.widget->isVisible() || !panel.grid)
+                continue;
+            int bottom = 0;
+            for (int i = 0; i < panel.grid->count(); ++i)
+                if (QWidget* shown = panel.grid->itemAt(i)->widget())
+                    if (shown->isVisible())
+                        bottom = qMax(bottom, shown->geometry().bottom());
+            const int under = panel.widget->height() - bottom;
+            if (under > 40)
+                blank.append((panel.heading ? panel.heading->title : QString()) + QStringLiteral(": ")
+                             + QString::number(under) + QStringLiteral(" px blank under its rows"));
+        }
+        QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1Char('\n'))));
+        every_page_fits_on_its_first_visit(QStringLiteral("after the tutor's log-on"));
     }
 };
 
