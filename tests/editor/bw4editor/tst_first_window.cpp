@@ -746,6 +746,29 @@ private slots:
                 squashed.append(widget_name(button) + QStringLiteral(" ") + QString::number(button->height()));
         QVERIFY2(squashed.isEmpty(), qPrintable(squashed.join(QLatin1Char('\n'))));
     }
+
+    // File > Quit and a new start on the personal database: each page's
+    // first visit fits the window again, the content page opening on its
+    // Find tab.
+    void first_visit_fits_after_a_restart()
+    {
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        QAction* quit = nullptr;
+        for (QAction* action : window->findChildren<QAction*>())
+            if (plain_name(action->text()) == plain_name(spec.get_tag(QStringLiteral("quit_menu_label_windows"))))
+                quit = action;
+        QVERIFY(quit);
+        quit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 30000);
+        window.reset();
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(page() && editor());
+        QVERIFY(!QApplication::activeModalWidget());
+        first_visit_of_every_page_fits();
+    }
 };
 
 QTEST_MAIN(tst_first_window)
