@@ -406,14 +406,18 @@ private:
             for (int k = 0; k < combo->count() && combo->currentIndex() != n; ++k)
                 QTest::keyClick(combo, combo->currentIndex() < n ? Qt::Key_Down : Qt::Key_Up);
             QTRY_COMPARE(combo->currentIndex(), n);
-            QApplication::processEvents();
+            // The layout settles; a page that stays too large is a fault.
+            const bool settled = QTest::qWaitFor([outer] { return outer->verticalScrollBar()->maximum() == 0; }, 2000);
+            Q_UNUSED(settled);
             const QString here = when + QStringLiteral(", ") + title;
             if (outer->verticalScrollBar()->maximum() > 0)
-                found.append(here + QStringLiteral(": the page is ") + QString::number(outer->verticalScrollBar()->maximum())
+                found.append(here + QStringLiteral(": the page is ")
+                             + QString::number(outer->verticalScrollBar()->maximum())
                              + QStringLiteral(" px taller than the window"));
             found.append(cut_texts(window.get(), outer, here));
             if (outer->verticalScrollBar()->maximum() > 0 || outer->horizontalScrollBar()->maximum() > 0)
-                picture(QStringLiteral("first_visit_") + QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
+                picture(QStringLiteral("first_visit_")
+                        + QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
         }
         const int back = combo->findText(was);
         combo->setFocus();
@@ -719,7 +723,8 @@ private slots:
         retype(content->find_name.line_edit, QStringLiteral("map and compass"));
         view_in(content, QStringLiteral("c-3"));
         int pressed = 0;
-        for (; pressed < 8 && content->individual_plus_button->isVisible() && content->individual_plus_button->isEnabled();
+        for (; pressed < 8 && content->individual_plus_button->isVisible()
+               && content->individual_plus_button->isEnabled();
              ++pressed)
             click(content->individual_plus_button);
         QComboBox* kind = content->individual_valid_for_type.combo_box;

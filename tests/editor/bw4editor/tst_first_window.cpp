@@ -387,7 +387,11 @@ private slots:
         for (int n = 0; n < dock()->page_combo->count(); ++n)
         {
             dock()->page_combo->setCurrentIndex(n);
-            QApplication::processEvents();
+            // The layout settles; a page that stays too large is a fault.
+            const bool settled = QTest::qWaitFor([outer] {
+                return outer->verticalScrollBar()->maximum() == 0 && outer->horizontalScrollBar()->maximum() == 0;
+            }, 2000);
+            Q_UNUSED(settled);
             const QString here = QStringLiteral("first visit of ") + dock()->page_combo->itemText(n);
             for (QScrollBar* bar : {outer->horizontalScrollBar(), outer->verticalScrollBar()})
                 if (bar->maximum() > 0)
@@ -520,7 +524,8 @@ private slots:
             {
                 ++combos;
                 if (combo->currentText() != spec.get_tag(QStringLiteral("borrow_normal_label")))
-                    wrong.append(combo->objectName() + QStringLiteral(": \"") + combo->currentText() + QLatin1Char('"'));
+                    wrong.append(combo->objectName() + QStringLiteral(": \"") + combo->currentText()
+                                 + QLatin1Char('"'));
             }
         QCOMPARE(combos, 6);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
