@@ -1,7 +1,9 @@
 // The first window as a new author meets it, from a first-time home with the
 // installed files (help pages too): at the first start's 1130 by 870 every
 // page and tab, at its first detail and at its highest, shows each label,
-// check box, button and column title whole and inside the window; the help
+// check box, button and column title whole and inside the window, with no
+// control covered, and each page fits on its first visit after the start
+// and after a restart; the help
 // names only commands the personal database's user (a database manager, user
 // type 4) is offered, or says a super user's; the readouts beside a selected
 // object are in sight; and the example exam's preview and screen menu, and a
