@@ -8,10 +8,10 @@
 // and saved; a result's score amended; a live test paused and a paused one
 // finished from the me page; a log-off and log-on; a new start; the tutor's
 // log-on and me page. Every page fits the window on its first visit after
-// each start and log-on. Each change
-// is read back from the server's tables and from the window. Every lookup of
-// a text that the installed specification lacks fails the test. Pictures of
-// each step go to build/screenshots/.
+// each start and log-on. Each change is read back from the server's tables
+// and from the window. Every lookup of a text that the installed
+// specification lacks fails the test. Pictures of each step go to
+// build/screenshots/.
 
 #include <QAbstractButton>
 #include <QApplication>
