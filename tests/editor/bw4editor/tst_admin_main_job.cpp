@@ -715,8 +715,8 @@ private slots:
     }
 
     // The lesson's view tab at its highest detail: a pass valid for a number
-    // of days, one typed, reads "1 day"; thirty read "30 days". The choice
-    // is put back as it was.
+    // of days, one typed, reads "1 day"; thirty read "30 days". The number
+    // and the choice are put back as they were.
     void one_day_reads_day()
     {
         open_page(QStringLiteral("page_content_name"));
@@ -739,6 +739,7 @@ private slots:
             QTest::keyClick(kind, kind->currentIndex() < days ? Qt::Key_Down : Qt::Key_Up);
         QSpinBox* number = content->individual_valid_for.spin_box;
         QTRY_VERIFY(number && number->isVisible() && number->isEnabled());
+        const int days_before = number->value();
         click(number);
         QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(number, QStringLiteral("1"));
@@ -753,6 +754,11 @@ private slots:
         QTest::keyClick(number, Qt::Key_Tab);
         QTRY_COMPARE(number->value(), 30);
         QVERIFY2(number->text().endsWith(QLatin1String(" days")), qPrintable(number->text()));
+        click(number);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QString::number(days_before));
+        QTest::keyClick(number, Qt::Key_Tab);
+        QTRY_COMPARE(number->value(), days_before);
         kind->setFocus();
         for (int n = 0; n < kind->count() && kind->currentIndex() != was; ++n)
             QTest::keyClick(kind, kind->currentIndex() < was ? Qt::Key_Down : Qt::Key_Up);
