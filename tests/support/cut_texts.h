@@ -4,16 +4,26 @@
 // a person sees it.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringList>
 #include <QStyle>
+#include <QTabBar>
 #include <QTableView>
+#include <QTextEdit>
 #include <QToolButton>
 
 // A name as a person reads it: no accelerator marks, shortcuts or padding.
@@ -35,12 +45,91 @@ inline QString widget_name(QWidget* widget)
            + QLatin1Char('"');
 }
 
+// Something a person reads or clicks: a text, a button, a tab, a field, a list.
+inline bool is_control(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return !plain_name(label->text()).isEmpty();
+    return qobject_cast<QAbstractButton*>(widget) || qobject_cast<QTabBar*>(widget) || qobject_cast<QComboBox*>(widget)
+           || qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)
+           || qobject_cast<QAbstractItemView*>(widget) || qobject_cast<QTextEdit*>(widget)
+           || qobject_cast<QPlainTextEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget);
+}
+
+// The part of a widget the window shows, in the window's coordinates: its
+// rectangle cut by every widget it lies in.
+inline QRect shown_part(QWidget* widget, QWidget* window)
+{
+    QRect part(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget())
+        part &= QRect(up->mapTo(window, QPoint(0, 0)), up->size());
+    return part & window->rect();
+}
+
+// Visible widgets that lie over a visible control they are not part of,
+// and so hide it and take its clicks. Of two widgets that overlap, the one
+// whose branch comes later among their nearest common parent's children is
+// drawn over the other and gets the clicks.
+inline QStringList covered_controls(QWidget* window, const QString& where)
+{
+    struct placed
+    {
+        QWidget* widget;
+        QRect part;
+    };
+    QList<placed> shown;
+    for (QWidget* widget : window->findChildren<QWidget*>())
+    {
+        if (!widget->isVisible() || widget->isWindow() || !window->isAncestorOf(widget)
+            || widget->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const QRect part = shown_part(widget, window);
+        if (part.width() > 0 && part.height() > 0)
+            shown.append({widget, part});
+    }
+    // The child of `common` that holds `widget` (or is it).
+    const auto branch = [](QWidget* widget, QWidget* common) {
+        while (widget->parentWidget() != common)
+            widget = widget->parentWidget();
+        return widget;
+    };
+    QStringList found;
+    for (const placed& under : shown)
+    {
+        if (!is_control(under.widget))
+            continue;
+        for (const placed& over : shown)
+        {
+            const QRect both = under.part & over.part;
+            // A frame's edge of a pixel or two is shared by neighbours.
+            if (both.width() < 3 || both.height() < 3 || over.widget == under.widget
+                || over.widget->isAncestorOf(under.widget) || under.widget->isAncestorOf(over.widget))
+                continue;
+            QWidget* common = over.widget->parentWidget();
+            while (common && !common->isAncestorOf(under.widget))
+                common = common->parentWidget();
+            if (!common)
+                continue;
+            const QObjectList& order = common->children();
+            if (order.indexOf(branch(over.widget, common)) < order.indexOf(branch(under.widget, common)))
+                continue;
+            const QString text = where + QStringLiteral(": ") + widget_name(over.widget) + QLatin1Char(' ')
+                                 + over.widget->objectName() + QStringLiteral(" lies over ")
+                                 + widget_name(under.widget) + QLatin1Char(' ') + under.widget->objectName();
+            if (!found.contains(text))
+                found.append(text);
+        }
+    }
+    return found;
+}
+
 // What the window shows cut or out of it, each named after where: a page
 // wider than the outer scroll area (outer may be null), a column title
 // narrower than its text or beyond its table, a label, check box or button
 // narrower (or a button lower) than its text needs, or one not wholly inside
-// every widget it lies in. Inner scroll areas are scrolled to each widget
-// first; the outer one only down.
+// every widget it lies in, or a control that another widget lies over.
+// Inner scroll areas are scrolled to each widget first; the outer one only
+// down.
 inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString& where)
 {
     QStringList found;
@@ -79,8 +168,15 @@ inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString&
                 found.append(where + QStringLiteral(": ") + name + QStringLiteral(" lies beyond its table"));
         }
     }
+    // Guarded: the events processed below may delete a widget on its way out.
+    QList<QPointer<QWidget>> widgets;
     for (QWidget* widget : window->findChildren<QWidget*>())
+        widgets.append(widget);
+    for (const QPointer<QWidget>& guarded : widgets)
     {
+        QWidget* widget = guarded.data();
+        if (!widget)
+            continue;
         auto* label = qobject_cast<QLabel*>(widget);
         auto* button = qobject_cast<QAbstractButton*>(widget);
         if ((!label && !button) || !widget->isVisible())
@@ -95,8 +191,8 @@ inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString&
         // Inner scroll areas bring their widgets into sight; the page's
         // own may only scroll down. Again until it settles: a scroll can lay
         // a splitter's panes out anew.
-        for (int pass = 0; pass < 4; ++pass)
-        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+        for (int pass = 0; pass < 4 && guarded; ++pass)
+        for (QWidget* up = widget->parentWidget(); up && guarded; up = up->parentWidget())
             if (auto* scroll = qobject_cast<QScrollArea*>(up))
                 if (scroll->widget() && scroll->widget()->isAncestorOf(widget))
                 {
@@ -109,10 +205,13 @@ inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString&
                     else
                     {
                         QApplication::processEvents();
-                        scroll->ensureWidgetVisible(widget, 2, 2);
+                        if (guarded)
+                            scroll->ensureWidgetVisible(widget, 2, 2);
                     }
                 }
         QApplication::processEvents();
+        if (!guarded)
+            continue;
         const bool wraps = label && label->wordWrap();
         QSize hint = widget->sizeHint();
         // A push button's hint has a floor of the style's (80 px) that a
@@ -148,5 +247,7 @@ inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString&
                 break;
         }
     }
+    // Last, as the scrolls above have left the page.
+    found.append(covered_controls(window, where));
     return found;
 }

@@ -64,6 +64,13 @@ QWidget* bw_admin_page::control_widget(const bw_form_control& control)
     return nullptr;
 }
 
+QString bw_admin_page::search_style()
+{
+    // The picture's magnifier is 18 px wide: the text starts after it.
+    return QStringLiteral("background-image: url(resources/search.png); background-repeat: no-repeat; "
+                          "padding-left: 20px;");
+}
+
 bw_form_control bw_admin_page::place_control(int type, QGridLayout* grid, const QString& key, int row, int column,
                                              int column_span)
 {

@@ -290,6 +290,8 @@ protected:
     bw_form_control make_control(int type, const QString& key, const QString& object_name = QString());
     // The widget a control shows (none for a control not built).
     static QWidget* control_widget(const bw_form_control& control);
+    // The find fields' look: a magnifier at the left, the text beside it.
+    static QString search_style();
     // Builds a control and places it in the grid: its caption right-aligned
     // in the column, the widget after it over the span; without a caption the
     // widget alone.

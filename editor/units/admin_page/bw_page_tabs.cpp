@@ -9,12 +9,21 @@ bw_page_tabs::bw_page_tabs(QWidget* parent) : QTabWidget(parent)
     connect(bar, &QTabBar::currentChanged, this, &bw_page_tabs::shield);
     setTabBar(bar);
     connect(this, &QTabWidget::currentChanged, this, &bw_page_tabs::unshield);
-    connect(this, &QTabWidget::currentChanged, this, [this] {
-        QList<QWidget*> pages;
-        for (int tab = 0; tab < count(); ++tab)
-            pages.append(widget(tab));
-        fit_shown_page(currentWidget(), pages);
-    });
+    connect(this, &QTabWidget::currentChanged, this, &bw_page_tabs::fit);
+}
+
+void bw_page_tabs::tabInserted(int index)
+{
+    QTabWidget::tabInserted(index);
+    fit();
+}
+
+void bw_page_tabs::fit()
+{
+    QList<QWidget*> pages;
+    for (int tab = 0; tab < count(); ++tab)
+        pages.append(widget(tab));
+    fit_shown_page(currentWidget(), pages);
 }
 
 void bw_page_tabs::fit_shown_page(QWidget* shown, const QList<QWidget*>& pages)

@@ -20,7 +20,12 @@ public:
     // every tab wider than the window.
     static void fit_shown_page(QWidget* shown, const QList<QWidget*>& pages);
 
+protected:
+    // A tab added after the first is not on show: it asks for no room either.
+    void tabInserted(int index) override;
+
 private:
+    void fit();
     void shield(int shown);
     void unshield();
 

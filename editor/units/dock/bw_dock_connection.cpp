@@ -132,7 +132,9 @@ void bw_dock::connection_button_press(bool)
         QPointer<bw_dock> self(this);
         // The connection's name comes from the user's configuration file.
         QPointer<QMessageBox> question = new QMessageBox(
-            QMessageBox::Question, specification.get_tag(QStringLiteral("application_title")),
+            QMessageBox::Question,
+            specification.get_tag(QStringLiteral("application_title")) + QStringLiteral(": ")
+                + connection->connection_record.get_tag(QStringLiteral("connection_name")),
             bw_shown_text::shown(connection->connection_record.get_tag(QStringLiteral("connection_name")))
                 + QStringLiteral(" - ") + specification.get_tag(QStringLiteral("dock_disconnect_question")),
             QMessageBox::Yes | QMessageBox::No, this);
@@ -336,6 +338,10 @@ void bw_dock::make_connections(int index)
 
     join(connection, true);
     write_facts(connection, true);
+    // The dock's messages speak for the connection it shows now.
+    if (message_box)
+        message_box->setWindowTitle(specification.get_tag(QStringLiteral("application_title")) + QStringLiteral(": ")
+                                    + connection->connection_record.get_tag(QStringLiteral("connection_name")));
 
     int progress = 0;
     if (connection->synchronising)

@@ -33,7 +33,6 @@ bw_admin_page::frame_names accounts_frame()
     return names;
 }
 
-const QString search_style = QStringLiteral("background-image: url(resources/search.png);");
 } // namespace
 
 bw_page_accounts::bw_page_accounts(QWidget* parent, QString spec, QString display_settings)
@@ -80,7 +79,7 @@ void bw_page_accounts::build_find_tab()
     {
         if (!control->line_edit)
             continue;
-        control->line_edit->setStyleSheet(search_style);
+        control->line_edit->setStyleSheet(search_style());
         connect(control->line_edit.data(), &QLineEdit::returnPressed, this, &bw_page_accounts::find_accounts_slot);
     }
     grid->addWidget(found_number_label, 2, 0);

@@ -23,7 +23,9 @@ void bw_page_accounts::refresh_found_cell(int column, QString bwid, QString text
     if (!cell)
         return;
     QString shown = text;
-    if (column == 6)
+    if (column == 6 && number_of(text) <= 0)
+        shown = page_spec.get_tag(QStringLiteral("no_expiry_label"));
+    else if (column == 6)
     {
         if (shown.size() > 6)
             shown.insert(6, QLatin1Char('-'));

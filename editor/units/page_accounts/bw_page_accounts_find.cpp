@@ -41,7 +41,8 @@ void bw_page_accounts::colour_expiry(QTableWidgetItem* item, qint64 expiry) cons
     if (expiry < today_number)
     {
         item->setBackground(QColor(QStringLiteral("#ff8888")));
-        item->setToolTip(page_spec.get_tag(QStringLiteral("expired_tooltip")));
+        item->setToolTip(page_spec.get_tag(expiry > 0 ? QStringLiteral("expired_tooltip")
+                                                      : QStringLiteral("no_expiry_tooltip")));
     }
     else if (expiry < warning_number)
     {
@@ -112,7 +113,9 @@ void bw_page_accounts::find_accounts_slot()
             name_item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
             auto* id_item = new bw_found_item(entry.id_number);
             id_item->setTextAlignment(centred);
-            auto* expiry_item = new bw_found_item(entry.expiry_shown());
+            // An account without an expiry date shows that, not the number 0.
+            auto* expiry_item = new bw_found_item(
+                entry.expiry > 0 ? entry.expiry_shown() : page_spec.get_tag(QStringLiteral("no_expiry_label")));
             expiry_item->setTextAlignment(centred);
             // The expiry is edited through the in-cell date editor, never typed.
             expiry_item->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsEnabled);

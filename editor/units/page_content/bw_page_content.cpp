@@ -32,7 +32,6 @@ bw_admin_page::frame_names content_frame()
     return names;
 }
 
-const QString search_style = QStringLiteral("background-image: url(resources/search.png);");
 } // namespace
 
 bw_page_content::bw_page_content(QWidget* parent, QString spec, QString display_settings)
@@ -105,7 +104,7 @@ void bw_page_content::add_labelled_line_edit(bw_form_control& control, QGridLayo
     place(control, control.line_edit, grid, row, column, column_span);
     if (code == 1 && control.line_edit)
     {
-        control.line_edit->setStyleSheet(search_style);
+        control.line_edit->setStyleSheet(search_style());
         connect(control.line_edit.data(), &QLineEdit::returnPressed, this, &bw_page_content::find_content_slot);
     }
 }

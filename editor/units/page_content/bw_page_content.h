@@ -278,6 +278,9 @@ public slots:
     void ic_result_pass_cat_retake_time_slot(int value);
     void ic_lend_settings_slot(int value);
     void fill_borrow_combos();
+    // Shows a stored borrow value: its lender, or the first entry, "(its
+    // own)", for a record that keeps its own settings or names no lender offered.
+    static void show_borrow(bw_form_control& control, const QString& value);
 
 signals:
     void call_to_sync_update();

@@ -492,7 +492,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             bw_form_control* controls[] = {&individual_availability_borrow,   &individual_access_borrow,
                                            &individual_advanced_borrow,       &individual_pass_categories_borrow,
                                            &individual_pass_rules_borrow,     &individual_options_and_buttons_borrow};
-            controls[borrow_keys.indexOf(key)]->set_value(QString(), stored);
+            show_borrow(*controls[borrow_keys.indexOf(key)], stored);
             const int lender = stored.size() > 3 ? content_index(stored) : -1;
             if (lender >= 0)
             {
@@ -738,9 +738,12 @@ void bw_page_content::set_up_individual(const QStringList& offered)
             .toString(date_format);
     };
     // The number of days is the server's setting: plain text.
+    const QString default_days = database_settings.get_tag(QStringLiteral("default_valid_for"));
     bw_shown_text::set_label(valid_for_days_label.text_label,
-                             database_settings.get_tag(QStringLiteral("default_valid_for")) + QLatin1Char(' ')
-                                 + page_spec.get_tag(QStringLiteral("valid_for_days_label")),
+                             default_days + QLatin1Char(' ')
+                                 + page_spec.get_tag(default_days.trimmed() == QLatin1String("1")
+                                                         ? QStringLiteral("valid_for_day_label")
+                                                         : QStringLiteral("valid_for_days_label")),
                              bw_shown_text::outside_text);
     if (valid_from_default_label.text_label)
         valid_from_default_label.text_label->setText(page_spec.get_tag(QStringLiteral("valid_for_from_label"))

@@ -1,6 +1,7 @@
 // Lending and borrowing settings on the view tab.
 #include "bw_page_content.h"
 
+#include <QComboBox>
 #include <QScopedValueRollback>
 
 #include "e_content_type.h"
@@ -87,5 +88,15 @@ void bw_page_content::fill_borrow_combos()
         return;
     const bw_tag_record& record = content_list.at(current_index).record;
     for (bw_form_control* control : controls)
-        control->set_value(QString(), record.get_tag(control->combo_box->objectName()));
+        show_borrow(*control, record.get_tag(control->combo_box->objectName()));
+}
+
+void bw_page_content::show_borrow(bw_form_control& control, const QString& value)
+{
+    QComboBox* combo = control.combo_box;
+    if (!combo)
+        return;
+    const int lender =
+        value.size() > 3 ? combo->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) : -1;
+    combo->setCurrentIndex(lender >= 0 ? lender : qMin(0, combo->count() - 1));
 }

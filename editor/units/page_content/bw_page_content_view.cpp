@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "bw_edit.h"
@@ -170,6 +171,14 @@ void bw_page_content::build_view_tab()
     if (individual_valid_for_type.label)
         grid->addWidget(individual_valid_for_type.label, 10, 0, Qt::AlignRight);
     individual_valid_for = make_control(type::spin_box, QStringLiteral("individual_valid_for"));
+    if (QSpinBox* days = individual_valid_for.spin_box)
+    {
+        // One day, not "1 days".
+        const QString many = days->suffix();
+        const QString one = page_spec.get_tag(QStringLiteral("valid_for_day_suffix"));
+        connect(days, QOverload<int>::of(&QSpinBox::valueChanged), days,
+                [days, many, one](int value) { days->setSuffix(value == 1 ? one : many); });
+    }
     individual_valid_from = make_control(type::date_edit, QStringLiteral("individual_valid_from"));
     individual_valid_until = make_control(type::date_edit, QStringLiteral("individual_valid_until"));
     valid_for_days_label.build(view_tab, type::label, QString());
@@ -703,12 +712,12 @@ void bw_page_content::display_individual(QString bwid)
     individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
     show_choice_ticks(individual_course_content_box, entry.linked_content);
     individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
-    individual_availability_borrow.set_value(QString(), stored("availability_borrow", nullptr));
-    individual_access_borrow.set_value(QString(), stored("access_borrow", nullptr));
-    individual_pass_categories_borrow.set_value(QString(), stored("pass_categories_borrow", nullptr));
-    individual_advanced_borrow.set_value(QString(), stored("advanced_borrow", nullptr));
-    individual_pass_rules_borrow.set_value(QString(), stored("pass_rules_borrow", nullptr));
-    individual_options_and_buttons_borrow.set_value(QString(), stored("options_and_buttons_borrow", nullptr));
+    show_borrow(individual_availability_borrow, stored("availability_borrow", nullptr));
+    show_borrow(individual_access_borrow, stored("access_borrow", nullptr));
+    show_borrow(individual_pass_categories_borrow, stored("pass_categories_borrow", nullptr));
+    show_borrow(individual_advanced_borrow, stored("advanced_borrow", nullptr));
+    show_borrow(individual_pass_rules_borrow, stored("pass_rules_borrow", nullptr));
+    show_borrow(individual_options_and_buttons_borrow, stored("options_and_buttons_borrow", nullptr));
     for (int day = 0; day < available_days.size(); ++day)
     {
         const QString key = QStringLiteral("availability.") + QString::fromLatin1(day_names[day]);

@@ -210,6 +210,9 @@ void bw_page_me::build_panel(me_panel& panel, const QString& heading, const QStr
     panel.layout = new QVBoxLayout(panel.widget);
     panel.layout->addLayout(panel.grid);
     panel.layout->addStretch(0);
+    // No taller than its rows: the splitter shared the page's height among
+    // the panels alike, which left a short list with its share blank under it.
+    panel.widget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     page_splitter->addWidget(panel.widget);
     panel.heading = qobject_cast<bw_splitter_handle*>(page_splitter->handle(page_splitter->count() - 1));
     if (panel.heading)
@@ -313,6 +316,8 @@ void bw_page_me::display_page()
             page_splitter->setStretchFactor(index, 9);
     }
     page_layout->addWidget(page_splitter, 1);
+    // The room the panels leave stays above the bottom row.
+    page_layout->addStretch(1);
     page_layout->addLayout(bottom_row);
 }
 

@@ -34,8 +34,6 @@ bw_admin_page::frame_names user_groups_frame()
     return names;
 }
 
-const QString search_style = QStringLiteral("background-image: url(resources/search.png);");
-
 } // namespace
 
 bw_page_user_groups::bw_page_user_groups(QWidget* parent, QString spec, QString display_settings)
@@ -80,7 +78,7 @@ void bw_page_user_groups::build_find_tab()
     {
         if (!control->line_edit)
             continue;
-        control->line_edit->setStyleSheet(search_style);
+        control->line_edit->setStyleSheet(search_style());
         connect(control->line_edit.data(), &QLineEdit::returnPressed, this,
                 &bw_page_user_groups::find_user_groups_slot);
     }

@@ -40,8 +40,6 @@ bw_admin_page::frame_names users_frame()
     return names;
 }
 
-const QString search_style = QStringLiteral("background-image: url(resources/search.png);");
-
 struct field_definition
 {
     const char* key;
@@ -155,16 +153,25 @@ void bw_page_users::build_find_tab()
     {
         if (!control->line_edit)
             continue;
-        control->line_edit->setStyleSheet(search_style);
+        control->line_edit->setStyleSheet(search_style());
         connect(control->line_edit.data(), &QLineEdit::returnPressed, this, &bw_page_users::find_users_slot);
     }
     grid->addWidget(found_number_label, 4, 0);
     grid->addWidget(find_button, 4, 6, 1, 2);
     grid->addWidget(separator_line, 5, 0, 1, 8);
 
+    // A control's label, when its definition has one, goes into the grid too:
+    // one left out lies at the page's top-left, over the tabs.
     auto place_plain = [grid](bw_form_control& control, int column, int span) {
         QWidget* widget = control_widget(control);
-        if (widget)
+        if (!widget)
+            return;
+        if (control.label)
+        {
+            grid->addWidget(control.label, 6, column, Qt::AlignRight);
+            grid->addWidget(widget, 6, column + 1, 1, span);
+        }
+        else
             grid->addWidget(widget, 6, column, 1, span);
     };
     place_plain(global_edit_what_to_change, 0, 2);

@@ -509,9 +509,19 @@ void bw_page_users::fill_account_choices()
     }
     if (user_type >= 4)
     {
-        // Administrators find across every account at first.
-        if (find_accounts.combo_box)
-            find_accounts.combo_box->setCurrentIndex(find_accounts.combo_box->findData(QStringLiteral("any_account")));
+        // Administrators find across every account at first; a server
+        // without an any-account record still gets an entry that says so.
+        if (QComboBox* combo = find_accounts.combo_box)
+        {
+            int any = combo->findData(QStringLiteral("any_account"));
+            if (any < 0)
+            {
+                combo->insertItem(0, page_spec.get_tag(QStringLiteral("find_any_account_label")),
+                                  QStringLiteral("any_account"));
+                any = 0;
+            }
+            combo->setCurrentIndex(any);
+        }
         if (create_account_menu.combo_box)
             create_account_menu.combo_box->setCurrentIndex(-1);
         return;

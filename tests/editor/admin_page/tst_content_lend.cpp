@@ -354,7 +354,8 @@ private slots:
         QVERIFY(s.page.change_queue.isEmpty());
         QCOMPARE(s.record("item-b").get_tag(copied), value);
         auto* combo = s.page.findChild<QComboBox*>(key);
-        QCOMPARE(combo->currentData().toString(), lender == "item-zz" ? QString() : lender);
+        // A lender the list does not offer is shown as the item's own settings.
+        QCOMPARE(combo->currentData().toString(), lender == "item-zz" ? QStringLiteral("0") : lender);
         // Shown again: the copied availability is on the access tab, locked when borrowed.
         if (copied == "availability.mon")
         {

@@ -6,10 +6,12 @@
 // A new connection typed into File > Connections and connected as a super
 // user; a user, a group, an account and a content item found, viewed, edited
 // and saved; a result's score amended; a live test paused and a paused one
-// finished from the me page; a log-off and log-on; a new start. Each change
-// is read back from the server's tables and from the window. Every lookup of
-// a text that the installed specification lacks fails the test. Pictures of
-// each step go to build/screenshots/.
+// finished from the me page; a log-off and log-on; a new start; the tutor's
+// log-on and me page. Every page fits the window on its first visit after
+// each start and log-on. Each change is read back from the server's tables
+// and from the window. Every lookup of a text that the installed
+// specification lacks fails the test. Pictures of each step go to
+// build/screenshots/.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,10 +26,12 @@
 #include <QMessageBox>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QTableWidgetItem>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -39,6 +43,7 @@
 #include "bw_connect.h"
 #include "bw_connections.h"
 #include "bw_dock.h"
+#include "bw_message.h"
 #include "bw_page_accounts.h"
 #include "bw_page_content.h"
 #include "bw_page_me.h"
@@ -90,8 +95,12 @@ public:
 // The me page's rows, reached through pointers to its members.
 struct me_rows : bw_page_me
 {
+    using bw_page_me::live_panel;
     using bw_page_me::live_rows;
+    using bw_page_me::page_splitter;
+    using bw_page_me::paused_panel;
     using bw_page_me::paused_rows;
+    using bw_page_me::users_panel;
 };
 
 int row_of(const QList<live_row>& rows, const QString& bwid)
@@ -381,6 +390,45 @@ private:
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
+    // Each page the page combo offers, on its first visit: the tab it opens
+    // on fits the window at its first size, with no scroll bar, every text
+    // whole and no control covered. The page on show before is shown again.
+    void every_page_fits_on_its_first_visit(const QString& when)
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        QComboBox* combo = dock()->page_combo;
+        const QString was = combo->currentText();
+        auto* outer = dock()->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
+        QVERIFY(outer);
+        QStringList found;
+        for (int n = 0; n < combo->count(); ++n)
+        {
+            const QString title = combo->itemText(n);
+            combo->setFocus();
+            for (int k = 0; k < combo->count() && combo->currentIndex() != n; ++k)
+                QTest::keyClick(combo, combo->currentIndex() < n ? Qt::Key_Down : Qt::Key_Up);
+            QTRY_COMPARE(combo->currentIndex(), n);
+            // The layout settles; a page that stays too large is a fault.
+            const bool settled = QTest::qWaitFor([outer] { return outer->verticalScrollBar()->maximum() == 0; }, 2000);
+            Q_UNUSED(settled);
+            const QString here = when + QStringLiteral(", ") + title;
+            if (outer->verticalScrollBar()->maximum() > 0)
+                found.append(here + QStringLiteral(": the page is ")
+                             + QString::number(outer->verticalScrollBar()->maximum())
+                             + QStringLiteral(" px taller than the window"));
+            found.append(cut_texts(window.get(), outer, here));
+            if (outer->verticalScrollBar()->maximum() > 0 || outer->horizontalScrollBar()->maximum() > 0)
+                picture(QStringLiteral("first_visit_")
+                        + QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
+        }
+        const int back = combo->findText(was);
+        combo->setFocus();
+        for (int k = 0; k < combo->count() && combo->currentIndex() != back; ++k)
+            QTest::keyClick(combo, combo->currentIndex() < back ? Qt::Key_Down : Qt::Key_Up);
+        QTRY_COMPARE(combo->currentIndex(), back);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     static int panel_of(bw_page_users* page, const QString& ruid)
     {
         for (int n = 0; n < page->result_panels.size(); ++n)
@@ -452,6 +500,7 @@ private slots:
         start_editor();
         QTRY_VERIFY_WITH_TIMEOUT(asked, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 10000);
+        every_page_fits_on_its_first_visit(QStringLiteral("after a first start"));
 
         file_menu(QStringLiteral("connections_menu_label"));
         QTRY_VERIFY(window->connections_dialog && window->connections_dialog->isVisible());
@@ -484,6 +533,7 @@ private slots:
         open_page(QStringLiteral("page_users_name"));
         QTRY_VERIFY_WITH_TIMEOUT(users_listed(), slow);
         picture(QStringLiteral("users_page"));
+        every_page_fits_on_its_first_visit(QStringLiteral("after the log-on"));
         no_missing_texts("connection");
     }
 
@@ -583,6 +633,67 @@ private slots:
         no_missing_texts("account");
     }
 
+    // A message of a page on the server's connection is titled with that
+    // connection's name: Create on an empty create tab says there is nothing
+    // to create.
+    void message_names_the_connection()
+    {
+        open_page(QStringLiteral("page_accounts_name"));
+        bw_page_accounts* accounts = dock()->page_accounts;
+        click_tab(accounts->tab_widget, accounts->tab_widget->indexOf(accounts->create_tab));
+        click(accounts->create_button);
+        bw_message* box = dock()->message_box;
+        QTRY_VERIFY(box && box->isVisible());
+        picture(QStringLiteral("message_box"));
+        QCOMPARE(box->label->text(), spec_text(QStringLiteral("create_no_accounts_warning")));
+        QCOMPARE(box->windowTitle(), spec_text(QStringLiteral("application_title")) + QStringLiteral(": Test harbour"));
+        for (QPushButton* ok : box->findChildren<QPushButton*>())
+            click(ok);
+        QTRY_VERIFY(!box->isVisible());
+        click_tab(accounts->tab_widget, accounts->tab_widget->indexOf(accounts->find_tab));
+        no_missing_texts("message box");
+    }
+
+    // The accounts' found table: an account without an expiry date says so,
+    // marked as expired, rather than showing a red "0".
+    void account_without_expiry_says_so()
+    {
+        open_page(QStringLiteral("page_accounts_name"));
+        bw_page_accounts* accounts = dock()->page_accounts;
+        click(accounts->find_button);
+        const int row = accounts->found_row_of(QStringLiteral("ac-1"));
+        QVERIFY(row >= 0);
+        QVERIFY(held(server, QStringLiteral("accounts"), QStringLiteral("ac-1"), QStringLiteral("expiry")).isEmpty());
+        QTableWidgetItem* expiry = accounts->found_table->item(row, 6);
+        QVERIFY(expiry);
+        QCOMPARE(expiry->text(), spec_text(QStringLiteral("no_expiry_label")));
+        QVERIFY(!expiry->text().isEmpty());
+        QCOMPARE(expiry->toolTip(), spec_text(QStringLiteral("no_expiry_tooltip")));
+        no_missing_texts("no expiry");
+    }
+
+    // The users page's Organization filter names what it finds at first:
+    // every organization, for a super user.
+    void organization_filter_says_any()
+    {
+        open_page(QStringLiteral("page_users_name"));
+        bw_page_users* users = dock()->page_users;
+        click_tab(users->tab_widget, users->tab_widget->indexOf(users->find_tab));
+        QComboBox* filter = users->find_accounts.combo_box;
+        QVERIFY(filter);
+        int pressed = 0;
+        for (; !filter->isVisible() && pressed < 4; ++pressed)
+            click(users->find_plus_button);
+        QTRY_VERIFY(filter->isVisible());
+        QCOMPARE(filter->currentText(), spec_text(QStringLiteral("find_any_account_label")));
+        QVERIFY(!filter->currentText().isEmpty());
+        click(users->find_button);
+        QTRY_COMPARE(users->found_table->rowCount(), bw_test_admin_data::people);
+        for (; pressed > 0; --pressed)
+            click(users->find_minus_button);
+        no_missing_texts("organization filter");
+    }
+
     // Content page: a lesson found by name, viewed, renamed and saved.
     void content_edited()
     {
@@ -601,6 +712,60 @@ private slots:
         picture(QStringLiteral("content_saved"));
         whole_at_every_detail(content, QStringLiteral("content"));
         no_missing_texts("content");
+    }
+
+    // The lesson's view tab at its highest detail: a pass valid for a number
+    // of days, one typed, reads "1 day"; thirty read "30 days". The number
+    // and the choice are put back as they were.
+    void one_day_reads_day()
+    {
+        open_page(QStringLiteral("page_content_name"));
+        bw_page_content* content = dock()->page_content;
+        click_tab(content->tab_widget, 0);
+        retype(content->find_name.line_edit, QStringLiteral("map and compass"));
+        view_in(content, QStringLiteral("c-3"));
+        int pressed = 0;
+        for (; pressed < 8 && content->individual_plus_button->isVisible()
+               && content->individual_plus_button->isEnabled();
+             ++pressed)
+            click(content->individual_plus_button);
+        QComboBox* kind = content->individual_valid_for_type.combo_box;
+        QTRY_VERIFY(kind && kind->isVisible() && kind->isEnabled());
+        const int was = kind->currentIndex();
+        const int days = kind->findData(QStringLiteral("1"));
+        QVERIFY(days >= 0);
+        kind->setFocus();
+        for (int n = 0; n < kind->count() && kind->currentIndex() != days; ++n)
+            QTest::keyClick(kind, kind->currentIndex() < days ? Qt::Key_Down : Qt::Key_Up);
+        QSpinBox* number = content->individual_valid_for.spin_box;
+        QTRY_VERIFY(number && number->isVisible() && number->isEnabled());
+        const int days_before = number->value();
+        click(number);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QStringLiteral("1"));
+        QTest::keyClick(number, Qt::Key_Tab);
+        QTRY_COMPARE(number->value(), 1);
+        picture(QStringLiteral("one_day"));
+        QCOMPARE(number->text(), QStringLiteral("1") + spec_text(QStringLiteral("valid_for_day_suffix")));
+        QVERIFY2(!number->text().endsWith(QLatin1String("days")), qPrintable(number->text()));
+        click(number);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QStringLiteral("30"));
+        QTest::keyClick(number, Qt::Key_Tab);
+        QTRY_COMPARE(number->value(), 30);
+        QVERIFY2(number->text().endsWith(QLatin1String(" days")), qPrintable(number->text()));
+        click(number);
+        QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(number, QString::number(days_before));
+        QTest::keyClick(number, Qt::Key_Tab);
+        QTRY_COMPARE(number->value(), days_before);
+        kind->setFocus();
+        for (int n = 0; n < kind->count() && kind->currentIndex() != was; ++n)
+            QTest::keyClick(kind, kind->currentIndex() < was ? Qt::Key_Down : Qt::Key_Up);
+        QTRY_COMPARE(kind->currentIndex(), was);
+        for (; pressed > 0; --pressed)
+            click(content->individual_minus_button);
+        no_missing_texts("one day");
     }
 
     // Me page: a running test paused, its row moved to the paused list whole;
@@ -685,12 +850,60 @@ private slots:
         window.reset();
         start_editor();
         QVERIFY(!QApplication::activeModalWidget());
+        every_page_fits_on_its_first_visit(QStringLiteral("after a restart"));
         connect_through_the_dialog();
+        every_page_fits_on_its_first_visit(QStringLiteral("after the log-on of a restart"));
         window_shows_the_changes("after a new start");
         // One save per change, nothing sent twice.
         QCOMPARE(server.count(QStringLiteral("editor_users_change")), 1);
         QCOMPARE(server.count(QStringLiteral("amend_result")), 1);
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+    }
+
+    // The tutor logs on in the same window: the me page lists only the
+    // tutor's organization, and each list is as tall as its rows, with no
+    // blank space under a short one.
+    void tutor_me_page_lists_fit()
+    {
+        bw_connect* connection = server_connection();
+        QVERIFY(connection);
+        bw_connections* dialog = server_row_in_the_dialog();
+        QVERIFY(dialog);
+        bring_to_sight(dialog, dialog->connect_button);
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(connection->state == disconnected, slow);
+        bring_to_sight(dialog, dialog->username);
+        retype(dialog->username, bw_test_admin_data::tutor_name());
+        retype(dialog->password, bw_test_admin_data::tutor_password());
+        bring_to_sight(dialog, dialog->connect_button);
+        click(dialog->connect_button);
+        QTRY_VERIFY_WITH_TIMEOUT(connection->state == connected, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(server.last_session().username, bw_test_admin_data::tutor_name(), slow);
+        dialog->close();
+        open_page(QStringLiteral("page_me_name"));
+        bw_page_me* me = dock()->page_me;
+        QList<live_row>& live = me->*(&me_rows::live_rows);
+        QTRY_VERIFY_WITH_TIMEOUT(!live.isEmpty(), slow);
+        QTest::qWait(200);
+        picture(QStringLiteral("tutor_me_page"));
+        QStringList blank;
+        for (auto member : {&me_rows::live_panel, &me_rows::paused_panel, &me_rows::users_panel})
+        {
+            const me_panel& panel = me->*member;
+            if (!panel.widget || !panel.widget->isVisible() || !panel.grid)
+                continue;
+            int bottom = 0;
+            for (int i = 0; i < panel.grid->count(); ++i)
+                if (QWidget* shown = panel.grid->itemAt(i)->widget())
+                    if (shown->isVisible())
+                        bottom = qMax(bottom, shown->geometry().bottom());
+            const int under = panel.widget->height() - bottom;
+            if (under > 40)
+                blank.append((panel.heading ? panel.heading->title : QString()) + QStringLiteral(": ")
+                             + QString::number(under) + QStringLiteral(" px blank under its rows"));
+        }
+        QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1Char('\n'))));
+        every_page_fits_on_its_first_visit(QStringLiteral("after the tutor's log-on"));
     }
 };
 

@@ -1,7 +1,9 @@
 // The first window as a new author meets it, from a first-time home with the
 // installed files (help pages too): at the first start's 1130 by 870 every
 // page and tab, at its first detail and at its highest, shows each label,
-// check box, button and column title whole and inside the window; the help
+// check box, button and column title whole and inside the window, with no
+// control covered, and each page fits on its first visit after the start
+// and after a restart; the help
 // names only commands the personal database's user (a database manager, user
 // type 4) is offered, or says a super user's; the readouts beside a selected
 // object are in sight; and the example exam's preview and screen menu, and a
@@ -18,6 +20,7 @@
 #include <QGraphicsView>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -28,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -44,6 +48,12 @@
 #include "bw_ask_user.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
+#include "bw_log_view.h"
+#include "bw_page_accounts.h"
+#include "bw_page_logs.h"
+#include "bw_page_user_groups.h"
+#include "bw_page_users.h"
+#include "bw_table_widget.h"
 #include "bw_graphics_menu_item.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
@@ -367,6 +377,35 @@ private slots:
         return found;
     }
 
+    // Each page the page combo offers, straight after the start, before any
+    // screen is opened: the tab it opens on fits the window, with no scroll
+    // bar, every text whole and no control covered.
+    void first_visit_of_every_page_fits()
+    {
+        QCOMPARE(window->size(), QSize(1130, 870));
+        auto* outer = dock()->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
+        QVERIFY(outer);
+        QStringList found;
+        for (int n = 0; n < dock()->page_combo->count(); ++n)
+        {
+            dock()->page_combo->setCurrentIndex(n);
+            // The layout settles; a page that stays too large is a fault.
+            const bool settled = QTest::qWaitFor([outer] {
+                return outer->verticalScrollBar()->maximum() == 0 && outer->horizontalScrollBar()->maximum() == 0;
+            }, 2000);
+            Q_UNUSED(settled);
+            const QString here = QStringLiteral("first visit of ") + dock()->page_combo->itemText(n);
+            for (QScrollBar* bar : {outer->horizontalScrollBar(), outer->verticalScrollBar()})
+                if (bar->maximum() > 0)
+                    found.append(here + QStringLiteral(": the page scrolls by ") + QString::number(bar->maximum())
+                                 + QStringLiteral(" px"));
+            found.append(cut_texts(here));
+        }
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        QTRY_VERIFY(page()->isVisible());
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     // At the first start's size every page the dock holds, and every tab of
     // it, shows each label, check box, button and column title whole and
     // inside the window. Pages a server offers are shown as the page menu
@@ -386,6 +425,112 @@ private slots:
         const QStringList found = cut_on_every_page(true);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         QTRY_VERIFY(page()->isVisible());
+    }
+
+    // The server log's table at the first size: date, server and severity
+    // take their installed widths and the details the rest.
+    void log_table_gives_the_details_the_room()
+    {
+        QStackedWidget* stack = dock()->page_stack;
+        QVERIFY(dock()->page_logs);
+        stack->setCurrentWidget(dock()->page_logs);
+        QApplication::processEvents();
+        bw_log_view* view = nullptr;
+        for (const QPointer<bw_log_view>& each : dock()->page_logs->log_views)
+            if (each && each->isVisible())
+                view = each;
+        QVERIFY(view && view->table);
+        bw_table_widget* table = view->table;
+        QTRY_VERIFY(table->isVisible());
+        picture(QStringLiteral("logs"));
+        const QList<int> shown = {table->columnWidth(2), table->columnWidth(3), table->columnWidth(4)};
+        const int details = table->columnWidth(5);
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        stack->setCurrentWidget(page());
+        QTRY_VERIFY(page()->isVisible());
+        QCOMPARE(shown, (QList<int>{130, 120, 90}));
+        QVERIFY2(details >= table->viewport()->width() - 130 - 120 - 90 - 2, qPrintable(QString::number(details)));
+    }
+
+    // The find fields of the administration pages: the first typed letter
+    // stands right of the magnifier, not under it.
+    void find_fields_show_the_first_letter()
+    {
+        QImage picture(QStringLiteral("resources/search.png"));
+        QVERIFY(!picture.isNull());
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+        QList<QWidget*> pages = {page(), dock()->page_users, dock()->page_user_groups, dock()->page_accounts};
+        QStringList covered;
+        int fields = 0;
+        for (QWidget* shown : pages)
+        {
+            QVERIFY(shown);
+            dock()->page_stack->setCurrentWidget(shown);
+            auto* admin = qobject_cast<bw_admin_page*>(shown);
+            QVERIFY(admin);
+            click_tab(admin->tab_widget, admin->tab_widget->indexOf(admin->find_tab));
+            for (QLineEdit* line : admin->find_tab->findChildren<QLineEdit*>())
+            {
+                if (!line->isVisible() || !line->styleSheet().contains(QLatin1String("search.png")))
+                    continue;
+                // The magnifier's right edge, in the rows the field shows.
+                int right = 0;
+                for (int y = 0; y < qMin(picture.height(), line->height()); ++y)
+                    for (int x = 0; x < qMin(picture.width(), line->width()); ++x)
+                        if (qAlpha(picture.pixel(x, y)) > 40)
+                            right = qMax(right, x + 1);
+                QVERIFY(right > 0);
+                const QString was = line->text();
+                QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, line->rect().center());
+                QTest::keyClick(line, Qt::Key_End);
+                QTest::keyClick(line, Qt::Key_Home, Qt::ShiftModifier);
+                QTest::keyClicks(line, QStringLiteral("W"));
+                QTest::keyClick(line, Qt::Key_Home);
+                const int left = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+                if (left < right)
+                    covered.append(shown->objectName() + QLatin1Char(' ') + line->objectName()
+                                   + QStringLiteral(": the first letter at ") + QString::number(left)
+                                   + QStringLiteral(", the magnifier to ") + QString::number(right));
+                ++fields;
+                line->setText(was);
+            }
+        }
+        dock()->page_stack->setCurrentWidget(page());
+        QTRY_VERIFY(page()->isVisible());
+        QVERIFY(fields >= 6);
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QLatin1Char('\n'))));
+    }
+
+    // The example exam's view tab at its highest detail: each borrow combo of
+    // a record that borrows nothing shows "(its own)".
+    void borrow_combos_say_its_own()
+    {
+        dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
+        QTRY_VERIFY(page()->isVisible());
+        const int view = page()->tab_widget->indexOf(page()->view_tab);
+        QVERIFY(page()->tab_widget->isTabEnabled(view));
+        click_tab(page()->tab_widget, view);
+        for (int pressed = 0; pressed < 8 && page()->individual_plus_button->isVisible()
+                              && page()->individual_plus_button->isEnabled();
+             ++pressed)
+            QTest::mouseClick(page()->individual_plus_button, Qt::LeftButton, Qt::NoModifier,
+                              page()->individual_plus_button->rect().center());
+        QApplication::processEvents();
+        picture(QStringLiteral("view_highest"));
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        QStringList wrong;
+        int combos = 0;
+        for (QComboBox* combo : page()->view_tab->findChildren<QComboBox*>())
+            if (combo->objectName().endsWith(QLatin1String("_borrow")) && combo->isVisible())
+            {
+                ++combos;
+                if (combo->currentText() != spec.get_tag(QStringLiteral("borrow_normal_label")))
+                    wrong.append(combo->objectName() + QStringLiteral(": \"") + combo->currentText()
+                                 + QLatin1Char('"'));
+            }
+        QCOMPARE(combos, 6);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // A help search for "drag" finds how objects are dragged on a screen too.
@@ -607,6 +752,29 @@ private slots:
             if (button->isVisible() && button->height() < button->sizeHint().height())
                 squashed.append(widget_name(button) + QStringLiteral(" ") + QString::number(button->height()));
         QVERIFY2(squashed.isEmpty(), qPrintable(squashed.join(QLatin1Char('\n'))));
+    }
+
+    // File > Quit and a new start on the personal database: each page's
+    // first visit fits the window again, the content page opening on its
+    // Find tab.
+    void first_visit_fits_after_a_restart()
+    {
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        QAction* quit = nullptr;
+        for (QAction* action : window->findChildren<QAction*>())
+            if (plain_name(action->text()) == plain_name(spec.get_tag(QStringLiteral("quit_menu_label_windows"))))
+                quit = action;
+        QVERIFY(quit);
+        quit->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 30000);
+        window.reset();
+        window.reset(new bw4editor(nullptr, Qt::Window, fixture.database_folder(), QRect(0, 0, 1400, 1000)));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTRY_VERIFY(page() && editor());
+        QVERIFY(!QApplication::activeModalWidget());
+        first_visit_of_every_page_fits();
     }
 };
 

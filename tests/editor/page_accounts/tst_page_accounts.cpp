@@ -142,7 +142,7 @@ private slots:
         QTest::newRow("in 39 days") << QStringLiteral("39") << QStringLiteral("#ffff00")
                                     << QStringLiteral("about_to_expire_tooltip");
         QTest::newRow("in 40 days") << QStringLiteral("40") << QString() << QString();
-        QTest::newRow("absent") << QString() << QStringLiteral("#ff8888") << QStringLiteral("expired_tooltip");
+        QTest::newRow("absent") << QString() << QStringLiteral("#ff8888") << QStringLiteral("no_expiry_tooltip");
     }
 
     void expiry_colours()
@@ -156,7 +156,9 @@ private slots:
             expiry.isEmpty() ? QString() : QStringLiteral("<expiry>") + day(expiry.toInt()) + QStringLiteral("</expiry>");
         log_on(page, 5, QString(), {account(QStringLiteral("ac-9"), QStringLiteral("Dated"), element)});
         const QTableWidgetItem* cell = page.found_table->item(0, 6);
-        QCOMPARE(cell->text(), expiry.isEmpty() ? QStringLiteral("0") : today.addDays(expiry.toInt()).toString("yyyy-MM-dd"));
+        QCOMPARE(cell->text(), expiry.isEmpty() ? page.page_spec.get_tag(QStringLiteral("no_expiry_label"))
+                                                : today.addDays(expiry.toInt()).toString("yyyy-MM-dd"));
+        QVERIFY(!cell->text().isEmpty());
         if (colour.isEmpty())
             QCOMPARE(cell->background().color().alpha(), 0);
         else

@@ -197,7 +197,8 @@ void tst_page_users::construction()
     QVERIFY(!page.find_plus_button->isEnabled());
     QVERIFY(page.found_table->isColumnHidden(7));
     QVERIFY(page.found_table->isColumnHidden(1));
-    QCOMPARE(page.find_first_name.line_edit->styleSheet(), QStringLiteral("background-image: url(resources/search.png);"));
+    QVERIFY2(page.find_first_name.line_edit->styleSheet().contains(QLatin1String("url(resources/search.png)")),
+             qPrintable(page.find_first_name.line_edit->styleSheet()));
     QVERIFY(page.read_only);
 }
 
@@ -277,8 +278,13 @@ void tst_page_users::set_up_lists()
         many.append(user(QStringLiteral("m-%1").arg(i), 1, "A", "B", QStringLiteral("m%1").arg(i)));
     log_on(page, 5, QString(), QString(), many);
     QCOMPARE(pulses.count(), 1);
-    QCOMPARE(combo_count(page.find_accounts), 3);
-    QCOMPARE(page.find_accounts.combo_box->itemText(0), QStringLiteral(" Zed"));
+    // An owner finds across every account at first: with no any-account
+    // record among them, an entry says so.
+    QCOMPARE(combo_count(page.find_accounts), 4);
+    QCOMPARE(page.find_accounts.combo_box->itemData(0).toString(), QStringLiteral("any_account"));
+    QCOMPARE(page.find_accounts.combo_box->currentIndex(), 0);
+    QVERIFY(!page.find_accounts.combo_box->currentText().isEmpty());
+    QCOMPARE(page.find_accounts.combo_box->itemText(1), QStringLiteral(" Zed"));
     QCOMPARE(page.account_names.value(QStringLiteral("ac-3")), QStringLiteral("Zed"));
 }
 
