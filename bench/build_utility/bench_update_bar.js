@@ -16,7 +16,9 @@ const { createRequire } = require('module');
 const root = path.resolve(__dirname, '../..');
 const { chromium } = createRequire(path.join(root, 'tests/browser/package.json'))('playwright-core');
 const templates = process.argv[2] || path.join(root, 'build_utility/templates');
-const script = ['control_scoring', 'control_runner'].map((name) => fs.readFileSync(path.join(templates, name), 'utf8')).join('\n');
+// The build fills the escape table; the keystrokes here type no escaped character.
+const script = ['control_scoring', 'control_runner'].map((name) => fs.readFileSync(path.join(templates, name), 'utf8'))
+    .join('\n').replace('__answer_escapes__', '[]');
 
 // The page's arrays for n screens of one text field each.
 function page_for(n) {
