@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -134,6 +135,41 @@ private:
         return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
     }
 
+    // Editors A (the session's dock) and B (its second dock) logged on to one
+    // server that relays changes, each showing the page.
+    bool start_editors(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    {
+        bw_test_people::fill(s.server.database(), 10);
+        // An account as a server holds it: the editor takes a record of 40
+        // characters or fewer for none, and the made-up one is short.
+        s.server.database().set_record(QStringLiteral("accounts"),
+                                       QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
+                                                      "<maximum_users>500</maximum_users><expiry>20991231</expiry>"));
+        bw_test_server_relay::of(s.server).on = true;
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details =
+            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>"
+                           "<account_id>ac-1</account_id>");
+        if (!s.start(specification, folder) || !s.start_second_editor(specification, folder) || !s.wait_for_status()
+            || !bw_sync_fixture::wait_for([&] { return !s.second_connection->status_information_text.isEmpty(); })
+            || s.server.sessions().size() != 2 || !s.show_page(page_name, QSize(1200, 900)))
+            return false;
+        bw_dock* dock_b = s.second_dock.get();
+        dock_b->combo_change(page_name);
+        dock_b->resize(1200, 900);
+        dock_b->move(40, 40);
+        dock_b->show();
+        return QTest::qWaitForWindowExposed(dock_b);
+    }
+
+    // What B's dock tells the person now.
+    static QString told(bw_dock* dock)
+    {
+        return dock->message_box && dock->message_box->isVisible() && dock->message_box->label
+                   ? dock->message_box->label->text()
+                   : QString();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -177,29 +213,8 @@ private slots:
         scripted_answers answers;
         QTemporaryDir folder;
         bw_test_dock_session s;
-        bw_test_people::fill(s.server.database(), 10);
-        // An account as a server holds it: the editor takes a record of 40
-        // characters or fewer for none, and the made-up one is short.
-        s.server.database().set_record(QStringLiteral("accounts"),
-                                       QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
-                                                      "<maximum_users>500</maximum_users><expiry>20991231</expiry>"));
-        bw_test_server_relay::of(s.server).on = true;
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details =
-            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>"
-                           "<account_id>ac-1</account_id>");
-        QVERIFY(s.start(specification, folder.path()));
-        QVERIFY(s.start_second_editor(specification, folder.path()));
-        QVERIFY(s.wait_for_status());
-        QVERIFY(bw_sync_fixture::wait_for([&] { return !s.second_connection->status_information_text.isEmpty(); }));
-        QCOMPARE(s.server.sessions().size(), 2);
-        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        QVERIFY(start_editors(s, folder.path(), page_name));
         bw_dock* dock_b = s.second_dock.get();
-        dock_b->combo_change(page_name);
-        dock_b->resize(1200, 900);
-        dock_b->move(40, 40);
-        dock_b->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dock_b));
         bw_admin_page* a = page_of(s.dock.get(), page_name);
         bw_admin_page* b = page_of(dock_b, page_name);
         QVERIFY(a && b && a != b);
@@ -228,9 +243,7 @@ private slots:
         // 3. The server pushes A's change to B.
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, a_key), a_value, slow);
         QCOMPARE(text_of(b_field), b_value);
-        const QString told = dock_b->message_box && dock_b->message_box->isVisible() && dock_b->message_box->label
-                                 ? dock_b->message_box->label->text()
-                                 : QString();
+        const QString told = tst_two_editors_loopback::told(dock_b);
         if (a_key == b_key)
         {
             // B is told which field the server changed, and to what.
@@ -265,6 +278,81 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, b_key), b_value, slow);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, b_key)), b_value, slow);
         QVERIFY(b->change_queue.isEmpty());
+    }
+
+    // B types into the found table and does not save; A saves the same field
+    // in its view tab; the push leaves B's cell as B typed it and tells B;
+    // B's save from the find tab stores it.
+    void found_cell_meets_a_pushed_change_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("users") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name" << 3
+                               << "Last name";
+        QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "name" << 2 << "Name";
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "name" << 2 << "Name";
+        QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3) << "name"
+                                 << 2 << "Name";
+    }
+
+    void found_cell_meets_a_pushed_change()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(int, column);
+        QFETCH(QString, caption);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString a_value = QStringLiteral("Ironvale-A");
+        const QString b_value = QStringLiteral("Ironvale-B");
+
+        // B types into the found cell: a double click, the text, Return.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
+        click(b->find_button);
+        const int row = b->found_row_of(bwid);
+        QVERIFY(row >= 0);
+        QTableWidgetItem* cell = b->found_table->item(row, column);
+        b->found_table->scrollToItem(cell);
+        const QPoint at = b->found_table->visualItemRect(cell).center();
+        QTest::mouseClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, b_value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(b->change_queue.size(), 1);
+        cell = b->found_table->item(b->found_row_of(bwid), column);
+        QCOMPARE(cell->text(), b_value);
+
+        // A saves the field in its view tab; the server pushes it to B.
+        s.dock->activateWindow();
+        view(a, bwid);
+        retype(control_of(a, key), a_value);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), a_value, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_value), slow);
+        QVERIFY2(told(dock_b).contains(caption), qPrintable(told(dock_b)));
+        QCOMPARE(b->found_table->item(b->found_row_of(bwid), column)->text(), b_value);
+
+        // B saves from the find tab: what its table shows is stored.
+        dock_b->activateWindow();
+        click(b->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
     }
 };
 
