@@ -666,14 +666,15 @@ private slots:
             }
         window->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        // The list opened with a click, the lender reached with the arrow keys and taken with Return.
         click(borrow);
         QAbstractItemView* choices = borrow->view();
         QTRY_VERIFY(choices->isVisible());
-        const QModelIndex entry = choices->model()->index(lender, 0);
-        choices->scrollTo(entry);
-        // The list takes no click until a double click's time has passed since it opened.
-        QTest::qWait(QApplication::doubleClickInterval() + 100);
-        QTest::mouseClick(choices->viewport(), Qt::LeftButton, Qt::NoModifier, choices->visualRect(entry).center());
+        for (int n = 0; n < borrow->count() && choices->currentIndex().row() != lender; ++n)
+            QTest::keyClick(choices, choices->currentIndex().row() < lender ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(choices->currentIndex().row(), lender);
+        QTest::keyClick(choices, Qt::Key_Return);
+        QTRY_VERIFY(!choices->isVisible());
         QTRY_COMPARE(borrow->currentData().toString(), bw_test_admin_data::lender_bwid());
         click(content->individual_save_button);
         QTRY_COMPARE_WITH_TIMEOUT(held(server, QStringLiteral("content_records"), borrower_bwid(),
