@@ -43,10 +43,9 @@ void bw_page_accounts::refresh_found_cell(int column, QString bwid, QString text
 namespace
 {
 using account_control = bw_form_control bw_page_accounts::*;
-} // namespace
 
 // The view tab's control of each key that a pushed change shows.
-static const QHash<QString, account_control>& pushed_controls()
+const QHash<QString, account_control>& pushed_controls()
 {
     static const QHash<QString, account_control> controls = {
         {QStringLiteral("status"), &bw_page_accounts::individual_status},
@@ -64,6 +63,7 @@ static const QHash<QString, account_control>& pushed_controls()
         {QStringLiteral("address_3"), &bw_page_accounts::individual_address_3}};
     return controls;
 }
+} // namespace
 
 QString bw_page_accounts::field_caption(const QString& key) const
 {
