@@ -27,25 +27,38 @@ QString details(const QString& bwid, const QString& first, const QString& last, 
 
 QString bw_test_admin_data::exam()
 {
-    return QStringLiteral("<bwid>c-9</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
+    return QStringLiteral("<bwid>%1</bwid><name>Harbour pilot exam</name><c_type>1</c_type><status>1</status>"
                           "<account_id><a>ac-1</a></account_id><candidate_access><view_result>yes</view_result>"
                           "<available>see_all</available></candidate_access><pass_category>"
                           "<level_1><result_description>Not yet</result_description><colour>1</colour></level_1>"
                           "<level_2><result_description>Pass</result_description><colour>2</colour></level_2>"
                           "<level_3><result_description>Distinction</result_description><colour>2</colour></level_3>"
-                          "</pass_category>");
+                          "</pass_category>")
+        .arg(exam_bwid());
+}
+
+QString bw_test_admin_data::lender()
+{
+    const QStringList levels = lender_levels();
+    return QStringLiteral("<bwid>%1</bwid><name>Pilot standards exam</name><c_type>1</c_type><status>1</status>"
+                          "<account_id><a>ac-1</a></account_id><lend_settings>1</lend_settings><pass_category>"
+                          "<level_1><result_description>%2</result_description><colour>1</colour></level_1>"
+                          "<level_2><result_description>%3</result_description><colour>2</colour></level_2>"
+                          "<level_3><result_description>%4</result_description><colour>2</colour></level_3>"
+                          "</pass_category>")
+        .arg(lender_bwid(), levels.at(0), levels.at(1), levels.at(2));
 }
 
 QString bw_test_admin_data::result(const QString& ruid, int percent, int level, const QString& start)
 {
-    return QStringLiteral("<ruid>%1</ruid><cid>c-9</cid><percent_int>%2</percent_int><percent_str>%3</percent_str>"
+    return QStringLiteral("<ruid>%1</ruid><cid>%7</cid><percent_int>%2</percent_int><percent_str>%3</percent_str>"
                           "<pass_level>%4</pass_level><start_time>%5</start_time><end_time>%6</end_time>"
                           "<total>%3</total><max>100</max><min>0</min><duration>0:42:10</duration>")
         .arg(ruid)
         .arg(percent)
         .arg(percent / 100)
         .arg(level)
-        .arg(start, QString::number(start.toLongLong() + 4210));
+        .arg(start, QString::number(start.toLongLong() + 4210), exam_bwid());
 }
 
 void bw_test_admin_data::fill(bw_test_server& server)
@@ -54,6 +67,7 @@ void bw_test_admin_data::fill(bw_test_server& server)
     bw_test_people::fill(db, people);
     db.settings += QLatin1String(admin_settings);
     db.set_record(QStringLiteral("content_records"), exam());
+    db.set_record(QStringLiteral("content_records"), lender());
 
     auto& results = bw_test_server_user_results::of(server);
     const QString person = bw_test_people::user_bwid(0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class bw_test_server;
 
@@ -8,7 +9,7 @@ class bw_test_server;
 // main-job test and a person trying the administrator's side by hand
 // (bw_test_server_app --admin-data) both meet: the made-up people, accounts,
 // groups and content (bw_test_people), an exam with pass categories and two
-// results of person 0, a live service of running and paused tests, and three
+// results of person 0, an exam that lends its settings, a live service of running and paused tests, and three
 // users who may log on: a super user, a database manager and a tutor.
 class bw_test_admin_data
 {
@@ -25,14 +26,23 @@ public:
     static QString tutor_name() { return QStringLiteral("tutor"); }
     static QString tutor_password() { return QStringLiteral("tutor-pw"); }
 
-    // The exam whose results person 0 holds, and those results' ids.
-    static QString exam_bwid() { return QStringLiteral("c-9"); }
-    static QString first_result() { return QStringLiteral("r-1"); }
-    static QString second_result() { return QStringLiteral("r-2"); }
+    // The exam whose results person 0 holds, and those results' ids. Ids are
+    // longer than 3 characters, as a server gives them: the editor reads a
+    // borrow value of 3 characters or fewer as the item's own settings.
+    static QString exam_bwid() { return QStringLiteral("c-exam-0009"); }
+    static QString first_result() { return QStringLiteral("r-result-0001"); }
+    static QString second_result() { return QStringLiteral("r-result-0002"); }
+    // An exam that lends its settings, with three pass levels of its own.
+    static QString lender_bwid() { return QStringLiteral("c-lender-10"); }
+    static QStringList lender_levels()
+    {
+        return {QStringLiteral("Below standard"), QStringLiteral("Standard"), QStringLiteral("Above standard")};
+    }
 
     // The exam record, with three pass levels, and one of its results
     // (percent in hundredths, start as yyyyMMddhhmmss).
     static QString exam();
+    static QString lender();
     static QString result(const QString& ruid, int percent, int level, const QString& start);
 
     // Puts the whole set into the server: tables, settings, results, the

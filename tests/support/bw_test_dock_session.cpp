@@ -30,6 +30,21 @@ bool bw_test_dock_session::start(const QString& specification, const QString& fo
     return bw_sync_fixture::log_on_and_sync(*connection);
 }
 
+bool bw_test_dock_session::start_second_editor(const QString& specification, const QString& folder)
+{
+    if (!server.port())
+        return false;
+    const QString record = bw_sync_fixture::connection_record(server.port());
+    second_connection = std::make_unique<test_connect>(
+        record, folder + QLatin1Char('/') + QString::number(server.port()) + QStringLiteral("-second/"),
+        bw_sync_fixture::connection_strings());
+    second_connection->scale = 1.0;
+    second_dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
+                                            QList<bw_connect*>{second_connection.get()},
+                                            bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+    return bw_sync_fixture::log_on_and_sync(*second_connection);
+}
+
 bool bw_test_dock_session::start_personal(const QString& specification, const QString& folder)
 {
     connection = std::make_unique<test_connect>(

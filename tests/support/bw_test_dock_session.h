@@ -31,6 +31,11 @@ public:
     // local copies under `folder`, the dock on it, connected. False when the
     // connection did not come up.
     bool start_personal(const QString& specification, const QString& folder);
+    // A second editor on the same server, as a colleague's: its own
+    // connection, with its local copies in a folder of its own under
+    // `folder`, and its own dock, logged on (a session of its own) and
+    // synchronised. After start(). False when any step failed.
+    bool start_second_editor(const QString& specification, const QString& folder);
     // Every reply sets the dock's pages up again, the status information after
     // the download among them: a test starts typing once that has come.
     bool wait_for_status();
@@ -40,4 +45,6 @@ public:
     bw_test_server server;
     std::unique_ptr<test_connect> connection;
     std::unique_ptr<bw_dock> dock;
+    std::unique_ptr<test_connect> second_connection;
+    std::unique_ptr<bw_dock> second_dock;
 };

@@ -62,7 +62,7 @@ QString bw_test_people::user(int i)
     if (i % 4 != 3)
         record += QStringLiteral("<user_groups><g>ug-") + QString::number(1 + i % 4) + QStringLiteral("</g></user_groups>");
     if (i % 5 == 0)
-        record += QStringLiteral("<linked_content><c>c-1</c></linked_content>");
+        record += QStringLiteral("<linked_content><c>") + content_bwid(1) + QStringLiteral("</c></linked_content>");
     return record;
 }
 
@@ -94,17 +94,26 @@ QStringList bw_test_people::groups()
     return list;
 }
 
+QString bw_test_people::content_bwid(int n)
+{
+    static const char* const words[] = {"tide", "knot", "map"};
+    return QStringLiteral("c-%1-%2").arg(QLatin1String(words[(n + 2) % 3])).arg(n, 4, 10, QLatin1Char('0'));
+}
+
 QStringList bw_test_people::content()
 {
     const QString open = QStringLiteral("<candidate_access><available>see_individual_membership</available></candidate_access>");
-    return {QStringLiteral("<bwid>c-1</bwid><name>Tide tables quiz</name><c_type>1</c_type><status>1</status>"
+    return {QStringLiteral("<bwid>%1</bwid><name>Tide tables quiz</name><c_type>1</c_type><status>1</status>"
                            "<account_id><a>ac-1</a></account_id>")
+                    .arg(content_bwid(1))
                 + open,
-            QStringLiteral("<bwid>c-2</bwid><name>Knot tying survey</name><c_type>2</c_type><status>1</status>"
+            QStringLiteral("<bwid>%1</bwid><name>Knot tying survey</name><c_type>2</c_type><status>1</status>"
                            "<account_id><a>any_account</a></account_id>")
+                    .arg(content_bwid(2))
                 + open,
-            QStringLiteral("<bwid>c-3</bwid><name>Map reading lesson</name><c_type>3</c_type><status>1</status>"
-                           "<account_id><a>ac-2</a></account_id>")};
+            QStringLiteral("<bwid>%1</bwid><name>Map reading lesson</name><c_type>3</c_type><status>1</status>"
+                           "<account_id><a>ac-2</a></account_id>")
+                .arg(content_bwid(3))};
 }
 
 QString bw_test_people::type_titles()

@@ -23,7 +23,10 @@ public:
     static QString user(int i);
     static QStringList users(int count);
     // Three accounts "ac-1" .. "ac-3", four groups "ug-1" .. "ug-4" and three
-    // content items "c-1" .. "c-3" (the first two open by membership).
+    // content items, content_bwid(1) .. content_bwid(3) (the first two open by
+    // membership). Content ids are longer than 3 characters, as a server gives
+    // them: the editor reads a borrow value of 3 characters or fewer as none.
+    static QString content_bwid(int n);
     static QStringList accounts();
     static QStringList groups();
     static QStringList content();

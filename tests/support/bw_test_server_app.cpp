@@ -4,10 +4,13 @@
 // --prepare builds the whole download before "port N" is printed, so a
 // measured download does not include it. --admin-data starts it with the
 // administrator's data set (bw_test_admin_data) and prints, after "port N", a
-// line "user <name> <password> <type>" for each user who may log on. Lines on standard input steer it: "push <message>", "close", "silent on",
+// line "user <name> <password> <type>" for each user who may log on.
+// --relay-changes sends each saved change to the other logged-on editors too.
+// Lines on standard input steer it: "push <message>", "close", "silent on",
 // "silent off", "quit".
 #include "bw_test_admin_data.h"
 #include "bw_test_server.h"
+#include "bw_test_server_relay.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -64,8 +67,10 @@ int main(int argc, char** argv)
     const QCommandLineOption admin_option(QStringLiteral("admin-data"),
                                           QStringLiteral("The administrator's data set: people, accounts, groups, "
                                                          "content, results, live tests and three users."));
+    const QCommandLineOption relay_option(QStringLiteral("relay-changes"),
+                                          QStringLiteral("Relay each saved change to the other logged-on editors."));
     parser.addOptions({port_option, user_option, records_option, packs_option, plain_option, silent_option,
-                       prepare_option, admin_option});
+                       prepare_option, admin_option, relay_option});
     parser.process(app);
 
     bw_test_server server;
@@ -74,6 +79,7 @@ int main(int argc, char** argv)
     server.sync().packs = parser.value(packs_option).toInt();
     if (parser.isSet(admin_option))
         bw_test_admin_data::fill(server);
+    bw_test_server_relay::of(server).on = parser.isSet(relay_option);
     for (const QString& u : parser.values(user_option))
     {
         const QStringList parts = u.split(QLatin1Char(':'));

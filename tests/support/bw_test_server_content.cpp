@@ -3,6 +3,7 @@
 #include "bw_tag_record.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
+#include "bw_test_server_relay.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -71,7 +72,7 @@ bw_test_reply bw_test_content_commands::content_change(bw_test_server& server, c
         const QString update =
             bw_test_pack_builder::sync_update_message(server.database(), QStringLiteral("content_records"), echoed);
         if (!echo_to_all)
-            server.push(update, r.session_id);
+            bw_test_server_relay::push_update(server, update, r.session_id);
         else
             for (const bw_test_session& s : server.sessions())
                 if (s.logged_on)

@@ -3,6 +3,7 @@
 #include "bw_tag_record.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
+#include "bw_test_server_relay.h"
 
 namespace
 {
@@ -76,7 +77,8 @@ QList<bw_test_server_users::history_entry> bw_test_server_users::echo_blocks(
         echoed.append(server.database().change(table, bwid, tags, values.data));
     }
     if (!echoed.isEmpty())
-        server.push(bw_test_pack_builder::sync_update_message(server.database(), table, echoed), request.session_id);
+        bw_test_server_relay::push_update(server, bw_test_pack_builder::sync_update_message(server.database(), table, echoed),
+                                          request.session_id);
     return applied;
 }
 

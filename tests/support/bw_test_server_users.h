@@ -41,7 +41,8 @@ public:
 
     // The change echo of every administration page: applies each block
     // `block` + i of the request to `table`, logs one change per block, pushes
-    // the logged changes to the sender and returns the blocks applied. A block
+    // the logged changes to the sender (and relays them to the other editors,
+    // bw_test_server_relay) and returns the blocks applied. A block
     // that `refuse` (bwid, new values) turns down is left out.
     static QList<history_entry> echo_blocks(bw_test_server& server, const bw_test_request& request,
                                             const QString& table, const QString& block,

@@ -242,6 +242,21 @@ public:
     quint64 list_changes = 1;
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
+    // A pushed value of a key (or of an element around or inside it) that
+    // holds an edit of the same record not sent yet: the edit stays queued and
+    // on screen, so that a save sends what the screen shows, and the person is
+    // told the server's value (tell_kept_edits, at the end of the push). A
+    // queued value equal to the pushed one is no edit any more and leaves the
+    // queue. True when the page is to leave the key's controls as they are.
+    bool keep_unsent_edit(const QString& bwid, const QString& key, const QString& value);
+    // The stored record with the record's unsent edits written over it: what
+    // its controls show.
+    bw_tag_record with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const;
+    // Tells the person, in one message, of each edit kept over a pushed value.
+    void tell_kept_edits();
+    // The name the person knows a key of the page's records by: the label of
+    // the view tab's control "individual_" + key, else the key.
+    virtual QString field_caption(const QString& key) const;
     // A pushed change's key that is an element name or a dotted path of them.
     static bool plain_key(const QString& key);
 
@@ -347,6 +362,10 @@ protected:
     // True between the start and the end of check_for_save (its question may
     // run an event loop).
     bool save_running = false;
+    // The queue entry of a bwid; -1 when none.
+    int queued_position(const QString& bwid);
+    // The fields kept over pushed values during one push, one line each.
+    QStringList kept_edit_notes;
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
     bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
     // The last change command sent. Its room is kept for the next one: the

@@ -251,6 +251,115 @@ void bw_admin_page::show_change_history_slot()
                                    frame.history_timeout);
 }
 
+int bw_admin_page::queued_position(const QString& bwid)
+{
+    if (bwid.isEmpty() || change_queue.isEmpty())
+        return -1;
+    queue_positions.follow(change_queue);
+    const int position = queue_positions.find(change_queue, bwid);
+    if (position >= 0 && change_queue.at(position).bwid == bwid)
+        return position;
+    for (int i = 0; i < change_queue.size(); ++i)
+    {
+        if (change_queue.at(i).bwid == bwid)
+            return i;
+    }
+    return -1;
+}
+
+namespace
+{
+QStringList queued_keys(const change_queue_entry& entry)
+{
+    const bw_tag_record list(entry.change_list);
+    QStringList keys;
+    int position = 0;
+    for (int n = 0; n < 500; ++n)
+    {
+        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        keys.append(key);
+    }
+    return keys;
+}
+
+// A value as the message shows it: the text of its elements, not their
+// markup, and not more than a line.
+QString message_value(const QString& value)
+{
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    QString text = QString(value).replace(markup, QStringLiteral(" ")).simplified();
+    if (text.size() > 80)
+        text = text.left(79) + QChar(0x2026);
+    return text;
+}
+} // namespace
+
+bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, const QString& value)
+{
+    const int position = queued_position(bwid);
+    if (position < 0 || key.isEmpty())
+        return false;
+    change_queue_entry& entry = change_queue[position];
+    const QString inside = key + QLatin1Char('.');
+    bool same_key = false;
+    bool nested = false;
+    for (const QString& queued : queued_keys(entry))
+    {
+        if (queued == key)
+            same_key = true;
+        else if (queued.startsWith(inside) || key.startsWith(queued + QLatin1Char('.')))
+            nested = true;
+    }
+    if (!same_key && !nested)
+        return false;
+    if (same_key && !nested && entry.change_data.get_tag(key) == value)
+    {
+        if (drop_queued_tag(entry, key))
+            change_queue.removeAt(position);
+        return false;
+    }
+    const QString note = page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))
+                             .replace(QStringLiteral("__field__"), field_caption(key))
+                             .replace(QStringLiteral("__value__"), message_value(value));
+    if (!kept_edit_notes.contains(note))
+        kept_edit_notes.append(note);
+    return true;
+}
+
+bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const
+{
+    bw_tag_record shown(stored.data);
+    if (bwid.isEmpty())
+        return shown;
+    for (const change_queue_entry& entry : change_queue)
+    {
+        if (entry.bwid != bwid)
+            continue;
+        for (const QString& key : queued_keys(entry))
+            shown.set_tag(key, entry.change_data.get_tag(key));
+        break;
+    }
+    return shown;
+}
+
+void bw_admin_page::tell_kept_edits()
+{
+    if (kept_edit_notes.isEmpty())
+        return;
+    const QString text = kept_edit_notes.join(QLatin1Char('\n'));
+    kept_edit_notes.clear();
+    emit msg_display(text);
+}
+
+QString bw_admin_page::field_caption(const QString& key) const
+{
+    const QString caption =
+        page_spec.get_tag(QStringLiteral("individual_") + key + QStringLiteral(".label")).simplified();
+    return caption.isEmpty() ? key : caption;
+}
+
 bool bw_admin_page::plain_key(const QString& key)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));

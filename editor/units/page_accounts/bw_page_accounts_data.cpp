@@ -42,9 +42,14 @@ void bw_page_accounts::refresh_found_cell(int column, QString bwid, QString text
     filling = was_filling;
 }
 
-void bw_page_accounts::show_pushed_value(const QString& key, const QString& value)
+namespace
 {
-    static const QHash<QString, bw_form_control bw_page_accounts::*> controls = {
+using account_control = bw_form_control bw_page_accounts::*;
+
+// The view tab's control of each key that a pushed change shows.
+const QHash<QString, account_control>& pushed_controls()
+{
+    static const QHash<QString, account_control> controls = {
         {QStringLiteral("status"), &bw_page_accounts::individual_status},
         {QStringLiteral("name"), &bw_page_accounts::individual_name},
         {QStringLiteral("id_number"), &bw_page_accounts::individual_id_number},
@@ -58,6 +63,21 @@ void bw_page_accounts::show_pushed_value(const QString& key, const QString& valu
         {QStringLiteral("address_1"), &bw_page_accounts::individual_address_1},
         {QStringLiteral("address_2"), &bw_page_accounts::individual_address_2},
         {QStringLiteral("address_3"), &bw_page_accounts::individual_address_3}};
+    return controls;
+}
+} // namespace
+
+QString bw_page_accounts::field_caption(const QString& key) const
+{
+    const account_control control = pushed_controls().value(key, nullptr);
+    const QLabel* label = control ? (this->*control).label.data() : nullptr;
+    const QString caption = label ? label->text().simplified() : QString();
+    return caption.isEmpty() ? bw_admin_page::field_caption(key) : caption;
+}
+
+void bw_page_accounts::show_pushed_value(const QString& key, const QString& value)
+{
+    const QHash<QString, account_control>& controls = pushed_controls();
     if (controls.contains(key))
     {
         QString shown = value;
@@ -106,6 +126,12 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
         account_entry& entry = account_list[index];
         if (!(shown && index == current_index))
             entry.record.set_tag(key, value);
+        // An edit of the key not sent yet stays in its control and its found cell.
+        const bool kept = keep_unsent_edit(bwid, key, value);
+        auto refresh_found_cell = [this, kept](int column, const QString& id, const QString& text) {
+            if (!kept)
+                this->refresh_found_cell(column, id, text);
+        };
         if (key == QLatin1String("status"))
         {
             bool ok = false;
@@ -146,7 +172,7 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
             entry.number_of_results = number_of(value);
             refresh_found_cell(4, bwid, value);
         }
-        if (shown && index == current_index)
+        if (shown && index == current_index && !kept)
             show_pushed_value(key, value);
     }
 }
@@ -166,6 +192,7 @@ void bw_page_accounts::update_data(QStringList type_list, QStringList data_list)
     }
     set_save_buttons_enabled(!save_locked());
     filling = was_filling;
+    tell_kept_edits();
 }
 
 void bw_page_accounts::data_available_slot(QString type, QString data)

@@ -431,6 +431,12 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         content_entry& entry = content_list[index];
         entry.record.set_tag(key, value);
         const QString stored = entry.record.get_tag(key);
+        // An edit of the key not sent yet stays in its control and its found cells.
+        const bool kept = keep_unsent_edit(bwid, key, stored);
+        auto refresh_found_rows = [this, kept](int column, const QString& id, const QString& text) {
+            if (!kept)
+                this->refresh_found_rows(column, id, text);
+        };
         if (key == QLatin1String("name"))
         {
             entry.name = stored;
@@ -492,7 +498,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             bw_form_control* controls[] = {&individual_availability_borrow,   &individual_access_borrow,
                                            &individual_advanced_borrow,       &individual_pass_categories_borrow,
                                            &individual_pass_rules_borrow,     &individual_options_and_buttons_borrow};
-            show_borrow(*controls[borrow_keys.indexOf(key)], stored);
+            if (!kept)
+                show_borrow(*controls[borrow_keys.indexOf(key)], stored);
             const int lender = stored.size() > 3 ? content_index(stored) : -1;
             if (lender >= 0)
             {
@@ -506,7 +513,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             redisplay_shown = true;
             continue;
         }
-        if (shown && !show_pushed_editor_key(key, stored))
+        if (shown && !kept && !show_pushed_editor_key(key, stored))
             show_pushed_key(key);
     }
 }
@@ -613,8 +620,27 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         display_individual(content_list.at(current_index).bwid);
     redisplay_shown = false;
     filling = was_filling;
+    tell_kept_edits();
     if (editor)
         editor->publish_after_save();
+}
+
+QString bw_page_content::field_caption(const QString& key) const
+{
+    static const QHash<QString, QString> controls = {{QStringLiteral("account_id"), QStringLiteral("accounts_box")},
+                                                     {QStringLiteral("c_type"), QStringLiteral("type")},
+                                                     {QStringLiteral("linked_content"), QStringLiteral("course_content_box")}};
+    const QString control = controls.value(key);
+    if (!control.isEmpty())
+    {
+        const QString prefix = QStringLiteral("individual_") + control;
+        QString caption = page_spec.get_tag(prefix + QStringLiteral(".label")).simplified();
+        if (caption.isEmpty())
+            caption = page_spec.get_tag(prefix + QStringLiteral(".list_label")).simplified();
+        if (!caption.isEmpty())
+            return caption;
+    }
+    return bw_admin_page::field_caption(key);
 }
 
 void bw_page_content::data_available_slot(QString type, QString data)

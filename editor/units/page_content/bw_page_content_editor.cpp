@@ -48,6 +48,8 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
     const int kind = selected_tree_item_kind();
     const bool next_or_screen = kind == 1 || kind == 2;
     const bw_tag_record& record = content_list.at(current_index).record;
+    // Categories and rules are shown whole: with the edits not sent yet over the pushed ones.
+    const QString shown_text = with_unsent_edits(shown_bwid(), editor->content_record).data;
 
     if (options)
     {
@@ -79,10 +81,10 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
         {
             editor_filling raised(editor);
             if (!key.contains(QLatin1String(".s_list")))
-                editor->display_categories(editor->content_record.data, false);
+                editor->display_categories(shown_text, false);
             editor->update_categories();
         }
-        editor->display_results_rules(editor->content_record.data, false);
+        editor->display_results_rules(shown_text, false);
     }
     else if (version)
     {
@@ -99,7 +101,7 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
         if (next_or_screen)
         {
             editor_filling raised(editor);
-            editor->display_results_rules(editor->content_record.data, false);
+            editor->display_results_rules(shown_text, false);
         }
     }
     else if (current)

@@ -425,7 +425,8 @@ void bw_page_content::ic_availability_s_slot(int value)
 
 void bw_page_content::show_pushed_key(const QString& key)
 {
-    const bw_tag_record& record = content_list.at(current_index).record;
+    // Controls that show several keys keep showing the edits not sent yet.
+    const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
     const QString value = record.get_tag(key);
     if (key == QLatin1String("name"))
         individual_name.set_value(QString(), value);
@@ -489,7 +490,7 @@ void bw_page_content::show_pushed_access_key(const QString& key)
         return;
     const QString field = key.mid(dot + 1);
     const QString p = role_prefixes.at(role) + QLatin1Char('.');
-    const bw_tag_record& record = content_list.at(current_index).record;
+    const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
     auto v = [&](const char* name) { return record.get_tag(p + QString::fromLatin1(name)); };
     role_access_controls& r = roles[role];
     bw_form_control* course_box[] = {&individual_course_c_availability, &individual_course_m_availability,

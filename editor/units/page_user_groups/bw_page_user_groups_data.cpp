@@ -48,46 +48,51 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
         if (index < 0)
             continue;
         user_group_entry& entry = group_list[index];
+        // An edit of the key not sent yet stays in its control and its found cell.
+        const bool kept = keep_unsent_edit(bwid, key, value);
+        const bool show = shown && !kept;
         if (key == QLatin1String("status"))
         {
             bool ok = false;
             entry.status = value.toInt(&ok);
             if (!ok)
                 entry.status = -2;
-            if (shown)
+            if (show)
                 individual_status.set_value(QString(), value);
         }
         else if (key == QLatin1String("name"))
         {
             entry.name = value;
             entry.name_lower = value.toLower();
-            refresh_found_cell(2, bwid, value);
-            if (shown)
-            {
+            if (!kept)
+                refresh_found_cell(2, bwid, value);
+            if (show)
                 individual_name.set_value(QString(), value);
+            if (shown)
                 show_title(value);
-            }
         }
         else if (key == QLatin1String("description"))
         {
             entry.description = value;
             entry.description_lower = value.toLower();
-            refresh_found_cell(3, bwid, value);
-            if (shown)
+            if (!kept)
+                refresh_found_cell(3, bwid, value);
+            if (show)
                 individual_description.set_value(QString(), value);
         }
         else if (key == QLatin1String("account_id"))
         {
             entry.account_id = value;
             entry.account_shown = user_group_entry::accounts_text(value, account_names, page_spec);
-            refresh_found_cell(4, bwid, entry.account_shown);
-            if (shown)
+            if (!kept)
+                refresh_found_cell(4, bwid, entry.account_shown);
+            if (show)
                 individual_accounts_box.set_value(QString(), value, QStringLiteral("a"));
         }
         else if (key == QLatin1String("linked_content"))
         {
             entry.linked_content = value;
-            if (shown)
+            if (show)
                 individual_linked_content_box.set_value(QString(), value, QStringLiteral("c"));
         }
     }
@@ -145,6 +150,16 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
     }
     set_save_buttons_enabled(!save_locked());
     filling = was_filling;
+    tell_kept_edits();
+}
+
+QString bw_page_user_groups::field_caption(const QString& key) const
+{
+    if (key == QLatin1String("account_id"))
+        return bw_admin_page::field_caption(QStringLiteral("accounts_box"));
+    if (key == QLatin1String("linked_content"))
+        return bw_admin_page::field_caption(QStringLiteral("linked_content_box"));
+    return bw_admin_page::field_caption(key);
 }
 
 void bw_page_user_groups::data_available_slot(QString type, QString data)

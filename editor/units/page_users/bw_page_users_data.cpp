@@ -58,8 +58,10 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
         if (index < 0)
             continue;
         user_record& user = user_list[index];
-        auto set_shown = [this, shown, &key]() {
-            if (!shown)
+        // An edit of the key not sent yet stays in its control and its found cell.
+        const bool kept = keep_unsent_edit(bwid, key, value);
+        auto set_shown = [this, shown, kept, &key]() {
+            if (!shown || kept)
                 return;
             show_individual_value(key);
         };
@@ -69,11 +71,11 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             user.user_type = value.toInt(&ok);
             if (!ok)
                 user.user_type = 0;
-            if (user.user_type >= 0 && user.user_type < type_titles.size())
+            if (user.user_type >= 0 && user.user_type < type_titles.size() && !kept)
                 refresh_found_cell(6, bwid, type_titles.at(user.user_type));
             set_shown();
-            // The lists offered by type follow it, ticked from the stored record.
-            if (shown)
+            // The lists offered by type follow it, ticked as the controls show them.
+            if (shown && !kept)
             {
                 fill_linked_content_options(shown_record.get_tag(QStringLiteral("account_id")), user.user_type);
                 filter_privilege_options(user.user_type);
@@ -107,7 +109,8 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             }
             else
                 user.username = value;
-            refresh_found_cell(column, bwid, value);
+            if (!kept)
+                refresh_found_cell(column, bwid, value);
             set_shown();
             if (shown)
                 show_heading();
@@ -122,7 +125,7 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             user.account_id = value;
             user.account_name = account_names.value(value);
             set_shown();
-            if (shown)
+            if (shown && !kept)
             {
                 // The groups and linked content offered are the new account's.
                 fill_group_options(value);
@@ -147,7 +150,7 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
         }
         else if (key.contains(QLatin1String("edit_rs")))
         {
-            if (shown)
+            if (shown && !kept)
                 show_individual_value(QStringLiteral("edit_rs"));
         }
         else if (key == QLatin1String("email_results_to") || plain_fields.contains(key))
@@ -245,4 +248,5 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
     }
     set_save_buttons_enabled(!read_only);
     filling = was_filling;
+    tell_kept_edits();
 }

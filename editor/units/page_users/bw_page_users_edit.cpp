@@ -346,6 +346,15 @@ QString bw_page_users::shown_value(const QString& key) const
     return shown_record.get_tag(key);
 }
 
+QString bw_page_users::field_caption(const QString& key) const
+{
+    const int index = field_keys.indexOf(key);
+    const QLabel* label = index >= 0 && index < individual_controls.size() ? individual_controls.at(index).label.data()
+                                                                           : nullptr;
+    const QString caption = label ? label->text().simplified() : QString();
+    return caption.isEmpty() ? bw_admin_page::field_caption(key) : caption;
+}
+
 void bw_page_users::users_tab_changed(int)
 {
     stop_sparkle();

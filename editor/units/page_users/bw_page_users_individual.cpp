@@ -228,7 +228,8 @@ void bw_page_users::show_individual_value(const QString& key)
     bw_form_control* control = individual_control(key);
     if (!control)
         return;
-    const QString value = shown_record.get_tag(key);
+    // An edit not sent yet is what the control shows, whatever the server pushed meanwhile.
+    const QString value = with_unsent_edits(shown_bwid(), shown_record).get_tag(key);
     if (key == QLatin1String("password"))
         control->set_value(QString(), password_mask);
     else if (key == QLatin1String("user_groups"))

@@ -178,6 +178,88 @@ private slots:
         QCOMPARE(queued_at_emit, 0);
     }
 
+    // A pushed value meets the queue: an unsent edit of the same key (or of an
+    // element around or inside it) is kept and told of; a queued value equal
+    // to the pushed one leaves the queue; other keys and records merge.
+    void unsent_edit_meets_a_pushed_value_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("key");       // of record r1, pushed
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("queued");    // the queue's blocks after the push, bwid:change list
+        QTest::addColumn<QString>("told");      // the message; empty: none
+
+        QTest::newRow("same key, another value: kept and told")
+            << QStringList{"queue:r1:name=B"} << "name" << "A" << true << "r1:<tag>name</tag>"
+            << "Name is \"A\" on the server";
+        QTest::newRow("same key, same value: no edit any more")
+            << QStringList{"queue:r1:name=A"} << "name" << "A" << false << "" << "";
+        QTest::newRow("same value: the record's other edits stay")
+            << QStringList{"queue:r1:name=A", "queue:r1:description=D"} << "name" << "A" << false
+            << "r1:<tag>description</tag>" << "";
+        QTest::newRow("another key merges")
+            << QStringList{"queue:r1:description=D"} << "name" << "A" << false << "r1:<tag>description</tag>" << "";
+        QTest::newRow("a key that begins alike is another key")
+            << QStringList{"queue:r1:name_2=D"} << "name" << "A" << false << "r1:<tag>name_2</tag>" << "";
+        QTest::newRow("another record merges")
+            << QStringList{"queue:r2:name=B"} << "name" << "A" << false << "r2:<tag>name</tag>" << "";
+        QTest::newRow("an element around the edited key")
+            << QStringList{"queue:r1:pass_category.level_1=x"} << "pass_category" << "<level_1>y</level_1>" << true
+            << "r1:<tag>pass_category.level_1</tag>" << "pass_category is \"y\" on the server";
+        QTest::newRow("a key inside the edited element")
+            << QStringList{"queue:r1:edit_rs=<a>1</a>"} << "edit_rs.a" << "0" << true << "r1:<tag>edit_rs</tag>"
+            << "edit_rs.a is \"0\" on the server";
+        QTest::newRow("a list is told as its entries")
+            << QStringList{"queue:r1:account_id=<a>ac-3</a>"} << "account_id" << "<a>ac-1</a><a>ac-2</a>" << true
+            << "r1:<tag>account_id</tag>" << "account_id is \"ac-1 ac-2\" on the server";
+    }
+
+    void unsent_edit_meets_a_pushed_value()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(bool, kept);
+        QFETCH(QString, queued);
+        QFETCH(QString, told);
+        two_field_page page;
+        page.set_up({"r1", "r2"});
+        run_steps(page, steps);
+        QSignalSpy said(&page, &bw_admin_page::msg_display);
+        QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), key, value), kept);
+        page.tell_kept_edits();
+        QStringList blocks;
+        for (const change_queue_entry& entry : page.change_queue)
+            blocks.append(entry.bwid + QLatin1Char(':') + entry.change_list);
+        QCOMPARE(blocks.join(QLatin1Char(' ')), queued);
+        QCOMPARE(said.size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty())
+            QCOMPARE(said.first().first().toString(), told);
+    }
+
+    // Two fields kept in one push are told of in one message; the view shows
+    // the unsent edits over the stored record.
+    void kept_edits_are_told_together()
+    {
+        two_field_page page;
+        page.set_up({"r1"});
+        run_steps(page, {"queue:r1:name=B", "queue:r1:description=D"});
+        QSignalSpy said(&page, &bw_admin_page::msg_display);
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A")));
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("description"), QStringLiteral("E")));
+        page.tell_kept_edits();
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(),
+                 QStringLiteral("Name is \"A\" on the server\nDescription is \"E\" on the server"));
+        const bw_tag_record shown = page.with_unsent_edits(
+            QStringLiteral("r1"), bw_tag_record(QStringLiteral("<bwid>r1</bwid><name>A</name><status>1</status>")));
+        QCOMPARE(shown.get_tag(QStringLiteral("name")), QStringLiteral("B"));
+        QCOMPARE(shown.get_tag(QStringLiteral("description")), QStringLiteral("D"));
+        QCOMPARE(shown.get_tag(QStringLiteral("status")), QStringLiteral("1"));
+    }
+
     void find_levels_data()
     {
         QTest::addColumn<int>("maximum");

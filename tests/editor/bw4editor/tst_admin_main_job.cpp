@@ -5,15 +5,16 @@
 // administrator's data set (the one bw_test_server_app --admin-data serves).
 // A new connection typed into File > Connections and connected as a super
 // user; a user, a group, an account and a content item found, viewed, edited
-// and saved; a result's score amended; a live test paused and a paused one
-// finished from the me page; a log-off and log-on; a new start; the tutor's
-// log-on and me page. Every page fits the window on its first visit after
-// each start and log-on. Each change is read back from the server's tables
-// and from the window. Every lookup of a text that the installed
-// specification lacks fails the test. Pictures of each step go to
-// build/screenshots/.
+// and saved; pass categories borrowed from an exam that lends them; a
+// result's score amended; a live test paused and a paused one finished from
+// the me page; a log-off and log-on; a new start; the tutor's log-on and me
+// page. Every page fits the window on its first visit after each start and
+// log-on. Each change is read back from the server's tables and from the
+// window. Every lookup of a text that the installed specification lacks fails
+// the test. Pictures of each step go to build/screenshots/.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include <QSet>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QTabBar>
 #include <QTableWidgetItem>
 #include <QTabWidget>
@@ -130,7 +132,7 @@ private:
     int step = 0;
     bw_tag_record spec;
 
-    // The person 7's new first name, group ug-1's, account ac-2's and content c-3's new names.
+    // The person 7's new first name, group ug-1's, account ac-2's and the lesson's new names.
     const QString new_first_name = QStringLiteral("Holly");
     const QString new_group_name = QStringLiteral("Dawn class");
     const QString new_account_name = QStringLiteral("Brackwater Sea Academy");
@@ -445,6 +447,41 @@ private:
     }
 
     static QString person_bwid() { return bw_test_people::user_bwid(7); }
+    static QString borrower_bwid() { return bw_test_people::content_bwid(1); }
+
+    // The view tab at its highest detail, with "+" as a person reaches it.
+    static void highest_view_detail(bw_admin_page* page)
+    {
+        for (int n = 0; n < 8 && page->individual_plus_button->isEnabled(); ++n)
+            click(page->individual_plus_button);
+        QVERIFY(!page->individual_plus_button->isEnabled());
+    }
+
+    // An item found by words of its name and viewed.
+    void find_and_view(bw_page_content* content, const QString& words, const QString& bwid)
+    {
+        click_tab(content->tab_widget, content->tab_widget->indexOf(content->find_tab));
+        retype(content->find_name.line_edit, words);
+        view_in(content, bwid);
+    }
+
+    // The quiz shows the lender's pass categories, greyed: they are not its own to change.
+    void borrowed_categories_shown(bw_page_content* content, const char* when)
+    {
+        find_and_view(content, QStringLiteral("tide tables"), borrower_bwid());
+        highest_view_detail(content);
+        QTableWidget* table = content->individual_pass_category.pass_category_table;
+        QVERIFY(table);
+        const QStringList levels = bw_test_admin_data::lender_levels();
+        QTRY_VERIFY2(table->rowCount() >= levels.size() && table->item(0, 2)
+                         && table->item(0, 2)->text() == levels.first(),
+                     when);
+        for (int row = 0; row < levels.size(); ++row)
+            QCOMPARE(table->item(row, 2)->text(), levels.at(row));
+        QVERIFY2(table->isVisible() && !table->isEnabled(), when);
+        QCOMPARE(content->individual_pass_categories_borrow.combo_box->currentData().toString(),
+                 bw_test_admin_data::lender_bwid());
+    }
 
     // What the window shows of every change, after a log-on or a new start.
     void window_shows_the_changes(const char* when)
@@ -472,8 +509,9 @@ private:
 
         open_page(QStringLiteral("page_content_name"));
         bw_page_content* content = dock()->page_content;
-        view_in(content, QStringLiteral("c-3"));
+        find_and_view(content, QStringLiteral("map"), bw_test_people::content_bwid(3));
         QTRY_COMPARE(content->individual_name.line_edit->text(), new_content_name);
+        borrowed_categories_shown(content, when);
         picture(QStringLiteral("changes_shown"));
         no_missing_texts(when);
     }
@@ -701,14 +739,15 @@ private slots:
         bw_page_content* content = dock()->page_content;
         click_tab(content->tab_widget, 0);
         retype(content->find_name.line_edit, QStringLiteral("map reading"));
-        view_in(content, QStringLiteral("c-3"));
+        const QString lesson = bw_test_people::content_bwid(3);
+        view_in(content, lesson);
         retype(content->individual_name.line_edit, new_content_name);
         click(content->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(server, QStringLiteral("content_records"), QStringLiteral("c-3"), QStringLiteral("name"))
+        QTRY_VERIFY_WITH_TIMEOUT(held(server, QStringLiteral("content_records"), lesson, QStringLiteral("name"))
                                      == new_content_name,
                                  slow);
         // The rest of the record as it was.
-        QCOMPARE(held(server, QStringLiteral("content_records"), QStringLiteral("c-3"), QStringLiteral("c_type")), QStringLiteral("3"));
+        QCOMPARE(held(server, QStringLiteral("content_records"), lesson, QStringLiteral("c_type")), QStringLiteral("3"));
         picture(QStringLiteral("content_saved"));
         whole_at_every_detail(content, QStringLiteral("content"));
         no_missing_texts("content");
@@ -723,7 +762,7 @@ private slots:
         bw_page_content* content = dock()->page_content;
         click_tab(content->tab_widget, 0);
         retype(content->find_name.line_edit, QStringLiteral("map and compass"));
-        view_in(content, QStringLiteral("c-3"));
+        view_in(content, bw_test_people::content_bwid(3));
         int pressed = 0;
         for (; pressed < 8 && content->individual_plus_button->isVisible()
                && content->individual_plus_button->isEnabled();
@@ -766,6 +805,48 @@ private slots:
         for (; pressed > 0; --pressed)
             click(content->individual_minus_button);
         no_missing_texts("one day");
+    }
+
+    // Content page: a quiz found by name borrows the pass categories of the
+    // exam that lends them, chosen in its combo and saved; the quiz then
+    // shows the lender's categories, greyed.
+    void pass_categories_borrowed()
+    {
+        bw_page_content* content = dock()->page_content;
+        find_and_view(content, QStringLiteral("tide tables"), borrower_bwid());
+        highest_view_detail(content);
+        QTableWidget* table = content->individual_pass_category.pass_category_table;
+        QVERIFY(table && table->isEnabled());
+        QComboBox* borrow = content->individual_pass_categories_borrow.combo_box;
+        QVERIFY(borrow);
+        const int lender = borrow->findData(bw_test_admin_data::lender_bwid());
+        QVERIFY(lender > 0);
+        // Scrolled to, as a person's wheel brings it up, and chosen in its list.
+        for (QWidget* up = borrow->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+            {
+                scroll->ensureWidgetVisible(borrow);
+                break;
+            }
+        window->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), window.get());
+        // The list opened with a click, the lender reached with the arrow keys and taken with Return.
+        click(borrow);
+        QAbstractItemView* choices = borrow->view();
+        QTRY_VERIFY(choices->isVisible());
+        for (int n = 0; n < borrow->count() && choices->currentIndex().row() != lender; ++n)
+            QTest::keyClick(choices, choices->currentIndex().row() < lender ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(choices->currentIndex().row(), lender);
+        QTest::keyClick(choices, Qt::Key_Return);
+        QTRY_VERIFY(!choices->isVisible());
+        QTRY_COMPARE(borrow->currentData().toString(), bw_test_admin_data::lender_bwid());
+        click(content->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(server, QStringLiteral("content_records"), borrower_bwid(),
+                                       QStringLiteral("pass_categories_borrow")),
+                                  bw_test_admin_data::lender_bwid(), slow);
+        borrowed_categories_shown(content, "after the save");
+        picture(QStringLiteral("pass_categories_borrowed"));
+        no_missing_texts("borrow");
     }
 
     // Me page: a running test paused, its row moved to the paused list whole;

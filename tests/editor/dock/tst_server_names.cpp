@@ -113,7 +113,7 @@ private slots:
         bw_time_scale::set_factor(1.0);
         bw_test_database& db = s.server.database();
         bw_test_people::fill(db, 10);
-        // User 0 of account ac-1 in group ug-1, content c-1 of ac-1: every name hostile.
+        // User 0 of account ac-1 in group ug-1, the first content item of ac-1: every name hostile.
         QString user = bw_test_people::user(0);
         user.replace(QStringLiteral("<first_name>") + bw_test_people::first_name(0) + QStringLiteral("</first_name>"),
                      QStringLiteral("<first_name>") + huge_picture + QStringLiteral("</first_name>"));
@@ -130,7 +130,7 @@ private slots:
         // A setting the content page shows beside its own words.
         db.settings.prepend(QStringLiteral("<default_valid_for>") + heading + QStringLiteral("</default_valid_for>"));
         db.set_record(QStringLiteral("content_records"),
-                      QStringLiteral("<bwid>c-1</bwid><name>") + heading + huge_picture
+                      QStringLiteral("<bwid>") + bw_test_people::content_bwid(1) + QStringLiteral("</bwid><name>") + heading + huge_picture
                           + QStringLiteral("</name><c_type>1</c_type><status>1</status><account_id><a>ac-1</a></account_id>"));
         s.server.log_on().user_type = 5;
         s.server.log_on().user_details =
@@ -176,7 +176,7 @@ private slots:
         bw_page_content* page = s.dock->page_content;
         QVERIFY(page);
         page->find_button_slot(true);
-        view(page, QStringLiteral("c-1"), QStringLiteral("<h1"), QStringLiteral("content page"));
+        view(page, bw_test_people::content_bwid(1), QStringLiteral("<h1"), QStringLiteral("content page"));
     }
 };
 

@@ -196,14 +196,22 @@ private slots:
     }
 
     // Three accounts and four groups, and no account record standing for
-    // every account: a super user's first find lists every group, and the
-    // organisation filter offers "any" (it starts there) beside each account.
-    // One group created says so in the singular.
+    // every account: a super user's or a database manager's first find lists
+    // every group, and the organisation filter offers "any" (it starts there)
+    // beside each account. One group created says so in the singular.
+    void super_user_finds_every_group_data()
+    {
+        QTest::addColumn<int>("user_type");
+        QTest::newRow("super user") << 5;
+        QTest::newRow("database manager") << 4;
+    }
+
     void super_user_finds_every_group()
     {
+        QFETCH(int, user_type);
         group_answers answers;
         session s;
-        QVERIFY(start(s, 5, owner, false));
+        QVERIFY(start(s, user_type, owner, false));
         bw_page_user_groups* page = s.page;
         QCOMPARE(page->found_table->rowCount(), 4);
         QComboBox* accounts = page->find_ug_accounts.combo_box;

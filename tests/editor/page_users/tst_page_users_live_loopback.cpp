@@ -51,7 +51,7 @@ private slots:
         running.udn = bw_test_people::first_name(person) + QLatin1Char(' ') + bw_test_people::last_name(person);
         running.account_id = QStringLiteral("ac-2");
         running.account_name = QStringLiteral("Account 2");
-        // c-3, the lesson of account ac-2.
+        // The lesson of account ac-2.
         running.exam_name = QStringLiteral("Map reading lesson");
         running.progress = QStringLiteral("37.5");
         live.tests = {running};
@@ -61,7 +61,8 @@ private slots:
         live.on_finish = [&](const bw_test_server_live::test& t) {
             ended.append(t);
             results.add_result(t.bwid, QStringLiteral("<ruid>r-") + t.bwid
-                                           + QStringLiteral("</ruid><cid>c-3</cid><percent_int>7250</percent_int>"
+                                           + QStringLiteral("</ruid><cid>") + bw_test_people::content_bwid(3)
+                                           + QStringLiteral("</cid><percent_int>7250</percent_int>"
                                                             "<percent_str>72.5</percent_str><pass_level>1</pass_level>"
                                                             "<start_time>")
                                            + live.started.toString(QStringLiteral("yyyyMMddhhmmss"))

@@ -1,0 +1,360 @@
+// Two administrators on one record, each with a real connection and a real
+// dock on one loopback test server that relays each saved change to the other
+// logged-on editor, as a server serving two editors does. B types and does not
+// save; A saves the same field; the server pushes A's change to B; B saves.
+// B's field keeps what B typed, B is told the server's value, and B's save
+// sends and stores what B's screen shows. A change of another field merges
+// into B's view and B's save leaves it stored. The users, user groups,
+// accounts and content pages alike; every value read back from the server.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include "bw_dock.h"
+#include "bw_message.h"
+#include "bw_page_accounts.h"
+#include "bw_page_content.h"
+#include "bw_page_user_groups.h"
+#include "bw_page_users.h"
+#include "bw_sync_fixture.h"
+#include "bw_test_dock_session.h"
+#include "bw_test_people.h"
+#include "bw_test_server_relay.h"
+#include "bw_time_scale.h"
+#include "bw_view_button.h"
+#include "scripted_answers.h"
+#include "tab_clicks.h"
+#include "test_connect.h"
+
+namespace
+{
+constexpr int slow = 30000;
+
+// What a page shows of its stored record, reached through its hooks.
+struct shown_record_of : bw_admin_page
+{
+    using bw_admin_page::shown_bwid;
+    using bw_admin_page::shown_value;
+};
+
+QString shown_bwid(const bw_admin_page* page)
+{
+    return (page->*(&shown_record_of::shown_bwid))();
+}
+
+QString stored_value(const bw_admin_page* page, const QString& key)
+{
+    return (page->*(&shown_record_of::shown_value))(key);
+}
+
+bw_admin_page* page_of(bw_dock* dock, const QString& name)
+{
+    if (name == QLatin1String("page_users"))
+        return dock->page_users;
+    if (name == QLatin1String("page_user_groups"))
+        return dock->page_user_groups;
+    if (name == QLatin1String("page_accounts"))
+        return dock->page_accounts;
+    return dock->page_content;
+}
+
+// The view tab's control of a record key: a line, or the content page's description box.
+QWidget* control_of(bw_admin_page* page, const QString& key)
+{
+    bw_form_control* control = nullptr;
+    if (auto* users = qobject_cast<bw_page_users*>(page))
+        control = users->individual_control(key);
+    else if (auto* groups = qobject_cast<bw_page_user_groups*>(page))
+        control = key == QLatin1String("name") ? &groups->individual_name : &groups->individual_description;
+    else if (auto* accounts = qobject_cast<bw_page_accounts*>(page))
+        control = key == QLatin1String("name") ? &accounts->individual_name : &accounts->individual_id_number;
+    else if (auto* content = qobject_cast<bw_page_content*>(page))
+        control = key == QLatin1String("name") ? &content->individual_name : &content->individual_description;
+    if (!control)
+        return nullptr;
+    if (control->line_edit)
+        return control->line_edit;
+    return control->text_edit;
+}
+
+QString text_of(QWidget* control)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return line->text();
+    if (auto* box = qobject_cast<QTextEdit*>(control))
+        return box->toPlainText();
+    return QString();
+}
+
+void click(QWidget* widget)
+{
+    QVERIFY(widget);
+    QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// Replaces a field's text as a person does: a click into it, all selected, the new text typed.
+void retype(QWidget* control, const QString& text)
+{
+    click(control);
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control, text);
+    QCOMPARE(text_of(control), text);
+}
+
+// The record found and viewed, with the page's find and view buttons.
+void view(bw_admin_page* page, const QString& bwid)
+{
+    click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
+    click(page->find_button);
+    const int row = page->found_row_of(bwid);
+    QVERIFY2(row >= 0, qPrintable(bwid));
+    page->found_table->scrollToItem(page->found_table->item(row, 0));
+    QTRY_VERIFY(page->view_button(row) && page->view_button(row)->isVisible());
+    click(page->view_button(row));
+    QTRY_VERIFY(page->current_index >= 0 && shown_bwid(page) == bwid);
+    const int tab = page->tab_widget->indexOf(page->view_tab);
+    if (page->tab_widget->currentIndex() != tab)
+        click_tab(page->tab_widget, tab);
+}
+} // namespace
+
+class tst_two_editors_loopback : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString specification;
+
+    static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
+    {
+        return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
+    }
+
+    // Editors A (the session's dock) and B (its second dock) logged on to one
+    // server that relays changes, each showing the page.
+    bool start_editors(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    {
+        bw_test_people::fill(s.server.database(), 10);
+        // An account as a server holds it: the editor takes a record of 40
+        // characters or fewer for none, and the made-up one is short.
+        s.server.database().set_record(QStringLiteral("accounts"),
+                                       QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
+                                                      "<maximum_users>500</maximum_users><expiry>20991231</expiry>"));
+        bw_test_server_relay::of(s.server).on = true;
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details =
+            QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>"
+                           "<account_id>ac-1</account_id>");
+        if (!s.start(specification, folder) || !s.start_second_editor(specification, folder) || !s.wait_for_status()
+            || !bw_sync_fixture::wait_for([&] { return !s.second_connection->status_information_text.isEmpty(); })
+            || s.server.sessions().size() != 2 || !s.show_page(page_name, QSize(1200, 900)))
+            return false;
+        bw_dock* dock_b = s.second_dock.get();
+        dock_b->combo_change(page_name);
+        dock_b->resize(1200, 900);
+        dock_b->move(40, 40);
+        dock_b->show();
+        return QTest::qWaitForWindowExposed(dock_b);
+    }
+
+    // What B's dock tells the person now.
+    static QString told(bw_dock* dock)
+    {
+        return dock->message_box && dock->message_box->isVisible() && dock->message_box->label
+                   ? dock->message_box->label->text()
+                   : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+        specification = bw_test_dock_session::installed_specification();
+        QVERIFY(!specification.isEmpty());
+        // Real time: the connections' own stay-alive rounds run as they do for a person.
+        bw_time_scale::set_factor(1.0);
+    }
+
+    void pushed_change_meets_an_unsent_edit_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("b_key");    // the field B types into and does not save
+        QTest::addColumn<QString>("a_key");    // the field A saves meanwhile
+        QTest::addColumn<QString>("caption");  // the field's label, when both are one
+        const QString person = bw_test_people::user_bwid(7);
+        const QString lesson = bw_test_people::content_bwid(3);
+        QTest::newRow("users, same field") << "page_users" << "users" << person << "last_name" << "last_name" << "Last name";
+        QTest::newRow("users, other field") << "page_users" << "users" << person << "first_name" << "last_name" << "";
+        QTest::newRow("user groups, same field") << "page_user_groups" << "usergroups" << "ug-1" << "name" << "name" << "Name";
+        QTest::newRow("user groups, other field")
+            << "page_user_groups" << "usergroups" << "ug-1" << "description" << "name" << "";
+        QTest::newRow("accounts, same field") << "page_accounts" << "accounts" << "ac-2" << "name" << "name" << "Name";
+        QTest::newRow("accounts, other field") << "page_accounts" << "accounts" << "ac-2" << "id_number" << "name" << "";
+        QTest::newRow("content, same field") << "page_content" << "content_records" << lesson << "name" << "name" << "Name";
+        QTest::newRow("content, other field")
+            << "page_content" << "content_records" << lesson << "description" << "name" << "";
+    }
+
+    void pushed_change_meets_an_unsent_edit()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, b_key);
+        QFETCH(QString, a_key);
+        QFETCH(QString, caption);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        QVERIFY(a && b && a != b);
+
+        const QString a_value = QStringLiteral("Ironvale-A");
+        const QString b_value = QStringLiteral("Ironvale-B");
+        const QString before_a = held(s.server, table, bwid, a_key);
+        const QString before_b = held(s.server, table, bwid, b_key);
+
+        // 1. B types and does not save.
+        dock_b->activateWindow();
+        view(b, bwid);
+        QWidget* b_field = control_of(b, b_key);
+        QVERIFY(b_field);
+        QCOMPARE(text_of(b_field), before_b);
+        retype(b_field, b_value);
+        QCOMPARE(b->change_queue.size(), 1);
+
+        // 2. A saves the field.
+        s.dock->activateWindow();
+        view(a, bwid);
+        retype(control_of(a, a_key), a_value);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, a_key), a_value, slow);
+
+        // 3. The server pushes A's change to B.
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, a_key), a_value, slow);
+        QCOMPARE(text_of(b_field), b_value);
+        const QString told = tst_two_editors_loopback::told(dock_b);
+        if (a_key == b_key)
+        {
+            // B is told which field the server changed, and to what.
+            QVERIFY2(told.contains(a_value), qPrintable(told));
+            QVERIFY2(told.contains(caption), qPrintable(told));
+        }
+        else
+        {
+            // Another field merges into B's view, and nothing is said of it.
+            QTRY_COMPARE(text_of(control_of(b, a_key)), a_value);
+            QVERIFY2(!told.contains(a_value), qPrintable(told));
+        }
+
+        // 4. B saves: what B's screen shows is sent and stored.
+        const int sent_before = s.server.requests().size();
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, b_key), b_value, slow);
+        QString command;
+        for (int i = sent_before; i < s.server.requests().size(); ++i)
+            if (s.server.requests().at(i).command.endsWith(QLatin1String("_change")))
+                command = s.server.requests().at(i).message;
+        QVERIFY2(command.contains(QLatin1Char('>') + b_value + QLatin1Char('<')), qPrintable(command));
+        if (a_key != b_key)
+        {
+            // B's save sent B's field alone: A's change stands.
+            QVERIFY2(!command.contains(a_value), qPrintable(command));
+            QCOMPARE(held(s.server, table, bwid, a_key), a_value);
+            QVERIFY(before_a != a_value);
+        }
+        // A's screen follows the server.
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, b_key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, b_key)), b_value, slow);
+        QVERIFY(b->change_queue.isEmpty());
+    }
+
+    // B types into the found table and does not save; A saves the same field
+    // in its view tab; the push leaves B's cell as B typed it and tells B;
+    // B's save from the find tab stores it.
+    void found_cell_meets_a_pushed_change_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("users") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name" << 3
+                               << "Last name";
+        QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "name" << 2 << "Name";
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "name" << 2 << "Name";
+        QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3) << "name"
+                                 << 2 << "Name";
+    }
+
+    void found_cell_meets_a_pushed_change()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(int, column);
+        QFETCH(QString, caption);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString a_value = QStringLiteral("Ironvale-A");
+        const QString b_value = QStringLiteral("Ironvale-B");
+
+        // B types into the found cell: a double click, the text, Return.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
+        click(b->find_button);
+        const int row = b->found_row_of(bwid);
+        QVERIFY(row >= 0);
+        QTableWidgetItem* cell = b->found_table->item(row, column);
+        b->found_table->scrollToItem(cell);
+        const QPoint at = b->found_table->visualItemRect(cell).center();
+        QTest::mouseClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QWidget* editor = QApplication::focusWidget();
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, b_value);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(b->change_queue.size(), 1);
+        cell = b->found_table->item(b->found_row_of(bwid), column);
+        QCOMPARE(cell->text(), b_value);
+
+        // A saves the field in its view tab; the server pushes it to B.
+        s.dock->activateWindow();
+        view(a, bwid);
+        retype(control_of(a, key), a_value);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), a_value, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_value), slow);
+        QVERIFY2(told(dock_b).contains(caption), qPrintable(told(dock_b)));
+        QCOMPARE(b->found_table->item(b->found_row_of(bwid), column)->text(), b_value);
+
+        // B saves from the find tab: what its table shows is stored.
+        dock_b->activateWindow();
+        click(b->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
+    }
+};
+
+QTEST_MAIN(tst_two_editors_loopback)
+#include "tst_two_editors_loopback.moc"

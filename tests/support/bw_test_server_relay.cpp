@@ -1,0 +1,31 @@
+#include "bw_test_server_relay.h"
+
+#include "bw_test_server.h"
+
+bw_test_server_relay::bw_test_server_relay(bw_test_server& server) : QObject(&server)
+{
+    setObjectName(QStringLiteral("bw_test_server_relay"));
+}
+
+bw_test_server_relay& bw_test_server_relay::of(bw_test_server& server)
+{
+    auto* own = server.findChild<bw_test_server_relay*>(QStringLiteral("bw_test_server_relay"),
+                                                        Qt::FindDirectChildrenOnly);
+    if (!own)
+        own = new bw_test_server_relay(server);
+    return *own;
+}
+
+void bw_test_server_relay::push_update(bw_test_server& server, const QString& update, const QString& sender_session)
+{
+    server.push(update, sender_session);
+    auto* own = server.findChild<bw_test_server_relay*>(QStringLiteral("bw_test_server_relay"),
+                                                        Qt::FindDirectChildrenOnly);
+    if (!own || !own->on)
+        return;
+    for (const bw_test_session& session : server.sessions())
+    {
+        if (session.logged_on && session.session_id != sender_session)
+            server.push(update, session.session_id);
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class bw_test_server;
+
+// Relaying of the administration pages' changes, as a server serving several
+// editors does: with `on`, the synchronisation update that echoes a change to
+// its sender also goes to every other logged-on session. Off, only the sender
+// hears of its change. The setting lives in one child object of the server
+// (of()).
+class bw_test_server_relay : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool on = false;
+
+    static bw_test_server_relay& of(bw_test_server& server);
+
+    // Pushes a change's synchronisation update to the sender's session and,
+    // when relaying, to each other logged-on session.
+    static void push_update(bw_test_server& server, const QString& update, const QString& sender_session);
+
+private:
+    explicit bw_test_server_relay(bw_test_server& server);
+};
