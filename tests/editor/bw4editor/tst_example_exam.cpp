@@ -34,6 +34,7 @@
 #include "bw_test_built_pages.h"
 #include "bw_tree_item.h"
 #include "main_window_fixture.h"
+#include "menu_choice.h"
 #include "welcome_answer.h"
 
 namespace
@@ -346,7 +347,8 @@ private slots:
         person.export_folder = work.path() + QStringLiteral("/export");
         QVERIFY(QDir().mkpath(person.export_folder));
         editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
-        editor()->publish(7, QString(), QString());
+        choose_from_menu(editor()->publish_button, editor()->text(QStringLiteral("publish.publish_export")));
+        QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(person.export_folder + QStringLiteral("/index.html")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!editor()->build_link.build_active, 30000);
         QStringList names;
@@ -383,8 +385,15 @@ private slots:
     void preview_results_page()
     {
         editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
-        // A browser that does nothing: the test takes the pages itself.
-        editor()->publish(5, QString(), QStringLiteral("/bin/true"));
+        // Publish > Preview the exam; the test takes the pages itself, in
+        // place of the browser.
+        QString address;
+        editor()->open_browser = [&address](QString, QString url) { address = url; };
+        choose_from_menu(editor()->publish_button, editor()->text(QStringLiteral("publish.preview_exam")) + QLatin1Char(' ')
+                                                       + editor()->text(QStringLiteral("publish.web_browser")));
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(!address.isEmpty(), 60000);
+        editor()->open_browser = nullptr;
         const QStringList& served = editor()->build_link.served_file_names;
         QTRY_VERIFY_WITH_TIMEOUT(served.contains(QStringLiteral("/control.html")) && !editor()->build_link.build_active,
                                  60000);

@@ -507,20 +507,38 @@ private slots:
         QTRY_VERIFY(page()->isVisible());
     }
 
-    // A help search for "drag" finds how objects are dragged on a screen too.
-    void help_search_finds_dragging()
+    // A help search finds the page that tells how: how objects are dragged,
+    // which settings need a server, how an answer's text is linked, the
+    // picture limit, the publish questions and the pass levels.
+    void help_search_finds_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("drag") << "drag" << "Adding screens and objects";
+        QTest::newRow("time limit") << "time limit" << "Setting answers and marks";
+        QTest::newRow("text link") << "text link" << "Adding screens and objects";
+        QTest::newRow("picture size") << "picture size" << "Adding screens and objects";
+        QTest::newRow("publish question") << "Publish anyway?" << "Exporting and publishing";
+        QTest::newRow("pass level") << "pass level" << "Setting answers and marks";
+    }
+
+    void help_search_finds()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, title);
         dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_help")));
         bw_page_help* help = dock()->page_help;
         QTRY_VERIFY(help->isVisible());
         help->show_topic(QStringLiteral("search"));
         help->search_line->setFocus();
-        QTest::keyClicks(help->search_line, QStringLiteral("drag"));
+        help->search_line->selectAll();
+        QTest::keyClick(help->search_line, Qt::Key_Delete);
+        QTest::keyClicks(help->search_line, query);
         QTest::keyClick(help->search_line, Qt::Key_Return);
         QStringList titles;
         for (int i = 0; i < help->results_list->count(); ++i)
             titles.append(help->results_list->item(i)->text());
-        QVERIFY2(titles.contains(QStringLiteral("Adding screens and objects")), qPrintable(titles.join(", ")));
+        QVERIFY2(titles.contains(title), qPrintable(titles.join(", ")));
         dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
         QTRY_VERIFY(page()->isVisible());
     }
