@@ -34,23 +34,6 @@ QString cidhash_path(bw_table* table)
     return table->table_folder() + QStringLiteral("cidhash");
 }
 
-// The widget's own tool tip, kept the first time, followed by why it is
-// greyed while there is a reason; the own tool tip alone otherwise.
-void explain_greyed(QWidget* widget, const QString& why)
-{
-    if (!widget)
-        return;
-    static const char* const own_tip = "bw_own_tool_tip";
-    QVariant own = widget->property(own_tip);
-    if (!own.isValid())
-    {
-        own = widget->toolTip();
-        widget->setProperty(own_tip, own);
-    }
-    const QString plain = own.toString();
-    widget->setToolTip(why.isEmpty() || plain.isEmpty() ? plain + why : plain + QLatin1Char('\n') + why);
-}
-
 } // namespace
 
 void bw_edit::clear_editor(bool full)
@@ -246,18 +229,13 @@ void bw_edit::set_editable(bool editable_in)
 void bw_edit::explain_server_only_settings()
 {
     const QString why = editable ? QString() : text(QStringLiteral("server_only_setting_tooltip"));
-    QList<QWidget*> greyed{score_max_type_label, score_max_type_box, max_score_label,
-                           max_score_box,        min_score_label,    min_score_box};
+    for (QWidget* widget : std::initializer_list<QWidget*>{score_max_type_label, score_max_type_box, max_score_label,
+                                                           max_score_box, min_score_label, min_score_box})
+        bw_form_control::explain_disabled(widget, why);
     for (bw_form_control* c : {&screen_selection_group_box, &screen_options_group_box, &results_template,
                                &try_again_group_box, &time_limit_group_box, &control_confidence_menu,
                                &control_pause_button})
-    {
-        greyed << c->label << c->group_box << c->combo_box << c->spin_box << c->check_box << c->radio_button;
-        if (c->group_box)
-            greyed << c->group_box->findChildren<QWidget*>();
-    }
-    for (QWidget* widget : qAsConst(greyed))
-        explain_greyed(widget, why);
+        c->explain_disabled(why);
 }
 
 void bw_edit::apply_read_only()

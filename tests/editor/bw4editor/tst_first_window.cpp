@@ -694,6 +694,14 @@ private slots:
             if (!widget->toolTip().contains(why))
                 silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
         }
+        // The view tab's description and notes too.
+        for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
+                                static_cast<QWidget*>(page()->individual_notes.text_edit)})
+        {
+            QVERIFY(widget && !widget->isEnabled());
+            if (!widget->toolTip().contains(why))
+                silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        }
         QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QLatin1Char('\n'))));
         // The time limit group's tool tip shows where the mouse rests.
         click_tab(editor()->tabs, 1);
