@@ -569,6 +569,32 @@ void bw_form_control::set_hidden(bool hidden)
         widget->setVisible(!hidden);
 }
 
+void bw_form_control::explain_disabled(QWidget* widget, const QString& why)
+{
+    if (!widget)
+        return;
+    // The own tool tip is kept the first time, so a reason is never added twice.
+    static const char* const own_tip = "bw_own_tool_tip";
+    QVariant own = widget->property(own_tip);
+    if (!own.isValid())
+    {
+        own = widget->toolTip();
+        widget->setProperty(own_tip, own);
+    }
+    const QString plain = own.toString();
+    widget->setToolTip(why.isEmpty() || plain.isEmpty() ? plain + why : plain + QLatin1Char('\n') + why);
+}
+
+void bw_form_control::explain_disabled(const QString& why)
+{
+    explain_disabled(label, why);
+    QWidget* widget = kind_widget(*this);
+    explain_disabled(widget, why);
+    if (group_box && widget == group_box)
+        for (QWidget* inner : group_box->findChildren<QWidget*>())
+            explain_disabled(inner, why);
+}
+
 void bw_form_control::set_disabled(bool disabled)
 {
     if (label != nullptr)

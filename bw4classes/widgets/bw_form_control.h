@@ -65,6 +65,11 @@ public:
     // Visibility and enabling.
     void set_hidden(bool hidden);
     void set_disabled(bool disabled);
+    // Why the control is greyed, after each of its widgets' own tool tips
+    // (a group box's inner widgets too); an empty text leaves the own tool
+    // tips alone.
+    void explain_disabled(const QString& why);
+    static void explain_disabled(QWidget* widget, const QString& why);
     void apply_display_level(int level);
     void hide_and_disable();
     void show_and_enable();

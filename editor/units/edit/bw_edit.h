@@ -269,6 +269,9 @@ public:
                          QStringList content_ids);
     void set_editable(bool editable);
     void apply_read_only();
+    // The settings only a server connection changes say so in their tool
+    // tips while the editor is not editable (the personal database).
+    void explain_server_only_settings();
     virtual void edit_command(QString command);
     void write_cidhash();
 

@@ -36,6 +36,8 @@ void bw_edit::display_versions_and_screens(QString record_text)
     // 2, 3.
     content_record = bw_tag_record(record_text);
     content_id = content_record.get_tag(QStringLiteral("bwid"));
+    // The menu names the kind of item open.
+    create_publish_menu();
     pending_screen_names.clear();
     dispose_versions();
 

@@ -111,6 +111,7 @@ void bw_edit::build_properties_panel()
     for (QWidget* w : std::initializer_list<QWidget*>{score_max_type_label, score_max_type_box, max_score_label,
                                                       max_score_box, min_score_label, min_score_box})
         w->setEnabled(editable);
+    explain_server_only_settings();
 
     connect(flagged_box.data(), &QCheckBox::stateChanged, this, &bw_edit::flagged_changed);
     connect(screen_type_box.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,

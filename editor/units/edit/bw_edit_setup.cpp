@@ -223,6 +223,19 @@ void bw_edit::set_editable(bool editable_in)
                                &try_again_group_box, &time_limit_group_box, &control_confidence_menu,
                                &control_pause_button})
         c->set_disabled(!editable);
+    explain_server_only_settings();
+}
+
+void bw_edit::explain_server_only_settings()
+{
+    const QString why = editable ? QString() : text(QStringLiteral("server_only_setting_tooltip"));
+    for (QWidget* widget : std::initializer_list<QWidget*>{score_max_type_label, score_max_type_box, max_score_label,
+                                                           max_score_box, min_score_label, min_score_box})
+        bw_form_control::explain_disabled(widget, why);
+    for (bw_form_control* c : {&screen_selection_group_box, &screen_options_group_box, &results_template,
+                               &try_again_group_box, &time_limit_group_box, &control_confidence_menu,
+                               &control_pause_button})
+        c->explain_disabled(why);
 }
 
 void bw_edit::apply_read_only()

@@ -410,7 +410,12 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         {
             content_list[current_index].record.set_tag(key, value);
             if (editor)
+            {
                 editor->content_record.set_tag(key, value);
+                // The publish menu names the item's kind.
+                if (key == QLatin1String("c_type"))
+                    editor->create_publish_menu();
+            }
         }
         if (key == QLatin1String("create"))
         {

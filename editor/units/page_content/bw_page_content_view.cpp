@@ -743,6 +743,11 @@ void bw_page_content::display_individual(QString bwid)
     }
 
     lock_choice_list(individual_course_content_box, settings_locked);
+    // What the personal database greys says why; locked for another reason, it adds nothing.
+    const QString why = !locked && !server_connection ? page_spec.get_tag(QStringLiteral("server_only_setting_tooltip"))
+                                                      : QString();
+    for (bw_form_control& control : editable_group)
+        control.explain_disabled(why);
     QWidget* results_page = tab_widget && tab_widget->count() > 4 ? tab_widget->widget(4) : nullptr;
     if (settings_locked)
     {

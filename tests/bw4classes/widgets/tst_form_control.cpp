@@ -1,6 +1,10 @@
 #include "bw_form_control.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QtTest>
 
 namespace
@@ -58,6 +62,7 @@ private slots:
     void common_keys_data();
     void common_keys();
     void caption_and_tooltip();
+    void disabled_reason_follows_own_tooltip();
     void kinds_build_their_widget_data();
     void kinds_build_their_widget();
     void group_box_defaults();
@@ -164,6 +169,34 @@ void tst_form_control::caption_and_tooltip()
     tipped.set_disabled(true);
     QVERIFY(!tipped.label->isEnabled());
     QVERIFY(!tipped.combo_box->isEnabled());
+}
+
+// A greyed control's reason follows its own tool tip, once however often it
+// is given, reaches a group box's inner widgets, and goes with an empty reason.
+void tst_form_control::disabled_reason_follows_own_tooltip()
+{
+    QWidget parent;
+    bw_form_control tipped;
+    tipped.build(&parent, e_form_control_type::combo_box, "<label>Status</label><tool_tip>Choose one</tool_tip>");
+    tipped.explain_disabled(QStringLiteral("Needs a server"));
+    tipped.explain_disabled(QStringLiteral("Needs a server"));
+    QCOMPARE(tipped.combo_box->toolTip(), QStringLiteral("Choose one\nNeeds a server"));
+    QCOMPARE(tipped.label->toolTip(), QStringLiteral("Needs a server"));
+    tipped.explain_disabled(QString());
+    QCOMPARE(tipped.combo_box->toolTip(), QStringLiteral("Choose one"));
+    QVERIFY(tipped.label->toolTip().isEmpty());
+
+    bw_form_control group;
+    group.build(&parent, e_form_control_type::group_box, "<group_box_label>Time limit</group_box_label>");
+    auto* inner = new QCheckBox(QStringLiteral("Show the countdown"), group.group_box);
+    group.explain_disabled(QStringLiteral("Needs a server"));
+    QCOMPARE(group.group_box->toolTip(), QStringLiteral("Needs a server"));
+    QCOMPARE(inner->toolTip(), QStringLiteral("Needs a server"));
+
+    QLabel plain(QStringLiteral("Minimum"));
+    bw_form_control::explain_disabled(&plain, QStringLiteral("Needs a server"));
+    QCOMPARE(plain.toolTip(), QStringLiteral("Needs a server"));
+    bw_form_control::explain_disabled(nullptr, QStringLiteral("Needs a server"));
 }
 
 void tst_form_control::kinds_build_their_widget_data()

@@ -29,10 +29,12 @@
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
 #include "bw_table.h"
+#include "bw_table_widget.h"
 #include "bw_tag_record.h"
 #include "bw_test_built_pages.h"
 #include "bw_tree_item.h"
 #include "main_window_fixture.h"
+#include "menu_choice.h"
 #include "welcome_answer.h"
 
 namespace
@@ -43,10 +45,20 @@ class author : public bw_ask_user
 public:
     QString export_folder;
     QStringList warnings;
+    // Questions are answered Yes, and kept: the example must raise none.
+    QStringList questions;
     QString folder_name(QWidget*, QString, QString) override { return export_folder; }
     void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-    bool question(QWidget*, QString, QString) override { return true; }
-    bool warning_question(QWidget*, QString, QString) override { return true; }
+    bool question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
+    bool warning_question(QWidget*, QString, QString message) override
+    {
+        questions.append(message);
+        return true;
+    }
 };
 
 // The figure of the results pane's line that starts with the label (the last
@@ -239,6 +251,22 @@ private slots:
         // Question texts, select buttons, an entry field and a menu.
         for (int kind : {1, 4, 7, 8})
             QVERIFY2(kinds.contains(kind), qPrintable(QString::number(kind)));
+
+        // Its results rules give a level, named by its pass category's
+        // Result text, to every percentage.
+        const QStringList rules = content.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
+        QVERIFY(rules.size() >= 2);
+        editor()->tabs->setCurrentIndex(0);
+        for (int row = 0; row < rules.size(); ++row)
+        {
+            const bw_tag_record rule(content.get_tag(QStringLiteral("pass_rules.") + rules.at(row)));
+            const QString result = content.get_tag(QStringLiteral("pass_category.level_") + rule.get_tag(QStringLiteral("level"))
+                                                   + QStringLiteral(".result_description"));
+            QVERIFY2(!result.isEmpty(), qPrintable(rule.data));
+            QTableWidgetItem* outcome = editor()->results_rules_table->item(row, 7);
+            QVERIFY(outcome);
+            QCOMPARE(outcome->text(), result);
+        }
     }
 
     // In the editor's own preview every screen gives full marks, more than
@@ -319,7 +347,8 @@ private slots:
         person.export_folder = work.path() + QStringLiteral("/export");
         QVERIFY(QDir().mkpath(person.export_folder));
         editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
-        editor()->publish(7, QString(), QString());
+        choose_from_menu(editor()->publish_button, editor()->text(QStringLiteral("publish.publish_export")));
+        QVERIFY(!QTest::currentTestFailed());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(person.export_folder + QStringLiteral("/index.html")), 60000);
         QTRY_VERIFY_WITH_TIMEOUT(!editor()->build_link.build_active, 30000);
         QStringList names;
@@ -337,6 +366,17 @@ private slots:
                 ++screen_pages;
         QCOMPARE(screen_pages, screens().size());
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+        // Nothing is asked that the author would have to act on.
+        QVERIFY2(person.questions.isEmpty(), qPrintable(person.questions.join(QLatin1Char('\n'))));
+        // The exported page gives each result the Result text of its level.
+        const QString control = QString::fromUtf8(data.at(names.indexOf(QStringLiteral("control.html"))));
+        for (const char* level : {"1", "2"})
+        {
+            const QString result = editor()->content_record.get_tag(QStringLiteral("pass_category.level_") + QLatin1String(level)
+                                                                    + QStringLiteral(".result_description"));
+            QVERIFY(!result.isEmpty());
+            QVERIFY2(control.contains(QStringLiteral("rd = \"") + result + QLatin1Char('"')), qPrintable(result));
+        }
     }
 
     // Its preview as the editor serves it to a browser on the preview port:
@@ -345,8 +385,15 @@ private slots:
     void preview_results_page()
     {
         editor()->tree->setCurrentItem(editor()->tree->topLevelItem(0));
-        // A browser that does nothing: the test takes the pages itself.
-        editor()->publish(5, QString(), QStringLiteral("/bin/true"));
+        // Publish > Preview the exam; the test takes the pages itself, in
+        // place of the browser.
+        QString address;
+        editor()->open_browser = [&address](QString, QString url) { address = url; };
+        choose_from_menu(editor()->publish_button, editor()->text(QStringLiteral("publish.preview_exam")) + QLatin1Char(' ')
+                                                       + editor()->text(QStringLiteral("publish.web_browser")));
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(!address.isEmpty(), 60000);
+        editor()->open_browser = nullptr;
         const QStringList& served = editor()->build_link.served_file_names;
         QTRY_VERIFY_WITH_TIMEOUT(served.contains(QStringLiteral("/control.html")) && !editor()->build_link.build_active,
                                  60000);
@@ -364,6 +411,7 @@ private slots:
         const QString unfilled = bw_test_built_pages::check_results_page(page, fixture.installed_specification());
         QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled));
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
+        QVERIFY2(person.questions.isEmpty(), qPrintable(person.questions.join(QLatin1Char('\n'))));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,26 +22,31 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -322,6 +328,118 @@ private:
         return names;
     }
 
+    // The layout inside root that holds widget itself, or null.
+    static QLayout* holding_layout(QLayout* root, QWidget* widget)
+    {
+        for (int i = 0; root && i < root->count(); ++i)
+        {
+            QLayoutItem* item = root->itemAt(i);
+            if (item->widget() == widget)
+                return root;
+            if (QLayout* found = holding_layout(item->layout(), widget))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // The names of the settings the content page's view tab and screens
+    // editor show greyed: group boxes, check and radio buttons, and the
+    // labels standing before greyed combo and spin boxes.
+    QSet<QString> greyed_setting_names()
+    {
+        QSet<QString> names;
+        auto add = [&names](const QString& text) {
+            const QString name = plain_name(text);
+            if (!name.isEmpty())
+                names.insert(name);
+        };
+        // The settings are the view tab's and the screens editor's; the
+        // screen's properties stand in the edit scene, outside the page.
+        QList<QWidget*> widgets = editor()->findChildren<QWidget*>();
+        widgets << page()->tab_widget->widget(1)->findChildren<QWidget*>();
+        if (editor()->properties_frame)
+            widgets << editor()->properties_frame->findChildren<QWidget*>();
+        for (QWidget* widget : qAsConst(widgets))
+        {
+            if (widget->isEnabled())
+                continue;
+            if (auto* box = qobject_cast<QGroupBox*>(widget))
+                add(box->title());
+            else if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget))
+                add(static_cast<QAbstractButton*>(widget)->text());
+            else if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget))
+            {
+                QWidget* parent = widget->parentWidget();
+                QLayout* layout = holding_layout(parent ? parent->layout() : nullptr, widget);
+                const int at = layout ? layout->indexOf(widget) : -1;
+                if (at > 0)
+                    if (auto* label = qobject_cast<QLabel*>(layout->itemAt(at - 1)->widget()))
+                        add(label->text());
+            }
+        }
+        return names;
+    }
+
+    // The entries of the publish menu as its button pops it up.
+    QStringList publish_menu_entries()
+    {
+        QStringList entries;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll.stop();
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    entries.append(action->text());
+            menu->close();
+        });
+        poll.start(20);
+        QPushButton* publish = editor()->publish_button;
+        QTest::mouseClick(publish, Qt::LeftButton, Qt::NoModifier, publish->rect().center());
+        if (!QTest::qWaitFor([&entries] { return !entries.isEmpty(); }, 5000))
+            poll.stop();
+        return entries;
+    }
+
+    // A new item of the kind made with the find tab's Create menu, opened
+    // with its view button on its first screen.
+    void create_and_open(const QString& kind_key)
+    {
+        click_tab(page()->tab_widget, 0);
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        const QString kind = spec.get_tag(kind_key);
+        QVERIFY(!kind.isEmpty());
+        QSet<QString> known;
+        for (const auto& entry : page()->content_list)
+            known.insert(entry.bwid);
+        choose_from_menu(page()->find_create_button, kind);
+        QVERIFY(!QTest::currentTestFailed());
+        QString made;
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(page()->content_list.cbegin(), page()->content_list.cend(),
+                                             [&](const auto& entry) {
+                                                 made = entry.bwid;
+                                                 return !known.contains(entry.bwid);
+                                             }),
+                                 5000);
+        // Its own row's view button.
+        bw_view_button* view = nullptr;
+        auto find_view = [&] {
+            for (bw_view_button* button : page()->found_table->findChildren<bw_view_button*>())
+                if (button->id == made && button->isVisible())
+                    view = button;
+            return view != nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(find_view(), 5000);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("bwid")), made);
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0
+                    && editor()->tree->topLevelItem(0)->childCount() > 0);
+        open_screen(0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -533,20 +651,38 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
-    // A help search for "drag" finds how objects are dragged on a screen too.
-    void help_search_finds_dragging()
+    // A help search finds the page that tells how: how objects are dragged,
+    // which settings need a server, how an answer's text is linked, the
+    // picture limit, the publish questions and the pass levels.
+    void help_search_finds_data()
     {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("drag") << "drag" << "Adding screens and objects";
+        QTest::newRow("time limit") << "time limit" << "Setting answers and marks";
+        QTest::newRow("text link") << "text link" << "Adding screens and objects";
+        QTest::newRow("picture size") << "picture size" << "Adding screens and objects";
+        QTest::newRow("publish question") << "Publish anyway?" << "Exporting and publishing";
+        QTest::newRow("pass level") << "pass level" << "Setting answers and marks";
+    }
+
+    void help_search_finds()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, title);
         dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_help")));
         bw_page_help* help = dock()->page_help;
         QTRY_VERIFY(help->isVisible());
         help->show_topic(QStringLiteral("search"));
         help->search_line->setFocus();
-        QTest::keyClicks(help->search_line, QStringLiteral("drag"));
+        help->search_line->selectAll();
+        QTest::keyClick(help->search_line, Qt::Key_Delete);
+        QTest::keyClicks(help->search_line, query);
         QTest::keyClick(help->search_line, Qt::Key_Return);
         QStringList titles;
         for (int i = 0; i < help->results_list->count(); ++i)
             titles.append(help->results_list->item(i)->text());
-        QVERIFY2(titles.contains(QStringLiteral("Adding screens and objects")), qPrintable(titles.join(", ")));
+        QVERIFY2(titles.contains(title), qPrintable(titles.join(", ")));
         dock()->page_combo->setCurrentIndex(dock()->page_combo->findData(QStringLiteral("page_content")));
         QTRY_VERIFY(page()->isVisible());
     }
@@ -673,10 +809,66 @@ private slots:
         QVERIFY2(title.endsWith(dock()->windowTitle()), qPrintable(title + " / " + dock()->windowTitle()));
     }
 
+    // The settings greyed on the personal database say why in their tool
+    // tips, as the mouse brings them: the time limit, screen selection,
+    // screen options and try again groups and what they hold, and the
+    // screen's score limits.
+    void greyed_settings_say_why()
+    {
+        open_screen(0);
+        bw_tag_record spec;
+        spec.data = fixture.installed_specification();
+        const QString why = spec.get_tag(QStringLiteral("server_only_setting_tooltip"));
+        QVERIFY(!why.isEmpty());
+        QList<QWidget*> greyed{editor()->score_max_type_box, editor()->min_score_box};
+        for (bw_form_control* control : {&editor()->time_limit_group_box, &editor()->screen_selection_group_box,
+                                         &editor()->screen_options_group_box, &editor()->try_again_group_box})
+        {
+            QVERIFY(control->group_box);
+            greyed << control->group_box << control->group_box->findChildren<QWidget*>();
+        }
+        QStringList silent;
+        for (QWidget* widget : qAsConst(greyed))
+        {
+            QVERIFY(widget);
+            if (!qobject_cast<QAbstractButton*>(widget) && !qobject_cast<QAbstractSpinBox*>(widget)
+                && !qobject_cast<QComboBox*>(widget) && !qobject_cast<QGroupBox*>(widget))
+                continue;
+            QVERIFY2(!widget->isEnabled(), qPrintable(widget_name(widget)));
+            if (!widget->toolTip().contains(why))
+                silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        }
+        // The view tab's description and notes too.
+        for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
+                                static_cast<QWidget*>(page()->individual_notes.text_edit)})
+        {
+            QVERIFY(widget && !widget->isEnabled());
+            if (!widget->toolTip().contains(why))
+                silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QLatin1Char('\n'))));
+        // The time limit group's tool tip shows where the mouse rests.
+        click_tab(editor()->tabs, 1);
+        QGroupBox* time_limit = editor()->time_limit_group_box.group_box;
+        QTest::mouseMove(time_limit, QPoint(time_limit->width() / 2, 4));
+        QHelpEvent help(QEvent::ToolTip, QPoint(time_limit->width() / 2, 4),
+                        time_limit->mapToGlobal(QPoint(time_limit->width() / 2, 4)));
+        QApplication::sendEvent(time_limit, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QVERIFY2(QToolTip::text().contains(why), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+    }
+
     // Every name set in bold in the help pages is one the personal
-    // database's user is shown, or its sentence says it is a super user's.
+    // database's user is shown, or its sentence says it is a super user's;
+    // a setting the personal database shows greyed is named only in a
+    // sentence that says it needs a server.
     void help_names_what_is_offered()
     {
+        open_screen(0);
+        const QSet<QString> greyed = greyed_setting_names();
+        for (const char* setting : {"Time limit", "Screen selection", "Try again", "Maximum score"})
+            QVERIFY2(greyed.contains(QLatin1String(setting)), setting);
         const QSet<QString> names = shown_names();
         QVERIFY(names.contains(QStringLiteral("New blank screen")));
         const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/help/");
@@ -702,6 +894,8 @@ private slots:
                 {
                     const bool super_user = QString(sentence).remove(tag).contains(QStringLiteral("super user"),
                                                                                    Qt::CaseInsensitive);
+                    const bool server = QString(sentence).remove(tag).contains(QStringLiteral("server"),
+                                                                               Qt::CaseInsensitive);
                     for (auto it = bold.globalMatch(sentence); it.hasNext();)
                     {
                         const QString shown = plain_name(it.next().captured(1).remove(tag));
@@ -712,6 +906,9 @@ private slots:
                                       || name->startsWith(shown + QStringLiteral(" with "));
                         if (!offered && !super_user)
                             unknown.append(name + QStringLiteral(": ") + shown);
+                        else if (greyed.contains(shown) && !server)
+                            unknown.append(name + QStringLiteral(": ") + shown
+                                           + QStringLiteral(" is greyed on the personal database"));
                     }
                 }
             }
@@ -752,6 +949,34 @@ private slots:
             if (button->isVisible() && button->height() < button->sizeHint().height())
                 squashed.append(widget_name(button) + QStringLiteral(" ") + QString::number(button->height()));
         QVERIFY2(squashed.isEmpty(), qPrintable(squashed.join(QLatin1Char('\n'))));
+    }
+
+    // The publish menu names the kind of item open: a survey made after the
+    // example and a lesson were seen is previewed as a survey, and the
+    // example, opened again, as an exam.
+    void publish_menu_names_the_open_item()
+    {
+        const QString web = QLatin1Char(' ') + editor()->text(QStringLiteral("publish.web_browser"));
+        const QString exam = editor()->text(QStringLiteral("publish.preview_exam")) + web;
+        const QString survey = editor()->text(QStringLiteral("publish.preview_survey")) + web;
+        QString example;
+        for (const auto& entry : page()->content_list)
+            if (entry.record.get_tag_int(QStringLiteral("c_type")) == 1 && example.isEmpty())
+                example = entry.bwid;
+        QVERIFY(!example.isEmpty());
+        create_and_open(QStringLiteral("create_button_survey_label"));
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(editor()->content_record.get_tag_int(QStringLiteral("c_type")), qint64(2));
+        picture(QStringLiteral("survey_publish_menu"));
+        const QStringList on_survey = publish_menu_entries();
+        QVERIFY2(on_survey.contains(survey) && !on_survey.contains(exam), qPrintable(on_survey.join(QLatin1Char('\n'))));
+
+        page()->view_button_slot(example);
+        QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("bwid")), example);
+        QTRY_VERIFY(editor()->tree->topLevelItemCount() > 0 && editor()->tree->topLevelItem(0)->childCount() > 0);
+        open_screen(0);
+        const QStringList on_exam = publish_menu_entries();
+        QVERIFY2(on_exam.contains(exam) && !on_exam.contains(survey), qPrintable(on_exam.join(QLatin1Char('\n'))));
     }
 
     // File > Quit and a new start on the personal database: each page's

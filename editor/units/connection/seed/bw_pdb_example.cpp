@@ -157,6 +157,37 @@ int main(int argc, char** argv)
     if (content.get_tag(QStringLiteral("account_id")).isEmpty())
         content.set_tag(QStringLiteral("account_id"), QStringLiteral("<a>first_account</a>"));
 
+    // The pass categories typed on the view tab, and the results rules ticked
+    // on the settings tab: each rule starts as the editor's new rule, with its
+    // id made as the editor makes it, and takes the fields the example gives.
+    const QString categories = example.get_tag(QStringLiteral("pass_category"));
+    if (!categories.isEmpty())
+        content.set_tag(QStringLiteral("pass_category"), categories);
+    QStringList rule_ids;
+    qint64 rule_at = 0;
+    for (int n = 0; n < 100; ++n)
+    {
+        const bw_tag_record given(example.read_tag_at(rule_at, QStringLiteral("rule")));
+        if (given.is_empty())
+            break;
+        bw_tag_record rule(QStringLiteral("<rule_type>0</rule_type><level>0</level><cat>0</cat><comp>0</comp><num>0</num><text></text>"));
+        for (const char* name : {"rule_type", "cat", "comp", "num", "level", "try_again", "text"})
+        {
+            const QString value = given.get_tag(QLatin1String(name));
+            if (!value.isEmpty())
+                rule.set_tag(QLatin1String(name), value);
+        }
+        const QString level = rule.get_tag(QStringLiteral("level"));
+        if (level != QLatin1String("0")
+            && content.get_tag(QStringLiteral("pass_category.level_") + level + QStringLiteral(".result_description")).isEmpty())
+            return fail(QStringLiteral("a rule gives level ") + level + QStringLiteral(", which has no result text"));
+        const QString id = bw_tag_record::unique_id(QStringLiteral("rule"));
+        content.set_tag(QStringLiteral("pass_rules.") + id, rule.data);
+        rule_ids.append(id);
+    }
+    if (!rule_ids.isEmpty())
+        content.set_tag(QStringLiteral("pass_rules.rule_list"), rule_ids.join(QLatin1Char(',')));
+
     // Fresh tables each time, opened as the personal database opens them.
     const QString seed = QDir(args.at(4)).absolutePath() + QLatin1Char('/');
     for (const char* name : {"content_records", "content_edit"})
