@@ -601,6 +601,8 @@ private:
     void send_number_choice(QTableWidget* table, const cell_editor_record& record, const QString& key, int value);
     QString level_colour(const bw_tag_record& record, int level) const;
     void fit_rule_columns(const bw_tag_record& record);
+    static int choice_width(QWidget* table, const QStringList& entries, bool with_icons);
+    static QList<int> column_needs(QTableWidget* table);
     void keep_properties_in_sight();
     void show_setting_values(const bw_tag_record& record);
     void show_screen_selection(const bw_tag_record& record);

@@ -46,8 +46,10 @@ QIcon square_icon(const QColor& colour)
     return QIcon(picture);
 }
 
+} // namespace
+
 // How wide an in-cell choice of these entries must be to show each whole.
-int choice_width(QWidget* table, const QStringList& entries, bool with_icons)
+int bw_edit::choice_width(QWidget* table, const QStringList& entries, bool with_icons)
 {
     QComboBox probe;
     probe.setFont(table->font());
@@ -59,8 +61,6 @@ int choice_width(QWidget* table, const QStringList& entries, bool with_icons)
     // The style's hint leaves the longest entry a pixel or two short.
     return probe.sizeHint().width() + 4;
 }
-
-} // namespace
 
 bool bw_edit::rules_locked() const
 {
@@ -204,6 +204,16 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
     connect(table, &QTableWidget::cellChanged, this, &bw_edit::rule_text_changed);
 }
 
+// What each column of a table needs for its title and its cells.
+QList<int> bw_edit::column_needs(QTableWidget* table)
+{
+    QList<int> needed;
+    for (int column = 0; column < table->columnCount(); ++column)
+        needed.append(qMax(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column),
+                           table->horizontalHeader()->sectionSizeHint(column)));
+    return needed;
+}
+
 // Every column as wide as its title, its cells and the choices its cells
 // open, so none is shown cut ("the ...", "No pa...level").
 void bw_edit::fit_rule_columns(const bw_tag_record& record)
@@ -226,10 +236,7 @@ void bw_edit::fit_rule_columns(const bw_tag_record& record)
         if (!description.isEmpty())
             levels.append(description);
     }
-    QList<int> needed;
-    for (int column = 0; column < table->columnCount(); ++column)
-        needed.append(qMax(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column),
-                           table->horizontalHeader()->sectionSizeHint(column)));
+    QList<int> needed = column_needs(table);
     if (needed.size() > 8)
     {
         const auto widen = [&](int column, const QStringList& entries, bool icons) {

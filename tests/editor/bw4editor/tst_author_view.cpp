@@ -21,6 +21,7 @@
 #include <QWheelEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabWidget>
@@ -186,6 +187,20 @@ private:
                && qFuzzyCompare(item->self->opacity(), 1.0);
     }
 
+    // A click on the tick box of a table's row.
+    static void tick_row(QTableWidget* table, int row)
+    {
+        table->scrollToItem(table->item(row, 1));
+        QStyleOptionViewItem tick;
+        tick.initFrom(table->viewport());
+        tick.rect = table->visualItemRect(table->item(row, 1));
+        tick.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        tick.text = table->item(row, 1)->text();
+        tick.displayAlignment = Qt::Alignment(table->item(row, 1)->textAlignment());
+        const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &tick, table);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    }
+
     // The area a raised object's panel fills, and what it shows beyond it.
     static QStringList outside_the_panel(bw_item_common* item)
     {
@@ -327,6 +342,9 @@ private slots:
             QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -240), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(view->viewport(), &wheel);
+            QApplication::processEvents();
+            if (view->verticalScrollBar()->value() == view->verticalScrollBar()->minimum())
+                scrolled.append(which + QStringLiteral(": the wheel did not scroll"));
         };
         for (int s = 0; s < 3; ++s)
         {
@@ -424,17 +442,23 @@ private slots:
         int row = 0;
         while (row < rules->rowCount() && rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
             ++row;
-        rules->scrollToItem(rules->item(row, 1));
-        // A click on the row's tick box.
-        QStyleOptionViewItem tick;
-        tick.initFrom(rules->viewport());
-        tick.rect = rules->visualItemRect(rules->item(row, 1));
-        tick.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
-        tick.text = rules->item(row, 1)->text();
-        tick.displayAlignment = Qt::AlignCenter;
-        const QRect box = rules->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &tick, rules);
-        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        tick_row(rules, row);
         QTRY_VERIFY(rules->item(row, 2) && !rules->item(row, 2)->text().isEmpty());
+        // And a category.
+        bw_table_widget* categories = editor()->categories_table;
+        int category = 0;
+        while (category < categories->rowCount() && categories->item(category, 1)
+               && categories->item(category, 1)->checkState() == Qt::Checked)
+            ++category;
+        // Where the author may add one.
+        const bool with_category = categories->isEnabled() && category < categories->rowCount()
+                                   && categories->item(category, 1)
+                                   && categories->item(category, 1)->flags().testFlag(Qt::ItemIsUserCheckable);
+        if (with_category)
+        {
+            tick_row(categories, category);
+            QTRY_VERIFY(categories->item(category, 2) && !categories->item(category, 2)->text().isEmpty());
+        }
         QApplication::processEvents();
         picture(QStringLiteral("rules"));
         QStringList cut = cut_cells(rules) + cut_cells(editor()->categories_table);
@@ -455,6 +479,24 @@ private slots:
             if (!wrong.isEmpty())
                 cut.append(QStringLiteral("column %1: ").arg(column) + wrong);
         }
+        QComboBox* type = nullptr;
+        if (with_category)
+        {
+            QTest::mouseClick(categories->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              categories->visualItemRect(categories->item(category, 2)).center());
+            QTRY_VERIFY((type = qobject_cast<QComboBox*>(categories->cellWidget(category, 2))));
+            type->hidePopup();
+        }
+        for (int i = 0; type && i < type->count(); ++i)
+        {
+            // Looked at, not chosen: a choice would be sent.
+            const QSignalBlocker quiet(type);
+            type->setCurrentIndex(i);
+            const QString wrong = cut_combo(type);
+            if (!wrong.isEmpty())
+                cut.append(QStringLiteral("category type: ") + wrong);
+        }
+        picture(QStringLiteral("categories_choice"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
