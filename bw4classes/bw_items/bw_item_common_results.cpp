@@ -68,9 +68,22 @@ qreal area_of(const QRectF& r)
 void bw_item_common::place_score_bar(const QString& style_text, const QString& caption, int max, int min,
                                      int achieved, int proportion, int w, int h, int position)
 {
-    QGraphicsScene* scene = self->scene();
-    if (!scene || !score_bar)
+    if (!score_bar)
         return;
+    const bw_tag_record settings(style_text);
+    const int full_width = static_cast<int>(settings.get_tag_int("score.width", 100));
+    const auto show_at = [&](int side, int width) {
+        bw_tag_record narrowed(style_text);
+        if (width != full_width)
+            narrowed.set_tag_int("score.width", width);
+        score_bar->display_bar(max, min, achieved, proportion, narrowed.data, caption, w, h, side);
+    };
+    QGraphicsScene* scene = self->scene();
+    if (!scene)
+    {
+        show_at(position, full_width);
+        return;
+    }
     QRectF screen = scene->sceneRect();
     screen.setTop(qMax<qreal>(screen.top(), 0));
     const QVariant own_id = self->data(0);
@@ -92,15 +105,6 @@ void bw_item_common::place_score_bar(const QString& style_text, const QString& c
             covered += area_of(shown & other);
         return covered;
     };
-    const bw_tag_record settings(style_text);
-    const int full_width = static_cast<int>(settings.get_tag_int("score.width", 100));
-    const auto show_at = [&](int side, int width) {
-        bw_tag_record narrowed(style_text);
-        if (width != full_width)
-            narrowed.set_tag_int("score.width", width);
-        score_bar->display_bar(max, min, achieved, proportion, narrowed.data, caption, w, h, side);
-    };
-
     int best_side = position;
     int best_width = full_width;
     QPointF best_place = score_bar->pos();
@@ -145,7 +149,6 @@ void bw_item_common::place_score_bar(const QString& style_text, const QString& c
     show_at(best_side, best_width);
     score_bar->setPos(best_place);
 }
-
 
 QGraphicsPixmapItem* bw_item_common::result_picture()
 {
