@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 
 #include "bw_button_holder.h"
@@ -334,17 +335,24 @@ void bw_edit::keep_properties_in_sight()
         return;
     const qreal home = screen_height + 7;
     qreal top = home;
-    const QRectF row(0, home, screen_width, 30);
-    for (QGraphicsItem* item : edit_scene->items())
+    // Only what reaches below the screen's foot, looked up through the
+    // scene's index: this runs after every change of the scene.
+    const QRectF below(0, home, screen_width, 100000);
+    QSet<QGraphicsItem*> raised;
+    for (QGraphicsItem* item : edit_scene->items(below))
     {
-        if (item->parentItem() || !item->isVisible() || item->zValue() < 250
-            || !item->data(0).toString().startsWith(QLatin1String("bw_object")))
-            continue;
+        QGraphicsItem* object = item->topLevelItem();
+        if (object != properties_holder && object->isVisible() && object->zValue() >= 250
+            && object->data(0).toString().startsWith(QLatin1String("bw_object")))
+            raised.insert(object);
+    }
+    for (QGraphicsItem* object : qAsConst(raised))
+    {
         QRectF panel;
-        for (QGraphicsItem* child : item->childItems())
+        for (QGraphicsItem* child : object->childItems())
             if (child->isVisible())
                 panel |= child->sceneBoundingRect();
-        if (panel.isValid() && panel.left() < row.right() && panel.right() > row.left() && panel.bottom() > home)
+        if (panel.isValid() && panel.bottom() > home)
             top = qMax(top, std::ceil(panel.bottom()) + 4);
     }
     if (properties_holder->pos().y() != top)
