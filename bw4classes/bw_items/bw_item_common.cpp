@@ -453,6 +453,10 @@ void bw_item_common::show_controls(bool show, bool panel)
         for (QPointer<bw_button_holder>& h : advanced_holders)
             if (h)
                 h->setVisible(h == results_holder ? show : show && panel);
+    // A panel made on demand was laid out hidden, at a size its widgets take
+    // only once shown: the shading is measured again round what now shows.
+    if (show && panel)
+        reposition_controls();
     set_visible(selection_frame, show);
     set_visible(shading_panel, panel);
     if (kind == bwob_picture)

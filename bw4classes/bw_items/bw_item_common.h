@@ -212,6 +212,8 @@ public:
     QGraphicsPixmapItem* own_result_picture = nullptr;
     void display_mark(QString text);
     void display_score(int max, int min, int achieved, int proportion, int position);
+    void place_score_bar(const QString& style_text, const QString& caption, int max, int min, int achieved,
+                         int proportion, int w, int h, int position);
     void show_tick_cross(QString which);
     void hide_results();
     // The kind's tick or cross child, made on first use for kinds without one.

@@ -189,6 +189,8 @@ void bw_item_common::layout_button_like(const QRectF& r, int& ex, int& ey)
     place(lock_holder, xc, 30);
     take(ey, bottom_of(style_holder));
     take(ex, right_of(marks_panel_holder));
+    // The three marks of a true/false choice reach below its picture.
+    take(ey, bottom_of(marks_panel_holder));
     if (show_advanced)
     {
         take(ey, bottom_of(results_holder));
@@ -238,11 +240,13 @@ void bw_item_common::layout_hotspot(const QRectF& r, int& ex, int& ey)
 
 void bw_item_common::layout_field(const QRectF& r, int& ex, int& ey)
 {
+    // Each menu as wide as the field, and wide enough for its longest entry
+    // ("Text, one character off allowed"); the style's hint leaves that
+    // entry a pixel or two short.
     const int m = qMax(width, 160);
-    if (results_text_menu)
-        results_text_menu->setFixedWidth(m);
-    if (field_type_menu)
-        field_type_menu->setFixedWidth(m);
+    for (QComboBox* menu : {results_text_menu.data(), field_type_menu.data()})
+        if (menu)
+            menu->setFixedWidth(qMax(m, menu->sizeHint().width() + 4));
     const int rw = r.toRect().width();
     place(width_readout, rw + 6, 0);
     int x = qMax(rw, right_of(width_readout));

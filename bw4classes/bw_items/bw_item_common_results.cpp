@@ -8,6 +8,7 @@
 #include "bw_option_cache.h"
 #include "bw_safe_image.h"
 #include "bw_score.h"
+#include "bw_tag_record.h"
 #include "e_bwob_type.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QPen>
 #include <QPixmap>
@@ -34,6 +36,118 @@ QSizeF pixmap_size(QGraphicsItem* self)
         return pixmap->pixmap().size();
     return self->boundingRect().size();
 }
+
+// Where an object's item stands on the screen, leaving out the scale and
+// turn it comes into view with.
+QRectF resting_rect(const QGraphicsItem* item)
+{
+    return item->boundingRect().translated(item->pos());
+}
+
+// All a score bar shows, its shade and labels too, on the screen.
+QRectF shown_rect(const bw_score* bar)
+{
+    QRectF shown = bar->rect();
+    for (const QGraphicsItem* part : bar->childItems())
+        if (part->isVisible())
+            shown |= part->mapRectToParent(part->boundingRect());
+    shown = bar->mapRectToParent(shown);
+    return bar->parentItem() ? shown.translated(bar->parentItem()->pos()) : shown;
+}
+
+qreal area_of(const QRectF& r)
+{
+    return r.isValid() ? r.width() * r.height() : 0;
+}
+}
+
+// The bar goes where it covers no other object and stays on the screen:
+// the side asked for first, then below, above and left of the item, then
+// right of the objects beside it (narrowed to the room left there). Where
+// no place is clear, the one that covers least.
+void bw_item_common::place_score_bar(const QString& style_text, const QString& caption, int max, int min,
+                                     int achieved, int proportion, int w, int h, int position)
+{
+    if (!score_bar)
+        return;
+    const bw_tag_record settings(style_text);
+    const int full_width = static_cast<int>(settings.get_tag_int("score.width", 100));
+    const auto show_at = [&](int side, int width) {
+        bw_tag_record narrowed(style_text);
+        if (width != full_width)
+            narrowed.set_tag_int("score.width", width);
+        score_bar->display_bar(max, min, achieved, proportion, narrowed.data, caption, w, h, side);
+    };
+    QGraphicsScene* scene = self->scene();
+    if (!scene)
+    {
+        show_at(position, full_width);
+        return;
+    }
+    QRectF screen = scene->sceneRect();
+    screen.setTop(qMax<qreal>(screen.top(), 0));
+    const QVariant own_id = self->data(0);
+    QList<QRectF> others;
+    for (QGraphicsItem* item : scene->items())
+    {
+        if (item == self || item->parentItem() || !item->isVisible() || item->data(0) == own_id
+            || !item->data(0).toString().startsWith(QLatin1String("bw_object")))
+            continue;
+        others.append(resting_rect(item));
+        for (QGraphicsItem* child : item->childItems())
+            if (auto* bar = dynamic_cast<bw_score*>(child))
+                if (bar->isVisible())
+                    others.append(shown_rect(bar));
+    }
+    const auto cost = [&](const QRectF& shown) {
+        qreal covered = area_of(shown) - area_of(shown & screen);
+        for (const QRectF& other : others)
+            covered += area_of(shown & other);
+        return covered;
+    };
+    int best_side = position;
+    int best_width = full_width;
+    QPointF best_place = score_bar->pos();
+    qreal best_cost = -1;
+    const auto consider = [&](int side, int width, const QPointF* place) {
+        show_at(side, width);
+        if (place)
+            score_bar->setPos(*place);
+        const qreal c = cost(shown_rect(score_bar));
+        if (best_cost < 0 || c < best_cost)
+        {
+            best_cost = c;
+            best_side = side;
+            best_width = width;
+            best_place = score_bar->pos();
+        }
+        return c == 0;
+    };
+    bool clear = false;
+    for (int side : {position, 4, 5, 3})
+        if (!clear)
+            clear = consider(side, full_width, nullptr);
+    // Right of what stands beside the item: past each object it covers,
+    // as wide as the screen leaves room for, its shade and labels included.
+    show_at(position == 3 || position == 4 || position == 5 ? 2 : position, full_width);
+    QPointF place = score_bar->pos();
+    for (int step = 0; !clear && step < 8; ++step)
+    {
+        score_bar->setPos(place);
+        const QRectF shown = shown_rect(score_bar);
+        qreal right = shown.left();
+        for (const QRectF& other : others)
+            if (other.intersects(shown))
+                right = qMax(right, other.right());
+        if (right <= shown.left())
+            break;
+        place.rx() += right + 4 - shown.left();
+        const qreal extra = shown.width() - score_bar->rect().width();
+        const int width = qBound(20, static_cast<int>(screen.right() - (right + 4) - extra), full_width);
+        clear = consider(2, width, &place);
+    }
+    show_at(best_side, best_width);
+    score_bar->setPos(best_place);
 }
 
 QGraphicsPixmapItem* bw_item_common::result_picture()
@@ -120,8 +234,8 @@ void bw_item_common::display_score(int max, int min, int achieved, int proportio
     }
     else if (kind == bwob_drag)
         h = static_cast<int>(std::floor(self->boundingRect().height()));
-    score_bar->display_bar(max, min, achieved, proportion, style.style_settings.data,
-                           option(captions[kind - bwob_button]), w, h, position);
+    place_score_bar(style.style_settings.data, option(captions[kind - bwob_button]), max, min, achieved, proportion, w,
+                    h, position);
 }
 
 void bw_item_common::show_tick_cross(QString which)

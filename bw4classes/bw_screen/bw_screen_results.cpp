@@ -546,6 +546,15 @@ QString bw_screen::build_results_text(bool show_ticks, int show_percent_or_score
                          static_cast<int>(proportion), style_settings,
                          T("ob_results_text.overall_score") + ":", static_cast<int>(rect.width()),
                          static_cast<int>(rect.height()), 0);
+        // The scene keeps room above the screen, so a bar placed by the
+        // scene's height ran past the screen's foot with its shade and
+        // caption: all it shows is lifted onto the screen.
+        QRectF shown = bar->sceneBoundingRect();
+        for (const QGraphicsItem* part : bar->childItems())
+            if (part->isVisible())
+                shown |= part->sceneBoundingRect();
+        if (shown.bottom() > rect.bottom())
+            bar->moveBy(0, rect.bottom() - shown.bottom());
     }
     else if (score_bar)
     {

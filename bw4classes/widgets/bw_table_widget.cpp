@@ -144,10 +144,34 @@ void bw_table_widget::share_widths(int width)
     }
     if (zeros == 0)
         return;
-    const int share = (width - fixed) / zeros;
+    int share = (width - fixed) / zeros;
+    if (widened)
+    {
+        // Columns widened to their texts keep them whole: what is left over
+        // is shared, and the table scrolls sideways rather than cut them.
+        const bool room = share >= least_share;
+        setHorizontalScrollBarPolicy(room ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        share = qMax(share, least_share);
+    }
     if (share < 2)
         return;
     // The pass category table shows column 0; the other tables keep it hidden.
     for (int column = (kind == 8 ? 0 : 1); column < n; ++column)
         setColumnWidth(column, column_widths.at(column) == 0 ? share : column_widths.at(column));
+}
+
+void bw_table_widget::fit_columns(const QList<int>& needed, int least)
+{
+    bool changed = false;
+    for (int column = 0; column < qMin(needed.size(), column_widths.size()); ++column)
+        if (column_widths.at(column) != 0 && needed.at(column) > column_widths.at(column))
+        {
+            column_widths[column] = needed.at(column);
+            changed = true;
+        }
+    if (!changed && widened)
+        return;
+    widened = true;
+    least_share = qMax(2, least);
+    share_widths(width());
 }

@@ -26,9 +26,16 @@ public:
     // its new header indicator is announced.
     void sortItems(int column, Qt::SortOrder order = Qt::AscendingOrder);
 
+    // Widens each fixed column to at least the width given for it (its
+    // texts and choices), leaving the shared columns least_share wide at
+    // the least; the table then scrolls sideways when they do not fit.
+    void fit_columns(const QList<int>& needed, int least_share);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int least_share = 2;
+    bool widened = false;
     void share_widths(int width);
 };

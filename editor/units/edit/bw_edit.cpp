@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -241,6 +242,7 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     layout_layout->addWidget(toolbar_strip);
     edit_scene = new QGraphicsScene(0, 0, 100, 100, this);
     edit_view = new QGraphicsView(edit_scene, layout_tab);
+    connect(edit_scene.data(), &QGraphicsScene::changed, this, [this] { keep_properties_in_sight(); });
     edit_view->setFrameShape(QFrame::NoFrame);
     edit_view->setAlignment(Qt::AlignTop);
     layout_layout->addWidget(edit_view);
@@ -252,6 +254,24 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     preview_view = new QGraphicsView(preview_scene, preview_tab);
     preview_view->setFrameShape(QFrame::NoFrame);
     preview_layout->addWidget(preview_view);
+    // A view keeps its scroll when it is shown or resized: centred on the
+    // point it last showed, a view first laid out hidden opened its screen
+    // with the top scrolled away.
+    for (QGraphicsView* view : {edit_view.data(), preview_view.data()})
+    {
+        view->setTransformationAnchor(QGraphicsView::NoAnchor);
+        view->setResizeAnchor(QGraphicsView::NoAnchor);
+        // A screen just shown stays at its top while its view is laid out,
+        // until the author scrolls.
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
+        {
+            connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int) {
+                if (views_at_top)
+                    bar->setValue(minimum);
+            });
+            connect(bar, &QScrollBar::actionTriggered, this, [this](int) { views_at_top = false; });
+        }
+    }
 
     // 14.
     auto* own_layout = new QVBoxLayout(this);

@@ -209,6 +209,7 @@ public:
     QPointer<QFrame> toolbar_strip;
     QPointer<QFrame> preview_strip;
     bw_button_holder* properties_holder = nullptr;   // owned by the edit scene
+    bool views_at_top = false;                       // a screen just shown, not yet scrolled
     QPointer<QFrame> properties_frame;
     QPointer<QToolButton> screen_button;
     QPointer<QToolButton> edit_button;
@@ -602,6 +603,10 @@ private:
     // the record's key and shown in its cell.
     void send_number_choice(QTableWidget* table, const cell_editor_record& record, const QString& key, int value);
     QString level_colour(const bw_tag_record& record, int level) const;
+    void fit_rule_columns(const bw_tag_record& record);
+    static int choice_width(QWidget* table, const QStringList& entries, bool with_icons);
+    static QList<int> column_needs(QTableWidget* table);
+    void keep_properties_in_sight();
     void show_setting_values(const bw_tag_record& record);
     void show_screen_selection(const bw_tag_record& record);
 

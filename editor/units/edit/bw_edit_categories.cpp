@@ -143,6 +143,15 @@ void bw_edit::display_categories(QString record_text, bool scroll_to_top)
             cell(table, i, c)->setTextAlignment(Qt::AlignCenter);
     }
 
+    // The type column as wide as its texts and its choice.
+    if (categories_table)
+    {
+        QList<int> needed = column_needs(categories_table);
+        if (needed.size() > 2)
+            needed[2] = qMax(needed.at(2), choice_width(categories_table, type_names, false));
+        categories_table->fit_columns(needed, 100);
+    }
+
     // 7.
     connect(table, &QTableWidget::cellChanged, this, &bw_edit::category_text_changed);
     display_category_tick_boxes(record_text);

@@ -12,10 +12,13 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QToolButton>
 
 #include "bw_button_holder.h"
 #include "bw_screen.h"
+
+#include <cmath>
 
 namespace
 {
@@ -144,6 +147,7 @@ void bw_edit::arrange_layout_tab()
     };
     reach(edit_view, properties_holder);
     reach(preview_view, preview_holder);
+    keep_properties_in_sight();
 
     // 12. The entry is looked up again: showing may have changed the list.
     entry = find_version(version_shown);
@@ -320,4 +324,41 @@ void bw_edit::build_preview_controls()
     mark_button = new QPushButton(text(QStringLiteral("ob_preview.mark_label")), preview_frame);
     connect(mark_button.data(), &QPushButton::clicked, this, &bw_edit::mark_call);
     row->addWidget(mark_button);
+}
+
+// The properties row sits under the screen, below any object panel open
+// there: a panel opened near the screen's foot would cover it, since a raised
+// object lies above it. The layout view reaches down to the row.
+void bw_edit::keep_properties_in_sight()
+{
+    if (!properties_holder || !edit_scene || !edit_view)
+        return;
+    const qreal home = screen_height + 7;
+    qreal top = home;
+    // Only what reaches below the screen's foot, looked up through the
+    // scene's index: this runs after every change of the scene.
+    const QRectF below(0, home, screen_width, 100000);
+    QSet<QGraphicsItem*> raised;
+    for (QGraphicsItem* item : edit_scene->items(below))
+    {
+        QGraphicsItem* object = item->topLevelItem();
+        if (object != properties_holder && object->isVisible() && object->zValue() >= 250
+            && object->data(0).toString().startsWith(QLatin1String("bw_object")))
+            raised.insert(object);
+    }
+    for (QGraphicsItem* object : qAsConst(raised))
+    {
+        QRectF panel;
+        for (QGraphicsItem* child : object->childItems())
+            if (child->isVisible())
+                panel |= child->sceneBoundingRect();
+        if (panel.isValid() && panel.bottom() > home)
+            top = qMax(top, std::ceil(panel.bottom()) + 4);
+    }
+    if (properties_holder->pos().y() != top)
+        properties_holder->set_position(0, static_cast<int>(top));
+    const qreal bottom = qMax<qreal>(screen_height - 15, properties_holder->sceneBoundingRect().bottom() + 3);
+    const QRectF reach(-32, -15, screen_width + 32, bottom + 15);
+    if (edit_view->sceneRect() != reach)
+        edit_view->setSceneRect(reach);
 }

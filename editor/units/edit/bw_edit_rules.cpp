@@ -48,6 +48,20 @@ QIcon square_icon(const QColor& colour)
 
 } // namespace
 
+// How wide an in-cell choice of these entries must be to show each whole.
+int bw_edit::choice_width(QWidget* table, const QStringList& entries, bool with_icons)
+{
+    QComboBox probe;
+    probe.setFont(table->font());
+    for (const QString& entry : entries)
+        if (with_icons)
+            probe.addItem(square_icon(Qt::white), entry);
+        else
+            probe.addItem(entry);
+    // The style's hint leaves the longest entry a pixel or two short.
+    return probe.sizeHint().width() + 4;
+}
+
 bool bw_edit::rules_locked() const
 {
     return read_only || content_record.get_tag(QStringLiteral("pass_rules_borrow")).size() > 3;
@@ -184,8 +198,57 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
         cell(table, i, 9)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
+    fit_rule_columns(record);
+
     // 6.
     connect(table, &QTableWidget::cellChanged, this, &bw_edit::rule_text_changed);
+}
+
+// What each column of a table needs for its title and its cells.
+QList<int> bw_edit::column_needs(QTableWidget* table)
+{
+    QList<int> needed;
+    for (int column = 0; column < table->columnCount(); ++column)
+        needed.append(qMax(static_cast<QAbstractItemView*>(table)->sizeHintForColumn(column),
+                           table->horizontalHeader()->sectionSizeHint(column)));
+    return needed;
+}
+
+// Every column as wide as its title, its cells and the choices its cells
+// open, so none is shown cut ("the ...", "No pa...level").
+void bw_edit::fit_rule_columns(const bw_tag_record& record)
+{
+    bw_table_widget* table = results_rules_table;
+    if (!table)
+        return;
+    QStringList categories = {text(QStringLiteral("rule_all_categories"))};
+    for (const QString& id : content_record.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(",")))
+    {
+        const bw_tag_record category(content_record.get_tag(QStringLiteral("bwcats.") + id));
+        if (category.get_tag_int(QStringLiteral("cat_type")) != 2)
+            categories.append(category.get_tag(QStringLiteral("cat_name")));
+    }
+    QStringList levels = {text(QStringLiteral("rule_level_none_label"))};
+    for (int n = 1; n <= 5; ++n)
+    {
+        const QString description = record.get_tag(QStringLiteral("pass_category.level_") + QString::number(n)
+                                                   + QStringLiteral(".result_description"));
+        if (!description.isEmpty())
+            levels.append(description);
+    }
+    QList<int> needed = column_needs(table);
+    if (needed.size() > 8)
+    {
+        const auto widen = [&](int column, const QStringList& entries, bool icons) {
+            needed[column] = qMax(needed.at(column), choice_width(table, entries, icons));
+        };
+        widen(2, {text(QStringLiteral("rule_percentage")), text(QStringLiteral("rule_score"))}, false);
+        widen(4, categories, false);
+        widen(5, text(QStringLiteral("rule_comp_symbols")).split(QLatin1Char(',')), false);
+        widen(7, levels, true);
+        widen(8, text(QStringLiteral("rule_try_again_options")).split(QLatin1Char(',')), false);
+    }
+    table->fit_columns(needed, 100);
 }
 
 void bw_edit::results_cell_clicked(int row, int column)

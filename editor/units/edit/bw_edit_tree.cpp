@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -204,6 +206,16 @@ void bw_edit::show_screen_item(bw_screen* screen)
     if (results_pane)
         results_pane->clear();
     screen->show_screen(true);
+    // A screen opens at its top left, where the views show the room above
+    // and left of it: a scroll kept from the last screen (or from before the
+    // view was laid out) hides its top edge.
+    views_at_top = true;
+    for (QGraphicsView* view : {edit_view.data(), preview_view.data()})
+        if (view)
+        {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        }
     display_screen_properties(screen->current_data);
     screen->set_run_mode(screen_tab);
     if (show_answers_box && show_answers_box->isChecked())

@@ -78,10 +78,16 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
     if (run.failed_results_text.isEmpty())
         results_text = run.pre_test_results_text + QLatin1Char('\n') + run.passed_results_text;
     else
-        results_text = run.pre_test_results_text + QStringLiteral("\n<h2>") + text(QStringLiteral("ob_results_text.passed_screens")) +
-                       QStringLiteral("</h2>\n") + run.passed_results_text + QStringLiteral("<h2>") +
-                       text(QStringLiteral("ob_results_text.failed_screens")) + QStringLiteral("</h2>\n") +
-                       run.failed_results_text;
+    {
+        // A heading stands only over screens it has: with no screen at full
+        // marks the page shows the others' heading alone.
+        results_text = run.pre_test_results_text + QLatin1Char('\n');
+        if (!run.passed_results_text.isEmpty())
+            results_text += QStringLiteral("<h2>") + text(QStringLiteral("ob_results_text.passed_screens")) +
+                            QStringLiteral("</h2>\n") + run.passed_results_text;
+        results_text += QStringLiteral("<h2>") + text(QStringLiteral("ob_results_text.failed_screens")) +
+                        QStringLiteral("</h2>\n") + run.failed_results_text;
+    }
 
     // Our own words: the answer marks of the results text, and the try-again
     // button's texts.

@@ -513,7 +513,15 @@ void tst_screen_results::overall_bar_position()
     screen->build_results_text(false, 0, true, true, false);
     auto* bar = static_cast<bw_score*>(screen->score_bar);
     QVERIFY(bar);
-    QCOMPARE(bar->pos(), place);
+    // At the place asked for; at the foot lifted by what its caption reaches
+    // below the screen, so all it shows lies on the screen.
+    QCOMPARE(bar->pos().x(), place.x());
+    QVERIFY2(bar->pos().y() <= place.y() && bar->pos().y() >= place.y() - 10, qPrintable(QString::number(bar->pos().y())));
+    QRectF shown = bar->sceneBoundingRect();
+    for (QGraphicsItem* part : bar->childItems())
+        if (part->isVisible())
+            shown |= part->sceneBoundingRect();
+    QVERIFY2(shown.bottom() <= bar->scene()->sceneRect().bottom(), qPrintable(QString::number(shown.bottom())));
     QCOMPARE(bar->area_height, 600);
     // Full marks fill the bar but its last pixel.
     QCOMPARE(bar->bar->rect().width(), 99.0);

@@ -454,6 +454,7 @@ private slots:
         QTest::newRow("another item's name in other letters") << "MESSAGE" << "" << "name_not_unique_warning";
         QTest::newRow("its own name in other letters") << "EXAM ONE" << "EXAM ONE" << "";
         QTest::newRow("one character") << "x" << "" << "name_length_warning";
+        QTest::newRow("empty, said without a colon over nothing") << "  " << "" << "name_empty_warning";
         QTest::newRow("markup that could close an element") << "Exam</name><status>1" << "" << "free_text_warning";
         QTest::newRow("a comparison is plain text") << "Score < 50" << "Score < 50" << "";
         QTest::newRow("HTML is refused") << "<b>bold</b>" << "" << "free_text_warning";
@@ -474,7 +475,11 @@ private slots:
         {
             QVERIFY(page.change_queue.isEmpty());
             QCOMPARE(cell->text(), QStringLiteral("Exam one"));
+            QVERIFY(!page.page_spec.get_tag(message_key).isEmpty());
             QVERIFY(messages.last().at(0).toString().startsWith(page.page_spec.get_tag(message_key)));
+            // Nothing is named after a colon that names nothing.
+            QVERIFY2(!messages.last().at(0).toString().trimmed().endsWith(QLatin1Char(':')),
+                     qPrintable(messages.last().at(0).toString()));
             if (message_key == QLatin1String("name_length_warning"))
                 QCOMPARE(messages.last().at(0).toString(), page.page_spec.get_tag(message_key) + " " + typed);
         }

@@ -1,0 +1,618 @@
+// What a new author sees in the content editor, from a first-time home with
+// the installed files, in the real window at its first-start size: a new
+// screen opens at its top, a duplicated or pasted object's panel holds all it
+// shows and a pasted batch raises none, a panel opened near the screen's foot
+// leaves the screen's properties row in sight, table cells and choices show
+// their texts whole, Mark's score bars stay on the screen and off the other
+// objects, and a refused name is said whole.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+
+#include "bw4editor.h"
+#include "bw_ask_user.h"
+#include "bw_button_holder.h"
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_item_common.h"
+#include "bw_message.h"
+#include "bw_object.h"
+#include "bw_page_content.h"
+#include "bw_score.h"
+#include "bw_screen.h"
+#include "bw_screen_tree.h"
+#include "bw_table_widget.h"
+#include "bw_tag_record.h"
+#include "cut_texts.h"
+#include "main_window_fixture.h"
+#include "menu_choice.h"
+#include "tab_clicks.h"
+#include "welcome_answer.h"
+
+namespace
+{
+class author : public bw_ask_user
+{
+public:
+    QStringList messages;
+    bool question(QWidget*, QString, QString) override { return true; }
+    bool warning_question(QWidget*, QString, QString) override { return true; }
+    void warning(QWidget*, QString, QString message) override { messages.append(message); }
+};
+
+// A combo box whose text field is narrower than the text it shows.
+QString cut_combo(QComboBox* combo)
+{
+    if (!combo || !combo->isVisible() || combo->currentText().isEmpty())
+        return QString();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = combo->rect();
+    option.editable = combo->isEditable();
+    option.currentText = combo->currentText();
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
+    if (!option.currentIcon.isNull())
+        needed += combo->iconSize().width() + 4;
+    if (field.width() >= needed)
+        return QString();
+    return QStringLiteral("the choice \"%1\" shows %2 px of %3").arg(combo->currentText()).arg(field.width()).arg(needed);
+}
+
+// The cells of a table whose columns are narrower than their texts.
+QStringList cut_cells(QTableView* table)
+{
+    QStringList found;
+    if (!table || !table->isVisible() || !table->model())
+        return found;
+    QAbstractItemModel* model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+    {
+        if (table->isColumnHidden(column))
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+        {
+            if (table->isRowHidden(row))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            if (text.isEmpty() || table->indexWidget(index))
+                continue;
+            QStyleOptionViewItem option;
+            option.initFrom(table->viewport());
+            option.font = table->font();
+            option.fontMetrics = table->fontMetrics();
+            option.features |= QStyleOptionViewItem::HasDisplay;
+            const int needed = table->itemDelegate(index)->sizeHint(option, index).width();
+            if (table->columnWidth(column) < needed)
+                found.append(QStringLiteral("%1 row %2: \"%3\" is %4 px wide of %5")
+                                 .arg(table->objectName())
+                                 .arg(row + 1)
+                                 .arg(text)
+                                 .arg(table->columnWidth(column))
+                                 .arg(needed));
+        }
+    }
+    return found;
+}
+}
+
+class tst_author_view : public QObject
+{
+    Q_OBJECT
+
+private:
+    main_window_fixture fixture;
+    std::unique_ptr<bw4editor> window;
+    author person;
+    bw_tag_record spec;
+
+    bw_dock* dock() const { return window && !window->docks.isEmpty() ? window->docks.first() : nullptr; }
+    bw_page_content* page() const { return dock() ? dock()->page_content.data() : nullptr; }
+    bw_edit* editor() const { return page() ? page()->editor.data() : nullptr; }
+    QString text(const char* key) const { return spec.get_tag(QLatin1String(key)); }
+
+    void picture(const QString& name)
+    {
+        const QString folder = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        window->grab().save(folder + QStringLiteral("/author_view_") + name + QStringLiteral(".png"));
+    }
+
+    bw_screen* shown_screen() const
+    {
+        if (!editor() || editor()->version_list.isEmpty())
+            return nullptr;
+        for (const auto& screen : editor()->version_list.first().screens)
+            if (screen && screen->shown)
+                return screen;
+        return nullptr;
+    }
+
+    void open_screen(int index)
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidgetItem* item = editor()->tree->topLevelItem(0)->child(index);
+        QVERIFY(item);
+        editor()->tree->scrollToItem(item);
+        QTest::mouseClick(editor()->tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          editor()->tree->visualItemRect(item).center());
+        QTRY_VERIFY(editor()->tabs->isTabEnabled(2));
+        QTRY_VERIFY(shown_screen());
+        click_tab(editor()->tabs, 2);
+        QTRY_VERIFY(editor()->create_button->isVisible() && editor()->create_button->height() > 0);
+    }
+
+    // A press on the object's edit item, as a person selects it.
+    void click_object(bw_object* object)
+    {
+        QGraphicsView* view = editor()->edit_view;
+        bw_item_common* item = object->edit_item();
+        QVERIFY(item);
+        view->ensureVisible(item->self, 0, 0);
+        QApplication::processEvents();
+        const QPoint at = view->mapFromScene(item->self->sceneBoundingRect().topLeft() + QPointF(4, 4));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(object->selected);
+    }
+
+    // Once an item has come into view: new objects arrive animated.
+    static bool settled(bw_item_common* item)
+    {
+        return item && qFuzzyCompare(item->self->scale(), 1.0) && qFuzzyIsNull(item->self->rotation())
+               && qFuzzyCompare(item->self->opacity(), 1.0);
+    }
+
+    // A click on the tick box of a table's row.
+    static void tick_row(QTableWidget* table, int row)
+    {
+        table->scrollToItem(table->item(row, 1));
+        QStyleOptionViewItem tick;
+        tick.initFrom(table->viewport());
+        tick.rect = table->visualItemRect(table->item(row, 1));
+        tick.features |= QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+        tick.text = table->item(row, 1)->text();
+        tick.displayAlignment = Qt::Alignment(table->item(row, 1)->textAlignment());
+        const QRect box = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &tick, table);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    }
+
+    // The area a raised object's panel fills, and what it shows beyond it.
+    static QStringList outside_the_panel(bw_item_common* item)
+    {
+        QStringList out;
+        QGraphicsRectItem* shade = item->shading_panel;
+        if (!shade || !shade->isVisible())
+            return {QStringLiteral("no panel shown")};
+        const QRectF panel = shade->sceneBoundingRect().adjusted(-1, -1, 1, 1);
+        for (QGraphicsItem* child : item->self->childItems())
+        {
+            if (child == shade || !child->isVisible())
+                continue;
+            auto* holder = dynamic_cast<bw_button_holder*>(child);
+            if (!holder)
+                continue;
+            const QRectF shown = holder->sceneBoundingRect();
+            if (!panel.contains(shown))
+                out.append(QStringLiteral("%1 at %2,%3 %4x%5 beyond the panel %6,%7 %8x%9")
+                               .arg(QString::fromLatin1(holder->widget()->metaObject()->className()))
+                               .arg(shown.x())
+                               .arg(shown.y())
+                               .arg(shown.width())
+                               .arg(shown.height())
+                               .arg(panel.x())
+                               .arg(panel.y())
+                               .arg(panel.width())
+                               .arg(panel.height()));
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(fixture.make_program_folder(false));
+        bw_tag_record::set_program_folder(fixture.program_folder());
+        QDir::setCurrent(fixture.program_folder());
+        fixture.clear_data_folder();
+        spec.data = fixture.installed_specification();
+        bw_ask_user::install(&person);
+        start_and_answer_yes(this, window, fixture.database_folder());
+        QVERIFY(!QTest::currentTestFailed());
+        QTRY_VERIFY(page() && page()->isVisible());
+        QCOMPARE(window->size(), QSize(1130, 870));
+        QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0
+                    && editor()->tree->topLevelItem(0)->childCount() >= 2);
+    }
+
+    void cleanupTestCase()
+    {
+        window.reset();
+        bw_ask_user::install(nullptr);
+        bw_tag_record::set_program_folder(QString());
+    }
+
+    // Mark on the example's screens: each score bar, with its labels, lies
+    // on the screen and over no other object.
+    void score_bars_on_the_screen_and_off_the_objects()
+    {
+        QStringList wrong;
+        for (int s = 0; s < 3; ++s)
+        {
+            open_screen(s);
+            click_tab(editor()->tabs, 3);
+            QTRY_VERIFY(editor()->mark_button->isVisible());
+            // Once the objects have come into view.
+            for (const auto& object : shown_screen()->objects)
+                if (object && object->preview_item() && object->preview_item()->self->isVisible())
+                    QTRY_VERIFY(settled(object->preview_item()));
+            QTest::mouseClick(editor()->mark_button, Qt::LeftButton, Qt::NoModifier, editor()->mark_button->rect().center());
+            QTRY_VERIFY(!editor()->results_pane->toPlainText().isEmpty());
+            QApplication::processEvents();
+            picture(QStringLiteral("mark_%1").arg(s + 1));
+            // The screen as its frame draws it.
+            QRectF on_screen = editor()->preview_scene->sceneRect();
+            on_screen.setTop(0);
+            // The screen's overall bar too.
+            bool overall = false;
+            for (QGraphicsItem* item : editor()->preview_scene->items())
+                if (auto* bar = dynamic_cast<bw_score*>(item))
+                    if (!bar->parentItem() && bar->isVisible())
+                    {
+                        overall = true;
+                        QRectF shown = bar->sceneBoundingRect();
+                        for (QGraphicsItem* part : bar->childItems())
+                            if (part->isVisible())
+                                shown |= part->sceneBoundingRect();
+                        if (!on_screen.contains(shown))
+                            wrong.append(QStringLiteral("screen %1: the overall bar at %2,%3 %4x%5 leaves the screen")
+                                             .arg(s + 1).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
+                    }
+            QVERIFY(overall);
+            for (const auto& object : shown_screen()->objects)
+            {
+                if (!object || !object->preview_item())
+                    continue;
+                for (QGraphicsItem* child : object->preview_item()->self->childItems())
+                {
+                    auto* bar = dynamic_cast<bw_score*>(child);
+                    if (!bar || !bar->isVisible())
+                        continue;
+                    QRectF shown = bar->sceneBoundingRect();
+                    for (QGraphicsItem* part : bar->childItems())
+                        if (part->isVisible())
+                            shown |= part->sceneBoundingRect();
+                    if (!on_screen.contains(shown))
+                        wrong.append(QStringLiteral("screen %1: a bar at %2,%3 %4x%5 leaves the screen")
+                                         .arg(s + 1).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height()));
+                    for (const auto& other : shown_screen()->objects)
+                        if (other && other != object && other->preview_item() && other->preview_item()->self->isVisible()
+                            && other->preview_item()->self->sceneBoundingRect().intersects(shown))
+                            wrong.append(QStringLiteral("screen %1: a bar covers object %2").arg(s + 1).arg(other->id));
+                }
+            }
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // A screen shows its top when it is opened, though the view was
+    // scrolled on the screen before, and so does a new blank screen from
+    // the Screen menu.
+    void screens_open_at_their_top()
+    {
+        QStringList scrolled;
+        QGraphicsView* view = nullptr;
+        auto look = [&](const QString& which) {
+            QApplication::processEvents();
+            view = editor()->edit_view;
+            if (view->verticalScrollBar()->value() != view->verticalScrollBar()->minimum()
+                || view->horizontalScrollBar()->value() != view->horizontalScrollBar()->minimum())
+                scrolled.append(QStringLiteral("%1 at %2,%3 of %4,%5")
+                                    .arg(which)
+                                    .arg(view->horizontalScrollBar()->value())
+                                    .arg(view->verticalScrollBar()->value())
+                                    .arg(view->horizontalScrollBar()->minimum())
+                                    .arg(view->verticalScrollBar()->minimum()));
+            // As the author scrolls it, with the wheel, before the next screen.
+            const QPoint middle = view->viewport()->rect().center();
+            QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -240), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+            QApplication::processEvents();
+            if (view->verticalScrollBar()->value() == view->verticalScrollBar()->minimum())
+                scrolled.append(which + QStringLiteral(": the wheel did not scroll"));
+        };
+        for (int s = 0; s < 3; ++s)
+        {
+            open_screen(s);
+            look(QStringLiteral("screen %1").arg(s + 1));
+        }
+        const int before = editor()->tree->topLevelItem(0)->childCount();
+        choose_from_menu(editor()->screen_button, editor()->text(QStringLiteral("ob_screen.create_blank")));
+        QTRY_COMPARE(editor()->tree->topLevelItem(0)->childCount(), before + 1);
+        QTRY_VERIFY(shown_screen() && shown_screen()->objects.isEmpty());
+        picture(QStringLiteral("new_screen"));
+        look(QStringLiteral("the new screen"));
+        QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(QLatin1Char('\n'))));
+    }
+
+    // An object made from the create menu, then duplicated and pasted as a
+    // person does it: each copy alone is raised with its panel, which holds
+    // every control it shows.
+    void pasted_panel_holds_its_controls_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("command");
+        for (const char* kind : {"ob_create.select", "ob_create.menu", "ob_create.field", "ob_create.true_false",
+                                 "ob_create.hotspot", "ob_create.text_area", "ob_create.drag", "ob_create.shape"})
+            for (const char* command : {"ob_edit.duplicate", "ob_edit.paste"})
+                QTest::newRow(qPrintable(QString::fromLatin1(kind).section('.', 1) + QLatin1Char(' ')
+                                         + QString::fromLatin1(command).section('.', 1)))
+                    << QString::fromLatin1(kind) << QString::fromLatin1(command);
+    }
+
+    void pasted_panel_holds_its_controls()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, command);
+        // The new blank screen, whose objects lie at the places they are made.
+        open_screen(editor()->tree->topLevelItem(0)->childCount() - 1);
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        choose_from_menu(editor()->create_button, editor()->text(kind));
+        QTRY_COMPARE(screen->objects.size(), before + 1);
+        bw_object* made = screen->objects.last();
+        QTRY_VERIFY(settled(made->edit_item()));
+        QStringList made_out = outside_the_panel(made->edit_item());
+        if (command.endsWith(QLatin1String("paste")))
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+        choose_from_menu(editor()->edit_button, editor()->text(command));
+        QTRY_COMPARE(screen->objects.size(), before + 2);
+        bw_object* copy = screen->objects.last();
+        QTRY_VERIFY(settled(copy->edit_item()));
+        QApplication::processEvents();
+        QVERIFY(copy->selected && !made->selected);
+        picture(QStringLiteral("pasted_") + QTest::currentDataTag());
+        const QStringList out = outside_the_panel(copy->edit_item());
+        QVERIFY2(made_out.isEmpty(), qPrintable(QStringLiteral("made: ") + made_out.join(QLatin1Char('\n'))));
+        QVERIFY2(out.isEmpty(), qPrintable(out.join(QLatin1Char('\n'))));
+        QCOMPARE(copy->edit_item()->self->zValue(), 250.0);
+    }
+
+    // Several objects pasted at once are selected, none raised with a panel.
+    void pasted_batch_raises_none()
+    {
+        open_screen(0);
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        QVERIFY(before >= 2);
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.paste")));
+        QTRY_COMPARE(screen->objects.size(), 2 * before);
+        QApplication::processEvents();
+        picture(QStringLiteral("pasted_batch"));
+        QStringList raised;
+        for (int i = before; i < screen->objects.size(); ++i)
+        {
+            bw_item_common* item = screen->objects.at(i)->edit_item();
+            QVERIFY(screen->objects.at(i)->selected);
+            if (item->self->zValue() >= 250 || (item->shading_panel && item->shading_panel->isVisible()))
+                raised.append(screen->objects.at(i)->id);
+        }
+        QVERIFY2(raised.isEmpty(), qPrintable(raised.join(QLatin1Char('\n'))));
+    }
+
+    // The settings tab's tables with a rule added, and each choice the
+    // rule's cells open: every text shows whole.
+    void table_cells_and_choices_whole()
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidget* tree = editor()->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor()->tabs, 0);
+        bw_table_widget* rules = editor()->results_rules_table;
+        QTRY_VERIFY(rules->isVisible());
+        // A rule added in the first empty row.
+        int row = 0;
+        while (row < rules->rowCount() && rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
+            ++row;
+        tick_row(rules, row);
+        QTRY_VERIFY(rules->item(row, 2) && !rules->item(row, 2)->text().isEmpty());
+        // And a category.
+        bw_table_widget* categories = editor()->categories_table;
+        int category = 0;
+        while (category < categories->rowCount() && categories->item(category, 1)
+               && categories->item(category, 1)->checkState() == Qt::Checked)
+            ++category;
+        // Where the author may add one.
+        const bool with_category = categories->isEnabled() && category < categories->rowCount()
+                                   && categories->item(category, 1)
+                                   && categories->item(category, 1)->flags().testFlag(Qt::ItemIsUserCheckable);
+        if (with_category)
+        {
+            tick_row(categories, category);
+            QTRY_VERIFY(categories->item(category, 2) && !categories->item(category, 2)->text().isEmpty());
+        }
+        QApplication::processEvents();
+        picture(QStringLiteral("rules"));
+        QStringList cut = cut_cells(rules) + cut_cells(editor()->categories_table);
+        for (int column : {2, 4, 5, 7, 8})
+        {
+            // The try-again choice opens only where the content is editable.
+            if (column == 8 && !editor()->editable)
+                continue;
+            QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              rules->visualItemRect(rules->item(row, column)).center());
+            QComboBox* combo = nullptr;
+            QTRY_VERIFY2((combo = qobject_cast<QComboBox*>(rules->cellWidget(row, column))),
+                         qPrintable(QStringLiteral("no choice in column %1").arg(column)));
+            combo->hidePopup();
+            QApplication::processEvents();
+            picture(QStringLiteral("rules_choice_%1").arg(column));
+            const QString wrong = cut_combo(combo);
+            if (!wrong.isEmpty())
+                cut.append(QStringLiteral("column %1: ").arg(column) + wrong);
+        }
+        QComboBox* type = nullptr;
+        if (with_category)
+        {
+            QTest::mouseClick(categories->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              categories->visualItemRect(categories->item(category, 2)).center());
+            QTRY_VERIFY((type = qobject_cast<QComboBox*>(categories->cellWidget(category, 2))));
+            type->hidePopup();
+        }
+        for (int i = 0; type && i < type->count(); ++i)
+        {
+            // Looked at, not chosen: a choice would be sent.
+            const QSignalBlocker quiet(type);
+            type->setCurrentIndex(i);
+            const QString wrong = cut_combo(type);
+            if (!wrong.isEmpty())
+                cut.append(QStringLiteral("category type: ") + wrong);
+        }
+        picture(QStringLiteral("categories_choice"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // A select button dragged to the screen's foot and clicked: its panel
+    // covers nothing of the screen's properties row, which stays where the
+    // view reaches.
+    void panel_near_the_foot_leaves_the_properties_row()
+    {
+        open_screen(editor()->tree->topLevelItem(0)->childCount() - 1);
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        choose_from_menu(editor()->create_button, editor()->text(QStringLiteral("ob_create.select")));
+        QTRY_COMPARE(screen->objects.size(), before + 1);
+        bw_object* button = screen->objects.last();
+        bw_item_common* item = button->edit_item();
+        QTRY_VERIFY(settled(item));
+        // Dragged down with the mouse to stand 60 above the screen's foot.
+        QGraphicsView* view = editor()->edit_view;
+        const qreal foot = editor()->edit_scene->sceneRect().bottom();
+        const QPointF grip = item->self->sceneBoundingRect().topLeft() + QPointF(6, 6);
+        const QPointF target = QPointF(grip.x(), foot - 60);
+        view->ensureVisible(QRectF(grip, QSizeF(1, 1)), 0, 0);
+        QPoint at = view->mapFromScene(grip);
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        for (int step = 1; step <= 10; ++step)
+        {
+            const QPointF next = grip + (target - grip) * step / 10.0;
+            view->ensureVisible(QRectF(next, QSizeF(1, 1)), 0, 0);
+            at = view->mapFromScene(next);
+            QMouseEvent move(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+        }
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(item->self->sceneBoundingRect().top() > foot - 120);
+        click_object(button);
+        QTRY_VERIFY(item->shading_panel && item->shading_panel->isVisible());
+        QApplication::processEvents();
+        QApplication::processEvents();
+        view->ensureVisible(editor()->properties_holder, 0, 0);
+        QApplication::processEvents();
+        picture(QStringLiteral("panel_near_the_foot"));
+        const QRectF row = editor()->properties_holder->sceneBoundingRect();
+        QStringList over;
+        for (QGraphicsItem* child : item->self->childItems())
+            if (child->isVisible() && child->sceneBoundingRect().intersects(row))
+                over.append(QStringLiteral("%1 at %2,%3 %4x%5 over the row at %6")
+                                .arg(child->type())
+                                .arg(child->sceneBoundingRect().x())
+                                .arg(child->sceneBoundingRect().y())
+                                .arg(child->sceneBoundingRect().width())
+                                .arg(child->sceneBoundingRect().height())
+                                .arg(row.y()));
+        QVERIFY2(over.isEmpty(), qPrintable(over.join(QLatin1Char('\n'))));
+        QVERIFY2(view->sceneRect().contains(row), "the view does not reach the properties row");
+        // Put back under the screen once the panel closes.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(QPointF(editor()->screen_width - 20, 20)));
+        QTRY_VERIFY(!button->selected);
+        QTRY_COMPARE(editor()->properties_holder->pos().y(), qreal(editor()->screen_height + 7));
+    }
+
+    // An entry field's kind chosen from its panel shows whole.
+    void field_kind_whole()
+    {
+        open_screen(1);
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        choose_from_menu(editor()->create_button, editor()->text(QStringLiteral("ob_create.field")));
+        QTRY_COMPARE(screen->objects.size(), before + 1);
+        QTRY_VERIFY(settled(screen->objects.last()->edit_item()));
+        QApplication::processEvents();
+        QStringList cut;
+        QList<QComboBox*> combos;
+        for (QGraphicsItem* child : screen->objects.last()->edit_item()->self->childItems())
+            if (auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child))
+                if (holder->isVisible() && holder->widget())
+                {
+                    if (auto* combo = qobject_cast<QComboBox*>(holder->widget()))
+                        combos.append(combo);
+                    combos.append(holder->widget()->findChildren<QComboBox*>());
+                }
+        QVERIFY(!combos.isEmpty());
+        for (QComboBox* combo : combos)
+            for (int i = 0; i < combo->count(); ++i)
+            {
+                combo->setCurrentIndex(i);
+                QApplication::processEvents();
+                const QString wrong = cut_combo(combo);
+                if (!wrong.isEmpty())
+                    cut.append(wrong);
+            }
+        picture(QStringLiteral("field_kind"));
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // A name emptied on the view tab and saved: the message says it whole.
+    void empty_name_said_whole()
+    {
+        click_tab(page()->tab_widget, 1);
+        QLineEdit* name = page()->individual_name.line_edit;
+        QVERIFY(name && name->isVisible());
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QCOMPARE(name->text(), QString());
+        QPushButton* save = page()->individual_save_button;
+        QVERIFY(save && save->isVisible());
+        QTRY_VERIFY(save->isEnabled());
+        QTest::mouseClick(save, Qt::LeftButton, Qt::NoModifier, save->rect().center());
+        QTRY_VERIFY(dock()->message_box && dock()->message_box->isVisible());
+        picture(QStringLiteral("empty_name"));
+        const QString said = dock()->message_box->label->text();
+        QVERIFY2(!said.trimmed().isEmpty() && !said.trimmed().endsWith(QLatin1Char(':')), qPrintable(said));
+    }
+};
+
+QTEST_MAIN(tst_author_view)
+#include "tst_author_view.moc"
