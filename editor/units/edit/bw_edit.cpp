@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -262,12 +263,20 @@ void bw_edit::build_widgets(const bw_tag_record& display)
         view->setTransformationAnchor(QGraphicsView::NoAnchor);
         view->setResizeAnchor(QGraphicsView::NoAnchor);
         // A screen just shown stays at its top while its view is laid out,
-        // until the author scrolls.
+        // until the view is scrolled, by the author or by the editor bringing
+        // an object into sight: a later change of the scene's size must not
+        // pull it back under the author's mouse.
         for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()})
         {
             connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int) {
-                if (views_at_top)
-                    bar->setValue(minimum);
+                if (!views_at_top)
+                    return;
+                const QScopedValueRollback<bool> ours(moving_views_to_top, true);
+                bar->setValue(minimum);
+            });
+            connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+                if (!moving_views_to_top && value != bar->minimum())
+                    views_at_top = false;
             });
             connect(bar, &QScrollBar::actionTriggered, this, [this](int) { views_at_top = false; });
         }

@@ -210,6 +210,7 @@ public:
     QPointer<QFrame> preview_strip;
     bw_button_holder* properties_holder = nullptr;   // owned by the edit scene
     bool views_at_top = false;                       // a screen just shown, not yet scrolled
+    bool moving_views_to_top = false;                // the views' scroll set by views_at_top, not by a scroll
     QPointer<QFrame> properties_frame;
     QPointer<QToolButton> screen_button;
     QPointer<QToolButton> edit_button;

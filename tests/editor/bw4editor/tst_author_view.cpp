@@ -360,6 +360,30 @@ private slots:
         QVERIFY2(scrolled.isEmpty(), qPrintable(scrolled.join(QLatin1Char('\n'))));
     }
 
+    // A screen scrolled other than through its scroll bars (an object brought
+    // into sight) stays where it was scrolled when its scene then grows, as
+    // it does when a panel opens near the foot: it does not jump back to its
+    // top under the author's mouse.
+    void view_scrolled_into_sight_stays()
+    {
+        open_screen(0);
+        QGraphicsView* view = editor()->edit_view;
+        QScrollBar* bar = view->verticalScrollBar();
+        QApplication::processEvents();
+        const QRectF was = view->sceneRect();
+        if (bar->maximum() <= bar->minimum())
+            view->setSceneRect(view->sceneRect().adjusted(0, 0, 0, view->viewport()->height()));
+        QTRY_VERIFY(bar->maximum() > bar->minimum());
+        view->ensureVisible(QRectF(view->sceneRect().left(), view->sceneRect().bottom() - 10, 10, 10), 0, 0);
+        const int scrolled = bar->value();
+        QVERIFY(scrolled > bar->minimum());
+        view->setSceneRect(view->sceneRect().adjusted(0, 0, 0, 200));
+        QApplication::processEvents();
+        const int kept = bar->value();
+        view->setSceneRect(was);
+        QCOMPARE(kept, scrolled);
+    }
+
     // An object made from the create menu, then duplicated and pasted as a
     // person does it: each copy alone is raised with its panel, which holds
     // every control it shows.

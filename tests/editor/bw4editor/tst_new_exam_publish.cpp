@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QParallelAnimationGroup>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -132,6 +133,29 @@ private:
         return item ? item->self->sceneBoundingRect() : QRectF();
     }
 
+    // A point of the scene where a press takes the object: the middle of
+    // its item's rectangle, which takes in the panel, may lie beside it.
+    QPointF grab_point(bw_object* object)
+    {
+        bw_item_common* item = object->edit_item();
+        if (!item)
+            return QPointF();
+        QGraphicsView* view = editor()->edit_view;
+        const QRectF box(object->data.get_tag_int(QStringLiteral("position.left")),
+                         object->data.get_tag_int(QStringLiteral("position.top")),
+                         object->data.get_tag_int(QStringLiteral("position.width")),
+                         object->data.get_tag_int(QStringLiteral("position.height")));
+        const QPointF tries[] = {object_rect(object).center(), box.center(), box.topLeft() + QPointF(6, 6),
+                                 QPointF(box.center().x(), box.top() + 6)};
+        for (const QPointF& at : tries)
+        {
+            QGraphicsItem* top = view->itemAt(view_point(view, at));
+            if (top && (top == item->self || item->self->isAncestorOf(top)))
+                return at;
+        }
+        return tries[0];
+    }
+
     void click_in_view(const QPointF& at)
     {
         QGraphicsView* view = editor()->edit_view;
@@ -162,18 +186,31 @@ private:
         made = nullptr;
         bw_screen* screen = shown_screen();
         QVERIFY(screen);
-        const int before = screen->objects.size();
+        const auto before = screen->objects;
         choose_from_menu(editor()->create_button, spec_text(key));
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(screen->objects.size(), before + 1, slow);
-        made = screen->objects.last();
+        QTRY_COMPARE_WITH_TIMEOUT(screen->objects.size(), before.size() + 1, slow);
+        // The new one, wherever the list holds it.
+        for (bw_object* object : screen->objects)
+            if (!before.contains(object))
+                made = object;
+        QVERIFY(made);
         QTRY_VERIFY2_WITH_TIMEOUT(made->edit_item() && made->selected, key, slow);
         QTest::qWait(600);
-        const QRectF from = object_rect(made);
+        // Taken once every object of the screen stands still: on a loaded
+        // machine an object may still be fading in or moving to its place.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::none_of(screen->objects.cbegin(), screen->objects.cend(),
+                         [](const QPointer<bw_object>& object) {
+                             return object && object->animation_group
+                                    && object->animation_group->state() == QAbstractAnimation::Running;
+                         }),
+            slow);
+        const QPointF from = grab_point(made);
         const QPointF corner(made->data.get_tag_int(QStringLiteral("position.left")),
                              made->data.get_tag_int(QStringLiteral("position.top")));
-        drag_in_view(from.center(), from.center() + QPointF(left, top) - corner);
+        drag_in_view(from, from + QPointF(left, top) - corner);
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(made->data.get_tag_int(QStringLiteral("position.top")) - top) <= 10,
                                   qPrintable(made->data.get_tag(QStringLiteral("position"))), slow);
     }
