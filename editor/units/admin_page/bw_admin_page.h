@@ -242,6 +242,8 @@ public:
     quint64 list_changes = 1;
     // Removes a tag from one queue entry; true when the entry is left empty.
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
+    // The keys a queued change names, in its order.
+    static QStringList queued_keys(const change_queue_entry& entry);
     // A pushed value of a key (or of an element around or inside it) that
     // holds an edit of the same record not sent yet: the edit stays queued and
     // on screen, so that a save sends what the screen shows, and the person is

@@ -269,21 +269,6 @@ int bw_admin_page::queued_position(const QString& bwid)
 
 namespace
 {
-QStringList queued_keys(const change_queue_entry& entry)
-{
-    const bw_tag_record list(entry.change_list);
-    QStringList keys;
-    int position = 0;
-    for (int n = 0; n < 500; ++n)
-    {
-        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        keys.append(key);
-    }
-    return keys;
-}
-
 // A value as the message shows it: the text of its elements, not their
 // markup, and not more than a line.
 QString message_value(const QString& value)
@@ -364,4 +349,19 @@ bool bw_admin_page::plain_key(const QString& key)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.\\-]*$"));
     return key.size() <= 200 && plain.match(key).hasMatch();
+}
+
+QStringList bw_admin_page::queued_keys(const change_queue_entry& entry)
+{
+    const bw_tag_record list(entry.change_list);
+    QStringList keys;
+    int position = 0;
+    for (int n = 0; n < 500; ++n)
+    {
+        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
+        if (key.isEmpty())
+            break;
+        keys.append(key);
+    }
+    return keys;
 }

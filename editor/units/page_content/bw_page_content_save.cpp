@@ -120,16 +120,7 @@ void bw_page_content::drop_borrowed_access(change_queue_entry& entry)
          {QStringLiteral("resume"), QStringLiteral("proxy"), QStringLiteral("valid_for_type"), QStringLiteral("valid_for"),
           QStringLiteral("valid_until"), QStringLiteral("valid_from")}},
     };
-    const bw_tag_record list(entry.change_list);
-    QStringList keys;
-    int position = 0;
-    for (int n = 0; n < 500; ++n)
-    {
-        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        keys.append(key);
-    }
+    const QStringList keys = queued_keys(entry);
     QStringList borrowed;
     for (const borrowed_group& group : groups)
     {

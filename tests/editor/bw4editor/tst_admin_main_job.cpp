@@ -67,6 +67,7 @@
 #include "missing_text_watch.h"
 #include "result_panel.h"
 #include "tab_clicks.h"
+#include "yes_person.h"
 
 namespace
 {
@@ -75,24 +76,7 @@ namespace
 constexpr int slow = 20000;
 
 // The administrator answers every question Yes and keeps every warning.
-class administrator : public bw_ask_user
-{
-public:
-    QStringList warnings;
-    QStringList questions;
-
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-    bool question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-    bool warning_question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-};
+using administrator = yes_person;
 
 // The me page's rows, reached through pointers to its members.
 struct me_rows : bw_page_me

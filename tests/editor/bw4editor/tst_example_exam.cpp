@@ -36,30 +36,12 @@
 #include "main_window_fixture.h"
 #include "menu_choice.h"
 #include "welcome_answer.h"
+#include "yes_person.h"
 
 namespace
 {
-// Folders asked for are the test's; nothing else is asked of a person here.
-class author : public bw_ask_user
-{
-public:
-    QString export_folder;
-    QStringList warnings;
-    // Questions are answered Yes, and kept: the example must raise none.
-    QStringList questions;
-    QString folder_name(QWidget*, QString, QString) override { return export_folder; }
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-    bool question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-    bool warning_question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-};
+// Questions are answered Yes, and kept: the example must raise none.
+using author = yes_person;
 
 // The figure of the results pane's line that starts with the label (the last
 // decimal on it, after any limits).

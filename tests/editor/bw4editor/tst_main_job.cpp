@@ -79,6 +79,7 @@
 #include "main_window_fixture.h"
 #include "missing_text_watch.h"
 #include "tab_clicks.h"
+#include "yes_person.h"
 
 namespace
 {
@@ -88,34 +89,19 @@ constexpr int slow = 20000;
 
 // The dialogs the editor asks through its dialog seam: a folder for the
 // export and a picture file; any warning is kept for the test to see.
-class author : public bw_ask_user
+class author : public yes_person
 {
 public:
     QString picture_file;
-    QString export_folder;
-    QStringList warnings;
-    QStringList questions;
     // The numbers typed into the next number dialogs, first first.
     QList<int> numbers;
 
     QString open_file_name(QWidget*, QString, QString, QString) override { return picture_file; }
-    QString folder_name(QWidget*, QString, QString) override { return export_folder; }
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
     bool integer(QWidget*, QString, QString, int, int, int, int, int& result) override
     {
         if (numbers.isEmpty())
             return false;
         result = numbers.takeFirst();
-        return true;
-    }
-    bool question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-    bool warning_question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
         return true;
     }
 };

@@ -51,6 +51,7 @@
 #include "menu_choice.h"
 #include "tab_clicks.h"
 #include "welcome_answer.h"
+#include "yes_person.h"
 
 namespace
 {
@@ -58,25 +59,7 @@ namespace
 constexpr int slow = 20000;
 
 // Every question is answered Yes and kept: the exam must raise none.
-class author : public bw_ask_user
-{
-public:
-    QString export_folder;
-    QStringList warnings;
-    QStringList questions;
-    QString folder_name(QWidget*, QString, QString) override { return export_folder; }
-    void warning(QWidget*, QString, QString message) override { warnings.append(message); }
-    bool question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-    bool warning_question(QWidget*, QString, QString message) override
-    {
-        questions.append(message);
-        return true;
-    }
-};
+using author = yes_person;
 }
 
 class tst_new_exam_publish : public QObject
