@@ -78,6 +78,7 @@
 #include "main_job_setup.h"
 #include "main_window_fixture.h"
 #include "missing_text_watch.h"
+#include "scene_mouse.h"
 #include "tab_clicks.h"
 #include "yes_person.h"
 
@@ -224,14 +225,6 @@ private:
 
     QString spec_text(const QString& key) const { return spec.get_tag(key); }
 
-    // Where a point of a scene shows in its view, scrolled into sight first.
-    QPoint view_point(QGraphicsView* view, const QPointF& scene_point)
-    {
-        view->ensureVisible(QRectF(scene_point - QPointF(5, 5), QSizeF(10, 10)), 30, 30);
-        QApplication::processEvents();
-        return view->mapFromScene(scene_point);
-    }
-
     // The middle of a widget that sits in a scene.
     static QPointF scene_centre(QWidget* widget)
     {
@@ -272,24 +265,6 @@ private:
         QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
         QTest::keyClicks(view, text);
         QTest::keyClick(view, Qt::Key_Tab);
-    }
-
-    // A press, a move in steps with the button held, and a release: a drag
-    // with the mouse in a view.
-    void drag_in_view(QGraphicsView* view, const QPointF& from, const QPointF& to)
-    {
-        QWidget* port = view->viewport();
-        const QPoint start = view_point(view, from);
-        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, start);
-        const QPoint end = view->mapFromScene(to);
-        for (int step = 1; step <= 10; ++step)
-        {
-            const QPoint at = start + (end - start) * step / 10;
-            QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(port, &move);
-            QApplication::processEvents();
-        }
-        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, end);
     }
 
     // The context menu of the object under a scene point, as a right click brings it.

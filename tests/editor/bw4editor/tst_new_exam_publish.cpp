@@ -49,6 +49,7 @@
 #include "bw_view_button.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
+#include "scene_mouse.h"
 #include "tab_clicks.h"
 #include "welcome_answer.h"
 #include "yes_person.h"
@@ -102,14 +103,6 @@ private:
         return nullptr;
     }
 
-    // Where a point of a scene shows in its view, scrolled into sight first.
-    static QPoint view_point(QGraphicsView* view, const QPointF& scene_point)
-    {
-        view->ensureVisible(QRectF(scene_point - QPointF(5, 5), QSizeF(10, 10)), 30, 30);
-        QApplication::processEvents();
-        return view->mapFromScene(scene_point);
-    }
-
     static QRectF object_rect(bw_object* object)
     {
         bw_item_common* item = object->edit_item();
@@ -145,24 +138,6 @@ private:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, at));
     }
 
-    // A press, a move in steps with the button held, and a release.
-    void drag_in_view(const QPointF& from, const QPointF& to)
-    {
-        QGraphicsView* view = editor()->edit_view;
-        QWidget* port = view->viewport();
-        const QPoint start = view_point(view, from);
-        QTest::mousePress(port, Qt::LeftButton, Qt::NoModifier, start);
-        const QPoint end = view->mapFromScene(to);
-        for (int n = 1; n <= 10; ++n)
-        {
-            const QPoint at = start + (end - start) * n / 10;
-            QMouseEvent move(QEvent::MouseMove, at, port->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(port, &move);
-            QApplication::processEvents();
-        }
-        QTest::mouseRelease(port, Qt::LeftButton, Qt::NoModifier, end);
-    }
-
     // A new object from the toolbar's Create menu, dragged to (left, top).
     void create(const char* key, int left, int top, bw_object*& made)
     {
@@ -193,7 +168,7 @@ private:
         const QPointF from = grab_point(made);
         const QPointF corner(made->data.get_tag_int(QStringLiteral("position.left")),
                              made->data.get_tag_int(QStringLiteral("position.top")));
-        drag_in_view(from, from + QPointF(left, top) - corner);
+        drag_in_view(editor()->edit_view, from, from + QPointF(left, top) - corner);
         QTRY_VERIFY2_WITH_TIMEOUT(qAbs(made->data.get_tag_int(QStringLiteral("position.top")) - top) <= 10,
                                   qPrintable(made->data.get_tag(QStringLiteral("position"))), slow);
     }
@@ -497,7 +472,8 @@ private slots:
             bw_text_link* icon = buttons.at(i)->edit_item()->text_link;
             QVERIFY(icon);
             QTRY_VERIFY_WITH_TIMEOUT(icon->isVisible(), slow);
-            drag_in_view(icon->sceneBoundingRect().center(), object_rect(texts.at(i + 1)).center());
+            drag_in_view(editor()->edit_view, icon->sceneBoundingRect().center(),
+                         object_rect(texts.at(i + 1)).center());
             QTRY_COMPARE_WITH_TIMEOUT(buttons.at(i)->data.get_tag(QStringLiteral("text_link")), texts.at(i + 1)->id, slow);
         }
         picture(QStringLiteral("linked"));
