@@ -45,6 +45,7 @@
 #include "bw_screen_tree.h"
 #include "bw_table_widget.h"
 #include "bw_tag_record.h"
+#include "content_items.h"
 #include "cut_texts.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
@@ -143,15 +144,7 @@ private:
         window->grab().save(folder + QStringLiteral("/author_view_") + name + QStringLiteral(".png"));
     }
 
-    bw_screen* shown_screen() const
-    {
-        if (!editor() || editor()->version_list.isEmpty())
-            return nullptr;
-        for (const auto& screen : editor()->version_list.first().screens)
-            if (screen && screen->shown)
-                return screen;
-        return nullptr;
-    }
+    bw_screen* shown_screen() const { return shown_screen_of(editor()); }
 
     void open_screen(int index)
     {

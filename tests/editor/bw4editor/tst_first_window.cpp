@@ -70,6 +70,7 @@
 #include "bw_tag_record.h"
 #include "bw_tree_item.h"
 #include "bw_view_button.h"
+#include "content_items.h"
 #include "cut_texts.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
@@ -141,15 +142,7 @@ private:
         QApplication::processEvents();
     }
 
-    bw_screen* shown_screen() const
-    {
-        if (!editor() || editor()->version_list.isEmpty())
-            return nullptr;
-        for (const auto& screen : editor()->version_list.first().screens)
-            if (screen && screen->shown)
-                return screen;
-        return nullptr;
-    }
+    bw_screen* shown_screen() const { return shown_screen_of(editor()); }
 
     void open_screen(int index)
     {
@@ -407,33 +400,13 @@ private:
     // with its view button on its first screen.
     void create_and_open(const QString& kind_key)
     {
-        click_tab(page()->tab_widget, 0);
         bw_tag_record spec;
         spec.data = fixture.installed_specification();
         const QString kind = spec.get_tag(kind_key);
         QVERIFY(!kind.isEmpty());
-        QSet<QString> known;
-        for (const auto& entry : page()->content_list)
-            known.insert(entry.bwid);
-        choose_from_menu(page()->find_create_button, kind);
-        QVERIFY(!QTest::currentTestFailed());
         QString made;
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(page()->content_list.cbegin(), page()->content_list.cend(),
-                                             [&](const auto& entry) {
-                                                 made = entry.bwid;
-                                                 return !known.contains(entry.bwid);
-                                             }),
-                                 5000);
-        // Its own row's view button.
-        bw_view_button* view = nullptr;
-        auto find_view = [&] {
-            for (bw_view_button* button : page()->found_table->findChildren<bw_view_button*>())
-                if (button->id == made && button->isVisible())
-                    view = button;
-            return view != nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(find_view(), 5000);
-        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, view->rect().center());
+        create_and_view(page(), kind, made);
+        QVERIFY(!QTest::currentTestFailed());
         QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("bwid")), made);
         QTRY_VERIFY(editor()->tree && editor()->tree->topLevelItemCount() > 0
                     && editor()->tree->topLevelItem(0)->childCount() > 0);

@@ -42,6 +42,7 @@
 #include "bw_tag_record.h"
 #include "bw_table_widget.h"
 #include "bw_view_button.h"
+#include "content_items.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
 #include "tab_clicks.h"
@@ -102,14 +103,7 @@ private:
         return nullptr;
     }
 
-    bw_screen* shown_screen() const
-    {
-        if (editor() && !editor()->version_list.isEmpty())
-            for (const auto& screen : editor()->version_list.first().screens)
-                if (screen && screen->shown)
-                    return screen;
-        return nullptr;
-    }
+    bw_screen* shown_screen() const { return shown_screen_of(editor()); }
 
     void show_first_screen()
     {

@@ -47,6 +47,7 @@
 #include "bw_text_edit.h"
 #include "bw_text_link.h"
 #include "bw_view_button.h"
+#include "content_items.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
 #include "scene_mouse.h"
@@ -94,14 +95,7 @@ private:
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
     }
 
-    bw_screen* shown_screen() const
-    {
-        if (editor() && !editor()->version_list.isEmpty())
-            for (const auto& screen : editor()->version_list.first().screens)
-                if (screen && screen->shown)
-                    return screen;
-        return nullptr;
-    }
+    bw_screen* shown_screen() const { return shown_screen_of(editor()); }
 
     static QRectF object_rect(bw_object* object)
     {
@@ -307,28 +301,9 @@ private slots:
     // Content > Create > Exam, opened with its view button.
     void create_an_exam()
     {
-        click_tab(page()->tab_widget, 0);
-        QSet<QString> known;
-        for (const auto& entry : page()->content_list)
-            known.insert(entry.bwid);
-        choose_from_menu(page()->find_create_button, spec_text("create_button_exam_label"));
-        QVERIFY(!QTest::currentTestFailed());
         QString made;
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(page()->content_list.cbegin(), page()->content_list.cend(),
-                                             [&](const auto& entry) {
-                                                 made = entry.bwid;
-                                                 return !known.contains(entry.bwid);
-                                             }),
-                                 5000);
-        bw_view_button* view = nullptr;
-        auto find_view = [&] {
-            for (bw_view_button* button : page()->found_table->findChildren<bw_view_button*>())
-                if (button->id == made && button->isVisible())
-                    view = button;
-            return view != nullptr;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(find_view(), 5000);
-        click(view);
+        create_and_view(page(), spec_text("create_button_exam_label"), made);
+        QVERIFY(!QTest::currentTestFailed());
         QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("bwid")), made);
     }
 
