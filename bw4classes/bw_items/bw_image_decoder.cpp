@@ -1,0 +1,448 @@
+#include "bw_image_decoder.h"
+
+#include "bw_image_work.h"
+#include "bw_safe_image.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+// A PNG as the decoder reads it, its image data unpacked here, once, counted
+// as it is unpacked, and handed on in stored blocks, which the decoder only
+// copies: unpacking is most of the cost of decoding a PNG, and checking the
+// data before the decoder unpacks it again made every PNG cost half as much
+// again. Data running past the rows and the slack ends the file with an
+// error, so the decoding fails where the check would refuse.
+class png_unpacked_device : public QIODevice
+{
+public:
+    png_unpacked_device(const QByteArray& png, const bw_image_work::png_data_run& run)
+        : png(png), run(run), piece(256 * 1024)
+    {
+    }
+    ~png_unpacked_device() override
+    {
+        if (stage == in_data)
+            inflateEnd(&stream);
+    }
+    bool isSequential() const override { return true; }
+    bool exceeded() const { return over; }
+
+protected:
+    qint64 readData(char* data, qint64 most) override
+    {
+        qint64 given = 0;
+        while (given < most)
+        {
+            if (pending_at >= pending.size())
+            {
+                if (!refill())
+                    break;
+                continue;
+            }
+            const qint64 n = qMin(most - given, static_cast<qint64>(pending.size()) - pending_at);
+            memcpy(data + given, pending.constData() + pending_at, static_cast<size_t>(n));
+            given += n;
+            pending_at += n;
+        }
+        return given == 0 && over ? -1 : given;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    enum { before_data, in_data, after_data, done };
+
+    static void put_32(QByteArray& to, quint32 value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to += static_cast<char>((value >> shift) & 0xff);
+    }
+
+    // The next part of the file into pending; false at its end.
+    bool refill()
+    {
+        pending.clear();
+        pending_at = 0;
+        switch (stage)
+        {
+        case before_data:
+            pending = png.left(static_cast<int>(run.start));
+            if (inflateInit(&stream) != Z_OK)
+            {
+                stage = done;
+                return false;
+            }
+            stage = in_data;
+            chunk_at = run.start;
+            return true;
+        case in_data:
+            return next_data_chunk();
+        case after_data:
+            pending = png.mid(static_cast<int>(run.end));
+            stage = done;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool next_data_chunk()
+    {
+        stream.next_out = piece.data();
+        stream.avail_out = static_cast<uInt>(piece.size());
+        int result = Z_OK;
+        while (stream.avail_out > 0)
+        {
+            if (stream.avail_in == 0)
+            {
+                if (chunk_at >= run.end)
+                    break;
+                const auto length = static_cast<uInt>(
+                    (quint32(quint8(png.at(static_cast<int>(chunk_at)))) << 24)
+                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 1)))) << 16)
+                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 2)))) << 8)
+                    | quint32(quint8(png.at(static_cast<int>(chunk_at + 3)))));
+                stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.constData() + chunk_at + 8));
+                stream.avail_in = length;
+                chunk_at += 12 + length;
+                continue;
+            }
+            result = inflate(&stream, Z_NO_FLUSH);
+            if (result != Z_OK)
+                break;
+        }
+        const qint64 produced = static_cast<qint64>(piece.size()) - stream.avail_out;
+        // Stopped with room left: the data ended, or broke off.
+        const bool last = stream.avail_out > 0 || result != Z_OK;
+        unpacked += produced;
+        if (unpacked > run.limit)
+        {
+            over = true;
+            inflateEnd(&stream);
+            stage = done;
+            return false;
+        }
+        adler = adler32(adler, piece.data(), static_cast<uInt>(produced));
+
+        QByteArray data;
+        data.reserve(static_cast<int>(produced + produced / 65535 * 5 + 16));
+        if (!header_sent)
+        {
+            data += QByteArray("\x78\x01", 2);
+            header_sent = true;
+        }
+        qint64 at = 0;
+        do
+        {
+            const qint64 n = qMin<qint64>(65535, produced - at);
+            const bool final_block = last && at + n == produced;
+            data += static_cast<char>(final_block ? 1 : 0);
+            data += static_cast<char>(n & 0xff);
+            data += static_cast<char>(n >> 8);
+            data += static_cast<char>(~n & 0xff);
+            data += static_cast<char>((~n >> 8) & 0xff);
+            data.append(reinterpret_cast<const char*>(piece.data()) + at, static_cast<int>(n));
+            at += n;
+        } while (at < produced);
+        if (last)
+            put_32(data, static_cast<quint32>(adler));
+
+        put_32(pending, static_cast<quint32>(data.size()));
+        pending += "IDAT";
+        pending += data;
+        put_32(pending, static_cast<quint32>(crc32(crc32(0, nullptr, 0),
+                                                   reinterpret_cast<const Bytef*>(pending.constData() + 4),
+                                                   static_cast<uInt>(pending.size() - 4))));
+        if (last)
+        {
+            inflateEnd(&stream);
+            stage = after_data;
+        }
+        return true;
+    }
+
+    const QByteArray png;
+    const bw_image_work::png_data_run run;
+    std::vector<Bytef> piece;
+    QByteArray pending;
+    qint64 pending_at = 0;
+    int stage = before_data;
+    z_stream stream{};
+    qint64 chunk_at = 0;
+    qint64 unpacked = 0;
+    uLong adler = adler32(0, nullptr, 0);
+    bool header_sent = false;
+    bool over = false;
+};
+
+// Empty when what the reader's header says, and with the bytes at hand the
+// work their decoding would take, is acceptable; else why not.
+QString refusal_of(QImageReader& reader, const QByteArray* bytes = nullptr)
+{
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty())
+        return QString();
+    if (!bw_image_decoder::raster_format(format))
+        return "image in the format " + QString::fromLatin1(format) + " refused: only raster pictures are drawn.";
+    const QSize size = reader.size();
+    if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > bw_safe_image::max_pixels)
+        return "image of " + QString::number(size.width()) + " by " + QString::number(size.height())
+               + " pixels refused before decoding.";
+    if (!bytes)
+        return QString();
+    return bw_image_work::excess(*bytes);
+}
+
+void set_refusal(QString* refusal, const QString& why)
+{
+    if (refusal)
+        *refusal = why;
+}
+
+// A JPEG's sampled components per pixel, in sixteenths, and whether its
+// coefficients may all be kept (progressive or arithmetic coding, or a scan
+// per component): from its frame header.
+struct jpeg_frame
+{
+    int samples_16 = 48;
+    bool whole_coefficients = true;
+};
+
+jpeg_frame jpeg_frame_of(const QByteArray& bytes)
+{
+    jpeg_frame frame;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const int size = bytes.size();
+    int at = 2;
+    while (at + 4 <= size)
+    {
+        if (data[at] != 0xff)
+            return frame;
+        const int marker = data[at + 1];
+        if (marker == 0xff)
+        {
+            ++at;
+            continue;
+        }
+        const int length = (data[at + 2] << 8) | data[at + 3];
+        const bool sof = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (sof && at + 10 <= size)
+        {
+            const int components = data[at + 9];
+            int h_max = 1;
+            int v_max = 1;
+            for (int c = 0; c < components && at + 12 + 3 * c <= size; ++c)
+            {
+                h_max = std::max(h_max, data[at + 11 + 3 * c] >> 4);
+                v_max = std::max(v_max, data[at + 11 + 3 * c] & 15);
+            }
+            int samples = 0;
+            for (int c = 0; c < components && at + 12 + 3 * c <= size; ++c)
+                samples += 16 * std::max(1, data[at + 11 + 3 * c] >> 4) * std::max(1, data[at + 11 + 3 * c] & 15)
+                           / (h_max * v_max);
+            frame.samples_16 = std::max(16, samples);
+            // Sequential Huffman coding of one component keeps no
+            // coefficients; every other kind may.
+            frame.whole_coefficients = !((marker == 0xc0 || marker == 0xc1) && components == 1);
+            return frame;
+        }
+        if (marker == 0xda || length < 2)
+            return frame;
+        at += 2 + length;
+    }
+    return frame;
+}
+
+// The nanoseconds a decoder takes per pixel, and the bytes it keeps per
+// pixel, with room for a slow machine and a conversion of the picture.
+struct format_cost
+{
+    qint64 bytes_16 = 0; // per pixel, in sixteenths
+    qint64 ns = 0;
+};
+
+format_cost cost_of(const QByteArray& format, const QByteArray& bytes)
+{
+    if (format == "jpeg" || format == "jpg")
+    {
+        const jpeg_frame frame = jpeg_frame_of(bytes);
+        // Each kept coefficient is two bytes.
+        const qint64 coefficients_16 = frame.whole_coefficients ? 2 * frame.samples_16 : 0;
+        return {4 * 16 + coefficients_16, frame.whole_coefficients ? 300 : 100};
+    }
+    if (format == "png")
+    {
+        // 16 bits a sample come out as 8 bytes a pixel.
+        const bool deep = bytes.size() > 24 && quint8(bytes.at(24)) == 16;
+        return {deep ? 16 * 16 : 8 * 16, 100};
+    }
+    if (format == "gif")
+        return {12 * 16, 100}; // the canvas, the copy kept between frames, a conversion
+    return {8 * 16, 100};
+}
+
+// The pixels a format's decoder works on, at least what the header says: a
+// GIF's canvas is its screen (and at least 200 pixels a side), an icon's
+// entries may each be up to 256 by 256.
+qint64 decoded_pixels(const QByteArray& format, const QSize& size, const QByteArray& bytes)
+{
+    qint64 width = size.isValid() ? size.width() : 0;
+    qint64 height = size.isValid() ? size.height() : 0;
+    if (format == "gif" && bytes.size() >= 10)
+    {
+        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+        width = std::max<qint64>({width, qFromLittleEndian<quint16>(data + 6), 200});
+        height = std::max<qint64>({height, qFromLittleEndian<quint16>(data + 8), 200});
+    }
+    if (format == "ico" || format == "cur")
+    {
+        width = std::max<qint64>(width, 256);
+        height = std::max<qint64>(height, 256);
+    }
+    return std::min(width * height, bw_safe_image::max_pixels);
+}
+} // namespace
+
+bool bw_image_decoder::raster_format(const QByteArray& format)
+{
+    const QByteArray lower = format.toLower();
+    return lower == "png" || lower == "jpeg" || lower == "jpg" || lower == "gif" || lower == "bmp"
+           || lower == "ico";
+}
+
+bw_image_decoder::cost bw_image_decoder::header_cost(const QByteArray& bytes)
+{
+    return {base_memory + 4 * static_cast<qint64>(bytes.size()), 2000};
+}
+
+QString bw_image_decoder::refusal(const QByteArray& bytes)
+{
+    // The reader unpacks a PNG's text with its header.
+    QByteArray copy = bw_image_work::without_text(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return refusal_of(reader, &bytes);
+}
+
+bw_image_decoder::cost bw_image_decoder::bound(const QByteArray& bytes, const QSize& at_most)
+{
+    QByteArray copy = bw_image_work::without_text(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    const QSize size = reader.size();
+    const qint64 pixels = decoded_pixels(format, size, bytes);
+    const format_cost per_pixel = cost_of(format, bytes);
+    qint64 shown = 0;
+    if (at_most.isValid())
+        shown = std::min(pixels, static_cast<qint64>(at_most.width()) * std::min(at_most.height(), 1 << 16));
+    cost c;
+    // The input is held as it came, without its text and handed on.
+    c.memory = base_memory + 3 * static_cast<qint64>(bytes.size()) + pixels * per_pixel.bytes_16 / 16 + 4 * shown;
+    c.wall_ms = base_wall_ms + static_cast<int>(pixels * per_pixel.ns / 1000000);
+    return c;
+}
+
+bool bw_image_decoder::header_size(const QByteArray& bytes, QSize& size, QString* refusal)
+{
+    QByteArray copy = bw_image_work::without_text(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    if (reader.format().isEmpty())
+        return false;
+    const QString why = refusal_of(reader, &bytes);
+    if (!why.isEmpty())
+    {
+        set_refusal(refusal, why);
+        return false;
+    }
+    const QSize header = reader.size();
+    if (!header.isValid() || header.isEmpty())
+        return false;
+    size = header;
+    return true;
+}
+
+QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, QString* refusal)
+{
+    if (bytes.isEmpty())
+        return QImage();
+    QByteArray copy = bw_image_work::without_text(bytes);
+    bw_image_work::png_data_run run;
+    std::unique_ptr<QIODevice> device;
+    png_unpacked_device* unpacked = nullptr;
+    if (bw_image_work::png_plain_data(copy, run))
+    {
+        auto png = std::make_unique<png_unpacked_device>(copy, run);
+        unpacked = png.get();
+        device = std::move(png);
+    }
+    else
+        device = std::make_unique<QBuffer>(&copy);
+    device->open(QIODevice::ReadOnly);
+    QImageReader reader(device.get(), unpacked ? QByteArray("png") : QByteArray());
+    // Asked first: the icon reader forgets its format once asked for the size.
+    const QByteArray format = reader.format().toLower();
+    // An unpacked PNG's data is counted as the decoder reads it.
+    const QString why = refusal_of(reader, unpacked ? nullptr : &bytes);
+    if (!why.isEmpty())
+    {
+        set_refusal(refusal, why);
+        return QImage();
+    }
+    if (format.isEmpty())
+        return QImage();
+    const QSize size = reader.size();
+    QImage image;
+    // The BMP reader stops where the data does and leaves the rows after
+    // unwritten: it is given a cleared picture of its own size and format to
+    // read into, and what it does not fill stays clear. Shrunk afterwards,
+    // so the picture read is that one.
+    const bool bmp = format == "bmp";
+    if (bmp)
+    {
+        const QImage::Format kind = reader.imageFormat();
+        if (!size.isValid() || kind == QImage::Format_Invalid)
+            return QImage();
+        image = QImage(size, kind);
+        if (image.isNull())
+            return QImage();
+        image.fill(0);
+    }
+    else if (at_most.isValid() && size.isValid()
+             && (size.width() > at_most.width() || size.height() > at_most.height()))
+        reader.setScaledSize(size.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    const uchar* cleared = image.constBits();
+    if (!reader.read(&image))
+        return QImage();
+    if (bmp && image.constBits() != cleared)
+    {
+        set_refusal(refusal, QStringLiteral("BMP refused: it was not read into a cleared picture."));
+        return QImage();
+    }
+    if (unpacked && unpacked->exceeded())
+    {
+        set_refusal(refusal, QStringLiteral("PNG refused: its image data runs more than ")
+                                 + QString::number(bw_image_work::slack_bytes >> 20)
+                                 + QStringLiteral(" MB past its last row."));
+        return QImage();
+    }
+    // A header without a size is shrunk after decoding.
+    if (at_most.isValid() && !image.isNull()
+        && (image.width() > at_most.width() || image.height() > at_most.height()))
+        return image.scaled(image.size().scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
+                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}

@@ -1,0 +1,505 @@
+#include "bw_image_worker.h"
+
+#include "bw_image_decoder.h"
+#include "bw_safe_image.h"
+#include "bw_tag_record.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace
+{
+enum request_op : quint32
+{
+    op_decode = 1,
+    op_size = 2
+};
+
+enum message_kind : quint32
+{
+    kind_bound = 1,   // a: the wall-clock milliseconds the decoding may take
+    kind_result = 2,  // a: one of the results below
+    kind_overrun = 3  // payload: two qint64, reached and bound
+};
+
+enum result_kind : quint32
+{
+    result_image = 1,
+    result_size = 2,
+    result_refused = 3,
+    result_nothing = 4
+};
+
+struct request_head
+{
+    quint32 op;
+    qint32 width;
+    qint32 height;
+    quint32 length;
+};
+
+struct message_head
+{
+    quint32 kind;
+    quint32 a;
+    qint32 width;
+    qint32 height;
+    quint32 length;
+};
+
+struct image_head
+{
+    qint32 format;
+    qint32 bytes_per_line;
+    qint32 colours;
+};
+
+// The editor's worker: its process and its end of the socket.
+struct worker_state
+{
+    pid_t pid = 0;
+    int fd = -1;
+    bool unavailable = false;
+    qint64 overrun_reached = 0;
+    qint64 overrun_bound = 0;
+};
+
+worker_state& state()
+{
+    static worker_state s;
+    return s;
+}
+
+void log_line(e_log_level level, const QString& text)
+{
+    bw_tag_record().write_log(level, text, log_editor);
+}
+
+// The editor's side: whole reads and writes before a deadline.
+bool send_all(int fd, const char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+{
+    while (size > 0)
+    {
+        const qint64 left = deadline_ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1 << 30)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = ::send(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool receive_all(int fd, char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+{
+    while (size > 0)
+    {
+        const qint64 left = deadline_ms - clock.elapsed();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1 << 30)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)), 0);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool start_worker()
+{
+    worker_state& s = state();
+    QByteArray path = QFile::encodeName(bw_image_worker::program());
+    if (!QFileInfo(bw_image_worker::program()).isExecutable())
+        return false;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
+    // The system's ends of a worker over its bound are its default ones.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXCPU);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(pair[1]);
+    if (failed != 0)
+    {
+        close(pair[0]);
+        return false;
+    }
+    s.pid = pid;
+    s.fd = pair[0];
+    return true;
+}
+
+// Starts a worker when none runs; false, logged once, when none can start.
+bool worker_ready()
+{
+    worker_state& s = state();
+    if (s.pid > 0)
+        return true;
+    if (s.unavailable)
+        return false;
+    if (start_worker())
+        return true;
+    s.unavailable = true;
+    log_line(log_warning, QStringLiteral("The picture worker ") + bw_image_worker::program()
+                              + QStringLiteral(" could not start: pictures are decoded in the editor's own process, "
+                                               "bounded by their header and work checks only."));
+    return false;
+}
+
+// One exchange with the worker. False when it did not answer in time or
+// ended: it is ended for good then, and the picture refused.
+bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, double time_factor,
+              bw_image_worker::answer& result)
+{
+    worker_state& s = state();
+    const auto scaled = [time_factor](qint64 ms) { return std::max<qint64>(1, qRound64(ms * time_factor)); };
+    QElapsedTimer clock;
+    clock.start();
+    qint64 deadline = scaled(bw_image_decoder::header_cost(bytes).wall_ms);
+    const request_head head{op, at_most.isValid() ? at_most.width() : -1, at_most.isValid() ? at_most.height() : -1,
+                            static_cast<quint32>(bytes.size())};
+    if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline)
+        || !send_all(s.fd, bytes.constData(), bytes.size(), clock, deadline))
+        return false;
+    for (;;)
+    {
+        message_head message{};
+        if (!receive_all(s.fd, reinterpret_cast<char*>(&message), sizeof message, clock, deadline))
+            return false;
+        if (message.kind == kind_bound)
+        {
+            deadline = clock.elapsed() + scaled(message.a);
+            continue;
+        }
+        if (message.kind == kind_overrun)
+        {
+            qint64 figures[2] = {0, 0};
+            if (message.length != sizeof figures
+                || !receive_all(s.fd, reinterpret_cast<char*>(figures), sizeof figures, clock, deadline))
+                return false;
+            s.overrun_reached = figures[0];
+            s.overrun_bound = figures[1];
+            continue;
+        }
+        if (message.kind != kind_result)
+            return false;
+        switch (message.a)
+        {
+        case result_size:
+            result.size = QSize(message.width, message.height);
+            return true;
+        case result_nothing:
+            return true;
+        case result_refused:
+        {
+            QByteArray why(static_cast<int>(std::min<quint32>(message.length, 1 << 16)), '\0');
+            if (message.length != static_cast<quint32>(why.size())
+                || !receive_all(s.fd, why.data(), why.size(), clock, deadline))
+                return false;
+            result.refusal = QString::fromUtf8(why);
+            return true;
+        }
+        case result_image:
+        {
+            image_head picture{};
+            if (!receive_all(s.fd, reinterpret_cast<char*>(&picture), sizeof picture, clock, deadline))
+                return false;
+            if (picture.colours < 0 || picture.colours > 256 || picture.format <= QImage::Format_Invalid
+                || picture.format >= QImage::NImageFormats || message.width <= 0 || message.height <= 0
+                || static_cast<qint64>(message.width) * message.height > bw_safe_image::max_pixels)
+                return false;
+            QVector<QRgb> colours(picture.colours);
+            if (!receive_all(s.fd, reinterpret_cast<char*>(colours.data()),
+                             static_cast<qint64>(colours.size()) * sizeof(QRgb), clock, deadline))
+                return false;
+            QImage image(message.width, message.height, static_cast<QImage::Format>(picture.format));
+            if (image.isNull() || image.bytesPerLine() != picture.bytes_per_line)
+                return false;
+            if (!receive_all(s.fd, reinterpret_cast<char*>(image.bits()), image.sizeInBytes(), clock, deadline))
+                return false;
+            if (!colours.isEmpty())
+                image.setColorTable(colours);
+            result.image = image;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+}
+
+bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most, double time_factor,
+                             bw_image_worker::answer& result)
+{
+    if (!worker_ready())
+        return bw_image_worker::outcome::unavailable;
+    if (exchange(op, bytes, at_most, time_factor, result))
+        return bw_image_worker::outcome::answered;
+    bw_image_worker::end();
+    result = bw_image_worker::answer();
+    result.refusal = QStringLiteral("image refused: its decoding passed the memory or the time its header allows.");
+    return bw_image_worker::outcome::answered;
+}
+} // namespace
+
+namespace
+{
+// The worker's side: blocking whole reads and writes; the editor going away
+// ends it.
+bool read_exact(int fd, char* data, qint64 size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool write_exact(int fd, const char* data, qint64 size)
+{
+    while (size > 0)
+    {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+bool write_message(int fd, quint32 kind, quint32 a, const QSize& size = QSize(), const QByteArray& payload = {})
+{
+    const message_head head{kind, a, size.isValid() ? size.width() : 0, size.isValid() ? size.height() : 0,
+                            static_cast<quint32>(payload.size())};
+    return write_exact(fd, reinterpret_cast<const char*>(&head), sizeof head)
+           && write_exact(fd, payload.constData(), payload.size());
+}
+
+// The worker's address space now, from the kernel's own count.
+qint64 address_space()
+{
+    char text[64] = {};
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n <= 0)
+        return 0;
+    return std::strtoll(text, nullptr, 10) * sysconf(_SC_PAGESIZE);
+}
+
+// Soft limits only: the decoders never raise them, and the worker lowers
+// them for each picture and raises them after it.
+void limit(const bw_image_decoder::cost& cost)
+{
+    rlimit memory{};
+    getrlimit(RLIMIT_AS, &memory);
+    rlim_t space = static_cast<rlim_t>(address_space() + cost.memory);
+    memory.rlim_cur = memory.rlim_max == RLIM_INFINITY ? space : std::min(space, memory.rlim_max);
+    setrlimit(RLIMIT_AS, &memory);
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    // Whole seconds: the used ones rounded up, the allowed ones and one more.
+    const rlim_t seconds = static_cast<rlim_t>(used.ru_utime.tv_sec + used.ru_stime.tv_sec + 1
+                                               + (cost.wall_ms + 999) / 1000 + 1);
+    rlimit processor{};
+    getrlimit(RLIMIT_CPU, &processor);
+    processor.rlim_cur = processor.rlim_max == RLIM_INFINITY ? seconds : std::min(seconds, processor.rlim_max);
+    setrlimit(RLIMIT_CPU, &processor);
+}
+
+void unlimit()
+{
+    for (const int resource : {RLIMIT_AS, RLIMIT_CPU})
+    {
+        rlimit value{};
+        getrlimit(resource, &value);
+        value.rlim_cur = value.rlim_max;
+        setrlimit(resource, &value);
+    }
+}
+
+// The test switch: takes memory until the system refuses it, tells how much,
+// then spins until it is ended.
+[[noreturn]] void overrun(int fd, qint64 bound)
+{
+    const qint64 block = 8 << 20;
+    std::vector<void*> blocks;
+    blocks.reserve(1 << 14);
+    qint64 reached = 0;
+    while (blocks.size() < blocks.capacity())
+    {
+        void* taken = std::malloc(static_cast<size_t>(block));
+        if (!taken)
+            break;
+        std::memset(taken, 0x5a, static_cast<size_t>(block));
+        blocks.push_back(taken);
+        reached += block;
+    }
+    const qint64 figures[2] = {reached, bound};
+    write_message(fd, kind_overrun, 0, QSize(),
+                  QByteArray(reinterpret_cast<const char*>(figures), static_cast<int>(sizeof figures)));
+    volatile quint64 turns = 0;
+    for (;;)
+        turns = turns + 1;
+}
+
+bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most)
+{
+    const bw_image_decoder::cost cost = bw_image_decoder::bound(bytes, at_most);
+    if (!write_message(fd, kind_bound, static_cast<quint32>(cost.wall_ms)))
+        return false;
+    limit(cost);
+    if (qEnvironmentVariableIsSet(bw_image_worker::overrun_switch))
+        overrun(fd, cost.memory);
+    QString refusal;
+    const QImage image = bw_image_decoder::decode(bytes, at_most, &refusal);
+    unlimit();
+    if (image.isNull())
+        return refusal.isEmpty() ? write_message(fd, kind_result, result_nothing)
+                                 : write_message(fd, kind_result, result_refused, QSize(), refusal.toUtf8());
+    const QVector<QRgb> colours = image.colorTable();
+    const image_head head{static_cast<qint32>(image.format()), static_cast<qint32>(image.bytesPerLine()),
+                          static_cast<qint32>(colours.size())};
+    return write_message(fd, kind_result, result_image, image.size())
+           && write_exact(fd, reinterpret_cast<const char*>(&head), sizeof head)
+           && write_exact(fd, reinterpret_cast<const char*>(colours.constData()),
+                          static_cast<qint64>(colours.size()) * sizeof(QRgb))
+           && write_exact(fd, reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+}
+
+bool answer_size(int fd, const QByteArray& bytes)
+{
+    QSize size;
+    QString refusal;
+    const bool known = bw_image_decoder::header_size(bytes, size, &refusal);
+    unlimit();
+    if (known)
+        return write_message(fd, kind_result, result_size, size);
+    return refusal.isEmpty() ? write_message(fd, kind_result, result_nothing)
+                             : write_message(fd, kind_result, result_refused, QSize(), refusal.toUtf8());
+}
+} // namespace
+
+QString bw_image_worker::program()
+{
+    return bw_tag_record::program_folder() + QStringLiteral("/bw4image");
+}
+
+bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, double time_factor,
+                                                 answer& result)
+{
+    return ask(op_decode, bytes, at_most, time_factor, result);
+}
+
+bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, double time_factor, answer& result)
+{
+    return ask(op_size, bytes, QSize(), time_factor, result);
+}
+
+void bw_image_worker::end()
+{
+    worker_state& s = state();
+    if (s.pid > 0)
+    {
+        kill(s.pid, SIGKILL);
+        while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+    }
+    if (s.fd >= 0)
+        close(s.fd);
+    s.pid = 0;
+    s.fd = -1;
+}
+
+qint64 bw_image_worker::overrun_reached()
+{
+    return state().overrun_reached;
+}
+
+qint64 bw_image_worker::overrun_bound()
+{
+    return state().overrun_bound;
+}
+
+int bw_image_worker::serve(int fd)
+{
+    for (;;)
+    {
+        request_head head{};
+        if (!read_exact(fd, reinterpret_cast<char*>(&head), sizeof head) || head.length > (1u << 30))
+            return 0;
+        QByteArray bytes(static_cast<int>(head.length), Qt::Uninitialized);
+        if (!read_exact(fd, bytes.data(), bytes.size()))
+            return 0;
+        // The header is read under a bound of its own.
+        limit(bw_image_decoder::header_cost(bytes));
+        const QSize at_most = head.width > 0 && head.height > 0 ? QSize(head.width, head.height) : QSize();
+        const bool written = head.op == op_size ? answer_size(fd, bytes) : answer_decode(fd, bytes, at_most);
+        if (!written)
+            return 0;
+    }
+}

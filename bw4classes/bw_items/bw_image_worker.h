@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The program that decodes outside pictures for the editor, and the
+// editor's end of it. The worker ("bw4image", beside the other programs)
+// reads each picture's header, limits its own address space and processor
+// time to what that picture may legitimately cost (bw_image_decoder::bound),
+// decodes it and sends its pixels back over a socket, so a picture at the
+// pixel cap comes back whole whatever the shared-memory file system holds.
+// A decoder that passes the bound is ended by the system, or by the editor
+// at the bound's wall-clock deadline; the picture is refused and the worker
+// is started again for the next one. It stays running between pictures.
+class bw_image_worker
+{
+public:
+    enum class outcome
+    {
+        answered,   // image, size or refusal filled in
+        unavailable // no worker could be started: the caller decodes itself
+    };
+    struct answer
+    {
+        QImage image;
+        QSize size;
+        QString refusal;
+    };
+    // time_factor scales the deadlines (a test's time scale).
+    static outcome decode(const QByteArray& bytes, const QSize& at_most, double time_factor, answer& result);
+    static outcome header_size(const QByteArray& bytes, double time_factor, answer& result);
+    // Ends the running worker; the next picture starts another.
+    static void end();
+    // The worker program's file and its loop over the requests on fd.
+    static QString program();
+    static int serve(int fd);
+
+    // Set in a worker's environment, each decoding overruns its bound on
+    // purpose, memory first, then processor time; for the tests only.
+    static constexpr const char* overrun_switch = "BW_IMAGE_WORKER_TEST_OVERRUN";
+    // What the last overrunning worker reached, and its bound, in bytes.
+    static qint64 overrun_reached();
+    static qint64 overrun_bound();
+};
