@@ -263,7 +263,8 @@ jpeg_frame jpeg_frame_of(const QByteArray& bytes)
 }
 
 // The nanoseconds a decoder takes per pixel, and the bytes it keeps per
-// pixel, with room for a slow machine and a conversion of the picture.
+// pixel, with room for a conversion of the picture and for a machine five
+// times busier than its processors (the editor waits in wall-clock time).
 struct format_cost
 {
     qint64 bytes_16 = 0; // per pixel, in sixteenths
@@ -277,17 +278,17 @@ format_cost cost_of(const QByteArray& format, const QByteArray& bytes)
         const jpeg_frame frame = jpeg_frame_of(bytes);
         // Each kept coefficient is two bytes.
         const qint64 coefficients_16 = frame.whole_coefficients ? 2 * frame.samples_16 : 0;
-        return {4 * 16 + coefficients_16, frame.whole_coefficients ? 300 : 100};
+        return {4 * 16 + coefficients_16, frame.whole_coefficients ? 400 : 200};
     }
     if (format == "png")
     {
         // 16 bits a sample come out as 8 bytes a pixel.
         const bool deep = bytes.size() > 24 && quint8(bytes.at(24)) == 16;
-        return {deep ? 16 * 16 : 8 * 16, 100};
+        return {deep ? 16 * 16 : 8 * 16, deep ? 400 : 200};
     }
     if (format == "gif")
-        return {12 * 16, 100}; // the canvas, the copy kept between frames, a conversion
-    return {8 * 16, 100};
+        return {12 * 16, 200}; // the canvas, the copy kept between frames, a conversion
+    return {8 * 16, 200};
 }
 
 // The pixels a format's decoder works on, at least what the header says: a

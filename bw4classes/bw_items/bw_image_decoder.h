@@ -23,7 +23,7 @@ public:
     // Every picture is allowed this much beside its pixels: the decoder's own
     // tables and buffers, a thread's stack, the input's copies.
     static constexpr qint64 base_memory = 96ll << 20;
-    static constexpr int base_wall_ms = 1500;
+    static constexpr int base_wall_ms = 2000;
     // Reading a header (the format and the size) is allowed this much.
     static cost header_cost(const QByteArray& bytes);
     // From the header: the shown size, the format and what it costs per

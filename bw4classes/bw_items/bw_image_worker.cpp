@@ -76,7 +76,7 @@ struct worker_state
 {
     pid_t pid = 0;
     int fd = -1;
-    bool unavailable = false;
+    QString unavailable; // the program that could not start
     qint64 overrun_reached = 0;
     qint64 overrun_bound = 0;
 };
@@ -187,11 +187,11 @@ bool worker_ready()
     worker_state& s = state();
     if (s.pid > 0)
         return true;
-    if (s.unavailable)
+    if (s.unavailable == bw_image_worker::program())
         return false;
     if (start_worker())
         return true;
-    s.unavailable = true;
+    s.unavailable = bw_image_worker::program();
     log_line(log_warning, QStringLiteral("The picture worker ") + bw_image_worker::program()
                               + QStringLiteral(" could not start: pictures are decoded in the editor's own process, "
                                                "bounded by their header and work checks only."));
@@ -391,11 +391,13 @@ void unlimit()
     qint64 reached = 0;
     while (blocks.size() < blocks.capacity())
     {
-        void* taken = std::malloc(static_cast<size_t>(block));
+        // Address space is what the bound counts: one byte a block is
+        // written, so the test does not wait on the pages.
+        auto* taken = static_cast<volatile char*>(std::malloc(static_cast<size_t>(block)));
         if (!taken)
             break;
-        std::memset(taken, 0x5a, static_cast<size_t>(block));
-        blocks.push_back(taken);
+        *taken = 1;
+        blocks.push_back(const_cast<char*>(taken));
         reached += block;
     }
     const qint64 figures[2] = {reached, bound};

@@ -1,11 +1,20 @@
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include "bomb_png.h"
+#include "bw_image_decoder.h"
+#include "bw_image_worker.h"
 #include "bw_safe_image.h"
+#include "bw_tag_record.h"
+#include "bw_time_scale.h"
 #include "hostile_images.h"
 #include "picture_bytes.h"
 
@@ -27,6 +36,61 @@ class tst_safe_image : public QObject
         for (int i = 0; i < 60; ++i)
             svg += "<circle cx=\"" + QByteArray::number(i * 300) + "\" cy=\"9000\" r=\"9000\" filter=\"url(#b)\"/>";
         return svg + "</svg>";
+    }
+
+
+    // A 100 by 100 BMP with a 40-byte header: its bits a pixel, compression,
+    // colour table or bit fields, and pixel data (often less than it needs).
+    static QByteArray bmp(int bits, int compression, const QByteArray& table, const QByteArray& data)
+    {
+        QByteArray header(40, '\0');
+        qToLittleEndian<quint32>(40, header.data());
+        qToLittleEndian<qint32>(100, header.data() + 4);
+        qToLittleEndian<qint32>(100, header.data() + 8);
+        qToLittleEndian<quint16>(1, header.data() + 12);
+        qToLittleEndian<quint16>(static_cast<quint16>(bits), header.data() + 14);
+        qToLittleEndian<quint32>(static_cast<quint32>(compression), header.data() + 16);
+        if (bits <= 8)
+            qToLittleEndian<quint32>(static_cast<quint32>(table.size() / 4), header.data() + 32);
+        QByteArray file("BM", 2);
+        file += QByteArray(12, '\0');
+        const int offset = 14 + 40 + table.size();
+        qToLittleEndian<quint32>(static_cast<quint32>(offset + data.size()), file.data() + 2);
+        qToLittleEndian<quint32>(static_cast<quint32>(offset), file.data() + 10);
+        return file + header + table + data;
+    }
+
+    static QByteArray grey_table()
+    {
+        QByteArray table;
+        for (int i = 0; i < 256; ++i)
+            table += QByteArray(3, static_cast<char>(i)) + '\0';
+        return table;
+    }
+
+    // Pixels of 0x99 bytes in blocks the size of a 100 by 100 picture and
+    // more, freed, as memory that held other pictures is.
+    static void leave_freed_pixels()
+    {
+        std::vector<void*> blocks;
+        for (int round = 0; round < 16; ++round)
+            for (const size_t size : {size_t(10000), size_t(20000), size_t(30000), size_t(40000), size_t(60000)})
+            {
+                void* block = std::malloc(size);
+                std::memset(block, 0x99, size);
+                blocks.push_back(block);
+            }
+        for (void* block : blocks)
+            std::free(block);
+    }
+
+    static int freed_pixels_in(const QImage& image)
+    {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == qRgb(153, 153, 153) ? 1 : 0;
+        return count;
     }
 
 private slots:
@@ -212,6 +276,127 @@ private slots:
         QCOMPARE(image.format(), plain.format());
         QCOMPARE(image.size(), plain.size());
         QVERIFY(image == plain);
+    }
+
+    // Qt's BMP reader stops where the data does and leaves the rows after
+    // unwritten. No pixel the file does not give comes back: not memory the
+    // editor freed, nor a picture the worker decoded before.
+    void short_bmp_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("before");   // a picture of 0x99 bytes in the same format
+        QTest::addColumn<int>("given");           // rows the file gives, of (10, 200, 30)
+        QByteArray row;
+        for (int x = 0; x < 100; ++x)
+            row += QByteArray("\x1e\xc8\x0a", 3);
+        QByteArray grey_row;
+        for (int x = 0; x < 100; ++x)
+            grey_row += QByteArray("\x99\x99\x99", 3);
+        const QByteArray grey = bmp(24, 0, {}, grey_row.repeated(100));
+        QTest::newRow("RLE8 ending at once") << bmp(8, 1, grey_table(), QByteArray("\x00\x01", 2))
+                                             << bmp(8, 0, grey_table(), QByteArray(100 * 100, '\x99')) << 0;
+        QByteArray masks(12, '\0');
+        qToLittleEndian<quint32>(0xf800, masks.data());
+        qToLittleEndian<quint32>(0x07e0, masks.data() + 4);
+        qToLittleEndian<quint32>(0x001f, masks.data() + 8);
+        QTest::newRow("16-bit bit fields without data") << bmp(16, 3, masks, {}) << grey << 0;
+        QTest::newRow("24-bit with half its rows") << bmp(24, 0, {}, row.repeated(50)) << grey << 50;
+    }
+
+    void short_bmp()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, before);
+        QFETCH(int, given);
+        // In the fuzzer's way, in this process, after freed pixels.
+        leave_freed_pixels();
+        const QImage here = bw_image_decoder::decode(bytes, QSize(), nullptr);
+        // Through the worker, after a picture of those pixels.
+        QVERIFY(!bw_safe_image::decode_image(before).isNull());
+        const QImage worked = bw_safe_image::decode_image(bytes);
+        for (const QImage& image : {here, worked})
+        {
+            // The rows it lacks are cleared.
+            QCOMPARE(image.size(), QSize(100, 100));
+            QCOMPARE(freed_pixels_in(image), 0);
+            // BMP rows run from the bottom.
+            for (int y = 0; y < 100; ++y)
+                QCOMPARE(image.pixel(50, 99 - y) == qRgb(10, 200, 30), y < given);
+        }
+    }
+
+    // Pictures that legitimately cost several times a plain one decode
+    // within the worker's bound.
+    void costly_pictures_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QSize>("size");
+        QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/progressive_444_10000_empty_scans"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QTest::newRow("progressive 4:4:4 JPEG of 4000 by 3000") << jpeg_of_size(file.readAll(), 4000, 3000)
+                                                                << QSize(4000, 3000);
+        QFile baseline_file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/baseline_444_10000_empty_scan"));
+        QVERIFY(baseline_file.open(QIODevice::ReadOnly));
+        QTest::newRow("baseline 4:4:4 JPEG of 4000 by 3000, a scan for each component")
+            << jpeg_scan_per_component(jpeg_of_size(baseline_file.readAll(), 4000, 3000)) << QSize(4000, 3000);
+        QImage deep(2000, 1500, QImage::Format_RGBA64);
+        for (int y = 0; y < deep.height(); ++y)
+            for (int x = 0; x < deep.width(); ++x)
+                deep.setPixelColor(x, y, QColor::fromRgba64(qRgba64(quint16(x * 31), quint16(y * 43), 0, 65535)));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        deep.save(&buffer, "PNG", 100);
+        QTest::newRow("16-bit PNG of 2000 by 1500") << png << QSize(2000, 1500);
+    }
+
+    void costly_pictures()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QSize, size);
+        QCOMPARE(bw_safe_image::decode_image(bytes).size(), size);
+        QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
+    }
+
+    // A worker switched to overrun its bound: the system stops its memory at
+    // the bound, the editor ends it at the deadline and refuses the picture,
+    // and the next picture is decoded by a new worker at once.
+    void worker_overrunning_its_bound()
+    {
+        const QByteArray picture = encoded("PNG");
+        const double factor = 0.5;
+        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
+                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
+        bw_image_worker::end();
+        qputenv(bw_image_worker::overrun_switch, "1");
+        bw_time_scale::set_factor(factor);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage refused = bw_safe_image::decode_image(picture);
+        const qint64 answered = clock.elapsed();
+        bw_time_scale::set_factor(1);
+        qunsetenv(bw_image_worker::overrun_switch);
+        QVERIFY(refused.isNull());
+        QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
+        QVERIFY(bw_image_worker::overrun_reached() > 0);
+        QVERIFY(bw_image_worker::overrun_reached() <= bw_image_worker::overrun_bound());
+        QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
+    }
+
+    // Without a worker beside the program, pictures are decoded here, with
+    // the header and work checks.
+    void without_a_worker()
+    {
+        const QString folder = bw_tag_record::program_folder();
+        QTemporaryDir empty;
+        bw_image_worker::end();
+        bw_tag_record::set_program_folder(empty.path());
+        const QImage here = bw_safe_image::decode_image(encoded("PNG"));
+        const bool refused = bw_safe_image::decode_image(bomb_png()).isNull();
+        bw_tag_record::set_program_folder(folder);
+        QCOMPARE(here.size(), QSize(30, 20));
+        QVERIFY(refused);
+        QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
     }
 
     // Files the fuzzer found costing seconds or a gigabyte, or running into
