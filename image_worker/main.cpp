@@ -4,10 +4,17 @@
 #include <QCoreApplication>
 #include <QImageReader>
 
+#include <malloc.h>
+
 #include "bw_image_worker.h"
 
 int main(int argc, char* argv[])
 {
+    // Pictures reuse the memory of the ones before instead of asking the
+    // system for fresh pages each time: a page fault for every 4 KB made a
+    // screen of pictures open twice as slowly as in the editor itself.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     QCoreApplication application(argc, argv);
     // The readers' plugins are loaded before any picture is bounded.
     QImageReader::supportedImageFormats();

@@ -1,7 +1,7 @@
 // Hostile images against plain ones of the same shown size, each decoded by
-// bw_safe_image::decode_image, as a picture, button, drag item, logo or style
-// image is, in a process of its own so that its time and peak memory are its
-// own; times are the processor time of the decoding thread. A row asked for at most 40 by 30 is checked first and then decoded at
+// bw_image_decoder::decode, as the image worker decodes a picture, button,
+// drag item, logo or style image, in a process of its own so that its time
+// and peak memory are its own; times are the processor time of the decoding thread. A row asked for at most 40 by 30 is checked first and then decoded at
 // that size, as an account logo is (the check runs twice):
 // - a progressive JPEG with its last scan 1000 times more (750 KB that took
 //   73 s and 686 MB), and with 2 more (the most the check lets through),
@@ -27,12 +27,18 @@
 // pictures (in this process, best of five): the check that refuses without
 // decoding, against the decoding it guards, which it must cost less than;
 // and decode_image, which unpacks a PNG once and hands the decoder its data
-// in stored blocks, against the unguarded decoding. A miss is printed and the
-// program exits with a failure status.
+// in stored blocks, against the unguarded decoding. Last, a screen of 50
+// pictures (photographs, screenshots, buttons) opened through the image
+// worker (bw_safe_image::decode_image, the worker already running, as it
+// stays between pictures) against the same decoded in this process, in
+// wall-clock time, best of three: at most 1.2 times. A miss is printed and
+// the program exits with a failure status.
 //   bench_image_decode                 all rows
 //   bench_image_decode --only TEXT     the rows whose name holds TEXT
 //                                      ("ordinary": the ordinary pictures)
+//                                      ("screen": the screen of 50 pictures)
 //   bench_image_decode --seeds DIR     writes small hostile files (fuzz seeds)
+#include "bw_image_decoder.h"
 #include "bw_image_work.h"
 #include "bw_safe_image.h"
 #include "hostile_images.h"
@@ -40,6 +46,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -104,10 +111,10 @@ int decode_one(const QString& path, const QStringList& how)
     else if (how.size() == 2)
     {
         if (!bw_safe_image::refused(bytes))
-            image = bw_safe_image::decode_image(bytes, QSize(how.at(0).toInt(), how.at(1).toInt()));
+            image = bw_image_decoder::decode(bytes, QSize(how.at(0).toInt(), how.at(1).toInt()), nullptr);
     }
     else
-        image = bw_safe_image::decode_image(bytes);
+        image = bw_image_decoder::decode(bytes, QSize(), nullptr);
     const double ms = cpu_ms() - start;
     const qint64 peak = status_kb("VmHWM:");
     std::printf("%s %.2f %lld\n", image.isNull() ? "refused" : "decoded", ms,
@@ -263,14 +270,61 @@ bool ordinary_costs()
     {
         const double check = best_of_five([&] { bw_image_work::excess(o.bytes); });
         const double decode = best_of_five([&] { raw_decode(o.bytes); });
-        const double guarded = best_of_five([&] { bw_safe_image::decode_image(o.bytes); });
-        const bool ok = check < decode && !bw_safe_image::decode_image(o.bytes).isNull();
+        const double guarded = best_of_five([&] { bw_image_decoder::decode(o.bytes, QSize(), nullptr); });
+        const bool ok = check < decode && !bw_image_decoder::decode(o.bytes, QSize(), nullptr).isNull();
         std::printf("%-40s %10.2f %10.2f %10.2f %12.2f %12.2f  %s\n", o.name, check, decode, check / decode,
                     guarded, guarded / decode, ok ? "ok" : "MISSED");
         std::fflush(stdout);
         met = met && ok;
     }
     return met;
+}
+
+// A screen of 50 pictures opened through the worker against the same
+// decoded in this process.
+bool screen_of_pictures()
+{
+    std::vector<QByteArray> pictures;
+    const QImage photo = photograph(1600, 1200);
+    for (int i = 0; i < 50; ++i)
+    {
+        const QImage part = photo.copy((i * 97) % 800, (i * 61) % 600, 200 + (i % 5) * 100, 150 + (i % 4) * 75);
+        if (i % 5 == 0)
+            pictures.push_back(progressive_jpeg(part));
+        else if (i % 5 == 1)
+            pictures.push_back(encoded(part.copy(0, 0, 64, 32), "PNG")); // a button
+        else
+            pictures.push_back(encoded(part, i % 2 ? "PNG" : "JPEG"));
+    }
+    const auto best_of_three = [](const std::function<void()>& work) {
+        double best = 0;
+        for (int round = 0; round < 3; ++round)
+        {
+            QElapsedTimer clock;
+            clock.start();
+            work();
+            const double ms = clock.nsecsElapsed() / 1e6;
+            if (round == 0 || ms < best)
+                best = ms;
+        }
+        return best;
+    };
+    bool all = true;
+    // The worker is started once and stays.
+    bw_safe_image::decode_image(pictures.front());
+    const double worker = best_of_three([&] {
+        for (const QByteArray& bytes : pictures)
+            all = !bw_safe_image::decode_image(bytes).isNull() && all;
+    });
+    const double here = best_of_three([&] {
+        for (const QByteArray& bytes : pictures)
+            all = !bw_image_decoder::decode(bytes, QSize(), nullptr).isNull() && all;
+    });
+    const bool ok = all && worker <= 1.2 * here;
+    std::printf("\n%-40s %12s %12s %10s\n", "screen of 50 pictures", "worker ms", "here ms", "ratio");
+    std::printf("%-40s %12.1f %12.1f %10.2f  %s\n", "", worker, here, worker / here, ok ? "ok" : "MISSED");
+    std::fflush(stdout);
+    return ok;
 }
 
 void write_seeds(const QString& folder)
@@ -451,6 +505,8 @@ int main(int argc, char** argv)
     }
     if (only.isEmpty() || only == QLatin1String("ordinary"))
         met = ordinary_costs() && met;
+    if (only.isEmpty() || only == QLatin1String("screen"))
+        met = screen_of_pictures() && met;
     std::printf(met ? "Every hostile image is refused within 200 ms or decodes within twice the plain one; the check "
                       "costs less than the decoding of every ordinary picture.\n"
                     : "A target was missed.\n");

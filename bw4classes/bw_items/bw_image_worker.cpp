@@ -150,6 +150,13 @@ bool start_worker()
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return false;
+    // Pixels cross in a few large pieces rather than many small ones.
+    const int buffer = 4 << 20;
+    for (const int end : pair)
+    {
+        setsockopt(end, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        setsockopt(end, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
