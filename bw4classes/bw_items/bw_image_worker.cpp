@@ -77,6 +77,7 @@ struct worker_state
     pid_t pid = 0;
     int fd = -1;
     QString unavailable; // the program that could not start
+    double deadline_factor = 1;
     qint64 overrun_reached = 0;
     qint64 overrun_bound = 0;
 };
@@ -207,11 +208,11 @@ bool worker_ready()
 
 // One exchange with the worker. False when it did not answer in time or
 // ended: it is ended for good then, and the picture refused.
-bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, double time_factor,
-              bw_image_worker::answer& result)
+bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_image_worker::answer& result)
 {
     worker_state& s = state();
-    const auto scaled = [time_factor](qint64 ms) { return std::max<qint64>(1, qRound64(ms * time_factor)); };
+    const double factor = s.deadline_factor;
+    const auto scaled = [factor](qint64 ms) { return std::max<qint64>(1, qRound64(ms * factor)); };
     QElapsedTimer clock;
     clock.start();
     qint64 deadline = scaled(bw_image_decoder::header_cost(bytes).wall_ms);
@@ -287,12 +288,12 @@ bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, double 
     }
 }
 
-bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most, double time_factor,
+bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most,
                              bw_image_worker::answer& result)
 {
     if (!worker_ready())
         return bw_image_worker::outcome::unavailable;
-    if (exchange(op, bytes, at_most, time_factor, result))
+    if (exchange(op, bytes, at_most, result))
         return bw_image_worker::outcome::answered;
     bw_image_worker::end();
     result = bw_image_worker::answer();
@@ -457,15 +458,20 @@ QString bw_image_worker::program()
     return bw_tag_record::program_folder() + QStringLiteral("/bw4image");
 }
 
-bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, double time_factor,
-                                                 answer& result)
+bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, answer& result)
 {
-    return ask(op_decode, bytes, at_most, time_factor, result);
+    return ask(op_decode, bytes, at_most, result);
 }
 
-bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, double time_factor, answer& result)
+bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, answer& result)
 {
-    return ask(op_size, bytes, QSize(), time_factor, result);
+    return ask(op_size, bytes, QSize(), result);
+}
+
+void bw_image_worker::set_deadline_factor(double factor)
+{
+    if (factor > 0)
+        state().deadline_factor = factor;
 }
 
 void bw_image_worker::end()

@@ -28,9 +28,12 @@ public:
         QSize size;
         QString refusal;
     };
-    // time_factor scales the deadlines (a test's time scale).
-    static outcome decode(const QByteArray& bytes, const QSize& at_most, double time_factor, answer& result);
-    static outcome header_size(const QByteArray& bytes, double time_factor, answer& result);
+    static outcome decode(const QByteArray& bytes, const QSize& at_most, answer& result);
+    static outcome header_size(const QByteArray& bytes, answer& result);
+    // Scales the deadlines, 1 in the product; a test shortens them in its
+    // own process. Not the items' time scale: their tests run timers faster
+    // while pictures take their real time.
+    static void set_deadline_factor(double factor);
     // Ends the running worker; the next picture starts another.
     static void end();
     // The worker program's file and its loop over the requests on fd.

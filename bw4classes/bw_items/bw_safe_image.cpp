@@ -4,7 +4,6 @@
 #include "bw_image_work.h"
 #include "bw_image_worker.h"
 #include "bw_tag_record.h"
-#include "bw_time_scale.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +36,7 @@ QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most
     if (bytes.isEmpty())
         return QImage();
     bw_image_worker::answer result;
-    if (bw_image_worker::decode(bytes, at_most, bw_time_scale::factor(), result)
+    if (bw_image_worker::decode(bytes, at_most, result)
         == bw_image_worker::outcome::unavailable)
         result.image = bw_image_decoder::decode(bytes, at_most, &result.refusal);
     log_refusal(result.refusal);
@@ -68,7 +67,7 @@ bool bw_safe_image::file_size(const QString& path, QSize& size)
     const QByteArray bytes = file.readAll();
     bw_image_worker::answer result;
     bool known = false;
-    if (bw_image_worker::header_size(bytes, bw_time_scale::factor(), result)
+    if (bw_image_worker::header_size(bytes, result)
         == bw_image_worker::outcome::unavailable)
         known = bw_image_decoder::header_size(bytes, result.size, &result.refusal);
     else

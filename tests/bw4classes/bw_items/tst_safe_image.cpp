@@ -14,7 +14,6 @@
 #include "bw_image_worker.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
-#include "bw_time_scale.h"
 #include "hostile_images.h"
 #include "picture_bytes.h"
 
@@ -369,12 +368,12 @@ private slots:
                                           + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
         bw_image_worker::end();
         qputenv(bw_image_worker::overrun_switch, "1");
-        bw_time_scale::set_factor(factor);
+        bw_image_worker::set_deadline_factor(factor);
         QElapsedTimer clock;
         clock.start();
         const QImage refused = bw_safe_image::decode_image(picture);
         const qint64 answered = clock.elapsed();
-        bw_time_scale::set_factor(1);
+        bw_image_worker::set_deadline_factor(1);
         qunsetenv(bw_image_worker::overrun_switch);
         QVERIFY(refused.isNull());
         QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
