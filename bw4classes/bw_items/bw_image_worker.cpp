@@ -206,9 +206,15 @@ bool worker_ready()
     return false;
 }
 
-// One exchange with the worker. False when it did not answer in time or
-// ended: it is ended for good then, and the picture refused.
-bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_image_worker::answer& result)
+enum class exchanged
+{
+    answered,
+    worker_gone, // before it took the request: it ended while idle
+    failed       // it did not answer in time, or ended on the picture
+};
+
+// One exchange with the worker.
+exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_image_worker::answer& result)
 {
     worker_state& s = state();
     const double factor = s.deadline_factor;
@@ -218,14 +224,15 @@ bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_imag
     qint64 deadline = scaled(bw_image_decoder::header_cost(bytes).wall_ms);
     const request_head head{op, at_most.isValid() ? at_most.width() : -1, at_most.isValid() ? at_most.height() : -1,
                             static_cast<quint32>(bytes.size())};
-    if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline)
-        || !send_all(s.fd, bytes.constData(), bytes.size(), clock, deadline))
-        return false;
+    if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline))
+        return exchanged::worker_gone;
+    if (!send_all(s.fd, bytes.constData(), bytes.size(), clock, deadline))
+        return exchanged::failed;
     for (;;)
     {
         message_head message{};
         if (!receive_all(s.fd, reinterpret_cast<char*>(&message), sizeof message, clock, deadline))
-            return false;
+            return exchanged::failed;
         if (message.kind == kind_bound)
         {
             deadline = clock.elapsed() + scaled(message.a);
@@ -236,54 +243,54 @@ bool exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_imag
             qint64 figures[2] = {0, 0};
             if (message.length != sizeof figures
                 || !receive_all(s.fd, reinterpret_cast<char*>(figures), sizeof figures, clock, deadline))
-                return false;
+                return exchanged::failed;
             s.overrun_reached = figures[0];
             s.overrun_bound = figures[1];
             continue;
         }
         if (message.kind != kind_result)
-            return false;
+            return exchanged::failed;
         switch (message.a)
         {
         case result_size:
             result.size = QSize(message.width, message.height);
-            return true;
+            return exchanged::answered;
         case result_nothing:
-            return true;
+            return exchanged::answered;
         case result_refused:
         {
             QByteArray why(static_cast<int>(std::min<quint32>(message.length, 1 << 16)), '\0');
             if (message.length != static_cast<quint32>(why.size())
                 || !receive_all(s.fd, why.data(), why.size(), clock, deadline))
-                return false;
+                return exchanged::failed;
             result.refusal = QString::fromUtf8(why);
-            return true;
+            return exchanged::answered;
         }
         case result_image:
         {
             image_head picture{};
             if (!receive_all(s.fd, reinterpret_cast<char*>(&picture), sizeof picture, clock, deadline))
-                return false;
+                return exchanged::failed;
             if (picture.colours < 0 || picture.colours > 256 || picture.format <= QImage::Format_Invalid
                 || picture.format >= QImage::NImageFormats || message.width <= 0 || message.height <= 0
                 || static_cast<qint64>(message.width) * message.height > bw_safe_image::max_pixels)
-                return false;
+                return exchanged::failed;
             QVector<QRgb> colours(picture.colours);
             if (!receive_all(s.fd, reinterpret_cast<char*>(colours.data()),
                              static_cast<qint64>(colours.size()) * sizeof(QRgb), clock, deadline))
-                return false;
+                return exchanged::failed;
             QImage image(message.width, message.height, static_cast<QImage::Format>(picture.format));
             if (image.isNull() || image.bytesPerLine() != picture.bytes_per_line)
-                return false;
+                return exchanged::failed;
             if (!receive_all(s.fd, reinterpret_cast<char*>(image.bits()), image.sizeInBytes(), clock, deadline))
-                return false;
+                return exchanged::failed;
             if (!colours.isEmpty())
                 image.setColorTable(colours);
             result.image = image;
-            return true;
+            return exchanged::answered;
         }
         default:
-            return false;
+            return exchanged::failed;
         }
     }
 }
@@ -293,7 +300,15 @@ bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& a
 {
     if (!worker_ready())
         return bw_image_worker::outcome::unavailable;
-    if (exchange(op, bytes, at_most, result))
+    exchanged done = exchange(op, bytes, at_most, result);
+    if (done == exchanged::worker_gone)
+    {
+        bw_image_worker::end();
+        if (!worker_ready())
+            return bw_image_worker::outcome::unavailable;
+        done = exchange(op, bytes, at_most, result);
+    }
+    if (done == exchanged::answered)
         return bw_image_worker::outcome::answered;
     bw_image_worker::end();
     result = bw_image_worker::answer();
