@@ -336,8 +336,11 @@ private slots:
                                                                 << QSize(4000, 3000);
         QFile baseline_file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/baseline_444_10000_empty_scan"));
         QVERIFY(baseline_file.open(QIODevice::ReadOnly));
+        const QByteArray baseline = baseline_file.readAll();
         QTest::newRow("baseline 4:4:4 JPEG of 4000 by 3000, a scan for each component")
-            << jpeg_scan_per_component(jpeg_of_size(baseline_file.readAll(), 4000, 3000)) << QSize(4000, 3000);
+            << jpeg_scan_per_component(jpeg_of_size(baseline, 4000, 3000)) << QSize(4000, 3000);
+        // 400 MB of pixels come back whole over the worker's socket.
+        QTest::newRow("JPEG at the pixel cap") << baseline << QSize(10000, 10000);
         QImage deep(2000, 1500, QImage::Format_RGBA64);
         for (int y = 0; y < deep.height(); ++y)
             for (int x = 0; x < deep.width(); ++x)
