@@ -366,10 +366,12 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
             if (table)
                 table->write_record(record);
         }
-        send_sync_request(!unsettled_tables.isEmpty());
+        sync_after_whole_download = !unsettled_tables.isEmpty();
+        send_sync_request(sync_after_whole_download);
     }
     else
     {
+        sync_after_whole_download = false;
         send_sync_request(true);
     }
     reply_deadline = current_time().addSecs(300);
@@ -668,9 +670,15 @@ void bw_connect::sleep_timer_slot()
 {
     if (reply_deadline.isValid() && reply_deadline < current_time())
     {
+        // A reply whose bytes are still coming (the last within two ticks)
+        // is slow, not a machine that slept through its silence.
+        const bool reply_flowing =
+            !reply_buffer.isEmpty() && reply_last_byte_time.isValid()
+            && reply_last_byte_time.msecsTo(current_time()) <= 2 * 10000;
         user_type = 0;
         change_state(disconnected);
-        emit warning_message(warning_text(QStringLiteral("machine_asleep_warning")));
+        emit warning_message(
+            warning_text(reply_flowing ? QStringLiteral("reply_too_slow_warning") : QStringLiteral("machine_asleep_warning")));
     }
 }
 
