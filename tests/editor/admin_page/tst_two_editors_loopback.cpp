@@ -601,6 +601,76 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, lesson, key).contains(quiz), slow);
     }
 
+    // A pushed account of the user B is editing: the groups offered follow
+    // it, yet a group B ticked and did not save stays shown and is stored by
+    // B's save; while B's own account edit is shown, the groups offered do
+    // not follow the pushed account.
+    void pushed_account_meets_unsent_groups_data()
+    {
+        QTest::addColumn<bool>("b_moves_account");
+        QTest::newRow("an unsent group tick") << false;
+        QTest::newRow("an unsent account") << true;
+    }
+
+    void pushed_account_meets_unsent_groups()
+    {
+        QFETCH(bool, b_moves_account);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
+        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        // The user is in account ac-1 (groups ug-1 and ug-4) and in no group.
+        const QString person = bw_test_people::user_bwid(3);
+        QCOMPARE(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
+
+        dock_b->activateWindow();
+        view(b, person);
+        QTableWidget* b_groups = list_of(b, QStringLiteral("user_groups"));
+        QComboBox* b_account = b->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(b, b_account);
+        if (b_moves_account)
+        {
+            choose(b_account, b_account->findData(QStringLiteral("ac-3")));
+        }
+        else
+            tick(b, b_groups, QStringLiteral("ug-1"));
+
+        // A moves the user to account ac-2 and saves.
+        s.dock->activateWindow();
+        view(a, person);
+        QComboBox* a_account = a->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(a, a_account);
+        choose(a_account, a_account->findData(QStringLiteral("ac-2")));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+                                  QStringLiteral("ac-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, QStringLiteral("account_id")), QStringLiteral("ac-2"), slow);
+
+        if (b_moves_account)
+        {
+            // B's account stays shown, and the groups offered do not follow the pushed one.
+            QCOMPARE(b_account->currentData().toString(), QStringLiteral("ac-3"));
+            QVERIFY(list_row(b_groups, QStringLiteral("ug-1")) >= 0);
+            QVERIFY(list_row(b_groups, QStringLiteral("ug-2")) < 0);
+            dock_b->activateWindow();
+            click(b->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+                                      QStringLiteral("ac-3"), slow);
+            return;
+        }
+        // The new account's groups are offered, and B's unsent tick is still shown.
+        QTRY_VERIFY(list_row(b_groups, QStringLiteral("ug-2")) >= 0);
+        QVERIFY(ticked(b_groups, QStringLiteral("ug-1")));
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")),
+            slow);
+    }
+
     // B types into the found table and does not save; A saves the same field
     // in its view tab; the push leaves B's cell as B typed it and tells B;
     // B's save from the find tab stores it.
@@ -615,6 +685,8 @@ private slots:
         QTest::newRow("users") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name" << 3
                                << "Last name";
         QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "name" << 2 << "Name";
+        QTest::newRow("user groups, description")
+            << "page_user_groups" << "usergroups" << "ug-1" << "description" << 3 << "";
         QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "name" << 2 << "Name";
         QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3) << "name"
                                  << 2 << "Name";
