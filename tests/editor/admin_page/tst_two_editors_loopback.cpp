@@ -14,9 +14,12 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
 #include "bw_message.h"
 #include "bw_page_accounts.h"
 #include "bw_page_content.h"
@@ -224,6 +227,11 @@ private:
     bool start_editors(bw_test_dock_session& s, const QString& folder, const QString& page_name)
     {
         bw_test_people::fill(s.server.database(), 10);
+        // An exam with a version, whose screens tab shows its results rules.
+        s.server.database().set_record(QStringLiteral("content_records"),
+                                       QStringLiteral("<bwid>c-exam-r</bwid><name>Rules exam</name><c_type>1</c_type>"
+                                                      "<status>1</status><version0>v</version0>"
+                                                      "<account_id><a>ac-1</a></account_id>"));
         // An account as a server holds it: the editor takes a record of 40
         // characters or fewer for none, and the made-up one is short.
         s.server.database().set_record(QStringLiteral("accounts"),
@@ -669,6 +677,75 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")),
             slow);
+    }
+
+    // Two people each add a results rule to one exam; B saves first, A is
+    // shown both rules and A's save stores both.
+    void two_people_add_rules()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString table = QStringLiteral("content_records");
+        const QString key = QStringLiteral("pass_rules.rule_list");
+
+        // Each opens the exam's settings and ticks the first rule row.
+        auto add_rule = [&](bw_dock* dock, bw_page_content* page) -> QString {
+            dock->activateWindow();
+            view(page, exam);
+            click_tab(page->tab_widget, 3);
+            bw_edit* editor = page->editor;
+            if (!editor || !editor->tree)
+                return QString();
+            if (!QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
+                return QString();
+            QTreeWidget* tree = editor->tree;
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              tree->visualItemRect(tree->topLevelItem(0)).center());
+            click_tab(editor->tabs, 0);
+            QTableWidget* rules = editor->results_rules_table;
+            rules->scrollToItem(rules->item(0, 1));
+            const QRect cell = rules->visualRect(rules->model()->index(0, 1));
+            QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(cell.left() + 10, cell.center().y()));
+            if (!QTest::qWaitFor([&] { return rules->item(0, 1)->checkState() == Qt::Checked; }))
+                return QString();
+            return rules->item(0, 0)->text();
+        };
+        const QString b_rule = add_rule(dock_b, b);
+        QVERIFY(!b_rule.isEmpty());
+        const QString a_rule = add_rule(s.dock.get(), a);
+        QVERIFY(!a_rule.isEmpty() && a_rule != b_rule);
+
+        // B saves; the server pushes B's rule to A.
+        dock_b->activateWindow();
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+
+        // A's table shows both rules before A saves; A's save stores both.
+        auto shown_rules = [](bw_page_content* page) {
+            QStringList ids;
+            QTableWidget* rules = page->editor->results_rules_table;
+            for (int row = 0; row < rules->rowCount(); ++row)
+                if (rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
+                    ids.append(rules->item(row, 0)->text());
+            return ids;
+        };
+        QTRY_VERIFY2(shown_rules(a).contains(b_rule) && shown_rules(a).contains(a_rule),
+                     qPrintable(shown_rules(a).join(QLatin1Char(','))));
+        s.dock->activateWindow();
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(a_rule), slow);
+        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
+        QVERIFY(!bw_tag_record(held(s.server, table, exam, QStringLiteral("pass_rules") + QLatin1Char('.') + b_rule))
+                     .data.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(shown_rules(b).contains(a_rule) && shown_rules(b).contains(b_rule), slow);
     }
 
     // B types into the found table and does not save; A saves the same field
