@@ -1,5 +1,6 @@
 #include "bw_test_server_relay.h"
 
+#include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
 bw_test_server_relay::bw_test_server_relay(bw_test_server& server) : QObject(&server)
@@ -26,6 +27,17 @@ void bw_test_server_relay::push_update(bw_test_server& server, const QString& up
     for (const bw_test_session& session : server.sessions())
     {
         if (session.logged_on && session.session_id != sender_session)
+            server.push(update, session.session_id);
+    }
+}
+
+void bw_test_server_relay::delete_record(bw_test_server& server, const QString& table_type, const QString& bwid)
+{
+    const qint64 logged = server.database().remove(table_type, bwid);
+    const QString update = bw_test_pack_builder::sync_update_message(server.database(), table_type, {logged});
+    for (const bw_test_session& session : server.sessions())
+    {
+        if (session.logged_on)
             server.push(update, session.session_id);
     }
 }

@@ -23,6 +23,10 @@ public:
     // when relaying, to each other logged-on session.
     static void push_update(bw_test_server& server, const QString& update, const QString& sender_session);
 
+    // Deletes a record on the server, as a colleague's deletion does, and
+    // pushes its "delete_record" change to every logged-on session.
+    static void delete_record(bw_test_server& server, const QString& table_type, const QString& bwid);
+
 private:
     explicit bw_test_server_relay(bw_test_server& server);
 };

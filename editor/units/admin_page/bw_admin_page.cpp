@@ -353,8 +353,10 @@ void bw_admin_page::clear_page()
     if (global_edit_range.combo_box && global_edit_range.combo_box->count() > 0)
         global_edit_range.combo_box->setCurrentIndex(0);
     change_queue.clear();
+    deleted_records.clear();
     if (title_label)
         title_label->clear();
+    release_notice_if_left();
     if (previous_button)
         previous_button->setDisabled(true);
     if (next_button)
@@ -454,6 +456,7 @@ void bw_admin_page::clear_view_tab()
     if (title_label)
         title_label->clear();
     current_index = -1;
+    release_notice_if_left();
     for (bw_form_control& control : individual_group)
     {
         control.clear();

@@ -7,6 +7,7 @@
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -254,8 +255,33 @@ public:
     // The stored record with the record's unsent edits written over it: what
     // its controls show.
     bw_tag_record with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const;
-    // Tells the person, in one message, of each edit kept over a pushed value.
+    // The value of a key queued for a record and not sent yet; "" when none.
+    QString unsent_value(const QString& bwid, const QString& key) const;
+    // Tells the person, in one notice, of each edit kept over a pushed value.
     void tell_kept_edits();
+    // A record deleted on the server (a pushed "delete_record"): its unsent
+    // edits are dropped, nothing more is queued for it, and the person is told
+    // at once when the record is shown or had edits not sent. `name` is how
+    // the person knows it. Its controls keep what they show, to be read.
+    void record_deleted(const QString& bwid, const QString& name);
+    // Records deleted on the server since the page was filled.
+    QSet<QString> deleted_records;
+    // The value of a key as the view tab's control shows it: a menu's text,
+    // a check box's on or off, a list's names; never a password.
+    virtual QString value_as_shown(const QString& key, const QString& value) const;
+    // The view tab's control of a key, where the page has one.
+    virtual const bw_form_control* view_control(const QString& key) const;
+    // A list value: rows of one-letter elements ("<g>ug-1</g><g>ug-2</g>")
+    // or comma-separated ids (a rule or category list). `rows` gets its ids
+    // and `tag` the element name ("" for commas).
+    static bool read_list(const QString& key, const QString& value, QStringList& rows, QString& tag);
+    // The rows of an unsent list edit laid over a pushed list: the rows this
+    // person added or removed since `base`, applied to `pushed`.
+    static bool is_list(const QString& key, const QString& value);
+    static QString merge_list(const QString& key, const QString& base, const QString& edited, const QString& pushed);
+    // Takes the notice off the message line once the record it is about is
+    // no longer shown.
+    void release_notice_if_left();
     // The name the person knows a key of the page's records by: the label of
     // the view tab's control "individual_" + key, else the key.
     virtual QString field_caption(const QString& key) const;
@@ -284,6 +310,9 @@ public slots:
 signals:
     void call_to_connection_signal(QString command, int timeout);
     void msg_display(QString text);
+    // A notice about the shown record that stays on the message line until
+    // the person dismisses it or leaves the record; "" takes it away.
+    void notice_display(QString text);
     void text_pulse(QString text);
 
 protected:
@@ -368,6 +397,12 @@ protected:
     int queued_position(const QString& bwid);
     // The fields kept over pushed values during one push, one line each.
     QStringList kept_edit_notes;
+    // The record and key each note tells of.
+    QStringList kept_edit_fields;
+    // The record the notice on the message line is about; empty when none.
+    QString notice_bwid;
+    // Adds the line telling of an edit kept over a pushed value.
+    void note_kept_edit(const QString& bwid, const QString& key, const QString& value);
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
     bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
     // The last change command sent. Its room is kept for the next one: the

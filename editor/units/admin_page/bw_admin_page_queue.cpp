@@ -1,6 +1,7 @@
 // The frame's change queue: recording, withdrawing and sending changes, and the change history.
 #include "bw_admin_page.h"
 
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 
@@ -40,13 +41,20 @@ change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& cre
 
 void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, const QString value)
 {
-    if (filling || read_only || key.isEmpty())
+    if (filling || read_only || key.isEmpty() || deleted_records.contains(bwid))
         return;
     bool created = false;
     change_queue_entry& entry = queue_entry_of(bwid, created);
     const QString tag = tag_text(key);
     if (!entry.change_list.contains(tag))
+    {
         entry.change_list += tag;
+        // What the person changed it from, while the stored record is at hand.
+        if (!bwid.isEmpty() && bwid == shown_bwid())
+            entry.base_values.insert(key, shown_value(key));
+        else
+            entry.base_values.remove(key);
+    }
     entry.change_data.set_tag(key, value);
 }
 
@@ -288,29 +296,97 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
         return false;
     change_queue_entry& entry = change_queue[position];
     const QString inside = key + QLatin1Char('.');
-    bool same_key = false;
-    bool nested = false;
+    bool clash = false;
+    bool touched = false;
     for (const QString& queued : queued_keys(entry))
     {
+        const bool known = entry.base_values.contains(queued);
+        const QString base = entry.base_values.value(queued);
+        const QString edited = entry.change_data.get_tag(queued);
         if (queued == key)
-            same_key = true;
-        else if (queued.startsWith(inside) || key.startsWith(queued + QLatin1Char('.')))
-            nested = true;
+        {
+            touched = true;
+            if (edited != value && known && is_list(key, base) && is_list(key, edited) && is_list(key, value))
+            {
+                // Both people's rows: this person's additions and removals laid over the pushed list.
+                entry.change_data.set_tag(key, merge_list(key, base, edited, value));
+                entry.base_values.insert(key, value);
+            }
+            else if (edited != value)
+                clash = true;
+            // A queued value equal to the pushed one is no edit any more.
+            if (entry.change_data.get_tag(key) == value)
+                drop_queued_tag(entry, key);
+        }
+        else if (queued.startsWith(inside))
+        {
+            // The pushed element holds an edited one: a clash only where the server's
+            // value of that one moved from what this person changed it from.
+            touched = true;
+            if (!known || bw_tag_record(value).get_tag(queued.mid(inside.size())) != base)
+                clash = true;
+        }
+        else if (key.startsWith(queued + QLatin1Char('.')))
+        {
+            // The pushed element lies inside an edited one: it goes into the edit
+            // where this person left it as it was.
+            touched = true;
+            const QString path = key.mid(queued.size() + 1);
+            bw_tag_record block(edited);
+            bw_tag_record before(base);
+            if (known && block.get_tag(path) == before.get_tag(path))
+            {
+                block.set_tag(path, value);
+                before.set_tag(path, value);
+                entry.change_data.set_tag(queued, block.data);
+                entry.base_values.insert(queued, before.data);
+            }
+            else
+                clash = true;
+        }
     }
-    if (!same_key && !nested)
+    if (!touched)
         return false;
-    if (same_key && !nested && entry.change_data.get_tag(key) == value)
+    if (entry.change_list.isEmpty())
     {
-        if (drop_queued_tag(entry, key))
-            change_queue.removeAt(position);
+        change_queue.removeAt(position);
         return false;
     }
-    const QString note = page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))
-                             .replace(QStringLiteral("__field__"), field_caption(key))
-                             .replace(QStringLiteral("__value__"), message_value(value));
-    if (!kept_edit_notes.contains(note))
-        kept_edit_notes.append(note);
+    if (!clash)
+        return false;
+    note_kept_edit(bwid, key, value);
     return true;
+}
+
+bool bw_admin_page::is_list(const QString& key, const QString& value)
+{
+    QStringList rows;
+    QString tag;
+    return value.isEmpty() || read_list(key, value, rows, tag);
+}
+
+void bw_admin_page::note_kept_edit(const QString& bwid, const QString& key, const QString& value)
+{
+    const bw_form_control* control = view_control(key);
+    const bool secret = key.contains(QLatin1String("password"))
+                        || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
+    // A password is never shown: the person is told it changed.
+    QString note = page_spec.get_tag(secret ? QStringLiteral("pushed_secret_over_unsent_warning")
+                                            : QStringLiteral("pushed_over_unsent_warning"));
+    note.replace(QStringLiteral("__field__"), field_caption(key));
+    if (!secret)
+        note.replace(QStringLiteral("__value__"), message_value(value_as_shown(key, value)));
+    // A field pushed twice in one message is told once, with its last value.
+    const QString field = bwid + QLatin1Char('\n') + key;
+    const int told = kept_edit_fields.indexOf(field);
+    if (told >= 0)
+        kept_edit_notes[told] = note;
+    else if (!kept_edit_notes.contains(note))
+    {
+        kept_edit_notes.append(note);
+        kept_edit_fields.append(field);
+    }
+    notice_bwid = bwid;
 }
 
 bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const
@@ -329,13 +405,155 @@ bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag
     return shown;
 }
 
+QString bw_admin_page::unsent_value(const QString& bwid, const QString& key) const
+{
+    for (const change_queue_entry& entry : change_queue)
+    {
+        if (entry.bwid == bwid && !bwid.isEmpty())
+            return entry.change_list.contains(tag_text(key)) ? entry.change_data.get_tag(key) : QString();
+    }
+    return QString();
+}
+
 void bw_admin_page::tell_kept_edits()
 {
     if (kept_edit_notes.isEmpty())
         return;
     const QString text = kept_edit_notes.join(QLatin1Char('\n'));
     kept_edit_notes.clear();
-    emit msg_display(text);
+    kept_edit_fields.clear();
+    emit notice_display(text);
+}
+
+void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
+{
+    if (bwid.isEmpty())
+        return;
+    deleted_records.insert(bwid);
+    const int position = queued_position(bwid);
+    const bool shown = bwid == shown_bwid();
+    if (position >= 0)
+        change_queue.removeAt(position);
+    if (position < 0 && !shown)
+        return;
+    notice_bwid = bwid;
+    emit notice_display(page_spec.get_tag(QStringLiteral("deleted_on_server_warning"))
+                            .replace(QStringLiteral("__name__"), message_value(name)));
+    // Nothing of it is waiting: the save buttons stay usable for what is.
+    set_save_buttons_enabled(!read_only);
+}
+
+void bw_admin_page::release_notice_if_left()
+{
+    if (notice_bwid.isEmpty() || notice_bwid == shown_bwid())
+        return;
+    notice_bwid.clear();
+    emit notice_display(QString());
+}
+
+const bw_form_control* bw_admin_page::view_control(const QString&) const
+{
+    return nullptr;
+}
+
+QString bw_admin_page::value_as_shown(const QString& key, const QString& value) const
+{
+    QStringList rows;
+    QString tag;
+    const bool list = read_list(key, value, rows, tag) && (!tag.isEmpty() || !value.contains(QLatin1Char('<')));
+    const bw_form_control* control = view_control(key);
+    if (control && control->combo_box)
+    {
+        const int index = control->combo_box->findData(value);
+        if (index >= 0)
+            return control->combo_box->itemText(index);
+    }
+    if (control && control->check_box)
+    {
+        const bool on = value == QLatin1String("1") || value == QLatin1String("yes") || value == QLatin1String("true");
+        return page_spec.get_tag(on ? QStringLiteral("pushed_value_on") : QStringLiteral("pushed_value_off"));
+    }
+    if (list && control && control->list_table)
+    {
+        QStringList names;
+        for (const QString& row : rows)
+        {
+            QString name = row;
+            for (int r = 0; r < control->list_table->rowCount(); ++r)
+            {
+                const QTableWidgetItem* code = control->list_table->item(r, 0);
+                const QTableWidgetItem* shown = control->list_table->item(r, 1);
+                if (code && shown && code->text() == row)
+                    name = shown->text();
+            }
+            names.append(name);
+        }
+        return names.join(QStringLiteral(", "));
+    }
+    if (list && !tag.isEmpty())
+        return rows.join(QStringLiteral(", "));
+    return value;
+}
+
+bool bw_admin_page::read_list(const QString& key, const QString& value, QStringList& rows, QString& tag)
+{
+    rows.clear();
+    tag.clear();
+    static const QStringList comma_lists = {QStringLiteral("rule_list"), QStringLiteral("cat_list"),
+                                            QStringLiteral("s_list")};
+    const QString last = key.section(QLatin1Char('.'), -1);
+    if (comma_lists.contains(last))
+    {
+        rows = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        return true;
+    }
+    // Rows of a list are written as one-letter elements, the same letter each.
+    static const QRegularExpression row(QStringLiteral("\\G\\s*<([a-z])>([^<>]*)</\\1>\\s*"));
+    int at = 0;
+    auto match = row.match(value, at);
+    while (match.hasMatch() && match.capturedLength() > 0)
+    {
+        if (!tag.isEmpty() && match.captured(1) != tag)
+            return false;
+        tag = match.captured(1);
+        rows.append(match.captured(2));
+        at = match.capturedEnd();
+        match = row.match(value, at);
+    }
+    return at == value.size() && !value.trimmed().isEmpty();
+}
+
+QString bw_admin_page::merge_list(const QString& key, const QString& base, const QString& edited,
+                                  const QString& pushed)
+{
+    QStringList before, mine, theirs;
+    QString tag, tag_mine, tag_theirs;
+    read_list(key, base, before, tag);
+    read_list(key, edited, mine, tag_mine);
+    read_list(key, pushed, theirs, tag_theirs);
+    for (const QString& t : {tag_mine, tag_theirs})
+    {
+        if (tag.isEmpty())
+            tag = t;
+    }
+    QStringList merged;
+    for (const QString& row : theirs)
+    {
+        // A row this person took out stays out.
+        if (!(before.contains(row) && !mine.contains(row)) && !merged.contains(row))
+            merged.append(row);
+    }
+    for (const QString& row : mine)
+    {
+        if (!before.contains(row) && !merged.contains(row))
+            merged.append(row);
+    }
+    if (tag.isEmpty())
+        return merged.join(QLatin1Char(','));
+    QString text;
+    for (const QString& row : merged)
+        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
+    return text;
 }
 
 QString bw_admin_page::field_caption(const QString& key) const

@@ -223,6 +223,7 @@ void bw_admin_page::view_button_slot(QString bwid)
     for (bw_form_control& control : individual_group)
         control.clear();
     display_individual(bwid);
+    release_notice_if_left();
 }
 
 int bw_admin_page::found_row_of(const QString& bwid) const

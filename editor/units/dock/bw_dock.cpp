@@ -204,6 +204,7 @@ QWidget* bw_dock::make_page(const QString& name, const QString& spec, const QStr
     {
         page_content = factory->make_page_content(this, spec, display_settings);
         connect(page_content, &bw_page_content::msg_display, this, &bw_dock::display_message);
+        connect(page_content, &bw_page_content::notice_display, this, &bw_dock::display_notice);
         connect(page_content, &bw_page_content::show_progress, this, &bw_dock::show_progress_window);
         connect(page_content, &bw_page_content::move_progress, this, &bw_dock::move_progress_window);
         return page_content;
@@ -212,6 +213,7 @@ QWidget* bw_dock::make_page(const QString& name, const QString& spec, const QStr
     {
         page_users = factory->make_page_users(this, spec, display_settings);
         connect(page_users, &bw_page_users::msg_display, this, &bw_dock::display_message);
+        connect(page_users, &bw_page_users::notice_display, this, &bw_dock::display_notice);
         if (page_me)
         {
             connect(page_me, &bw_page_me::live_user_info, page_users, &bw_page_users::live_user_info_slot);
@@ -223,12 +225,14 @@ QWidget* bw_dock::make_page(const QString& name, const QString& spec, const QStr
     {
         page_user_groups = factory->make_page_user_groups(this, spec, display_settings);
         connect(page_user_groups, &bw_page_user_groups::msg_display, this, &bw_dock::display_message);
+        connect(page_user_groups, &bw_page_user_groups::notice_display, this, &bw_dock::display_notice);
         return page_user_groups;
     }
     if (name == QLatin1String("page_accounts"))
     {
         page_accounts = factory->make_page_accounts(this, spec, display_settings);
         connect(page_accounts, &bw_page_accounts::msg_display, this, &bw_dock::display_message);
+        connect(page_accounts, &bw_page_accounts::notice_display, this, &bw_dock::display_notice);
         return page_accounts;
     }
     if (name == QLatin1String("page_analysis"))
@@ -387,6 +391,12 @@ void bw_dock::display_message(QString msg)
     // Pages pass on what servers and other users wrote.
     if (message_box)
         message_box->show_text(msg, bw_shown_text::outside_text);
+}
+
+void bw_dock::display_notice(QString text)
+{
+    if (message_box)
+        message_box->hold_text(text);
 }
 
 void bw_dock::show_progress_window(int range, QString title)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include "bw_tag_record.h"
@@ -14,6 +15,10 @@ public:
     bw_tag_record change_data;  // each changed tag with its newest value
     QString bwid;               // the changed record's id
     QString s_name;             // the screen's label in the content editor; empty in the pages
+    // The stored value each key held when this person first changed it, where
+    // the page knew it: a colleague's later change of the key is then told
+    // from this person's own (a list keeps both people's rows).
+    QHash<QString, QString> base_values;
     // When the change was compared with the stored record as it was queued:
     // the page's count of changes to its list then (0: never), and the list
     // and data as they were. While the count stands and both texts are still

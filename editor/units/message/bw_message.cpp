@@ -22,7 +22,12 @@ bw_message::bw_message(QWidget* parent, QString title, QString button_text)
     label->setWordWrap(true);
 
     auto* button = new QPushButton(button_text, this);
-    connect(button, &QPushButton::clicked, this, &QDialog::close);
+    connect(button, &QPushButton::clicked, this, &bw_message::closed);
+    // Escape dismisses the notice as the button does.
+    connect(this, &QDialog::rejected, this, [this] {
+        held.clear();
+        message.clear();
+    });
 
     auto* button_row = new QHBoxLayout;
     button_row->addStretch();
@@ -37,7 +42,37 @@ bw_message::bw_message(QWidget* parent, QString title, QString button_text)
 
 void bw_message::show_text(QString text, bw_shown_text::e_origin origin)
 {
-    bw_shown_text::set_label(label, text, origin);
+    message = text;
+    message_origin = origin;
+    show_all();
+}
+
+void bw_message::hold_text(QString text)
+{
+    if (text.isEmpty())
+        held.clear();
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+    {
+        if (!held.split(QLatin1Char('\n')).contains(line))
+            held += (held.isEmpty() ? QString() : QStringLiteral("\n")) + line;
+    }
+    show_all();
+}
+
+void bw_message::closed()
+{
+    held.clear();
+    message.clear();
+    close();
+}
+
+void bw_message::show_all()
+{
+    // The held notice comes from a server too: it is shown as outside text.
+    QString text = held;
+    if (!message.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + message;
+    bw_shown_text::set_label(label, text, held.isEmpty() ? message_origin : bw_shown_text::outside_text);
     if (text.isEmpty())
     {
         hide();

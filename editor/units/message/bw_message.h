@@ -20,8 +20,20 @@ public:
     // A text whose origin is not given is shown as outside text.
     void show_text(QString text, bw_shown_text::e_origin origin = bw_shown_text::outside_text);
 
+    // A notice kept above whatever is shown next, an empty text too, until
+    // the person closes the box or the notice is taken away (""). A line
+    // already held is not added again.
+    void hold_text(QString text);
+
     QPointer<QLabel> label;
 
 public slots:
     void make_active();
+
+private:
+    QString held;
+    QString message;
+    bw_shown_text::e_origin message_origin = bw_shown_text::outside_text;
+    void show_all();
+    void closed();
 };

@@ -67,6 +67,16 @@ const QHash<QString, account_control>& pushed_controls()
 }
 } // namespace
 
+const bw_form_control* bw_page_accounts::view_control(const QString& key) const
+{
+    const QHash<QString, const bw_form_control*> controls = {
+        {QStringLiteral("name"), &individual_name},
+        {QStringLiteral("id_number"), &individual_id_number},
+        {QStringLiteral("status"), &individual_status},
+        {QStringLiteral("maximum_users"), &individual_max_users},};
+    return controls.value(key);
+}
+
 QString bw_page_accounts::field_caption(const QString& key) const
 {
     const account_control control = pushed_controls().value(key, nullptr);
@@ -107,6 +117,12 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
     for (const QString& key : change.keys())
     {
+        if (key == QLatin1String("delete_record"))
+        {
+            const int index = account_index(bwid);
+            record_deleted(bwid, index >= 0 ? account_list.at(index).record.get_tag(QStringLiteral("name")) : bwid);
+            return;
+        }
         const QString value = change.value(key);
         if (shown)
             account_list[current_index].record.set_tag(key, value);

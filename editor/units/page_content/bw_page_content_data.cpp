@@ -436,6 +436,11 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         content_entry& entry = content_list[index];
         entry.record.set_tag(key, value);
         const QString stored = entry.record.get_tag(key);
+        if (key == QLatin1String("delete_record"))
+        {
+            record_deleted(bwid, entry.name);
+            return;
+        }
         // An edit of the key not sent yet stays in its control and its found cells.
         const bool kept = keep_unsent_edit(bwid, key, stored);
         auto refresh_found_rows = [this, kept](int column, const QString& id, const QString& text) {
@@ -613,11 +618,12 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         fill_content_choice_lists();
         if (current_index >= 0 && current_index < content_list.size())
         {
-            const bw_tag_record& record = content_list.at(current_index).record;
+            // The ticks as the person left them: unsent edits over the stored record.
+            const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
             for (int role = 0; role < 3; ++role)
                 show_choice_ticks(roles[role].content_box,
                                   record.get_tag(role_prefixes.at(role) + QStringLiteral(".dependent_content")));
-            show_choice_ticks(individual_course_content_box, content_list.at(current_index).linked_content);
+            show_choice_ticks(individual_course_content_box, record.get_tag(QStringLiteral("linked_content")));
         }
     }
     set_edit_lock();
@@ -628,6 +634,31 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
     tell_kept_edits();
     if (editor)
         editor->publish_after_save();
+}
+
+const bw_form_control* bw_page_content::view_control(const QString& key) const
+{
+    const QHash<QString, const bw_form_control*> controls = {
+        {QStringLiteral("name"), &individual_name},
+        {QStringLiteral("sort_order"), &individual_sort_order},
+        {QStringLiteral("development_status"), &individual_development_status},
+        {QStringLiteral("status"), &individual_status},
+        {QStringLiteral("c_type"), &individual_type},
+        {QStringLiteral("description"), &individual_description},
+        {QStringLiteral("notes"), &individual_notes},
+        {QStringLiteral("account_id"), &individual_accounts_box},
+        {QStringLiteral("linked_content"), &individual_course_content_box},
+        {QStringLiteral("proxy"), &individual_proxy},
+        {QStringLiteral("valid_for_type"), &individual_valid_for_type},
+        {QStringLiteral("valid_for"), &individual_valid_for},
+        {QStringLiteral("lend_settings"), &individual_lend_settings},
+        {QStringLiteral("advanced_borrow"), &individual_advanced_borrow},
+        {QStringLiteral("pass_categories_borrow"), &individual_pass_categories_borrow},
+        {QStringLiteral("availability_borrow"), &individual_availability_borrow},
+        {QStringLiteral("access_borrow"), &individual_access_borrow},
+        {QStringLiteral("pass_rules_borrow"), &individual_pass_rules_borrow},
+        {QStringLiteral("options_and_buttons_borrow"), &individual_options_and_buttons_borrow}};
+    return controls.value(key);
 }
 
 QString bw_page_content::field_caption(const QString& key) const

@@ -588,6 +588,7 @@ void bw_page_content::view_button_slot(QString id)
         bwid = course_order.at(position);
     }
     display_individual(bwid);
+    release_notice_if_left();
     if (current_index < 0 || !tab_widget)
         return;
     const QSignalBlocker quiet(tab_widget);

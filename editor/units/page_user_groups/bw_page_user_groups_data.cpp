@@ -33,6 +33,12 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
     for (const QString& key : change.keys())
     {
+        if (key == QLatin1String("delete_record"))
+        {
+            const int index = group_index(bwid);
+            record_deleted(bwid, index >= 0 ? group_list.at(index).name : bwid);
+            return;
+        }
         const QString value = change.value(key);
         if (shown)
             shown_record.set_tag(key, value);
@@ -151,6 +157,17 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
     set_save_buttons_enabled(!save_locked());
     filling = was_filling;
     tell_kept_edits();
+}
+
+const bw_form_control* bw_page_user_groups::view_control(const QString& key) const
+{
+    const QHash<QString, const bw_form_control*> controls = {
+        {QStringLiteral("name"), &individual_name},
+        {QStringLiteral("description"), &individual_description},
+        {QStringLiteral("status"), &individual_status},
+        {QStringLiteral("account_id"), &individual_accounts_box},
+        {QStringLiteral("linked_content"), &individual_linked_content_box},};
+    return controls.value(key);
 }
 
 QString bw_page_user_groups::field_caption(const QString& key) const

@@ -43,6 +43,14 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
     const bool shown = !bwid.isEmpty() && bwid == shown_bwid();
     for (const QString& key : change.keys())
     {
+        if (key == QLatin1String("delete_record"))
+        {
+            const int index = user_index(bwid);
+            const QString name = shown ? shown_record.get_tag(QStringLiteral("username"))
+                                 : index >= 0 ? user_list.at(index).username : bwid;
+            record_deleted(bwid, name);
+            return;
+        }
         const QString value = change.value(key);
         if (shown)
             shown_record.set_tag(key, value);

@@ -346,6 +346,12 @@ QString bw_page_users::shown_value(const QString& key) const
     return shown_record.get_tag(key);
 }
 
+const bw_form_control* bw_page_users::view_control(const QString& key) const
+{
+    const int index = field_keys.indexOf(key);
+    return index >= 0 && index < individual_controls.size() ? &individual_controls.at(index) : nullptr;
+}
+
 QString bw_page_users::field_caption(const QString& key) const
 {
     const int index = field_keys.indexOf(key);

@@ -275,6 +275,7 @@ void bw_page_users::fill_group_options(QString account_id)
     bw_form_control* control = individual_control(QStringLiteral("user_groups"));
     if (!control || !control->list_table)
         return;
+    const QString unsent = unsent_value(shown_bwid(), QStringLiteral("user_groups"));
     QStringList entries;
     if (groups_table)
     {
@@ -283,8 +284,10 @@ void bw_page_users::fill_group_options(QString account_id)
             const QString text = groups_table->get_record_at(row);
             const bw_tag_record record(text);
             const QString bwid = record.get_tag(QStringLiteral("bwid"));
+            // A group ticked and not yet sent stays offered, so a pushed account never hides it.
             if (bwid.isEmpty()
-                || !bw_account_filter::record_in_list(text, account_id, bw_account_filter::empty_id::matches_all))
+                || (!bw_account_filter::record_in_list(text, account_id, bw_account_filter::empty_id::matches_all)
+                    && !unsent.contains(QStringLiteral("<g>") + bwid + QStringLiteral("</g>"))))
                 continue;
             entries.append(QStringLiteral("<name>") + record.get_tag(QStringLiteral("name"))
                            + QStringLiteral("</name><id>") + bwid + QStringLiteral("</id>"));
@@ -306,14 +309,18 @@ void bw_page_users::fill_linked_content_options(QString account_id, int type)
         access = QStringLiteral("tutor_access.available");
     else if (type == 3)
         access = QStringLiteral("learning_manager_access.available");
+    const QString unsent = unsent_value(shown_bwid(), QStringLiteral("linked_content"));
     QStringList entries;
     if (!access.isEmpty())
     {
         for (const content_entry& entry : content_list)
         {
+            const bool unsent_tick = unsent.contains(QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>"));
             if (entry.bwid.isEmpty()
-                || !bw_account_filter::in_list(entry.account_id, account_id, bw_account_filter::empty_id::matches_all)
-                || entry.record.get_tag(access) != QLatin1String("see_individual_membership"))
+                || (!unsent_tick
+                    && (!bw_account_filter::in_list(entry.account_id, account_id,
+                                                    bw_account_filter::empty_id::matches_all)
+                        || entry.record.get_tag(access) != QLatin1String("see_individual_membership"))))
                 continue;
             entries.append(QStringLiteral("<name>") + entry.name + QStringLiteral("</name><id>") + entry.bwid
                            + QStringLiteral("</id>"));

@@ -212,7 +212,18 @@ private slots:
             << "edit_rs.a is \"0\" on the server";
         QTest::newRow("a list is told as its entries")
             << QStringList{"queue:r1:account_id=<a>ac-3</a>"} << "account_id" << "<a>ac-1</a><a>ac-2</a>" << true
-            << "r1:<tag>account_id</tag>" << "account_id is \"ac-1 ac-2\" on the server";
+            << "r1:<tag>account_id</tag>" << "account_id is \"ac-1, ac-2\" on the server";
+        QTest::newRow("a pushed key that only begins like an element edited")
+            << QStringList{"queue:r1:pass_rules=<x>1</x>"} << "pass_rules_borrow" << "1" << false
+            << "r1:<tag>pass_rules</tag>" << "";
+        QTest::newRow("a pushed key that only begins like a key edited")
+            << QStringList{"queue:r1:name=B"} << "name_2" << "A" << false << "r1:<tag>name</tag>" << "";
+        QTest::newRow("a long value is cut at 80 characters")
+            << QStringList{"queue:r1:name=B"} << "name" << QString(100, QLatin1Char('x')) << true << "r1:<tag>name</tag>"
+            << "Name is \"" + QString(79, QLatin1Char('x')) + QChar(0x2026) + "\" on the server";
+        QTest::newRow("a password is never told")
+            << QStringList{"queue:r1:password=B"} << "password" << "secretb1" << true << "r1:<tag>password</tag>"
+            << "password changed on the server";
     }
 
     void unsent_edit_meets_a_pushed_value()
@@ -226,7 +237,7 @@ private slots:
         two_field_page page;
         page.set_up({"r1", "r2"});
         run_steps(page, steps);
-        QSignalSpy said(&page, &bw_admin_page::msg_display);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
         QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), key, value), kept);
         page.tell_kept_edits();
         QStringList blocks;
@@ -238,6 +249,67 @@ private slots:
             QCOMPARE(said.first().first().toString(), told);
     }
 
+    // A list edit meets a pushed list: this person's added and removed rows
+    // are laid over the pushed rows; a field that is no list stays as typed.
+    void list_edit_meets_a_pushed_list_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");    // r1's value when the edit was made
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("pushed");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("queued");    // the value queued after; empty: no edit left
+        QTest::newRow("both added a row") << "account_id" << "<a>ac-1</a>" << "<a>ac-1</a><a>ac-3</a>"
+                                          << "<a>ac-1</a><a>ac-2</a>" << false
+                                          << "<a>ac-1</a><a>ac-2</a><a>ac-3</a>";
+        QTest::newRow("a row removed here, another added there")
+            << "user_groups" << "<g>g1</g><g>g2</g>" << "<g>g2</g>" << "<g>g1</g><g>g2</g><g>g4</g>" << false
+            << "<g>g2</g><g>g4</g>";
+        QTest::newRow("all rows removed here") << "user_groups" << "<g>g1</g>" << "" << "<g>g1</g><g>g2</g>" << false
+                                               << "<g>g2</g>";
+        QTest::newRow("a rule list") << "pass_rules.rule_list" << "r1,r2" << "r1,r2,x" << "r1,r2,y" << false
+                                     << "r1,r2,y,x";
+        QTest::newRow("the same row added by both: no edit left")
+            << "linked_content" << "" << "<c>c1</c>" << "<c>c1</c>" << false << "";
+        QTest::newRow("a row removed by both: no edit left")
+            << "linked_content" << "<c>c1</c><c>c2</c>" << "<c>c1</c>" << "<c>c1</c>" << false << "";
+        QTest::newRow("no list: kept as typed") << "name" << "Bob" << "B" << "A" << true << "B";
+        QTest::newRow("a rule added inside the edited rules")
+            << "pass_rules" << "<r1>a</r1><r2>b</r2>" << "<r1>a</r1>" << "" << false << "<r1>a</r1><r3>c</r3>";
+        QTest::newRow("a rule changed inside the edited rules where removed here")
+            << "pass_rules" << "<r1>a</r1><r2>b</r2>" << "<r1>a</r1>" << "" << true << "<r1>a</r1>";
+    }
+
+    void list_edit_meets_a_pushed_list()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, edited);
+        QFETCH(QString, pushed);
+        QFETCH(bool, kept);
+        QFETCH(QString, queued);
+        two_field_page page;
+        page.set_up({"r1"});
+        page.records[0].set_tag(key, stored);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.add_change_to_queue(QStringLiteral("r1"), key, edited);
+        QCOMPARE(page.change_queue.size(), 1);
+        // The rules rows push a rule inside the edited element.
+        const QString tag = QString(QTest::currentDataTag());
+        const bool inside = tag.startsWith(QLatin1String("a rule added")) || tag.startsWith(QLatin1String("a rule changed"));
+        const QString pushed_key = inside ? key + (tag.startsWith(QLatin1String("a rule added")) ? ".r3" : ".r2") : key;
+        const QString pushed_value = inside ? QStringLiteral("c") : pushed;
+        QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), pushed_key, pushed_value), kept);
+        // An element set into a block ends its line.
+        QCOMPARE(page.change_queue.isEmpty() ? QString()
+                                             : page.change_queue.first().change_data.get_tag(key).remove(QLatin1Char('\n')),
+                 queued);
+        // What the view shows is what a save sends.
+        if (!page.change_queue.isEmpty())
+            QCOMPARE(page.with_unsent_edits(QStringLiteral("r1"), page.records[0]).get_tag(key).remove(QLatin1Char('\n')),
+                     queued);
+    }
+
     // Two fields kept in one push are told of in one message; the view shows
     // the unsent edits over the stored record.
     void kept_edits_are_told_together()
@@ -245,9 +317,12 @@ private slots:
         two_field_page page;
         page.set_up({"r1"});
         run_steps(page, {"queue:r1:name=B", "queue:r1:description=D"});
-        QSignalSpy said(&page, &bw_admin_page::msg_display);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
         QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A")));
         QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("description"), QStringLiteral("E")));
+        // A second push of the field in the same message is told once, with its last value.
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A2")));
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A")));
         page.tell_kept_edits();
         page.tell_kept_edits();
         QCOMPARE(said.size(), 1);

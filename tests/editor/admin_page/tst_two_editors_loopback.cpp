@@ -6,15 +6,20 @@
 // sends and stores what B's screen shows. A change of another field merges
 // into B's view and B's save leaves it stored. The users, user groups,
 // accounts and content pages alike; every value read back from the server.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_screen_tree.h"
 #include "bw_message.h"
 #include "bw_page_accounts.h"
 #include "bw_page_content.h"
@@ -23,6 +28,7 @@
 #include "bw_sync_fixture.h"
 #include "bw_test_dock_session.h"
 #include "bw_test_people.h"
+#include "bw_test_request.h"
 #include "bw_test_server_relay.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
@@ -90,6 +96,30 @@ QString text_of(QWidget* control)
     return QString();
 }
 
+void click(QWidget* widget);
+
+// Chooses a menu entry as a person does: the menu opened with a click, the
+// entry reached with the arrow keys and taken with Return.
+void choose(QComboBox* combo, int index)
+{
+    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
+    QTRY_VERIFY(combo->view() && combo->view()->isVisible());
+    QWidget* list = combo->view();
+    int at = combo->view()->currentIndex().row();
+    while (at < index)
+    {
+        QTest::keyClick(list, Qt::Key_Down);
+        ++at;
+    }
+    while (at > index)
+    {
+        QTest::keyClick(list, Qt::Key_Up);
+        --at;
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_COMPARE(combo->currentIndex(), index);
+}
+
 void click(QWidget* widget)
 {
     QVERIFY(widget);
@@ -104,6 +134,63 @@ void retype(QWidget* control, const QString& text)
     QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(control, text);
     QCOMPARE(text_of(control), text);
+}
+
+// The view tab's list of ticked rows for a key.
+QTableWidget* list_of(bw_admin_page* page, const QString& key)
+{
+    bw_form_control* control = nullptr;
+    if (auto* users = qobject_cast<bw_page_users*>(page))
+        control = users->individual_control(key);
+    else if (auto* groups = qobject_cast<bw_page_user_groups*>(page))
+        control = key == QLatin1String("account_id") ? &groups->individual_accounts_box
+                                                     : &groups->individual_linked_content_box;
+    else if (auto* content = qobject_cast<bw_page_content*>(page))
+        control = key == QLatin1String("account_id") ? &content->individual_accounts_box
+                                                     : &content->individual_course_content_box;
+    return control ? control->list_table.data() : nullptr;
+}
+
+int list_row(QTableWidget* list, const QString& code)
+{
+    for (int row = 0; list && row < list->rowCount(); ++row)
+    {
+        if (list->item(row, 0) && list->item(row, 0)->text() == code)
+            return row;
+    }
+    return -1;
+}
+
+bool ticked(QTableWidget* list, const QString& code)
+{
+    const int row = list_row(list, code);
+    return row >= 0 && list->item(row, 1)->checkState() == Qt::Checked;
+}
+
+// Brings a view-tab widget on screen, raising the display level as a person would.
+void bring_into_view(bw_admin_page* page, QWidget* widget)
+{
+    for (int step = 0; step < 5 && !widget->isVisible(); ++step)
+    {
+        if (!page->individual_plus_button || !page->individual_plus_button->isEnabled())
+            break;
+        QTest::mouseClick(page->individual_plus_button, Qt::LeftButton);
+    }
+}
+
+// Ticks or unticks a row of a list as a person does: a click on it, then Space.
+void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
+{
+    QVERIFY(list);
+    bring_into_view(page, list);
+    const int row = list_row(list, code);
+    QVERIFY2(row >= 0, qPrintable(code));
+    QTableWidgetItem* cell = list->item(row, 1);
+    const Qt::CheckState before = cell->checkState();
+    list->scrollToItem(cell);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
+    QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
 }
 
 // The record found and viewed, with the page's find and view buttons.
@@ -140,6 +227,11 @@ private:
     bool start_editors(bw_test_dock_session& s, const QString& folder, const QString& page_name)
     {
         bw_test_people::fill(s.server.database(), 10);
+        // An exam with a version, whose screens tab shows its results rules.
+        s.server.database().set_record(QStringLiteral("content_records"),
+                                       QStringLiteral("<bwid>c-exam-r</bwid><name>Rules exam</name><c_type>1</c_type>"
+                                                      "<status>1</status><version0>v</version0>"
+                                                      "<account_id><a>ac-1</a></account_id>"));
         // An account as a server holds it: the editor takes a record of 40
         // characters or fewer for none, and the made-up one is short.
         s.server.database().set_record(QStringLiteral("accounts"),
@@ -280,6 +372,382 @@ private slots:
         QVERIFY(b->change_queue.isEmpty());
     }
 
+    // A list of rows edited by two people keeps both people's rows: B ticks a
+    // row and does not save, A ticks another and saves; B's screen shows both,
+    // and B's save stores both.
+    void list_edits_keep_both_peoples_rows_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("a_row");
+        QTest::addColumn<QString>("b_row");
+        QTest::newRow("users, groups ticked") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                              << "user_groups" << "ug-1" << "ug-4";
+        QTest::newRow("content, organisations") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
+                                                << "account_id" << "ac-1" << "ac-3";
+    }
+
+    void list_edits_keep_both_peoples_rows()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+
+        // B ticks a row and does not save.
+        dock_b->activateWindow();
+        view(b, bwid);
+        tick(b, list_of(b, key), b_row);
+        QCOMPARE(b->change_queue.size(), 1);
+
+        // A ticks another and saves; the server pushes it to B.
+        s.dock->activateWindow();
+        view(a, bwid);
+        tick(a, list_of(a, key), a_row);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(a_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(a_row), slow);
+
+        // B's screen shows both rows ticked before B saves.
+        QTRY_VERIFY(ticked(list_of(b, key), a_row));
+        QVERIFY(ticked(list_of(b, key), b_row));
+
+        // B's save stores both people's rows, and both screens show them.
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
+        QVERIFY2(held(s.server, table, bwid, key).contains(a_row), qPrintable(held(s.server, table, bwid, key)));
+        QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(a, key), b_row), slow);
+        QVERIFY(ticked(list_of(a, key), a_row));
+        QVERIFY(ticked(list_of(b, key), a_row) && ticked(list_of(b, key), b_row));
+    }
+
+    // A record deleted on the server while B edits it: B is told at once, B's
+    // typed value stays readable, nothing is sent for it, and the save buttons
+    // stay usable: B's next save of another record goes out and is stored.
+    void record_deleted_while_edited_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("other");   // another record B then saves
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");    // how B knows the deleted record
+        QTest::newRow("users") << "page_users" << "users" << bw_test_people::user_bwid(7)
+                               << bw_test_people::user_bwid(8) << "last_name" << bw_test_people::username(7);
+        QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "ug-2" << "name"
+                                     << "Morning class";
+        QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
+                                 << bw_test_people::content_bwid(1) << "name" << "Map reading lesson";
+    }
+
+    void record_deleted_while_edited()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, other);
+        QFETCH(QString, key);
+        QFETCH(QString, name);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString typed = QStringLiteral("Ironvale-B");
+
+        dock_b->activateWindow();
+        view(b, bwid);
+        QWidget* field = control_of(b, key);
+        retype(field, typed);
+
+        // The server deletes the record: B is told at once and by name.
+        bw_test_server_relay::delete_record(s.server, table, bwid);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(name), slow);
+        const QString deleted = bw_tag_record(b->page_spec.get_tag(QStringLiteral("deleted_on_server_warning")))
+                                    .data.section(QStringLiteral("__name__"), 1);
+        QVERIFY(!deleted.isEmpty());
+        QVERIFY2(told(dock_b).contains(deleted), qPrintable(told(dock_b)));
+        // What B typed stays readable; the save buttons stay usable.
+        QCOMPARE(text_of(field), typed);
+        QVERIFY(b->individual_save_button->isEnabled());
+        click(b->individual_save_button);
+        QVERIFY(b->individual_save_button->isEnabled());
+        QVERIFY(b->change_queue.isEmpty());
+
+        // B's next save goes out and is stored; nothing went for the deleted record.
+        view(b, other);
+        retype(control_of(b, key), typed);
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, other, key), typed, slow);
+        for (const bw_test_request& request : s.server.requests())
+        {
+            if (request.command.endsWith(QLatin1String("_change")))
+                QVERIFY2(!request.message.contains(bwid), qPrintable(request.message));
+        }
+        QVERIFY(s.server.database().record(table, bwid).isEmpty());
+    }
+
+    // The notice names what the screen shows and never a password; it stays
+    // through the next message and the question before leaving the record,
+    // and goes once the person has left it.
+    void notice_speaks_as_the_screen_does()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
+        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        const QString person = bw_test_people::user_bwid(7);
+        const QString password = QStringLiteral("secretb1");
+
+        // B types a password and a type, and does not save.
+        dock_b->activateWindow();
+        view(b, person);
+        QLineEdit* b_password = b->individual_control(QStringLiteral("password"))->line_edit;
+        bring_into_view(b, b_password);
+        retype(b_password, QStringLiteral("mine-b-77"));
+        QComboBox* b_type = b->individual_control(QStringLiteral("user_type"))->combo_box;
+        QVERIFY(b_type);
+        bring_into_view(b, b_type);
+        const int a_type_index = (b_type->currentIndex() + 1) % b_type->count();
+        const int b_type_index = (b_type->currentIndex() + 2) % b_type->count();
+        choose(b_type, b_type_index);
+        const QString a_type_text = b_type->itemText(a_type_index);
+        const QString a_type_code = b_type->itemData(a_type_index).toString();
+
+        // A saves another password and type.
+        s.dock->activateWindow();
+        view(a, person);
+        QLineEdit* a_password = a->individual_control(QStringLiteral("password"))->line_edit;
+        bring_into_view(a, a_password);
+        retype(a_password, password);
+        QComboBox* a_type = a->individual_control(QStringLiteral("user_type"))->combo_box;
+        bring_into_view(a, a_type);
+        choose(a_type, a_type_index);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("password")), password,
+                                  slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_type_text), slow);
+        const QString notice = told(dock_b);
+        QVERIFY2(!notice.contains(password), qPrintable(notice));
+        QVERIFY2(notice.contains(b->individual_control(QStringLiteral("password"))->label->text().simplified()),
+                 qPrintable(notice));
+        QVERIFY2(!notice.contains(QLatin1Char('"') + a_type_code + QLatin1Char('"')), qPrintable(notice));
+
+        // The next message and the question before leaving the record keep it.
+        QString during_question;
+        answers.while_asking = [&] { during_question = told(dock_b); };
+        answers.answers = {false};
+        dock_b->display_message(QStringLiteral("Another message"));
+        QVERIFY2(told(dock_b).contains(a_type_text) && told(dock_b).contains(QStringLiteral("Another message")),
+                 qPrintable(told(dock_b)));
+        view(b, bw_test_people::user_bwid(8));
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY2(during_question.contains(a_type_text), qPrintable(during_question));
+        // Left the record: the notice goes.
+        QVERIFY2(!told(dock_b).contains(a_type_text), qPrintable(told(dock_b)));
+    }
+
+    // A pushed status of another content item refills the lists of content a
+    // person may tick: B's unsent tick stays on screen, and B's save stores it.
+    void pushed_status_keeps_unsent_ticks()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const QString lesson = bw_test_people::content_bwid(3);
+        const QString quiz = bw_test_people::content_bwid(1);
+        const QString survey = bw_test_people::content_bwid(2);
+        const QString key = QStringLiteral("candidate_access.dependent_content");
+        const QString table = QStringLiteral("content_records");
+
+        // B ticks the quiz as content the lesson depends on, and does not save.
+        dock_b->activateWindow();
+        view(b, lesson);
+        click_tab(b->tab_widget, b->tab_widget->indexOf(b->access_tab));
+        QTableWidget* b_box = b->roles[0].content_box.list_table;
+        tick(b, b_box, quiz);
+        QVERIFY(ticked(b_box, quiz));
+
+        // A changes the survey's status and saves; the server pushes it to B.
+        s.dock->activateWindow();
+        view(a, survey);
+        QComboBox* status = a->individual_status.combo_box;
+        QVERIFY(status);
+        const int other = status->findData(QStringLiteral("0")) >= 0 ? status->findData(QStringLiteral("0"))
+                                                                      : (status->currentIndex() + 1) % status->count();
+        choose(status, other);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, survey, QStringLiteral("status")) != QLatin1String("1"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(b->content_list.at(b->content_index(survey)).status != 1, slow);
+
+        // B's tick is still shown, and B's save stores it.
+        QVERIFY(ticked(b_box, quiz));
+        dock_b->activateWindow();
+        click(b->access_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, lesson, key).contains(quiz), slow);
+    }
+
+    // A pushed account of the user B is editing: the groups offered follow
+    // it, yet a group B ticked and did not save stays shown and is stored by
+    // B's save; while B's own account edit is shown, the groups offered do
+    // not follow the pushed account.
+    void pushed_account_meets_unsent_groups_data()
+    {
+        QTest::addColumn<bool>("b_moves_account");
+        QTest::newRow("an unsent group tick") << false;
+        QTest::newRow("an unsent account") << true;
+    }
+
+    void pushed_account_meets_unsent_groups()
+    {
+        QFETCH(bool, b_moves_account);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
+        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        // The user is in account ac-1 (groups ug-1 and ug-4) and in no group.
+        const QString person = bw_test_people::user_bwid(3);
+        QCOMPARE(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
+
+        dock_b->activateWindow();
+        view(b, person);
+        QTableWidget* b_groups = list_of(b, QStringLiteral("user_groups"));
+        QComboBox* b_account = b->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(b, b_account);
+        if (b_moves_account)
+        {
+            choose(b_account, b_account->findData(QStringLiteral("ac-3")));
+        }
+        else
+            tick(b, b_groups, QStringLiteral("ug-1"));
+
+        // A moves the user to account ac-2 and saves.
+        s.dock->activateWindow();
+        view(a, person);
+        QComboBox* a_account = a->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(a, a_account);
+        choose(a_account, a_account->findData(QStringLiteral("ac-2")));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+                                  QStringLiteral("ac-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, QStringLiteral("account_id")), QStringLiteral("ac-2"), slow);
+
+        if (b_moves_account)
+        {
+            // B's account stays shown, and the groups offered do not follow the pushed one.
+            QCOMPARE(b_account->currentData().toString(), QStringLiteral("ac-3"));
+            QVERIFY(list_row(b_groups, QStringLiteral("ug-1")) >= 0);
+            QVERIFY(list_row(b_groups, QStringLiteral("ug-2")) < 0);
+            dock_b->activateWindow();
+            click(b->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+                                      QStringLiteral("ac-3"), slow);
+            return;
+        }
+        // The new account's groups are offered, and B's unsent tick is still shown.
+        QTRY_VERIFY(list_row(b_groups, QStringLiteral("ug-2")) >= 0);
+        QVERIFY(ticked(b_groups, QStringLiteral("ug-1")));
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")),
+            slow);
+    }
+
+    // Two people each add a results rule to one exam; B saves first, A is
+    // shown both rules and A's save stores both.
+    void two_people_add_rules()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString table = QStringLiteral("content_records");
+        const QString key = QStringLiteral("pass_rules.rule_list");
+
+        // Each opens the exam's settings and ticks the first rule row.
+        auto add_rule = [&](bw_dock* dock, bw_page_content* page) -> QString {
+            dock->activateWindow();
+            view(page, exam);
+            click_tab(page->tab_widget, 3);
+            bw_edit* editor = page->editor;
+            if (!editor || !editor->tree)
+                return QString();
+            if (!QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
+                return QString();
+            QTreeWidget* tree = editor->tree;
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              tree->visualItemRect(tree->topLevelItem(0)).center());
+            click_tab(editor->tabs, 0);
+            QTableWidget* rules = editor->results_rules_table;
+            rules->scrollToItem(rules->item(0, 1));
+            const QRect cell = rules->visualRect(rules->model()->index(0, 1));
+            QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              QPoint(cell.left() + 10, cell.center().y()));
+            if (!QTest::qWaitFor([&] { return rules->item(0, 1)->checkState() == Qt::Checked; }))
+                return QString();
+            return rules->item(0, 0)->text();
+        };
+        const QString b_rule = add_rule(dock_b, b);
+        QVERIFY(!b_rule.isEmpty());
+        const QString a_rule = add_rule(s.dock.get(), a);
+        QVERIFY(!a_rule.isEmpty() && a_rule != b_rule);
+
+        // B saves; the server pushes B's rule to A.
+        dock_b->activateWindow();
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+
+        // A's table shows both rules before A saves; A's save stores both.
+        auto shown_rules = [](bw_page_content* page) {
+            QStringList ids;
+            QTableWidget* rules = page->editor->results_rules_table;
+            for (int row = 0; row < rules->rowCount(); ++row)
+                if (rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
+                    ids.append(rules->item(row, 0)->text());
+            return ids;
+        };
+        QTRY_VERIFY2(shown_rules(a).contains(b_rule) && shown_rules(a).contains(a_rule),
+                     qPrintable(shown_rules(a).join(QLatin1Char(','))));
+        s.dock->activateWindow();
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(a_rule), slow);
+        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
+        QVERIFY(!bw_tag_record(held(s.server, table, exam, QStringLiteral("pass_rules") + QLatin1Char('.') + b_rule))
+                     .data.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(shown_rules(b).contains(a_rule) && shown_rules(b).contains(b_rule), slow);
+    }
+
     // B types into the found table and does not save; A saves the same field
     // in its view tab; the push leaves B's cell as B typed it and tells B;
     // B's save from the find tab stores it.
@@ -294,6 +762,8 @@ private slots:
         QTest::newRow("users") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name" << 3
                                << "Last name";
         QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "name" << 2 << "Name";
+        QTest::newRow("user groups, description")
+            << "page_user_groups" << "usergroups" << "ug-1" << "description" << 3 << "";
         QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "name" << 2 << "Name";
         QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3) << "name"
                                  << 2 << "Name";

@@ -28,6 +28,7 @@ public:
             "<application_title>Editor</application_title>"
             "<details_have_changed_warning>Save?</details_have_changed_warning>"
             "<pushed_over_unsent_warning>__field__ is \"__value__\" on the server</pushed_over_unsent_warning>"
+            "<pushed_secret_over_unsent_warning>__field__ changed on the server</pushed_secret_over_unsent_warning>"
             "<found_number_label>Found:</found_number_label>"
             "<find_name><label>Name</label></find_name><find_description><label>Description</label></find_description>"
             "<individual_name><label>Name</label></individual_name>"
