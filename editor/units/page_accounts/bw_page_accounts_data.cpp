@@ -172,7 +172,10 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
         if (shown && index == current_index && !kept)
             show_pushed_value(key, value);
         else if (shown && index == current_index && key == QLatin1String("name"))
-            show_title(with_unsent_edits(bwid, entry.record).get_tag(QStringLiteral("name")));   // as the field shows it
+        {
+            // An edit kept over the pushed name stays in the heading, as in its field.
+            show_title(with_unsent_edits(bwid, entry.record).get_tag(QStringLiteral("name")));
+        }
     }
 }
 

@@ -59,7 +59,8 @@ void bw_page_accounts::export_list(bool selected)
         return;
     // The file keeps its own form of an account without an expiry, 0, whatever
     // words the table shows for it; the expiry is each line's last field.
-    const QString no_expiry = QLatin1Char('\t') + page_spec.get_tag(QStringLiteral("no_expiry_label")) + QLatin1Char('\n');
+    const QString no_expiry =
+        QLatin1Char('\t') + page_spec.get_tag(QStringLiteral("no_expiry_label")) + QLatin1Char('\n');
     text.replace(no_expiry, QStringLiteral("\t0\n"));
     QString file;
     if (!save_export(text, file))

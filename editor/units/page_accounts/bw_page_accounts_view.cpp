@@ -223,8 +223,8 @@ void bw_page_accounts::display_individual(QString bwid)
 // The numbers as the found table shows them: a record without them counts none.
 QString bw_page_accounts::count_line(const account_entry& entry)
 {
-    return QString::number(entry.number_of_users) + QStringLiteral(" users, ") + QString::number(entry.number_of_results)
-           + QStringLiteral(" results");
+    return QString::number(entry.number_of_users) + QStringLiteral(" users, ")
+           + QString::number(entry.number_of_results) + QStringLiteral(" results");
 }
 
 void bw_page_accounts::display_previous_account(bool clicked)
