@@ -108,6 +108,19 @@ void keep_no_date_below_minimum(QDateEdit* edit)
     });
 }
 
+// "No date" shown in words, not as 1 January 1900; a real date at the minimum
+// keeps its digits.
+void name_no_date(QDateEdit* edit, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    auto name = [edit, text](const QDate& date) {
+        edit->setSpecialValueText(date == bw_form_control::no_date() ? text : QString());
+    };
+    QObject::connect(edit, &QDateEdit::dateChanged, edit, name);
+    name(edit->date());
+}
+
 void show_no_date(QDateEdit* edit)
 {
     if (edit->minimumDate() > bw_form_control::no_date())
@@ -399,6 +412,7 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         date_edit->setDisplayFormat(definition.get_tag("display_format"));
         date_edit->setCalendarPopup(definition.get_tag_int("show_pop_up", 1) == 1);
         keep_no_date_below_minimum(date_edit);
+        name_no_date(date_edit, definition.get_tag("no_date_text"));
         finish(date_edit);
         break;
     }
@@ -567,6 +581,16 @@ void bw_form_control::set_hidden(bool hidden)
         return;
     if (QWidget* widget = kind_widget(*this))
         widget->setVisible(!hidden);
+}
+
+void bw_form_control::singular_suffix(QSpinBox* spin_box, const QString& one)
+{
+    if (!spin_box || one.isEmpty())
+        return;
+    const QString many = spin_box->suffix();
+    auto follow = [spin_box, many, one](int value) { spin_box->setSuffix(value == 1 ? one : many); };
+    QObject::connect(spin_box, QOverload<int>::of(&QSpinBox::valueChanged), spin_box, follow);
+    follow(spin_box->value());
 }
 
 void bw_form_control::explain_disabled(QWidget* widget, const QString& why)

@@ -87,4 +87,7 @@ public:
 
     // The date that stands for "no date" in a date edit.
     static QDate no_date();
+    // A spin box of days reads "1 day", not "1 days": `one` is its suffix at
+    // the value 1, the suffix it has now stands at every other value.
+    static void singular_suffix(QSpinBox* spin_box, const QString& one);
 };

@@ -187,6 +187,9 @@ public:
     void commit_open_edits();
     // Withdraws or queues a view-tab field change of the shown record.
     void record_individual_change(QString key, QString value);
+    // Takes a queued change of the key out of the record's entry (a value
+    // typed back to the stored one), the entry too when nothing is left.
+    void withdraw_queued_change(const QString& bwid, const QString& key);
     // Writes the change command of the queue as it stands over `text`,
     // keeping its capacity.
     void write_change_command(QString& text) const;
@@ -389,6 +392,9 @@ protected:
     // whole or not at all; false when the chosen file (named in `file`) could
     // not be written.
     bool save_export(const QString& text, QString& file);
+    // The message of a name too short to keep: the page's "name_length_warning"
+    // and the name, or "name_empty_warning" when nothing would follow its colon.
+    QString name_length_message(const QString& name) const;
 
     // True between the start and the end of check_for_save (its question may
     // run an event loop).

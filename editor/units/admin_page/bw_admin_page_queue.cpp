@@ -119,18 +119,23 @@ void bw_admin_page::record_individual_change(QString key, QString value)
     value = simplified(value);
     if (value == shown_value(key))
     {
-        for (int i = 0; i < change_queue.size(); ++i)
-        {
-            change_queue_entry& entry = change_queue[i];
-            if (entry.bwid != bwid || !entry.change_list.contains(tag_text(key)))
-                continue;
-            if (drop_queued_tag(entry, key))
-                change_queue.removeAt(i);
-            break;
-        }
+        withdraw_queued_change(bwid, key);
         return;
     }
     add_change_to_queue(bwid, key, value);
+}
+
+void bw_admin_page::withdraw_queued_change(const QString& bwid, const QString& key)
+{
+    for (int i = 0; i < change_queue.size(); ++i)
+    {
+        change_queue_entry& entry = change_queue[i];
+        if (entry.bwid != bwid || !entry.change_list.contains(tag_text(key)))
+            continue;
+        if (drop_queued_tag(entry, key))
+            change_queue.removeAt(i);
+        break;
+    }
 }
 
 void bw_admin_page::commit_open_edits()

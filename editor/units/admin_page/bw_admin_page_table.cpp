@@ -476,6 +476,13 @@ bool bw_admin_page::save_export(const QString& text, QString& file)
     return bw_tag_record::write_file_atomically(file, text.toUtf8());
 }
 
+QString bw_admin_page::name_length_message(const QString& name) const
+{
+    if (name.trimmed().isEmpty())
+        return page_spec.get_tag(QStringLiteral("name_empty_warning"));
+    return page_spec.get_tag(QStringLiteral("name_length_warning")) + QLatin1Char(' ') + name;
+}
+
 bool bw_admin_page::read_import_file(QString& folder, bw_text_import::rules rule_set, QList<QStringList>& rows)
 {
     QString file_name = bw_ask_user::current().open_file_name(

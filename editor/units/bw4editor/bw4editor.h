@@ -146,6 +146,8 @@ private:
     void build_menus();
     void build_connections();
     void wire_connection(bw_connect* connection);
+    // The message box titled with the connection's name, or the program's alone.
+    void show_message(const QString& msg, const QString& connection_name);
     void restore_docks();
     void ask_single_instance();
     void remove_orphan_folders();

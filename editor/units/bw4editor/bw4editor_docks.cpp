@@ -66,7 +66,11 @@ void bw4editor::build_connections()
 
 void bw4editor::wire_connection(bw_connect* connection)
 {
-    connect(connection, &bw_connect::warning_message, this, &bw4editor::message_from_connection);
+    // A connection's own warning is titled with its name, as the docks' messages are.
+    QPointer<bw_connect> from(connection);
+    connect(connection, &bw_connect::warning_message, this, [this, from](QString msg) {
+        show_message(msg, from ? from->connection_record.get_tag(QStringLiteral("connection_name")) : QString());
+    });
     connect(connection, &bw_connect::need_log_on_details, this, &bw4editor::show_log_on);
     connect(connection, &bw_connect::update_live_connections, this, &bw4editor::update_live_connection_list);
 }
@@ -173,9 +177,19 @@ void bw4editor::update_live_connection_list(bool connecting, QString address)
 
 void bw4editor::message_from_connection(QString msg)
 {
+    show_message(msg, QString());
+}
+
+void bw4editor::show_message(const QString& msg, const QString& connection_name)
+{
     // Warnings of connections carry what servers and proxies wrote.
-    if (message_box)
-        message_box->show_text(msg, bw_shown_text::outside_text);
+    if (!message_box)
+        return;
+    QString title = specification.get_tag(QStringLiteral("application_title"));
+    if (!connection_name.isEmpty())
+        title += QStringLiteral(": ") + connection_name;
+    message_box->setWindowTitle(title);
+    message_box->show_text(msg, bw_shown_text::outside_text);
 }
 
 void bw4editor::display_connections()

@@ -215,7 +215,9 @@ void bw_edit::publish_slot(QString browser_path, int type)
         break;
     case 9:
         emit msg_display(QString());
-        if (bw_ask_user::current().question(this, text(QStringLiteral("application_title")) + QStringLiteral(": "),
+        // Titled with the connection, as every other question of the editor.
+        if (bw_ask_user::current().question(this, text(QStringLiteral("application_title")) + QStringLiteral(": ")
+                                                      + title_text,
                                             text(QStringLiteral("publish_check"))))
             publish(9, item->id, QString());
         break;

@@ -74,6 +74,19 @@ bw_tag_record bw_edit::authored_record()
 void bw_edit::settings_changes_dropped()
 {
     unconfirmed_settings.clear();
+    // What was declined is neither stored nor built: the next version's
+    // settings show the stored record again at once.
+    if (version_shown != -1)
+        return;
+    const bool was_updating = updating;
+    updating = true;
+    display_categories(content_record.data, false);
+    update_categories();
+    display_results_rules(content_record.data, false);
+    show_setting_values(content_record);
+    show_screen_selection(content_record);
+    cuid.set_value(QString(), content_record.get_tag(QStringLiteral("cuid")));
+    updating = was_updating;
 }
 
 // A confirmed element holds whatever was sent of it or inside it before.

@@ -173,6 +173,8 @@ private:
     void apply_pushed_account(const bw_pushed_change& change);
     // The view tab's part of a pushed key of the shown account.
     void show_pushed_value(const QString& key, const QString& value);
+    // The view tab's "In use" line of an account.
+    static QString count_line(const account_entry& entry);
     void new_accounts_feedback(const QString& data);
     void export_list(bool selected);
     // A view-tab field change of the shown account; false when none may be recorded.

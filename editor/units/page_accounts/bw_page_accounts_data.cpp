@@ -100,10 +100,7 @@ void bw_page_accounts::show_pushed_value(const QString& key, const QString& valu
     }
     if (key == QLatin1String("number_of_users") || key == QLatin1String("number_of_results"))
     {
-        const bw_tag_record& record = account_list.at(current_index).record;
-        individual_number_of_users.set_value(
-            QString(), record.get_tag(QStringLiteral("number_of_users")) + QStringLiteral(" users, ")
-                           + record.get_tag(QStringLiteral("number_of_results")) + QStringLiteral(" results"));
+        individual_number_of_users.set_value(QString(), count_line(account_list.at(current_index)));
     }
     else if (key == QLatin1String("fav_icon_name"))
         show_fav_icon(value);
@@ -190,6 +187,11 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
         }
         if (shown && index == current_index && !kept)
             show_pushed_value(key, value);
+        else if (shown && index == current_index && key == QLatin1String("name"))
+        {
+            // An edit kept over the pushed name stays in the heading, as in its field.
+            show_title(with_unsent_edits(bwid, entry.record).get_tag(QStringLiteral("name")));
+        }
     }
 }
 

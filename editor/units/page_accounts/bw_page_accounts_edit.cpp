@@ -132,7 +132,7 @@ bool bw_page_accounts::check_account_name(QString bwid, QString name, int row)
     if (name.size() < 2)
     {
         valid = false;
-        emit msg_display(page_spec.get_tag(QStringLiteral("name_length_warning")) + QLatin1Char(' ') + name);
+        emit msg_display(name_length_message(name));
     }
     else
     {

@@ -53,10 +53,15 @@ bool bw_page_accounts::global_edit_other(const QString& action, bool selected)
 
 void bw_page_accounts::export_list(bool selected)
 {
-    const QString text =
+    QString text =
         found_list_text(selected, {2, 3, 4, 5, 6}, QStringLiteral("Name\tUsers\tResults\tID Number\tExpiry"));
     if (text.isEmpty())
         return;
+    // The file keeps its own form of an account without an expiry, 0, whatever
+    // words the table shows for it; the expiry is each line's last field.
+    const QString no_expiry =
+        QLatin1Char('\t') + page_spec.get_tag(QStringLiteral("no_expiry_label")) + QLatin1Char('\n');
+    text.replace(no_expiry, QStringLiteral("\t0\n"));
     QString file;
     if (!save_export(text, file))
         emit msg_display(page_spec.get_tag(QStringLiteral("problem_opening_file")));

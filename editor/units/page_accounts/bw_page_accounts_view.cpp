@@ -26,11 +26,6 @@ QString upper_first(QString text)
     return text;
 }
 
-QString count_line(const QString& users, const QString& results)
-{
-    return users + QStringLiteral(" users, ") + results + QStringLiteral(" results");
-}
-
 void mark_refused(const bw_form_control& control, bool refused)
 {
     if (control.line_edit)
@@ -215,8 +210,7 @@ void bw_page_accounts::display_individual(QString bwid)
             {&individual_address_3, QStringLiteral("address_3")}};
         for (const auto& field : fields)
             field.first->set_value(QString(), record.get_tag(field.second));
-        individual_number_of_users.set_value(QString(), count_line(record.get_tag(QStringLiteral("number_of_users")),
-                                                                   record.get_tag(QStringLiteral("number_of_results"))));
+        individual_number_of_users.set_value(QString(), count_line(entry));
         const QString payment = record.get_tag(QStringLiteral("payment_method"));
         individual_payment_method.set_value(QString(), payment.isEmpty() ? QStringLiteral("0") : payment);
         show_fav_icon(record.get_tag(QStringLiteral("fav_icon_name")));
@@ -224,6 +218,13 @@ void bw_page_accounts::display_individual(QString bwid)
         apply_individual_display_level();
     }
     filling = false;
+}
+
+// The numbers as the found table shows them: a record without them counts none.
+QString bw_page_accounts::count_line(const account_entry& entry)
+{
+    return QString::number(entry.number_of_users) + QStringLiteral(" users, ")
+           + QString::number(entry.number_of_results) + QStringLiteral(" results");
 }
 
 void bw_page_accounts::display_previous_account(bool clicked)

@@ -462,13 +462,15 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             }
             if (shown)
             {
+                // As the field shows it: an edit kept over the pushed name stays in the headings too.
+                const QString heading = kept ? with_unsent_edits(bwid, entry.record).get_tag(key) : stored;
                 for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
                 {
                     if (label)
-                        label->setText(stored);
+                        label->setText(heading);
                 }
                 if (editor && editor->tree)
-                    editor->tree->setHeaderLabel(stored);
+                    editor->tree->setHeaderLabel(heading);
             }
         }
         else if (key == QLatin1String("status"))

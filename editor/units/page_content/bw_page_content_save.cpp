@@ -20,16 +20,9 @@ bool bw_page_content::check_name(QString bwid, QString name, int row)
 {
     stop_sparkle();
     bool ok = true;
-    if (name.isEmpty())
+    if (name.size() < 2)
     {
-        // The refused name follows the length warning's colon; an empty one
-        // would leave it standing over nothing.
-        emit msg_display(page_spec.get_tag(QStringLiteral("name_empty_warning")));
-        ok = false;
-    }
-    else if (name.size() < 2)
-    {
-        emit msg_display(page_spec.get_tag(QStringLiteral("name_length_warning")) + QLatin1Char(' ') + name);
+        emit msg_display(name_length_message(name));
         ok = false;
     }
     else if (!bw_free_text::acceptable(name))

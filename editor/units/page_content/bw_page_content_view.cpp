@@ -171,14 +171,8 @@ void bw_page_content::build_view_tab()
     if (individual_valid_for_type.label)
         grid->addWidget(individual_valid_for_type.label, 10, 0, Qt::AlignRight);
     individual_valid_for = make_control(type::spin_box, QStringLiteral("individual_valid_for"));
-    if (QSpinBox* days = individual_valid_for.spin_box)
-    {
-        // One day, not "1 days".
-        const QString many = days->suffix();
-        const QString one = page_spec.get_tag(QStringLiteral("valid_for_day_suffix"));
-        connect(days, QOverload<int>::of(&QSpinBox::valueChanged), days,
-                [days, many, one](int value) { days->setSuffix(value == 1 ? one : many); });
-    }
+    bw_form_control::singular_suffix(individual_valid_for.spin_box,
+                                     page_spec.get_tag(QStringLiteral("valid_for_day_suffix")));
     individual_valid_from = make_control(type::date_edit, QStringLiteral("individual_valid_from"));
     individual_valid_until = make_control(type::date_edit, QStringLiteral("individual_valid_until"));
     valid_for_days_label.build(view_tab, type::label, QString());

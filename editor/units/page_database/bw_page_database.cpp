@@ -14,6 +14,7 @@
 #include <QSpinBox>
 
 #include "bw_colour_square.h"
+#include "bw_form_control.h"
 
 namespace {
 
@@ -203,6 +204,7 @@ void bw_page_database::build_form()
             spin->setMaximum(int(definition.get_tag_int(QStringLiteral("max"))));
             spin->setMinimum(int(definition.get_tag_int(QStringLiteral("min"))));
             spin->setSuffix(definition.get_tag(QStringLiteral("suffix")));
+            bw_form_control::singular_suffix(spin, definition.get_tag(QStringLiteral("suffix_one")));
             place(spin, row + 1);
         }
         else if (type == QLatin1String("colour"))

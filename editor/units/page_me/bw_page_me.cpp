@@ -118,7 +118,8 @@ void bw_page_me::create_page_widget()
     page_splitter->setChildrenCollapsible(false);
     setWidget(page_widget);
     setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A short page (a tutor's, the personal database's) has nothing to scroll.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 

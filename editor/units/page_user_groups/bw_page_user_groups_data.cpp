@@ -74,8 +74,9 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
                 refresh_found_cell(2, bwid, value);
             if (show)
                 individual_name.set_value(QString(), value);
+            // As the field shows it: an edit kept over the pushed name stays in the heading too.
             if (shown)
-                show_title(value);
+                show_title(with_unsent_edits(bwid, shown_record).get_tag(QStringLiteral("name")));
         }
         else if (key == QLatin1String("description"))
         {

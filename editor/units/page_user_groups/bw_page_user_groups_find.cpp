@@ -243,7 +243,7 @@ void bw_page_user_groups::check_queue_entry(change_queue_entry& entry)
     if (name.size() >= 2)
         return;
     drop_queued_tag(entry, QStringLiteral("name"));
-    emit msg_display(page_spec.get_tag(QStringLiteral("name_length_warning")) + QLatin1Char(' ') + name);
+    emit msg_display(name_length_message(name));
 }
 
 void bw_page_user_groups::display_individual(QString bwid)

@@ -124,6 +124,10 @@ public:
     static QList<int> cell_types(int logged_on_type);
     // Sets one found-table cell in the row of a bwid, as the page's own write.
     void refresh_found_cell(int column, QString bwid, QString text);
+    // The found table's column of a view field (first name, last name, username); -1 for none.
+    static int found_column_of(const QString& key);
+    // A found cell's change queued, or withdrawn when it is the stored value.
+    void queue_found_cell(const QString& bwid, const QString& key, const QString& value, const QString& stored);
     // The view tab's control of a record key; nullptr for none.
     bw_form_control* individual_control(const QString& key);
 

@@ -32,9 +32,11 @@ void bw_page_users::refresh_found_cell(int column, QString bwid, QString text)
 
 void bw_page_users::show_heading()
 {
-    show_title(shown_record.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ')
-               + shown_record.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
-               + shown_record.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
+    // As the fields show the user: an edit kept over a pushed value stays in the heading too.
+    const bw_tag_record shown = with_unsent_edits(shown_bwid(), shown_record);
+    show_title(shown.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ')
+               + shown.get_tag(QStringLiteral("last_name")) + QStringLiteral(" (")
+               + shown.get_tag(QStringLiteral("username")) + QLatin1Char(')'));
 }
 
 void bw_page_users::apply_pushed_user(const bw_pushed_change& change)

@@ -109,6 +109,27 @@ void bw_page_users::restore_cell(int row, int column, const QString& text)
     filling = was_filling;
 }
 
+int bw_page_users::found_column_of(const QString& key)
+{
+    if (key == QLatin1String("first_name"))
+        return 2;
+    if (key == QLatin1String("last_name"))
+        return 3;
+    if (key == QLatin1String("username"))
+        return 4;
+    return -1;
+}
+
+void bw_page_users::queue_found_cell(const QString& bwid, const QString& key, const QString& value,
+                                     const QString& stored)
+{
+    // Typed back to the stored value (a colleague's, pushed over this edit): nothing to send.
+    if (value == stored)
+        withdraw_queued_change(bwid, key);
+    else
+        add_change_to_queue(bwid, key, value);
+}
+
 void bw_page_users::user_cell_changed(int row, int column)
 {
     if (filling || read_only || !found_table)
@@ -136,7 +157,11 @@ void bw_page_users::user_cell_changed(int row, int column)
         QString name = text;
         if (!name.isEmpty())
             name[0] = name.at(0).toUpper();
-        add_change_to_queue(bwid, first ? QStringLiteral("first_name") : QStringLiteral("last_name"), name);
+        if (stored)
+            queue_found_cell(bwid, first ? QStringLiteral("first_name") : QStringLiteral("last_name"), name,
+                             first ? stored->first_name : stored->last_name);
+        else
+            add_change_to_queue(bwid, first ? QStringLiteral("first_name") : QStringLiteral("last_name"), name);
     }
     else if (column == 4)
     {
@@ -171,7 +196,10 @@ void bw_page_users::user_cell_changed(int row, int column)
                 return;
             }
         }
-        add_change_to_queue(bwid, QStringLiteral("username"), candidate);
+        if (stored)
+            queue_found_cell(bwid, QStringLiteral("username"), candidate, stored_name);
+        else
+            add_change_to_queue(bwid, QStringLiteral("username"), candidate);
     }
     else if (column == 5)
     {

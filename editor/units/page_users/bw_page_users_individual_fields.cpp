@@ -38,6 +38,14 @@ void bw_page_users::record_text(const QString& key, const QString& text)
 {
     // A refused text keeps the stored value: what was queued before it goes too.
     record_individual_change(key, free_text_ok(text) ? text : shown_value(key));
+    // A withdrawn edit no longer holds the found row back from a pushed value.
+    const int column = found_column_of(key);
+    const QString bwid = shown_bwid();
+    if (column < 0 || filling || bwid.isEmpty())
+        return;
+    const int position = queued_position(bwid);
+    if (position < 0 || !queued_keys(change_queue.at(position)).contains(key))
+        refresh_found_cell(column, bwid, shown_value(key));
 }
 
 void bw_page_users::ic_title_slot(QString text)

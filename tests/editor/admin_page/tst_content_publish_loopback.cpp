@@ -144,6 +144,10 @@ private slots:
                  qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
         // Asked first whether to publish (then about the exam's screens, which have faults).
         QCOMPARE(answers.questions.value(0), editor->text(QStringLiteral("publish_check")));
+        // Titled with the connection it publishes on, as the editor's other questions.
+        QVERIFY(!page->connection_name.isEmpty());
+        QCOMPARE(answers.titles.value(0),
+                 editor->text(QStringLiteral("application_title")) + QStringLiteral(": ") + page->connection_name);
         QCOMPARE(moved, QVector<int>(100, 0).toList());
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_upload_part")), 100);
 

@@ -6,7 +6,9 @@
 // for both unless it is declined, and the page's command and the editor's
 // screen command each reach the server once; their echoes leave nothing
 // pending. A rename still to be saved when another author publishes the exam
-// is saved, not lost, as the editor opens the exam again.
+// is saved, not lost, as the editor opens the exam again. A results rule
+// added or removed and then declined before a preview is gone from the
+// screen at once, as it is from what is built and stored.
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -24,7 +26,9 @@
 #include "bw_time_scale.h"
 #include "bw_tree_item.h"
 #include "bw_view_button.h"
+#include "menu_choice.h"
 #include "scripted_answers.h"
+#include "tab_clicks.h"
 
 class tst_content_save_loopback : public QObject
 {
@@ -32,6 +36,7 @@ class tst_content_save_loopback : public QObject
 
 private:
     QString specification;
+    QTemporaryDir program_folder;
 
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
     {
@@ -61,6 +66,20 @@ private:
         return next && next->child(position) ? next->child(position)->text(0) : QString();
     }
 
+    // The ids of the rules table's ticked rows, top to bottom.
+    static QStringList ticked_rules(QTableWidget* table)
+    {
+        QStringList ids;
+        for (int row = 0; row < table->rowCount(); ++row)
+        {
+            const QTableWidgetItem* tick = table->item(row, 1);
+            const QTableWidgetItem* id = table->item(row, 0);
+            if (tick && tick->checkState() == Qt::Checked)
+                ids << (id ? id->text() : QString());
+        }
+        return ids;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -69,6 +88,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         specification = QString::fromUtf8(file.readAll());
         bw_time_scale::set_factor(0.01);
+        // A preview runs the real build utility.
+        QVERIFY(bw_test_publish_session::use_real_build_program(program_folder.path()));
+        QDir::setCurrent(program_folder.path());
     }
 
     void settings_and_screens_saved_together_data()
@@ -231,6 +253,91 @@ private slots:
         QVERIFY(!page->check_for_save(false));
         QCOMPARE(s.server.count(QStringLiteral("editor_c_edit_change")), 1);
         QVERIFY(answers.questions.isEmpty());
+    }
+
+    void a_declined_rule_change_is_not_shown_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::newRow("a rule added") << 3;
+        QTest::newRow("a rule removed") << 1;
+    }
+
+    // Publish > Preview with a rule change not saved, No to saving it: the
+    // preview is built from the stored rules, and the table shows them too.
+    void a_declined_rule_change_is_not_shown()
+    {
+        QFETCH(int, row);
+        scripted_answers answers;
+        bw_test_publish_session s;
+        QVERIFY(s.start(specification));
+        bw_page_content* page = s.page;
+        bw_edit* editor = s.editor();
+        const QString exam = bw_test_publish_session::content_id();
+        const QString stored_rules = held(s.server, QStringLiteral("content_records"), exam, QStringLiteral("pass_rules"));
+        const QStringList stored_list = bw_tag_record(stored_rules).get_tag_list_skip_empty(
+            QStringLiteral("rule_list"), QStringLiteral(","));
+        QCOMPARE(stored_list.size(), 3);
+        const QString asked = page->page_spec.get_tag(QStringLiteral("details_have_changed_warning"));
+        // No to saving the details; Yes to whatever the preview's checks ask.
+        answers.while_asking = [&]() {
+            if (answers.questions.last() == asked)
+                answers.answers.prepend(false);
+        };
+        // The content page in the dock, as a person opens it.
+        s.dock->combo_change(QStringLiteral("page_content"));
+        QWidget* window = page->window();
+        window->resize(1280, 900);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(page->isVisible());
+        QTest::keyClicks(page->find_name.line_edit, QStringLiteral("every"));
+        QTest::mouseClick(page->find_button, Qt::LeftButton);
+        QCOMPARE(page->found_table->rowCount(), 1);
+        QTest::mouseClick(page->view_button(0), Qt::LeftButton);
+        QCOMPARE(page->tab_widget->currentWidget(), static_cast<QWidget*>(editor));
+        QVERIFY(s.prepare_build());
+        QTreeWidget* tree = editor->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor->tabs, 0);
+        QTableWidget* rules = editor->results_rules_table;
+        QVERIFY(rules);
+        QCOMPARE(ticked_rules(rules), stored_list);
+
+        // The If cell's tick, clicked as the author does.
+        const Qt::CheckState before = rules->item(row, 1)->checkState();
+        rules->scrollToItem(rules->item(row, 1));
+        const QRect cell = rules->visualRect(rules->model()->index(row, 1));
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+        QTRY_VERIFY(rules->item(row, 1)->checkState() != before);
+        QCOMPARE(ticked_rules(rules).size(), stored_list.size() + (before == Qt::Checked ? -1 : 1));
+        QCOMPARE(page->change_queue.size(), 1);
+
+        QString address;
+        editor->open_browser = [&address](QString, QString url) { address = url; };
+        choose_from_menu(editor->publish_button, editor->text(QStringLiteral("publish.preview_exam")) + QLatin1Char(' ')
+                                                     + editor->text(QStringLiteral("publish.web_browser")));
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(QTest::qWaitFor([&]() { return !address.isEmpty() && s.idle(); }, 60000),
+                 qPrintable(s.messages.join(QLatin1Char('\n')) + s.warnings.join(QLatin1Char('\n'))));
+        editor->open_browser = nullptr;
+        QCOMPARE(answers.questions.count(asked), 1);
+        QVERIFY(page->change_queue.isEmpty());
+
+        // Shown as stored, at once: the declined tick is gone from the table.
+        QCOMPARE(ticked_rules(rules), stored_list);
+        QCOMPARE(rules->item(row, 1)->checkState(), before);
+
+        // Nothing of it is left to ask about or to send, and the server holds the old rules.
+        const int questions = answers.questions.size();
+        QVERIFY(!page->check_for_save(true));
+        page->tab_widget->setCurrentIndex(1);
+        QCOMPARE(answers.questions.size(), questions);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return s.server.count(QStringLiteral("stay_alive")) > alive; }));
+        QCOMPARE(s.server.count(QStringLiteral("editor_content_change")), 0);
+        QCOMPARE(held(s.server, QStringLiteral("content_records"), exam, QStringLiteral("pass_rules")), stored_rules);
     }
 };
 

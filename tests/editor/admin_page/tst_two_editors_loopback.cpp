@@ -193,6 +193,24 @@ void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
     QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
 }
 
+// A found cell typed into as a person does: a double click, all selected, the text, Return.
+void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const QString& text)
+{
+    const int row = page->found_row_of(bwid);
+    QVERIFY(row >= 0);
+    QTableWidgetItem* cell = page->found_table->item(row, column);
+    page->found_table->scrollToItem(cell);
+    const QPoint at = page->found_table->visualItemRect(cell).center();
+    QTest::mouseClick(page->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(page->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(page->found_table->item(page->found_row_of(bwid), column)->text(), text);
+}
+
 // The record found and viewed, with the page's find and view buttons.
 void view(bw_admin_page* page, const QString& bwid)
 {
@@ -272,6 +290,81 @@ private slots:
         bw_time_scale::set_factor(1.0);
     }
 
+    // B's edit kept over A's pushed value, then typed back to A's value in
+    // the users page, in the found table or in the view tab: the edit is
+    // withdrawn, B's save sends nothing of it, and the found row shows the
+    // server's value.
+    void users_edit_typed_back_to_the_pushed_value_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("in_view");   // B edits in the view tab, else in the found table
+        QTest::addColumn<QString>("a_value");
+        QTest::addColumn<QString>("b_value");
+        QTest::newRow("first name cell") << "first_name" << 2 << false << "Ironvale-A" << "Ironvale-B";
+        QTest::newRow("last name cell") << "last_name" << 3 << false << "Ironvale-A" << "Ironvale-B";
+        QTest::newRow("username cell") << "username" << 4 << false << "ironvalea" << "ironvaleb";
+        QTest::newRow("last name field") << "last_name" << 3 << true << "Ironvale-A" << "Ironvale-B";
+    }
+
+    void users_edit_typed_back_to_the_pushed_value()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, column);
+        QFETCH(bool, in_view);
+        QFETCH(QString, a_value);
+        QFETCH(QString, b_value);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), QStringLiteral("page_users"));
+        bw_admin_page* b = page_of(dock_b, QStringLiteral("page_users"));
+        const QString person = bw_test_people::user_bwid(7);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        if (in_view)
+        {
+            view(b, person);
+            retype(control_of(b, key), b_value);
+        }
+        else
+        {
+            click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
+            click(b->find_button);
+            type_into_cell(b, person, column, b_value);
+        }
+        QTRY_COMPARE(b->change_queue.size(), 1);
+
+        s.dock->activateWindow();
+        view(a, person);
+        retype(control_of(a, key), a_value);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_value, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_value), slow);
+
+        // B types A's value back: nothing is left to send.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        if (in_view)
+            retype(control_of(b, key), a_value);
+        else
+            type_into_cell(b, person, column, a_value);
+        QVERIFY(b->change_queue.isEmpty());
+        QCOMPARE(b->found_table->item(b->found_row_of(person), column)->text(), a_value);
+        const int sent_before = s.server.requests().size();
+        click(in_view ? b->individual_save_button.data() : b->save_button.data());
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.second_connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
+        for (int i = sent_before; i < s.server.requests().size(); ++i)
+            QVERIFY2(!s.server.requests().at(i).command.endsWith(QLatin1String("_change")),
+                     qPrintable(s.server.requests().at(i).message));
+        QCOMPARE(held(s.server, QStringLiteral("users"), person, key), a_value);
+    }
+
     void pushed_change_meets_an_unsent_edit_data()
     {
         QTest::addColumn<QString>("page_name");
@@ -341,6 +434,9 @@ private slots:
             // B is told which field the server changed, and to what.
             QVERIFY2(told.contains(a_value), qPrintable(told));
             QVERIFY2(told.contains(caption), qPrintable(told));
+            // The heading names the record as B's field shows it.
+            const QString heading = b->title_label->text();
+            QVERIFY2(heading.contains(b_value) && !heading.contains(a_value), qPrintable(heading));
         }
         else
         {

@@ -17,6 +17,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -691,6 +692,17 @@ private slots:
         QCOMPARE(expiry->text(), spec_text(QStringLiteral("no_expiry_label")));
         QVERIFY(!expiry->text().isEmpty());
         QCOMPARE(expiry->toolTip(), spec_text(QStringLiteral("no_expiry_tooltip")));
+        // Its view says the same, and counts what it holds as the found table does.
+        QVERIFY(held(server, QStringLiteral("accounts"), QStringLiteral("ac-1"), QStringLiteral("number_of_users")).isEmpty());
+        view_in(accounts, QStringLiteral("ac-1"));
+        QDateEdit* date = accounts->individual_expiry.date_edit;
+        QTRY_VERIFY(date && date->isVisible());
+        picture(QStringLiteral("account_without_expiry"));
+        QCOMPARE(date->text(), spec_text(QStringLiteral("no_expiry_label")));
+        QLabel* in_use = accounts->individual_number_of_users.text_label;
+        QVERIFY(in_use);
+        QCOMPARE(in_use->text(), QStringLiteral("0 users, 0 results"));
+        click_tab(accounts->tab_widget, accounts->tab_widget->indexOf(accounts->find_tab));
         no_missing_texts("no expiry");
     }
 
@@ -968,6 +980,9 @@ private slots:
                              + QString::number(under) + QStringLiteral(" px blank under its rows"));
         }
         QVERIFY2(blank.isEmpty(), qPrintable(blank.join(QLatin1Char('\n'))));
+        // A page with nothing to scroll shows no scroll bar.
+        const QScrollBar* bar = me->verticalScrollBar();
+        QVERIFY2(bar->maximum() > 0 || !bar->isVisible(), qPrintable(QString::number(bar->maximum())));
         every_page_fits_on_its_first_visit(QStringLiteral("after the tutor's log-on"));
     }
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QHostAddress>
@@ -31,6 +33,7 @@
 
 #include "bw4editor.h"
 #include "bw_connect.h"
+#include "bw_connections.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_log_view.h"
@@ -950,6 +953,36 @@ private slots:
         window->update_live_connection_list(false, QStringLiteral("10.0.0.1"));
         for (bw_connect* connection : window->connections)
             QCOMPARE(connection->live_connections, QStringLiteral("host.example"));
+    }
+
+    // A second log-on to a server that a connection is logged on to already,
+    // asked in the connections dialog, is refused in a box that names the
+    // connection refused.
+    void one_connection_at_a_time_names_the_connection()
+    {
+        QString record = connection_record(QStringLiteral("Harbour"), QStringLiteral("u"));
+        record.replace(QStringLiteral("<auto_log_on>1</auto_log_on>"), QStringLiteral("<auto_log_on>0</auto_log_on>"));
+        open_window(quiet(one_connection(record)));
+        window->update_live_connection_list(true, QStringLiteral("127.0.0.1"));
+        QAction* entry = action_at(window.get(), 0, 0);
+        QVERIFY(entry && entry->isEnabled());
+        entry->trigger();
+        bw_connections* dialog = window->connections_dialog;
+        QTRY_VERIFY(dialog && dialog->isVisible());
+        QListWidget* list = dialog->connection_list;
+        QListWidgetItem* row = nullptr;
+        for (int n = 0; n < list->count(); ++n)
+            if (list->item(n)->text().contains(QStringLiteral("Harbour")))
+                row = list->item(n);
+        QVERIFY(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(row).center());
+        QTRY_COMPARE(dialog->connection_name->text(), QStringLiteral("Harbour"));
+        QTest::mouseClick(dialog->connect_button, Qt::LeftButton);
+        bw_message* box = window->message_box;
+        QTRY_VERIFY(box->isVisible());
+        QVERIFY2(box->label->text().endsWith(QStringLiteral("127.0.0.1")), qPrintable(box->label->text()));
+        QCOMPARE(box->windowTitle(), spec.get_tag(QStringLiteral("application_title")) + QStringLiteral(": Harbour"));
+        dialog->close();
     }
 
     // ------------------------------------------------------ server texts

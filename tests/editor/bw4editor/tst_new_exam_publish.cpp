@@ -296,6 +296,16 @@ private slots:
                 if (name.isEmpty() || !check.first.contains(name))
                     missing.append(name);
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+
+        // Rules are built once saved: their paragraph says to save them, and
+        // the publish page names the question a preview asks about them.
+        const int rules = answers.indexOf(QStringLiteral("<p>Then give the results a level"));
+        QVERIFY(rules >= 0);
+        const int start = rules;
+        const QString rules_paragraph = answers.mid(start, answers.indexOf(QStringLiteral("</p>"), start) - start);
+        QVERIFY(editor()->save_button);
+        QVERIFY2(rules_paragraph.contains(editor()->save_button->text()), qPrintable(rules_paragraph));
+        QVERIFY(publish.contains(spec_text("details_have_changed_warning")));
     }
 
     // Content > Create > Exam, opened with its view button.

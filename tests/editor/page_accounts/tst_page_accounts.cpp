@@ -299,6 +299,9 @@ private slots:
             << QStringLiteral("Lowmere College");
         QTest::newRow("one letter") << QStringLiteral("x") << QStringLiteral("(none)") << QStringLiteral("name_length_warning x")
                                     << QStringLiteral("Lowmere College");
+        QTest::newRow("emptied, said without a colon over nothing")
+            << QString() << QStringLiteral("(none)") << QStringLiteral("name_empty_warning")
+            << QStringLiteral("Lowmere College");
         QTest::newRow("its own name in other case") << QStringLiteral("LOWMERE COLLEGE") << QStringLiteral("LOWMERE COLLEGE")
                                                     << QString() << QStringLiteral("LOWMERE COLLEGE");
         QTest::newRow("markup") << QStringLiteral("Low<b>mere") << QStringLiteral("(none)")

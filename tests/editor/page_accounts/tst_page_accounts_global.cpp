@@ -231,6 +231,9 @@ void tst_page_accounts_global::export_list()
     file.close();
     QCOMPARE(lines.size(), 2 + 4 + 1);
     QVERIFY(lines.at(3).startsWith(QStringLiteral("Any organization\t")));
+    // An account without an expiry is written as the file always had it, 0,
+    // not in the words the table shows.
+    QVERIFY2(lines.at(3).endsWith(QStringLiteral("\t0")), qPrintable(lines.at(3)));
     for (int i = 2; i < 6; ++i)
         QCOMPARE(lines.at(i).count(QLatin1Char('\t')), 4);
 

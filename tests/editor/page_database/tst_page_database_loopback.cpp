@@ -107,6 +107,46 @@ private slots:
         QVERIFY(logo.open(QIODevice::ReadOnly));
         QCOMPARE(logo.readAll(), QByteArray(1200, 'L'));
     }
+
+    void one_day_reads_day_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("many");   // the suffix of every other number
+        QTest::newRow("valid for") << "default_valid_for" << " days";
+        QTest::newRow("results from") << "results_display_start_range_relative" << " days ago";
+    }
+
+    // A setting of one day, as the server holds it and as typed, reads "1 day".
+    void one_day_reads_day()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, many);
+        scripted_answers answers;
+        bw_test_dock_session s;
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name>");
+        bw_tag_record settings(s.server.database().settings);
+        settings.set_tag(setting, QStringLiteral("1"));
+        s.server.database().settings = settings.data;
+        QVERIFY(s.start(specification, folder.path()));
+        bw_page_database* page = s.dock->page_database;
+        QVERIFY(page);
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_database"), QSize(1000, 800)));
+        auto* days = page->findChild<QSpinBox*>(setting);
+        QVERIFY(days);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return days->value() == 1; }));
+        const QString one = many.mid(0, 4) + many.mid(5);   // " day" or " day ago"
+        QCOMPARE(days->text(), QStringLiteral("1") + one);
+        days->setFocus();
+        QTest::keyClick(days, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(days, QStringLiteral("2"));
+        QTRY_COMPARE(days->value(), 2);
+        QCOMPARE(days->text(), QStringLiteral("2") + many);
+        QTest::keyClick(days, Qt::Key_Down);
+        QTRY_COMPARE(days->value(), 1);
+        QCOMPARE(days->text(), QStringLiteral("1") + one);
+    }
 };
 
 QTEST_MAIN(tst_page_database_loopback)

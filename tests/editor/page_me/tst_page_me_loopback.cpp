@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -131,6 +132,10 @@ private slots:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         save_picture(&page, QStringLiteral("page_me_start.png"));
+        // Nothing to scroll, no scroll bar.
+        const QScrollBar* bar = page.verticalScrollBar();
+        QCOMPARE(bar->maximum(), 0);
+        QVERIFY(!bar->isVisible());
     }
 
     void super_user_watches_pauses_and_throws_off()

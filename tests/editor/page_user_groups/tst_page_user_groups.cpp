@@ -185,6 +185,8 @@ private slots:
     void global_edit();
     void global_edit_barred_rights();
     void check_for_save_withdrawals();
+    void an_emptied_name_is_refused_in_a_whole_sentence_data();
+    void an_emptied_name_is_refused_in_a_whole_sentence();
     void open_edit_survives_find();
     void update_groups();
     void update_accounts_and_content();
@@ -697,6 +699,48 @@ void tst_page_user_groups::global_edit_barred_rights()
     QCOMPARE(sent.count(), 0);
     QCOMPARE(messages.last().first().toString(),
              page.page_spec.get_tag(QStringLiteral("global_edit_number_of_found_groups_affected_warning")));
+}
+
+void tst_page_user_groups::an_emptied_name_is_refused_in_a_whole_sentence_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");   // key, then what follows it
+    QTest::newRow("one letter") << "B" << "name_length_warning B";
+    QTest::newRow("emptied") << "" << "name_empty_warning";
+}
+
+// The view tab's name, retyped and saved with the tab's own button: a refused
+// name is told in a sentence that ends, not a colon over nothing.
+void tst_page_user_groups::an_emptied_name_is_refused_in_a_whole_sentence()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    scripted_answers answers;
+    bw_page_user_groups page(nullptr, page_text(), QString());
+    QSignalSpy messages(&page, &bw_page_user_groups::msg_display);
+    log_on(page, 5);
+    page.resize(1130, 870);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    page.view_button_slot(QStringLiteral("ug-1"));
+    QLineEdit* name = page.individual_name.line_edit;
+    QVERIFY(name && name->isVisible());
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(name, Qt::Key_Delete);
+    QTest::keyClicks(name, typed);
+    QTest::mouseClick(page.individual_save_button, Qt::LeftButton);
+    const QString key = message.section(QLatin1Char(' '), 0, 0);
+    const QString after = message.section(QLatin1Char(' '), 1);
+    QString expected = page.page_spec.get_tag(key);
+    QVERIFY(!expected.isEmpty());
+    if (!after.isEmpty())
+        expected += QLatin1Char(' ') + after;
+    QStringList shown;
+    for (const QList<QVariant>& line : messages)
+        shown << line.first().toString();
+    QVERIFY2(shown.contains(expected), qPrintable(shown.join(QLatin1Char('\n'))));
+    QVERIFY(!expected.trimmed().endsWith(QLatin1Char(':')));
 }
 
 void tst_page_user_groups::check_for_save_withdrawals()
