@@ -15,6 +15,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHeaderView>
+#include <QImage>
+#include <QParallelAnimationGroup>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -223,6 +227,23 @@ private:
                                .arg(panel.height()));
         }
         return out;
+    }
+
+    // The window as its backing store holds it, which is what the screen
+    // shows: QWidget::grab paints afresh and cannot see what was left behind.
+    QImage drawn() const
+    {
+        QWindow* handle = window->windowHandle();
+        return handle && handle->screen() ? handle->screen()->grabWindow(window->winId()).toImage() : QImage();
+    }
+
+    // Once every object of the screen stands still.
+    static bool all_at_rest(bw_screen* screen)
+    {
+        for (const QPointer<bw_object>& object : screen->objects)
+            if (object && object->animation_group && object->animation_group->state() == QAbstractAnimation::Running)
+                return false;
+        return true;
     }
 
 private slots:
@@ -574,6 +595,93 @@ private slots:
                           view->mapFromScene(QPointF(editor()->screen_width - 20, 20)));
         QTRY_VERIFY(!button->selected);
         QTRY_COMPARE(editor()->properties_holder->pos().y(), qreal(editor()->screen_height + 7));
+    }
+
+    // An object made, a batch pasted or a deletion undone swings into place:
+    // once all stands still, the content editor as drawn is what a full
+    // repaint draws, with no outline of the swing left over the screen or
+    // its margins.
+    void no_trails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"ob_create.text_area", "ob_create.select", "ob_create.picture", "ob_create.field",
+                                 "ob_create.true_false", "ob_create.menu"})
+            QTest::newRow(qPrintable(QString::fromLatin1(kind).section('.', 1))) << QString::fromLatin1(kind);
+        QTest::newRow("paste of several") << QStringLiteral("paste");
+        QTest::newRow("undo") << QStringLiteral("undo");
+    }
+
+    void no_trails()
+    {
+        QFETCH(QString, kind);
+        // A new blank screen for each: what one left would show on the next.
+        const int screens = editor()->tree->topLevelItem(0)->childCount();
+        open_screen(screens - 1);
+        choose_from_menu(editor()->screen_button, editor()->text(QStringLiteral("ob_screen.create_blank")));
+        QTRY_COMPARE(editor()->tree->topLevelItem(0)->childCount(), screens + 1);
+        QTRY_VERIFY(shown_screen() && shown_screen()->objects.isEmpty());
+        bw_screen* screen = shown_screen();
+        const auto make = [&](const QString& key) {
+            const int before = screen->objects.size();
+            choose_from_menu(editor()->create_button, editor()->text(key));
+            QTRY_COMPARE(screen->objects.size(), before + 1);
+            QTRY_VERIFY(all_at_rest(screen));
+        };
+        if (kind == QLatin1String("paste"))
+        {
+            make(QStringLiteral("ob_create.select"));
+            make(QStringLiteral("ob_create.text_area"));
+            make(QStringLiteral("ob_create.menu"));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.paste")));
+            QTRY_COMPARE(screen->objects.size(), 6);
+        }
+        else if (kind == QLatin1String("undo"))
+        {
+            make(QStringLiteral("ob_create.select"));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+            QTRY_VERIFY(screen->objects.isEmpty());
+            QTRY_VERIFY(editor()->undo_button->isEnabled());
+            QTest::mouseClick(editor()->undo_button, Qt::LeftButton, Qt::NoModifier,
+                              editor()->undo_button->rect().center());
+            QTRY_COMPARE(screen->objects.size(), 1);
+        }
+        else
+            choose_from_menu(editor()->create_button, editor()->text(kind));
+        QTRY_VERIFY(!screen->objects.isEmpty());
+        QTRY_VERIFY(all_at_rest(screen));
+        // What the last frame asked for is drawn.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QImage as_left = drawn();
+        QVERIFY(!as_left.isNull());
+        // The whole view drawn afresh, as switching tabs does.
+        editor()->edit_view->viewport()->repaint();
+        QApplication::processEvents();
+        const QImage repainted = drawn();
+        QCOMPARE(repainted.size(), as_left.size());
+        // The content editor's part: the view with the screen and its margins.
+        QGraphicsView* view = editor()->edit_view;
+        const QRect part = QRect(view->viewport()->mapTo(window.get(), QPoint(0, 0)), view->viewport()->size())
+                           & QRect(QPoint(0, 0), as_left.size() / as_left.devicePixelRatio());
+        int stale = 0;
+        QRect where;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (as_left.pixel(x, y) != repainted.pixel(x, y))
+                {
+                    ++stale;
+                    where |= QRect(x, y, 1, 1);
+                }
+        const QString folder = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString name = folder + QStringLiteral("/author_view_trails_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        as_left.save(name + QStringLiteral(".png"));
+        if (stale)
+            repainted.save(name + QStringLiteral("_repainted.png"));
+        QVERIFY2(!stale, qPrintable(QStringLiteral("%1 pixels left behind within %2,%3 %4x%5")
+                                        .arg(stale).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())));
     }
 
     // An entry field's kind chosen from its panel shows whole.
