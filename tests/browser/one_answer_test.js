@@ -1,8 +1,10 @@
 'use strict';
 // A candidate takes the exam a new author made as the help says and clicks
-// every select button of its first screen from the top, the right answer
-// first: one button stays selected, the last one clicked, and the result
-// shows what the test program expects (the screen not scored).
+// every select button of its first screen, from the top, the right answer
+// first: the screen keeps the first selection only. Then, the selection
+// taken back, every button again from the foot, a wrong answer first: the
+// wrong one is kept, and the result shows what the test program expects
+// (the screen not scored, no pass).
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, control_frame, shown, click, answers_reached } = require('./lib/run_helpers');
@@ -22,15 +24,23 @@ run(async (check) => {
         tops.push({ i: i, top: (await buttons.nth(i).boundingBox()).y });
     }
     tops.sort((a, b) => a.top - b.top);
-    for (const { i } of tops) {
-        await click(page, q0, '[data-bw-kind="button"] >> nth=' + i);
-        await answers_reached(page);
-    }
-    const selected = await q0.locator('[data-bw-kind="button"].bw_selected').count();
-    check(selected === 1, selected + ' buttons selected after every one was clicked');
-    const last = await buttons.nth(tops[tops.length - 1].i).getAttribute('class');
-    check(/\bbw_selected\b/.test(last), 'the last button clicked is not the one selected');
+    const every = async (order, which) => {
+        for (const { i } of order) {
+            await click(page, q0, '[data-bw-kind="button"] >> nth=' + i);
+            await answers_reached(page);
+        }
+        const selected = await q0.locator('[data-bw-kind="button"].bw_selected').count();
+        check(selected === 1, which + ': ' + selected + ' buttons selected after every one was clicked');
+        const kept = await buttons.nth(order[0].i).getAttribute('class');
+        check(/\bbw_selected\b/.test(kept), which + ': the first button clicked is not the one kept');
+    };
+    await every(tops, 'the right answer first');
     await page.screenshot({ path: path.join(args.shots, 'new_exam_publish_browser_every_button.png') });
+    // Taken back, as the candidate may.
+    await click(page, q0, '[data-bw-kind="button"] >> nth=' + tops[0].i);
+    await answers_reached(page);
+    await every(tops.slice().reverse(), 'a wrong answer first');
+    await page.screenshot({ path: path.join(args.shots, 'new_exam_publish_browser_every_button_wrong_first.png') });
     await click(page, control_frame(page), '#bw_finish_button');
     const view = page.locator('#bw_result_view');
     await until(() => view.isVisible(), 'the result');

@@ -595,8 +595,9 @@ private slots:
     }
 
     // The export in chromium: a candidate clicks every select button, the
-    // right one first. The screen keeps one selected, the last, and gives
-    // no marks; the result is not a pass.
+    // right one first, and the screen keeps that one only; then every one
+    // again, a wrong one first: the screen keeps the wrong one and gives no
+    // marks, and the result is not a pass.
     void every_button_clicked_scores_nothing()
     {
         const QString missing = node_missing();
