@@ -260,8 +260,12 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     connect_controls();
 
     // 13. The layout and preview tabs.
+    // No margins above and below the views: at the first size a screen of
+    // 600 and its properties row under it fit the layout tab whole only so.
     auto* layout_layout = new QVBoxLayout(layout_tab);
     layout_layout->setSpacing(0);
+    layout_layout->setContentsMargins(layout_layout->contentsMargins().left(), 0,
+                                      layout_layout->contentsMargins().right(), 0);
     toolbar_strip = new QFrame(layout_tab);
     layout_layout->addWidget(toolbar_strip);
     edit_scene = new QGraphicsScene(0, 0, 100, 100, this);
@@ -281,6 +285,7 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     layout_layout->addWidget(edit_view);
     auto* preview_layout = new QVBoxLayout(preview_tab);
     preview_layout->setSpacing(0);
+    preview_layout->setContentsMargins(layout_layout->contentsMargins());
     preview_strip = new QFrame(preview_tab);
     preview_layout->addWidget(preview_strip);
     preview_scene = new QGraphicsScene(0, 0, 100, 100, this);
@@ -316,6 +321,7 @@ void bw_edit::build_widgets(const bw_tag_record& display)
 
     // 14.
     auto* own_layout = new QVBoxLayout(this);
+    own_layout->setContentsMargins(own_layout->contentsMargins().left(), 0, own_layout->contentsMargins().right(), 0);
     own_layout->addWidget(screen_splitter);
 }
 

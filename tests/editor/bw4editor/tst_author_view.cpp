@@ -17,6 +17,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QParallelAnimationGroup>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <QLabel>
@@ -246,6 +247,19 @@ private:
         return true;
     }
 
+    // A window shorter than the first size, for as long as the returned
+    // guard lives: at the first size a screen and its row fit the view,
+    // which then has nothing to scroll.
+    auto shorter_window()
+    {
+        window->resize(1130, 700);
+        QApplication::processEvents();
+        return qScopeGuard([this] {
+            window->resize(1130, 870);
+            QApplication::processEvents();
+        });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -268,6 +282,23 @@ private slots:
         window.reset();
         bw_ask_user::install(nullptr);
         bw_tag_record::set_program_folder(QString());
+    }
+
+    // The first visit of the layout tab at the first size: the screen's
+    // properties row under the screen shows whole, with no scroll.
+    void properties_row_whole_on_the_first_visit()
+    {
+        open_screen(0);
+        QGraphicsView* view = editor()->edit_view;
+        QTRY_VERIFY(view->isVisible());
+        QApplication::processEvents();
+        picture(QStringLiteral("first_layout"));
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+        const QRect row = view->mapFromScene(editor()->properties_holder->sceneBoundingRect()).boundingRect();
+        QVERIFY2(view->viewport()->rect().contains(row),
+                 qPrintable(QStringLiteral("the row at %1,%2 %3x%4 in a view of %5x%6")
+                                .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
+                                .arg(view->viewport()->width()).arg(view->viewport()->height())));
     }
 
     // Mark on the example's screens: each score bar, with its labels, lies
@@ -338,6 +369,7 @@ private slots:
     // the Screen menu.
     void screens_open_at_their_top()
     {
+        const auto restore = shorter_window();
         QStringList scrolled;
         QGraphicsView* view = nullptr;
         auto look = [&](const QString& which) {
@@ -380,6 +412,7 @@ private slots:
     // top under the author's mouse.
     void view_scrolled_into_sight_stays()
     {
+        const auto restore = shorter_window();
         open_screen(0);
         QGraphicsView* view = editor()->edit_view;
         QScrollBar* bar = view->verticalScrollBar();
