@@ -68,27 +68,6 @@ public:
     void warning(QWidget*, QString, QString message) override { messages.append(message); }
 };
 
-// A combo box whose text field is narrower than the text it shows.
-QString cut_combo(QComboBox* combo)
-{
-    if (!combo || !combo->isVisible() || combo->currentText().isEmpty())
-        return QString();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.rect = combo->rect();
-    option.editable = combo->isEditable();
-    option.currentText = combo->currentText();
-    option.currentIcon = combo->itemIcon(combo->currentIndex());
-    option.iconSize = combo->iconSize();
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
-    if (!option.currentIcon.isNull())
-        needed += combo->iconSize().width() + 4;
-    if (field.width() >= needed)
-        return QString();
-    return QStringLiteral("the choice \"%1\" shows %2 px of %3").arg(combo->currentText()).arg(field.width()).arg(needed);
-}
-
 // The cells of a table whose columns are narrower than their texts.
 QStringList cut_cells(QTableView* table)
 {
@@ -715,6 +694,48 @@ private slots:
             repainted.save(name + QStringLiteral("_repainted.png"));
         QVERIFY2(!stale, qPrintable(QStringLiteral("%1 pixels left behind within %2,%3 %4x%5")
                                         .arg(stale).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())));
+    }
+
+    // With the advanced controls shown, a new object's panel shows each of
+    // its texts and choices whole.
+    void advanced_panel_whole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"ob_create.text_area", "ob_create.select", "ob_create.picture", "ob_create.field",
+                                 "ob_create.true_false", "ob_create.menu", "ob_create.shape"})
+            QTest::newRow(qPrintable(QString::fromLatin1(kind).section('.', 1))) << QString::fromLatin1(kind);
+    }
+
+    void advanced_panel_whole()
+    {
+        QFETCH(QString, kind);
+        open_screen(0);
+        if (!editor()->show_advanced_controls_action->isChecked())
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
+        const auto hide_again = qScopeGuard([this] {
+            if (editor()->show_advanced_controls_action->isChecked())
+                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        });
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        choose_from_menu(editor()->create_button, editor()->text(kind));
+        QTRY_COMPARE(screen->objects.size(), before + 1);
+        bw_object* made = screen->objects.last();
+        QTRY_VERIFY(settled(made->edit_item()));
+        QTRY_VERIFY(made->edit_item()->shading_panel && made->edit_item()->shading_panel->isVisible());
+        QApplication::processEvents();
+        picture(QStringLiteral("advanced_") + QTest::currentDataTag());
+        const QStringList cut = cut_panel_texts(made->edit_item()->self, QString::fromLatin1(QTest::currentDataTag()))
+                                + outside_the_panel(made->edit_item());
+        // Taken away again: the example keeps its screens as they were.
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+        QTRY_COMPARE(screen->objects.size(), before);
+        // Still so: the layer menu keeps its 100 pixels, the results text
+        // menu and the button styles their fixed widths, and the lower check
+        // boxes reach past the panel.
+        QEXPECT_FAIL("", "panel widths are fixed below their texts", Continue);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // An entry field's kind chosen from its panel shows whole.
