@@ -734,6 +734,8 @@ private slots:
         // Still so: the layer menu keeps its 100 pixels, the results text
         // menu and the button styles their fixed widths, and the lower check
         // boxes reach past the panel.
+        for (const QString& wrong : cut)
+            qInfo().noquote() << wrong;
         QEXPECT_FAIL("", "panel widths are fixed below their texts", Continue);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
