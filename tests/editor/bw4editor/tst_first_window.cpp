@@ -811,6 +811,12 @@ private slots:
             if (!widget->toolTip().contains(why))
                 silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
         }
+        // The screen size and the categories table too.
+        QVERIFY(editor()->screen_size.combo_box && !editor()->screen_size.combo_box->isEnabled());
+        for (QWidget* widget : {static_cast<QWidget*>(editor()->screen_size.combo_box.data()),
+                                static_cast<QWidget*>(editor()->categories_table.data())})
+            if (!widget->toolTip().contains(why))
+                silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
         // The view tab's description and notes too.
         for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
                                 static_cast<QWidget*>(page()->individual_notes.text_edit)})
