@@ -817,6 +817,13 @@ private slots:
                                 static_cast<QWidget*>(editor()->categories_table.data())})
             if (!widget->toolTip().contains(why))
                 silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        // The access tab's greyed role tabs too.
+        QTabWidget* roles = page()->individual_access_tabs.tab_widget;
+        QVERIFY(roles && roles->count() > 2);
+        for (int role = 1; role < roles->count(); ++role)
+            if (!roles->isTabEnabled(role) && !roles->tabToolTip(role).contains(why))
+                silent.append(QStringLiteral("access tab \"") + roles->tabText(role) + QStringLiteral("\": ")
+                              + roles->tabToolTip(role));
         // The view tab's description and notes too.
         for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
                                 static_cast<QWidget*>(page()->individual_notes.text_edit)})
