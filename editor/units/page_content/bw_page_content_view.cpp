@@ -778,7 +778,9 @@ void bw_page_content::display_individual(QString bwid)
             results_page->setEnabled(true);
     }
 
-    // A greyed role tab says why, as the greyed settings do.
+    // The results tab's report choice, greyed with the tab, and a greyed
+    // role tab say why, as the greyed settings do.
+    bw_form_control::explain_disabled(results_report_combo, settings_locked ? why : QString());
     if (individual_access_tabs.tab_widget)
         for (int role = 1; role < individual_access_tabs.tab_widget->count(); ++role)
             individual_access_tabs.tab_widget->setTabToolTip(

@@ -817,6 +817,11 @@ private slots:
                                 static_cast<QWidget*>(editor()->categories_table.data())})
             if (!widget->toolTip().contains(why))
                 silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        // The results tab's report choice.
+        QComboBox* report = page()->results_report_combo;
+        QVERIFY(report);
+        if (!report->isEnabled() && !report->toolTip().contains(why))
+            silent.append(widget_name(report) + QStringLiteral(": ") + report->toolTip());
         // The access tab's greyed role tabs too.
         QTabWidget* roles = page()->individual_access_tabs.tab_widget;
         QVERIFY(roles && roles->count() > 2);
