@@ -9,6 +9,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGraphicsItem>
+#include <QGraphicsProxyWidget>
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,8 +21,10 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStringList>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTableView>
 #include <QTextEdit>
@@ -249,5 +253,74 @@ inline QStringList cut_texts(QWidget* window, QScrollArea* outer, const QString&
     }
     // Last, as the scrolls above have left the page.
     found.append(covered_controls(window, where));
+    return found;
+}
+
+// A combo box whose text field is narrower than the text it shows.
+inline QString cut_combo(QComboBox* combo)
+{
+    if (!combo || !combo->isVisible() || combo->currentText().isEmpty())
+        return QString();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect = combo->rect();
+    option.editable = combo->isEditable();
+    option.currentText = combo->currentText();
+    option.currentIcon = combo->itemIcon(combo->currentIndex());
+    option.iconSize = combo->iconSize();
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
+    if (!option.currentIcon.isNull())
+        needed += combo->iconSize().width() + 4;
+    if (field.width() >= needed)
+        return QString();
+    return QStringLiteral("the choice \"%1\" shows %2 px of %3").arg(combo->currentText()).arg(field.width()).arg(needed);
+}
+
+// What an object's panel in a scene shows cut: the widgets its holders put
+// in the scene, each choice of a combo box, a label, check box or button
+// narrower than its text needs.
+inline QStringList cut_panel_texts(QGraphicsItem* item, const QString& where)
+{
+    QStringList found;
+    for (QGraphicsItem* child : item->childItems())
+    {
+        auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child);
+        if (!holder || !holder->isVisible() || !holder->widget())
+            continue;
+        QList<QWidget*> widgets{holder->widget()};
+        widgets += holder->widget()->findChildren<QWidget*>();
+        for (QWidget* widget : widgets)
+        {
+            if (!widget->isVisible())
+                continue;
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+            {
+                const int was = combo->currentIndex();
+                for (int i = 0; i < combo->count(); ++i)
+                {
+                    // Looked at, not chosen: a choice would change the object.
+                    const QSignalBlocker quiet(combo);
+                    combo->setCurrentIndex(i);
+                    const QString wrong = cut_combo(combo);
+                    if (!wrong.isEmpty())
+                        found.append(where + QStringLiteral(": ") + wrong);
+                }
+                const QSignalBlocker quiet(combo);
+                combo->setCurrentIndex(was);
+                continue;
+            }
+            auto* label = qobject_cast<QLabel*>(widget);
+            auto* button = qobject_cast<QAbstractButton*>(widget);
+            if ((!label && !button) || plain_name(label ? label->text() : button->text()).isEmpty()
+                || (label && label->wordWrap()))
+                continue;
+            if (widget->width() < widget->sizeHint().width())
+                found.append(where + QStringLiteral(": ") + widget_name(widget) + QStringLiteral(" is ")
+                             + QString::number(widget->width()) + QStringLiteral(" px wide of ")
+                             + QString::number(widget->sizeHint().width()));
+        }
+    }
+    found.removeDuplicates();
     return found;
 }

@@ -103,6 +103,11 @@ QPushButton* level_button(const QString& text, const QString& tool_tip, QWidget*
 void bw_admin_page::build_frame(const QStringList& header_keys, const QString& widths_key, int table_kind)
 {
     main_layout = new QVBoxLayout(this);
+    // The tabs reach the page's top and foot: the content editor's layout
+    // tab needs every line of the first size for a screen and its
+    // properties row.
+    const QMargins margins = main_layout->contentsMargins();
+    main_layout->setContentsMargins(margins.left(), 0, margins.right(), 0);
     tab_widget = new bw_page_tabs(this);
     main_layout->addWidget(tab_widget);
 

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "bw_paste_box.h"
@@ -29,8 +30,30 @@
 #include "bw_table_widget.h"
 #include "e_form_control_type.h"
 
+#include <functional>
+
 namespace
 {
+
+// Calls back whenever the widget it watches is painted.
+class paint_watch : public QObject
+{
+public:
+    paint_watch(QWidget* watched, std::function<void()> painted) : QObject(watched), painted(std::move(painted))
+    {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted();
+        return false;
+    }
+
+private:
+    std::function<void()> painted;
+};
 
 QIcon load_icon(const QString& name)
 {
@@ -237,18 +260,32 @@ void bw_edit::build_widgets(const bw_tag_record& display)
     connect_controls();
 
     // 13. The layout and preview tabs.
+    // No margins above and below the views: at the first size a screen of
+    // 600 and its properties row under it fit the layout tab whole only so.
     auto* layout_layout = new QVBoxLayout(layout_tab);
     layout_layout->setSpacing(0);
+    layout_layout->setContentsMargins(layout_layout->contentsMargins().left(), 0,
+                                      layout_layout->contentsMargins().right(), 0);
     toolbar_strip = new QFrame(layout_tab);
     layout_layout->addWidget(toolbar_strip);
     edit_scene = new QGraphicsScene(0, 0, 100, 100, this);
     edit_view = new QGraphicsView(edit_scene, layout_tab);
-    connect(edit_scene.data(), &QGraphicsScene::changed, this, [this] { keep_properties_in_sight(); });
+    // The properties row follows a panel opened near the screen's foot, looked
+    // at once the view has drawn a change. Not through the scene's changed
+    // signal: connected, it puts the scene and its views back on their old
+    // way of updating, which repaints only where items are now, and the
+    // outlines of a panel swinging in were left behind.
+    auto* follow = new QTimer(this);
+    follow->setSingleShot(true);
+    follow->setInterval(0);
+    connect(follow, &QTimer::timeout, this, [this] { keep_properties_in_sight(); });
+    new paint_watch(edit_view->viewport(), [follow] { follow->start(); });
     edit_view->setFrameShape(QFrame::NoFrame);
     edit_view->setAlignment(Qt::AlignTop);
     layout_layout->addWidget(edit_view);
     auto* preview_layout = new QVBoxLayout(preview_tab);
     preview_layout->setSpacing(0);
+    preview_layout->setContentsMargins(layout_layout->contentsMargins());
     preview_strip = new QFrame(preview_tab);
     preview_layout->addWidget(preview_strip);
     preview_scene = new QGraphicsScene(0, 0, 100, 100, this);
@@ -284,6 +321,7 @@ void bw_edit::build_widgets(const bw_tag_record& display)
 
     // 14.
     auto* own_layout = new QVBoxLayout(this);
+    own_layout->setContentsMargins(own_layout->contentsMargins().left(), 0, own_layout->contentsMargins().right(), 0);
     own_layout->addWidget(screen_splitter);
 }
 

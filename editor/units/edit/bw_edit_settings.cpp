@@ -132,8 +132,12 @@ void bw_edit::display_test_settings(QString record_text)
 
     // 14. The screen size is fixed once a version is published.
     screen_size.set_value(QString(), value("screen_size"));
-    set_enabled(screen_size.combo_box, content_record.get_tag(QStringLiteral("version0")).isEmpty()
-                                           && user_type == 5 && editable);
+    const bool size_free = content_record.get_tag(QStringLiteral("version0")).isEmpty() && user_type == 5 && editable;
+    set_enabled(screen_size.combo_box, size_free);
+    // Greyed, it says who may set it.
+    screen_size.explain_disabled(size_free  ? QString()
+                                 : editable ? text(QStringLiteral("screen_size_set_by_tooltip"))
+                                            : text(QStringLiteral("server_only_setting_tooltip")));
 
     // 16.
     visual_appearance_group_box.set_hidden(user_type < 4);

@@ -230,7 +230,8 @@ void bw_edit::explain_server_only_settings()
 {
     const QString why = editable ? QString() : text(QStringLiteral("server_only_setting_tooltip"));
     for (QWidget* widget : std::initializer_list<QWidget*>{score_max_type_label, score_max_type_box, max_score_label,
-                                                           max_score_box, min_score_label, min_score_box})
+                                                           max_score_box, min_score_label, min_score_box,
+                                                           categories_table})
         bw_form_control::explain_disabled(widget, why);
     for (bw_form_control* c : {&screen_selection_group_box, &screen_options_group_box, &results_template,
                                &try_again_group_box, &time_limit_group_box, &control_confidence_menu,

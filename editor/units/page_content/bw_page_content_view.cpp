@@ -773,6 +773,14 @@ void bw_page_content::display_individual(QString bwid)
             results_page->setEnabled(true);
     }
 
+    // The results tab's report choice, greyed with the tab, and a greyed
+    // role tab say why, as the greyed settings do.
+    bw_form_control::explain_disabled(results_report_combo, settings_locked ? why : QString());
+    if (individual_access_tabs.tab_widget)
+        for (int role = 1; role < individual_access_tabs.tab_widget->count(); ++role)
+            individual_access_tabs.tab_widget->setTabToolTip(
+                role, individual_access_tabs.tab_widget->isTabEnabled(role) ? QString() : why);
+
     apply_individual_display_level();
     apply_individual_access_display_level();
     // The choice goes back too, so choosing the same report again asks for it again.

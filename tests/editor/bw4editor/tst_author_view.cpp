@@ -15,6 +15,11 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHeaderView>
+#include <QImage>
+#include <QParallelAnimationGroup>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -62,27 +67,6 @@ public:
     bool warning_question(QWidget*, QString, QString) override { return true; }
     void warning(QWidget*, QString, QString message) override { messages.append(message); }
 };
-
-// A combo box whose text field is narrower than the text it shows.
-QString cut_combo(QComboBox* combo)
-{
-    if (!combo || !combo->isVisible() || combo->currentText().isEmpty())
-        return QString();
-    QStyleOptionComboBox option;
-    option.initFrom(combo);
-    option.rect = combo->rect();
-    option.editable = combo->isEditable();
-    option.currentText = combo->currentText();
-    option.currentIcon = combo->itemIcon(combo->currentIndex());
-    option.iconSize = combo->iconSize();
-    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-    int needed = combo->fontMetrics().horizontalAdvance(combo->currentText());
-    if (!option.currentIcon.isNull())
-        needed += combo->iconSize().width() + 4;
-    if (field.width() >= needed)
-        return QString();
-    return QStringLiteral("the choice \"%1\" shows %2 px of %3").arg(combo->currentText()).arg(field.width()).arg(needed);
-}
 
 // The cells of a table whose columns are narrower than their texts.
 QStringList cut_cells(QTableView* table)
@@ -225,6 +209,36 @@ private:
         return out;
     }
 
+    // The window as its backing store holds it, which is what the screen
+    // shows: QWidget::grab paints afresh and cannot see what was left behind.
+    QImage drawn() const
+    {
+        QWindow* handle = window->windowHandle();
+        return handle && handle->screen() ? handle->screen()->grabWindow(window->winId()).toImage() : QImage();
+    }
+
+    // Once every object of the screen stands still.
+    static bool all_at_rest(bw_screen* screen)
+    {
+        for (const QPointer<bw_object>& object : screen->objects)
+            if (object && object->animation_group && object->animation_group->state() == QAbstractAnimation::Running)
+                return false;
+        return true;
+    }
+
+    // A window shorter than the first size, for as long as the returned
+    // guard lives: at the first size a screen and its row fit the view,
+    // which then has nothing to scroll.
+    auto shorter_window()
+    {
+        window->resize(1130, 700);
+        QApplication::processEvents();
+        return qScopeGuard([this] {
+            window->resize(1130, 870);
+            QApplication::processEvents();
+        });
+    }
+
 private slots:
     void initTestCase()
     {
@@ -247,6 +261,23 @@ private slots:
         window.reset();
         bw_ask_user::install(nullptr);
         bw_tag_record::set_program_folder(QString());
+    }
+
+    // The first visit of the layout tab at the first size: the screen's
+    // properties row under the screen shows whole, with no scroll.
+    void properties_row_whole_on_the_first_visit()
+    {
+        open_screen(0);
+        QGraphicsView* view = editor()->edit_view;
+        QTRY_VERIFY(view->isVisible());
+        QApplication::processEvents();
+        picture(QStringLiteral("first_layout"));
+        QCOMPARE(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
+        const QRect row = view->mapFromScene(editor()->properties_holder->sceneBoundingRect()).boundingRect();
+        QVERIFY2(view->viewport()->rect().contains(row),
+                 qPrintable(QStringLiteral("the row at %1,%2 %3x%4 in a view of %5x%6")
+                                .arg(row.x()).arg(row.y()).arg(row.width()).arg(row.height())
+                                .arg(view->viewport()->width()).arg(view->viewport()->height())));
     }
 
     // Mark on the example's screens: each score bar, with its labels, lies
@@ -317,6 +348,7 @@ private slots:
     // the Screen menu.
     void screens_open_at_their_top()
     {
+        const auto restore = shorter_window();
         QStringList scrolled;
         QGraphicsView* view = nullptr;
         auto look = [&](const QString& which) {
@@ -359,6 +391,7 @@ private slots:
     // top under the author's mouse.
     void view_scrolled_into_sight_stays()
     {
+        const auto restore = shorter_window();
         open_screen(0);
         QGraphicsView* view = editor()->edit_view;
         QScrollBar* bar = view->verticalScrollBar();
@@ -574,6 +607,137 @@ private slots:
                           view->mapFromScene(QPointF(editor()->screen_width - 20, 20)));
         QTRY_VERIFY(!button->selected);
         QTRY_COMPARE(editor()->properties_holder->pos().y(), qreal(editor()->screen_height + 7));
+    }
+
+    // An object made, a batch pasted or a deletion undone swings into place:
+    // once all stands still, the content editor as drawn is what a full
+    // repaint draws, with no outline of the swing left over the screen or
+    // its margins.
+    void no_trails_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"ob_create.text_area", "ob_create.select", "ob_create.picture", "ob_create.field",
+                                 "ob_create.true_false", "ob_create.menu"})
+            QTest::newRow(qPrintable(QString::fromLatin1(kind).section('.', 1))) << QString::fromLatin1(kind);
+        QTest::newRow("paste of several") << QStringLiteral("paste");
+        QTest::newRow("undo") << QStringLiteral("undo");
+    }
+
+    void no_trails()
+    {
+        QFETCH(QString, kind);
+        // A new blank screen for each: what one left would show on the next.
+        const int screens = editor()->tree->topLevelItem(0)->childCount();
+        open_screen(screens - 1);
+        choose_from_menu(editor()->screen_button, editor()->text(QStringLiteral("ob_screen.create_blank")));
+        QTRY_COMPARE(editor()->tree->topLevelItem(0)->childCount(), screens + 1);
+        QTRY_VERIFY(shown_screen() && shown_screen()->objects.isEmpty());
+        bw_screen* screen = shown_screen();
+        const auto make = [&](const QString& key) {
+            const int before = screen->objects.size();
+            choose_from_menu(editor()->create_button, editor()->text(key));
+            QTRY_COMPARE(screen->objects.size(), before + 1);
+            QTRY_VERIFY(all_at_rest(screen));
+        };
+        if (kind == QLatin1String("paste"))
+        {
+            make(QStringLiteral("ob_create.select"));
+            make(QStringLiteral("ob_create.text_area"));
+            make(QStringLiteral("ob_create.menu"));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.paste")));
+            QTRY_COMPARE(screen->objects.size(), 6);
+        }
+        else if (kind == QLatin1String("undo"))
+        {
+            make(QStringLiteral("ob_create.select"));
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+            QTRY_VERIFY(screen->objects.isEmpty());
+            QTRY_VERIFY(editor()->undo_button->isEnabled());
+            QTest::mouseClick(editor()->undo_button, Qt::LeftButton, Qt::NoModifier,
+                              editor()->undo_button->rect().center());
+            QTRY_COMPARE(screen->objects.size(), 1);
+        }
+        else
+            choose_from_menu(editor()->create_button, editor()->text(kind));
+        QTRY_VERIFY(!screen->objects.isEmpty());
+        QTRY_VERIFY(all_at_rest(screen));
+        // What the last frame asked for is drawn.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        const QImage as_left = drawn();
+        QVERIFY(!as_left.isNull());
+        // The whole view drawn afresh, as switching tabs does.
+        editor()->edit_view->viewport()->repaint();
+        QApplication::processEvents();
+        const QImage repainted = drawn();
+        QCOMPARE(repainted.size(), as_left.size());
+        // The content editor's part: the view with the screen and its margins.
+        QGraphicsView* view = editor()->edit_view;
+        const QRect part = QRect(view->viewport()->mapTo(window.get(), QPoint(0, 0)), view->viewport()->size())
+                           & QRect(QPoint(0, 0), as_left.size() / as_left.devicePixelRatio());
+        int stale = 0;
+        QRect where;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (as_left.pixel(x, y) != repainted.pixel(x, y))
+                {
+                    ++stale;
+                    where |= QRect(x, y, 1, 1);
+                }
+        const QString folder = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(folder);
+        const QString name = folder + QStringLiteral("/author_view_trails_") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        as_left.save(name + QStringLiteral(".png"));
+        if (stale)
+            repainted.save(name + QStringLiteral("_repainted.png"));
+        QVERIFY2(!stale, qPrintable(QStringLiteral("%1 pixels left behind within %2,%3 %4x%5")
+                                        .arg(stale).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())));
+    }
+
+    // With the advanced controls shown, a new object's panel shows each of
+    // its texts and choices whole.
+    void advanced_panel_whole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* kind : {"ob_create.text_area", "ob_create.select", "ob_create.picture", "ob_create.field",
+                                 "ob_create.true_false", "ob_create.menu", "ob_create.shape"})
+            QTest::newRow(qPrintable(QString::fromLatin1(kind).section('.', 1))) << QString::fromLatin1(kind);
+    }
+
+    void advanced_panel_whole()
+    {
+        QFETCH(QString, kind);
+        open_screen(0);
+        if (!editor()->show_advanced_controls_action->isChecked())
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
+        const auto hide_again = qScopeGuard([this] {
+            if (editor()->show_advanced_controls_action->isChecked())
+                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        });
+        bw_screen* screen = shown_screen();
+        const int before = screen->objects.size();
+        choose_from_menu(editor()->create_button, editor()->text(kind));
+        QTRY_COMPARE(screen->objects.size(), before + 1);
+        bw_object* made = screen->objects.last();
+        QTRY_VERIFY(settled(made->edit_item()));
+        QTRY_VERIFY(made->edit_item()->shading_panel && made->edit_item()->shading_panel->isVisible());
+        QApplication::processEvents();
+        picture(QStringLiteral("advanced_") + QTest::currentDataTag());
+        const QStringList cut = cut_panel_texts(made->edit_item()->self, QString::fromLatin1(QTest::currentDataTag()))
+                                + outside_the_panel(made->edit_item());
+        // Taken away again: the example keeps its screens as they were.
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+        QTRY_COMPARE(screen->objects.size(), before);
+        // Still so: the layer menu keeps its 100 pixels, the results text
+        // menu and the button styles their fixed widths, and the lower check
+        // boxes reach past the panel.
+        for (const QString& wrong : cut)
+            qInfo().noquote() << wrong;
+        QEXPECT_FAIL("", "panel widths are fixed below their texts", Continue);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     // An entry field's kind chosen from its panel shows whole.

@@ -392,6 +392,12 @@ private slots:
             QStringLiteral("http://127.0.0.1:%1/").arg(fixture.preview_port), run);
         const QString unfilled = bw_test_built_pages::check_results_page(page, fixture.installed_specification());
         QVERIFY2(unfilled.isEmpty(), qPrintable(unfilled));
+        // Nothing answered is 0%, which the first rule gives the level that
+        // is not a pass.
+        const QString not_yet = editor()->content_record.get_tag(QStringLiteral("pass_category.level_1.result_description"));
+        const QString passed = editor()->content_record.get_tag(QStringLiteral("pass_category.level_2.result_description"));
+        QVERIFY(!not_yet.isEmpty() && !passed.isEmpty());
+        QVERIFY2(page.contains(not_yet) && !page.contains(passed), qPrintable(page));
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
         QVERIFY2(person.questions.isEmpty(), qPrintable(person.questions.join(QLatin1Char('\n'))));
     }

@@ -811,6 +811,24 @@ private slots:
             if (!widget->toolTip().contains(why))
                 silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
         }
+        // The screen size and the categories table too.
+        QVERIFY(editor()->screen_size.combo_box && !editor()->screen_size.combo_box->isEnabled());
+        for (QWidget* widget : {static_cast<QWidget*>(editor()->screen_size.combo_box.data()),
+                                static_cast<QWidget*>(editor()->categories_table.data())})
+            if (!widget->toolTip().contains(why))
+                silent.append(widget_name(widget) + QStringLiteral(": ") + widget->toolTip());
+        // The results tab's report choice.
+        QComboBox* report = page()->results_report_combo;
+        QVERIFY(report);
+        if (!report->isEnabled() && !report->toolTip().contains(why))
+            silent.append(widget_name(report) + QStringLiteral(": ") + report->toolTip());
+        // The access tab's greyed role tabs too.
+        QTabWidget* roles = page()->individual_access_tabs.tab_widget;
+        QVERIFY(roles && roles->count() > 2);
+        for (int role = 1; role < roles->count(); ++role)
+            if (!roles->isTabEnabled(role) && !roles->tabToolTip(role).contains(why))
+                silent.append(QStringLiteral("access tab \"") + roles->tabText(role) + QStringLiteral("\": ")
+                              + roles->tabToolTip(role));
         // The view tab's description and notes too.
         for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
                                 static_cast<QWidget*>(page()->individual_notes.text_edit)})
@@ -950,6 +968,42 @@ private slots:
         open_screen(0);
         const QStringList on_exam = publish_menu_entries();
         QVERIFY2(on_exam.contains(exam) && !on_exam.contains(survey), qPrintable(on_exam.join(QLatin1Char('\n'))));
+
+        // The open item's kind changed on the view tab and saved: the menu
+        // names the new kind, and the old one again once changed back.
+        const auto change_kind = [&](const QString& kind) {
+            click_tab(page()->tab_widget, 1);
+            QComboBox* type = page()->individual_type.combo_box;
+            QVERIFY(type);
+            for (int n = 0; n < 6 && !type->isVisible(); ++n)
+            {
+                QTest::mouseClick(page()->individual_plus_button, Qt::LeftButton, Qt::NoModifier,
+                                  page()->individual_plus_button->rect().center());
+                QApplication::processEvents();
+            }
+            QTRY_VERIFY(type->isVisible() && type->isEnabled());
+            const int index = type->findData(kind);
+            QVERIFY(index >= 0);
+            // The arrow keys walk the closed combo, as a person at the keyboard does.
+            type->setFocus();
+            for (int n = 0; n < type->count() && type->currentIndex() != index; ++n)
+                QTest::keyClick(type, type->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+            QTRY_COMPARE(type->currentIndex(), index);
+            QPushButton* save = page()->individual_save_button;
+            QTRY_VERIFY(save->isEnabled());
+            QTest::mouseClick(save, Qt::LeftButton, Qt::NoModifier, save->rect().center());
+            QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("c_type")), kind);
+            click_tab(page()->tab_widget, 3);
+        };
+        change_kind(QStringLiteral("2"));
+        QVERIFY(!QTest::currentTestFailed());
+        picture(QStringLiteral("kind_changed_publish_menu"));
+        const QStringList changed = publish_menu_entries();
+        QVERIFY2(changed.contains(survey) && !changed.contains(exam), qPrintable(changed.join(QLatin1Char('\n'))));
+        change_kind(QStringLiteral("1"));
+        QVERIFY(!QTest::currentTestFailed());
+        const QStringList back = publish_menu_entries();
+        QVERIFY2(back.contains(exam) && !back.contains(survey), qPrintable(back.join(QLatin1Char('\n'))));
     }
 
     // File > Quit and a new start on the personal database: each page's

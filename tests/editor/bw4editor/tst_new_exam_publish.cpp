@@ -2,12 +2,16 @@
 // program as it installs, through the real window: a title text, two answer
 // texts and two select buttons linked to them with their link icons (Edit >
 // Show text links), the title put first in the results text (Edit > Show
-// advanced controls), two pass categories named on the view tab and two
-// results rules that give every percentage a level. Its preview and its export
-// then ask the author nothing.
+// advanced controls), its Most selections set to 1 as the help says for a
+// question with one right answer, two pass categories named on the view tab
+// and two results rules that give every percentage a level. Its preview and
+// its export then ask the author nothing, and in chromium a candidate who
+// clicks every button keeps one selected and is not given the screen's marks.
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,6 +25,7 @@
 #include <QMouseEvent>
 #include <QParallelAnimationGroup>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -34,6 +39,7 @@
 
 #include "bw4editor.h"
 #include "bw_ask_user.h"
+#include "bw_button_holder.h"
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_graphics_text_item.h"
@@ -44,12 +50,14 @@
 #include "bw_screen_tree.h"
 #include "bw_table_widget.h"
 #include "bw_tag_record.h"
+#include "bw_test_page_server.h"
 #include "bw_text_edit.h"
 #include "bw_text_link.h"
 #include "bw_view_button.h"
 #include "content_items.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
+#include "node_script.h"
 #include "scene_mouse.h"
 #include "tab_clicks.h"
 #include "welcome_answer.h"
@@ -96,6 +104,22 @@ private:
     }
 
     bw_screen* shown_screen() const { return shown_screen_of(editor()); }
+
+    static QString help_page(const char* name)
+    {
+        QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/help/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // The names a help text puts in bold, in their order.
+    static QStringList bold_names(const QString& text)
+    {
+        QStringList names;
+        QRegularExpressionMatchIterator found = QRegularExpression(QStringLiteral("<b>([^<]*)</b>")).globalMatch(text);
+        while (found.hasNext())
+            names.append(found.next().captured(1));
+        return names;
+    }
 
     static QRectF object_rect(bw_object* object)
     {
@@ -279,14 +303,25 @@ private slots:
         const QString screens = page_text("task_screens.html");
         const QString answers = page_text("task_answers.html");
         const QString publish = page_text("task_publish.html");
+        // The text's panel, the advanced controls each panel gains, and what
+        // the results text menu offers before the screen has answers.
         const QStringList in_screens{editor()->text(QStringLiteral("ob_edit.show_links")),
                                      editor()->text(QStringLiteral("ob_edit.show_advanced")),
-                                     editor()->text(QStringLiteral("ob_results_text.r_position")) + QLatin1Char('1')};
+                                     editor()->text(QStringLiteral("ob_results_text.r_position")) + QLatin1Char('1'),
+                                     editor()->text(QStringLiteral("ob_results_text.at_end")),
+                                     editor()->text(QStringLiteral("ob_graphic_text.edit")),
+                                     editor()->text(QStringLiteral("ob_graphic_text.layer")),
+                                     editor()->text(QStringLiteral("ob_graphic_text.lock")),
+                                     editor()->text(QStringLiteral("ob_graphic_text.note")),
+                                     editor()->text(QStringLiteral("ob_graphic_text.hide"))};
         // The pass categories' Result column and the rules' Outcome column.
         const QString result = spec_text("individual_pass_category.header_labels").split(QStringLiteral("<bw>")).value(2);
         const QString outcome = editor()->text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')).value(7);
         const QStringList in_answers{spec_text("individual_pass_category_label.text_label"), result,
-                                     editor()->text(QStringLiteral("rrule_label.text_label")), outcome};
+                                     editor()->text(QStringLiteral("rrule_label.text_label")), outcome,
+                                     editor()->text(QStringLiteral("ob_max_selections.label")),
+                                     QStringLiteral("<i>") + editor()->text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')).value(9)
+                                         + QStringLiteral("</i>")};
         const QStringList in_publish{editor()->text(QStringLiteral("publish.missing_linked_text")).section(QLatin1Char('.'), 0, 0),
                                      editor()->text(QStringLiteral("publish.screen_title_missing")).section(QLatin1Char(','), 0, 0),
                                      editor()->text(QStringLiteral("publish.rule_warning")).section(QLatin1Char('_'), 0, 0).trimmed()};
@@ -312,9 +347,24 @@ private slots:
     void create_an_exam()
     {
         QString made;
+        // The find tab's first row, as the help lists it.
+        click_tab(page()->tab_widget, 0);
+        QStringList first_row;
+        for (bw_form_control* control : {&page()->find_name, &page()->find_description, &page()->find_type,
+                                         &page()->find_account, &page()->find_availability, &page()->find_status,
+                                         &page()->find_any_text, &page()->find_development_status})
+            if (control->label && control->label->isVisible())
+                first_row.append(control->label->text());
+        const QString content_help = help_page("page_content.html");
+        const QString fill_in = content_help.section(QStringLiteral("fill in "), 1).section(QStringLiteral(" and press"), 0, 0);
+        QCOMPARE(bold_names(fill_in), first_row);
         create_and_view(page(), spec_text("create_button_exam_label"), made);
         QVERIFY(!QTest::currentTestFailed());
         QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("bwid")), made);
+        // The tab the view button opened is the one the help's step names.
+        const QString opened = page()->tab_widget->tabText(page()->tab_widget->currentIndex()).remove(QLatin1Char('&'));
+        const QString step = help_page("task_create_content.html").section(QStringLiteral("view button"), 1);
+        QCOMPARE(bold_names(step).value(0), opened);
     }
 
     // On the view tab, the + button until the pass categories show; two
@@ -391,6 +441,17 @@ private slots:
         create("ob_create.text_area", 20, 20, title);
         QVERIFY(title && !QTest::currentTestFailed());
         write(title, QStringLiteral("Which of these is a fruit?"));
+        // The help names the text panel's paragraph styles, the heading too.
+        {
+            auto* text_item = dynamic_cast<bw_graphics_text_item*>(title->edit_item());
+            QVERIFY(text_item && text_item->paragraph_menu && text_item->paragraph_menu->count() > 1);
+            const QString screens_help = help_page("task_screens.html");
+            QStringList unnamed;
+            for (int i = 0; i < text_item->paragraph_menu->count(); ++i)
+                if (!screens_help.contains(QStringLiteral("<i>") + text_item->paragraph_menu->itemText(i) + QStringLiteral("</i>")))
+                    unnamed.append(text_item->paragraph_menu->itemText(i));
+            QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QLatin1Char('\n'))));
+        }
         bw_object* apple = nullptr;
         create("ob_create.select", 20, 100, apple);
         QVERIFY(apple && !QTest::currentTestFailed());
@@ -431,6 +492,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(chosen, slow);
         QTRY_COMPARE_WITH_TIMEOUT(carrot->data.get_tag_int(QStringLiteral("mark_if_selected"), -1), 0, slow);
         picture(QStringLiteral("screen_made"));
+
+        // One right answer: Most selections 1, typed in the screen's
+        // properties row under the screen.
+        QSpinBox* most = editor()->max_selections_box;
+        QVERIFY(most && most->isEnabled());
+        QGraphicsProxyWidget* row = editor()->properties_holder;
+        view->ensureVisible(row, 0, 0);
+        QApplication::processEvents();
+        const QPoint in_row = most->mapTo(row->widget(), most->rect().center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(row->mapToScene(QPointF(in_row))));
+        QTRY_VERIFY_WITH_TIMEOUT(most->hasFocus(), slow);
+        QTest::keyClick(most, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(most, QStringLiteral("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(shown_screen()->current_data.get_tag_int(QStringLiteral("max_selections")), 1, slow);
+        picture(QStringLiteral("most_selections"));
     }
 
     // Edit > Show text links, and each button's link icon dragged onto its
@@ -525,6 +602,37 @@ private slots:
         QVERIFY2(person.questions.isEmpty(), qPrintable(person.questions.join(QLatin1Char('\n'))));
         QVERIFY2(person.warnings.isEmpty(), qPrintable(person.warnings.join(QLatin1Char('\n'))));
         picture(QStringLiteral("published"));
+    }
+
+    // The export in chromium: a candidate clicks every select button, the
+    // right one first, and the screen keeps that one only; then every one
+    // again, a wrong one first: the screen keeps the wrong one and gives no
+    // marks, and the result is not a pass.
+    void every_button_clicked_scores_nothing()
+    {
+        const QString missing = node_missing();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        QVERIFY(QFile::exists(person.export_folder + QStringLiteral("/index.html")));
+        // The right answer's mark is the screen's maximum.
+        qint64 best = 0;
+        for (const auto& object : shown_screen()->objects)
+            if (object && object->otype == 4)
+                best = qMax(best, object->data.get_tag_int(QStringLiteral("mark_if_selected")));
+        QVERIFY(best > 0);
+        auto label = [&](const char* key) { return spec.get_tag(QStringLiteral("ob_results_text.") + QLatin1String(key)); };
+        const QJsonArray expect{label("score_text") + QStringLiteral(": 0.00 ") + label("out_of") + QLatin1Char(' ')
+                                + QString::number(best / 100.0, 'f', 2)};
+        const QJsonArray refuse{QStringLiteral("Passed")};
+        bw_test_page_server server(person.export_folder);
+        QVERIFY(server.listen());
+        const QString shots = QStringLiteral(BW_SCREENSHOT_DIR);
+        QDir().mkpath(shots);
+        const node_result result = run_node(
+            QStringLiteral("one_answer_test.js"),
+            {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), shots,
+             QStringLiteral("--expect"), QString::fromUtf8(QJsonDocument(expect).toJson(QJsonDocument::Compact)),
+             QStringLiteral("--refuse"), QString::fromUtf8(QJsonDocument(refuse).toJson(QJsonDocument::Compact))});
+        QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     }
 };
 

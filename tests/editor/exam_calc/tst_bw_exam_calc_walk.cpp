@@ -268,6 +268,13 @@ void tst_bw_exam_calc_walk::confidence_and_times()
     bw_exam_calc second;
     second.calculate_result(false, plain, user_record());
     QCOMPARE(plain.passed_results_text, QStringLiteral("F= T=0 __minutes__, 1 __seconds__;"));
+
+    // A screen left at once posts 0 ms: a time of nothing, not an unknown one.
+    preview_run_record instant;
+    make_run(instant, {s}, {}, element("screen_times", "0"));
+    bw_exam_calc third;
+    third.calculate_result(false, instant, user_record());
+    QCOMPARE(instant.passed_results_text, QStringLiteral("F= T=0 __minutes__, 0 __seconds__;"));
 }
 
 void tst_bw_exam_calc_walk::mismatch_titles()
