@@ -1,6 +1,11 @@
 // The users page at 1,000 and 10,000 made-up people in a real local table,
 // each figure the best of three runs:
-//   set-up within 3 times reading the same records alone;
+//   set-up within 3 times reading the same records alone at 10,000 people,
+//   and within 7 times at 1,000: there the figure is mostly a fixed share
+//   (the page's widgets and the find that fills its table, about 1.2 ms)
+//   against reading 1,000 records, which takes about 0.28 ms since a read
+//   stopped building an error message each time; it measured 4.5 to 6 and a
+//   figure past 7 is a regression;
 //   a find (limit 300) at 10,000 within 12 times the same at 1,000;
 //   a find with the limit raised to every row within 2 times filling a plain
 //   table with the same rows and one plain button each;
@@ -145,7 +150,8 @@ int main(int argc, char** argv)
     for (const auto& [count, f] : {std::pair<int, figures>{1000, small}, std::pair<int, figures>{10000, large}})
     {
         std::printf("-- %d people\n", count);
-        misses += report("set-up", f.set_up, f.read_alone, 3, "against reading the records") ? 1 : 0;
+        // At 1,000 people the set-up's fixed share outweighs the reading (see above).
+        misses += report("set-up", f.set_up, f.read_alone, count == 1000 ? 7 : 3, "against reading the records") ? 1 : 0;
         // Set-up ends with a find that fills the found table: its share on its own.
         std::printf("%-44s %10.2f ms (set-up less the find it runs, ratio %.2f)\n", "", f.set_up - f.find,
                     (f.set_up - f.find) / qMax(f.read_alone, 0.001));

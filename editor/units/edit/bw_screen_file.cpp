@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
@@ -85,6 +86,14 @@ bool strict_base64(const QByteArray& text)
     return true;
 }
 
+// An order of names that is cheap to test: by length, then by characters.
+inline int name_order(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return a.size() < b.size() ? -1 : 1;
+    return std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar));
+}
+
 struct object_element
 {
     int start = 0;          // "<"
@@ -109,7 +118,7 @@ QList<object_element> object_elements(const QString& text)
         int at;
     };
     auto before = [](const closing& a, const closing& b) {
-        const int order = a.name.compare(b.name);
+        const int order = name_order(a.name, b.name);
         return order != 0 ? order < 0 : a.at < b.at;
     };
     QList<object_element> result;
@@ -135,7 +144,7 @@ QList<object_element> object_elements(const QString& text)
         from = start + 1;
         // The first closing of this name past the opening.
         const auto after = std::lower_bound(closings.cbegin(), closings.cend(), closing{name, close + 1}, before);
-        if (after == closings.cend() || after->name != name)
+        if (after == closings.cend() || name_order(after->name, name) != 0)
             continue;
         object_element element;
         element.start = start;
@@ -149,16 +158,22 @@ QList<object_element> object_elements(const QString& text)
     return result;
 }
 
-} // namespace
-
-bool bw_screen_file::plain_id(const QString& id)
+// Letters, digits, "_", "-", "." only, at least the shortest id long; read in place.
+bool plain_id_view(QStringView id)
 {
-    if (id.size() < min_id_length)
+    if (id.size() < bw_screen_file::min_id_length)
         return false;
     for (QChar c : id)
         if (!id_char(c) && c != QLatin1Char('.'))
             return false;
     return true;
+}
+
+} // namespace
+
+bool bw_screen_file::plain_id(const QString& id)
+{
+    return plain_id_view(id);
 }
 
 QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& ids)
@@ -297,8 +312,10 @@ QString bw_screen_file::check_records(const QStringList& records)
         if (!plain_id(bwid) || ids.contains(bwid))
             return QStringLiteral("bad_id");
         ids.insert(bwid);
-        for (const QString& name : object_names(record))
-            if (!plain_id(name))
+        // Every element's name, a repeated one again: cheaper than copying each
+        // name once.
+        for (const object_element& element : object_elements(record))
+            if (!plain_id_view(element.name))
                 return QStringLiteral("bad_id");
     }
     if (ids.isEmpty())
