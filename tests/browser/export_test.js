@@ -5,7 +5,7 @@
 // and a pause while the page is away.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into, answers_reached, leaving_refused, sign_in_and_start } =
+const { until, control_frame, shown, click, answers_reached, leaving_refused, sign_in_and_start, answer_first_screen } =
     require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
@@ -20,17 +20,6 @@ async function finish_for_result(page, control) {
     const view = page.locator('#bw_result_view');
     await until(() => view.isVisible(), 'the result');
     return view.innerText();
-}
-
-// The candidate moves on to the first normal screen and answers it: the
-// first choice selected and the field typed; resolves to its frame.
-async function answer_q1(page) {
-    await click(page, control_frame(page), '#bw_forward_button');
-    const q1 = await shown(page, 'q1.html');
-    await click(page, q1, '#bwb1');
-    await type_into(page, q1, '#bwe1', 'Pariss');
-    await answers_reached(page);
-    return q1;
 }
 
 const fresh_answers = '[0,0,0,0,0,"","",-1]';
@@ -59,7 +48,7 @@ async function kept_run(page, check) {
     await shown(page, 'p0.html');
     await page.clock.runFor(300000);
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
     check((await control_frame(page).locator('#bw_count_down').textContent()) === '22:00',
           'the time before the reload: ' + await control_frame(page).locator('#bw_count_down').textContent());
@@ -111,7 +100,7 @@ async function away(page, minutes) {
 // with the answers it kept.
 async function time_away(page, check) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
 
     await away(page, 10);
@@ -173,7 +162,7 @@ async function clock_moved(page, check) {
 // after a reload.
 async function second_tab(page, check, browser) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     page.once('dialog', (dialog) => dialog.accept());
     await page.reload();
     let q1 = await shown(page, 'q1.html');
@@ -244,7 +233,7 @@ async function paused_away(page, check, how) {
 // the run held by a live page and starts fresh: one run, one result.
 async function detour(page, check, browser) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     const held = await first_answers(page);
     const test_url = page.url();
     page.once('dialog', (dialog) => dialog.accept());
@@ -269,7 +258,7 @@ async function detour(page, check, browser) {
 // is read through the frame page.)
 async function page_cache(page, check, browser) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     const held = await first_answers(page);
     await control_frame(page).evaluate(() => { window.bw_test_same_page = true; });
     page.once('dialog', (dialog) => dialog.accept());
@@ -301,7 +290,7 @@ async function page_cache(page, check, browser) {
 // "deadline", no "timed" mark) goes on with the time to that end.
 async function older_kept_run(page, check) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     const held = await first_answers(page);
     page.once('dialog', (dialog) => dialog.accept());
     await page.goto(new URL('blank.html', page.url()).toString());
@@ -321,7 +310,7 @@ async function older_kept_run(page, check) {
 // load resumes it.
 async function unstarted_reload(page, check) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
     const held = await first_answers(page);
     await page.setViewportSize({ width: 300, height: 300 });
@@ -339,7 +328,7 @@ async function unstarted_reload(page, check) {
 // timed out with its answers, rather than with the time it left with.
 async function set_back_away(page, check) {
     await sign_in_and_start(page, 'Cy');
-    await answer_q1(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
     page.once('dialog', (dialog) => dialog.accept());
     await page.goto(new URL('blank.html', page.url()).toString());

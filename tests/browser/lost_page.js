@@ -11,8 +11,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 const { arguments_of, run, chromium_path, mark_screen_loads } = require('./lib/browser');
-const { until, control_frame, screen_frame, shown, answers_reached, click, type_into, sign_in_and_start } =
-    require('./lib/run_helpers');
+const { until, control_frame, screen_frame, sign_in_and_start, answer_first_screen } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 
@@ -164,11 +163,7 @@ run(async (check) => {
         const page = await context.newPage();
         await page.goto(args.url);
         await sign_in_and_start(page, 'Cy');
-        await click(page, control_frame(page), '#bw_forward_button');
-        const q1 = await shown(page, 'q1.html');
-        await click(page, q1, '#bwb1');
-        await type_into(page, q1, '#bwe1', 'Pariss');
-        await answers_reached(page);
+        await answer_first_screen(page);
         const held = await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
         const before = seconds_of(await control_frame(page).locator('#bw_count_down').textContent());
 

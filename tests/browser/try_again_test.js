@@ -75,10 +75,7 @@ async function finish(page, control) {
 async function told_list(check, browser, page, control) {
     await sign_in_and_start(page, 'Flo');
     const results = await finish(page, control);
-    const decided = await until(() => results.evaluate(() => {
-        const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
-        return form.getAttribute('data-bw-offer');
-    }), 'the offer decided');
+    const decided = await offer_decided(results);
     const visible = await results.evaluate(() => {
         const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
         return [form, form.parentNode.querySelector('h2')].map((n) => getComputedStyle(n).display !== 'none');
