@@ -41,6 +41,11 @@ async function shown(page, name) {
         if (!frame || !frame.url().split('?')[0].endsWith('/' + name)) {
             return null;
         }
+        // A preview's posted results page is followed by the same page by a
+        // plain request, which names the run.
+        if (name === 'end_exam.html' && frame.url().indexOf('?bwrun=') < 0 && await page.evaluate(() => !!window.g_run_token)) {
+            return null;
+        }
         const ready = await frame.evaluate((screen) => document.readyState === 'complete' &&
                                            (!screen || window.bw_test_loaded === true), screen);
         return ready ? frame : null;
