@@ -5,7 +5,7 @@
 // and a pause while the page is away.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, shown, click, type_into, answers_reached, leaving_refused, sign_in_and_start } =
+const { until, control_frame, shown, click, answers_reached, leaving_refused, sign_in_and_start, answer_first_screen } =
     require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
@@ -22,6 +22,23 @@ async function finish_for_result(page, control) {
     return view.innerText();
 }
 
+const fresh_answers = '[0,0,0,0,0,"","",-1]';
+
+async function first_answers(page) {
+    return control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
+}
+
+// The run resumed at the first normal screen with its answers and the time
+// shown.
+async function resumed_at_q1(page, check, held, time_left, what) {
+    const q1 = await shown(page, 'q1.html');
+    const control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the run back ' + what);
+    await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept field ' + what, 10000);
+    check((await first_answers(page)) === held, 'the kept answers ' + what + ': ' + await first_answers(page));
+    check((await count_down(control)) === time_left, 'the time used is kept ' + what + ': ' + await count_down(control));
+}
+
 // Leaving the page during a run asks first; a reload the candidate confirms
 // goes on with the answers, the screen and the time used, which the export
 // keeps for the tab's session. A finished run is not kept.
@@ -31,11 +48,7 @@ async function kept_run(page, check) {
     await shown(page, 'p0.html');
     await page.clock.runFor(300000);
     await sign_in_and_start(page, 'Cy');
-    await click(page, control_frame(page), '#bw_forward_button');
-    let q1 = await shown(page, 'q1.html');
-    await click(page, q1, '#bwb1');
-    await type_into(page, q1, '#bwe1', 'Pariss');
-    await answers_reached(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
     check((await control_frame(page).locator('#bw_count_down').textContent()) === '22:00',
           'the time before the reload: ' + await control_frame(page).locator('#bw_count_down').textContent());
@@ -48,7 +61,7 @@ async function kept_run(page, check) {
 
     page.once('dialog', (dialog) => dialog.accept());
     await page.reload();
-    q1 = await shown(page, 'q1.html');
+    const q1 = await shown(page, 'q1.html');
     const control = control_frame(page);
     await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept field', 10000);
     check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the kept selection');
@@ -87,11 +100,7 @@ async function away(page, minutes) {
 // with the answers it kept.
 async function time_away(page, check) {
     await sign_in_and_start(page, 'Cy');
-    await click(page, control_frame(page), '#bw_forward_button');
-    const q1 = await shown(page, 'q1.html');
-    await click(page, q1, '#bwb1');
-    await type_into(page, q1, '#bwe1', 'Pariss');
-    await answers_reached(page);
+    await answer_first_screen(page);
     await page.clock.runFor(180000);
 
     await away(page, 10);
@@ -153,14 +162,10 @@ async function clock_moved(page, check) {
 // after a reload.
 async function second_tab(page, check, browser) {
     await sign_in_and_start(page, 'Cy');
-    await click(page, control_frame(page), '#bw_forward_button');
-    let q1 = await shown(page, 'q1.html');
-    await click(page, q1, '#bwb1');
-    await type_into(page, q1, '#bwe1', 'Pariss');
-    await answers_reached(page);
+    await answer_first_screen(page);
     page.once('dialog', (dialog) => dialog.accept());
     await page.reload();
-    q1 = await shown(page, 'q1.html');
+    let q1 = await shown(page, 'q1.html');
     await until(() => q1.evaluate(() => document.getElementById('bwe1').value === 'Pariss'), 'the kept run resumed', 10000);
     const answers = () => control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
     const held = await answers();
@@ -172,7 +177,7 @@ async function second_tab(page, check, browser) {
     await until(() => copy_control.evaluate(() => bw_run.started), 'the copy\'s run');
     check((await copy_control.evaluate(() => bw_run.page)) === 'p0.html', 'the copy starts at the preparation page: ' +
           await copy_control.evaluate(() => bw_run.page));
-    check((await copy_control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === '[0,0,0,0,0,"","",-1]',
+    check((await copy_control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === fresh_answers,
           'the copy has none of the run\'s answers: ' + await copy_control.evaluate(() => JSON.stringify(g_screen_user_answers[1])));
     await copy.close();
 
@@ -222,8 +227,137 @@ async function paused_away(page, check, how) {
     check((await count_down(control)) === '19:00', 'the time runs again: ' + await count_down(control));
 }
 
+
+// While the tab is on another page of the site, a copy of the test opened
+// from it takes the run (its page is gone); the first tab's Back then finds
+// the run held by a live page and starts fresh: one run, one result.
+async function detour(page, check, browser) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    const test_url = page.url();
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', test_url).toString());
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate((u) => { window.open(u); }, test_url)]);
+    await resumed_at_q1(copy, check, held, '30:00', 'in the copy');
+    await page.goBack();
+    await shown(page, 'p0.html');
+    const control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the first tab\'s run');
+    check((await control.evaluate(() => bw_run.page)) === 'p0.html', 'the first tab starts fresh: ' +
+          await control.evaluate(() => bw_run.page));
+    check((await first_answers(page)) === fresh_answers, 'the first tab has none of the run\'s answers: ' + await first_answers(page));
+    check((await first_answers(copy)) === held, 'the copy keeps the run: ' + await first_answers(copy));
+}
+
+// With the browser's back-forward cache on, the test left for another page
+// and brought back by Back is the same page, which goes on with its run and
+// holds it again: a copy opened from it afterwards starts fresh. (Playwright
+// loses sight of the frames of a page back from that cache: the control page
+// is read through the frame page.)
+async function page_cache(page, check, browser) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    await control_frame(page).evaluate(() => { window.bw_test_same_page = true; });
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', page.url()).toString());
+    // A page back from that cache fires no load event.
+    await page.goBack({ waitUntil: 'commit' });
+    const control_state = () => page.evaluate(() => {
+        const c = document.getElementById('bw_control_frame').contentWindow;
+        return JSON.stringify({ same: c.bw_test_same_page === true, page: c.eval('bw_run.page'), holding: c.eval('bw_run.holding'),
+                                answers: JSON.stringify(c.g_screen_user_answers[1]) });
+    });
+    const state = JSON.parse(await until(async () => {
+        const s = JSON.parse(await control_state());
+        return s.holding ? JSON.stringify(s) : null;
+    }, 'the run held again', 10000).catch(control_state));
+    check(state.same, 'the page came back from the back-forward cache');
+    check(state.page === 'q1.html' && state.answers === held, 'the run goes on there: ' + JSON.stringify(state));
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate(() => { window.open(location.href); })]);
+    await shown(copy, 'p0.html');
+    await until(() => control_frame(copy).evaluate(() => bw_run.started), 'the copy\'s run');
+    check((await control_frame(copy).evaluate(() => bw_run.page)) === 'p0.html', 'the copy starts fresh: ' +
+          await control_frame(copy).evaluate(() => bw_run.page));
+    check((await first_answers(copy)) === fresh_answers, 'the copy has none of the run\'s answers: ' + await first_answers(copy));
+    check(JSON.parse(await control_state()).answers === held, 'the run goes on in the first tab: ' + await control_state());
+}
+
+// A run kept by the previous export (its end on the machine's clock as
+// "deadline", no "timed" mark) goes on with the time to that end.
+async function older_kept_run(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', page.url()).toString());
+    await page.evaluate(() => {
+        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0);
+        const r = JSON.parse(sessionStorage.getItem(key));
+        ['id', 'timed', 'left', 'end', 'paused'].forEach((k) => delete r[k]);
+        r.deadline = Date.now() + 20 * 60000;
+        sessionStorage.setItem(key, JSON.stringify(r));
+    });
+    await page.goBack();
+    await resumed_at_q1(page, check, held, '20:00', 'from the older form');
+}
+
+// A page that never took its run back (here too small for the test, so the
+// run does not start) leaves the kept run in the store as it goes: the next
+// load resumes it.
+async function unstarted_reload(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    await page.clock.runFor(180000);
+    const held = await first_answers(page);
+    await page.setViewportSize({ width: 300, height: 300 });
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    await shown(page, 'screen_size.html');
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.reload();
+    await resumed_at_q1(page, check, held, '27:00', 'after a page that did not start');
+}
+
+// The machine's clock set back an hour while the test is away, then forty
+// minutes away: the clock reads earlier than when the run was kept, so the
+// time away cannot be told; the run comes back with no time left and ends as
+// timed out with its answers, rather than with the time it left with.
+async function set_back_away(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    await page.clock.runFor(180000);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', page.url()).toString());
+    await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 - 3600000));
+    await page.clock.runFor(40 * 60000);
+    await page.goBack();
+    const view = page.locator('#bw_result_view');
+    await until(() => view.isVisible(), 'the result of the run');
+    const control = control_frame(page);
+    check(await control.evaluate(() => bw_run.finished && bw_run.timed_out), 'the run ended as timed out');
+    check((await view.innerText()).indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored');
+}
+
+// One tick of the count-down with the page's monotonic clock moved on by
+// mono and the machine's clock by wall (milliseconds), from 27:00 left.
+async function clock_rule(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    const control = control_frame(page);
+    await page.clock.runFor(180000);
+    check((await count_down(control)) === '27:00', 'three minutes: ' + await count_down(control));
+    const mono = Number(args.mono);
+    const wall = Number(args.wall);
+    await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 + wall - mono));
+    await page.clock.runFor(mono);
+    check((await count_down(control)) === args.shown, 'after the tick: ' + await count_down(control) + ', not ' + args.shown);
+}
+
 run(async (check) => {
-    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' }, args.run === 'page_cache');
     if (args.run === 'shuffled') {
         // A shuffle that always draws 0 turns the normal pages 1, 2 into 2, 1.
         await page.addInitScript(() => { Math.random = () => 0; });
@@ -237,6 +371,12 @@ run(async (check) => {
         second_tab: () => second_tab(page, check, browser),
         paused_reload: () => paused_away(page, check, 'reload'),
         paused_away: () => paused_away(page, check, 'away'),
+        detour: () => detour(page, check, browser),
+        page_cache: () => page_cache(page, check, browser),
+        older_kept_run: () => older_kept_run(page, check),
+        unstarted_reload: () => unstarted_reload(page, check),
+        set_back_away: () => set_back_away(page, check),
+        clock_rule: () => clock_rule(page, check),
     };
     if (own_runs[args.run]) {
         await own_runs[args.run]();

@@ -75,10 +75,7 @@ async function finish(page, control) {
 async function told_list(check, browser, page, control) {
     await sign_in_and_start(page, 'Flo');
     const results = await finish(page, control);
-    const decided = await until(() => results.evaluate(() => {
-        const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
-        return form.getAttribute('data-bw-offer');
-    }), 'the offer decided');
+    const decided = await offer_decided(results);
     const visible = await results.evaluate(() => {
         const form = document.querySelector('form input[name="cmd"][value="index.html"]').form;
         return [form, form.parentNode.querySelector('h2')].map((n) => getComputedStyle(n).display !== 'none');
@@ -123,6 +120,52 @@ async function second_tab(check, browser, page, control) {
     await browser.close();
 }
 
+// The offer of a results page as the page decided it.
+async function offer_decided(results) {
+    return until(() => results.evaluate(() => {
+        const form = document.querySelector('form input[name="cmd"][value="index.html"]');
+        return form ? form.form.getAttribute('data-bw-offer') : null;
+    }), 'the offer decided');
+}
+
+// The first results page reloaded in its frame (the browser's "Reload
+// frame"): it comes again with its offer of a second attempt, and the run is
+// not posted again (the test program checks that the run is still at its
+// first post).
+async function results_reloaded(check, browser, page, control) {
+    await sign_in_and_start(page, 'Flo');
+    const results = await finish(page, control);
+    check((await offer_decided(results)) === 'shown', 'the first results page offers a second attempt');
+    await results.evaluate(() => { window.bw_test_before = true; });
+    page.on('dialog', (dialog) => dialog.accept());
+    await results.evaluate(() => location.reload());
+    await until(() => results.evaluate(() => !window.bw_test_before && document.readyState === 'complete'), 'the reloaded page');
+    const text = await results.evaluate(() => document.body.innerText);
+    check(text.indexOf('Score') >= 0, 'the reloaded results page: ' + JSON.stringify(text));
+    check((await offer_decided(results)) === 'shown', 'the reloaded page still offers a second attempt');
+    check(browser.errors.length === 0, 'errors in the pages: ' + browser.errors.join('; '));
+    await browser.close();
+}
+
+// The first tab's results page after a second tab's start replaced its run:
+// its own forms ("Keep this result") name the run, so the post is refused
+// with the message and the new run is left as it was.
+async function replaced_keep(check, browser, page, control) {
+    await sign_in_and_start(page, 'Flo');
+    const results = await finish(page, control);
+    check((await offer_decided(results)) === 'shown', 'the first results page offers a second attempt');
+    const other = await browser.context.newPage();
+    await other.goto(args.url);
+    await shown(other, 'p0.html');
+    page.once('dialog', (dialog) => dialog.accept());
+    await results.evaluate(() => { window.bw_test_before = true; });
+    await results.locator('input[type="submit"][value="Keep this result"]').click();
+    await until(() => results.evaluate(() => !window.bw_test_before && document.readyState === 'complete'), 'the answer');
+    const text = await results.evaluate(() => document.body.innerText);
+    check(text.trim() === args.replaced, 'the post is refused with the message: ' + JSON.stringify(text));
+    await browser.close();
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
@@ -138,8 +181,9 @@ run(async (check) => {
         await browser.close();
         return;
     }
-    if (args.run === 'second_tab') {
-        await second_tab(check, browser, page, control);
+    const own_runs = { second_tab, results_reloaded, replaced_keep };
+    if (own_runs[args.run]) {
+        await own_runs[args.run](check, browser, page, control);
         return;
     }
     if (args.told !== undefined) {

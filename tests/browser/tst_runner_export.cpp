@@ -2,7 +2,9 @@
 // it is answered, finished and shows its own result; a reload confirmed during
 // a run goes on with the run the tab kept, with the time it kept; the page's
 // own clock times the run whatever the machine's clock does; a copy of the tab
-// starts fresh; a paused run keeps its time while its page is away.
+// starts fresh; a paused run keeps its time while its page is away; a run
+// whose page crashed or whose browser was killed goes on after a reload or a
+// restored session; one run never goes on in two pages.
 #include "built_site.h"
 #include "node_script.h"
 
@@ -20,6 +22,12 @@ private slots:
     void own_result_data();
     void own_result();
 
+    void clock_rule_data();
+    void clock_rule();
+    void lost_page_data();
+    void lost_page();
+
+    void page_cache();
     void shuffled_order();
     void paused_time_data();
     void paused_time();
@@ -56,6 +64,15 @@ void tst_runner_export::own_result_data()
     QTest::newRow("clock moved, served") << true << QStringLiteral("clock_moved");
     // A copy of the tab opened during the run starts a run of its own.
     QTest::newRow("second tab, served") << true << QStringLiteral("second_tab");
+    // A copy opened while the first tab is on another page takes the run;
+    // the first tab's Back starts fresh.
+    QTest::newRow("detour, served") << true << QStringLiteral("detour");
+    // A run kept by the previous export goes on to its kept end.
+    QTest::newRow("older kept run, served") << true << QStringLiteral("older_kept_run");
+    // A page that never took its run back leaves it kept.
+    QTest::newRow("unstarted reload, served") << true << QStringLiteral("unstarted_reload");
+    // A clock set back while away gives no time back: the run ends.
+    QTest::newRow("set back while away, served") << true << QStringLiteral("set_back_away");
 }
 
 void tst_runner_export::own_result()
@@ -74,6 +91,85 @@ void tst_runner_export::own_result()
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     // Nothing is posted: there is no server to take it.
     QVERIFY(server.posts.isEmpty());
+}
+
+// One tick of the count-down from 27:00 with the page's monotonic clock and
+// the machine's clock moved on by the row's milliseconds.
+void tst_runner_export::clock_rule_data()
+{
+    QTest::addColumn<int>("mono");
+    QTest::addColumn<int>("wall");
+    QTest::addColumn<QString>("shown");
+    // Asleep an hour: the monotonic clock stood still, the machine's went on.
+    QTest::newRow("slept an hour") << 1000 << 3600000 << QStringLiteral("The time is up.");
+    QTest::newRow("slept ten minutes") << 1000 << 600000 << QStringLiteral("17:00");
+    QTest::newRow("clock set back an hour") << 1000 << -3600000 << QStringLiteral("26:59");
+    // A lead of a few seconds is jitter and adds nothing.
+    QTest::newRow("machine 4 s ahead") << 1000 << 5000 << QStringLiteral("26:59");
+    QTest::newRow("machine 6 s ahead") << 1000 << 7000 << QStringLiteral("26:53");
+    QTest::newRow("clocks agree") << 1000 << 1000 << QStringLiteral("26:59");
+}
+
+void tst_runner_export::clock_rule()
+{
+    QFETCH(int, mono);
+    QFETCH(int, wall);
+    QFETCH(QString, shown);
+    bw_test_page_server server(m_site.path());
+    QVERIFY(server.listen());
+    const node_result result = run_node(
+        QStringLiteral("export_test.js"),
+        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
+         QStringLiteral("--name"), QStringLiteral("clock"), QStringLiteral("--run"), QStringLiteral("clock_rule"),
+         QStringLiteral("--mono"), QString::number(mono), QStringLiteral("--wall"), QString::number(wall),
+         QStringLiteral("--shown"), shown});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+void tst_runner_export::lost_page_data()
+{
+    QTest::addColumn<bool>("served");
+    QTest::addColumn<QString>("how");
+    // The tab's process crashed (through the browser's own protocol) and the
+    // same tab reloaded.
+    QTest::newRow("crashed, served") << true << QStringLiteral("crash");
+    QTest::newRow("crashed, files") << false << QStringLiteral("crash");
+    // A chromium with a window under Xvfb killed, then started on its profile
+    // with its session restored.
+    QTest::newRow("browser killed, served") << true << QStringLiteral("kill");
+    QTest::newRow("browser killed, files") << false << QStringLiteral("kill");
+}
+
+// A page lost without a word: the run goes on at the screen in hand with its
+// answers and the time used.
+void tst_runner_export::lost_page()
+{
+    QFETCH(bool, served);
+    QFETCH(QString, how);
+    bw_test_page_server server(m_site.path());
+    QVERIFY(server.listen());
+    const QString url = served ? server.url(QStringLiteral("index.html"))
+                               : QUrl::fromLocalFile(m_site.path() + QStringLiteral("/index.html")).toString();
+    const node_result result =
+        run_node(QStringLiteral("lost_page.js"), {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(),
+                                                  QStringLiteral("--name"), how + QLatin1String(served ? "_served" : "_files"),
+                                                  QStringLiteral("--how"), how});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+// Back from the browser's back-forward cache (on, as in a candidate's
+// browser; an export on a plain web server, as files are never cached) the
+// page holds its run again: a copy opened from it starts fresh.
+void tst_runner_export::page_cache()
+{
+    bw_test_page_server server(m_site.path());
+    server.no_store = false;
+    QVERIFY(server.listen());
+    const node_result result = run_node(
+        QStringLiteral("export_test.js"),
+        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
+         QStringLiteral("--name"), QStringLiteral("page_cache"), QStringLiteral("--run"), QStringLiteral("page_cache")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
 }
 
 // In random order the shown-first page keeps its place and the others are

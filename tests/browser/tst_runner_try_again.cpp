@@ -19,6 +19,8 @@ private slots:
     void told_list();
     void no_categories();
     void second_tab();
+    void results_reloaded();
+    void replaced_keep();
 
 private:
     // The built site copied into a folder of the test's, to change there.
@@ -156,6 +158,38 @@ void tst_runner_try_again::second_tab()
     QVERIFY(serve.run.try_again_state >= 2);
     const QString answers = serve.run.run_data.get_tag(QStringLiteral("qalist"));
     QVERIFY2(answers.startsWith(QStringLiteral("[,,,],[0,0,0,0,0,")), qPrintable(answers));
+}
+
+// "Reload frame" on the first results page brings the page again with its
+// offer and posts nothing: the run stays at its first post.
+void tst_runner_try_again::results_reloaded()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    const node_result result = run_node(QStringLiteral("try_again_test.js"),
+                                        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"),
+                                         QStringLiteral("results_reloaded")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QCOMPARE(serve.run.try_again_state, 2);
+}
+
+// "Keep this result" on a results page whose run a later start replaced is
+// refused: the new run is not scored.
+void tst_runner_try_again::replaced_keep()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    serve.texts_record.data = QString::fromUtf8(installed.readAll());
+    const node_result result = run_node(
+        QStringLiteral("try_again_test.js"),
+        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), QStringLiteral("replaced_keep"), QStringLiteral("--replaced"),
+         serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QCOMPARE(serve.run.try_again_state, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)

@@ -178,7 +178,8 @@ void bw_test_page_server::answer(QTcpSocket* socket, const QByteArray& method, c
     reply += "Date: " + QDateTime::currentDateTime().toString(QStringLiteral("ddd, d MMM yyyy hh:mm:ss")).toUtf8() +
              " GMT+ \r\n";
     reply += "Server: Brenlow-Editor/4.0\r\n";
-    reply += "Cache-Control: no-store\r\n";
+    if (no_store)
+        reply += "Cache-Control: no-store\r\n";
     reply += "Content-type: " + content_type(path) + "\r\n";
     reply += "Content-Length: " + QByteArray::number(data.size()) + "\r\n";
     reply += "x-frame-options: SAMEORIGIN\r\n";

@@ -40,6 +40,10 @@ public:
 
     // Made in "/index.html" in order, after the screen list: from, to.
     QList<QPair<QByteArray, QByteArray>> index_replacements;
+    // The preview server's "Cache-Control: no-store"; false answers as a
+    // plain web server holding an export does (its pages may then enter the
+    // browser's back-forward cache).
+    bool no_store = true;
     // Answers of posted commands that name no held file: command, body.
     QHash<QString, QByteArray> command_replies;
 

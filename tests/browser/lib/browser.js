@@ -40,10 +40,12 @@ function mark_screen_loads() {
     });
 }
 
-async function launch(options) {
+// With page_cache, a chromium of its own whose back-forward cache is on (as
+// in a candidate's browser; playwright starts chromium with it off).
+async function launch(options, page_cache) {
     let context;
     let close_browser;
-    const endpoint = process.env.BW_BROWSER_ENDPOINT;
+    const endpoint = page_cache ? '' : process.env.BW_BROWSER_ENDPOINT;
     if (endpoint) {
         const browser = await chromium.connect(endpoint);
         context = await browser.newContext(Object.assign({}, context_defaults, options || {}));
@@ -54,6 +56,7 @@ async function launch(options) {
             executablePath: chromium_path,
             headless: true,
             args: chromium_args,
+            ignoreDefaultArgs: page_cache ? ['--disable-back-forward-cache'] : [],
         }, context_defaults, options || {}));
         close_browser = async () => fs.rmSync(profile, { recursive: true, force: true });
     }
@@ -79,8 +82,8 @@ async function launch(options) {
 
 // A fresh browser and page whose clock stands a minute after start_time: the
 // pages' timers run only when a test moves the clock on.
-async function launch_paused(start_time, options) {
-    const browser = await launch(options);
+async function launch_paused(start_time, options, page_cache) {
+    const browser = await launch(options, page_cache);
     const page = await browser.context.newPage();
     await browser.context.clock.install({ time: start_time });
     await browser.context.clock.pauseAt(start_time.getTime() + 60000);
@@ -116,4 +119,4 @@ function run(main) {
     });
 }
 
-module.exports = { launch, launch_paused, arguments_of, run, chromium_path, chromium_args };
+module.exports = { launch, launch_paused, arguments_of, run, chromium_path, chromium_args, mark_screen_loads };

@@ -41,6 +41,11 @@ async function shown(page, name) {
         if (!frame || !frame.url().split('?')[0].endsWith('/' + name)) {
             return null;
         }
+        // A preview's posted results page is followed by the same page by a
+        // plain request, which names the run.
+        if (name === 'end_exam.html' && frame.url().indexOf('?bwrun=') < 0 && await page.evaluate(() => !!window.g_run_token)) {
+            return null;
+        }
         const ready = await frame.evaluate((screen) => document.readyState === 'complete' &&
                                            (!screen || window.bw_test_loaded === true), screen);
         return ready ? frame : null;
@@ -115,5 +120,17 @@ async function sign_in_and_start(page, name) {
     return shown(page, 'q0.html');
 }
 
+// From the first screen on to the every-kind page, answered: its first
+// choice selected and its field typed; resolves to its frame once the answers
+// are at the control page.
+async function answer_first_screen(page) {
+    await click(page, control_frame(page), '#bw_forward_button');
+    const q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwb1');
+    await type_into(page, q1, '#bwe1', 'Pariss');
+    await answers_reached(page);
+    return q1;
+}
+
 module.exports = { until, screen_frame, control_frame, shown, centre, click, drag_to, type_into, answers_reached,
-                   leaving_refused, sign_in_and_start };
+                   leaving_refused, sign_in_and_start, answer_first_screen };
