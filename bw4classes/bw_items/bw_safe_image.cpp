@@ -203,6 +203,17 @@ bool acceptable(QImageReader& reader, const QByteArray* bytes = nullptr)
         log_refusal("image in the format " + QString::fromLatin1(format) + " refused: only raster pictures are drawn.");
         return false;
     }
+    // The bytes first: reading the size, the PNG library already allocates
+    // what a chunk claims.
+    if (bytes)
+    {
+        const QString excess = bw_image_work::excess(*bytes);
+        if (!excess.isEmpty())
+        {
+            log_refusal(excess);
+            return false;
+        }
+    }
     const QSize size = reader.size();
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > bw_safe_image::max_pixels)
     {
@@ -210,14 +221,22 @@ bool acceptable(QImageReader& reader, const QByteArray* bytes = nullptr)
                     + " pixels refused before decoding.");
         return false;
     }
-    if (!bytes)
-        return true;
-    const QString excess = bw_image_work::excess(*bytes);
-    if (excess.isEmpty())
-        return true;
-    log_refusal(excess);
-    return false;
+    return true;
 }
+
+// A reader of the bytes as they are decoded: the reader unpacks a PNG's text
+// with its header.
+struct text_free_reader
+{
+    explicit text_free_reader(const QByteArray& bytes) : copy(bw_image_work::without_text(bytes)), buffer(&copy)
+    {
+        buffer.open(QIODevice::ReadOnly);
+        reader.setDevice(&buffer);
+    }
+    QByteArray copy;
+    QBuffer buffer;
+    QImageReader reader;
+};
 } // namespace
 
 bool bw_safe_image::raster_format(const QByteArray& format)
@@ -229,12 +248,8 @@ bool bw_safe_image::raster_format(const QByteArray& format)
 
 bool bw_safe_image::refused(const QByteArray& bytes)
 {
-    // The reader unpacks a PNG's text with its header.
-    QByteArray copy = bw_image_work::without_text(bytes);
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    return !acceptable(reader, &bytes);
+    text_free_reader read(bytes);
+    return !acceptable(read.reader, &bytes);
 }
 
 QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most)
@@ -295,14 +310,18 @@ QPixmap bw_safe_image::decode(const QByteArray& bytes)
 
 bool bw_safe_image::file_size(const QString& path, QSize& size)
 {
-    if (!QFileInfo(path).isFile())
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    QImageReader reader(path);
-    if (reader.format().isEmpty() || !acceptable(reader))
+    // Read and checked as a decode reads them, so the pages are given the
+    // size the editor shows, and nothing for what it refuses.
+    const QByteArray bytes = file.readAll();
+    text_free_reader read(bytes);
+    if (read.reader.format().isEmpty() || !acceptable(read.reader, &bytes))
         return false;
-    const QSize header = reader.size();
-    if (!header.isValid() || header.isEmpty())
+    const QSize decoded = bw_image_work::decoded_size(bytes, read.reader.size());
+    if (!decoded.isValid() || decoded.isEmpty())
         return false;
-    size = header;
+    size = decoded;
     return true;
 }
