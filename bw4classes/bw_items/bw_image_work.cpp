@@ -154,6 +154,18 @@ QString bw_image_work::ico_excess(const QByteArray& bytes)
     if (count > max_icon_entries)
         return QStringLiteral("icon of ") + QString::number(count) + QStringLiteral(" entries refused: more than ")
                + QString::number(max_icon_entries) + QStringLiteral(".");
+    // The reader reads the decoded entry's bytes whole into a buffer of the
+    // length its directory claims, allocated before they are found missing.
+    if (count > 0 && size >= 22)
+    {
+        const qint64 length = qint64(byte_at(bytes, 14)) | (qint64(byte_at(bytes, 15)) << 8)
+                              | (qint64(byte_at(bytes, 16)) << 16) | (qint64(byte_at(bytes, 17)) << 24);
+        const qint64 offset = qint64(byte_at(bytes, 18)) | (qint64(byte_at(bytes, 19)) << 8)
+                              | (qint64(byte_at(bytes, 20)) << 16) | (qint64(byte_at(bytes, 21)) << 24);
+        if (offset > size || length > size - offset)
+            return QStringLiteral("icon refused: its entry claims ") + QString::number(length)
+                   + QStringLiteral(" bytes, more than the file holds.");
+    }
     for (int i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i)
     {
         const QByteArray image = icon_png(bytes, i);

@@ -197,6 +197,10 @@ private slots:
             QTest::addRow("icon holding a PNG whose %s chunk claims 2^31 - 1 bytes", kind)
                 << ico_of_png(png_claiming(kind, 0x7fffffffu), 1, 1);
         }
+        // The icon reader reads an entry whole, of the length it claims.
+        QByteArray claiming = ico_of_png(png_past_last_row(16, 16, 0), 16, 16);
+        claiming.replace(14, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        QTest::newRow("icon whose entry claims 2^31 - 1 bytes") << claiming;
         // Its data is unpacked no further than the rows and the slack.
         QTest::newRow("PNG of 1 by 1 whose one data chunk unpacks to 4 GB") << png_past_last_row(1, 1, 4096);
     }
@@ -348,6 +352,8 @@ private slots:
             << "png_third_zTXt_claiming_1879049241_as_found" << true;
         QTest::newRow("PNG whose zTXt chunk claims 1526727705 bytes") << "png_zTXt_claiming_1526727705_as_found"
                                                                       << true;
+        // The icon reader reads an entry whole, of the length it claims.
+        QTest::newRow("icon whose entry claims 1987263578 bytes") << "ico_entry_claiming_1987263578_as_found" << true;
     }
 
     void fuzz_findings()
