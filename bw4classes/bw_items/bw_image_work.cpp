@@ -293,6 +293,13 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
         if (at + 2 > size)
             break;
         const qint64 length = big_endian_16(bytes, at);
+        // The decoder skips a marker of a length below 2 with its length
+        // bytes and reads on; a frame or scan header that short ends it.
+        if (length < 2 && !jpeg_frame_marker(marker) && marker != 0xDA)
+        {
+            at += 2;
+            continue;
+        }
         if (length < 2 || at + length > size)
             break;
         const qint64 body = at + 2;

@@ -352,6 +352,9 @@ private slots:
             << "png_third_zTXt_claiming_1879049241_as_found" << true;
         QTest::newRow("PNG whose zTXt chunk claims 1526727705 bytes") << "png_zTXt_claiming_1526727705_as_found"
                                                                       << true;
+        // The decoder reads on past a comment of length 0 to the frame.
+        QTest::newRow("progressive 4:4:4 JPEG of 10000 by 10000 behind a comment of length 0")
+            << "progressive_444_10000_behind_comment_of_length_0_as_found" << true;
         // The icon reader reads an entry whole, of the length it claims.
         QTest::newRow("icon whose entry claims 1987263578 bytes") << "ico_entry_claiming_1987263578_as_found" << true;
     }
