@@ -84,7 +84,9 @@ endfunction()
 # replay its corpus; with BW_LIBFUZZER (a clang build, scripts/run_fuzzers) it is
 # a real fuzzer.
 function(bw_add_fuzz name)
-    cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+    # OPTIONS: libFuzzer flags of this target, after the script's own, such
+    # as a time-out and memory limits its inputs must stay under.
+    cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS;OPTIONS" ${ARGN})
     set(libs "")
     foreach(lib ${A_LIBS})
         if(TARGET ${lib}_asan)
@@ -101,7 +103,8 @@ function(bw_add_fuzz name)
         if(TARGET bw_installed_data)
             add_dependencies(${name} bw_installed_data)
         endif()
-        file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${A_CORPUS}\n")
+        list(JOIN A_OPTIONS " " options)
+        file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${name} ${A_CORPUS} ${options}\n")
         if(NOT TARGET bw_fuzzers)
             add_custom_target(bw_fuzzers)
         endif()

@@ -3,7 +3,8 @@
 # each, starting from its committed seed corpus. New inputs go to a work corpus
 # in the build folder; crashes are kept there and make the script fail. An input
 # that runs longer than BW_FUZZ_INPUT_TIMEOUT seconds (default 10) is a fault
-# too, the committed ones included.
+# too, the committed ones included. A target may set its own time-out and
+# memory limits (bw_add_fuzz OPTIONS), which come after these and hold.
 #   bash scripts/run_fuzzers.sh SECONDS
 set -euo pipefail
 seconds=${1:?usage: run_fuzzers.sh SECONDS}
@@ -20,7 +21,7 @@ cmake --build "$build" -j "$(nproc)" --target bw_fuzzers
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 failed=()
-while read -r name corpus; do
+while read -r name corpus options; do
     [ -n "$name" ] || continue
     work="$build/fuzz_work/$name"
     mkdir -p "$work/corpus" "$work/crashes"
@@ -28,7 +29,7 @@ while read -r name corpus; do
     if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 \
             LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
             "$build/bin/$name" -max_total_time="$seconds" -timeout="$input_timeout" -print_final_stats=1 \
-            -artifact_prefix="$work/crashes/" "$work/corpus" "$corpus"); then
+            -artifact_prefix="$work/crashes/" ${options:-} "$work/corpus" "$corpus"); then
         failed+=("$name")
     fi
 done < "$build/fuzzers.txt"

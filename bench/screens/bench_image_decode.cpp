@@ -27,12 +27,14 @@
 // pictures (in this process, best of five): the check that refuses without
 // decoding, against the decoding it guards, which it must cost less than;
 // and decode_image, which unpacks a PNG once and hands the decoder its data
-// in stored blocks, against the unguarded decoding. Last, a screen of 50
-// pictures (photographs, screenshots, buttons) opened through the image
-// worker (bw_safe_image::decode_image, the worker already running, as it
-// stays between pictures) against the same decoded in this process, in
-// wall-clock time, best of three: at most 1.2 times. A miss is printed and
-// the program exits with a failure status.
+// in stored blocks, against the unguarded decoding: for each kind of picture
+// (photographs, screenshots, animated GIFs, icons of several sizes) the
+// median of that ratio at most 1.3. Last, a screen of 50 pictures
+// (photographs, screenshots, buttons) opened through the image worker
+// (bw_safe_image::decode_image, the worker already running, as it stays
+// between pictures) against the same decoded in this process, in wall-clock
+// time, best of three: at most 1.2 times. A miss is printed and the program
+// exits with a failure status.
 //   bench_image_decode                 all rows
 //   bench_image_decode --only TEXT     the rows whose name holds TEXT
 //                                      ("ordinary": the ordinary pictures)
@@ -52,9 +54,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
+#include <unordered_map>
 
 namespace
 {
@@ -242,39 +250,245 @@ double best_of_five(const std::function<void()>& work)
     return best;
 }
 
-// Ordinary pictures: what the check adds to their decoding.
+// A GIF of those frames (indexed pictures of one size and palette) as an
+// encoder writes an animation: a loop block, and a control block and LZW data
+// in blocks of 255 for each frame.
+QByteArray animated_gif(const std::vector<QImage>& frames)
+{
+    const QImage& first = frames.front();
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](int v) {
+        gif += static_cast<char>(v & 0xff);
+        gif += static_cast<char>((v >> 8) & 0xff);
+    };
+    word(first.width());
+    word(first.height());
+    gif += QByteArray("\xf7\0\0", 3); // a global table of 256 colours
+    const QVector<QRgb> table = first.colorTable();
+    for (int i = 0; i < 256; ++i)
+    {
+        const QRgb c = table.value(i);
+        gif += static_cast<char>(qRed(c));
+        gif += static_cast<char>(qGreen(c));
+        gif += static_cast<char>(qBlue(c));
+    }
+    gif += QByteArray("!\xff\x0bNETSCAPE2.0\x03\x01\0\0\0", 19);
+    for (const QImage& frame : frames)
+    {
+        gif += QByteArray("!\xf9\x04\x04\x0a\0\0\0", 8);
+        gif += ',';
+        word(0);
+        word(0);
+        word(frame.width());
+        word(frame.height());
+        gif += '\0';
+        gif += '\x08';
+        // LZW of 8-bit codes, the table cleared when it fills.
+        QByteArray data;
+        quint32 bits = 0;
+        int bit_count = 0;
+        int code_size = 9;
+        const auto put = [&](int code) {
+            bits |= quint32(code) << bit_count;
+            bit_count += code_size;
+            while (bit_count >= 8)
+            {
+                data += static_cast<char>(bits & 0xff);
+                bits >>= 8;
+                bit_count -= 8;
+            }
+        };
+        std::unordered_map<quint32, int> codes;
+        int next = 258;
+        put(256);
+        int prefix = -1;
+        for (int y = 0; y < frame.height(); ++y)
+        {
+            const uchar* line = frame.constScanLine(y);
+            for (int x = 0; x < frame.width(); ++x)
+            {
+                const int pixel = line[x];
+                if (prefix < 0)
+                {
+                    prefix = pixel;
+                    continue;
+                }
+                const quint32 key = (quint32(prefix) << 8) | quint32(pixel);
+                const auto found = codes.find(key);
+                if (found != codes.end())
+                {
+                    prefix = found->second;
+                    continue;
+                }
+                put(prefix);
+                if (next < 4096)
+                {
+                    codes.emplace(key, next);
+                    if (next == (1 << code_size) && code_size < 12)
+                        ++code_size;
+                    ++next;
+                }
+                else
+                {
+                    put(256);
+                    codes.clear();
+                    next = 258;
+                    code_size = 9;
+                }
+                prefix = pixel;
+            }
+        }
+        put(prefix);
+        put(257);
+        if (bit_count > 0)
+            data += static_cast<char>(bits & 0xff);
+        for (int at = 0; at < data.size(); at += 255)
+        {
+            const QByteArray block = data.mid(at, 255);
+            gif += static_cast<char>(block.size());
+            gif += block;
+        }
+        gif += '\0';
+    }
+    return gif + ';';
+}
+
+// A screenshot: a light window with panels, buttons and lines of dark text
+// strokes, as a person captures a program.
+QImage screenshot(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(246, 246, 246));
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, 28, QColor(60, 64, 72));
+    painter.fillRect(0, 28, 220, height - 28, QColor(232, 234, 238));
+    quint32 noise = 777;
+    const auto random = [&noise](int below) {
+        noise = noise * 1103515245u + 12345u;
+        return static_cast<int>((noise >> 16) % static_cast<quint32>(below));
+    };
+    for (int y = 40; y + 14 < height; y += 22)
+    {
+        // A line of words: dark strokes of a word's length.
+        int x = y % 3 == 0 ? 12 : 240;
+        const int end = x < 220 ? 200 : width - 20 - random(400);
+        while (x < end)
+        {
+            const int word = 8 + random(60);
+            painter.fillRect(x, y, qMin(word, end - x), 9 + random(3), QColor(30 + random(40), 30, 40));
+            x += word + 6;
+        }
+        if (random(9) == 0)
+            painter.fillRect(240 + random(qMax(1, width - 400)), y - 4, 90, 20, QColor(40, 110, 200));
+    }
+    painter.end();
+    return image;
+}
+
+// An icon of several sizes of one picture, PNG entries, the largest first as
+// the icon reader decodes the first.
+QByteArray icon_of_sizes(const QImage& picture, const std::vector<int>& sides)
+{
+    std::vector<QByteArray> pngs;
+    for (const int side : sides)
+        pngs.push_back(encoded(picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_ARGB32),
+                               "PNG"));
+    QByteArray ico("\0\0\1\0", 4);
+    ico += static_cast<char>(sides.size());
+    ico += '\0';
+    qint64 offset = 6 + 16 * static_cast<qint64>(sides.size());
+    for (size_t i = 0; i < sides.size(); ++i)
+    {
+        ico += static_cast<char>(sides[i] >= 256 ? 0 : sides[i]);
+        ico += static_cast<char>(sides[i] >= 256 ? 0 : sides[i]);
+        ico += QByteArray("\0\0\1\0\x20\0", 6);
+        for (const qint64 v : {qint64(pngs[i].size()), offset})
+            for (int shift = 0; shift < 32; shift += 8)
+                ico += static_cast<char>((v >> shift) & 0xff);
+        offset += pngs[i].size();
+    }
+    for (const QByteArray& png : pngs)
+        ico += png;
+    return ico;
+}
+
+// Ordinary pictures: what the check adds to their decoding. Each kind a
+// person brings (photographs, screenshots, animated GIFs, icons of several
+// sizes) is decoded through decode_image in at most 1.3 times the unguarded
+// decoding, as a median over its files.
 bool ordinary_costs()
 {
     struct ordinary
     {
+        const char* kind;
         const char* name;
         QByteArray bytes;
     };
     const QImage photo = photograph(1600, 1200);
     QImage flat(1600, 1200, QImage::Format_RGB32);
     flat.fill(QColor(40, 90, 160));
+    const auto frames = [](const QImage& picture, int count) {
+        std::vector<QImage> made;
+        const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+        for (int i = 0; i < count; ++i)
+        {
+            QImage frame = indexed.copy();
+            // Each frame moves a band of the picture, as an animation does.
+            for (int y = i * 8; y < qMin(frame.height(), i * 8 + 40); ++y)
+                memset(frame.scanLine(y), i * 17 & 255, static_cast<size_t>(frame.width()));
+            made.push_back(frame);
+        }
+        return made;
+    };
     const std::vector<ordinary> files = {
-        {"PNG photograph 1600x1200", encoded(photo, "PNG")},
-        {"PNG of one colour 1600x1200", encoded(flat, "PNG")},
-        {"PNG photograph 4000x3000", encoded(photograph(4000, 3000), "PNG")},
-        {"PNG photograph 200x150", encoded(photo.copy(0, 0, 200, 150), "PNG")},
-        {"JPEG photograph 1600x1200", encoded(photo, "JPEG")},
-        {"progressive JPEG photograph 1600x1200", progressive_jpeg(photo)},
-        {"GIF 2000x2000", gif_past_last_pixel(2000, 2000, 2000LL * 2000)},
-        {"icon 256x256 holding a PNG photograph", ico_of_png(encoded(photo.copy(0, 0, 256, 256), "PNG"), 0, 0)},
+        {"photograph", "PNG photograph 1600x1200", encoded(photo, "PNG")},
+        {"photograph", "PNG photograph 4000x3000", encoded(photograph(4000, 3000), "PNG")},
+        {"photograph", "PNG photograph 200x150", encoded(photo.copy(0, 0, 200, 150), "PNG")},
+        {"photograph", "JPEG photograph 1600x1200", encoded(photo, "JPEG")},
+        {"photograph", "JPEG photograph 4000x3000", encoded(photograph(4000, 3000), "JPEG")},
+        {"photograph", "progressive JPEG photograph 1600x1200", progressive_jpeg(photo)},
+        {"screenshot", "PNG screenshot 800x600", encoded(screenshot(800, 600), "PNG")},
+        {"screenshot", "PNG screenshot 1280x800", encoded(screenshot(1280, 800), "PNG")},
+        {"screenshot", "PNG screenshot 1920x1080", encoded(screenshot(1920, 1080), "PNG")},
+        {"screenshot", "PNG screenshot 2560x1440", encoded(screenshot(2560, 1440), "PNG")},
+        {"screenshot", "PNG of one colour 1600x1200", encoded(flat, "PNG")},
+        {"screenshot", "palette PNG screenshot 1920x1080",
+         encoded(screenshot(1920, 1080).convertToFormat(QImage::Format_Indexed8), "PNG")},
+        {"animated GIF", "GIF 2000x2000 of one colour", gif_past_last_pixel(2000, 2000, 2000LL * 2000)},
+        {"animated GIF", "animated GIF 400x300, 10 frames", animated_gif(frames(photo.scaled(400, 300), 10))},
+        {"animated GIF", "animated GIF 800x600, 4 frames", animated_gif(frames(screenshot(800, 600), 4))},
+        {"animated GIF", "animated GIF 1600x1200, 3 frames", animated_gif(frames(photo, 3))},
+        {"icon", "icon 256x256 holding a PNG photograph", ico_of_png(encoded(photo.copy(0, 0, 256, 256), "PNG"), 0, 0)},
+        {"icon", "icon of 256, 48, 32, 16", icon_of_sizes(photo.copy(0, 0, 600, 600), {256, 48, 32, 16})},
+        {"icon", "icon of 48, 32, 16", icon_of_sizes(screenshot(300, 300), {48, 32, 16})},
+        {"icon", "icon of 128, 64", icon_of_sizes(photo.copy(400, 300, 500, 500), {128, 64})},
     };
     bool met = true;
     std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "ordinary picture", "check ms", "decode ms", "check/dec",
                 "guarded ms", "guarded/dec");
+    std::map<QByteArray, std::vector<double>> ratios;
     for (const ordinary& o : files)
     {
         const double check = best_of_five([&] { bw_image_work::excess(o.bytes); });
         const double decode = best_of_five([&] { raw_decode(o.bytes); });
         const double guarded = best_of_five([&] { bw_image_decoder::decode(o.bytes, QSize(), nullptr); });
-        const bool ok = check < decode && !bw_image_decoder::decode(o.bytes, QSize(), nullptr).isNull();
+        const QImage image = bw_image_decoder::decode(o.bytes, QSize(), nullptr);
+        const bool ok = check < decode && !image.isNull() && image == raw_decode(o.bytes);
+        ratios[o.kind].push_back(guarded / decode);
         std::printf("%-40s %10.2f %10.2f %10.2f %12.2f %12.2f  %s\n", o.name, check, decode, check / decode,
                     guarded, guarded / decode, ok ? "ok" : "MISSED");
         std::fflush(stdout);
+        met = met && ok;
+    }
+    for (auto& [kind, of_kind] : ratios)
+    {
+        std::sort(of_kind.begin(), of_kind.end());
+        const size_t n = of_kind.size();
+        const double median = n % 2 ? of_kind[n / 2] : (of_kind[n / 2 - 1] + of_kind[n / 2]) / 2;
+        const bool ok = median <= 1.3;
+        std::printf("%-40s median guarded/decode %.2f (target 1.3), at most %.2f  %s\n", kind.constData(), median,
+                    of_kind.back(), ok ? "ok" : "MISSED");
         met = met && ok;
     }
     return met;

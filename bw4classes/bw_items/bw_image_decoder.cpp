@@ -193,13 +193,19 @@ QString refusal_of(QImageReader& reader, const QByteArray* bytes = nullptr)
         return QString();
     if (!bw_image_decoder::raster_format(format))
         return "image in the format " + QString::fromLatin1(format) + " refused: only raster pictures are drawn.";
+    // The bytes first: reading the size, the PNG library already allocates
+    // what a chunk claims.
+    if (bytes)
+    {
+        const QString excess = bw_image_work::excess(*bytes);
+        if (!excess.isEmpty())
+            return excess;
+    }
     const QSize size = reader.size();
     if (size.isValid() && static_cast<qint64>(size.width()) * size.height() > bw_safe_image::max_pixels)
         return "image of " + QString::number(size.width()) + " by " + QString::number(size.height())
                + " pixels refused before decoding.";
-    if (!bytes)
-        return QString();
-    return bw_image_work::excess(*bytes);
+    return QString();
 }
 
 void set_refusal(QString* refusal, const QString& why)
@@ -369,10 +375,11 @@ bool bw_image_decoder::header_size(const QByteArray& bytes, QSize& size, QString
         set_refusal(refusal, why);
         return false;
     }
-    const QSize header = reader.size();
-    if (!header.isValid() || header.isEmpty())
+    // The size a decode gives, which is what the pages are told.
+    const QSize decoded = bw_image_work::decoded_size(bytes, reader.size());
+    if (!decoded.isValid() || decoded.isEmpty())
         return false;
-    size = header;
+    size = decoded;
     return true;
 }
 

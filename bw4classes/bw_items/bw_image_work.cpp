@@ -136,7 +136,7 @@ QString bw_image_work::excess(const QByteArray& bytes)
         return png_excess(bytes);
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
         return gif_excess(bytes);
-    if (bytes.startsWith(QByteArray("\0\0\1\0", 4)))
+    if (icon(bytes))
         return ico_excess(bytes);
     return QString();
 }
@@ -154,21 +154,22 @@ QString bw_image_work::ico_excess(const QByteArray& bytes)
     if (count > max_icon_entries)
         return QStringLiteral("icon of ") + QString::number(count) + QStringLiteral(" entries refused: more than ")
                + QString::number(max_icon_entries) + QStringLiteral(".");
+    // The reader reads the decoded entry's bytes whole into a buffer of the
+    // length its directory claims, allocated before they are found missing.
+    if (count > 0 && size >= 22)
+    {
+        const qint64 length = qint64(byte_at(bytes, 14)) | (qint64(byte_at(bytes, 15)) << 8)
+                              | (qint64(byte_at(bytes, 16)) << 16) | (qint64(byte_at(bytes, 17)) << 24);
+        const qint64 offset = qint64(byte_at(bytes, 18)) | (qint64(byte_at(bytes, 19)) << 8)
+                              | (qint64(byte_at(bytes, 20)) << 16) | (qint64(byte_at(bytes, 21)) << 24);
+        if (offset > size || length > size - offset)
+            return QStringLiteral("icon refused: its entry claims ") + QString::number(length)
+                   + QStringLiteral(" bytes, more than the file holds.");
+    }
     for (int i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i)
     {
-        const qint64 entry = 6 + 16 * i;
-        const auto word = [&](qint64 at) {
-            return qint64(byte_at(bytes, at)) | (qint64(byte_at(bytes, at + 1)) << 8)
-                   | (qint64(byte_at(bytes, at + 2)) << 16) | (qint64(byte_at(bytes, at + 3)) << 24);
-        };
-        const qint64 length = word(entry + 8);
-        const qint64 offset = word(entry + 12);
-        if (offset >= size)
-            continue;
-        // The entry as the reader hands it to the PNG reader, not copied.
-        const QByteArray image =
-            QByteArray::fromRawData(bytes.constData() + offset, static_cast<int>(qMin(length, size - offset)));
-        if (!image.startsWith("\x89PNG\r\n\x1a\n") || image.size() < 24)
+        const QByteArray image = icon_png(bytes, i);
+        if (image.isEmpty())
             continue;
         if (big_endian_32(image, 16) > 256 || big_endian_32(image, 20) > 256)
             return QStringLiteral("icon refused: it holds a PNG larger than 256 by 256.");
@@ -182,6 +183,44 @@ QString bw_image_work::ico_excess(const QByteArray& bytes)
                    + QStringLiteral(" MB of compressed text.");
     }
     return QString();
+}
+
+QByteArray bw_image_work::icon_png(const QByteArray& bytes, int index)
+{
+    const qint64 size = bytes.size();
+    const qint64 entry = 6 + 16LL * index;
+    if (entry + 16 > size)
+        return QByteArray();
+    const auto word = [&](qint64 at) {
+        return qint64(byte_at(bytes, at)) | (qint64(byte_at(bytes, at + 1)) << 8)
+               | (qint64(byte_at(bytes, at + 2)) << 16) | (qint64(byte_at(bytes, at + 3)) << 24);
+    };
+    const qint64 length = word(entry + 8);
+    const qint64 offset = word(entry + 12);
+    if (offset >= size)
+        return QByteArray();
+    // The entry as the reader hands it to the PNG reader, not copied.
+    const QByteArray image =
+        QByteArray::fromRawData(bytes.constData() + offset, static_cast<int>(qMin(length, size - offset)));
+    if (!image.startsWith("\x89PNG\r\n\x1a\n") || image.size() < 24)
+        return QByteArray();
+    return image;
+}
+
+bool bw_image_work::icon(const QByteArray& bytes)
+{
+    // The icon reader reads cursors (type 2) as it reads icons.
+    return bytes.startsWith(QByteArray("\0\0\1\0", 4)) || bytes.startsWith(QByteArray("\0\0\2\0", 4));
+}
+
+QSize bw_image_work::decoded_size(const QByteArray& bytes, const QSize& header)
+{
+    if (!icon(bytes))
+        return header;
+    const QByteArray image = icon_png(bytes, 0);
+    if (image.isEmpty())
+        return header;
+    return QSize(static_cast<int>(big_endian_32(image, 16)), static_cast<int>(big_endian_32(image, 20)));
 }
 
 qint64 bw_image_work::png_text_size(const QByteArray& bytes)
@@ -254,6 +293,13 @@ QString bw_image_work::jpeg_excess(const QByteArray& bytes)
         if (at + 2 > size)
             break;
         const qint64 length = big_endian_16(bytes, at);
+        // The decoder skips a marker of a length below 2 with its length
+        // bytes and reads on; a frame or scan header that short ends it.
+        if (length < 2 && !jpeg_frame_marker(marker) && marker != 0xDA)
+        {
+            at += 2;
+            continue;
+        }
         if (length < 2 || at + length > size)
             break;
         const qint64 body = at + 2;
@@ -405,8 +451,13 @@ QString bw_image_work::png_excess(const QByteArray& bytes)
         const QByteArray type = bytes.mid(static_cast<int>(at + 4), 4);
         const qint64 body = at + 8;
         // A chunk claiming more than the file holds ends it; the decoder still
-        // unpacks the image data that is there before it stops.
+        // unpacks the image data that is there before it stops. Any other
+        // chunk the PNG library reads whole into a buffer of the length it
+        // claims, allocated and cleared before the bytes are found missing.
         const bool cut = length > size - body - 4;
+        if (cut && type != "IDAT")
+            return QStringLiteral("PNG refused: a chunk claims ") + QString::number(length)
+                   + QStringLiteral(" bytes, more than the file holds.");
         if (type == "IHDR" && !cut && length >= 13)
         {
             const quint32 width = big_endian_32(bytes, body);
@@ -528,11 +579,19 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         const quint8 kind = byte_at(bytes, at);
         if (kind == 0x21)
         {
+            // The decoder reads a control or application extension's first
+            // block whole, whatever its size, 0 too, and only then looks for
+            // the blocks' end; any other extension ends at the first 0.
+            const quint8 label = at + 1 < size ? byte_at(bytes, at + 1) : 0;
             at += 2;
+            if ((label == 0xF9 || label == 0xFF) && at < size)
+                at += 1 + byte_at(bytes, at);
             skip_blocks();
             continue;
         }
-        if (kind != 0x2C || at + 11 > size)
+        // The decoder allocates its canvas once the frame's header is read,
+        // before its colour table and data.
+        if (kind != 0x2C || at + 10 > size)
             return QString();
         const qint64 left = byte_at(bytes, at + 1) | (byte_at(bytes, at + 2) << 8);
         const qint64 top = byte_at(bytes, at + 3) | (byte_at(bytes, at + 4) << 8);
@@ -545,8 +604,6 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         at += 10;
         if (flags & 0x80)
             at += 3LL << ((flags & 7) + 1);
-        if (at >= size)
-            return QString();
         if (!first)
         {
             // Only the first frame is decoded; the others' headers are
@@ -574,6 +631,8 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         const qint64 visible = qMax<qint64>(0, qMin(left + width, canvas_width) - left)
                                * qMax<qint64>(0, qMin(top + height, canvas_height) - top);
 
+        if (at >= size)
+            return QString();
         const int min_code_size = byte_at(bytes, at++);
         if (min_code_size < 1 || min_code_size > 11)
             return QString();

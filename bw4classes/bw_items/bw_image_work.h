@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,16 @@ public:
     static QString png_excess(const QByteArray& bytes);
     static QString gif_excess(const QByteArray& bytes);
     static QString ico_excess(const QByteArray& bytes);
+
+    // An icon or a cursor, which the icon reader reads alike.
+    static bool icon(const QByteArray& bytes);
+    // An icon's entry of that index when it holds a PNG, which the icon
+    // reader decodes whole at its own size; else empty.
+    static QByteArray icon_png(const QByteArray& bytes, int index);
+    // The size bytes that passed the checks decode to, given the size their
+    // header reports: an icon's first PNG entry's own, whatever its
+    // directory says.
+    static QSize decoded_size(const QByteArray& bytes, const QSize& header);
 
     // Where a PNG's image data lies, when it is one run of data chunks whose
     // checks hold, behind a plain zlib header, in a file whose chunks all lie

@@ -33,7 +33,8 @@ public:
     static QImage decode_image(const QByteArray& bytes, const QSize& at_most = QSize());
     // A picture file of a style folder, read and decoded as above.
     static QPixmap load_file(const QString& path);
-    // The size an image file's header gives, read without decoding it. False
-    // when the file is missing, not a raster picture, or over the bound.
+    // The size an image file decodes to, read without decoding it or
+    // unpacking its text. False when the file is missing, not a raster
+    // picture, or refused as decode_image refuses it.
     static bool file_size(const QString& path, QSize& size);
 };

@@ -31,8 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     application();
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const bool refused = bw_safe_image::refused(bytes);
-    const QImage image = bw_image_decoder::decode(bytes, QSize(), nullptr);
-    if (refused && !image.isNull())
+    // One picture at a time, so what an input may take is one picture's
+    // memory and the memory limit tells an input over it.
+    if (refused && !bw_image_decoder::decode(bytes, QSize(), nullptr).isNull())
         std::abort();
     const QSize at_most(40, 30);
     const QImage small = bw_image_decoder::decode(bytes, at_most, nullptr);

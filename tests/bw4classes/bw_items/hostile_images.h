@@ -101,25 +101,39 @@ inline QByteArray png_past_last_row(int width, int height, qint64 zero_megabytes
            + png_chunk("IEND", {});
 }
 
-// That PNG with `count` compressed text chunks "Comment" of a megabyte
-// each after its header.
-inline QByteArray png_with_text_chunks(const QByteArray& png, int count)
+// That PNG with `count` compressed text chunks "Comment" of `megabytes` MB
+// each after its header, zTXt or iTXt.
+inline QByteArray png_with_text_chunks(const QByteArray& png, int count, int megabytes = 1,
+                                       const QByteArray& kind = "zTXt")
 {
-    const QByteArray text = "Comment" + QByteArray(1, '\0') + QByteArray(1, '\0')
-                            + qCompress(QByteArray(1 << 20, 'a'), 9).mid(4);
+    // iTXt: compressed, method 0, no language, no translated keyword.
+    const QByteArray fields = kind == "iTXt" ? QByteArray("\0\1\0\0\0", 5) : QByteArray("\0\0", 2);
+    const QByteArray text = "Comment" + fields + qCompress(QByteArray(megabytes << 20, 'a'), 9).mid(4);
     const int after_header = 8 + 12 + 13;
     QByteArray made = png.left(after_header);
+    const QByteArray chunk = png_chunk(kind, text);
+    made.reserve(made.size() + chunk.size() * count + png.size());
     for (int i = 0; i < count; ++i)
-        made += png_chunk("zTXt", text);
+        made += chunk;
     return made + png.mid(after_header);
 }
 
-// A 1 by 1 PNG carrying `count` compressed text chunks of a megabyte each.
-inline QByteArray png_of_text_chunks(int count)
+// A 1 by 1 PNG carrying `count` compressed text chunks of `megabytes` MB each.
+inline QByteArray png_of_text_chunks(int count, int megabytes = 1, const QByteArray& kind = "zTXt")
 {
     return png_with_text_chunks(png_header(1, 1, 8, 0) + png_chunk("IDAT", qCompress(QByteArray(2, '\0'), 9).mid(4))
                                     + png_chunk("IEND", {}),
-                                count);
+                                count, megabytes, kind);
+}
+
+// A 1 by 1 PNG ending in a chunk of that kind that claims `length` bytes and
+// holds a few.
+inline QByteArray png_claiming(const QByteArray& kind, quint32 length)
+{
+    QByteArray made = png_header(1, 1, 8, 0);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        made += static_cast<char>((length >> shift) & 0xff);
+    return made + kind + QByteArray("\0\x08", 2);
 }
 
 // A GIF of a logical screen of that size whose first frame stands at left,
@@ -198,6 +212,29 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
     return gif + ';';
 }
 
+// A GIF of a 10 by 10 screen whose extension of that label (a control or an
+// application block) has a first block of size 0. The decoder reads the next
+// byte as the size of another block: frame A's introducer, 44, so it skips
+// the rest of frame A, of 10 by 10, up to its terminator, and decodes frame
+// B, of 10000 by 10000, whose codes give `pixels` pixels.
+inline QByteArray gif_behind_empty_extension(char label, qint64 pixels)
+{
+    QByteArray gif = gif_on_screen(10, 10, 0, 0, 10, 10, 1);
+    const int frame = gif.indexOf(',', 13);
+    gif = gif.left(frame) + '!' + label + '\0';
+    // Frame A: its header, a minimum code size, one block of 33 bytes.
+    gif += QByteArray(",\0\0\0\0\x0a\0\x0a\0\0\x02\x21", 12) + QByteArray(33, '\0') + '\0';
+    const QByteArray b = gif_on_screen(10, 10, 0, 0, 10000, 10000, pixels);
+    return gif + b.mid(b.indexOf(',', 13));
+}
+
+// That icon or cursor file as a cursor (type 2).
+inline QByteArray cursor_of(QByteArray ico)
+{
+    ico[2] = 2;
+    return ico;
+}
+
 // A GIF of that size whose first picture's codes give `pixels` pixels, most
 // of them past its last one.
 inline QByteArray gif_past_last_pixel(int width, int height, qint64 pixels)
@@ -243,6 +280,22 @@ inline QByteArray jpeg_of_size(QByteArray jpeg, int width, int height)
             jpeg[at + 6] = static_cast<char>(height & 0xff);
             jpeg[at + 7] = static_cast<char>(width >> 8);
             jpeg[at + 8] = static_cast<char>(width & 0xff);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+// That JPEG with its frame marker changed to `marker`, as 0xCA, an
+// arithmetic-coded progressive one.
+inline QByteArray jpeg_with_frame_marker(QByteArray jpeg, quint8 marker)
+{
+    for (int at = 0; at + 1 < jpeg.size(); ++at)
+    {
+        const auto found = static_cast<quint8>(jpeg.at(at + 1));
+        if (static_cast<quint8>(jpeg.at(at)) == 0xff && found >= 0xc0 && found <= 0xc2)
+        {
+            jpeg[at + 1] = static_cast<char>(marker);
             break;
         }
     }

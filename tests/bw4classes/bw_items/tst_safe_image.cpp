@@ -17,6 +17,9 @@
 #include "hostile_images.h"
 #include "picture_bytes.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // Which image bytes are drawn: raster pictures within the pixel bound whose
 // data asks no more work than their pixels, never a drawing format, whatever
 // a file or a server says it is.
@@ -92,6 +95,19 @@ class tst_safe_image : public QObject
         return count;
     }
 
+    // Writes the bytes to a file in that folder and returns its path.
+    static QString written_file(const QTemporaryDir& folder, const QByteArray& bytes)
+    {
+        const QString path = folder.path() + QStringLiteral("/picture.png");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QString();
+        return path;
+    }
+
+    // A refusal is quick: what is refused costs no more than a plain picture.
+    static constexpr qint64 quick_ms = 200;
+
 private slots:
     void decode_data()
     {
@@ -165,6 +181,20 @@ private slots:
                                                           << QSize(256, 256) << false;
         QTest::newRow("icon holding a PNG of forty compressed text chunks")
             << ico_of_png(png_of_text_chunks(40), 1, 1) << QSize() << true;
+        QTest::newRow("icon holding a PNG under a directory of 256 by 256")
+            << ico_of_png(png_past_last_row(16, 16, 0), 0, 0) << QSize(16, 16) << false;
+        QTest::newRow("cursor holding a PNG") << cursor_of(ico_of_png(png_past_last_row(16, 16, 0), 16, 16))
+                                              << QSize(16, 16) << false;
+        // The decoder's canvas and reported size follow a frame of at least
+        // 200 pixels, so a small first frame of an animation is drawn on its
+        // screen.
+        QTest::newRow("GIF of a 2000 by 2000 screen behind a frame of 100 by 100")
+            << gif_on_screen(2000, 2000, 0, 0, 100, 100, 100 * 100) << QSize(2000, 2000) << false;
+        // Blocks of the sizes every encoder writes.
+        QTest::newRow("GIF with a control and an application block")
+            << gif_on_screen(8, 8, 0, 0, 8, 8, 64).insert(13 + 6, QByteArray("!\xf9\x04\0\0\0\0\0", 8)
+                                                                  + QByteArray("!\xff\x0bNETSCAPE2.0\x03\x01\0\0\0", 19))
+            << QSize(8, 8) << false;
         QTest::newRow("JPEG at 7.33 passes over each block") << repeated_scan_jpeg(progressive, 3) << QSize()
                                                              << true;
         QTest::newRow("PNG of 2^31 + 1 by 2^31 + 1")
@@ -188,6 +218,12 @@ private slots:
             QCOMPARE(image.size(), size);
             QCOMPARE(pixmap.size(), size);
         }
+        // The publish build is given the size the editor shows, and none for
+        // what it refuses.
+        QTemporaryDir folder;
+        QSize read(-7, -7);
+        QCOMPARE(bw_safe_image::file_size(written_file(folder, bytes), read), size.isValid());
+        QCOMPARE(read, size.isValid() ? size : QSize(-7, -7));
         // A file's text is never unpacked (the text chunks made here are
         // "Comment").
         QVERIFY(image.text(QStringLiteral("Comment")).isEmpty());
@@ -196,6 +232,80 @@ private slots:
         const QImage small = bw_safe_image::decode_image(bytes, at_most);
         QCOMPARE(small.isNull(), !size.isValid());
         QVERIFY(small.width() <= at_most.width() && small.height() <= at_most.height());
+    }
+
+    // Files measured costing seconds and gigabytes through the decoder, each
+    // refused on every road within a fraction of a second.
+    void hostile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        // The icon reader reads cursors, and decodes a PNG entry whole.
+        QTest::newRow("cursor holding a 1-bit PNG of 20000 by 20000") << cursor_of(ico_of_png(large_real_png(), 0, 0));
+        QTest::newRow("cursor holding a 1 by 1 PNG and 1 GB of zeros")
+            << cursor_of(ico_of_png(png_past_last_row(1, 1, 1024), 1, 1));
+        QTest::newRow("cursor holding compressed text") << cursor_of(ico_of_png(png_of_text_chunks(40), 1, 1));
+        QTest::newRow("icon holding a PNG of forty compressed iTXt chunks")
+            << ico_of_png(png_of_text_chunks(40, 1, "iTXt"), 1, 1);
+        // A first block of size 0 is read as the decoder reads it: frame B is
+        // the one decoded.
+        QTest::newRow("GIF control block of size 0 before a frame of 10000 by 10000")
+            << gif_behind_empty_extension('\xf9', 100000000);
+        QTest::newRow("GIF application block of size 0 before a frame of 10000 by 10000")
+            << gif_behind_empty_extension('\xff', 100000000);
+        // The PNG library allocates and clears what such a chunk claims.
+        for (const char* kind : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "iCCP"})
+        {
+            QTest::addRow("PNG whose %s chunk claims 2^31 - 1 bytes", kind) << png_claiming(kind, 0x7fffffffu);
+            QTest::addRow("icon holding a PNG whose %s chunk claims 2^31 - 1 bytes", kind)
+                << ico_of_png(png_claiming(kind, 0x7fffffffu), 1, 1);
+        }
+        // The icon reader reads an entry whole, of the length it claims.
+        QByteArray claiming = ico_of_png(png_past_last_row(16, 16, 0), 16, 16);
+        claiming.replace(14, 4, QByteArray("\xff\xff\xff\x7f", 4));
+        QTest::newRow("icon whose entry claims 2^31 - 1 bytes") << claiming;
+        // Its data is unpacked no further than the rows and the slack.
+        QTest::newRow("PNG of 1 by 1 whose one data chunk unpacks to 4 GB") << png_past_last_row(1, 1, 4096);
+    }
+
+    void hostile()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir folder;
+        const QString path = written_file(folder, bytes);
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(bw_safe_image::refused(bytes));
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to refuse"));
+        clock.restart();
+        QVERIFY(bw_safe_image::decode_image(bytes).isNull());
+        QVERIFY(bw_safe_image::decode_image(bytes, QSize(40, 30)).isNull());
+        QVERIFY2(clock.elapsed() < 2 * quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to decode"));
+        clock.restart();
+        QSize size;
+        QVERIFY(!bw_safe_image::file_size(path, size));
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to read the size"));
+    }
+
+    // A data chunk claiming more than the file holds is unpacked only as far
+    // as its bytes go: the file ends where nothing may be read.
+    void data_cut_short_before_an_unreadable_page()
+    {
+        // A stored block of 65535 bytes of which 2000 are there.
+        QByteArray png = png_header(1, 1, 8, 0) + QByteArray("\x7f\xff\0\0IDAT\x78\x01\0\xff\xff\0\0", 15)
+                         + QByteArray(2000, 'x');
+        const long page = sysconf(_SC_PAGESIZE);
+        const size_t readable = static_cast<size_t>((png.size() / page + 1) * page);
+        void* region = mmap(nullptr, readable + static_cast<size_t>(page), PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        QVERIFY(region != MAP_FAILED);
+        char* end = static_cast<char*>(region) + readable;
+        QCOMPARE(mprotect(end, static_cast<size_t>(page), PROT_NONE), 0);
+        memcpy(end - png.size(), png.constData(), static_cast<size_t>(png.size()));
+        const QByteArray bytes = QByteArray::fromRawData(end - png.size(), png.size());
+        // Within its rows and the slack: not refused, and nothing decodes.
+        QVERIFY(!bw_safe_image::refused(bytes));
+        QVERIFY(bw_safe_image::decode_image(bytes).isNull());
+        munmap(region, readable + static_cast<size_t>(page));
     }
 
     // A PNG's image data is unpacked once, before the decoder reads it: every
@@ -417,6 +527,22 @@ private slots:
         // One scan of all components: no coefficients held, a plain picture
         // at the pixel bound.
         QTest::newRow("baseline JPEG of 10000 by 10000") << "baseline_444_10000_empty_scan" << false;
+        // The decoder allocates the screen's canvas once a frame's header is
+        // read.
+        QTest::newRow("GIF of a 16000 by 16000 screen ending after its frame header")
+            << "gif_canvas_16000_cut_after_frame_header" << true;
+        QTest::newRow("GIF of a 16000 by 16000 screen ending in its frame's colour table")
+            << "gif_canvas_16000_cut_in_colour_table_as_found" << true;
+        QTest::newRow("PNG whose sPLT chunk claims 2 GB") << "png_sPLT_claiming_2gb" << true;
+        QTest::newRow("PNG whose third zTXt chunk claims 1879049241 bytes")
+            << "png_third_zTXt_claiming_1879049241_as_found" << true;
+        QTest::newRow("PNG whose zTXt chunk claims 1526727705 bytes") << "png_zTXt_claiming_1526727705_as_found"
+                                                                      << true;
+        // The decoder reads on past a comment of length 0 to the frame.
+        QTest::newRow("progressive 4:4:4 JPEG of 10000 by 10000 behind a comment of length 0")
+            << "progressive_444_10000_behind_comment_of_length_0_as_found" << true;
+        // The icon reader reads an entry whole, of the length it claims.
+        QTest::newRow("icon whose entry claims 1987263578 bytes") << "ico_entry_claiming_1987263578_as_found" << true;
     }
 
     void fuzz_findings()
@@ -426,7 +552,10 @@ private slots:
         QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/") + name);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(bw_safe_image::refused(bytes), refused);
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to check"));
         // What is refused never decodes, asked for at any size.
         if (refused)
         {
@@ -459,6 +588,11 @@ private slots:
             << jpeg_scan_per_component(jpeg_of_size(baseline, 6400, 6400)) << true;
         QTest::newRow("baseline 4:4:4 JPEG of 6000 by 6000, a scan for each component")
             << jpeg_scan_per_component(jpeg_of_size(baseline, 6000, 6000)) << false;
+        // Arithmetic coding keeps every coefficient as a progressive file does.
+        QTest::newRow("arithmetic-coded progressive 4:4:4 JPEG of 6000 by 6000")
+            << jpeg_with_frame_marker(jpeg_of_size(progressive_444, 6000, 6000), 0xca) << false;
+        QTest::newRow("arithmetic-coded progressive 4:4:4 JPEG of 6400 by 6400")
+            << jpeg_with_frame_marker(jpeg_of_size(progressive_444, 6400, 6400), 0xca) << true;
         QTest::newRow("GIF of 10000 by 10000") << gif_on_screen(10000, 10000, 0, 0, 10000, 10000, 1) << false;
         QTest::newRow("GIF of 10001 by 10000") << gif_on_screen(10001, 10000, 0, 0, 10001, 10000, 1) << true;
     }
@@ -504,6 +638,12 @@ private slots:
         QTest::newRow("whole PNG of 400 megapixels") << large_real_png() << QSize();
         QTest::newRow("SVG") << heavy_svg() << QSize();
         QTest::newRow("not a picture") << QByteArray("plain words") << QSize();
+        // Read without unpacking a byte of its text.
+        QTest::newRow("PNG of 100 compressed text chunks of 8 MB") << png_of_text_chunks(100, 8) << QSize(1, 1);
+        QTest::newRow("cursor holding a PNG of 20000 by 20000") << cursor_of(ico_of_png(large_real_png(), 0, 0))
+                                                                << QSize();
+        QTest::newRow("GIF of a 16000 by 16000 screen behind a frame of 16 by 11")
+            << gif_on_screen(16000, 16000, 0, 0, 16, 11, 16 * 11) << QSize();
     }
 
     void file_size_from_header()
@@ -517,7 +657,10 @@ private slots:
         file.write(bytes);
         file.close();
         QSize read(-7, -7);
+        QElapsedTimer clock;
+        clock.start();
         QCOMPARE(bw_safe_image::file_size(path, read), size.isValid());
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to read the size"));
         QCOMPARE(read, size.isValid() ? size : QSize(-7, -7));
         QVERIFY(!bw_safe_image::file_size(folder.path() + QStringLiteral("/missing.png"), read));
     }
