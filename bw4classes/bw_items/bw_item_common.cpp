@@ -254,10 +254,11 @@ void bw_item_common::build_panel()
         auto make_box = [&](QString key, QString data_key, QPointer<QCheckBox>& box,
                             QPointer<bw_button_holder>& holder) {
             auto* check = new QCheckBox(option(key));
-            QPalette look = check->palette();
-            look.setBrush(QPalette::Window, Qt::transparent);
-            look.setBrush(QPalette::Base, Qt::transparent);
-            check->setPalette(look);
+            // The panel shows through round the box. A transparent palette
+            // would do that too, but the style draws the box's outline in a
+            // shade of that ground and the box would not show until ticked.
+            check->setAttribute(Qt::WA_NoSystemBackground);
+            check->resize(check->sizeHint());
             check->setCheckState(static_cast<Qt::CheckState>(item_data.get_tag_int(data_key, 0)));
             box = check;
             holder = bw_button_holder::hidden_holder(self, check, 0, 0, 1, 100);

@@ -60,6 +60,18 @@ void take(int& e, int v)
     e = qMax(e, v);
 }
 
+// A menu no narrower than its longest entry needs: the style's hint leaves
+// that entry a pixel or two short.
+void fit_entries(QComboBox* menu)
+{
+    if (!menu)
+        return;
+    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const int needed = menu->sizeHint().width() + 4;
+    if (menu->minimumWidth() < needed)
+        menu->setFixedWidth(needed);
+}
+
 int image_width(QGraphicsItem* self)
 {
     auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(self);
@@ -89,6 +101,8 @@ void bw_item_common::reposition_controls()
     }
     int ex = 20;
     int ey = 20;
+    for (QComboBox* menu : {layer_menu.data(), style_menu.data(), results_text_menu.data()})
+        fit_entries(menu);
     switch (kind)
     {
     case bwob_button:
@@ -124,6 +138,14 @@ void bw_item_common::reposition_controls()
         layout_feedback(r, ex, ey);
         break;
     }
+    // The advanced column of boxes lies within the panel whatever the kind.
+    if (show_advanced)
+        for (bw_button_holder* h : {layer_holder.data(), lock_holder.data(), note_holder.data(), hide_holder.data(),
+                                    autostart_holder.data(), results_holder.data()})
+        {
+            take(ex, right_of(h));
+            take(ey, bottom_of(h));
+        }
     if (shading_panel)
     {
         const qreal w = qMax(r.width(), static_cast<qreal>(ex + 10));
@@ -287,7 +309,10 @@ void bw_item_common::layout_menu(const QRectF& r, int& ex, int& ey)
     const int rw = static_cast<int>(r.width());
     place_icon(text_link, rw - 8, b + 4);
     if (results_text_menu)
+    {
         results_text_menu->setFixedWidth(qMax(rw, 1));
+        fit_entries(results_text_menu);
+    }
     place(height_readout, 0, b + 6);
     b = qMax(b, bottom_of(height_readout)) + 15;
     int x = rw;

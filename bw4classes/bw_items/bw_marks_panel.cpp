@@ -30,6 +30,8 @@ QFrame* bw_marks_panel::build(QString item_label, QString mark_label, const QStr
     auto* inner_grid = new QGridLayout(inner);
     inner_grid->setContentsMargins(4, 4, 4, 4);
     inner_grid->setSpacing(2);
+    // The bold headers otherwise run into each other.
+    inner_grid->setHorizontalSpacing(10);
     if (sheet_on_inner)
         inner->setStyleSheet("background: transparent;");
     else

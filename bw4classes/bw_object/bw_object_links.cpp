@@ -42,6 +42,8 @@ void bw_object::fill_results_text_menu(QStringList ids)
             add(screen_options.get_tag("ob_results_text.r_position") + QString::number(n));
         add(screen_options.get_tag("ob_results_text.at_end"));
         menu->setCurrentIndex(ids.indexOf(id) + 1);
+        // Its entries are known only now: laid out again, it fits them.
+        item->reposition_controls();
     }
     show_text_link_unless_selected(item);
     updating = false;
@@ -59,6 +61,7 @@ void bw_object::fill_results_text_menu(QStringList ids, QAbstractItemModel* shar
         if (menu->model() != shared_entries)
             menu->setModel(shared_entries);
         menu->setCurrentIndex(ids.indexOf(id) + 1);
+        item->reposition_controls();
     }
     show_text_link_unless_selected(item);
     updating = was_updating;

@@ -731,12 +731,6 @@ private slots:
         // Taken away again: the example keeps its screens as they were.
         choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
         QTRY_COMPARE(screen->objects.size(), before);
-        // Still so: the layer menu keeps its 100 pixels, the results text
-        // menu and the button styles their fixed widths, and the lower check
-        // boxes reach past the panel.
-        for (const QString& wrong : cut)
-            qInfo().noquote() << wrong;
-        QEXPECT_FAIL("", "panel widths are fixed below their texts", Continue);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
