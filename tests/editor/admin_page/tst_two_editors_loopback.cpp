@@ -988,6 +988,50 @@ private slots:
         click(b->save_button);
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), b_code, slow);
     }
+    // B chooses what an exam borrows its availability from and does not
+    // save; A saves another lender; the push leaves B's combo as B chose it,
+    // and B's save stores it.
+    void borrow_combo_meets_a_pushed_lender()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        for (const QString& lender : {QStringLiteral("c-lender-1"), QStringLiteral("c-lender-2")})
+            s.server.database().set_record(table, QStringLiteral("<bwid>") + lender + QStringLiteral("</bwid><name>")
+                                                      + lender + QStringLiteral("</name><c_type>1</c_type><status>1"
+                                                                                "</status><lend_settings>1</lend_settings>"
+                                                                                "<account_id><a>ac-1</a></account_id>"));
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString key = QStringLiteral("availability_borrow");
+
+        dock_b->activateWindow();
+        view(b, exam);
+        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        QVERIFY(b_combo);
+        bring_into_view(b, b_combo);
+        QVERIFY(b_combo->findData(QStringLiteral("c-lender-1")) >= 0);
+        choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
+
+        s.dock->activateWindow();
+        view(a, exam);
+        QComboBox* a_combo = a->individual_availability_borrow.combo_box;
+        bring_into_view(a, a_combo);
+        choose(a_combo, a_combo->findData(QStringLiteral("c-lender-2")));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(dock_b).isEmpty(), slow);
+        QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
+
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
+    }
 };
 
 QTEST_MAIN(tst_two_editors_loopback)
