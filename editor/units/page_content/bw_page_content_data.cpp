@@ -522,7 +522,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
                 for (const QString& borrowed : copied)
                     entry.record.set_tag(borrowed, from.get_tag(borrowed));
             }
-            redisplay_shown = true;
+            // A kept choice stays shown: the redisplay would show the stored one.
+            redisplay_shown = redisplay_shown || !kept;
             continue;
         }
         if (shown && !kept && !show_pushed_editor_key(key, stored))

@@ -102,7 +102,9 @@ void click(QWidget* widget);
 // entry reached with the arrow keys and taken with Return.
 void choose(QComboBox* combo, int index)
 {
-    QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
+    // A combo that opened itself is chosen from as it stands.
+    if (!combo->view() || !combo->view()->isVisible())
+        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
     QTRY_VERIFY(combo->view() && combo->view()->isVisible());
     QWidget* list = combo->view();
     int at = combo->view()->currentIndex().row();
@@ -919,6 +921,116 @@ private slots:
         click(b->save_button);
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
+    }
+    // B chooses a user's type in the found table and does not save; A saves
+    // another type in its view tab; the push leaves B's cell as B chose it
+    // and tells B; B's save from the find tab stores it.
+    void found_type_cell_meets_a_pushed_type()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
+        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        const QString person = bw_test_people::user_bwid(7);
+        const QString key = QStringLiteral("user_type");
+        const int column = 6;
+
+        // B clicks the type cell, and chooses another type from the combo it opens.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
+        // The type column shows from the find tab's second level.
+        click(b->find_plus_button);
+        QTRY_VERIFY(!b->found_table->isColumnHidden(column));
+        click(b->find_button);
+        int row = b->found_row_of(person);
+        QVERIFY(row >= 0);
+        QTableWidgetItem* cell = b->found_table->item(row, column);
+        const QString before = cell->text();
+        b->found_table->scrollToItem(cell);
+        QTest::mouseClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          b->found_table->visualItemRect(cell).center());
+        QTRY_VERIFY(qobject_cast<QComboBox*>(b->found_table->cellWidget(row, column)));
+        auto* cell_combo = qobject_cast<QComboBox*>(b->found_table->cellWidget(row, column));
+        const int b_index = (cell_combo->currentIndex() + 1) % cell_combo->count();
+        const QString b_text = cell_combo->itemText(b_index);
+        choose(cell_combo, b_index);
+        QTRY_COMPARE(b->change_queue.size(), 1);
+        QTRY_COMPARE(b->found_table->item(b->found_row_of(person), column)->text(), b_text);
+        const QString b_code = b->change_queue.first().change_data.get_tag(key);
+
+        // A saves a third type in its view tab; the server pushes it to B.
+        s.dock->activateWindow();
+        view(a, person);
+        QComboBox* a_type = a->individual_control(key)->combo_box;
+        bring_into_view(a, a_type);
+        int a_index = -1;
+        for (int i = 0; i < a_type->count() && a_index < 0; ++i)
+        {
+            if (a_type->itemText(i) != before && a_type->itemText(i) != b_text && !a_type->itemData(i).toString().isEmpty())
+                a_index = i;
+        }
+        QVERIFY(a_index >= 0);
+        const QString a_text = a_type->itemText(a_index);
+        const QString a_code = a_type->itemData(a_index).toString();
+        choose(a_type, a_index);
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_code, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_text), slow);
+        row = b->found_row_of(person);
+        QCOMPARE(b->found_table->item(row, column)->text(), b_text);
+
+        // B saves from the find tab: what its table shows is stored.
+        dock_b->activateWindow();
+        click(b->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), b_code, slow);
+    }
+    // B chooses what an exam borrows its availability from and does not
+    // save; A saves another lender; the push leaves B's combo as B chose it,
+    // and B's save stores it.
+    void borrow_combo_meets_a_pushed_lender()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        for (const QString& lender : {QStringLiteral("c-lender-1"), QStringLiteral("c-lender-2")})
+            s.server.database().set_record(table, QStringLiteral("<bwid>") + lender + QStringLiteral("</bwid><name>")
+                                                      + lender + QStringLiteral("</name><c_type>1</c_type><status>1"
+                                                                                "</status><lend_settings>1</lend_settings>"
+                                                                                "<account_id><a>ac-1</a></account_id>"));
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString key = QStringLiteral("availability_borrow");
+
+        dock_b->activateWindow();
+        view(b, exam);
+        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        QVERIFY(b_combo);
+        bring_into_view(b, b_combo);
+        QVERIFY(b_combo->findData(QStringLiteral("c-lender-1")) >= 0);
+        choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
+
+        s.dock->activateWindow();
+        view(a, exam);
+        QComboBox* a_combo = a->individual_availability_borrow.combo_box;
+        bring_into_view(a, a_combo);
+        choose(a_combo, a_combo->findData(QStringLiteral("c-lender-2")));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(dock_b).isEmpty(), slow);
+        QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
+
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
     }
 };
 
