@@ -1045,9 +1045,14 @@ bool bw_connect::process_pack_bytes(const QByteArray& bw_data)
     }
     inflated.clear();
     pack.end_batches();
-    // Blocks and positions that came outside a download are on disk now.
+    // Blocks and positions that came outside a download are on disk now; their
+    // tables open again, or the changes after them would wait for a download.
     if (!synchronising)
+    {
         settle_tables(pack.downloaded_here);
+        for (const QString& type : qAsConst(pack.downloaded_here))
+            open_table(type);
+    }
 
     if (!pack.types.isEmpty())
         emit data_change_signal(pack.types, pack.data);
