@@ -10,6 +10,8 @@
 #include <QVector>
 #include <QtGlobal>
 
+#include <functional>
+
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
 #include "e_encryption_type.h"
@@ -82,6 +84,11 @@ public:
     // that the next opening rebuilds the index and free rows from the blocks
     // left; for a table loaded whole while it is not open.
     static bool remove_block_files_except(QString folder, const QList<qint64>& kept);
+    // The same for block numbers already listed: the index file first, then
+    // the blocks from the last, `removed` told after each. Stops at the first
+    // file that cannot be removed.
+    static bool remove_block_files(QString folder, QList<qint64> blocks,
+                                   const std::function<void(qint64)>& removed = {});
 
 private:
     static const QByteArray line_separator;   // between the lines of a block file

@@ -401,6 +401,7 @@ QList<qint64> bw_table::block_files_except(QString folder_name, const QList<qint
     const QString table = folder_without_slash(folder_name);
     const QString name = QFileInfo(table).fileName();
     const QString extension = QStringLiteral(".bwdb");
+    const QSet<qint64> kept_set(kept.cbegin(), kept.cend());
     const QStringList files = QDir(table).entryList({name + QStringLiteral("*") + extension}, QDir::Files);
     for (const QString& file : files)
     {
@@ -409,7 +410,7 @@ QList<qint64> bw_table::block_files_except(QString folder_name, const QList<qint
         for (const QChar ch : digits)
             ok = ok && ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
         const qint64 number = ok ? digits.toLongLong(&ok) : -1;
-        if (ok && !kept.contains(number))
+        if (ok && !kept_set.contains(number))
             found.append(number);
     }
     std::sort(found.begin(), found.end());
@@ -418,16 +419,26 @@ QList<qint64> bw_table::block_files_except(QString folder_name, const QList<qint
 
 bool bw_table::remove_block_files_except(QString folder_name, const QList<qint64>& kept)
 {
-    const QString table = folder_without_slash(folder_name);
-    const QList<qint64> stale = block_files_except(table, kept);
-    if (stale.isEmpty())
+    return remove_block_files(folder_name, block_files_except(folder_name, kept));
+}
+
+bool bw_table::remove_block_files(QString folder_name, QList<qint64> blocks,
+                                  const std::function<void(qint64)>& removed)
+{
+    if (blocks.isEmpty())
         return true;
+    const QString table = folder_without_slash(folder_name);
     const QString base = table + QLatin1Char('/') + QFileInfo(table).fileName();
     if (!table_files::remove_file_durably(base + index_suffix, table))
         return false;
     // From the last, so that the blocks left are numbered without a gap.
-    for (int i = stale.size() - 1; i >= 0; --i)
-        if (!table_files::remove_file_durably(base + QString::number(stale.at(i)) + QStringLiteral(".bwdb"), table))
+    std::sort(blocks.begin(), blocks.end());
+    for (int i = blocks.size() - 1; i >= 0; --i)
+    {
+        if (!table_files::remove_file_durably(base + QString::number(blocks.at(i)) + QStringLiteral(".bwdb"), table))
             return false;
+        if (removed)
+            removed(blocks.at(i));
+    }
     return true;
 }

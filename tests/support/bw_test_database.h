@@ -103,6 +103,13 @@ public:
     line_form lines = line_form::enciphered;// how block lines are written
     bool settings_chunk = true;             // send the settings record (-30) first
     bool position_chunks = true;            // send each table's sync position (-20) last
+    // How the positions go: one chunk per table sent, each holding that
+    // table's entry; or one chunk, named after the first table sent, holding
+    // the entries of every table of the server's log, sent or not.
+    enum class position_form { per_table, whole_log };
+    position_form positions = position_form::per_table;
+    // Tables of a whole download sent as their position alone, without their blocks.
+    QStringList positions_alone;
     // Not empty: "send_whole_database" brings only these tables ("settings"
     // among them for the settings record), as a server that reads the sent
     // sync log may.

@@ -243,11 +243,14 @@ QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int
     for (const QString& t : qAsConst(types))
     {
         const int per_block = bw_test_database::lines_per_block(t);
-        const int count = db.count(t);
+        const int count = script.positions_alone.contains(t) ? 0 : db.count(t);
         for (int n = 0; n * per_block < count; ++n)
             pieces.append({t, n});
     }
-    if (script.position_chunks)
+    const bool whole_log = script.positions == bw_test_sync::position_form::whole_log;
+    if (script.position_chunks && whole_log)
+        pieces.append({types.isEmpty() ? QStringLiteral("settings") : types.first(), -20});
+    else if (script.position_chunks)
     {
         for (const QString& t : qAsConst(types))
             pieces.append({t, -20});
@@ -258,6 +261,16 @@ QStringList bw_test_pack_builder::whole_download(const bw_test_database& db, int
         const piece& p = pieces.at(j);
         if (p.t_num == -30)
             return settings_chunk(db.settings);
+        if (p.t_num == -20 && whole_log)
+        {
+            QString log;
+            QStringList logged = bw_test_database::table_types();
+            logged.append(QStringLiteral("settings"));
+            for (const QString& t : qAsConst(logged))
+                if (db.max(t) >= 0 || t == p.table)
+                    log += sync_log_entry(db.db_name, t, db.max(t));
+            return position_chunk(p.table, log);
+        }
         if (p.t_num == -20)
             return position_chunk(p.table, sync_log_entry(db.db_name, p.table, db.max(p.table)));
         return table_chunk(p.table, p.t_num, block(db, p.table, p.t_num, script.lines));

@@ -206,11 +206,17 @@ public:
     // A whole download was asked for and has not yet brought every table: a
     // table still left out after it waits for the next log-on.
     bool whole_database_asked = false;
+    // The log-on asked for the whole database: the settled tables it does not
+    // bring are asked for change by change after it.
+    bool sync_after_whole_download = false;
     // The download running answers "send_whole_database": at its end each
     // table it brought, as blocks or as a sync position, keeps only the block
     // files it brought (numbers by table; none for a position alone).
     bool whole_download_running = false;
     QHash<QString, QList<qint64>> whole_download_blocks;
+    // A "data_package" of the running download is being processed: only its
+    // blocks and positions are what the download brings, not a push's.
+    bool download_pack_running = false;
     // What each missing_sync_data request still unanswered asked for, oldest
     // first: the table, the database and the numbers (as items).
     QList<QList<sync_table_entry>> missing_requests;
@@ -249,6 +255,20 @@ public:
     void data_package(qint64 pack_number, const QByteArray& bw_data);
     // "sync_database" with the sync log, or "send_whole_database".
     void send_sync_request(bool whole);
+    // The same as a download of its own: synchronising, its packs counted afresh.
+    void start_sync_request(bool whole);
+    // The sync log a sync request carries: the tables cache.bwc vouches for
+    // only, whatever an interrupted write left in it.
+    QString settled_sync_log() const;
+    // A download came to its end: the status is asked for, then what the
+    // download left to ask: the settled tables a log-on's whole download did
+    // not bring, the missing changes, the tables given up.
+    void download_finished();
+    // "missing_sync_data" for every missing change number of the sync log.
+    void ask_for_missing_changes();
+    // A whole download running now will bring this given-up table: its
+    // pending changes wait for its position, and none is asked for.
+    bool awaiting_whole_download(const QString& table_type) const;
     // Tables left out of the sync log cannot catch up change by change: they
     // are asked for with a whole download, once a session, when none runs.
     // True when it was asked for.
@@ -263,6 +283,9 @@ public:
     // Called after each stale block file the end of a whole download removes:
     // a test stops the program there as a crash would.
     virtual void stale_block_removed(const QString& table_type, qint64 block);
+    // The block files of a table folder not in `kept`, in number order: the
+    // one listing of the folder the end of a whole download makes per table.
+    virtual QList<qint64> list_block_files(const QString& folder, const QList<qint64>& kept);
     // Held changes whose turn has come, until none moves.
     void apply_held_changes();
 

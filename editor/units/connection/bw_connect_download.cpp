@@ -16,34 +16,29 @@ namespace
 QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
 {
     QStringList stale;
+    QHash<QString, QList<qint64>> going;
     for (const QString& type : sync_table_entry::table_types())
-        if (c.whole_download_blocks.contains(type)
-            && !bw_table::block_files_except(c.local_data.local_folder + type, c.whole_download_blocks.value(type))
-                    .isEmpty())
-        {
-            stale.append(type);
-            c.unsettle_table(type, true, false);
-        }
+    {
+        if (!c.whole_download_blocks.contains(type))
+            continue;
+        const QList<qint64> blocks =
+            c.list_block_files(c.local_data.local_folder + type, c.whole_download_blocks.value(type));
+        if (blocks.isEmpty())
+            continue;
+        going.insert(type, blocks);
+        stale.append(type);
+        c.unsettle_table(type, true, false);
+    }
     if (stale.isEmpty())
         return stale;
     c.store_sync_log();
     for (const QString& type : qAsConst(stale))
     {
         c.close_table(type);
-        const QString folder = c.local_data.local_folder + type;
         // One file at a time from the last, so that the blocks left are
-        // numbered without a gap (the index file goes with the first).
-        QList<qint64> kept = c.whole_download_blocks.value(type);
-        QList<qint64> going = bw_table::block_files_except(folder, kept);
-        bool removed = true;
-        while (removed && !going.isEmpty())
-        {
-            const qint64 block = going.takeLast();
-            removed = bw_table::remove_block_files_except(folder, kept + going);
-            if (removed)
-                c.stale_block_removed(type, block);
-        }
-        if (removed)
+        // numbered without a gap (the index file goes first).
+        if (bw_table::remove_block_files(c.local_data.local_folder + type, going.value(type),
+                                         [&c, &type](qint64 block) { c.stale_block_removed(type, block); }))
             continue;
         // Left given up: the next log-on asks for it whole again.
         failed.append(type);
@@ -70,9 +65,7 @@ void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
     packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
     if (packs_expected == 0)
     {
-        end_download();
-        send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
-        ask_for_unsettled_tables();
+        download_finished();
         return;
     }
     download_timer.start();
@@ -111,14 +104,13 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
                           failed_advice);
             return;
         }
-        if (process_pack_bytes(bw_data))
+        download_pack_running = true;
+        const bool processed = process_pack_bytes(bw_data);
+        download_pack_running = false;
+        if (processed)
             ++packs_received;
         if (packs_received == packs_expected || !synchronising)
-        {
-            end_download();
-            send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
-            ask_for_unsettled_tables();
-        }
+            download_finished();
         else if (wrong_pack_count > 4)
             fail_download(string_for(QStringLiteral("download_failed_warning")), failed_advice);
         else
@@ -167,7 +159,7 @@ void bw_connect::send_sync_request(bool whole)
     QString sync_setting = connection_record.get_tag(QStringLiteral("sync_edit_data"));
     if (sync_setting.isEmpty())
         sync_setting = QStringLiteral("2");
-    const QString sync_tail = local_data.cache_record.data + QStringLiteral("<sync_edit_data>") + sync_setting
+    const QString sync_tail = settled_sync_log() + QStringLiteral("<sync_edit_data>") + sync_setting
                               + QStringLiteral("</sync_edit_data></editor_sync_data>");
     whole_download_running = whole;
     whole_download_blocks.clear();
@@ -190,13 +182,48 @@ bool bw_connect::ask_for_unsettled_tables()
         return false;
     log_line(QStringLiteral("Tables left out of the sync log are asked for whole: ")
              + unsettled_tables.join(QStringLiteral(", ")));
+    start_sync_request(true);
+    return true;
+}
+
+void bw_connect::start_sync_request(bool whole)
+{
     synchronising = true;
     packs_received = 0;
     wrong_pack_count = 0;
     emit connection_changed(state, array_position);
     emit connection_update();
-    send_sync_request(true);
-    return true;
+    send_sync_request(whole);
+}
+
+bool bw_connect::awaiting_whole_download(const QString& table_type) const
+{
+    return synchronising && whole_download_running && unsettled_tables.contains(table_type);
+}
+
+void bw_connect::download_finished()
+{
+    // A log-on's whole download may bring only the tables given up: the
+    // others have changes of their own since the last session.
+    bool follow_with_sync = false;
+    if (sync_after_whole_download && whole_download_running)
+        for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
+            if (sync_table_entry::table_types().contains(entry.table_name)
+                && !unsettled_tables.contains(entry.table_name)
+                && !whole_download_blocks.contains(entry.table_name))
+                follow_with_sync = true;
+    sync_after_whole_download = false;
+    end_download();
+    send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+    if (follow_with_sync && state == connected && user_type >= 1)
+    {
+        log_line(QStringLiteral("Tables the whole download did not bring are asked for change by change."));
+        start_sync_request(false);
+        return;
+    }
+    // A gap the download left is asked for as a push's gap is.
+    ask_for_missing_changes();
+    ask_for_unsettled_tables();
 }
 
 // ---------------------------------------------------------------------------

@@ -366,10 +366,12 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
             if (table)
                 table->write_record(record);
         }
-        send_sync_request(!unsettled_tables.isEmpty());
+        sync_after_whole_download = !unsettled_tables.isEmpty();
+        send_sync_request(sync_after_whole_download);
     }
     else
     {
+        sync_after_whole_download = false;
         send_sync_request(true);
     }
     reply_deadline = current_time().addSecs(300);

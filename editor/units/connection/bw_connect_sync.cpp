@@ -531,7 +531,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                       + QString::number(t_num) + QStringLiteral(".bwdb"));
         return false;
     }
-    if (c.synchronising && c.whole_download_running)
+    if (c.synchronising && c.whole_download_running && c.download_pack_running)
     {
         QList<qint64>& brought = c.whole_download_blocks[table_type];
         if (!brought.contains(t_num))
@@ -543,6 +543,12 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
 void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)
 {
     QList<sync_table_entry>& list = c.local_data.sync_list;
+    const bool own_table = is_data_type(table_type);
+    // Left out of the sync log with nothing of a download on its way to it.
+    const auto given_up = [this](const QString& type) {
+        return c.unsettled_tables.contains(type) && !c.downloaded_tables.contains(type);
+    };
+    const bool own_settled = own_table && !c.unsettled_tables.contains(table_type);
     // Changes held for the table stay held: the new positions decide which of them are still to come.
     QList<sync_table_entry> replaced;
     for (const sync_table_entry& entry : list)
@@ -551,18 +557,16 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
-    // A whole download that brings a table's position alone brings it empty.
-    const auto brought = [this](const QString& type) {
-        if (c.synchronising && c.whole_download_running && !c.whole_download_blocks.contains(type))
-            c.whole_download_blocks.insert(type, QList<qint64>());
-    };
-    if (is_data_type(table_type))
+    if (own_table)
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);
-        brought(table_type);
     }
 
+    // Only the chunk's own table is what the download brings; the entries it
+    // holds for other tables move their positions and nothing else.
+    bool own_moved = false;
+    bool own_named = false;
     for (const sync_table_entry& entry : c.parse_sync_log(sync_position))
     {
         if (!is_data_type(entry.table_name) || !is_plain_db_name(entry.db_name))
@@ -571,9 +575,17 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
                           + loggable(entry.table_name));
             continue;
         }
-        c.unsettle_table(entry.table_name, true, false);
-        downloaded_here.append(entry.table_name);
-        brought(entry.table_name);
+        if (entry.table_name == table_type)
+        {
+            own_named = true;
+            const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
+            own_moved = own_moved || !before || before->max != entry.max;
+        }
+        else if (!given_up(entry.table_name))
+        {
+            c.unsettle_table(entry.table_name, true, false);
+            downloaded_here.append(entry.table_name);
+        }
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
         if (existing)
         {
@@ -592,6 +604,14 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             }
         }
     }
+    // A position alone brings the table empty, unless the table was settled
+    // and its position has not moved: then nothing of it changed on the
+    // server (a trimmed log moves only its min). Only the running download's
+    // own packs bring anything; a push in the middle of it does not.
+    const bool position_alone_brings = !own_settled || own_moved || !own_named;
+    if (own_table && position_alone_brings && c.synchronising && c.whole_download_running && c.download_pack_running
+        && !c.whole_download_blocks.contains(table_type))
+        c.whole_download_blocks.insert(table_type, QList<qint64>());
     c.store_sync_log();
 }
 
@@ -762,7 +782,9 @@ void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_ty
         ++held_total;
     }
 
-    missing_total += note_missing(entry, now);
+    // A table on its way whole needs none of the numbers between.
+    if (!c.awaiting_whole_download(entry.table_name))
+        missing_total += note_missing(entry, now);
 }
 
 bw_table* pack_processor::batch_table(const QString& table_type)
@@ -1099,6 +1121,36 @@ void bw_connect::sync_update_reply(const bw_tag_record& reply)
 void bw_connect::sync_update(const QByteArray& bw_data)
 {
     process_pack_bytes(bw_data);
+    ask_for_missing_changes();
+    ask_for_unsettled_tables();
+}
+
+void bw_connect::ask_for_missing_changes()
+{
+    // Held changes whose gap was not noted while their table was on its way whole.
+    for (sync_table_entry& entry : local_data.sync_list)
+    {
+        if (awaiting_whole_download(entry.table_name))
+            continue;
+        qint64 highest = -1;
+        qint64 missing = 0;
+        for (const sync_log_item& item : entry.items)
+        {
+            if (!item.missing)
+                highest = qMax(highest, item.log_number);
+            else
+                ++missing;
+        }
+        if (highest <= entry.max + 1)
+            continue;
+        if (missing + missing_if_held(entry, highest) > max_missing_numbers)
+        {
+            entry.items.clear();
+            unsettle_table(entry.table_name, false, true);
+            continue;
+        }
+        note_missing(entry, current_time());
+    }
 
     // Missing numbers go in requests of a bounded size, each entry's numbers
     // split over them as they fall.
@@ -1158,7 +1210,6 @@ void bw_connect::sync_update(const QByteArray& bw_data)
     // A server that never answers must not make the list grow for ever.
     while (missing_requests.size() > max_missing_requests_kept)
         missing_requests.removeFirst();
-    ask_for_unsettled_tables();
 }
 
 void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
@@ -1199,6 +1250,15 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             });
             if (!lost)
                 continue;
+            if (awaiting_whole_download(entry->table_name))
+            {
+                // Its position is on its way: the changes after the gap are
+                // held for it, and what is at or below it goes then.
+                entry->items.erase(std::remove_if(entry->items.begin(), entry->items.end(),
+                                                  [](const sync_log_item& item) { return item.missing; }),
+                                   entry->items.end());
+                continue;
+            }
             write_warning(QStringLiteral("Sync changes for ") + entry->table_name + QStringLiteral(" at ")
                           + loggable(entry->db_name)
                           + QStringLiteral(" were asked for and not sent; the table is asked for whole."));

@@ -4,6 +4,8 @@
 
 #include "bw_connect.h"
 
+#include "bw_table.h"
+
 #include <QFile>
 #include <QSet>
 
@@ -18,6 +20,13 @@ quint64 fold(quint64 value)
     if (value > 1000000000ULL)
         value = ((value - 1000000001ULL) % 99999999ULL) + 900000002ULL;
     return value;
+}
+
+QString entry_text(const sync_table_entry& entry)
+{
+    return QStringLiteral("<sync_log>\n<db_name>") + entry.db_name + QStringLiteral("</db_name>\n<table_name>")
+           + entry.table_name + QStringLiteral("</table_name>\n<max>") + QString::number(entry.max)
+           + QStringLiteral("</max>\n<min>") + QString::number(entry.min) + QStringLiteral("</min>\n</sync_log>\n");
 }
 
 bool same_names(const QStringList& a, const QStringList& b)
@@ -56,13 +65,23 @@ QString bw_connect::sync_log_text(const QList<sync_table_entry>& list)
 {
     QString text;
     for (const sync_table_entry& entry : list)
-    {
-        text += QStringLiteral("<sync_log>\n<db_name>") + entry.db_name + QStringLiteral("</db_name>\n<table_name>")
-                + entry.table_name + QStringLiteral("</table_name>\n<max>") + QString::number(entry.max)
-                + QStringLiteral("</max>\n<min>") + QString::number(entry.min) + QStringLiteral("</min>\n</sync_log>\n");
-    }
+        text += entry_text(entry);
     text += QStringLiteral("<last_sync>") + current_time().toString(QStringLiteral("yyyyMMddhhmmss"))
             + QStringLiteral("</last_sync>\n");
+    return text;
+}
+
+QString bw_connect::settled_sync_log() const
+{
+    if (local_data.cache_record.data.isEmpty())
+        return QString();
+    QString text;
+    for (const sync_table_entry& entry : local_data.sync_list)
+        if (!unsettled_tables.contains(entry.table_name))
+            text += entry_text(entry);
+    const QString last_sync = local_data.cache_record.get_tag(QStringLiteral("last_sync"));
+    if (!last_sync.isEmpty())
+        text += QStringLiteral("<last_sync>") + last_sync + QStringLiteral("</last_sync>\n");
     return text;
 }
 
@@ -199,6 +218,11 @@ void bw_connect::stale_block_removed(const QString& table_type, qint64 block)
 {
     Q_UNUSED(table_type)
     Q_UNUSED(block)
+}
+
+QList<qint64> bw_connect::list_block_files(const QString& folder, const QList<qint64>& kept)
+{
+    return bw_table::block_files_except(folder, kept);
 }
 
 // Leaves a table out of cache.bwc; with `downloaded` the end of the download
