@@ -206,6 +206,11 @@ void tst_sync_crash::killed_between_the_sync_log_files()
     QVERIFY(bw_sync_fixture::log_on_and_sync(next, 60000));
     QCOMPARE(server.count(QStringLiteral("send_whole_database")), whole_before + 1);
     QCOMPARE(server.count(QStringLiteral("sync_database")), sync_before);
+    // The table left out sends no position, whatever cache.bwc still held:
+    // a server that reads the sent log would pass it over.
+    const QString sent_log =
+        server.requests_for(QStringLiteral("send_whole_database")).last().get(QStringLiteral("editor_sync_data"));
+    QVERIFY2(!sent_log.contains(QStringLiteral("<table_name>users</table_name>")), qPrintable(sent_log));
     QCOMPARE(bw_sync_fixture::compare_with_server(next.local_data.local_folder, db), QString());
     QCOMPARE(bw_sync_fixture::stored_max(next, users), db.max(users));
     QVERIFY(next.unsettled_tables.isEmpty());

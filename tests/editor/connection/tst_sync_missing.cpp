@@ -97,6 +97,12 @@ private slots:
     void whole_download_of_one_table_keeps_the_others_data();
     void whole_download_of_one_table_keeps_the_others();
     void given_up_table_answered_with_no_packs_keeps_every_table();
+    void push_during_a_whole_download_brings_nothing_data();
+    void push_during_a_whole_download_brings_nothing();
+    void changes_pushed_during_their_whole_download_are_kept();
+    void whole_download_at_log_on_then_the_other_tables_change_by_change();
+    void gap_of_a_log_on_download_is_asked_for();
+    void stale_blocks_go_with_one_listing();
 
 private:
     // A new copy in a new folder of a server with 300 users, 40 accounts and
@@ -338,8 +344,16 @@ bool tst_sync_missing::push_users_gap()
 void tst_sync_missing::whole_download_of_one_table_keeps_the_others_data()
 {
     QTest::addColumn<int>("users_kept");
-    QTest::newRow("users shrunk to 100 on the server") << 100;
-    QTest::newRow("users emptied on the server: its position alone comes") << 0;
+    QTest::addColumn<bool>("whole_log");
+    QTest::addColumn<QString>("position_alone");
+    QTest::newRow("users shrunk to 100 on the server") << 100 << false << QString();
+    QTest::newRow("users emptied on the server: its position alone comes") << 0 << false << QString();
+    // One position chunk, of users, that holds the entries of every table.
+    QTest::newRow("users shrunk, the positions in one chunk of the whole log") << 100 << true << QString();
+    QTest::newRow("users emptied, the positions in one chunk of the whole log") << 0 << true << QString();
+    // A settled table whose position did not move has not changed.
+    QTest::newRow("accounts' unmoved position comes alone beside users") << 100 << false
+                                                                         << QStringLiteral("accounts");
 }
 
 // Users given up, and the server answers the whole download with users alone:
@@ -349,6 +363,8 @@ void tst_sync_missing::whole_download_of_one_table_keeps_the_others_data()
 void tst_sync_missing::whole_download_of_one_table_keeps_the_others()
 {
     QFETCH(int, users_kept);
+    QFETCH(bool, whole_log);
+    QFETCH(QString, position_alone);
     sync_every_table();
     if (QTest::currentTestFailed())
         return;
@@ -360,6 +376,13 @@ void tst_sync_missing::whole_download_of_one_table_keeps_the_others()
     for (int i = users_kept + 1; i <= 300; ++i)
         db.remove(users, QStringLiteral("u-%1").arg(i));
     server->sync().whole_tables = QStringList{users};
+    if (whole_log)
+        server->sync().positions = bw_test_sync::position_form::whole_log;
+    if (!position_alone.isEmpty())
+    {
+        server->sync().whole_tables.append(position_alone);
+        server->sync().positions_alone = QStringList{position_alone};
+    }
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(push_users_gap());
     QVERIFY(bw_sync_fixture::wait_for([&]() {
@@ -487,6 +510,200 @@ void tst_sync_missing::whole_download_drops_what_the_server_no_longer_sends()
     c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
     QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+void tst_sync_missing::push_during_a_whole_download_brings_nothing_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("block");
+    QTest::newRow("user groups' block 0") << QStringLiteral("usergroups") << true;
+    QTest::newRow("accounts' position") << QStringLiteral("accounts") << false;
+}
+
+// A push in the middle of a whole download of users is no part of what the
+// download brings: the table it names keeps every block.
+void tst_sync_missing::push_during_a_whole_download_brings_nothing()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, block);
+    sync_every_table();
+    if (QTest::currentTestFailed())
+        return;
+    bw_test_database& db = server->database();
+    for (int i = 121; i <= 150; ++i)
+        db.create(QStringLiteral("usergroups"),
+                  QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, QStringLiteral("usergroups"), [&]() {
+        QList<qint64> numbers;
+        for (qint64 n = db.max(QStringLiteral("usergroups")) - 29; n <= db.max(QStringLiteral("usergroups")); ++n)
+            numbers.append(n);
+        return numbers;
+    }())));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return bw_sync_fixture::stored_max(*c, QStringLiteral("usergroups")) == db.max(QStringLiteral("usergroups"));
+    }));
+    server->sync().whole_tables = QStringList{users};
+    bw_test_pack_builder builder(&server->cipher());
+    const QString chunk =
+        block ? bw_test_pack_builder::table_chunk(table, 0, builder.block(db, table, 0, bw_test_sync::line_form::enciphered))
+              : bw_test_pack_builder::position_chunk(table, bw_test_pack_builder::sync_log_entry(db.db_name, table, db.max(table)));
+    bool pushed = false;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (pushed || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+            return;
+        pushed = true;
+        server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>") + bw_test_pack_builder::pack({chunk})
+                     + QStringLiteral("</bw_data>"));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 20000));
+    QVERIFY(pushed);
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, QStringLiteral("usergroups")).size(), 150);
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, QStringLiteral("accounts")).size(), 40);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// Users given up, and while its whole download runs the server's log, trimmed
+// past the local position, pushes a change newer than the download's
+// position: the change is kept for that position and applied after it.
+void tst_sync_missing::changes_pushed_during_their_whole_download_are_kept()
+{
+    bw_test_database& db = server->database();
+    for (int i = 0; i < 20; ++i)
+        db.change(users, QStringLiteral("u-%1").arg(1 + i % 4), {QStringLiteral("first_name")},
+                  QStringLiteral("<first_name>Offline %1</first_name>").arg(i));
+    server->sync().trimmed_below.insert(users, db.max(users) + 1);
+    qint64 pushed_number = -1;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (pushed_number >= 0 || r.command != QLatin1String("send_pack"))
+            return;
+        pushed_number = db.change(users, QStringLiteral("u-2"), {QStringLiteral("first_name")},
+                                  QStringLiteral("<first_name>Pushed</first_name>"));
+        server->sync().trimmed_below.insert(users, pushed_number);
+        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed_number}));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) >= whole_before + 1 && !c->synchronising
+               && pushed_number >= 0 && server->count(QStringLiteral("send_status_info")) >= 2;
+    }, 20000));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::stored_max(*c, users) == pushed_number; }));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(pages_see_server_users(*c, db));
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// A log-on whose whole download brings only the given-up users: accounts,
+// changed while nobody was logged on, is asked for change by change after it.
+void tst_sync_missing::whole_download_at_log_on_then_the_other_tables_change_by_change()
+{
+    sync_every_table();
+    if (QTest::currentTestFailed())
+        return;
+    bw_test_database& db = server->database();
+    // The whole download asked for after the gap never comes.
+    server->queue_reply(QStringLiteral("send_whole_database"), bw_test_reply::none());
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::stored_max(*c, users) == -2; }));
+    c.reset();
+    const qint64 renamed = db.change(QStringLiteral("accounts"), QStringLiteral("ac-7"), {QStringLiteral("name")},
+                                     QStringLiteral("<name>Renamed offline</name>"));
+    db.remove(QStringLiteral("usergroups"), QStringLiteral("ug-9"));
+    server->sync().whole_tables = QStringList{users};
+    const int sync_before = server->count(QStringLiteral("sync_database"));
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return !c->synchronising && server->count(QStringLiteral("sync_database")) == sync_before + 1;
+    }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return !c->synchronising && c->users_table; }));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::stored_max(*c, QStringLiteral("accounts")), renamed);
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// The log-on's sync_database brings changes with a gap the server no longer
+// has: the gap is asked for at the download's end, and as after a push, the
+// table is then asked for whole.
+void tst_sync_missing::gap_of_a_log_on_download_is_asked_for()
+{
+    c.reset();
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 6; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 4), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Jump %1</first_name>").arg(i)));
+    // 4, 5, then 8, 9: the server's log jumped over 6 and 7.
+    QList<qint64> sent = numbers;
+    sent.removeAt(2);
+    sent.removeAt(2);
+    server->set_packs({bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk_of(db, users, sent)})});
+    server->sync().answer_missing = false;
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("missing_sync_data")) == 1
+               && server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }));
+    const QStringList asked = asked_numbers(server->requests_for(QStringLiteral("missing_sync_data")).first());
+    QCOMPARE(asked, (QStringList{QString::number(numbers.at(2)), QString::number(numbers.at(3))}));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), numbers.last());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+namespace
+{
+// Counts the listings of each table folder that the end of a whole download makes.
+class listing_connect : public sync_test_connect
+{
+public:
+    using sync_test_connect::sync_test_connect;
+    QMap<QString, int> listings;
+
+    QList<qint64> list_block_files(const QString& folder, const QList<qint64>& kept) override
+    {
+        ++listings[QFileInfo(folder).fileName()];
+        return sync_test_connect::list_block_files(folder, kept);
+    }
+};
+}
+
+// 2,000 stale block files of users go at the end of its whole download with
+// one listing of its folder, from the last, and the table is the server's.
+void tst_sync_missing::stale_blocks_go_with_one_listing()
+{
+    constexpr int stale = 2000;
+    c.reset();
+    auto counting = std::make_unique<listing_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    listing_connect* lc = counting.get();
+    c = std::move(counting);
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    const QString base = c->local_data.local_folder + users + QLatin1Char('/') + users;
+    for (int n = 1; n <= stale; ++n)
+    {
+        QFile file(base + QString::number(n) + QStringLiteral(".bwdb"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    lc->listings.clear();
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising;
+    }, 60000));
+    QCOMPARE(lc->listings.value(users), 1);
+    QVERIFY(QFile::exists(base + QStringLiteral("0.bwdb")));
+    QVERIFY(!QFile::exists(base + QStringLiteral("1.bwdb")));
+    QVERIFY(!QFile::exists(base + QString::number(stale) + QStringLiteral(".bwdb")));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, server->database()), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 QTEST_MAIN(tst_sync_missing)
