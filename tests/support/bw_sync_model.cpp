@@ -232,11 +232,14 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
     const QHash<QString, qint64> sent = sent_positions(r, db.db_name);
     bw_test_pack_builder builder(&server->cipher());
     QStringList chunks;
+    QStringList plan;
     if (chance(85))
+    {
         chunks.append(bw_test_pack_builder::settings_chunk(db.settings));
+        plan.append(QStringLiteral("settings"));
+    }
     QStringList positioned;
     QStringList vouched;
-    QStringList plan;
     for (const QString& t : bw_test_database::table_types())
     {
         // A table whose position has not moved may come as a position alone.
@@ -606,9 +609,16 @@ QString bw_sync_model::run(int sessions)
         if (s > 0)
             offline_changes();
         QString failure;
+        const int first_request = server->requests().size();
         if (!run_session(s, failure))
+        {
+            QStringList asked;
+            for (int i = first_request; i < server->requests().size(); ++i)
+                asked.append(server->requests().at(i).command);
             return QStringLiteral("sync simulation seed %1: %2\nsteps:\n  ").arg(seed).arg(failure)
-                   + step_list.join(QStringLiteral("\n  "));
+                   + step_list.join(QStringLiteral("\n  ")) + QStringLiteral("\nthe editor's requests in its last session: ")
+                   + asked.join(QStringLiteral(", "));
+        }
     }
     return QString();
 }
@@ -717,13 +727,18 @@ QString bw_sync_model::check()
     const bw_test_database& db = server->database();
     for (const QString& t : bw_test_database::table_types())
     {
-        if (connection->unsettled_tables.contains(t))
+        // A table given up, or one the editor holds no position for, is not
+        // called synchronised: the editor asks for it at the next log-on.
+        const sync_table_entry* entry = sync_table_entry::find(connection->local_data.sync_list, t, db.db_name);
+        if (connection->unsettled_tables.contains(t) || !entry)
+        {
+            equal_known[t] = layout_known[t] = false;
             continue;
+        }
         const QString differs = check_table(t);
         if (!differs.isEmpty())
             return QStringLiteral("at a quiet point the editor calls %1 synchronised, but %2").arg(t, differs);
-        const sync_table_entry* entry = sync_table_entry::find(connection->local_data.sync_list, t, db.db_name);
-        equal_known[t] = entry && entry->max == db.max(t);
+        equal_known[t] = entry->max == db.max(t);
         layout_known[t] = equal_known[t] && layout_equal(t);
     }
     QString failure = check_warning();

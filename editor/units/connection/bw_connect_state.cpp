@@ -371,7 +371,9 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     }
     else
     {
-        sync_after_whole_download = false;
+        // Without settings the copy is asked for whole, but the server may
+        // still bring only some tables: the others keep their positions.
+        sync_after_whole_download = true;
         send_sync_request(true);
     }
     reply_deadline = current_time().addSecs(300);

@@ -691,7 +691,10 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                           + QStringLiteral(" max ") + QString::number(max));
             continue;
         }
-        if (log_num == max + 1)
+        // The next change too waits while its table comes whole: the blocks
+        // on their way are older and would write over it.
+        const bool waits = c.awaiting_whole_download(sync_type);
+        if (log_num == max + 1 && !waits)
         {
             if (apply_change(sync_type, item_text, bwid) != apply_result::failed)
             {
@@ -701,7 +704,7 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                 continue;
             }
         }
-        else
+        else if (log_num != max + 1)
         {
             write_warning(QStringLiteral("Sync log number for ") + sync_type + QStringLiteral(" at ") + loggable(db)
                           + QStringLiteral(" is: ") + QString::number(log_num)
