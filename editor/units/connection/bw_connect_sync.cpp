@@ -548,7 +548,9 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     const auto given_up = [this](const QString& type) {
         return c.unsettled_tables.contains(type) && !c.downloaded_tables.contains(type);
     };
-    const bool own_settled = own_table && !c.unsettled_tables.contains(table_type);
+    // Given up since the request: a position that says the table is
+    // unchanged leaves it given up.
+    const bool own_given_up = own_table && given_up(table_type);
     // Changes held for the table stay held: the new positions decide which of them are still to come.
     QList<sync_table_entry> replaced;
     for (const sync_table_entry& entry : list)
@@ -578,8 +580,8 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         if (entry.table_name == table_type)
         {
             own_named = true;
-            const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
-            own_moved = own_moved || !before || before->max != entry.max;
+            const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+            own_moved = own_moved || c.whole_request_positions.value(key, -2) != entry.max;
         }
         else if (!given_up(entry.table_name))
         {
@@ -587,6 +589,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             downloaded_here.append(entry.table_name);
         }
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
+        const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
+        if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
+        {
+            qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];
+            reached = qMax(reached, was->max);
+        }
         if (existing)
         {
             existing->max = entry.max;
@@ -608,10 +616,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     // and its position has not moved: then nothing of it changed on the
     // server (a trimmed log moves only its min). Only the running download's
     // own packs bring anything; a push in the middle of it does not.
-    const bool position_alone_brings = !own_settled || own_moved || !own_named;
-    if (own_table && position_alone_brings && c.synchronising && c.whole_download_running && c.download_pack_running
-        && !c.whole_download_blocks.contains(table_type))
+    const bool position_alone_brings = own_moved || !own_named;
+    const bool in_download = c.synchronising && c.whole_download_running && c.download_pack_running;
+    if (own_table && position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
         c.whole_download_blocks.insert(table_type, QList<qint64>());
+    if (own_given_up && !position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
+        c.downloaded_tables.removeAll(table_type);
     c.store_sync_log();
 }
 
@@ -1135,6 +1145,30 @@ void bw_connect::ask_for_missing_changes()
     {
         if (awaiting_whole_download(entry.table_name))
             continue;
+        // Changes a whole download's older position took back are asked for again.
+        const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+        const qint64 reached = whole_download_reached.contains(key) ? whole_download_reached.take(key) : entry.max;
+        if (reached > entry.max && !unsettled_tables.contains(entry.table_name))
+        {
+            if (reached - entry.max > max_missing_numbers)
+            {
+                entry.items.clear();
+                unsettle_table(entry.table_name, false, true);
+                continue;
+            }
+            for (qint64 number = entry.max + 1; number <= reached; ++number)
+            {
+                sync_log_item* item = find_item(entry, number);
+                if (!item)
+                {
+                    sync_log_item fresh;
+                    fresh.log_number = number;
+                    fresh.missing = true;
+                    fresh.time = current_time();
+                    entry.items.append(fresh);
+                }
+            }
+        }
         qint64 highest = -1;
         qint64 missing = 0;
         for (const sync_log_item& item : entry.items)

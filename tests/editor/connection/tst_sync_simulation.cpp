@@ -23,6 +23,10 @@ void tst_sync_simulation::seed_data()
         << 2u;
     QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change") << 17u;
     QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too") << 38u;
+    QTest::newRow("a position pushed in a whole download, then the same position alone: the table keeps its blocks")
+        << 121u;
+    QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
+        << 103u;
     for (const quint32 s : {1u, 4u, 5u, 6u, 9u, 10u, 11u, 12u, 14u, 20u, 22u})
         QTest::addRow("seed %u", s) << s;
 }
