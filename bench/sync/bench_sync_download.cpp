@@ -9,6 +9,9 @@
 //   bench_sync_download                 all runs and the ratio
 //   bench_sync_download download N      one download of N records
 //   bench_sync_download push N          a download of N records, then N changes pushed in one chunk
+//   bench_sync_download stale N         a download of 100 records, N stale block files of users
+//                                       left beside them, then a gap that asks for users whole:
+//                                       the time from the push to the end of that whole download
 
 #include "bw_connect.h"
 #include "bw_table.h"
@@ -17,6 +20,7 @@
 #include <QHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -30,6 +34,8 @@ namespace
 {
 constexpr int pack_count = 20;
 constexpr int record_size = 1024;
+// The records of the download in the stale-blocks run: one block.
+constexpr int stale_mode_records = 100;
 
 double cpu_seconds()
 {
@@ -98,8 +104,10 @@ int run(const QString& mode, int records)
     const QString bin = QCoreApplication::applicationDirPath();
     QProcess server;
     server.setProcessChannelMode(QProcess::SeparateChannels);
+    const bool stale = mode == QLatin1String("stale");
+    const int server_records = stale ? stale_mode_records : records;
     server.start(bin + QStringLiteral("/bw_test_server_app"),
-                 {QStringLiteral("--records"), QStringLiteral("users:%1:%2").arg(records).arg(record_size),
+                 {QStringLiteral("--records"), QStringLiteral("users:%1:%2").arg(server_records).arg(record_size),
                   QStringLiteral("--packs"), QString::number(pack_count), QStringLiteral("--prepare")});
     quint16 port = 0;
     QByteArray output;
@@ -146,7 +154,7 @@ int run(const QString& mode, int records)
     const double download_seconds = double(wall.nsecsElapsed()) / 1e9;
     const double download_cpu = cpu_seconds() - cpu_before;
     if (!done || connection.state != connected || !connection.users_table
-        || connection.users_table->row_count != records)
+        || connection.users_table->row_count != server_records)
     {
         std::fprintf(stderr, "the download did not end as it should\n");
         return 1;
@@ -159,6 +167,43 @@ int run(const QString& mode, int records)
                      .arg(records)
                      .arg(download_seconds, 0, 'f', 3)
                      .arg(download_cpu, 0, 'f', 3)
+                     .arg(peak_kb());
+    }
+    else if (stale)
+    {
+        const QString base = connection.local_data.local_folder + QStringLiteral("users/users");
+        for (int n = 1; n <= records; ++n)
+        {
+            QFile file(base + QString::number(n) + QStringLiteral(".bwdb"));
+            if (!file.open(QIODevice::WriteOnly))
+            {
+                std::fprintf(stderr, "a stale block file could not be made\n");
+                return 1;
+            }
+        }
+        // A change far past the last: too wide a gap, users is asked for whole.
+        QString chunk = QStringLiteral("<bw_chunk><transfer>sync</transfer><sync_type>users</sync_type>"
+                                       "<bw_db_name>bw_test_db</bw_db_name><bw_sync_data><bwid>")
+                        + user_id(0)
+                        + QStringLiteral("</bwid><log_num>100000000</log_num><tags_changed><tag>name</tag>"
+                                         "</tags_changed><data_changed><name>far</name></data_changed>"
+                                         "</bw_sync_data></bw_chunk>");
+        const QByteArray line = "push <cmd>sync_update</cmd><bw_data>" + qCompress(chunk.toUtf8()).toBase64()
+                                + "</bw_data>\n";
+        seen_synchronising = false;
+        const double stale_cpu_before = cpu_seconds();
+        wall.restart();
+        server.write(line);
+        if (!run_until([&]() { return seen_synchronising && !connection.synchronising; }, 1800000)
+            || QFile::exists(base + QStringLiteral("1.bwdb")))
+        {
+            std::fprintf(stderr, "the whole download did not remove the stale blocks\n");
+            return 1;
+        }
+        result = QStringLiteral("result stale blocks=%1 seconds=%2 cpu=%3 peak_kb=%4")
+                     .arg(records)
+                     .arg(double(wall.nsecsElapsed()) / 1e9, 0, 'f', 3)
+                     .arg(cpu_seconds() - stale_cpu_before, 0, 'f', 3)
                      .arg(peak_kb());
     }
     else
@@ -236,7 +281,9 @@ int main(int argc, char** argv)
     const QHash<QString, double> small = best_of_three(QStringLiteral("download"), 10000);
     const QHash<QString, double> large = best_of_three(QStringLiteral("download"), 100000);
     const QHash<QString, double> push = best_of_three(QStringLiteral("push"), 10000);
-    if (small.isEmpty() || large.isEmpty() || push.isEmpty())
+    const QHash<QString, double> no_stale = best_of_three(QStringLiteral("stale"), 0);
+    const QHash<QString, double> stale = best_of_three(QStringLiteral("stale"), 2000);
+    if (small.isEmpty() || large.isEmpty() || push.isEmpty() || no_stale.isEmpty() || stale.isEmpty())
     {
         std::fprintf(stderr, "a run failed\n");
         return 1;
@@ -249,6 +296,10 @@ int main(int argc, char** argv)
     line("download of 10,000 user records of 1 KB in 20 packs", small);
     line("download of 100,000 user records of 1 KB in 20 packs", large);
     line("download of 10,000 records, then a push of 10,000 changes in one chunk", push);
+    line("a gap, then users whole (100 records) with no stale block file", no_stale);
+    line("a gap, then users whole (100 records) with 2,000 stale block files", stale);
+    std::printf("2,000 stale block files removed in %.3f s on the window's thread\n",
+                stale.value(QStringLiteral("seconds")) - no_stale.value(QStringLiteral("seconds")));
     const double ratio = large.value(QStringLiteral("seconds")) / small.value(QStringLiteral("seconds"));
     const double cpu_ratio = large.value(QStringLiteral("cpu")) / small.value(QStringLiteral("cpu"));
     const double memory_ratio = large.value(QStringLiteral("peak_kb")) / small.value(QStringLiteral("peak_kb"));

@@ -56,6 +56,7 @@ public:
     int delay_ms = 0;               // wait before the first byte
     int dribble_bytes = 0;          // > 0: write in pieces of this many bytes ...
     int dribble_interval_ms = 1;    // ... this far apart
+    int dribble_first_bytes = 0;    // > 0: the first piece is this large (a burst, then the dribble)
     // A stall in the middle: once this many bytes are written, the rest waits
     // `pause_ms` (the socket stays open).
     qint64 pause_after_bytes = -1;

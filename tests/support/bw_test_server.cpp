@@ -131,6 +131,7 @@ struct bw_test_server::write_job
     int delay_ms = 0;
     bool delayed = false;
     int dribble = 0;
+    int dribble_first = 0;
     int interval = 1;
     qint64 pause_after = -1;
     int pause_ms = 0;
@@ -1216,6 +1217,7 @@ void bw_test_server::enqueue(client* c, const bw_test_reply& reply, bw_test_sess
     job.bytes = build(reply, session, job.close);
     job.delay_ms = reply.delay_ms;
     job.dribble = reply.dribble_bytes;
+    job.dribble_first = reply.dribble_first_bytes;
     job.interval = qMax(0, reply.dribble_interval_ms);
     job.pause_after = reply.pause_after_bytes;
     job.pause_ms = qMax(0, reply.pause_ms);
@@ -1257,7 +1259,8 @@ void bw_test_server::pump(client* c)
         const qint64 upto = stall_ahead ? j.pause_after : qint64(j.bytes.size());
         if (j.dribble > 0 && j.done < upto)
         {
-            const QByteArray piece = j.bytes.mid(int(j.done), int(qMin<qint64>(j.dribble, upto - j.done)));
+            const int piece_bytes = j.done == 0 && j.dribble_first > 0 ? j.dribble_first : j.dribble;
+            const QByteArray piece = j.bytes.mid(int(j.done), int(qMin<qint64>(piece_bytes, upto - j.done)));
             c->socket->write(piece);
             j.done += piece.size();
             if (j.done < j.bytes.size())

@@ -173,6 +173,10 @@ public:
     qint64 reply_last_byte = 0;                // on reply_clock
     qint64 reply_bytes_since_pause = 0;        // since the reply began or its last paused silence
     bool reply_window_short = false;           // ended short: the next byte ends the reply unless a pause came between
+    // Once per reply, a silence that reaches the time-out pauses the window
+    // whatever came before it: a server busy before its first kilobytes.
+    bool reply_long_pause_taken = false;
+    QDateTime reply_last_byte_time;            // on current_time(): a reply still coming is no sleep
     QPointer<QTcpSocket> socket;
     QDateTime reply_deadline;
     QByteArray session_id;

@@ -97,6 +97,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     {
         reply_window_short = false;
         reply_bytes_since_pause = 0;
+        reply_long_pause_taken = false;
     }
     else if (!chunk.isEmpty() && reply_timer && (state == connected || state == checking_connection))
     {
@@ -260,6 +261,7 @@ void bw_connect::watch_unfinished_reply(bool reply_begins)
         start_reply_window(call_timer->interval());
     }
     reply_last_byte = reply_clock.elapsed();
+    reply_last_byte_time = current_time();
 }
 
 void bw_connect::start_reply_window(qint64 milliseconds)
@@ -272,13 +274,18 @@ void bw_connect::start_reply_window(qint64 milliseconds)
 // A silence longer than a quarter of the time-out, after a few kilobytes since
 // the reply began or since the last such pause, is a pause of a live reply
 // (a busy server, a slow disk): it belongs to no window, and only the checking
-// state bounds it. Any other silence counts toward the window, so a server
-// that sends a little after each silence is cut like any trickle.
+// state bounds it. So is the first silence of a reply that reaches the
+// time-out, whatever came before it. Any other silence counts toward the
+// window, so a server that sends a little after each silence is cut like any
+// trickle.
 bool bw_connect::silence_paused_window() const
 {
-    if (reply_bytes_since_pause < min_reply_window_bytes || reply_window_length <= 0)
+    if (reply_window_length <= 0)
         return false;
-    return reply_clock.elapsed() - reply_last_byte > reply_window_length / 4;
+    const qint64 silence = reply_clock.elapsed() - reply_last_byte;
+    if (reply_bytes_since_pause >= min_reply_window_bytes)
+        return silence > reply_window_length / 4;
+    return !reply_long_pause_taken && silence >= reply_window_length;
 }
 
 // The bytes are back after a pause: the window goes on for what it had left
@@ -289,6 +296,7 @@ void bw_connect::resume_reply_window()
     const qint64 left =
         qBound<qint64>(0, reply_window_end - qMax(reply_last_byte, window_start), reply_window_length);
     reply_window_short = false;
+    reply_long_pause_taken = reply_long_pause_taken || reply_bytes_since_pause < min_reply_window_bytes;
     reply_bytes_since_pause = 0;
     reply_window_end = reply_clock.elapsed() + left;
     reply_timer->start(int(qMax<qint64>(1, left)));

@@ -672,9 +672,15 @@ void bw_connect::sleep_timer_slot()
 {
     if (reply_deadline.isValid() && reply_deadline < current_time())
     {
+        // A reply whose bytes are still coming (the last within two ticks)
+        // is slow, not a machine that slept through its silence.
+        const bool reply_flowing =
+            !reply_buffer.isEmpty() && reply_last_byte_time.isValid()
+            && reply_last_byte_time.msecsTo(current_time()) <= 2 * 10000;
         user_type = 0;
         change_state(disconnected);
-        emit warning_message(warning_text(QStringLiteral("machine_asleep_warning")));
+        emit warning_message(
+            warning_text(reply_flowing ? QStringLiteral("reply_too_slow_warning") : QStringLiteral("machine_asleep_warning")));
     }
 }
 

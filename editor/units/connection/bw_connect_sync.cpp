@@ -1140,10 +1140,11 @@ void bw_connect::sync_update(const QByteArray& bw_data)
 
 void bw_connect::ask_for_missing_changes()
 {
-    // Held changes whose gap was not noted while their table was on its way whole.
+    // Held changes whose gap was not noted while their table was on its way
+    // whole; a table still given up waits for its whole download.
     for (sync_table_entry& entry : local_data.sync_list)
     {
-        if (awaiting_whole_download(entry.table_name))
+        if (unsettled_tables.contains(entry.table_name))
             continue;
         // Changes a whole download's older position took back are asked for again.
         const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;

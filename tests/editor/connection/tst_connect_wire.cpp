@@ -662,24 +662,38 @@ private slots:
         QTest::addColumn<int>("stall_ms");
         QTest::addColumn<int>("cut_from_ms");       // 0: the reply completes
         QTest::addColumn<int>("cut_within_ms");
-        QTest::newRow("5 KB a window, over five windows") << 512 << 100 << 50 << 0 << 0 << 0 << 0;
-        QTest::newRow("3 KB a window: cut at the first window's end") << 300 << 100 << 60 << 0 << 0 << 900 << 1500;
-        QTest::newRow("3.9 KB a window: cut within two windows") << 390 << 100 << 60 << 0 << 0 << 900 << 2500;
+        QTest::addColumn<int>("burst_bytes");       // > 0: the first piece, before the others
+        QTest::newRow("5 KB a window, over five windows") << 512 << 100 << 50 << 0 << 0 << 0 << 0 << 0;
+        QTest::newRow("3 KB a window: cut at the first window's end") << 300 << 100 << 60 << 0 << 0 << 900 << 1500 << 0;
+        QTest::newRow("3.9 KB a window: cut within two windows") << 390 << 100 << 60 << 0 << 0 << 900 << 2500 << 0;
         // 2.2 time-outs: the call's time-out and 24 of the 30 s that checking allows.
-        QTest::newRow("a stall of 2.2 time-outs in a fast reply") << 8192 << 100 << 20 << 10 << 2200 << 0 << 0;
+        QTest::newRow("a stall of 2.2 time-outs in a fast reply") << 8192 << 100 << 20 << 10 << 2200 << 0 << 0 << 0;
         // The window is short when the stall begins, half-way through the second.
         QTest::newRow("a slow reply stalls 2.2 time-outs half-way through a window")
-            << 512 << 100 << 40 << 15 << 2200 << 0 << 0;
+            << 512 << 100 << 40 << 15 << 2200 << 0 << 0 << 0;
+        // A pause needs a quarter of the time-out, not more: the second window
+        // holds 3.5 KB besides the stall.
+        QTest::newRow("5 KB a window stalls 0.45 time-outs half-way through a window")
+            << 512 << 100 << 40 << 15 << 450 << 0 << 0 << 0;
         // Ten and seven times the rate asked for, then silent for 19 s of a 20 s
         // time-out, early in a window: a window that holds the silence brings
         // too little to pass on its own.
-        QTest::newRow("2 KB/s, silent for 0.95 of the time-out") << 1000 << 25 << 80 << 42 << 950 << 0 << 0;
-        QTest::newRow("1.5 KB/s, silent for 0.95 of the time-out") << 750 << 25 << 80 << 42 << 950 << 0 << 0;
-        QTest::newRow("64 KB bursts every 1.3 time-outs") << 65536 << 1300 << 3 << 0 << 0 << 0 << 0;
-        // A little just after each time-out, for as long as the server likes.
-        QTest::newRow("64 B every 1.05 time-outs: cut at the second piece") << 64 << 1050 << 16 << 0 << 0 << 1000 << 1700;
-        QTest::newRow("1 KB bursts with 1.5 time-outs of silence: cut at the second") << 1024 << 1500 << 4 << 0 << 0
-                                                                                       << 1400 << 2200;
+        QTest::newRow("2 KB/s, silent for 0.95 of the time-out") << 1000 << 25 << 80 << 42 << 950 << 0 << 0 << 0;
+        QTest::newRow("1.5 KB/s, silent for 0.95 of the time-out") << 750 << 25 << 80 << 42 << 950 << 0 << 0 << 0;
+        QTest::newRow("64 KB bursts every 1.3 time-outs") << 65536 << 1300 << 3 << 0 << 0 << 0 << 0 << 0;
+        // A server busy before its first kilobytes: the first silence that
+        // reaches the time-out pauses the window, whatever came before it.
+        QTest::newRow("128 B, then 1.3 time-outs of silence, then 5 KB a window")
+            << 128 << 25 << 120 << 1 << 1300 << 0 << 0 << 0;
+        // A little just after each time-out, for as long as the server likes:
+        // the first silence pauses, the second cuts.
+        QTest::newRow("64 B every 1.05 time-outs: cut at its second silence") << 64 << 1050 << 16 << 0 << 0 << 2000
+                                                                             << 2800 << 0;
+        QTest::newRow("1 KB bursts with 1.5 time-outs of silence: cut at the second silence")
+            << 1024 << 1500 << 4 << 0 << 0 << 2900 << 3700 << 0;
+        // One pause after the burst; the trickle after it must earn its own.
+        QTest::newRow("8 KB, then 64 B every 0.3 time-outs: cut in the second window")
+            << 64 << 300 << 20 << 0 << 0 << 2300 << 3000 << 8192;
     }
 
     void reply_rate_in_windows()
@@ -691,13 +705,14 @@ private slots:
         QFETCH(int, stall_ms);
         QFETCH(int, cut_from_ms);
         QFETCH(int, cut_within_ms);
+        QFETCH(int, burst_bytes);
         auto c = make();
         c->scale = 0.05;
         log_on(c.get());
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(c->scaled(20000), 1000);
-        const qint64 wire_bytes = qint64(piece_bytes) * pieces;
+        const qint64 wire_bytes = qint64(piece_bytes) * pieces + burst_bytes;
         QString report(int(wire_bytes / 16 * 9), QLatin1Char('r'));
         QString message;
         for (;;)
@@ -712,6 +727,7 @@ private slots:
         bw_test_reply reply = bw_test_reply::message(message);
         reply.dribble_bytes = piece_bytes;
         reply.dribble_interval_ms = interval_ms;
+        reply.dribble_first_bytes = burst_bytes;
         if (stall_after > 0)
         {
             reply.pause_after_bytes = qint64(piece_bytes) * stall_after;
@@ -1026,6 +1042,50 @@ private slots:
         short_address.change_state(8);
         QCOMPARE(short_address.state, disconnected);
         QCOMPARE(short_changed.size(), 0);
+    }
+
+    // The 300 s reply deadline passes while a reply is still coming in at a
+    // rate that holds it: the reply was too slow. A silence that spans a
+    // sleep is still the machine asleep.
+    void deadline_passed_during_a_reply_data()
+    {
+        QTest::addColumn<bool>("flowing");
+        QTest::newRow("bytes still coming: the server's reply was too slow") << true;
+        QTest::newRow("a silence that spans a sleep: asleep") << false;
+    }
+
+    void deadline_passed_during_a_reply()
+    {
+        QFETCH(bool, flowing);
+        auto c = make();
+        c->scale = 0.05;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>ed_report_request</cmd><report>")
+                                                     + QString(40000, QLatin1Char('r')) + QStringLiteral("</report>"));
+        if (flowing)
+        {
+            reply.dribble_bytes = 512;
+            reply.dribble_interval_ms = 100;
+        }
+        else
+        {
+            reply.cut_after_bytes = 200;
+            reply.close_at_cut = false;
+        }
+        server->queue_reply(QStringLiteral("editor_probe"), reply);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(!c->reply_buffer.isEmpty(), 5000);
+        if (flowing)
+            c->reply_deadline = c->reply_deadline.addSecs(-400);
+        else
+            c->clock_offset = 400;
+        BW_WAIT_FOR((c->state) == (disconnected), 5000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(),
+                 warning(flowing ? QStringLiteral("reply_too_slow_warning") : QStringLiteral("machine_asleep_warning")));
     }
 
     void machine_asleep()

@@ -608,8 +608,12 @@ void tst_sync_missing::whole_download_at_log_on_then_the_other_tables_change_by_
     bw_test_database& db = server->database();
     // The whole download asked for after the gap never comes.
     server->queue_reply(QStringLiteral("send_whole_database"), bw_test_reply::none());
+    const int asked_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(push_users_gap());
-    QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::stored_max(*c, users) == -2; }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return bw_sync_fixture::stored_max(*c, users) == -2
+               && server->count(QStringLiteral("send_whole_database")) == asked_before + 1;
+    }));
     c.reset();
     const qint64 renamed = db.change(QStringLiteral("accounts"), QStringLiteral("ac-7"), {QStringLiteral("name")},
                                      QStringLiteral("<name>Renamed offline</name>"));
