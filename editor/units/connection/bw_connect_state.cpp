@@ -651,6 +651,9 @@ void bw_connect::activity_timer_slot()
     bool late = false;
     for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
     {
+        // A table given up is asked for whole, not change by change.
+        if (unsettled_tables.contains(entry.table_name))
+            continue;
         for (const sync_log_item& item : entry.items)
         {
             if (item.time.isValid() && item.time <= overdue)
