@@ -1288,7 +1288,9 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             });
             if (!lost)
                 continue;
-            if (awaiting_whole_download(entry->table_name))
+            // A whole download under way may bring the table yet; if it does
+            // not, its end asks for the gap again.
+            if (awaiting_whole_download(entry->table_name) || (synchronising && whole_download_running))
             {
                 // Its position is on its way: the changes after the gap are
                 // held for it, and what is at or below it goes then.
@@ -1305,5 +1307,7 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         }
     }
     reprocess(*this, held_changes_text(*this, false));
+    // One pass takes 199 numbers a table: the held changes after them go on.
+    apply_held_changes();
     ask_for_unsettled_tables();
 }

@@ -72,6 +72,7 @@ private slots:
     void changes_in_order_reach_table_and_pages();
     void gap_asks_for_missing_then_applies_in_order();
     void late_change_in_the_same_push_releases_the_held_ones();
+    void wide_gap_filled_by_one_reply_releases_every_held_change();
     void repeated_change_is_dropped();
     void min_item_sets_only_min();
     void change_for_absent_record_counts_without_writing();
@@ -206,6 +207,22 @@ void tst_sync_changes::late_change_in_the_same_push_releases_the_held_ones()
     QVERIFY(users_entry(*c)->items.isEmpty());
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
+}
+
+// One pass over the held changes takes 199 numbers: a reply that fills a
+// gap of 200 releases the changes after them too.
+void tst_sync_changes::wide_gap_filled_by_one_reply_releases_every_held_change()
+{
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 250; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-1"), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>N%1</first_name>").arg(i)));
+    QVERIFY(push_users(numbers.mid(200)));
+    QVERIFY(sync_users(numbers.last()));
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
+    QVERIFY(users_entry(*c)->items.isEmpty());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
 void tst_sync_changes::repeated_change_is_dropped()
