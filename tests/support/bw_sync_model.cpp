@@ -57,29 +57,6 @@ void copy_folder(const QString& from, const QString& to)
     }
 }
 
-QHash<QString, qint64> sent_positions(const bw_test_request& r, const QString& db_name)
-{
-    QHash<QString, qint64> sent;
-    const bw_tag_record positions(r.get(QStringLiteral("editor_sync_data")));
-    qint64 position = 0;
-    for (int i = 0; i < 500; ++i)
-    {
-        const bw_tag_record entry(positions.read_tag_at(position, QStringLiteral("sync_log")));
-        if (entry.is_empty())
-            break;
-        if (entry.get_tag(QStringLiteral("db_name")) == db_name)
-            sent.insert(entry.get_tag(QStringLiteral("table_name")), entry.get_tag_int(QStringLiteral("max"), -1));
-    }
-    return sent;
-}
-
-bw_test_reply packs_announced(int count)
-{
-    return bw_test_reply::of({QStringLiteral("<cmd>sync_request_being_prepared</cmd>"),
-                              QStringLiteral("<cmd>download_packets_available</cmd><number_of_packs>")
-                                  + QString::number(count) + QStringLiteral("</number_of_packs>")});
-}
-
 QString sync_update(const QStringList& chunks)
 {
     return QStringLiteral("<cmd>sync_update</cmd><bw_data>") + bw_test_pack_builder::pack(chunks)
@@ -229,7 +206,7 @@ void bw_sync_model::install_handlers()
 bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
 {
     const bw_test_database& db = server->database();
-    const QHash<QString, qint64> sent = sent_positions(r, db.db_name);
+    const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     bw_test_pack_builder builder(&server->cipher());
     QStringList chunks;
     QStringList plan;
@@ -281,13 +258,13 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
     step(QStringLiteral("server: send_whole_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs, chunks shuffled"));
-    return packs_announced(prepared.size());
+    return bw_sync_fixture::packs_announced(prepared.size());
 }
 
 bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
 {
     const bw_test_database& db = server->database();
-    const QHash<QString, qint64> sent = sent_positions(r, db.db_name);
+    const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     QStringList chunks;
     QStringList plan;
     for (const QString& t : bw_test_database::table_types())
@@ -316,7 +293,7 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(4));
     step(QStringLiteral("server: sync_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs"));
-    return packs_announced(prepared.size());
+    return bw_sync_fixture::packs_announced(prepared.size());
 }
 
 bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
