@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -513,7 +512,6 @@ bool bw_sync_model::run_session(int session, QString& failure)
     const int kill_at = chance(45) ? 1 + pick(15) : 0;
     step(QStringLiteral("session %1: log-on%2").arg(session).arg(kill_at ? QStringLiteral(", to be killed at seam %1").arg(kill_at) : QString()));
     killed = false;
-    download_running = false;
     session_request_start = server->requests().size();
     connection = new bw_sync_model_connect(server->port(), folder);
     int seams = 0;

@@ -86,7 +86,6 @@ private:
     bw_sync_model_connect* connection = nullptr;
     int session_request_start = 0;
     bool killed = false;
-    bool download_running = false;
     QStringList prepared;       // packs of the running download
     QStringList held_pushes;    // pushes the model sends later, before the next quiet point
     QStringList held_what;
