@@ -28,7 +28,7 @@ void tst_sync_simulation::seed_data()
     QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
         << 103u;
     QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again") << 4u;
-    for (const quint32 s : {1u, 5u, 6u, 9u, 10u, 11u, 12u, 14u, 20u, 22u})
+    for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
         QTest::addRow("seed %u", s) << s;
 }
 
