@@ -201,12 +201,13 @@ QStringList deal_packs(const QStringList& chunks, int pack_count)
     return packs;
 }
 
-bw_test_reply packs_announced(int count)
+}
+
+bw_test_reply bw_sync_fixture::packs_announced(int count)
 {
     return bw_test_reply::of({QStringLiteral("<cmd>sync_request_being_prepared</cmd>"),
                               QStringLiteral("<cmd>download_packets_available</cmd><number_of_packs>")
                                   + QString::number(count) + QStringLiteral("</number_of_packs>")});
-}
 }
 
 void bw_sync_fixture::install_positions_first_script(bw_test_server& server, int packs)
@@ -234,17 +235,7 @@ void bw_sync_fixture::install_positions_first_script(bw_test_server& server, int
 
     server.set_handler(QStringLiteral("sync_database"), [s, prepared, packs](const bw_test_request& r) {
         const bw_test_database& db = s->database();
-        const bw_tag_record positions(r.get(QStringLiteral("editor_sync_data")));
-        QHash<QString, qint64> editor_max;
-        qint64 position = 0;
-        for (;;)
-        {
-            const bw_tag_record entry(positions.read_tag_at(position, QStringLiteral("sync_log")));
-            if (entry.is_empty())
-                break;
-            if (entry.get_tag(QStringLiteral("db_name")) == db.db_name)
-                editor_max.insert(entry.get_tag(QStringLiteral("table_name")), entry.get_tag_int(QStringLiteral("max"), -1));
-        }
+        const QHash<QString, qint64> editor_max = r.sync_positions(db.db_name);
         QStringList types = bw_test_database::table_types();
         types.append(QStringLiteral("settings"));
         QStringList chunks;

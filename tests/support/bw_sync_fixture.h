@@ -2,6 +2,7 @@
 
 #include "bw_connect.h"
 #include "bw_table.h"
+#include "bw_test_reply.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -72,4 +73,6 @@ public:
     // `packs` packs; "sync_database" answers with the changes after the
     // editor's positions (all of them for a table it has no position for).
     static void install_positions_first_script(bw_test_server& server, int packs);
+    // The two replies that announce a download of `count` packs.
+    static bw_test_reply packs_announced(int count);
 };

@@ -22,3 +22,19 @@ QString bw_test_request::get(const QString& key) const
 {
     return bw_tag_record(message).get_tag(key);
 }
+
+QHash<QString, qint64> bw_test_request::sync_positions(const QString& db_name) const
+{
+    QHash<QString, qint64> positions;
+    const bw_tag_record sent(get(QStringLiteral("editor_sync_data")));
+    qint64 position = 0;
+    for (int i = 0; i < 500; ++i)
+    {
+        const bw_tag_record entry(sent.read_tag_at(position, QStringLiteral("sync_log")));
+        if (entry.is_empty())
+            break;
+        if (entry.get_tag(QStringLiteral("db_name")) == db_name)
+            positions.insert(entry.get_tag(QStringLiteral("table_name")), entry.get_tag_int(QStringLiteral("max"), -1));
+    }
+    return positions;
+}

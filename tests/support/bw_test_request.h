@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -39,4 +40,7 @@ public:
     bool has_header(const QByteArray& name) const;
     // Value of an element of the deciphered command (plain search, as the tagged text does).
     QString get(const QString& key) const;
+    // The positions of a sync request's "editor_sync_data" for one server
+    // database: table name -> max (-1 when the entry gives none).
+    QHash<QString, qint64> sync_positions(const QString& db_name) const;
 };

@@ -971,18 +971,7 @@ bw_test_reply bw_test_server::answer_sync_request(const bw_test_request& r)
     else
     {
         // The editor's positions; every change after them goes out in sync chunks.
-        const bw_tag_record positions(r.get(QStringLiteral("editor_sync_data")));
-        QHash<QString, qint64> editor_max;
-        qint64 position = 0;
-        for (int i = 0; i < 500; ++i)
-        {
-            const bw_tag_record entry(positions.read_tag_at(position, QStringLiteral("sync_log")));
-            if (entry.is_empty())
-                break;
-            if (entry.get_tag(QStringLiteral("db_name")) == data.db_name)
-                editor_max.insert(entry.get_tag(QStringLiteral("table_name")),
-                                  entry.get_tag_int(QStringLiteral("max"), -1));
-        }
+        const QHash<QString, qint64> editor_max = r.sync_positions(data.db_name);
         QStringList chunks;
         QStringList types = bw_test_database::table_types();
         types.append(QStringLiteral("settings"));

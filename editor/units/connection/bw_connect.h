@@ -218,6 +218,14 @@ public:
     // files it brought (numbers by table; none for a position alone).
     bool whole_download_running = false;
     QHash<QString, QList<qint64>> whole_download_blocks;
+    // The settled positions the running whole download was asked with
+    // ("table db" -> max): a position alone equal to one of them says the
+    // table is unchanged, whatever pushes did to it since.
+    QHash<QString, qint64> whole_request_positions;
+    // The highest max a table had when a whole download's position moved it
+    // back ("table db" -> max): the blocks are older than the changes pushed
+    // during the download, which are asked for again at its end.
+    QHash<QString, qint64> whole_download_reached;
     // A "data_package" of the running download is being processed: only its
     // blocks and positions are what the download brings, not a push's.
     bool download_pack_running = false;

@@ -163,6 +163,12 @@ void bw_connect::send_sync_request(bool whole)
                               + QStringLiteral("</sync_edit_data></editor_sync_data>");
     whole_download_running = whole;
     whole_download_blocks.clear();
+    whole_request_positions.clear();
+    whole_download_reached.clear();
+    if (whole)
+        for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
+            if (!unsettled_tables.contains(entry.table_name))
+                whole_request_positions.insert(entry.table_name + QLatin1Char(' ') + entry.db_name, entry.max);
     if (whole)
     {
         whole_database_asked = true;

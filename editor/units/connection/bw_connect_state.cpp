@@ -371,7 +371,9 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     }
     else
     {
-        sync_after_whole_download = false;
+        // Without settings the copy is asked for whole, but the server may
+        // still bring only some tables: the others keep their positions.
+        sync_after_whole_download = true;
         send_sync_request(true);
     }
     reply_deadline = current_time().addSecs(300);
@@ -649,6 +651,9 @@ void bw_connect::activity_timer_slot()
     bool late = false;
     for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
     {
+        // A table given up is asked for whole, not change by change.
+        if (unsettled_tables.contains(entry.table_name))
+            continue;
         for (const sync_log_item& item : entry.items)
         {
             if (item.time.isValid() && item.time <= overdue)

@@ -548,7 +548,9 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     const auto given_up = [this](const QString& type) {
         return c.unsettled_tables.contains(type) && !c.downloaded_tables.contains(type);
     };
-    const bool own_settled = own_table && !c.unsettled_tables.contains(table_type);
+    // Given up since the request: a position that says the table is
+    // unchanged leaves it given up.
+    const bool own_given_up = own_table && given_up(table_type);
     // Changes held for the table stay held: the new positions decide which of them are still to come.
     QList<sync_table_entry> replaced;
     for (const sync_table_entry& entry : list)
@@ -578,8 +580,8 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         if (entry.table_name == table_type)
         {
             own_named = true;
-            const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
-            own_moved = own_moved || !before || before->max != entry.max;
+            const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+            own_moved = own_moved || c.whole_request_positions.value(key, -2) != entry.max;
         }
         else if (!given_up(entry.table_name))
         {
@@ -587,6 +589,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             downloaded_here.append(entry.table_name);
         }
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
+        const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
+        if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
+        {
+            qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];
+            reached = qMax(reached, was->max);
+        }
         if (existing)
         {
             existing->max = entry.max;
@@ -608,10 +616,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     // and its position has not moved: then nothing of it changed on the
     // server (a trimmed log moves only its min). Only the running download's
     // own packs bring anything; a push in the middle of it does not.
-    const bool position_alone_brings = !own_settled || own_moved || !own_named;
-    if (own_table && position_alone_brings && c.synchronising && c.whole_download_running && c.download_pack_running
-        && !c.whole_download_blocks.contains(table_type))
+    const bool position_alone_brings = own_moved || !own_named;
+    const bool in_download = c.synchronising && c.whole_download_running && c.download_pack_running;
+    if (own_table && position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
         c.whole_download_blocks.insert(table_type, QList<qint64>());
+    if (own_given_up && !position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
+        c.downloaded_tables.removeAll(table_type);
     c.store_sync_log();
 }
 
@@ -691,7 +701,10 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                           + QStringLiteral(" max ") + QString::number(max));
             continue;
         }
-        if (log_num == max + 1)
+        // The next change too waits while its table comes whole: the blocks
+        // on their way are older and would write over it.
+        const bool waits = c.awaiting_whole_download(sync_type);
+        if (log_num == max + 1 && !waits)
         {
             if (apply_change(sync_type, item_text, bwid) != apply_result::failed)
             {
@@ -701,7 +714,7 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                 continue;
             }
         }
-        else
+        else if (log_num != max + 1)
         {
             write_warning(QStringLiteral("Sync log number for ") + sync_type + QStringLiteral(" at ") + loggable(db)
                           + QStringLiteral(" is: ") + QString::number(log_num)
@@ -1067,9 +1080,14 @@ bool bw_connect::process_pack_bytes(const QByteArray& bw_data)
     }
     inflated.clear();
     pack.end_batches();
-    // Blocks and positions that came outside a download are on disk now.
+    // Blocks and positions that came outside a download are on disk now; their
+    // tables open again, or the changes after them would wait for a download.
     if (!synchronising)
+    {
         settle_tables(pack.downloaded_here);
+        for (const QString& type : qAsConst(pack.downloaded_here))
+            open_table(type);
+    }
 
     if (!pack.types.isEmpty())
         emit data_change_signal(pack.types, pack.data);
@@ -1128,6 +1146,30 @@ void bw_connect::ask_for_missing_changes()
     {
         if (unsettled_tables.contains(entry.table_name))
             continue;
+        // Changes a whole download's older position took back are asked for again.
+        const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+        const qint64 reached = whole_download_reached.contains(key) ? whole_download_reached.take(key) : entry.max;
+        if (reached > entry.max && !unsettled_tables.contains(entry.table_name))
+        {
+            if (reached - entry.max > max_missing_numbers)
+            {
+                entry.items.clear();
+                unsettle_table(entry.table_name, false, true);
+                continue;
+            }
+            for (qint64 number = entry.max + 1; number <= reached; ++number)
+            {
+                sync_log_item* item = find_item(entry, number);
+                if (!item)
+                {
+                    sync_log_item fresh;
+                    fresh.log_number = number;
+                    fresh.missing = true;
+                    fresh.time = current_time();
+                    entry.items.append(fresh);
+                }
+            }
+        }
         qint64 highest = -1;
         qint64 missing = 0;
         for (const sync_log_item& item : entry.items)
@@ -1246,7 +1288,9 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             });
             if (!lost)
                 continue;
-            if (awaiting_whole_download(entry->table_name))
+            // A whole download under way may bring the table yet; if it does
+            // not, its end asks for the gap again.
+            if (awaiting_whole_download(entry->table_name) || (synchronising && whole_download_running))
             {
                 // Its position is on its way: the changes after the gap are
                 // held for it, and what is at or below it goes then.
@@ -1263,5 +1307,7 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         }
     }
     reprocess(*this, held_changes_text(*this, false));
+    // One pass takes 199 numbers a table: the held changes after them go on.
+    apply_held_changes();
     ask_for_unsettled_tables();
 }

@@ -72,10 +72,13 @@ private slots:
     void changes_in_order_reach_table_and_pages();
     void gap_asks_for_missing_then_applies_in_order();
     void late_change_in_the_same_push_releases_the_held_ones();
+    void wide_gap_filled_by_one_reply_releases_every_held_change();
     void repeated_change_is_dropped();
     void min_item_sets_only_min();
     void change_for_absent_record_counts_without_writing();
     void change_for_closed_table_waits_for_it();
+    void change_after_a_pushed_table_chunk_data();
+    void change_after_a_pushed_table_chunk();
     void reprocessing_keeps_what_it_could_not_apply();
     void change_during_whole_download_applied_at_its_end();
     void changed_object_list_keeps_ten_newest();
@@ -206,6 +209,22 @@ void tst_sync_changes::late_change_in_the_same_push_releases_the_held_ones()
     QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
 }
 
+// One pass over the held changes takes 199 numbers: a reply that fills a
+// gap of 200 releases the changes after them too.
+void tst_sync_changes::wide_gap_filled_by_one_reply_releases_every_held_change()
+{
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 250; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-1"), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>N%1</first_name>").arg(i)));
+    QVERIFY(push_users(numbers.mid(200)));
+    QVERIFY(sync_users(numbers.last()));
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
+    QVERIFY(users_entry(*c)->items.isEmpty());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
 void tst_sync_changes::repeated_change_is_dropped()
 {
     bw_test_database& db = server->database();
@@ -270,6 +289,33 @@ void tst_sync_changes::change_for_closed_table_waits_for_it()
     QVERIFY(users_entry(*c)->items.isEmpty());
     QCOMPARE(pairs_of(changes).size(), 1);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+void tst_sync_changes::change_after_a_pushed_table_chunk_data()
+{
+    QTest::addColumn<bool>("block");
+    QTest::newRow("a block pushed again as it stands") << true;
+    QTest::newRow("the table's position pushed") << false;
+}
+
+// A table chunk pushed outside a download closes its table while its files
+// change; the change pushed next goes in at once, not at some later download.
+void tst_sync_changes::change_after_a_pushed_table_chunk()
+{
+    QFETCH(bool, block);
+    bw_test_database& db = server->database();
+    bw_test_pack_builder builder(&server->cipher());
+    const QString chunk = block ? bw_test_pack_builder::table_chunk(users, 0, builder.block(db, users, 0, bw_test_sync::line_form::enciphered))
+                                : bw_test_pack_builder::position_chunk(users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)));
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>") + bw_test_pack_builder::pack({chunk})
+                         + QStringLiteral("</bw_data>")));
+    const qint64 five = db.change(users, QStringLiteral("u-4"), {QStringLiteral("first_name")},
+                                  QStringLiteral("<first_name>After</first_name>"));
+    QVERIFY(push_users({five}));
+    QVERIFY(sync_users(five));
+    QVERIFY(users_entry(*c)->items.isEmpty());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 void tst_sync_changes::reprocessing_keeps_what_it_could_not_apply()

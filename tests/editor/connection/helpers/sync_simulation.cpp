@@ -1,0 +1,68 @@
+// Runs the seeded synchronisation simulation outside the test suite, for as
+// long as asked, and prints each finding with its seed and steps.
+//   sync_simulation --minutes N [--first-seed S] [--timed-kills]
+//   sync_simulation --seed S [--timed-kills]          replays one seed
+//   sync_simulation --from S --count K                a range of seeds
+#include "bw_sync_model.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace
+{
+void print(const QString& text)
+{
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    const auto value = [&arguments](const QString& name) {
+        const int at = arguments.indexOf(name);
+        return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
+    };
+    const bool timed_kills = arguments.contains(QStringLiteral("--timed-kills"));
+    const qint64 minutes = value(QStringLiteral("--minutes")).toLongLong();
+    quint32 seed = QRandomGenerator::global()->generate();
+    qint64 count = 1;
+    if (!value(QStringLiteral("--seed")).isEmpty())
+        seed = value(QStringLiteral("--seed")).toUInt();
+    else if (!value(QStringLiteral("--from")).isEmpty())
+    {
+        seed = value(QStringLiteral("--from")).toUInt();
+        count = value(QStringLiteral("--count")).toLongLong();
+    }
+    else if (!value(QStringLiteral("--first-seed")).isEmpty())
+        seed = value(QStringLiteral("--first-seed")).toUInt();
+    const bool timed_run = minutes > 0;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 executions = 0;
+    qint64 findings = 0;
+    for (qint64 i = 0; timed_run ? clock.elapsed() < minutes * 60000 : i < count; ++i, ++seed)
+    {
+        bw_sync_model model(seed, timed_kills);
+        const QString failure = model.run();
+        ++executions;
+        if (failure.isEmpty())
+        {
+            if (!timed_run && count == 1)
+                print(QStringLiteral("seed %1 passes; steps:\n  %2").arg(seed).arg(model.steps().join(QStringLiteral("\n  "))));
+            continue;
+        }
+        ++findings;
+        print(QStringLiteral("FINDING ") + failure);
+    }
+    print(QStringLiteral("executions: %1, findings: %2, seconds: %3").arg(executions).arg(findings).arg(clock.elapsed() / 1000));
+    return findings > 0 ? 1 : 0;
+}

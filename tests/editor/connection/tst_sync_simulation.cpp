@@ -1,0 +1,45 @@
+// The seeded synchronisation simulation (bw_sync_model) on a fixed set of
+// seeds: each row replays exactly, kills included. The named rows are seeds
+// that found a fault; the others a spread that keeps the run near a minute.
+// Longer runs on new seeds: scripts/run_sync_simulation.sh.
+#include "bw_sync_model.h"
+
+#include <QtTest>
+
+class tst_sync_simulation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void seed_data();
+    void seed();
+};
+
+void tst_sync_simulation::seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    // Seeds that found faults: each failed on the code before its mend.
+    QTest::newRow("a whole download of some tables whose positions come in one chunk: the others keep their blocks")
+        << 2u;
+    QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change") << 17u;
+    QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too") << 38u;
+    QTest::newRow("a position pushed in a whole download, then the same position alone: the table keeps its blocks")
+        << 121u;
+    QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
+        << 103u;
+    QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again") << 4u;
+    for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
+        QTest::addRow("seed %u", s) << s;
+}
+
+void tst_sync_simulation::seed()
+{
+    QFETCH(quint32, seed);
+    bw_sync_model model(seed);
+    const QString failure = model.run();
+    if (!failure.isEmpty())
+        QFAIL(qPrintable(failure));
+}
+
+QTEST_MAIN(tst_sync_simulation)
+#include "tst_sync_simulation.moc"

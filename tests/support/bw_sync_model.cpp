@@ -1,0 +1,727 @@
+#include "bw_sync_model.h"
+
+#include "bw_sync_fixture.h"
+#include "bw_table.h"
+#include "bw_test_database.h"
+#include "bw_test_pack_builder.h"
+#include "bw_test_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+// The editor's connection with its seams between files reported to the model.
+class bw_sync_model_connect : public sync_test_connect
+{
+public:
+    using sync_test_connect::sync_test_connect;
+    std::function<void(const QString&)> seam;
+
+    void stale_block_removed(const QString& table_type, qint64 block) override
+    {
+        if (seam)
+            seam(QStringLiteral("stale block ") + table_type + QString::number(block));
+    }
+
+protected:
+    void sync_log_file_written(const QString& file_name, int step) override
+    {
+        if (seam)
+            seam(file_name + QStringLiteral(" step ") + QString::number(step));
+    }
+};
+
+namespace
+{
+const QString users = QStringLiteral("users");
+
+void copy_folder(const QString& from, const QString& to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+    {
+        it.next();
+        const QString target = to + it.filePath().mid(from.size());
+        if (it.fileInfo().isDir())
+            QDir().mkpath(target);
+        else
+            QFile::copy(it.filePath(), target);
+    }
+}
+
+QString sync_update(const QStringList& chunks)
+{
+    return QStringLiteral("<cmd>sync_update</cmd><bw_data>") + bw_test_pack_builder::pack(chunks)
+           + QStringLiteral("</bw_data>");
+}
+
+QString numbers_text(const QList<qint64>& numbers)
+{
+    QStringList parts;
+    for (const qint64 n : numbers)
+        parts.append(QString::number(n));
+    if (parts.size() > 12)
+        return parts.mid(0, 5).join(QLatin1Char(',')) + QStringLiteral(",..(") + QString::number(parts.size())
+               + QStringLiteral(")..,") + parts.last();
+    return parts.join(QLatin1Char(','));
+}
+}
+
+bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills) : seed(seed), timed_kills(timed_kills), random(seed)
+{
+}
+
+bw_sync_model::~bw_sync_model()
+{
+    delete connection;
+}
+
+void bw_sync_model::step(const QString& text)
+{
+    step_list.append(text);
+}
+
+QString bw_sync_model::pick_table()
+{
+    const int r = pick(100);
+    if (r < 35)
+        return users;
+    if (r < 60)
+        return QStringLiteral("usergroups");
+    if (r < 75)
+        return QStringLiteral("accounts");
+    if (r < 90)
+        return QStringLiteral("content_records");
+    return QStringLiteral("content_edit");
+}
+
+void bw_sync_model::server_change(const QString& table, QList<qint64>* numbers)
+{
+    bw_test_database& db = server->database();
+    const QStringList ids = db.bwids(table);
+    const int kind = ids.isEmpty() ? 0 : pick(10);
+    qint64 n;
+    if (kind < 4)
+        n = db.create(table, QStringLiteral("<bwid>%1-m%2</bwid><name>%3 %2</name><status>1</status><notes>%4</notes>")
+                                 .arg(bw_test_database::id_prefix(table))
+                                 .arg(++next_id)
+                                 .arg(table)
+                                 .arg(QString(pick(300), QLatin1Char('n'))));
+    else if (kind < 8)
+        n = db.change(table, ids.at(pick(ids.size())), {QStringLiteral("name")},
+                      QStringLiteral("<name>changed %1</name>").arg(++next_id));
+    else
+        n = db.remove(table, ids.at(pick(ids.size())));
+    if (numbers)
+        numbers->append(n);
+    equal_known[table] = false;
+    layout_known[table] = false;
+}
+
+void bw_sync_model::fill_server()
+{
+    const QStringList types = bw_test_database::table_types();
+    for (const QString& t : types)
+    {
+        const int count = pick(t == users ? 320 : t == QLatin1String("content_edit") ? 30 : 220);
+        for (int i = 0; i < count; ++i)
+            server_change(t, nullptr);
+        // The first changes were creations, so the table holds what was made.
+        step(QStringLiteral("server: %1 starts with %2 records, max %3").arg(t).arg(server->database().count(t)).arg(server->database().max(t)));
+    }
+}
+
+void bw_sync_model::offline_changes()
+{
+    bw_test_database& db = server->database();
+    const int count = pick(25);
+    QHash<QString, int> made;
+    for (int i = 0; i < count; ++i)
+    {
+        const QString t = pick_table();
+        server_change(t, nullptr);
+        ++made[t];
+    }
+    for (auto it = made.cbegin(); it != made.cend(); ++it)
+        step(QStringLiteral("offline: %1 changes to %2, max %3").arg(it.value()).arg(it.key()).arg(db.max(it.key())));
+    if (chance(20))
+    {
+        const QString t = pick_table();
+        const int grow = 50 + pick(150);
+        for (int i = 0; i < grow; ++i)
+            db.create(t, QStringLiteral("<bwid>%1-g%2</bwid><name>grown %2</name><status>1</status>")
+                             .arg(bw_test_database::id_prefix(t))
+                             .arg(++next_id));
+        equal_known[t] = layout_known[t] = false;
+        step(QStringLiteral("offline: %1 grows by %2 to %3, max %4").arg(t).arg(grow).arg(db.count(t)).arg(db.max(t)));
+    }
+    if (chance(15))
+    {
+        const QString t = pick_table();
+        const QStringList ids = db.bwids(t);
+        const int drop = ids.size() * pick(3) / 3;
+        for (int i = 0; i < drop; ++i)
+            db.remove(t, ids.at(i));
+        equal_known[t] = layout_known[t] = false;
+        step(QStringLiteral("offline: %1 shrinks by %2 to %3, max %4").arg(t).arg(drop).arg(db.count(t)).arg(db.max(t)));
+    }
+    if (chance(30))
+    {
+        const QString t = pick_table();
+        trim(t);
+    }
+}
+
+// The log keeps at least its last change, so a change trimmed away is always
+// followed by a newer one the editor sees.
+void bw_sync_model::trim(const QString& table)
+{
+    const qint64 max = server->database().max(table);
+    if (max < 0)
+        return;
+    qint64& below = server->sync().trimmed_below[table];
+    below = qMax(below, qint64(pick(int(max + 1))));
+    below = qMin(below, max);
+    step(QStringLiteral("server: the log of %1 is trimmed below %2 (max %3)").arg(table).arg(below).arg(max));
+}
+
+// ---------------------------------------------------------------------------
+// The server's answers.
+
+void bw_sync_model::install_handlers()
+{
+    server->set_handler(QStringLiteral("send_whole_database"), [this](const bw_test_request& r) { return whole_download(r); });
+    server->set_handler(QStringLiteral("sync_database"), [this](const bw_test_request& r) { return sync_download(r); });
+    server->set_handler(QStringLiteral("send_pack"), [this](const bw_test_request& r) { return serve_pack(r); });
+}
+
+bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
+{
+    const bw_test_database& db = server->database();
+    const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
+    bw_test_pack_builder builder(&server->cipher());
+    QStringList chunks;
+    QStringList plan;
+    if (chance(85))
+    {
+        chunks.append(bw_test_pack_builder::settings_chunk(db.settings));
+        plan.append(QStringLiteral("settings"));
+    }
+    QStringList positioned;
+    QStringList vouched;
+    for (const QString& t : bw_test_database::table_types())
+    {
+        // A table whose position has not moved may come as a position alone.
+        const bool same = sent.contains(t) && sent.value(t) == db.max(t);
+        if (same)
+            vouched.append(t);
+        int how = pick(same ? 3 : 2);      // 0 blocks, 1 nothing, 2 a position alone
+        if (how == 1 && db.count(t) == 0 && db.max(t) >= 0 && chance(50))
+            how = 2;                       // emptied on the server
+        if (how == 0)
+        {
+            const QList<QStringList> blocks = builder.blocks(db, t, bw_test_sync::line_form::enciphered);
+            for (int n = 0; n < blocks.size(); ++n)
+                chunks.append(bw_test_pack_builder::table_chunk(t, n, blocks.at(n)));
+            plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks)"));
+        }
+        else if (how == 2)
+            plan.append(t + QStringLiteral(" position alone"));
+        if (how != 1)
+            positioned.append(t);
+    }
+    if (!positioned.isEmpty() && chance(40))
+    {
+        // One chunk holding the whole log: the tables brought and those whose
+        // position stands where the editor has it.
+        QString log;
+        for (const QString& t : bw_test_database::table_types())
+            if (positioned.contains(t) || vouched.contains(t))
+                log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
+        const QString holder = positioned.at(pick(positioned.size()));
+        chunks.append(bw_test_pack_builder::position_chunk(holder, log));
+        plan.append(QStringLiteral("positions in one chunk of ") + holder);
+    }
+    else
+        for (const QString& t : qAsConst(positioned))
+            chunks.append(bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t))));
+    for (int i = chunks.size() - 1; i > 0; --i)
+        chunks.swapItemsAt(i, pick(i + 1));
+    prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
+    step(QStringLiteral("server: send_whole_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
+         + QString::number(prepared.size()) + QStringLiteral(" packs, chunks shuffled"));
+    return bw_sync_fixture::packs_announced(prepared.size());
+}
+
+bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
+{
+    const bw_test_database& db = server->database();
+    const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
+    QStringList chunks;
+    QStringList plan;
+    for (const QString& t : bw_test_database::table_types())
+    {
+        QList<qint64> numbers;
+        for (const bw_test_change& ch : db.changes(t))
+            if (ch.log_num > sent.value(t, -1) && ch.log_num >= server->sync().trimmed_below.value(t, 0))
+                numbers.append(ch.log_num);
+        if (numbers.isEmpty())
+            continue;
+        QList<QList<qint64>> pieces;
+        for (int from = 0; from < numbers.size();)
+        {
+            const int size = 1 + pick(qMin(400, numbers.size() - from));
+            pieces.append(numbers.mid(from, size));
+            from += size;
+        }
+        const bool shuffled = chance(40);
+        if (shuffled)
+            for (int i = pieces.size() - 1; i > 0; --i)
+                pieces.swapItemsAt(i, pick(i + 1));
+        for (const QList<qint64>& piece : qAsConst(pieces))
+            chunks.append(bw_test_pack_builder::sync_chunk_of(db, t, piece));
+        plan.append(t + QStringLiteral(" ") + numbers_text(numbers) + (shuffled ? QStringLiteral(" shuffled") : QString()));
+    }
+    prepared = bw_test_pack_builder::deal(chunks, 1 + pick(4));
+    step(QStringLiteral("server: sync_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
+         + QString::number(prepared.size()) + QStringLiteral(" packs"));
+    return bw_sync_fixture::packs_announced(prepared.size());
+}
+
+bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
+{
+    const int n = r.get(QStringLiteral("pack_number")).toInt();
+    if (n < 0 || n >= prepared.size())
+        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>no such pack</explanation>"));
+    // Something happens on the server while the download runs.
+    if (!killed && chance(30))
+    {
+        step(QStringLiteral("  before pack ") + QString::number(n) + QStringLiteral(":"));
+        online_action(true);
+    }
+    return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
+                                  + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
+                                  + QStringLiteral("</bw_data>"));
+}
+
+// ---------------------------------------------------------------------------
+// Pushes.
+
+void bw_sync_model::push_pack(const QStringList& chunks, const QString& what, bool now)
+{
+    const QString message = sync_update(chunks);
+    if (now)
+    {
+        server->push(message, server->last_session().session_id);
+        step(QStringLiteral("  push ") + what);
+    }
+    else
+    {
+        held_pushes.append(message);
+        held_what.append(what);
+        step(QStringLiteral("  push later ") + what);
+    }
+}
+
+void bw_sync_model::push_changes(const QString& table, QList<qint64> numbers, bool mid_download)
+{
+    QList<QList<qint64>> pieces;
+    for (int from = 0; from < numbers.size();)
+    {
+        const int size = 1 + pick(numbers.size() - from);
+        pieces.append(numbers.mid(from, size));
+        from += size;
+    }
+    if (chance(40))
+        for (int i = pieces.size() - 1; i > 0; --i)
+            pieces.swapItemsAt(i, pick(i + 1));
+    for (const QList<qint64>& piece : qAsConst(pieces))
+        push_pack({bw_test_pack_builder::sync_chunk_of(server->database(), table, piece)},
+                  table + QStringLiteral(" changes ") + numbers_text(piece), mid_download || !chance(30));
+}
+
+void bw_sync_model::flush_pushes()
+{
+    while (!held_pushes.isEmpty())
+    {
+        const int i = pick(held_pushes.size());
+        server->push(held_pushes.takeAt(i), server->last_session().session_id);
+        step(QStringLiteral("  pushed now ") + held_what.takeAt(i));
+    }
+}
+
+void bw_sync_model::online_action(bool mid_download)
+{
+    bw_test_database& db = server->database();
+    const QString t = pick_table();
+    const int kind = pick(7);
+    if (kind == 1 && layout_known.value(t) && db.count(t) > 0)
+    {
+        // The server sends a block again as it stands: the editor holds the same rows.
+        bw_test_pack_builder builder(&server->cipher());
+        const int blocks = (db.count(t) + bw_test_database::lines_per_block(t) - 1) / bw_test_database::lines_per_block(t);
+        const int n = pick(blocks);
+        push_pack({bw_test_pack_builder::table_chunk(t, n, builder.block(db, t, n, bw_test_sync::line_form::enciphered))},
+                  QStringLiteral("block %1 of %2").arg(n).arg(t), true);
+        return;
+    }
+    if (kind == 2 && equal_known.value(t))
+    {
+        push_pack({bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t)))},
+                  QStringLiteral("position of %1 at %2").arg(t).arg(db.max(t)), true);
+        return;
+    }
+    if (kind == 3)
+    {
+        // Changes, the log trimmed among them: only those kept are pushed,
+        // the newest among them.
+        QList<qint64> numbers;
+        const int count = 1 + pick(5);
+        for (int i = 0; i < count; ++i)
+            server_change(t, &numbers);
+        step(QStringLiteral("online: %1 changes to %2, max %3").arg(count).arg(t).arg(db.max(t)));
+        trim(t);
+        const qint64 below = server->sync().trimmed_below.value(t, 0);
+        QList<qint64> kept;
+        for (const qint64 n : qAsConst(numbers))
+            if (n >= below)
+                kept.append(n);
+        push_changes(t, kept, mid_download);
+        return;
+    }
+    if (kind == 4 && db.count(t) > 0)
+    {
+        // A change far past the last: the editor gives the table up.
+        const QStringList ids = db.bwids(t);
+        const bw_test_change far{t, db.max(t) + 2002, ids.at(pick(ids.size())), {QStringLiteral("name")},
+                                 QStringLiteral("<name>far</name>")};
+        push_pack({bw_test_pack_builder::sync_chunk(t, db.db_name, {far.item()})},
+                  QStringLiteral("a change of %1 numbered %2, past any gap").arg(t).arg(far.log_num), true);
+        return;
+    }
+    if (kind == 5 || kind == 6)
+    {
+        // Growth or shrinking, pushed as changes.
+        QList<qint64> numbers;
+        if (kind == 5)
+        {
+            const int grow = 20 + pick(mid_download ? 60 : 150);
+            for (int i = 0; i < grow; ++i)
+                numbers.append(db.create(t, QStringLiteral("<bwid>%1-g%2</bwid><name>grown %2</name><status>1</status>")
+                                                .arg(bw_test_database::id_prefix(t))
+                                                .arg(++next_id)));
+        }
+        else
+        {
+            const QStringList ids = db.bwids(t);
+            const int drop = ids.size() / (2 + pick(3));
+            for (int i = 0; i < drop; ++i)
+                numbers.append(db.remove(t, ids.at(ids.size() - 1 - i)));
+        }
+        equal_known[t] = layout_known[t] = false;
+        step(QStringLiteral("online: %1 %2 by %3 to %4, max %5")
+                 .arg(t, kind == 5 ? QStringLiteral("grows") : QStringLiteral("shrinks"))
+                 .arg(numbers.size())
+                 .arg(db.count(t))
+                 .arg(db.max(t)));
+        push_changes(t, numbers, mid_download);
+        return;
+    }
+    QList<qint64> numbers;
+    const int count = 1 + pick(4);
+    for (int i = 0; i < count; ++i)
+        server_change(t, &numbers);
+    step(QStringLiteral("online: %1 changes to %2, max %3").arg(count).arg(t).arg(db.max(t)));
+    push_changes(t, numbers, mid_download);
+}
+
+// ---------------------------------------------------------------------------
+// Kills.
+
+void bw_sync_model::kill_now(const QString& why)
+{
+    if (killed)
+        return;
+    killed = true;
+    copy_folder(folder, snapshot);
+    step(QStringLiteral("editor killed ") + why);
+}
+
+void bw_sync_model::restore_after_kill()
+{
+    copy_folder(snapshot, folder);
+}
+
+// ---------------------------------------------------------------------------
+// Sessions.
+
+bool bw_sync_model::wait_until_synced()
+{
+    bool seen = false;
+    const QMetaObject::Connection watch = QObject::connect(connection, &bw_connect::connection_update, [&]() {
+        seen = seen || connection->synchronising;
+    });
+    const bool ended = bw_sync_fixture::wait_for(
+        [&]() {
+            if (killed)
+                return true;
+            seen = seen || connection->synchronising;
+            return connection->state == disconnected
+                   || (connection->state == connected && seen && !connection->synchronising);
+        },
+        60000);
+    QObject::disconnect(watch);
+    return ended && !killed && connection->state == connected;
+}
+
+// The server has stopped changing and the editor has answered every push:
+// two round trips in a row in which the editor asked for nothing else.
+bool bw_sync_model::quiet()
+{
+    int clean = 0;
+    for (int round = 0; round < 200 && clean < 2; ++round)
+    {
+        flush_pushes();
+        if (!bw_sync_fixture::wait_for([this]() { return killed || !connection->synchronising; }, 60000) || killed)
+            return false;
+        if (connection->state != connected)
+            return false;
+        const int before = server->requests().size();
+        const int alive = server->count(QStringLiteral("stay_alive"));
+        connection->send(QStringLiteral("<cmd>stay_alive</cmd>"), 20000);
+        if (!bw_sync_fixture::wait_for([&]() { return killed || server->count(QStringLiteral("stay_alive")) > alive; }, 20000))
+            return false;
+        bw_sync_fixture::wait_for([]() { return false; }, 10);
+        if (killed)
+            return false;
+        const bool nothing_else = server->requests().size() == before + 1 && held_pushes.isEmpty();
+        clean = nothing_else && !connection->synchronising ? clean + 1 : 0;
+    }
+    return clean >= 2;
+}
+
+bool bw_sync_model::run_session(int session, QString& failure)
+{
+    const int kill_at = chance(45) ? 1 + pick(15) : 0;
+    step(QStringLiteral("session %1: log-on%2").arg(session).arg(kill_at ? QStringLiteral(", to be killed at seam %1").arg(kill_at) : QString()));
+    killed = false;
+    session_request_start = server->requests().size();
+    connection = new bw_sync_model_connect(server->port(), folder);
+    int seams = 0;
+    connection->seam = [this, &seams, kill_at](const QString& what) {
+        if (++seams == kill_at)
+            kill_now(QStringLiteral("at seam %1 (%2)").arg(seams).arg(what));
+    };
+    QObject guard;
+    if (timed_kills && chance(30))
+    {
+        const int after = pick(1500);
+        QTimer::singleShot(after, &guard, [this, after]() { kill_now(QStringLiteral("after %1 ms").arg(after)); });
+    }
+    connection->change_state(8);
+    const bool synced = wait_until_synced();
+    const auto checked = [&]() {
+        if (killed)
+            return true;
+        if (!quiet())
+        {
+            if (!killed)
+                failure = QStringLiteral("the editor never came to a quiet point (state %1)").arg(connection->state);
+            return killed;
+        }
+        failure = check();
+        return failure.isEmpty();
+    };
+    bool ok = true;
+    if (!killed && !synced)
+    {
+        failure = QStringLiteral("the log-on did not end synchronised (state %1)").arg(connection->state);
+        ok = false;
+    }
+    else
+        ok = checked();
+    const int actions = pick(6);
+    for (int i = 0; ok && !killed && i < actions; ++i)
+    {
+        online_action(false);
+        ok = checked();
+    }
+    connection->seam = nullptr;
+    delete connection;
+    connection = nullptr;
+    held_pushes.clear();
+    held_what.clear();
+    bw_sync_fixture::wait_for([]() { return false; }, 5);
+    if (killed)
+    {
+        restore_after_kill();
+        equal_known.clear();
+        layout_known.clear();
+    }
+    return ok;
+}
+
+QString bw_sync_model::run(int sessions)
+{
+    server = std::make_unique<bw_test_server>();
+    if (!server->start())
+        return QStringLiteral("the test server did not start");
+    QTemporaryDir dir;
+    folder = dir.path() + QStringLiteral("/editor/");
+    snapshot = dir.path() + QStringLiteral("/killed/");
+    QDir().mkpath(folder);
+    fill_server();
+    install_handlers();
+    for (int s = 0; s < sessions; ++s)
+    {
+        if (s > 0)
+            offline_changes();
+        QString failure;
+        const int first_request = server->requests().size();
+        if (!run_session(s, failure))
+        {
+            QStringList asked;
+            for (int i = first_request; i < server->requests().size(); ++i)
+                asked.append(server->requests().at(i).command);
+            return QStringLiteral("sync simulation seed %1: %2\nsteps:\n  ").arg(seed).arg(failure)
+                   + step_list.join(QStringLiteral("\n  ")) + QStringLiteral("\nthe editor's requests in its last session: ")
+                   + asked.join(QStringLiteral(", "));
+        }
+    }
+    return QString();
+}
+
+// ---------------------------------------------------------------------------
+// Checks.
+
+QString bw_sync_model::check_table(const QString& table) const
+{
+    const bw_test_database& db = server->database();
+    qint64 used = 0;
+    const QMap<QString, QString> local = bw_sync_fixture::local_records(connection->local_data.local_folder, table, &used);
+    for (const QString& id : db.bwids(table))
+    {
+        if (!local.contains(id))
+            return QStringLiteral("%1 lacks %2 (%3 records here, %4 on the server)").arg(table, id).arg(used).arg(db.count(table));
+        if (local.value(id) != db.record(table, id))
+            return QStringLiteral("%1 differs at %2").arg(table, id);
+    }
+    if (used != db.count(table))
+        return QStringLiteral("%1: %2 rows used, %3 records on the server").arg(table).arg(used).arg(db.count(table));
+    return QString();
+}
+
+bool bw_sync_model::layout_equal(const QString& table) const
+{
+    const bw_test_database& db = server->database();
+    bw_table local(nullptr, connection->local_data.local_folder + table, bw_test_database::lines_per_block(table),
+                   bw_test_database::id_prefix(table), encryption_enciphered, true);
+    const QStringList ids = db.bwids(table);
+    const qint64 rows = qMax<qint64>(local.row_count, ids.size());
+    for (qint64 row = 0; row < rows; ++row)
+    {
+        const QString here = row < local.row_count ? local.get_record_at(row) : QString();
+        const QString there = row < ids.size() ? db.record(table, ids.at(int(row))) : QString();
+        if (here != there)
+            return false;
+    }
+    return true;
+}
+
+QString bw_sync_model::check_warning()
+{
+    const QString problem = bw_tag_record(bw_sync_fixture::connection_strings()).get_tag(QStringLiteral("sync_problem_warning"));
+    QString warned;
+    const QMetaObject::Connection watch =
+        QObject::connect(connection, &bw_connect::warning_message, [&warned](const QString& text) { warned += text; });
+    connection->now = QDateTime::currentDateTime().addSecs(121);
+    connection->activity_timer_slot();
+    connection->now = QDateTime();
+    QObject::disconnect(watch);
+    if (problem.isEmpty() || !warned.contains(problem))
+        return QString();
+    const QList<bw_test_request>& requests = server->requests();
+    for (const sync_table_entry& entry : qAsConst(connection->local_data.sync_list))
+        for (const sync_log_item& item : entry.items)
+        {
+            if (!item.missing || !item.time.isValid())
+                continue;
+            bool asked = false;
+            for (int i = session_request_start; i < requests.size() && !asked; ++i)
+            {
+                if (requests.at(i).command != QLatin1String("missing_sync_data"))
+                    continue;
+                const bw_tag_record request(requests.at(i).message);
+                qint64 position = 0;
+                for (;;)
+                {
+                    const bw_tag_record miss(request.read_tag_at(position, QStringLiteral("miss_list")));
+                    if (miss.is_empty())
+                        break;
+                    if (miss.get_tag(QStringLiteral("table_name")) == entry.table_name
+                        && miss.get_tag_list_skip_empty(QStringLiteral("missing"), QStringLiteral(","))
+                               .contains(QString::number(item.log_number)))
+                        asked = true;
+                }
+            }
+            if (!asked)
+                return QStringLiteral("the editor warns that it has asked again for changes, but number %1 of %2 was never asked for")
+                    .arg(item.log_number)
+                    .arg(entry.table_name);
+        }
+    return QString();
+}
+
+QString bw_sync_model::check_files() const
+{
+    const QString local = connection->local_data.local_folder;
+    const auto readable = [&](const QString& name, const QString& holds) {
+        if (!QFile::exists(local + name))
+            return true;
+        bw_tag_record file;
+        if (!file.read_text_file(local + name))
+            return false;
+        return connection->cipher.decrypt_text(file.data.toUtf8()).contains(holds);
+    };
+    if (!readable(QStringLiteral("cache.bwc"), QStringLiteral("<last_sync>")))
+        return QStringLiteral("cache.bwc does not read");
+    if (!readable(QStringLiteral("unsettled.bwc"), QStringLiteral("<unsettled_tables>")))
+        return QStringLiteral("unsettled.bwc does not read");
+    return QString();
+}
+
+QString bw_sync_model::check()
+{
+    const bw_test_database& db = server->database();
+    for (const QString& t : bw_test_database::table_types())
+    {
+        // A table given up, or one the editor holds no position for, is not
+        // called synchronised: the editor asks for it at the next log-on.
+        const sync_table_entry* entry = sync_table_entry::find(connection->local_data.sync_list, t, db.db_name);
+        if (connection->unsettled_tables.contains(t) || !entry)
+        {
+            equal_known[t] = layout_known[t] = false;
+            continue;
+        }
+        const QString differs = check_table(t);
+        if (!differs.isEmpty())
+            return QStringLiteral("at a quiet point the editor calls %1 synchronised, but %2").arg(t, differs);
+        equal_known[t] = entry->max == db.max(t);
+        layout_known[t] = equal_known[t] && layout_equal(t);
+    }
+    QString failure = check_warning();
+    if (failure.isEmpty())
+        failure = check_files();
+    if (failure.isEmpty())
+        step(QStringLiteral("  quiet point: every settled table equals the server's")
+             + (connection->unsettled_tables.isEmpty() ? QString()
+                                                       : QStringLiteral(" (given up: ") + connection->unsettled_tables.join(QStringLiteral(", ")) + QLatin1Char(')')));
+    return failure;
+}

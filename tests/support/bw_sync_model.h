@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class bw_test_server;
+class bw_test_request;
+class bw_test_reply;
+class bw_sync_model_connect;
+
+// A seeded simulation of a server that sends whatever the synchronisation
+// protocol allows, in any order, against one editor folder over several
+// sessions. From the seed it picks, step by step: changes between sessions
+// and online (creations, changes, removals, growth and shrinking), whole
+// downloads of any subset of tables with their blocks in any order and
+// their positions one chunk per table or one chunk holding the whole log,
+// positions alone, pushes of changes, blocks and positions at any moment (in
+// the middle of a download too), trimmed logs and gaps. It only does what an
+// editor could learn of: a change below a trimmed log is always followed by a
+// newer change of its table, or by a push the editor must give the table up
+// for.
+//
+// The editor is "killed" at the n-th seam between its files (the sync-log
+// files and the removal of stale blocks), the n chosen by the seed: the folder
+// is taken as it stands at that moment and the next session starts from it,
+// so that a seed replays exactly. With `timed_kills` it is also killed at
+// timed moments, which may not replay exactly.
+//
+// At each quiet point (the server has stopped changing and every push has
+// been answered) it checks that every table the editor does not hold given up
+// equals the server's record for record, that a warning that changes "have
+// been asked for again" follows a missing_sync_data that asked for them, and
+// that the sync-log files read.
+class bw_sync_model
+{
+public:
+    explicit bw_sync_model(quint32 seed, bool timed_kills = false);
+    ~bw_sync_model();
+
+    // Empty when every check held; else the seed, what failed and the steps.
+    QString run(int sessions = 5);
+    QStringList steps() const { return step_list; }
+
+private:
+    void step(const QString& text);
+    int pick(int bound) { return bound <= 0 ? 0 : int(random.bounded(bound)); }
+    bool chance(int percent) { return pick(100) < percent; }
+
+    void fill_server();
+    void offline_changes();
+    void server_change(const QString& table, QList<qint64>* numbers);
+    QString pick_table();
+    void trim(const QString& table);
+    bool run_session(int session, QString& failure);
+    bool wait_until_synced();
+    bool quiet();
+    QString check();
+    QString check_table(const QString& table) const;
+    bool layout_equal(const QString& table) const;
+    QString check_warning();
+    QString check_files() const;
+
+    void install_handlers();
+    bw_test_reply whole_download(const bw_test_request& r);
+    bw_test_reply sync_download(const bw_test_request& r);
+    bw_test_reply serve_pack(const bw_test_request& r);
+    void online_action(bool mid_download);
+    void push_changes(const QString& table, QList<qint64> numbers, bool mid_download);
+    void push_pack(const QStringList& chunks, const QString& what, bool now);
+    void flush_pushes();
+
+    void kill_now(const QString& why);
+    void restore_after_kill();
+
+    quint32 seed;
+    bool timed_kills;
+    QRandomGenerator random;
+    QStringList step_list;
+    std::unique_ptr<bw_test_server> server;
+    QString folder;             // the connection folder
+    QString snapshot;           // the folder as the kill left it
+    bw_sync_model_connect* connection = nullptr;
+    int session_request_start = 0;
+    bool killed = false;
+    QStringList prepared;       // packs of the running download
+    QStringList held_pushes;    // pushes the model sends later, before the next quiet point
+    QStringList held_what;
+    int next_id = 0;
+    // Tables whose local copy was seen equal to the server's at a quiet point
+    // with nothing changed on the server since; with the same rows too.
+    QHash<QString, bool> equal_known;
+    QHash<QString, bool> layout_known;
+};
