@@ -274,6 +274,12 @@ void show_change_history(bw_form_control& control, const QString& separator, con
     }
 }
 
+// The own tool tip with why after it on a line of its own.
+QString tip_with_why(const QString& own, const QString& why)
+{
+    return why.isEmpty() || own.isEmpty() ? own + why : own + QLatin1Char('\n') + why;
+}
+
 } // namespace
 
 QDate bw_form_control::no_date()
@@ -605,8 +611,22 @@ void bw_form_control::explain_disabled(QWidget* widget, const QString& why)
         own = widget->toolTip();
         widget->setProperty(own_tip, own);
     }
-    const QString plain = own.toString();
-    widget->setToolTip(why.isEmpty() || plain.isEmpty() ? plain + why : plain + QLatin1Char('\n') + why);
+    widget->setToolTip(tip_with_why(own.toString(), why));
+}
+
+void bw_form_control::explain_disabled_cell(QTableWidgetItem* cell, const QString& why)
+{
+    if (!cell)
+        return;
+    // A cell keeps its own tool tip in a role of its own, as a widget does in a property.
+    constexpr int own_tip = Qt::UserRole + 71;
+    QVariant own = cell->data(own_tip);
+    if (!own.isValid())
+    {
+        own = cell->toolTip();
+        cell->setData(own_tip, own);
+    }
+    cell->setToolTip(tip_with_why(own.toString(), why));
 }
 
 void bw_form_control::explain_disabled(const QString& why)

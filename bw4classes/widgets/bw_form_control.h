@@ -70,6 +70,8 @@ public:
     // tips alone.
     void explain_disabled(const QString& why);
     static void explain_disabled(QWidget* widget, const QString& why);
+    // The same for a table cell, whose tool tip shows over the table.
+    static void explain_disabled_cell(QTableWidgetItem* cell, const QString& why);
     void apply_display_level(int level);
     void hide_and_disable();
     void show_and_enable();

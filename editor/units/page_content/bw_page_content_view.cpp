@@ -743,6 +743,12 @@ void bw_page_content::display_individual(QString bwid)
                                                       : QString();
     for (bw_form_control& control : editable_group)
         control.explain_disabled(why);
+    // The Take first list and the retake columns: only a server offers them.
+    bw_form_control::explain_disabled(roles[0].content_box.list_table, access_locked ? QString() : why);
+    if (QTableWidget* table = individual_pass_category.pass_category_table)
+        for (int row = 0; row < table->rowCount(); ++row)
+            for (int column = 3; column <= 8; ++column)
+                bw_form_control::explain_disabled_cell(table->item(row, column), why);
     QWidget* results_page = tab_widget && tab_widget->count() > 4 ? tab_widget->widget(4) : nullptr;
     if (settings_locked)
     {

@@ -829,6 +829,22 @@ private slots:
             if (!roles->isTabEnabled(role) && !roles->tabToolTip(role).contains(why))
                 silent.append(QStringLiteral("access tab \"") + roles->tabText(role) + QStringLiteral("\": ")
                               + roles->tabToolTip(role));
+        // The access tab's Take first list and the pass categories' retake
+        // columns, which only a server lets the author change.
+        QTableWidget* take_first = page()->roles[0].content_box.list_table;
+        QVERIFY(take_first);
+        if (!take_first->toolTip().contains(why))
+            silent.append(QStringLiteral("take first list: ") + take_first->toolTip());
+        QTableWidget* levels = page()->individual_pass_category.pass_category_table;
+        QVERIFY(levels && levels->rowCount() > 0);
+        for (int row = 0; row < levels->rowCount(); ++row)
+            for (int column = 3; column <= 8; ++column)
+            {
+                const QTableWidgetItem* cell = levels->item(row, column);
+                QVERIFY(cell);
+                if (!cell->toolTip().contains(why))
+                    silent.append(QStringLiteral("pass category %1, %2: ").arg(row + 1).arg(column) + cell->toolTip());
+            }
         // The view tab's description and notes too.
         for (QWidget* widget : {static_cast<QWidget*>(page()->individual_description.text_edit),
                                 static_cast<QWidget*>(page()->individual_notes.text_edit)})
