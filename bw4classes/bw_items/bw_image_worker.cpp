@@ -94,20 +94,21 @@ void log_line(e_log_level level, const QString& text)
 }
 
 // The editor's side: whole reads and writes before a deadline.
-bool send_all(int fd, const char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedTimer& clock, qint64 deadline_ms)
 {
     while (size > 0)
     {
         const qint64 left = deadline_ms - clock.elapsed();
         if (left <= 0)
             return false;
-        pollfd p{fd, POLLOUT, 0};
+        pollfd p{fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
         const int ready = poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1 << 30)));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
             return false;
-        const ssize_t n = ::send(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL);
+        const ssize_t n = sending ? ::send(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL)
+                                  : ::recv(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
@@ -118,28 +119,15 @@ bool send_all(int fd, const char* data, qint64 size, const QElapsedTimer& clock,
     return true;
 }
 
+bool send_all(int fd, const char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+{
+    // Only read from when sending.
+    return transfer_all(fd, const_cast<char*>(data), size, true, clock, deadline_ms);
+}
+
 bool receive_all(int fd, char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
 {
-    while (size > 0)
-    {
-        const qint64 left = deadline_ms - clock.elapsed();
-        if (left <= 0)
-            return false;
-        pollfd p{fd, POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1 << 30)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return false;
-        const ssize_t n = ::recv(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)), 0);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN))
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
+    return transfer_all(fd, data, size, false, clock, deadline_ms);
 }
 
 bool start_worker()

@@ -683,8 +683,10 @@ private slots:
         QTest::newRow("64 KB bursts every 1.3 time-outs") << 65536 << 1300 << 3 << 0 << 0 << 0 << 0 << 0;
         // A server busy before its first kilobytes: the first silence that
         // reaches the time-out pauses the window, whatever came before it.
-        QTest::newRow("128 B, then 1.3 time-outs of silence, then 5 KB a window")
-            << 128 << 25 << 120 << 1 << 1300 << 0 << 0 << 0;
+        // The rate after it is well above the floor, so that a loaded
+        // machine's late timers do not bring a window under it.
+        QTest::newRow("512 B, then 1.3 time-outs of silence, then 20 KB a window")
+            << 512 << 25 << 30 << 1 << 1300 << 0 << 0 << 0;
         // A little just after each time-out, for as long as the server likes:
         // the first silence pauses, the second cuts.
         QTest::newRow("64 B every 1.05 time-outs: cut at its second silence") << 64 << 1050 << 16 << 0 << 0 << 2000
