@@ -358,6 +358,7 @@ void bw_admin_page::clear_page()
     if (global_edit_range.combo_box && global_edit_range.combo_box->count() > 0)
         global_edit_range.combo_box->setCurrentIndex(0);
     change_queue.clear();
+    sent_unconfirmed.clear();
     deleted_records.clear();
     if (title_label)
         title_label->clear();

@@ -24,6 +24,7 @@
 
 class QGridLayout;
 class QHBoxLayout;
+class QTimer;
 class QVBoxLayout;
 class bw_view_button;
 
@@ -255,6 +256,15 @@ public:
     // queued value equal to the pushed one is no edit any more and leaves the
     // queue. True when the page is to leave the key's controls as they are.
     bool keep_unsent_edit(const QString& bwid, const QString& key, const QString& value);
+    // The keys of a save sent and not yet answered, per record, with the
+    // values sent. A pushed value of one that differs was stored before this
+    // save (the server answers a save by pushing it back), so it is held off
+    // the screen as an unsent edit is, without a word: the save will replace
+    // it. The push of the value sent ends the wait for its key; the save's
+    // time-out ends the wait for all.
+    QHash<QString, QHash<QString, QString>> sent_unconfirmed;
+    // True when a pushed value is held for a save in flight.
+    bool held_for_sent_save(const QString& bwid, const QString& key, const QString& value);
     // The stored record with the record's unsent edits written over it: what
     // its controls show.
     bw_tag_record with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const;
@@ -411,6 +421,10 @@ protected:
     void note_kept_edit(const QString& bwid, const QString& key, const QString& value);
     // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
     bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
+    // Runs while a save waits for its answer: the save's time-out.
+    QTimer* sent_wait = nullptr;
+    // Notes the keys of the queue as sent and starts the wait for their answer.
+    void note_sent_changes(int timeout);
     // The last change command sent. Its room is kept for the next one: the
     // command of a global edit runs to megabytes, and memory fresh from the
     // system costs a fault per page on first use. Released with the page.

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QTimer>
+
+#include "bw_time_scale.h"
 
 namespace
 {
@@ -229,9 +232,11 @@ bool bw_admin_page::check_for_save(bool ask)
     {
         sending_changes();
         write_change_command(command_buffer);
+        const int timeout = 20000;
+        note_sent_changes(timeout);
         // The personal database echoes inside the emit: the queue is empty by then.
         change_queue.clear();
-        emit call_to_connection_signal(command_buffer, 20000);
+        emit call_to_connection_signal(command_buffer, timeout);
         sent = true;
     }
     return finish_save(sent, ask && !answered_yes);
@@ -294,8 +299,48 @@ QString message_value(const QString& value)
 }
 } // namespace
 
+void bw_admin_page::note_sent_changes(int timeout)
+{
+    for (const change_queue_entry& entry : change_queue)
+    {
+        if (entry.bwid.isEmpty())
+            continue;
+        QHash<QString, QString>& sent = sent_unconfirmed[entry.bwid];
+        for (const QString& key : queued_keys(entry))
+            sent.insert(key, entry.change_data.get_tag(key));
+    }
+    if (!sent_wait)
+    {
+        sent_wait = new QTimer(this);
+        sent_wait->setSingleShot(true);
+        // No answer came: what the server holds is not known, and the next push shows it.
+        connect(sent_wait, &QTimer::timeout, this, [this] { sent_unconfirmed.clear(); });
+    }
+    sent_wait->start(bw_time_scale::ms(timeout));
+}
+
+bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, const QString& value)
+{
+    const auto record = sent_unconfirmed.find(bwid);
+    if (record == sent_unconfirmed.end())
+        return false;
+    const auto sent = record->find(key);
+    if (sent == record->end())
+        return false;
+    // Line breaks are the layout of elements set into a block, not their value.
+    if (sent.value() != value && QString(sent.value()).remove(QLatin1Char('\n')) != QString(value).remove(QLatin1Char('\n')))
+        return true;
+    // The save's own value came back: later pushes of the key are newer saves.
+    record->erase(sent);
+    if (record->isEmpty())
+        sent_unconfirmed.erase(record);
+    return false;
+}
+
 bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, const QString& value)
 {
+    if (held_for_sent_save(bwid, key, value))
+        return true;
     const int position = queued_position(bwid);
     if (position < 0 || key.isEmpty())
         return false;
@@ -399,6 +444,12 @@ bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag
     bw_tag_record shown(stored.data);
     if (bwid.isEmpty())
         return shown;
+    const auto sent = sent_unconfirmed.constFind(bwid);
+    if (sent != sent_unconfirmed.constEnd())
+    {
+        for (auto key = sent->constBegin(); key != sent->constEnd(); ++key)
+            shown.set_tag(key.key(), key.value());
+    }
     for (const change_queue_entry& entry : change_queue)
     {
         if (entry.bwid != bwid)
@@ -435,6 +486,7 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
     if (bwid.isEmpty())
         return;
     deleted_records.insert(bwid);
+    sent_unconfirmed.remove(bwid);
     const int position = queued_position(bwid);
     const bool shown = bwid == shown_bwid();
     if (position >= 0)

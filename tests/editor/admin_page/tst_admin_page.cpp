@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "scripted_answers.h"
 #include "two_field_page.h"
@@ -247,6 +248,71 @@ private slots:
         QCOMPARE(said.size(), told.isEmpty() ? 0 : 1);
         if (!told.isEmpty())
             QCOMPARE(said.first().first().toString(), told);
+    }
+
+    // A save sent and not answered yet: a colleague's value pushed for one of
+    // its keys was stored before it and stays off the screen, untold, until
+    // the save's own value comes back; pushes after that are later saves and
+    // show. Steps: "save" (name B), "push:KEY=VALUE:held" or ":shown", and
+    // "time_out".
+    void a_save_in_flight_keeps_its_value_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("shown");     // r1's name as the view shows it after
+        QTest::newRow("a colleague's value before the echo is held")
+            << QStringList{"save", "push:name=A:held"} << "B";
+        QTest::newRow("the echo confirms the save") << QStringList{"save", "push:name=A:held", "push:name=B:shown"}
+                                                    << "B";
+        QTest::newRow("a colleague's later save shows")
+            << QStringList{"save", "push:name=B:shown", "push:name=C:shown"} << "C";
+        QTest::newRow("another key of the record shows")
+            << QStringList{"save", "push:description=E:shown"} << "B";
+        QTest::newRow("no answer: the time-out ends the wait")
+            << QStringList{"save", "push:name=A:held", "time_out", "push:name=C:shown"} << "C";
+    }
+
+    void a_save_in_flight_keeps_its_value()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, shown);
+        two_field_page page;
+        page.set_up({"r1"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_individual_change(QStringLiteral("name"), QStringLiteral("B"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        QSignalSpy commands(&page, &bw_admin_page::call_to_connection_signal);
+        // The save's time-out runs scaled down; nothing waits for it before the step.
+        struct scale
+        {
+            double was = bw_time_scale::factor();
+            ~scale() { bw_time_scale::set_factor(was); }
+        } restore;
+        bw_time_scale::set_factor(0.001);
+        for (const QString& step : steps)
+        {
+            if (step == QLatin1String("save"))
+            {
+                QVERIFY(page.check_for_save(false));
+                QCOMPARE(commands.size(), 1);
+                QVERIFY(page.change_queue.isEmpty());
+            }
+            else if (step == QLatin1String("time_out"))
+                QTRY_VERIFY(page.with_unsent_edits(QStringLiteral("r1"), page.records[0]).get_tag(QStringLiteral("name"))
+                            != QLatin1String("B"));
+            else
+            {
+                const QString pair = step.section(QLatin1Char(':'), 1, 1);
+                const QString key = pair.section(QLatin1Char('='), 0, 0);
+                const QString value = pair.section(QLatin1Char('='), 1);
+                page.records[0].set_tag(key, value);
+                QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), key, value),
+                         step.endsWith(QLatin1String(":held")));
+            }
+        }
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 0);
+        QCOMPARE(page.with_unsent_edits(QStringLiteral("r1"), page.records[0]).get_tag(QStringLiteral("name")), shown);
+        QVERIFY(page.change_queue.isEmpty());
     }
 
     // A list edit meets a pushed list: this person's added and removed rows

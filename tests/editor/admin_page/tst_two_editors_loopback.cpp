@@ -30,6 +30,7 @@
 #include "bw_test_people.h"
 #include "bw_test_request.h"
 #include "bw_test_server_relay.h"
+#include "bw_test_server_users.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "scripted_answers.h"
@@ -467,6 +468,65 @@ private slots:
         // A's screen follows the server.
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, b_key), b_value, slow);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, b_key)), b_value, slow);
+        QVERIFY(b->change_queue.isEmpty());
+    }
+
+    // B saves a field; before the server gets to B's save it stores A's save
+    // of the same field and pushes it. While B's save is in flight B's field
+    // keeps what B saved, untold; B's save then lands last and both screens
+    // and the server hold B's value.
+    void own_save_in_flight_meets_a_pushed_value()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), QStringLiteral("page_users"));
+        bw_admin_page* b = page_of(dock_b, QStringLiteral("page_users"));
+        const QString person = bw_test_people::user_bwid(7);
+        const QString key = QStringLiteral("last_name");
+        const QString a_value = QStringLiteral("Ironvale-A");
+        const QString b_value = QStringLiteral("Ironvale-B");
+
+        // The server holds the first change command back, unanswered, and answers the others.
+        bool hold = true;
+        bw_test_request waiting;
+        s.server.set_handler(QStringLiteral("editor_users_change"), [&](const bw_test_request& request) {
+            if (!hold)
+                return bw_test_server_users::of(s.server).answer(request);
+            hold = false;
+            waiting = request;
+            return bw_test_reply::none();
+        });
+
+        s.dock->activateWindow();
+        view(a, person);
+        retype(control_of(a, key), a_value);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, person);
+        QWidget* b_field = control_of(b, key);
+        retype(b_field, b_value);
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
+        QVERIFY(b->change_queue.isEmpty());
+
+        // A's save reaches the server first and is pushed to B.
+        s.dock->activateWindow();
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), a_value, slow);
+        QCOMPARE(text_of(b_field), b_value);
+        QVERIFY2(!told(dock_b).contains(a_value), qPrintable(told(dock_b)));
+
+        // B's save is taken now: the later save stands everywhere.
+        s.server.push(bw_test_server_users::of(s.server).answer(waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), b_value, slow);
+        QCOMPARE(text_of(b_field), b_value);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
         QVERIFY(b->change_queue.isEmpty());
     }
 
