@@ -950,20 +950,9 @@ private slots:
         QTRY_VERIFY(dock_b->isActiveWindow());
         click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
         click(b->find_button);
-        const int row = b->found_row_of(bwid);
-        QVERIFY(row >= 0);
-        QTableWidgetItem* cell = b->found_table->item(row, column);
-        b->found_table->scrollToItem(cell);
-        const QPoint at = b->found_table->visualItemRect(cell).center();
-        QTest::mouseClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
-        QWidget* editor = QApplication::focusWidget();
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, b_value);
-        QTest::keyClick(editor, Qt::Key_Return);
+        type_into_cell(b, bwid, column, b_value);
         QTRY_COMPARE(b->change_queue.size(), 1);
-        cell = b->found_table->item(b->found_row_of(bwid), column);
+        QTableWidgetItem* cell = b->found_table->item(b->found_row_of(bwid), column);
         QCOMPARE(cell->text(), b_value);
 
         // A saves the field in its view tab; the server pushes it to B.
