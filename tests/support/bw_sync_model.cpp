@@ -523,7 +523,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     if (timed_kills && chance(30))
     {
         const int after = pick(1500);
-        QTimer::singleShot(after, &guard, [this, after]() { kill_now(QStringLiteral("after %1 ms").arg(after)); });
+        if (timed_kills_fire)
+            QTimer::singleShot(after, &guard, [this, after]() { kill_now(QStringLiteral("after %1 ms").arg(after)); });
     }
     connection->change_state(8);
     const bool synced = wait_until_synced();

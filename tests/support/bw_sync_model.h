@@ -45,6 +45,10 @@ public:
     QString run(int sessions = 5);
     QStringList steps() const { return step_list; }
 
+    // Off: the timed kills are drawn from the seed but never come, so that a
+    // timed run's finding that came before its kill replays exactly.
+    bool timed_kills_fire = true;
+
 private:
     void step(const QString& text);
     int pick(int bound) { return bound <= 0 ? 0 : int(random.bounded(bound)); }

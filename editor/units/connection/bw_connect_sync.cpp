@@ -765,7 +765,11 @@ void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_ty
                                  const QString& item_text, qint64 log_num)
 {
     sync_log_item* own = find_item(entry, log_num);
-    const qint64 fresh_missing = missing_if_held(entry, log_num);
+    // While a whole download runs, a gap waits for its end: the download
+    // may bring the table's position, and giving the table up now would
+    // lose the changes held for it. The download's end asks for the gap.
+    const bool awaiting = c.synchronising && c.whole_download_running;
+    const qint64 fresh_missing = awaiting ? 0 : missing_if_held(entry, log_num);
     if (fresh_missing > max_missing_numbers - missing_total || (!own && held_total >= max_held_changes))
     {
         give_up(entry);
@@ -795,8 +799,7 @@ void pack_processor::hold_change(sync_table_entry& entry, const QString& sync_ty
         ++held_total;
     }
 
-    // A table on its way whole needs none of the numbers between.
-    if (!c.awaiting_whole_download(entry.table_name))
+    if (!awaiting)
         missing_total += note_missing(entry, now);
 }
 
@@ -1183,6 +1186,10 @@ void bw_connect::ask_for_missing_changes()
             continue;
         if (missing + missing_if_held(entry, highest) > max_missing_numbers)
         {
+            // A whole download under way may bring the table's position: the
+            // held changes wait for it, and its end looks at the gap again.
+            if (synchronising && whole_download_running)
+                continue;
             entry.items.clear();
             unsettle_table(entry.table_name, false, true);
             continue;

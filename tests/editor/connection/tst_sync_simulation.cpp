@@ -1,6 +1,8 @@
 // The seeded synchronisation simulation (bw_sync_model) on a fixed set of
 // seeds: each row replays exactly, kills included. The named rows are seeds
 // that found a fault; the others a spread that keeps the run near a minute.
+// A seed a timed run found before its kill replays with the timed kills drawn
+// and never fired.
 // Longer runs on new seeds: scripts/run_sync_simulation.sh.
 #include "bw_sync_model.h"
 
@@ -18,24 +20,34 @@ private slots:
 void tst_sync_simulation::seed_data()
 {
     QTest::addColumn<quint32>("seed");
+    QTest::addColumn<bool>("timed");
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download of some tables whose positions come in one chunk: the others keep their blocks")
-        << 2u;
-    QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change") << 17u;
-    QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too") << 38u;
+        << 2u << false;
+    QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change")
+        << 17u << false;
+    QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too") << 38u << false;
     QTest::newRow("a position pushed in a whole download, then the same position alone: the table keeps its blocks")
-        << 121u;
+        << 121u << false;
     QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
-        << 103u;
-    QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again") << 4u;
+        << 103u << false;
+    QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again") << 4u << false;
+    QTest::newRow("changes pushed in a whole download, then one past a wide gap: the held ones wait for the download")
+        << 1428101167u << true;
+    QTest::newRow("changes found missing in a whole download, then one past a gap too wide: they wait for the download")
+        << 1428101364u << true;
+    QTest::newRow("a position and growth pushed in a whole download, then a gap too wide: the table is not left stale")
+        << 15u << false;
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
-        QTest::addRow("seed %u", s) << s;
+        QTest::addRow("seed %u", s) << s << false;
 }
 
 void tst_sync_simulation::seed()
 {
     QFETCH(quint32, seed);
-    bw_sync_model model(seed);
+    QFETCH(bool, timed);
+    bw_sync_model model(seed, timed);
+    model.timed_kills_fire = false;
     const QString failure = model.run();
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
