@@ -309,11 +309,12 @@ namespace
 {
 // The worker's side: blocking whole reads and writes; the editor going away
 // ends it.
-bool read_exact(int fd, char* data, qint64 size)
+bool move_exact(int fd, char* data, qint64 size, bool writing)
 {
     while (size > 0)
     {
-        const ssize_t n = ::read(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
+        const size_t piece = static_cast<size_t>(std::min<qint64>(size, 1 << 24));
+        const ssize_t n = writing ? ::write(fd, data, piece) : ::read(fd, data, piece);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -324,19 +325,15 @@ bool read_exact(int fd, char* data, qint64 size)
     return true;
 }
 
+bool read_exact(int fd, char* data, qint64 size)
+{
+    return move_exact(fd, data, size, false);
+}
+
 bool write_exact(int fd, const char* data, qint64 size)
 {
-    while (size > 0)
-    {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= n;
-    }
-    return true;
+    // Only read from when writing.
+    return move_exact(fd, const_cast<char*>(data), size, true);
 }
 
 bool write_message(int fd, quint32 kind, quint32 a, const QSize& size = QSize(), const QByteArray& payload = {})
