@@ -608,6 +608,8 @@ private slots:
                                << bw_test_people::user_bwid(8) << "last_name" << bw_test_people::username(7);
         QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "ug-1" << "ug-2" << "name"
                                      << "Morning class";
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "ac-3" << "name"
+                                  << "Brackwater Academy";
         QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
                                  << bw_test_people::content_bwid(1) << "name" << "Map reading lesson";
     }
