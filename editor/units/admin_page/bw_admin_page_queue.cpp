@@ -418,7 +418,9 @@ bool bw_admin_page::is_list(const QString& key, const QString& value)
 void bw_admin_page::note_kept_edit(const QString& bwid, const QString& key, const QString& value)
 {
     const bw_form_control* control = view_control(key);
-    const bool secret = key.contains(QLatin1String("password"))
+    // A "..._block_..._password" tick says whether passwords are blocked: it holds none.
+    const QString last = key.section(QLatin1Char('.'), -1);
+    const bool secret = (last.endsWith(QLatin1String("password")) && !last.contains(QLatin1String("_block_")))
                         || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
     // A password is never shown: the person is told it changed.
     QString note = page_spec.get_tag(secret ? QStringLiteral("pushed_secret_over_unsent_warning")

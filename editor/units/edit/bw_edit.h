@@ -264,6 +264,13 @@ public:
 
     // A text of the settings record by dotted key; empty when missing.
     QString text(const QString& key) const;
+    // A rule's element as its cell in the rules table reads it: the type, the
+    // category's name, the comparison, the outcome's result text, the retry
+    // option; a number or text as it is. `record` gives the levels' texts.
+    QString rule_field_text(const bw_tag_record& record, const QString& element, const QString& value) const;
+    // A rule as the table shows it to a person: its text, or else its
+    // condition as the row reads; "" when the record has no such rule.
+    QString rule_as_shown(const bw_tag_record& record, const QString& id) const;
 
     // Set-up, editability and clearing.
     void clear_editor(bool full);

@@ -100,9 +100,7 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
     if (scroll_to_top)
         table->scrollToTop();
 
-    const QStringList symbols = text(QStringLiteral("rule_comp_symbols")).split(QLatin1Char(','));
     const QStringList symbol_tips = text(QStringLiteral("rule_comp_tooltips")).split(QLatin1Char(','));
-    const QStringList options = text(QStringLiteral("rule_try_again_options")).split(QLatin1Char(','));
     const QStringList option_tips = text(QStringLiteral("rule_try_again_tooltips")).split(QLatin1Char(','));
     const Qt::ItemFlags active = locked ? Qt::NoItemFlags : Qt::ItemIsEnabled;
     const Qt::ItemFlags default_flags = QTableWidgetItem().flags();
@@ -127,53 +125,42 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
         }
         if_cell->setTextAlignment(Qt::AlignCenter);
 
-        cell(table, i, 2)->setText(rule.get_tag_int(QStringLiteral("rule_type")) == 1 ? text(QStringLiteral("rule_score"))
-                                                                                       : text(QStringLiteral("rule_percentage")));
+        // The texts of the elements shown in columns 2 and 4 to 8.
+        static const char* const shown_elements[] = {"rule_type", nullptr, "cat", "comp", "num", "level", "try_again"};
+        for (int c = 2; c <= 8; ++c)
+        {
+            if (const char* element = shown_elements[c - 2])
+                cell(table, i, c)->setText(
+                    rule_field_text(record, QLatin1String(element), rule.get_tag(QLatin1String(element))));
+        }
         cell(table, i, 2)->setToolTip(text(QStringLiteral("rule_type_tooltip")));
         cell(table, i, 3)->setText(text(QStringLiteral("rule_in")));
 
         const QString cat = rule.get_tag(QStringLiteral("cat"));
         QTableWidgetItem* cat_cell = cell(table, i, 4);
         cat_cell->setToolTip(text(QStringLiteral("rule_cat_tooltip")));
-        if (cat == QLatin1String("0"))
-            cat_cell->setText(text(QStringLiteral("rule_all_categories")));
-        else
-        {
-            const bw_tag_record category(content_record.get_tag(QStringLiteral("bwcats.") + cat));
-            cat_cell->setText(category.get_tag(QStringLiteral("cat_name")));
-            // Results leave out categories of type 2, so such a rule never holds.
-            if (category.get_tag_int(QStringLiteral("cat_type")) == 2)
-                cat_cell->setBackground(QColor(QStringLiteral("#ffaaaa")));
-        }
+        // Results leave out categories of type 2, so such a rule never holds.
+        if (cat != QLatin1String("0")
+            && bw_tag_record(content_record.get_tag(QStringLiteral("bwcats.") + cat)).get_tag_int(QStringLiteral("cat_type")) == 2)
+            cat_cell->setBackground(QColor(QStringLiteral("#ffaaaa")));
 
         const qint64 comp = rule.get_tag_int(QStringLiteral("comp"), -1);
-        if (comp >= 0 && comp < symbols.size())
-            cell(table, i, 5)->setText(symbols.at(static_cast<int>(comp)));
         if (comp >= 0 && comp < symbol_tips.size())
             cell(table, i, 5)->setToolTip(symbol_tips.at(static_cast<int>(comp)));
-
-        cell(table, i, 6)->setText(rule.get_tag(QStringLiteral("num")));
 
         const qint64 level = rule.get_tag_int(QStringLiteral("level"), 0);
         QTableWidgetItem* level_cell = cell(table, i, 7);
         level_cell->setToolTip(text(QStringLiteral("rule_outcome_tooltip")));
         if (level == 0)
-        {
-            level_cell->setText(text(QStringLiteral("rule_level_none_label")));
             level_cell->setBackground(QColor(QStringLiteral("#ffffff")));
-        }
         else if (level >= 1 && level <= 5)
         {
             const QString colour = level_colour(record, static_cast<int>(level));
             if (!colour.isEmpty())
                 level_cell->setBackground(QColor(QStringLiteral("#") + colour));
-            level_cell->setText(record.get_tag(QStringLiteral("pass_category.level_") + QString::number(level)
-                                               + QStringLiteral(".result_description")));
         }
 
         const qint64 try_again = rule.get_tag_int(QStringLiteral("try_again"), 0);
-        if (try_again >= 0 && try_again < options.size())
-            cell(table, i, 8)->setText(options.at(static_cast<int>(try_again)));
         if (try_again >= 0 && try_again < option_tips.size())
             cell(table, i, 8)->setToolTip(option_tips.at(static_cast<int>(try_again)));
 
@@ -202,6 +189,61 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
 
     // 6.
     connect(table, &QTableWidget::cellChanged, this, &bw_edit::rule_text_changed);
+}
+
+QString bw_edit::rule_field_text(const bw_tag_record& record, const QString& element, const QString& value) const
+{
+    bool number = false;
+    const qint64 n = value.toLongLong(&number, 10);
+    // Position in a comma-separated list of texts; "" outside it.
+    auto listed = [this, n, number](const char* key, qint64 absent) {
+        const QStringList texts = text(QLatin1String(key)).split(QLatin1Char(','));
+        const qint64 at = number ? n : absent;
+        return at >= 0 && at < texts.size() ? texts.at(static_cast<int>(at)) : QString();
+    };
+    if (element == QLatin1String("rule_type"))
+        return text(number && n == 1 ? QStringLiteral("rule_score") : QStringLiteral("rule_percentage"));
+    if (element == QLatin1String("cat"))
+    {
+        if (value == QLatin1String("0"))
+            return text(QStringLiteral("rule_all_categories"));
+        return content_record.get_tag(QStringLiteral("bwcats.") + value + QStringLiteral(".cat_name"));
+    }
+    if (element == QLatin1String("comp"))
+        return listed("rule_comp_symbols", -1);
+    if (element == QLatin1String("try_again"))
+        return listed("rule_try_again_options", 0);
+    if (element == QLatin1String("level"))
+    {
+        const qint64 level = number ? n : 0;
+        if (level == 0)
+            return text(QStringLiteral("rule_level_none_label"));
+        if (level >= 1 && level <= 5)
+            return record.get_tag(QStringLiteral("pass_category.level_") + QString::number(level)
+                                  + QStringLiteral(".result_description"));
+        return QString();
+    }
+    return value;
+}
+
+QString bw_edit::rule_as_shown(const bw_tag_record& record, const QString& id) const
+{
+    const QString element = record.get_tag(QStringLiteral("pass_rules.") + id);
+    if (element.isEmpty())
+        return QString();
+    const bw_tag_record rule(element);
+    const QString own = rule.get_tag(QStringLiteral("text")).simplified();
+    if (!own.isEmpty())
+        return own;
+    QStringList row = {text(QStringLiteral("rule_if"))};
+    for (const char* shown : {"rule_type", "", "cat", "comp", "num"})
+    {
+        const QString part = *shown ? rule_field_text(record, QLatin1String(shown), rule.get_tag(QLatin1String(shown)))
+                                    : text(QStringLiteral("rule_in"));
+        if (!part.isEmpty())
+            row.append(part);
+    }
+    return row.join(QLatin1Char(' '));
 }
 
 // What each column of a table needs for its title and its cells.

@@ -302,7 +302,18 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;
+    // The shown item as its tables show it: the stored record with the unsent
+    // edits over it (the editor's open record when no item is shown).
+    bw_tag_record record_as_shown() const;
+    // A results rule's or a pass category's key as the rules and pass-category
+    // tables show it ("" for other keys), and its value as its cell reads.
+    QString table_field_caption(const QString& key) const;
+    QString table_value_as_shown(const QString& key, const QString& value) const;
+    // A level's element of the pass-category table: its column, and its value as the cell reads.
+    static int pass_category_column(const QString& element);
+    QString pass_category_value_as_shown(const QString& element, const QString& value) const;
     int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
     bool global_edit_other(const QString& action, bool selected) override;
 

@@ -233,3 +233,37 @@ void bw_page_content::ic_result_pass_cat_retake_time_slot(int value)
     if (QTableWidgetItem* cell = table->item(row, 4))
         cell->setText(QString::number(value));
 }
+
+int bw_page_content::pass_category_column(const QString& element)
+{
+    static const QStringList columns = {QStringLiteral("pass"),
+                                        QStringLiteral("colour"),
+                                        QStringLiteral("result_description"),
+                                        QStringLiteral("retake_access"),
+                                        QStringLiteral("retake_time_number"),
+                                        QStringLiteral("retake_time_period"),
+                                        QStringLiteral("retake_problem_override_verification"),
+                                        QStringLiteral("retake_problem_block_verification_password"),
+                                        QStringLiteral("retake_problem_demand_explanation")};
+    return columns.indexOf(element);
+}
+
+QString bw_page_content::pass_category_value_as_shown(const QString& element, const QString& value) const
+{
+    const int column = pass_category_column(element);
+    bool number = false;
+    const int n = value.toInt(&number);
+    if (column == 0 || column >= 6)
+        return page_spec.get_tag(value == QLatin1String("1") ? QStringLiteral("pushed_value_on")
+                                                             : QStringLiteral("pushed_value_off"));
+    if (column == 1 && number)
+    {
+        const QString label = database_settings.get_tag(QStringLiteral("colour_") + value + QStringLiteral(".label"));
+        return label.isEmpty() ? value : label;
+    }
+    if (column == 3 && number && n >= 0 && n < 3)
+        return page_spec.get_tag(QString::fromLatin1(access_keys[n]));
+    if (column == 5 && number && n >= 1 && n <= 4)
+        return page_spec.get_tag(QString::fromLatin1(period_keys[n - 1]));
+    return value;
+}

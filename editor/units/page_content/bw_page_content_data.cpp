@@ -664,8 +664,151 @@ const bw_form_control* bw_page_content::view_control(const QString& key) const
     return controls.value(key);
 }
 
+bw_tag_record bw_page_content::record_as_shown() const
+{
+    if (current_index >= 0 && current_index < content_list.size())
+        return with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
+    return editor ? editor->content_record : bw_tag_record();
+}
+
+namespace
+{
+// A column's title as the table shows it; the definition's when the table is not built.
+QString column_title(const QTableWidget* table, int column, const QStringList& titles)
+{
+    const QTableWidgetItem* header = table ? table->horizontalHeaderItem(column) : nullptr;
+    return header && !header->text().isEmpty() ? header->text().simplified() : titles.value(column).simplified();
+}
+
+// The columns of the rules table that show a rule's elements.
+int rule_column(const QString& element)
+{
+    static const QStringList columns = {QString(),        QString(),         QStringLiteral("rule_type"),
+                                        QString(),        QStringLiteral("cat"), QStringLiteral("comp"),
+                                        QStringLiteral("num"), QStringLiteral("level"), QStringLiteral("try_again"),
+                                        QStringLiteral("text")};
+    return element.isEmpty() ? -1 : columns.indexOf(element);
+}
+} // namespace
+
+QString bw_page_content::table_field_caption(const QString& key) const
+{
+    const QStringList path = key.split(QLatin1Char('.'));
+    if (path.first() == QLatin1String("pass_category"))
+    {
+        const int level = path.size() > 1 && path.at(1).startsWith(QLatin1String("level_")) ? path.at(1).mid(6).toInt() : 0;
+        if (path.size() == 1 || level < 1 || level > 5)
+            return page_spec.get_tag(QStringLiteral("individual_pass_category_label.text_label")).simplified();
+        // A clash on the level's text itself names the level by its number.
+        const QString name = path.size() == 3 && path.at(2) == QLatin1String("result_description")
+                                 ? QString()
+                                 : record_as_shown()
+                                       .get_tag(path.mid(0, 2).join(QLatin1Char('.')) + QStringLiteral(".result_description"))
+                                       .simplified();
+        QString row = page_spec.get_tag(name.isEmpty() ? QStringLiteral("pushed_pass_category_unnamed")
+                                                       : QStringLiteral("pushed_pass_category"));
+        row.replace(QStringLiteral("__level__"), QString::number(level)).replace(QStringLiteral("__name__"), name);
+        const int column = path.size() == 3 ? pass_category_column(path.at(2)) : -1;
+        if (column < 0)
+            return row;
+        const QStringList titles = page_spec.get_tag(QStringLiteral("individual_pass_category.header_labels"))
+                                       .split(QStringLiteral("<bw>"));
+        return page_spec.get_tag(QStringLiteral("pushed_field_of"))
+            .replace(QStringLiteral("__column__"),
+                     column_title(individual_pass_category.pass_category_table, column, titles))
+            .replace(QStringLiteral("__row__"), row);
+    }
+    if (path.first() != QLatin1String("pass_rules") || !editor)
+        return QString();
+    if (path.size() == 1 || path.at(1) == QLatin1String("rule_list"))
+        return page_spec.get_tag(QStringLiteral("rrule_label.text_label")).simplified();
+    bw_tag_record record = record_as_shown();
+    // A rule this person removed is named as the stored record has it.
+    if (record.get_tag(QStringLiteral("pass_rules.") + path.at(1)).isEmpty()
+        && current_index >= 0 && current_index < content_list.size())
+        record = content_list.at(current_index).record;
+    // A clash on the rule's text itself names the rule by its condition.
+    if (path.size() == 3 && path.at(2) == QLatin1String("text"))
+        record.set_tag(QStringLiteral("pass_rules.") + path.at(1) + QStringLiteral(".text"), QString());
+    const QString row = page_spec.get_tag(QStringLiteral("pushed_rule"))
+                            .replace(QStringLiteral("__rule__"), editor->rule_as_shown(record, path.at(1)));
+    const int column = path.size() == 3 ? rule_column(path.at(2)) : -1;
+    if (column < 0)
+        return row;
+    return page_spec.get_tag(QStringLiteral("pushed_field_of"))
+        .replace(QStringLiteral("__column__"),
+                 column_title(editor->results_rules_table, column,
+                              page_spec.get_tag(QStringLiteral("rrule_headers")).split(QLatin1Char(','))))
+        .replace(QStringLiteral("__row__"), row);
+}
+
+QString bw_page_content::table_value_as_shown(const QString& key, const QString& value) const
+{
+    const QStringList path = key.split(QLatin1Char('.'));
+    if (path.first() == QLatin1String("pass_category"))
+    {
+        if (path.size() == 3)
+            return pass_category_value_as_shown(path.at(2), value);
+        if (path.size() == 2)
+            return bw_tag_record(value).get_tag(QStringLiteral("result_description"));
+        // Levels by their result texts.
+        const bw_tag_record levels(value);
+        QStringList names;
+        for (int level = 1; level <= 5; ++level)
+        {
+            const QString name =
+                levels.get_tag(QStringLiteral("level_") + QString::number(level) + QStringLiteral(".result_description"));
+            if (!name.isEmpty())
+                names.append(name);
+        }
+        return names.join(QStringLiteral(", "));
+    }
+    if (path.first() != QLatin1String("pass_rules") || !editor)
+        return QString();
+    bw_tag_record record = record_as_shown();
+    if (path.size() == 3)
+        return editor->rule_field_text(record, path.at(2), value);
+    // Rules by their texts, in the list's order.
+    QStringList ids;
+    if (path.size() == 1)
+    {
+        record.set_tag(QStringLiteral("pass_rules"), value);
+        ids = record.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
+    }
+    else if (path.at(1) == QLatin1String("rule_list"))
+        ids = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    else
+    {
+        record.set_tag(key, value);
+        ids = QStringList{path.at(1)};
+    }
+    const bw_tag_record stored =
+        current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).record : record;
+    QStringList rules;
+    for (const QString& id : ids)
+    {
+        QString rule = editor->rule_as_shown(record, id);
+        if (rule.isEmpty())
+            rule = editor->rule_as_shown(stored, id);
+        if (!rule.isEmpty())
+            rules.append(rule);
+    }
+    return rules.join(QStringLiteral(", "));
+}
+
+QString bw_page_content::value_as_shown(const QString& key, const QString& value) const
+{
+    const QString top = key.section(QLatin1Char('.'), 0, 0);
+    if (top == QLatin1String("pass_category") || (top == QLatin1String("pass_rules") && editor))
+        return table_value_as_shown(key, value);
+    return bw_admin_page::value_as_shown(key, value);
+}
+
 QString bw_page_content::field_caption(const QString& key) const
 {
+    const QString in_table = table_field_caption(key);
+    if (!in_table.isEmpty())
+        return in_table;
     static const QHash<QString, QString> controls = {{QStringLiteral("account_id"), QStringLiteral("accounts_box")},
                                                      {QStringLiteral("c_type"), QStringLiteral("type")},
                                                      {QStringLiteral("linked_content"), QStringLiteral("course_content_box")}};

@@ -225,6 +225,14 @@ private slots:
         QTest::newRow("a password is never told")
             << QStringList{"queue:r1:password=B"} << "password" << "secretb1" << true << "r1:<tag>password</tag>"
             << "password changed on the server";
+        QTest::newRow("a password inside an element is never told")
+            << QStringList{"queue:r1:access.verification_password=B"} << "access.verification_password" << "secretb1"
+            << true << "r1:<tag>access.verification_password</tag>" << "access.verification_password changed on the server";
+        QTest::newRow("a tick that blocks passwords holds none: told")
+            << QStringList{"queue:r1:level_1.retake_problem_block_verification_password=1"}
+            << "level_1.retake_problem_block_verification_password" << "0" << true
+            << "r1:<tag>level_1.retake_problem_block_verification_password</tag>"
+            << "level_1.retake_problem_block_verification_password is \"0\" on the server";
     }
 
     void unsent_edit_meets_a_pushed_value()

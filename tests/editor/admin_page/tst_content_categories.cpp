@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "bw_time_scale.h"
@@ -295,6 +296,55 @@ private slots:
         auto* combo = qobject_cast<QComboBox*>(s.table->cellWidget(2, 1));
         QVERIFY(combo);
         QCOMPARE(combo->itemText(4), QString("Sky"));
+    }
+
+    // A colleague's value pushed over an unsent edit of a level is told as the
+    // table shows it: the column's title, the level by its number and result
+    // text, and the value as its cell reads; never a record key.
+    void clash_is_told_as_the_table_shows_it_data()
+    {
+        QTest::addColumn<pairs>("edits");      // record key suffix and value, typed and not sent
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("pushed");
+        QTest::addColumn<QStringList>("told");  // what the notice holds
+        QTest::newRow("colour") << pairs{{"level_3.colour", "5"}} << "level_3.colour" << "7"
+                                << QStringList{"Colour of pass category 3", "\"Colour 7\""};
+        QTest::newRow("colour of a named level")
+            << pairs{{"level_1.result_description", "Distinction"}, {"level_1.colour", "5"}} << "level_1.colour" << "7"
+            << QStringList{"Colour of pass category 1 \"Distinction\"", "\"Colour 7\""};
+        QTest::newRow("retake") << pairs{{"level_5.retake_access", "0"}} << "level_5.retake_access" << "2"
+                                << QStringList{"Retake of pass category 5", "\"After a time\""};
+        QTest::newRow("period") << pairs{{"level_2.retake_time_period", "1"}} << "level_2.retake_time_period" << "2"
+                                << QStringList{"Period of pass category 2", "\"weeks\""};
+        QTest::newRow("override tick") << pairs{{"level_3.retake_problem_override_verification", "0"}}
+                                       << "level_3.retake_problem_override_verification" << "1"
+                                       << QStringList{"Override of pass category 3", "\"on\""};
+        QTest::newRow("passwords tick") << pairs{{"level_4.retake_problem_block_verification_password", "1"}}
+                                        << "level_4.retake_problem_block_verification_password" << "0"
+                                        << QStringList{"Passwords of pass category 4", "\"off\""};
+    }
+
+    void clash_is_told_as_the_table_shows_it()
+    {
+        QFETCH(pairs, edits);
+        QFETCH(QString, key);
+        QFETCH(QString, pushed);
+        QFETCH(QStringList, told);
+        shown_page s(true);
+        const QString prefix = QStringLiteral("pass_category.");
+        for (const auto& edit : edits)
+            s.page.record_individual_change(prefix + edit.first, edit.second);
+        QCOMPARE(s.queued().size(), edits.size());
+        QSignalSpy said(&s.page, &bw_admin_page::notice_display);
+        bw_tag_record data;
+        data.set_tag(prefix + key, pushed);
+        s.page.update_data({"content_records"}, {content_page_fixture::change("c-exam9", {prefix + key}, data.data)});
+        QCOMPARE(said.size(), 1);
+        const QString notice = said.first().first().toString();
+        for (const QString& part : told)
+            QVERIFY2(notice.contains(part), qPrintable(notice));
+        QVERIFY2(!notice.contains(QLatin1String("pass_category")) && !notice.contains(QLatin1String("level_")),
+                 qPrintable(notice));
     }
 
     void picture()

@@ -196,21 +196,28 @@ void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
     QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
 }
 
-// A found cell typed into as a person does: a double click, all selected, the text, Return.
-void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const QString& text)
+// A table cell typed into as a person does: a double click, all selected, the text, Return.
+void type_into_table_cell(QTableWidget* table, int row, int column, const QString& text)
 {
-    const int row = page->found_row_of(bwid);
-    QVERIFY(row >= 0);
-    QTableWidgetItem* cell = page->found_table->item(row, column);
-    page->found_table->scrollToItem(cell);
-    const QPoint at = page->found_table->visualItemRect(cell).center();
-    QTest::mouseClick(page->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::mouseDClick(page->found_table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTableWidgetItem* cell = table->item(row, column);
+    QVERIFY(cell);
+    table->scrollToItem(cell);
+    const QPoint at = table->visualItemRect(cell).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
     QWidget* editor = QApplication::focusWidget();
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// A found cell typed into as a person does.
+void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const QString& text)
+{
+    const int row = page->found_row_of(bwid);
+    QVERIFY(row >= 0);
+    type_into_table_cell(page->found_table, row, column, text);
     QTRY_COMPARE(page->found_table->item(page->found_row_of(bwid), column)->text(), text);
 }
 
@@ -228,6 +235,23 @@ void view(bw_admin_page* page, const QString& bwid)
     const int tab = page->tab_widget->indexOf(page->view_tab);
     if (page->tab_widget->currentIndex() != tab)
         click_tab(page->tab_widget, tab);
+}
+
+// The results rules table of an item, opened as a person does: the item
+// viewed, its screens tab, its first version in the tree, the settings tab.
+QTableWidget* open_rules(bw_dock* dock, bw_page_content* page, const QString& bwid)
+{
+    dock->activateWindow();
+    view(page, bwid);
+    click_tab(page->tab_widget, 3);
+    bw_edit* editor = page->editor;
+    if (!editor || !editor->tree || !QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
+        return nullptr;
+    QTreeWidget* tree = editor->tree;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualItemRect(tree->topLevelItem(0)).center());
+    click_tab(editor->tabs, 0);
+    return editor->results_rules_table;
 }
 } // namespace
 
@@ -856,19 +880,9 @@ private slots:
 
         // Each opens the exam's settings and ticks the first rule row.
         auto add_rule = [&](bw_dock* dock, bw_page_content* page) -> QString {
-            dock->activateWindow();
-            view(page, exam);
-            click_tab(page->tab_widget, 3);
-            bw_edit* editor = page->editor;
-            if (!editor || !editor->tree)
+            QTableWidget* rules = open_rules(dock, page, exam);
+            if (!rules)
                 return QString();
-            if (!QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
-                return QString();
-            QTreeWidget* tree = editor->tree;
-            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              tree->visualItemRect(tree->topLevelItem(0)).center());
-            click_tab(editor->tabs, 0);
-            QTableWidget* rules = editor->results_rules_table;
             rules->scrollToItem(rules->item(0, 1));
             const QRect cell = rules->visualRect(rules->model()->index(0, 1));
             QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
@@ -906,6 +920,114 @@ private slots:
         QVERIFY(!bw_tag_record(held(s.server, table, exam, QStringLiteral("pass_rules") + QLatin1Char('.') + b_rule))
                      .data.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(shown_rules(b).contains(a_rule) && shown_rules(b).contains(b_rule), slow);
+    }
+
+    // A colleague saves a results rule's or a pass category's cell that holds
+    // A's unsent edit: A's notice names the rule or category as its table
+    // shows it and the value as its cell reads, never by a key; A's save
+    // then stores what A's table shows.
+    void table_clash_told_as_the_table_shows_it_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("a_value");  // the text typed or the menu entry chosen
+        QTest::addColumn<QString>("b_value");
+        QTest::addColumn<QString>("stored");   // what A's save leaves on the server
+        QTest::addColumn<QString>("named");    // how the notice knows the rule or category
+        QTest::newRow("pass category result") << "pass_category.level_2.result_description" << "Merit A" << "Merit B"
+                                              << "Merit A" << "2";
+        QTest::newRow("rule outcome") << "pass_rules.rule-0001.level" << "Merit" << "No pass level" << "2"
+                                      << "Well done";
+        QTest::newRow("rule text") << "pass_rules.rule-0002.text" << "Keep going A" << "Keep going B"
+                                   << "Keep going A" << "80";
+    }
+
+    void table_clash_told_as_the_table_shows_it()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, a_value);
+        QFETCH(QString, b_value);
+        QFETCH(QString, stored);
+        QFETCH(QString, named);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(
+            table, QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
+                                  "<version0>v</version0><account_id><a>ac-1</a></account_id><pass_category>"
+                                  "<level_1><pass>1</pass><result_description>Pass</result_description></level_1>"
+                                  "<level_2><pass>1</pass><result_description>Merit</result_description></level_2>"
+                                  "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
+                                  "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
+                                  "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
+                                  "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules>"));
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
+        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        const bool rule = key.startsWith(QLatin1String("pass_rules."));
+        const int row = key.contains(QLatin1String("rule-0002")) || key.contains(QLatin1String("level_2")) ? 1 : 0;
+        const int column = !rule ? 2 : key.endsWith(QLatin1String(".level")) ? 7 : 9;
+
+        // Enters a value into the cell as a person does, and returns the table.
+        auto enter = [&](bw_dock* dock, bw_page_content* page, const QString& value) -> QTableWidget* {
+            QTableWidget* cells = nullptr;
+            if (rule)
+                cells = open_rules(dock, page, exam);
+            else
+            {
+                dock->activateWindow();
+                view(page, exam);
+                cells = page->individual_pass_category.pass_category_table;
+                bring_into_view(page, cells);
+            }
+            if (!cells)
+                return nullptr;
+            if (column == 7)
+            {
+                const QRect cell = cells->visualRect(cells->model()->index(row, column));
+                QTest::mouseClick(cells->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+                auto* menu = qobject_cast<QComboBox*>(cells->cellWidget(row, column));
+                if (!menu || menu->findText(value) < 0)
+                    return nullptr;
+                choose(menu, menu->findText(value));
+            }
+            else
+                type_into_table_cell(cells, row, column, value);
+            return QTest::qWaitFor([&] { return cells->item(row, column)->text() == value; }) ? cells : nullptr;
+        };
+        auto save = [](bw_page_content* page, bool rules) {
+            click(rules ? page->editor->save_button.data() : page->individual_save_button.data());
+        };
+
+        // A changes the cell and does not save.
+        QTableWidget* a_cells = enter(s.dock.get(), a, a_value);
+        QVERIFY(a_cells);
+        QCOMPARE(a->change_queue.size(), 1);
+
+        // B changes the same cell and saves; the server pushes it to A.
+        QVERIFY(enter(dock_b, b, b_value));
+        save(b, rule);
+        const QString b_stored = column == 7 ? QStringLiteral("0") : b_value;
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), b_stored, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, key), b_stored, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+
+        // A's notice speaks as A's table: the row's name, the column's title,
+        // and B's value as the cell would read it; no stored key.
+        const QString notice = told(s.dock.get());
+        QVERIFY2(notice.contains(named), qPrintable(notice));
+        QVERIFY2(notice.contains(a_cells->horizontalHeaderItem(column)->text().simplified()), qPrintable(notice));
+        QVERIFY2(notice.contains(QLatin1Char('"') + b_value + QLatin1Char('"')), qPrintable(notice));
+        for (const char* code : {"pass_category", "pass_rules", "level_", "rule-000"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+        QCOMPARE(a_cells->item(row, column)->text(), a_value);
+
+        // A's save stores what A's table shows.
+        s.dock->activateWindow();
+        save(a, rule);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), stored, slow);
     }
 
     // B types into the found table and does not save; A saves the same field
