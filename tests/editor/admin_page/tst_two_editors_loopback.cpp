@@ -299,6 +299,20 @@ private:
         return QTest::qWaitForWindowExposed(dock_b);
     }
 
+    // An exam with a version, two pass categories with result texts, and two
+    // results rules, the second without a text of its own.
+    static QString graded_exam()
+    {
+        return QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
+                              "<version0>v</version0><account_id><a>ac-1</a></account_id><pass_category>"
+                              "<level_1><pass>1</pass><result_description>Pass</result_description></level_1>"
+                              "<level_2><pass>1</pass><result_description>Merit</result_description></level_2>"
+                              "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
+                              "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
+                              "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
+                              "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules>");
+    }
+
     // What B's dock tells the person now.
     static QString told(bw_dock* dock)
     {
@@ -758,8 +772,8 @@ private slots:
         bw_test_dock_session s;
         QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
         bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
-        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
         const QString lesson = bw_test_people::content_bwid(3);
         const QString quiz = bw_test_people::content_bwid(1);
         const QString survey = bw_test_people::content_bwid(2);
@@ -872,8 +886,8 @@ private slots:
         bw_test_dock_session s;
         QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
         bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
-        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
         const QString exam = QStringLiteral("c-exam-r");
         const QString table = QStringLiteral("content_records");
         const QString key = QStringLiteral("pass_rules.rule_list");
@@ -953,19 +967,11 @@ private slots:
         bw_test_dock_session s;
         const QString table = QStringLiteral("content_records");
         const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(
-            table, QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
-                                  "<version0>v</version0><account_id><a>ac-1</a></account_id><pass_category>"
-                                  "<level_1><pass>1</pass><result_description>Pass</result_description></level_1>"
-                                  "<level_2><pass>1</pass><result_description>Merit</result_description></level_2>"
-                                  "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
-                                  "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
-                                  "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
-                                  "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules>"));
+        s.server.database().set_record(table, graded_exam());
         QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
         bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
-        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
         const bool rule = key.startsWith(QLatin1String("pass_rules."));
         const int row = key.contains(QLatin1String("rule-0002")) || key.contains(QLatin1String("level_2")) ? 1 : 0;
         const int column = !rule ? 2 : key.endsWith(QLatin1String(".level")) ? 7 : 9;
@@ -1177,8 +1183,8 @@ private slots:
                                                                                 "<account_id><a>ac-1</a></account_id>"));
         QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
         bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_content*>(page_of(s.dock.get(), QStringLiteral("page_content")));
-        auto* b = qobject_cast<bw_page_content*>(page_of(dock_b, QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
         const QString exam = QStringLiteral("c-exam-r");
         const QString key = QStringLiteral("availability_borrow");
 
