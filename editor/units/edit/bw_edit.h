@@ -268,6 +268,9 @@ public:
     // category's name, the comparison, the outcome's result text, the retry
     // option; a number or text as it is. `record` gives the levels' texts.
     QString rule_field_text(const bw_tag_record& record, const QString& element, const QString& value) const;
+    // A category's element as its cell in the categories table reads it: the
+    // type's name, the number of its screens in the next version, the force.
+    QString category_field_text(const QString& element, const QString& value) const;
     // A rule as the table shows it to a person: its text, or else its
     // condition as the row reads; "" when the record has no such rule.
     QString rule_as_shown(const bw_tag_record& record, const QString& id) const;

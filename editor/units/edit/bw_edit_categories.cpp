@@ -57,6 +57,29 @@ QStringList next_version_screens(QTreeWidget* tree, bool* found = nullptr)
 
 } // namespace
 
+QString bw_edit::category_field_text(const QString& element, const QString& value) const
+{
+    bool number = false;
+    const qint64 n = value.toLongLong(&number, 10);
+    if (element == QLatin1String("cat_type"))
+    {
+        const qint64 type = number ? n : 0;
+        const QStringList type_names = text(QStringLiteral("category_types")).split(QLatin1Char(','));
+        return type >= 0 && type < type_names.size() ? type_names.at(static_cast<int>(type)) : QString();
+    }
+    if (element == QLatin1String("force"))
+        return QString::number(number ? n : 0);
+    if (element == QLatin1String("s_list"))
+    {
+        const QStringList next_screens = next_version_screens(tree);
+        int count = 0;
+        for (const QString& screen : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+            count += next_screens.contains(screen) ? 1 : 0;
+        return QString::number(count);
+    }
+    return value;
+}
+
 void bw_edit::display_categories(QString record_text, bool scroll_to_top)
 {
     // 1.
@@ -103,8 +126,7 @@ void bw_edit::display_categories(QString record_text, bool scroll_to_top)
 
         // The type is chosen in its combo box, never typed.
         QTableWidgetItem* type_cell = cell(table, i, 2);
-        if (type >= 0 && type < type_names.size())
-            type_cell->setText(type_names.at(type));
+        type_cell->setText(category_field_text(QStringLiteral("cat_type"), category.get_tag(QStringLiteral("cat_type"))));
         if (type >= 0 && type < type_tips.size())
             type_cell->setToolTip(type_tips.at(type));
         type_cell->setFlags(locked ? Qt::NoItemFlags : Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -112,14 +134,13 @@ void bw_edit::display_categories(QString record_text, bool scroll_to_top)
 
         int count = 0;
         for (const QString& screen : category.get_tag_list_skip_empty(QStringLiteral("s_list"), QStringLiteral(",")))
-            if (next_screens.contains(screen))
-                ++count;
+            count += next_screens.contains(screen) ? 1 : 0;
         cell(table, i, 3)->setText(QString::number(count));
         cell(table, i, 3)->setToolTip(text(QStringLiteral("cat_number_tooltip")));
         cell(table, i, 3)->setFlags(Qt::NoItemFlags);
         cell(table, i, 3)->setTextAlignment(Qt::AlignCenter);
 
-        cell(table, i, 4)->setText(QString::number(category.get_tag_int(QStringLiteral("force"), 0)));
+        cell(table, i, 4)->setText(category_field_text(QStringLiteral("force"), category.get_tag(QStringLiteral("force"))));
         cell(table, i, 4)->setToolTip(text(QStringLiteral("cat_force_tooltip")));
         cell(table, i, 4)->setFlags(!locked && type != 1 && type != 3 ? Qt::ItemIsEnabled : Qt::NoItemFlags);
         cell(table, i, 4)->setTextAlignment(Qt::AlignCenter);

@@ -307,10 +307,13 @@ protected:
     // The shown item as its tables show it: the stored record with the unsent
     // edits over it (the editor's open record when no item is shown).
     bw_tag_record record_as_shown() const;
-    // A results rule's or a pass category's key as the rules and pass-category
-    // tables show it ("" for other keys), and its value as its cell reads.
+    // A results rule, category or pass category key as the rules, categories
+    // and pass-category tables show it ("" for other keys), and its value as
+    // its cell reads.
     QString table_field_caption(const QString& key) const;
     QString table_value_as_shown(const QString& key, const QString& value) const;
+    // A rule (element "pass_rules") or category ("bwcats") of a record as its table names it.
+    QString editor_row_as_shown(const bw_tag_record& record, const QString& element, const QString& id) const;
     // A level's element of the pass-category table: its column, and its value as the cell reads.
     static int pass_category_column(const QString& element);
     QString pass_category_value_as_shown(const QString& element, const QString& value) const;

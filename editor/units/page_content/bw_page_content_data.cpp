@@ -680,16 +680,58 @@ QString column_title(const QTableWidget* table, int column, const QStringList& t
     return header && !header->text().isEmpty() ? header->text().simplified() : titles.value(column).simplified();
 }
 
-// The columns of the rules table that show a rule's elements.
-int rule_column(const QString& element)
+// A table of the editor's settings tab whose rows are elements of one record
+// element, listed in order by id: the results rules and the categories.
+struct row_table
 {
-    static const QStringList columns = {QString(),        QString(),         QStringLiteral("rule_type"),
-                                        QString(),        QStringLiteral("cat"), QStringLiteral("comp"),
-                                        QStringLiteral("num"), QStringLiteral("level"), QStringLiteral("try_again"),
-                                        QStringLiteral("text")};
-    return element.isEmpty() ? -1 : columns.indexOf(element);
+    QString element;       // the record element that holds the rows
+    QString list;          // its element that lists their ids
+    QString label;         // the table's label
+    QString headers;       // its column titles, comma-separated
+    QString row;           // how a notice names a row, and names it by number
+    QString unnamed_row;
+    QString own_name;      // the row's element that names it
+    QStringList columns;   // the row's element shown in each column
+};
+
+const row_table* row_table_of(const QString& element)
+{
+    static const row_table rules{QStringLiteral("pass_rules"),
+                                 QStringLiteral("rule_list"),
+                                 QStringLiteral("rrule_label.text_label"),
+                                 QStringLiteral("rrule_headers"),
+                                 QStringLiteral("pushed_rule"),
+                                 QStringLiteral("pushed_rule_unnamed"),
+                                 QStringLiteral("text"),
+                                 {QString(), QString(), QStringLiteral("rule_type"), QString(), QStringLiteral("cat"),
+                                  QStringLiteral("comp"), QStringLiteral("num"), QStringLiteral("level"),
+                                  QStringLiteral("try_again"), QStringLiteral("text")}};
+    static const row_table categories{QStringLiteral("bwcats"),
+                                      QStringLiteral("cat_list"),
+                                      QStringLiteral("category_label.text_label"),
+                                      QStringLiteral("category_headers"),
+                                      QStringLiteral("pushed_category"),
+                                      QStringLiteral("pushed_category_unnamed"),
+                                      QStringLiteral("cat_name"),
+                                      {QString(), QStringLiteral("cat_name"), QStringLiteral("cat_type"),
+                                       QStringLiteral("s_list"), QStringLiteral("force"), QStringLiteral("text")}};
+    if (element == rules.element)
+        return &rules;
+    if (element == categories.element)
+        return &categories;
+    return nullptr;
 }
 } // namespace
+
+QString bw_page_content::editor_row_as_shown(const bw_tag_record& record, const QString& element,
+                                            const QString& id) const
+{
+    if (!editor)
+        return QString();
+    if (element == QLatin1String("pass_rules"))
+        return editor->rule_as_shown(record, id);
+    return record.get_tag(element + QLatin1Char('.') + id + QStringLiteral(".cat_name")).simplified();
+}
 
 QString bw_page_content::table_field_caption(const QString& key) const
 {
@@ -718,27 +760,34 @@ QString bw_page_content::table_field_caption(const QString& key) const
                      column_title(individual_pass_category.pass_category_table, column, titles))
             .replace(QStringLiteral("__row__"), row);
     }
-    if (path.first() != QLatin1String("pass_rules") || !editor)
+    const row_table* rows = row_table_of(path.first());
+    if (!rows || !editor)
         return QString();
-    if (path.size() == 1 || path.at(1) == QLatin1String("rule_list"))
-        return page_spec.get_tag(QStringLiteral("rrule_label.text_label")).simplified();
+    if (path.size() == 1 || path.at(1) == rows->list)
+        return page_spec.get_tag(rows->label).simplified();
+    const QString id = path.at(1);
+    const QString row_key = rows->element + QLatin1Char('.') + id;
     bw_tag_record record = record_as_shown();
-    // A rule this person removed is named as the stored record has it.
-    if (record.get_tag(QStringLiteral("pass_rules.") + path.at(1)).isEmpty()
-        && current_index >= 0 && current_index < content_list.size())
+    // A row this person removed is named as the stored record has it.
+    if (record.get_tag(row_key).isEmpty() && current_index >= 0 && current_index < content_list.size())
         record = content_list.at(current_index).record;
-    // A clash on the rule's text itself names the rule by its condition.
-    if (path.size() == 3 && path.at(2) == QLatin1String("text"))
-        record.set_tag(QStringLiteral("pass_rules.") + path.at(1) + QStringLiteral(".text"), QString());
-    const QString row = page_spec.get_tag(QStringLiteral("pushed_rule"))
-                            .replace(QStringLiteral("__rule__"), editor->rule_as_shown(record, path.at(1)));
-    const int column = path.size() == 3 ? rule_column(path.at(2)) : -1;
+    const QString element = path.size() == 3 ? path.at(2) : QString();
+    // A clash on the row's own name names it otherwise: a rule by its condition, a category by its number.
+    if (element == rows->own_name)
+        record.set_tag(row_key + QLatin1Char('.') + element, QString());
+    const QString name = editor_row_as_shown(record, rows->element, id);
+    const int number = record.get_tag_list_skip_empty(rows->element + QLatin1Char('.') + rows->list,
+                                                      QStringLiteral(",")).indexOf(id) + 1;
+    QString row = page_spec.get_tag(name.isEmpty() ? rows->unnamed_row : rows->row);
+    row.replace(QStringLiteral("__name__"), name).replace(QStringLiteral("__number__"), QString::number(number));
+    const int column = element.isEmpty() ? -1 : rows->columns.indexOf(element);
     if (column < 0)
         return row;
+    QTableWidget* table = rows->element == QLatin1String("pass_rules") ? editor->results_rules_table.data()
+                                                                        : editor->categories_table.data();
     return page_spec.get_tag(QStringLiteral("pushed_field_of"))
         .replace(QStringLiteral("__column__"),
-                 column_title(editor->results_rules_table, column,
-                              page_spec.get_tag(QStringLiteral("rrule_headers")).split(QLatin1Char(','))))
+                 column_title(table, column, page_spec.get_tag(rows->headers).split(QLatin1Char(','))))
         .replace(QStringLiteral("__row__"), row);
 }
 
@@ -763,19 +812,21 @@ QString bw_page_content::table_value_as_shown(const QString& key, const QString&
         }
         return names.join(QStringLiteral(", "));
     }
-    if (path.first() != QLatin1String("pass_rules") || !editor)
+    const row_table* rows = row_table_of(path.first());
+    if (!rows || !editor)
         return QString();
     bw_tag_record record = record_as_shown();
     if (path.size() == 3)
-        return editor->rule_field_text(record, path.at(2), value);
-    // Rules by their texts, in the list's order.
+        return rows->element == QLatin1String("pass_rules") ? editor->rule_field_text(record, path.at(2), value)
+                                                            : editor->category_field_text(path.at(2), value);
+    // Rows by their names, in the list's order.
     QStringList ids;
     if (path.size() == 1)
     {
-        record.set_tag(QStringLiteral("pass_rules"), value);
-        ids = record.get_tag_list_skip_empty(QStringLiteral("pass_rules.rule_list"), QStringLiteral(","));
+        record.set_tag(rows->element, value);
+        ids = record.get_tag_list_skip_empty(rows->element + QLatin1Char('.') + rows->list, QStringLiteral(","));
     }
-    else if (path.at(1) == QLatin1String("rule_list"))
+    else if (path.at(1) == rows->list)
         ids = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
     else
     {
@@ -784,22 +835,22 @@ QString bw_page_content::table_value_as_shown(const QString& key, const QString&
     }
     const bw_tag_record stored =
         current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).record : record;
-    QStringList rules;
+    QStringList names;
     for (const QString& id : ids)
     {
-        QString rule = editor->rule_as_shown(record, id);
-        if (rule.isEmpty())
-            rule = editor->rule_as_shown(stored, id);
-        if (!rule.isEmpty())
-            rules.append(rule);
+        QString name = editor_row_as_shown(record, rows->element, id);
+        if (name.isEmpty())
+            name = editor_row_as_shown(stored, rows->element, id);
+        if (!name.isEmpty())
+            names.append(name);
     }
-    return rules.join(QStringLiteral(", "));
+    return names.join(QStringLiteral(", "));
 }
 
 QString bw_page_content::value_as_shown(const QString& key, const QString& value) const
 {
     const QString top = key.section(QLatin1Char('.'), 0, 0);
-    if (top == QLatin1String("pass_category") || (top == QLatin1String("pass_rules") && editor))
+    if (top == QLatin1String("pass_category") || (row_table_of(top) && editor))
         return table_value_as_shown(key, value);
     return bw_admin_page::value_as_shown(key, value);
 }

@@ -635,6 +635,64 @@ private slots:
         QVERIFY(page.change_queue.isEmpty());
     }
 
+    // A colleague's value pushed over an unsent edit of a results rule or a
+    // category is told as the tables show them: the column's title, the rule
+    // by its text or else its condition, the category by its name or else its
+    // number, and the value as the cell reads; never a record key.
+    void clash_is_told_as_the_tables_show_it_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QString>("pushed");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("rule comparison") << "pass_rules.r-1.comp" << "4" << "2"
+                                         << QStringList{"Comparison of the results rule \"Well done\"", "\"greater than\""};
+        QTest::newRow("rule category") << "pass_rules.r-1.cat" << "k2" << "k1"
+                                       << QStringList{"Category of the results rule \"Well done\"", "\"Safety\""};
+        QTest::newRow("rule type") << "pass_rules.r-1.rule_type" << "0" << "1" << QStringList{"\"the score\""};
+        QTest::newRow("rule retry") << "pass_rules.r-1.try_again" << "2" << "1" << QStringList{"\"Offer a retry\""};
+        QTest::newRow("rule outcome") << "pass_rules.r-1.level" << "0" << "2"
+                                      << QStringList{"Outcome of the results rule", "\"Merit\""};
+        // The row as this person's table shows it, with the number typed.
+        QTest::newRow("rule without a text")
+            << "pass_rules.r-2.num" << "20" << "30"
+            << QStringList{"Number of the results rule \"If the score in Safety greater than 20\"", "\"30\""};
+        QTest::newRow("category type") << "bwcats.k1.cat_type" << "1" << "3"
+                                       << QStringList{"Type of the category \"Safety\"", "\"Grouping only\""};
+        QTest::newRow("category name") << "bwcats.k2.cat_name" << "Speedy" << "Pace"
+                                       << QStringList{"Name of category 2 ", "\"Pace\""};
+    }
+
+    void clash_is_told_as_the_tables_show_it()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, edited);
+        QFETCH(QString, pushed);
+        QFETCH(QStringList, told);
+        content_page_fixture f;
+        bw_page_content page(nullptr, f.page_text(), QString());
+        open_exam(f, page,
+                  "<pass_category><level_1><result_description>Pass</result_description></level_1>"
+                  "<level_2><result_description>Merit</result_description></level_2></pass_category>"
+                  "<pass_rules><rule_list>r-1,r-2</rule_list><r-1><level>1</level><cat>0</cat><comp>3</comp>"
+                  "<num>50</num><text>Well done</text></r-1><r-2><rule_type>1</rule_type><level>2</level><cat>k1</cat>"
+                  "<comp>2</comp><num>10</num><text></text></r-2></pass_rules>"
+                  "<bwcats><cat_list>k1,k2</cat_list><k1><cat_name>Safety</cat_name><cat_type>0</cat_type></k1>"
+                  "<k2><cat_name>Speed</cat_name><cat_type>0</cat_type></k2></bwcats>");
+        page.add_change_to_queue(QStringLiteral("c-exam9"), key, edited);
+        QCOMPARE(page.change_queue.size(), 1);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        bw_tag_record data;
+        data.set_tag(key, pushed);
+        push(page, key, data.data);
+        QCOMPARE(said.size(), 1);
+        const QString notice = said.first().first().toString();
+        for (const QString& part : told)
+            QVERIFY2(notice.contains(part), qPrintable(notice));
+        for (const char* code : {"pass_rules", "bwcats", "r-1", "r-2", "k1", "k2"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+    }
+
     void content_download_reaches_the_editor()
     {
         content_page_fixture f;

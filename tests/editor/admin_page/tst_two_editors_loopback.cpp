@@ -299,8 +299,8 @@ private:
         return QTest::qWaitForWindowExposed(dock_b);
     }
 
-    // An exam with a version, two pass categories with result texts, and two
-    // results rules, the second without a text of its own.
+    // An exam with a version, two pass categories with result texts, two
+    // results rules, the second without a text of its own, and a category.
     static QString graded_exam()
     {
         return QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
@@ -310,7 +310,9 @@ private:
                               "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
                               "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
                               "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
-                              "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules>");
+                              "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules><bwcats>"
+                              "<cat_list>cat-0001</cat_list><cat-0001><cat_name>Part one</cat_name><cat_type>0</cat_type>"
+                              "<force>0</force><s_list></s_list><text></text></cat-0001></bwcats>");
     }
 
     // What B's dock tells the person now.
@@ -943,24 +945,32 @@ private slots:
     void table_clash_told_as_the_table_shows_it_data()
     {
         QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
         QTest::addColumn<QString>("a_value");  // the text typed or the menu entry chosen
         QTest::addColumn<QString>("b_value");
-        QTest::addColumn<QString>("stored");   // what A's save leaves on the server
+        QTest::addColumn<QString>("a_stored"); // what each save leaves on the server
+        QTest::addColumn<QString>("b_stored");
         QTest::addColumn<QString>("named");    // how the notice knows the rule or category
-        QTest::newRow("pass category result") << "pass_category.level_2.result_description" << "Merit A" << "Merit B"
-                                              << "Merit A" << "2";
-        QTest::newRow("rule outcome") << "pass_rules.rule-0001.level" << "Merit" << "No pass level" << "2"
-                                      << "Well done";
-        QTest::newRow("rule text") << "pass_rules.rule-0002.text" << "Keep going A" << "Keep going B"
-                                   << "Keep going A" << "80";
+        QTest::newRow("pass category result") << "pass_category.level_2.result_description" << 1 << 2 << "Merit A"
+                                              << "Merit B" << "Merit A" << "Merit B" << "2";
+        QTest::newRow("rule outcome") << "pass_rules.rule-0001.level" << 0 << 7 << "Merit" << "No pass level" << "2"
+                                      << "0" << "Well done";
+        QTest::newRow("rule text") << "pass_rules.rule-0002.text" << 1 << 9 << "Keep going A" << "Keep going B"
+                                   << "Keep going A" << "Keep going B" << "80";
+        QTest::newRow("category text") << "bwcats.cat-0001.text" << 0 << 5 << "First A" << "First B" << "First A"
+                                       << "First B" << "Part one";
     }
 
     void table_clash_told_as_the_table_shows_it()
     {
         QFETCH(QString, key);
+        QFETCH(int, row);
+        QFETCH(int, column);
         QFETCH(QString, a_value);
         QFETCH(QString, b_value);
-        QFETCH(QString, stored);
+        QFETCH(QString, a_stored);
+        QFETCH(QString, b_stored);
         QFETCH(QString, named);
         scripted_answers answers;
         QTemporaryDir folder;
@@ -972,15 +982,18 @@ private slots:
         bw_dock* dock_b = s.second_dock.get();
         bw_page_content* a = s.dock->page_content;
         bw_page_content* b = dock_b->page_content;
-        const bool rule = key.startsWith(QLatin1String("pass_rules."));
-        const int row = key.contains(QLatin1String("rule-0002")) || key.contains(QLatin1String("level_2")) ? 1 : 0;
-        const int column = !rule ? 2 : key.endsWith(QLatin1String(".level")) ? 7 : 9;
+        // Rules and categories are in the settings tab, pass categories in the view tab.
+        const bool rule = !key.startsWith(QLatin1String("pass_category."));
 
         // Enters a value into the cell as a person does, and returns the table.
         auto enter = [&](bw_dock* dock, bw_page_content* page, const QString& value) -> QTableWidget* {
             QTableWidget* cells = nullptr;
             if (rule)
+            {
                 cells = open_rules(dock, page, exam);
+                if (key.startsWith(QLatin1String("bwcats.")))
+                    cells = page->editor->categories_table;
+            }
             else
             {
                 dock->activateWindow();
@@ -1015,7 +1028,6 @@ private slots:
         // B changes the same cell and saves; the server pushes it to A.
         QVERIFY(enter(dock_b, b, b_value));
         save(b, rule);
-        const QString b_stored = column == 7 ? QStringLiteral("0") : b_value;
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), b_stored, slow);
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, key), b_stored, slow);
         QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
@@ -1026,14 +1038,14 @@ private slots:
         QVERIFY2(notice.contains(named), qPrintable(notice));
         QVERIFY2(notice.contains(a_cells->horizontalHeaderItem(column)->text().simplified()), qPrintable(notice));
         QVERIFY2(notice.contains(QLatin1Char('"') + b_value + QLatin1Char('"')), qPrintable(notice));
-        for (const char* code : {"pass_category", "pass_rules", "level_", "rule-000"})
+        for (const char* code : {"pass_category", "pass_rules", "level_", "rule-000", "bwcats", "cat-000"})
             QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
         QCOMPARE(a_cells->item(row, column)->text(), a_value);
 
         // A's save stores what A's table shows.
         s.dock->activateWindow();
         save(a, rule);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), stored, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), a_stored, slow);
     }
 
     // B types into the found table and does not save; A saves the same field
