@@ -836,13 +836,15 @@ QString bw_page_content::table_value_as_shown(const QString& key, const QString&
     const bw_tag_record stored =
         current_index >= 0 && current_index < content_list.size() ? content_list.at(current_index).record : record;
     QStringList names;
-    for (const QString& id : ids)
+    for (int i = 0; i < ids.size(); ++i)
     {
-        QString name = editor_row_as_shown(record, rows->element, id);
+        QString name = editor_row_as_shown(record, rows->element, ids.at(i));
         if (name.isEmpty())
-            name = editor_row_as_shown(stored, rows->element, id);
-        if (!name.isEmpty())
-            names.append(name);
+            name = editor_row_as_shown(stored, rows->element, ids.at(i));
+        // A row known by no name is told by its place in the list.
+        if (name.isEmpty())
+            name = page_spec.get_tag(rows->unnamed_row).replace(QStringLiteral("__number__"), QString::number(i + 1));
+        names.append(name);
     }
     return names.join(QStringLiteral(", "));
 }
