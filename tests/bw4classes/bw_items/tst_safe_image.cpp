@@ -331,6 +331,10 @@ private slots:
         QTest::newRow("palette") << written(colour.convertToFormat(QImage::Format_Indexed8));
         QTest::newRow("one bit") << written(colour.convertToFormat(QImage::Format_Mono));
         QTest::newRow("large") << written(colour.scaled(1500, 900));
+        // The icon reader decodes a first entry that is a PNG as that PNG.
+        QTest::newRow("inside an icon") << ico_of_png(written(colour), 97, 61);
+        QTest::newRow("sixteen bits inside an icon")
+            << ico_of_png(written(colour.convertToFormat(QImage::Format_RGBA64)), 97, 61);
         // Adam7 passes of a 5 by 5 grey picture, by hand: Qt writes none.
         QByteArray passes;
         const int starts[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
@@ -368,6 +372,14 @@ private slots:
         QTest::newRow("data chunk failing its check") << broken;
         QTest::newRow("data ending early") << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() / 2))
                                                   + whole.mid(data + 12 + length);
+        // The decoder tests the data's check value and its end as the file
+        // gives them.
+        QByteArray wrong_check = whole;
+        wrong_check[data + 8 + length - 1] = static_cast<char>(wrong_check.at(data + 8 + length - 1) ^ 1);
+        QTest::newRow("data failing its check value")
+            << whole.left(data) + png_chunk("IDAT", wrong_check.mid(data + 8, length)) + whole.mid(data + 12 + length);
+        QTest::newRow("data ending without its check value")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() - 4)) + whole.mid(data + 12 + length);
         QTest::newRow("data broken in the middle")
             << whole.left(data) + png_chunk("IDAT", zlib.left(300) + QByteArray(40, '\xff') + zlib.mid(340))
                    + whole.mid(data + 12 + length);
