@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "arithmetic_jpeg.h"
 #include "bomb_png.h"
 #include "bw_image_decoder.h"
 #include "bw_image_worker.h"
@@ -472,13 +473,36 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         deep.save(&buffer, "PNG", 100);
         QTest::newRow("16-bit PNG of 2000 by 1500") << png << QSize(2000, 1500);
+        // Arithmetic coding, as a camera or an archive may write it: the
+        // progressive file keeps every coefficient (240 MB with its picture
+        // at this size, more than a picture's allowance), the baseline one
+        // takes the longest per pixel.
+        QImage gradient(6000, 4000, QImage::Format_RGB888);
+        for (int y = 0; y < gradient.height(); ++y)
+        {
+            uchar* line = gradient.scanLine(y);
+            for (int x = 0; x < gradient.width(); ++x)
+            {
+                line[3 * x] = static_cast<uchar>(x / 24);
+                line[3 * x + 1] = static_cast<uchar>(y / 16);
+                line[3 * x + 2] = static_cast<uchar>((x + y) / 40);
+            }
+        }
+        QTest::newRow("arithmetic-coded 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, false)
+                                                                     << QSize(6000, 4000);
+        QTest::newRow("arithmetic-coded progressive 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, true)
+                                                                                 << QSize(6000, 4000);
     }
 
     void costly_pictures()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        // A fresh worker: memory freed by the pictures before, still held by
+        // its process, would hide what this one takes.
+        bw_image_worker::end();
         QCOMPARE(bw_safe_image::decode_image(bytes).size(), size);
+        bw_image_worker::end();
         QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
     }
 
