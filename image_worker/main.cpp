@@ -15,6 +15,11 @@ int main(int argc, char* argv[])
     // screen of pictures open twice as slowly as in the editor itself.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // One heap for every thread: Qt scales and converts a large picture on
+    // pooled threads, and each thread's own heap would reserve 64 MB of
+    // address space while the bound is in force, refusing ordinary pictures
+    // in a worker that had not yet started those threads.
+    mallopt(M_ARENA_MAX, 1);
     QCoreApplication application(argc, argv);
     // The readers' plugins are loaded before any picture is bounded.
     QImageReader::supportedImageFormats();

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config python3
-    qtbase5-dev qtbase5-dev-tools zlib1g-dev libx11-dev libqt5svg5
+    qtbase5-dev qtbase5-dev-tools zlib1g-dev libjpeg62-turbo-dev libx11-dev libqt5svg5
     clang-14 libclang-rt-14-dev
     libbenchmark-dev libsqlite3-dev libjemalloc-dev fonts-dejavu-core libhttp-parser-dev
     poppler-utils

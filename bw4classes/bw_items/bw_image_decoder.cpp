@@ -20,13 +20,16 @@ namespace
 // as it is unpacked, and handed on in stored blocks, which the decoder only
 // copies: unpacking is most of the cost of decoding a PNG, and checking the
 // data before the decoder unpacks it again made every PNG cost half as much
-// again. Data running past the rows and the slack ends the file with an
-// error, so the decoding fails where the check would refuse.
+// again. The data is unpacked straight into the chunk handed on, in one
+// buffer kept for the whole file, and its check value is left to the
+// decoder: a pass over the rows or a fresh page costs a screenshot as much
+// as a tenth of its decoding. Data running past the rows and the slack ends the
+// file with an error, so the decoding fails where the check would refuse.
 class png_unpacked_device : public QIODevice
 {
 public:
     png_unpacked_device(const QByteArray& png, const bw_image_work::png_data_run& run)
-        : png(png), run(run), piece(256 * 1024)
+        : png(png), run(run), chunk(chunk_room)
     {
     }
     ~png_unpacked_device() override
@@ -43,14 +46,14 @@ protected:
         qint64 given = 0;
         while (given < most)
         {
-            if (pending_at >= pending.size())
+            if (pending_at >= pending_size)
             {
                 if (!refill())
                     break;
                 continue;
             }
-            const qint64 n = qMin(most - given, static_cast<qint64>(pending.size()) - pending_at);
-            memcpy(data + given, pending.constData() + pending_at, static_cast<size_t>(n));
+            const qint64 n = qMin(most - given, pending_size - pending_at);
+            memcpy(data + given, pending + pending_at, static_cast<size_t>(n));
             given += n;
             pending_at += n;
         }
@@ -60,34 +63,49 @@ protected:
 
 private:
     enum { before_data, in_data, after_data, done };
+    // A data chunk handed on holds up to four stored blocks, each of the
+    // most a stored block holds.
+    static constexpr qint64 block_most = 65535;
+    static constexpr int blocks_per_chunk = 4;
+    static constexpr size_t chunk_room = 8 + 2 + blocks_per_chunk * (5 + block_most) + 4 + 4;
 
-    static void put_32(QByteArray& to, quint32 value)
+    static void put_32(char* to, quint32 value)
     {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            to += static_cast<char>((value >> shift) & 0xff);
+        to[0] = static_cast<char>(value >> 24);
+        to[1] = static_cast<char>((value >> 16) & 0xff);
+        to[2] = static_cast<char>((value >> 8) & 0xff);
+        to[3] = static_cast<char>(value & 0xff);
+    }
+
+    void hand_on(const char* bytes, qint64 size)
+    {
+        pending = bytes;
+        pending_size = size;
+        pending_at = 0;
     }
 
     // The next part of the file into pending; false at its end.
     bool refill()
     {
-        pending.clear();
-        pending_at = 0;
+        hand_on(nullptr, 0);
         switch (stage)
         {
         case before_data:
-            pending = png.left(static_cast<int>(run.start));
+            hand_on(png.constData(), run.start);
             if (inflateInit(&stream) != Z_OK)
             {
                 stage = done;
                 return false;
             }
+            // The decoder tests the check value the file gives.
+            inflateValidate(&stream, 0);
             stage = in_data;
             chunk_at = run.start;
             return true;
         case in_data:
             return next_data_chunk();
         case after_data:
-            pending = png.mid(static_cast<int>(run.end));
+            hand_on(png.constData() + run.end, png.size() - run.end);
             stage = done;
             return true;
         default:
@@ -95,73 +113,95 @@ private:
         }
     }
 
-    bool next_data_chunk()
+    // Unpacks into `to` up to `room` bytes; false while the data goes on.
+    bool unpack(Bytef* to, uInt room)
     {
-        stream.next_out = piece.data();
-        stream.avail_out = static_cast<uInt>(piece.size());
-        int result = Z_OK;
+        stream.next_out = to;
+        stream.avail_out = room;
         while (stream.avail_out > 0)
         {
             if (stream.avail_in == 0)
             {
                 if (chunk_at >= run.end)
-                    break;
-                const auto length = static_cast<uInt>(
-                    (quint32(quint8(png.at(static_cast<int>(chunk_at)))) << 24)
-                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 1)))) << 16)
-                    | (quint32(quint8(png.at(static_cast<int>(chunk_at + 2)))) << 8)
-                    | quint32(quint8(png.at(static_cast<int>(chunk_at + 3)))));
-                stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(png.constData() + chunk_at + 8));
+                {
+                    ending = cut_short;
+                    return true;
+                }
+                const auto* at = reinterpret_cast<const uchar*>(png.constData() + chunk_at);
+                const auto length = static_cast<uInt>(qFromBigEndian<quint32>(at));
+                stream.next_in = const_cast<Bytef*>(at + 8);
                 stream.avail_in = length;
                 chunk_at += 12 + length;
                 continue;
             }
-            result = inflate(&stream, Z_NO_FLUSH);
+            const Bytef* const from = stream.next_in;
+            const int result = inflate(&stream, Z_NO_FLUSH);
+            // The last four bytes read, which hold the check value when the
+            // data ends.
+            for (const Bytef* at = std::max<const Bytef*>(from, stream.next_in - 4); at < stream.next_in; ++at)
+                check = (check << 8) | *at;
+            if (result == Z_STREAM_END)
+            {
+                ending = ended;
+                return true;
+            }
             if (result != Z_OK)
-                break;
+            {
+                ending = broken;
+                return true;
+            }
         }
-        const qint64 produced = static_cast<qint64>(piece.size()) - stream.avail_out;
-        // Stopped with room left: the data ended, or broke off.
-        const bool last = stream.avail_out > 0 || result != Z_OK;
-        unpacked += produced;
-        if (unpacked > run.limit)
-        {
-            over = true;
-            inflateEnd(&stream);
-            stage = done;
-            return false;
-        }
-        adler = adler32(adler, piece.data(), static_cast<uInt>(produced));
+        return false;
+    }
 
-        QByteArray data;
-        data.reserve(static_cast<int>(produced + produced / 65535 * 5 + 16));
+    // The next data chunk handed on. It ends as the file's data does: at
+    // its end, with the check value the file gives, which the decoder then
+    // tests as it would the file's; cut short, as the file's is; or broken,
+    // by a block the decoder finds broken there.
+    bool next_data_chunk()
+    {
+        char* const out = chunk.data();
+        qint64 size = 8;
         if (!header_sent)
         {
-            data += QByteArray("\x78\x01", 2);
+            out[size++] = '\x78';
+            out[size++] = '\x01';
             header_sent = true;
         }
-        qint64 at = 0;
-        do
+        bool last = false;
+        for (int block = 0; block < blocks_per_chunk && !last; ++block)
         {
-            const qint64 n = qMin<qint64>(65535, produced - at);
-            const bool final_block = last && at + n == produced;
-            data += static_cast<char>(final_block ? 1 : 0);
-            data += static_cast<char>(n & 0xff);
-            data += static_cast<char>(n >> 8);
-            data += static_cast<char>(~n & 0xff);
-            data += static_cast<char>((~n >> 8) & 0xff);
-            data.append(reinterpret_cast<const char*>(piece.data()) + at, static_cast<int>(n));
-            at += n;
-        } while (at < produced);
-        if (last)
-            put_32(data, static_cast<quint32>(adler));
-
-        put_32(pending, static_cast<quint32>(data.size()));
-        pending += "IDAT";
-        pending += data;
-        put_32(pending, static_cast<quint32>(crc32(crc32(0, nullptr, 0),
-                                                   reinterpret_cast<const Bytef*>(pending.constData() + 4),
-                                                   static_cast<uInt>(pending.size() - 4))));
+            char* const head = out + size;
+            last = unpack(reinterpret_cast<Bytef*>(head + 5), static_cast<uInt>(block_most));
+            const qint64 produced = block_most - stream.avail_out;
+            unpacked += produced;
+            if (unpacked > run.limit)
+            {
+                over = true;
+                inflateEnd(&stream);
+                stage = done;
+                return false;
+            }
+            head[0] = static_cast<char>(last && ending == ended ? 1 : 0);
+            head[1] = static_cast<char>(produced & 0xff);
+            head[2] = static_cast<char>(produced >> 8);
+            head[3] = static_cast<char>(~produced & 0xff);
+            head[4] = static_cast<char>((~produced >> 8) & 0xff);
+            size += 5 + produced;
+        }
+        if (last && ending == ended)
+        {
+            put_32(out + size, check);
+            size += 4;
+        }
+        else if (last && ending == broken)
+            out[size++] = '\x07'; // a final block of the reserved type
+        put_32(out, static_cast<quint32>(size - 8));
+        memcpy(out + 4, "IDAT", 4);
+        put_32(out + size, static_cast<quint32>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(out + 4),
+                                                      static_cast<uInt>(size - 4))));
+        size += 4;
+        hand_on(out, size);
         if (last)
         {
             inflateEnd(&stream);
@@ -172,21 +212,23 @@ private:
 
     const QByteArray png;
     const bw_image_work::png_data_run run;
-    std::vector<Bytef> piece;
-    QByteArray pending;
+    std::vector<char> chunk;
+    const char* pending = nullptr;
+    qint64 pending_size = 0;
     qint64 pending_at = 0;
     int stage = before_data;
     z_stream stream{};
     qint64 chunk_at = 0;
     qint64 unpacked = 0;
-    uLong adler = adler32(0, nullptr, 0);
+    quint32 check = 0;
+    enum { going_on, ended, cut_short, broken } ending = going_on;
     bool header_sent = false;
     bool over = false;
 };
 
 // Empty when what the reader's header says, and with the bytes at hand the
 // work their decoding would take, is acceptable; else why not.
-QString refusal_of(QImageReader& reader, const QByteArray* bytes = nullptr)
+QString refusal_of(QImageReader& reader, const QByteArray* bytes = nullptr, bool count_png_data = true)
 {
     const QByteArray format = reader.format().toLower();
     if (format.isEmpty())
@@ -197,7 +239,7 @@ QString refusal_of(QImageReader& reader, const QByteArray* bytes = nullptr)
     // what a chunk claims.
     if (bytes)
     {
-        const QString excess = bw_image_work::excess(*bytes);
+        const QString excess = bw_image_work::excess(*bytes, count_png_data);
         if (!excess.isEmpty())
             return excess;
     }
@@ -391,15 +433,38 @@ QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, Q
     bw_image_work::png_data_run run;
     std::unique_ptr<QIODevice> device;
     png_unpacked_device* unpacked = nullptr;
-    if (bw_image_work::png_plain_data(copy, run))
+    QByteArray png = copy;
+    bool plain = bw_image_work::png_plain_data(png, run);
+    if (!plain && bw_image_work::icon(bytes))
     {
-        auto png = std::make_unique<png_unpacked_device>(copy, run);
-        unpacked = png.get();
-        device = std::move(png);
+        // The icon reader decodes a first entry that is a PNG whole, as a
+        // PNG: it is read as one here, its data counted once, as it is
+        // decoded, after the icon's other checks.
+        QBuffer probe(&copy);
+        probe.open(QIODevice::ReadOnly);
+        QImageReader icon_reader(&probe);
+        if (icon_reader.format().toLower() == "ico")
+        {
+            png = bw_image_work::without_text(bw_image_work::icon_png(bytes, 0));
+            plain = !png.isEmpty() && bw_image_work::png_plain_data(png, run);
+            const QString why = plain ? refusal_of(icon_reader, &bytes, false) : QString();
+            if (!why.isEmpty())
+            {
+                set_refusal(refusal, why);
+                return QImage();
+            }
+        }
+    }
+    if (plain)
+    {
+        auto device_of_png = std::make_unique<png_unpacked_device>(png, run);
+        unpacked = device_of_png.get();
+        device = std::move(device_of_png);
     }
     else
         device = std::make_unique<QBuffer>(&copy);
-    device->open(QIODevice::ReadOnly);
+    // The unpacked data is read once, straight from the chunk it is built in.
+    device->open(unpacked ? QIODevice::ReadOnly | QIODevice::Unbuffered : QIODevice::ReadOnly);
     QImageReader reader(device.get(), unpacked ? QByteArray("png") : QByteArray());
     // Asked first: the icon reader forgets its format once asked for the size.
     const QByteArray format = reader.format().toLower();

@@ -128,20 +128,20 @@ qint64 png_row_bytes(quint32 width, quint32 height, int depth, int colour_type, 
 }
 } // namespace
 
-QString bw_image_work::excess(const QByteArray& bytes)
+QString bw_image_work::excess(const QByteArray& bytes, bool count_png_data)
 {
     if (bytes.startsWith("\xff\xd8"))
         return jpeg_excess(bytes);
     if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
-        return png_excess(bytes);
+        return png_excess(bytes, count_png_data);
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
         return gif_excess(bytes);
     if (icon(bytes))
-        return ico_excess(bytes);
+        return ico_excess(bytes, count_png_data);
     return QString();
 }
 
-QString bw_image_work::ico_excess(const QByteArray& bytes)
+QString bw_image_work::ico_excess(const QByteArray& bytes, bool count_png_data)
 {
     // The icon reader reports the size its directory gives, at most 256 by
     // 256, and decodes the first entry only; a PNG entry it decodes whole,
@@ -175,7 +175,7 @@ QString bw_image_work::ico_excess(const QByteArray& bytes)
             return QStringLiteral("icon refused: it holds a PNG larger than 256 by 256.");
         if (i > 0)
             continue;
-        const QString excess = png_excess(image);
+        const QString excess = png_excess(image, count_png_data);
         if (!excess.isEmpty())
             return QStringLiteral("icon refused, for its ") + excess;
         if (png_text_size(image) > slack_bytes)
@@ -438,7 +438,7 @@ bool bw_image_work::png_plain_data(const QByteArray& bytes, png_data_run& run)
     return false;
 }
 
-QString bw_image_work::png_excess(const QByteArray& bytes)
+QString bw_image_work::png_excess(const QByteArray& bytes, bool count_data)
 {
     const qint64 size = bytes.size();
     qint64 at = 8;
@@ -480,7 +480,7 @@ QString bw_image_work::png_excess(const QByteArray& bytes)
             break;
         at = body + length + 4;
     }
-    if (expected < 0 || data_bytes * deflate_ratio <= expected + slack_bytes)
+    if (!count_data || expected < 0 || data_bytes * deflate_ratio <= expected + slack_bytes)
         return QString();
 
     // Unpack no further than the last row and the slack: what lies beyond is

@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -309,12 +310,11 @@ namespace
 {
 // The worker's side: blocking whole reads and writes; the editor going away
 // ends it.
-bool move_exact(int fd, char* data, qint64 size, bool writing)
+bool read_exact(int fd, char* data, qint64 size)
 {
     while (size > 0)
     {
-        const size_t piece = static_cast<size_t>(std::min<qint64>(size, 1 << 24));
-        const ssize_t n = writing ? ::write(fd, data, piece) : ::read(fd, data, piece);
+        const ssize_t n = ::read(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -325,23 +325,51 @@ bool move_exact(int fd, char* data, qint64 size, bool writing)
     return true;
 }
 
-bool read_exact(int fd, char* data, qint64 size)
+// Pieces of one message in as few writes as the socket takes: the editor
+// is woken for each write, and a switch of processes for each piece of a
+// small picture's answer cost a screen of pictures a tenth of its time.
+bool write_pieces(int fd, std::vector<iovec> pieces)
 {
-    return move_exact(fd, data, size, false);
+    size_t at = 0;
+    while (at < pieces.size())
+    {
+        if (pieces[at].iov_len == 0)
+        {
+            ++at;
+            continue;
+        }
+        const ssize_t n = ::writev(fd, pieces.data() + at, static_cast<int>(pieces.size() - at));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        auto written = static_cast<size_t>(n);
+        while (at < pieces.size() && written >= pieces[at].iov_len)
+            written -= pieces[at++].iov_len;
+        if (at < pieces.size())
+        {
+            pieces[at].iov_base = static_cast<char*>(pieces[at].iov_base) + written;
+            pieces[at].iov_len -= written;
+        }
+    }
+    return true;
 }
 
-bool write_exact(int fd, const char* data, qint64 size)
+iovec piece(const void* data, qint64 size)
 {
-    // Only read from when writing.
-    return move_exact(fd, const_cast<char*>(data), size, true);
+    return iovec{const_cast<void*>(data), static_cast<size_t>(size)};
+}
+
+message_head head_of(quint32 kind, quint32 a, const QSize& size, qint64 length)
+{
+    return message_head{kind, a, size.isValid() ? size.width() : 0, size.isValid() ? size.height() : 0,
+                        static_cast<quint32>(length)};
 }
 
 bool write_message(int fd, quint32 kind, quint32 a, const QSize& size = QSize(), const QByteArray& payload = {})
 {
-    const message_head head{kind, a, size.isValid() ? size.width() : 0, size.isValid() ? size.height() : 0,
-                            static_cast<quint32>(payload.size())};
-    return write_exact(fd, reinterpret_cast<const char*>(&head), sizeof head)
-           && write_exact(fd, payload.constData(), payload.size());
+    const message_head head = head_of(kind, a, size, payload.size());
+    return write_pieces(fd, {piece(&head, sizeof head), piece(payload.constData(), payload.size())});
 }
 
 // The worker's address space now, from the kernel's own count.
@@ -433,11 +461,10 @@ bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most)
     const QVector<QRgb> colours = image.colorTable();
     const image_head head{static_cast<qint32>(image.format()), static_cast<qint32>(image.bytesPerLine()),
                           static_cast<qint32>(colours.size())};
-    return write_message(fd, kind_result, result_image, image.size())
-           && write_exact(fd, reinterpret_cast<const char*>(&head), sizeof head)
-           && write_exact(fd, reinterpret_cast<const char*>(colours.constData()),
-                          static_cast<qint64>(colours.size()) * sizeof(QRgb))
-           && write_exact(fd, reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes());
+    const message_head message = head_of(kind_result, result_image, image.size(), 0);
+    return write_pieces(fd, {piece(&message, sizeof message), piece(&head, sizeof head),
+                             piece(colours.constData(), static_cast<qint64>(colours.size()) * sizeof(QRgb)),
+                             piece(image.constBits(), image.sizeInBytes())});
 }
 
 bool answer_size(int fd, const QByteArray& bytes)

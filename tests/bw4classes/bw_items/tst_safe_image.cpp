@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "arithmetic_jpeg.h"
 #include "bomb_png.h"
 #include "bw_image_decoder.h"
 #include "bw_image_worker.h"
@@ -331,6 +332,10 @@ private slots:
         QTest::newRow("palette") << written(colour.convertToFormat(QImage::Format_Indexed8));
         QTest::newRow("one bit") << written(colour.convertToFormat(QImage::Format_Mono));
         QTest::newRow("large") << written(colour.scaled(1500, 900));
+        // The icon reader decodes a first entry that is a PNG as that PNG.
+        QTest::newRow("inside an icon") << ico_of_png(written(colour), 97, 61);
+        QTest::newRow("sixteen bits inside an icon")
+            << ico_of_png(written(colour.convertToFormat(QImage::Format_RGBA64)), 97, 61);
         // Adam7 passes of a 5 by 5 grey picture, by hand: Qt writes none.
         QByteArray passes;
         const int starts[7][4] = {{0, 8, 0, 8}, {4, 8, 0, 8}, {0, 4, 4, 8}, {2, 4, 0, 4},
@@ -368,6 +373,14 @@ private slots:
         QTest::newRow("data chunk failing its check") << broken;
         QTest::newRow("data ending early") << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() / 2))
                                                   + whole.mid(data + 12 + length);
+        // The decoder tests the data's check value and its end as the file
+        // gives them.
+        QByteArray wrong_check = whole;
+        wrong_check[data + 8 + length - 1] = static_cast<char>(wrong_check.at(data + 8 + length - 1) ^ 1);
+        QTest::newRow("data failing its check value")
+            << whole.left(data) + png_chunk("IDAT", wrong_check.mid(data + 8, length)) + whole.mid(data + 12 + length);
+        QTest::newRow("data ending without its check value")
+            << whole.left(data) + png_chunk("IDAT", zlib.left(zlib.size() - 4)) + whole.mid(data + 12 + length);
         QTest::newRow("data broken in the middle")
             << whole.left(data) + png_chunk("IDAT", zlib.left(300) + QByteArray(40, '\xff') + zlib.mid(340))
                    + whole.mid(data + 12 + length);
@@ -460,13 +473,36 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         deep.save(&buffer, "PNG", 100);
         QTest::newRow("16-bit PNG of 2000 by 1500") << png << QSize(2000, 1500);
+        // Arithmetic coding, as a camera or an archive may write it: the
+        // progressive file keeps every coefficient (240 MB with its picture
+        // at this size, more than a picture's allowance), the baseline one
+        // takes the longest per pixel.
+        QImage gradient(6000, 4000, QImage::Format_RGB888);
+        for (int y = 0; y < gradient.height(); ++y)
+        {
+            uchar* line = gradient.scanLine(y);
+            for (int x = 0; x < gradient.width(); ++x)
+            {
+                line[3 * x] = static_cast<uchar>(x / 24);
+                line[3 * x + 1] = static_cast<uchar>(y / 16);
+                line[3 * x + 2] = static_cast<uchar>((x + y) / 40);
+            }
+        }
+        QTest::newRow("arithmetic-coded 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, false)
+                                                                     << QSize(6000, 4000);
+        QTest::newRow("arithmetic-coded progressive 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, true)
+                                                                                 << QSize(6000, 4000);
     }
 
     void costly_pictures()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        // A fresh worker: memory freed by the pictures before, still held by
+        // its process, would hide what this one takes.
+        bw_image_worker::end();
         QCOMPARE(bw_safe_image::decode_image(bytes).size(), size);
+        bw_image_worker::end();
         QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
     }
 
