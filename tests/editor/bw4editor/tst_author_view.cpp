@@ -3,8 +3,9 @@
 // screen opens at its top, a duplicated or pasted object's panel holds all it
 // shows and a pasted batch raises none, a panel opened near the screen's foot
 // leaves the screen's properties row in sight, table cells and choices show
-// their texts whole, Mark's score bars stay on the screen and off the other
-// objects, and a refused name is said whole.
+// their texts whole, the results rules show whole with no sideways scroll,
+// Mark's score bars stay on the screen and off the other objects, and a
+// refused name is said whole.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,7 +69,40 @@ public:
     void warning(QWidget*, QString, QString message) override { messages.append(message); }
 };
 
-// The cells of a table whose columns are narrower than their texts.
+// How a cell's text does not show whole: wider than its column on one line
+// or, where the table wraps, a word wider than the column or more lines than
+// the row holds. Empty when it shows whole.
+QString cut_cell(QTableView* table, const QModelIndex& index)
+{
+    const QString text = index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QAbstractItemDelegate* delegate = table->itemDelegate(index);
+    const int width = table->columnWidth(index.column());
+    const int height = table->rowHeight(index.row());
+    const int one_line = delegate->sizeHint(option, index).width();
+    if (!table->wordWrap())
+        return width < one_line ? QStringLiteral("\"%1\" is %2 px wide of %3").arg(text).arg(width).arg(one_line)
+                                : QString();
+    // What the cell adds to its text: margins, a tick box.
+    const int padding = one_line - option.fontMetrics.horizontalAdvance(text);
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (option.fontMetrics.horizontalAdvance(word) + padding > width)
+            return QStringLiteral("\"%1\": the word \"%2\" is wider than its %3 px").arg(text, word).arg(width);
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, width, height);
+    const int needed = delegate->sizeHint(option, index).height();
+    if (needed > height)
+        return QStringLiteral("\"%1\" is %2 px high of %3 at %4 px wide").arg(text).arg(height).arg(needed).arg(width);
+    return QString();
+}
+
+// The cells of a table that do not show their texts whole.
 QStringList cut_cells(QTableView* table)
 {
     QStringList found;
@@ -87,19 +121,9 @@ QStringList cut_cells(QTableView* table)
             const QString text = index.data().toString();
             if (text.isEmpty() || table->indexWidget(index))
                 continue;
-            QStyleOptionViewItem option;
-            option.initFrom(table->viewport());
-            option.font = table->font();
-            option.fontMetrics = table->fontMetrics();
-            option.features |= QStyleOptionViewItem::HasDisplay;
-            const int needed = table->itemDelegate(index)->sizeHint(option, index).width();
-            if (table->columnWidth(column) < needed)
-                found.append(QStringLiteral("%1 row %2: \"%3\" is %4 px wide of %5")
-                                 .arg(table->objectName())
-                                 .arg(row + 1)
-                                 .arg(text)
-                                 .arg(table->columnWidth(column))
-                                 .arg(needed));
+            const QString wrong = cut_cell(table, index);
+            if (!wrong.isEmpty())
+                found.append(QStringLiteral("%1 row %2: ").arg(table->objectName()).arg(row + 1) + wrong);
         }
     }
     return found;
@@ -548,6 +572,73 @@ private slots:
         }
         picture(QStringLiteral("categories_choice"));
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // The settings tab at the first size, with the example's rules and the
+    // help's own sentence typed into a rule's Text cell: the rules show whole
+    // without a sideways scroll, the Text too, as typed and once saved.
+    void rules_shown_whole_without_sideways_scroll()
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidget* tree = editor()->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor()->tabs, 0);
+        bw_table_widget* rules = editor()->results_rules_table;
+        QTRY_VERIFY(rules->isVisible());
+        QTRY_VERIFY(rules->item(1, 1) && rules->item(1, 1)->checkState() == Qt::Checked);
+        const auto shown_whole = [this, rules](const QString& when) {
+            QApplication::processEvents();
+            QStringList cut = cut_cells(rules);
+            if (rules->horizontalScrollBar()->isVisible() || rules->horizontalScrollBar()->maximum() > 0)
+                cut.append(QStringLiteral("the rules scroll %1 px sideways").arg(rules->horizontalScrollBar()->maximum()));
+            for (int row = 0; row < rules->rowCount(); ++row)
+                if (rules->item(row, 9) && !rules->item(row, 9)->text().isEmpty())
+                {
+                    // Within the table's own width, not beyond its right edge.
+                    const QRect place = rules->visualItemRect(rules->item(row, 9));
+                    if (place.right() >= rules->viewport()->width() + 1)
+                        cut.append(QStringLiteral("row %1's text ends %2 px past the table")
+                                       .arg(row + 1).arg(place.right() - rules->viewport()->width()));
+                }
+            cut += cut_texts(window.get(), nullptr, QStringLiteral("rules"));
+            picture(QStringLiteral("rules_whole_") + when);
+            return cut;
+        };
+        const QStringList at_first = shown_whole(QStringLiteral("example"));
+        QVERIFY2(at_first.isEmpty(), qPrintable(at_first.join(QLatin1Char('\n'))));
+
+        // The help's sentence, typed after a double click as the help says.
+        // The personal database keeps rule texts as they are; an author on a
+        // server types them, as here, with the rules shown as the content
+        // page shows them when the server's record arrives.
+        const auto personal = qScopeGuard([this] { editor()->set_editable(false); });
+        editor()->set_editable(true);
+        editor()->display_results_rules(editor()->content_record.data, false);
+        QTRY_VERIFY(rules->item(1, 9) && rules->item(1, 9)->flags().testFlag(Qt::ItemIsEditable));
+        const QString sentence = QStringLiteral("Well done, you passed.");
+        QTableWidgetItem* text_cell = rules->item(1, 9);
+        QVERIFY(text_cell);
+        rules->scrollToItem(text_cell);
+        const QPoint at = rules->visualItemRect(text_cell).center();
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QLineEdit* typing = nullptr;
+        QTRY_VERIFY((typing = rules->viewport()->findChild<QLineEdit*>()) && typing->isVisible());
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typing, sentence);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QTRY_COMPARE(text_cell->text(), sentence);
+        const QStringList typed = shown_whole(QStringLiteral("typed"));
+        QVERIFY2(typed.isEmpty(), qPrintable(typed.join(QLatin1Char('\n'))));
+
+        QTest::mouseClick(editor()->save_button, Qt::LeftButton, Qt::NoModifier, editor()->save_button->rect().center());
+        const QString id = rules->item(1, 0)->text();
+        QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("pass_rules.") + id + QStringLiteral(".text")),
+                     sentence);
+        QTRY_COMPARE(rules->item(1, 9)->text(), sentence);
+        const QStringList saved = shown_whole(QStringLiteral("saved"));
+        QVERIFY2(saved.isEmpty(), qPrintable(saved.join(QLatin1Char('\n'))));
     }
 
     // A select button dragged to the screen's foot and clicked: its panel
