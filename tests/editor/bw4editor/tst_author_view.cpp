@@ -1,8 +1,9 @@
 // What a new author sees in the content editor, from a first-time home with
 // the installed files, in the real window at its first-start size: a new
 // screen opens at its top, a duplicated or pasted object's panel holds all it
-// shows and a pasted batch raises none, a panel opened near the screen's foot
-// leaves the screen's properties row in sight, table cells and choices show
+// shows and a pasted batch raises none and, with the advanced controls on,
+// lays no copy's menu over another's texts, a panel opened near the screen's
+// foot leaves the screen's properties row in sight, table cells and choices show
 // their texts whole, the results rules show whole with no sideways scroll,
 // Mark's score bars stay on the screen and off the other objects, and a
 // refused name is said whole.
@@ -231,6 +232,50 @@ private:
                                .arg(panel.height()));
         }
         return out;
+    }
+
+    // The controls an object's panel shows (its holders' widgets) that lie
+    // over another object of the screen: over its own image or text, or
+    // over a control of its panel.
+    static QStringList panel_over_others(bw_screen* screen, bw_object* object)
+    {
+        QStringList over;
+        const auto shown_controls = [](bw_item_common* item) {
+            QList<QRectF> places;
+            for (QGraphicsItem* child : item->self->childItems())
+                if (auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child))
+                    if (holder->isVisible() && holder->widget())
+                        places.append(holder->sceneBoundingRect());
+            return places;
+        };
+        bw_item_common* item = object->edit_item();
+        for (const QPointer<bw_object>& other : screen->objects)
+        {
+            if (!other || other == object || !other->edit_item())
+                continue;
+            bw_item_common* them = other->edit_item();
+            // Their own image or text, and the controls their panel shows.
+            QList<QRectF> theirs = shown_controls(them);
+            theirs.append(them->self->mapRectToScene(them->self->boundingRect()));
+            for (QGraphicsItem* child : item->self->childItems())
+            {
+                auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child);
+                if (!holder || !holder->isVisible() || !holder->widget())
+                    continue;
+                const QRectF mine = holder->sceneBoundingRect();
+                for (const QRectF& place : theirs)
+                {
+                    const QRectF both = mine.intersected(place);
+                    if (both.width() >= 2 && both.height() >= 2)
+                        over.append(QStringLiteral("%1's %2 at %3,%4 %5x%6 lies over %7 at %8,%9 %10x%11")
+                                        .arg(object->id, QString::fromLatin1(holder->widget()->metaObject()->className()))
+                                        .arg(mine.x()).arg(mine.y()).arg(mine.width()).arg(mine.height())
+                                        .arg(other->id)
+                                        .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()));
+                }
+            }
+        }
+        return over;
     }
 
     // The window as its backing store holds it, which is what the screen
@@ -823,6 +868,66 @@ private slots:
         choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
         QTRY_COMPARE(screen->objects.size(), before);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // With the advanced controls shown, the example's first screen copied
+    // whole and pasted on a new blank screen: each copy's controls show
+    // whole and lie over no other copy's texts or controls.
+    void advanced_panels_after_a_paste_of_several()
+    {
+        open_screen(0);
+        if (!editor()->show_advanced_controls_action->isChecked())
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
+        const auto hide_again = qScopeGuard([this] {
+            if (editor()->show_advanced_controls_action->isChecked())
+                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        });
+        const int copied = shown_screen()->objects.size();
+        QVERIFY(copied >= 3);
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+        const int screens = editor()->tree->topLevelItem(0)->childCount();
+        choose_from_menu(editor()->screen_button, editor()->text(QStringLiteral("ob_screen.create_blank")));
+        QTRY_COMPARE(editor()->tree->topLevelItem(0)->childCount(), screens + 1);
+        QTRY_VERIFY(shown_screen() && shown_screen()->objects.isEmpty());
+        bw_screen* screen = shown_screen();
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.paste")));
+        QTRY_COMPARE(screen->objects.size(), copied);
+        QTRY_VERIFY(all_at_rest(screen));
+        QApplication::processEvents();
+        picture(QStringLiteral("advanced_pasted_several"));
+        QStringList wrong;
+        for (int i = 0; i < screen->objects.size(); ++i)
+        {
+            bw_item_common* item = screen->objects.at(i)->edit_item();
+            wrong += cut_panel_texts(item->self, QStringLiteral("copy %1").arg(i + 1));
+            wrong += panel_over_others(screen, screen->objects.at(i));
+        }
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+
+        // One of them clicked opens its panel with its results menu (what
+        // lies topmost at the click takes it).
+        QGraphicsView* view = editor()->edit_view;
+        bw_item_common* one = screen->objects.at(2)->edit_item();
+        view->ensureVisible(one->self, 0, 0);
+        QApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(one->self->sceneBoundingRect().center()));
+        const auto raised = [screen]() -> bw_item_common* {
+            for (const QPointer<bw_object>& object : screen->objects)
+                if (object->selected && object->edit_item()->shading_panel->isVisible())
+                    return object->edit_item();
+            return nullptr;
+        };
+        QTRY_VERIFY(raised());
+        QVERIFY(raised()->results_holder && raised()->results_holder->isVisible());
+        picture(QStringLiteral("advanced_pasted_one_clicked"));
+        // Taken away again: the new screen is left blank.
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+        QTRY_VERIFY(screen->objects.isEmpty());
     }
 
     // An entry field's kind chosen from its panel shows whole.
