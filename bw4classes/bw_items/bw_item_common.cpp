@@ -453,7 +453,7 @@ void bw_item_common::show_controls(bool show, bool panel)
     if (show_advanced)
         for (QPointer<bw_button_holder>& h : advanced_holders)
             if (h)
-                h->setVisible(h == results_holder ? show : show && panel);
+                h->setVisible(h == results_holder ? show && (panel || !among_several) : show && panel);
     // A panel made on demand was laid out hidden, at a size its widgets take
     // only once shown: the shading is measured again round what now shows.
     if (show && panel)
@@ -512,13 +512,30 @@ void bw_item_common::hide_controls(bool hide)
             h->hide();
     for (QPointer<bw_button_holder>& h : advanced_holders)
         if (h)
-            h->setVisible(show_advanced && h == results_holder);
+            h->setVisible(show_advanced && h == results_holder && !among_several);
     set_visible(selection_frame, true);
     set_visible(shading_panel, false);
     set_link_icon_visible(text_link, false);
     for (bw_number_display* readout : {x_readout, y_readout, width_readout, height_readout})
         set_visible(readout, true);
     Q_UNUSED(text_like);
+}
+
+void bw_item_common::set_among_several(bool several)
+{
+    if (among_several == several)
+        return;
+    among_several = several;
+    // A raised item's panel holds its holders; a hidden set stays hidden.
+    if (!edit || !owner || !owner->selected || controls_hidden || !show_advanced
+        || (shading_panel && shading_panel->isVisible()))
+        return;
+    if (results_holder)
+        results_holder->setVisible(!several);
+    if (several)
+        for (QPointer<bw_button_holder>& h : advanced_holders)
+            if (h)
+                h->hide();
 }
 
 void bw_item_common::set_show_advanced_controls(int show)
@@ -530,9 +547,10 @@ void bw_item_common::set_show_advanced_controls(int show)
         return;
     if (show_advanced && selection_frame && selection_frame->isVisible())
     {
+        const bool raised = shading_panel && shading_panel->isVisible();
         for (QPointer<bw_button_holder>& h : advanced_holders)
             if (h)
-                h->show();
+                h->setVisible(raised || !among_several);
     }
     else if (!show_advanced)
     {

@@ -59,6 +59,7 @@ public:
     bool fixed = false;
     bool controls_hidden = false;
     bool show_advanced = false;
+    bool among_several = false;
     bool show_links = false;
     double shading_opacity = 0.5;
     bool updating = false;
@@ -148,6 +149,10 @@ public:
     void set_show_advanced_controls(int show);
     void set_show_text_links(int show);
     void reposition_controls();
+    // Selected together with other objects: the item then shows no advanced
+    // holder, whose menu would lie over its neighbours' texts (a pasted
+    // batch keeps the places the objects had).
+    void set_among_several(bool several);
 
     // Geometry shared by every class.
     void set_common_value(e_common_value which, int value, bool apply);

@@ -28,6 +28,17 @@ bw_screen::bw_screen(QObject* parent, QString screen_data, QString settings_text
     label = the_label;
     edit_scene = the_edit_scene;
     preview_scene = the_preview_scene;
+    if (edit_scene)
+        connect(edit_scene.data(), &QGraphicsScene::selectionChanged, this, [this] {
+            // Each of several selected objects keeps its menus to itself.
+            int selected = 0;
+            for (const QPointer<bw_object>& object : qAsConst(objects))
+                if (object && object->selected)
+                    ++selected;
+            for (const QPointer<bw_object>& object : qAsConst(objects))
+                if (bw_item_common* item = object ? object->edit_item() : nullptr)
+                    item->set_among_several(selected > 1 && object->selected);
+        });
     read_only = is_read_only;
     updating = true;
     shown = false;

@@ -2,6 +2,7 @@
 
 #include "bw_tag_record.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
 
@@ -9,6 +10,18 @@ namespace
 {
 
 const QList<int> fall_back_widths{0, 30, 0, 0, 0, 70, 0, 60, 0, 0};
+
+// The width a text takes when broken at one blank into two lines, the
+// break chosen to make the longer line shortest.
+int two_line_width(const QFontMetrics& metrics, const QString& text)
+{
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int best = metrics.horizontalAdvance(text);
+    for (int split = 1; split < words.size(); ++split)
+        best = qMin(best, qMax(metrics.horizontalAdvance(words.mid(0, split).join(QLatin1Char(' '))),
+                               metrics.horizontalAdvance(words.mid(split).join(QLatin1Char(' ')))));
+    return best;
+}
 
 } // namespace
 
@@ -158,6 +171,83 @@ void bw_table_widget::share_widths(int width)
     // The pass category table shows column 0; the other tables keep it hidden.
     for (int column = (kind == 8 ? 0 : 1); column < n; ++column)
         setColumnWidth(column, column_widths.at(column) == 0 ? share : column_widths.at(column));
+    if (rows_fit_their_text)
+        fit_rows();
+}
+
+QList<int> bw_table_widget::two_line_needs() const
+{
+    const QFontMetrics metrics(font());
+    const QStyleOptionViewItem one_line = viewOptions();
+    QList<int> needed;
+    for (int column = 0; column < columnCount(); ++column)
+    {
+        int need = horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < rowCount(); ++row)
+        {
+            const QTableWidgetItem* cell = item(row, column);
+            if (!cell || cell->text().isEmpty())
+                continue;
+            const QModelIndex index = model()->index(row, column);
+            // What the cell adds to its text: margins, a tick box; and a
+            // pixel either side for rounding.
+            const int padding = itemDelegate(index)->sizeHint(one_line, index).width()
+                                - metrics.horizontalAdvance(cell->text()) + 2;
+            need = qMax(need, padding + two_line_width(metrics, cell->text()));
+        }
+        needed.append(need);
+    }
+    return needed;
+}
+
+void bw_table_widget::fit_rows()
+{
+    const int standard = verticalHeader()->defaultSectionSize();
+    for (int row = 0; row < rowCount(); ++row)
+    {
+        bool with_text = false;
+        for (int column = 0; column < columnCount() && !with_text; ++column)
+            with_text = !isColumnHidden(column) && item(row, column) && !item(row, column)->text().isEmpty();
+        const int height = with_text ? qMax(standard, sizeHintForRow(row)) : standard;
+        if (rowHeight(row) != height)
+            setRowHeight(row, height);
+    }
+}
+
+void bw_table_widget::show_cell_editor(int row, int column, QWidget* editor)
+{
+    setCellWidget(row, column, editor);
+    whole_editors.append({editor, QPersistentModelIndex(model()->index(row, column))});
+    keep_editor_whole(editor);
+}
+
+void bw_table_widget::updateEditorGeometries()
+{
+    QTableWidget::updateEditorGeometries();
+    for (int i = whole_editors.size() - 1; i >= 0; --i)
+    {
+        const auto& [editor, index] = whole_editors.at(i);
+        if (editor && index.isValid() && indexWidget(index) == editor)
+            keep_editor_whole(editor);
+        else
+            whole_editors.removeAt(i);
+    }
+}
+
+void bw_table_widget::keep_editor_whole(QWidget* editor) const
+{
+    if (!editor || !editor->isVisible())
+        return;
+    QRect place = editor->geometry();
+    const int wanted = editor->sizeHint().width();
+    if (place.width() >= wanted)
+        return;
+    place.setWidth(wanted);
+    // At the table's right edge it grows leftwards instead.
+    const int over = place.right() - (viewport()->width() - 1);
+    if (over > 0)
+        place.translate(-qMin(over, place.left()), 0);
+    editor->setGeometry(place);
 }
 
 void bw_table_widget::fit_columns(const QList<int>& needed, int least)

@@ -337,6 +337,7 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     results_rules_table = new bw_table_widget(100, text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')).size(),
                                               rules_part, text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')),
                                               9, text(QStringLiteral("results_rules_table_widths")));
+    results_rules_table->rows_fit_their_text = true;
     rules_layout->addWidget(results_rules_table);
     rules_overflow_label = new QLabel(text(QStringLiteral("rrule_overflow_label")), rules_part);
     rules_overflow_label->hide();

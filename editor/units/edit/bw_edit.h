@@ -614,7 +614,7 @@ private:
     // the record's key and shown in its cell.
     void send_number_choice(QTableWidget* table, const cell_editor_record& record, const QString& key, int value);
     QString level_colour(const bw_tag_record& record, int level) const;
-    void fit_rule_columns(const bw_tag_record& record);
+    void fit_rule_columns();
     static int choice_width(QWidget* table, const QStringList& entries, bool with_icons);
     static QList<int> column_needs(QTableWidget* table);
     void keep_properties_in_sight();

@@ -185,7 +185,7 @@ void bw_edit::display_results_rules(QString record_text, bool scroll_to_top)
         cell(table, i, 9)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
 
-    fit_rule_columns(record);
+    fit_rule_columns();
 
     // 6.
     connect(table, &QTableWidget::cellChanged, this, &bw_edit::rule_text_changed);
@@ -256,41 +256,16 @@ QList<int> bw_edit::column_needs(QTableWidget* table)
     return needed;
 }
 
-// Every column as wide as its title, its cells and the choices its cells
-// open, so none is shown cut ("the ...", "No pa...level").
-void bw_edit::fit_rule_columns(const bw_tag_record& record)
+// Every column as wide as its title and its cells' texts in two lines at
+// most, so that the rule's own Text has the rest of the width; the choices a
+// cell opens show over the next cells where they need more.
+void bw_edit::fit_rule_columns()
 {
     bw_table_widget* table = results_rules_table;
     if (!table)
         return;
-    QStringList categories = {text(QStringLiteral("rule_all_categories"))};
-    for (const QString& id : content_record.get_tag_list_skip_empty(QStringLiteral("bwcats.cat_list"), QStringLiteral(",")))
-    {
-        const bw_tag_record category(content_record.get_tag(QStringLiteral("bwcats.") + id));
-        if (category.get_tag_int(QStringLiteral("cat_type")) != 2)
-            categories.append(category.get_tag(QStringLiteral("cat_name")));
-    }
-    QStringList levels = {text(QStringLiteral("rule_level_none_label"))};
-    for (int n = 1; n <= 5; ++n)
-    {
-        const QString description = record.get_tag(QStringLiteral("pass_category.level_") + QString::number(n)
-                                                   + QStringLiteral(".result_description"));
-        if (!description.isEmpty())
-            levels.append(description);
-    }
-    QList<int> needed = column_needs(table);
-    if (needed.size() > 8)
-    {
-        const auto widen = [&](int column, const QStringList& entries, bool icons) {
-            needed[column] = qMax(needed.at(column), choice_width(table, entries, icons));
-        };
-        widen(2, {text(QStringLiteral("rule_percentage")), text(QStringLiteral("rule_score"))}, false);
-        widen(4, categories, false);
-        widen(5, text(QStringLiteral("rule_comp_symbols")).split(QLatin1Char(',')), false);
-        widen(7, levels, true);
-        widen(8, text(QStringLiteral("rule_try_again_options")).split(QLatin1Char(',')), false);
-    }
-    table->fit_columns(needed, 100);
+    table->fit_columns(table->two_line_needs(), 100);
+    table->fit_rows();
 }
 
 void bw_edit::results_cell_clicked(int row, int column)
@@ -430,7 +405,7 @@ void bw_edit::results_cell_clicked(int row, int column)
         rule_number_editor.spin_editor = spin;
         rule_number_editor.record_id = id;
         connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), this, &bw_edit::rule_number_edit);
-        table->setCellWidget(row, column, spin);
+        results_rules_table->show_cell_editor(row, column, spin);
         return;
     }
     case 7:
@@ -493,7 +468,7 @@ void bw_edit::results_cell_clicked(int row, int column)
     record->editor_row = row;
     record->editor_column = column;
     record->combo_editor = combo;
-    table->setCellWidget(row, column, combo);
+    results_rules_table->show_cell_editor(row, column, combo);
     combo->showPopup();
 }
 
@@ -584,7 +559,11 @@ void bw_edit::send_number_choice(QTableWidget* table, const cell_editor_record& 
 void bw_edit::rule_text_changed(int row, int column)
 {
     QTableWidget* table = results_rules_table;
-    if (column != 9 || updating || user_read_only || !table)
+    if (!table)
+        return;
+    // A rule added, a choice made or a text typed may need more room.
+    fit_rule_columns();
+    if (column != 9 || updating || user_read_only)
         return;
     QTableWidgetItem* item = table->item(row, column);
     QTableWidgetItem* id_cell = table->item(row, 0);

@@ -9,6 +9,7 @@
 #include "bw_tree_item.h"
 #include "bw_view_button.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -71,6 +72,7 @@ private slots:
     void table_resize_shares_free_width();
     void table_kind_looks_data();
     void table_kind_looks();
+    void table_wraps_cells_and_keeps_editors_whole();
     void splitter_handles_and_title();
 };
 
@@ -455,6 +457,41 @@ void tst_small_widgets::table_kind_looks()
     }
     if (kind == 7)
         QCOMPARE(table.iconSize(), QSize(40, 20));
+}
+
+// A column fitted to its cells in two lines: narrower than its longest text
+// on one line; the row holding it grows to show both lines, an empty row
+// keeps the standard height; an editor opened in the narrow cell keeps the
+// width its text needs, over the next cell, also after the table lays out.
+void tst_small_widgets::table_wraps_cells_and_keeps_editors_whole()
+{
+    QWidget parent;
+    parent.resize(600, 300);
+    bw_table_widget table(3, 4, &parent, {"id", "a", "b", "c"}, 9,
+                          QStringLiteral("<default>0,30,30,0</default>"));
+    table.resize(600, 300);
+    table.rows_fit_their_text = true;
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    const QString text = QStringLiteral("the whole test");
+    table.setItem(0, 1, new QTableWidgetItem(text));
+    table.fit_columns(table.two_line_needs(), 50);
+    table.fit_rows();
+    const int one_line = table.fontMetrics().horizontalAdvance(text);
+    QVERIFY(table.columnWidth(1) < one_line);
+    QVERIFY(table.columnWidth(1) > table.fontMetrics().horizontalAdvance(QStringLiteral("the whole")));
+    QVERIFY(table.rowHeight(0) >= 2 * table.fontMetrics().height());
+    QCOMPARE(table.rowHeight(1), table.verticalHeader()->defaultSectionSize());
+
+    auto* combo = new QComboBox;
+    combo->addItems({text, QStringLiteral("a longer choice than the column")});
+    table.show_cell_editor(0, 1, combo);
+    QVERIFY(combo->width() >= combo->sizeHint().width());
+    QCOMPARE(combo->x(), table.columnViewportPosition(1));
+    table.resize(590, 300);
+    QApplication::processEvents();
+    table.doItemsLayout();
+    QVERIFY(combo->width() >= combo->sizeHint().width());
 }
 
 void tst_small_widgets::splitter_handles_and_title()

@@ -1,10 +1,12 @@
 // What a new author sees in the content editor, from a first-time home with
 // the installed files, in the real window at its first-start size: a new
 // screen opens at its top, a duplicated or pasted object's panel holds all it
-// shows and a pasted batch raises none, a panel opened near the screen's foot
-// leaves the screen's properties row in sight, table cells and choices show
-// their texts whole, Mark's score bars stay on the screen and off the other
-// objects, and a refused name is said whole.
+// shows and a pasted batch raises none and, with the advanced controls on,
+// lays no copy's menu over another's texts, a panel opened near the screen's
+// foot leaves the screen's properties row in sight, table cells and choices show
+// their texts whole, the results rules show whole with no sideways scroll,
+// Mark's score bars stay on the screen and off the other objects, and a
+// refused name is said whole.
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -68,7 +70,40 @@ public:
     void warning(QWidget*, QString, QString message) override { messages.append(message); }
 };
 
-// The cells of a table whose columns are narrower than their texts.
+// How a cell's text does not show whole: wider than its column on one line
+// or, where the table wraps, a word wider than the column or more lines than
+// the row holds. Empty when it shows whole.
+QString cut_cell(QTableView* table, const QModelIndex& index)
+{
+    const QString text = index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QAbstractItemDelegate* delegate = table->itemDelegate(index);
+    const int width = table->columnWidth(index.column());
+    const int height = table->rowHeight(index.row());
+    const int one_line = delegate->sizeHint(option, index).width();
+    if (!table->wordWrap())
+        return width < one_line ? QStringLiteral("\"%1\" is %2 px wide of %3").arg(text).arg(width).arg(one_line)
+                                : QString();
+    // What the cell adds to its text: margins, a tick box.
+    const int padding = one_line - option.fontMetrics.horizontalAdvance(text);
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (option.fontMetrics.horizontalAdvance(word) + padding > width)
+            return QStringLiteral("\"%1\": the word \"%2\" is wider than its %3 px").arg(text, word).arg(width);
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, width, height);
+    const int needed = delegate->sizeHint(option, index).height();
+    if (needed > height)
+        return QStringLiteral("\"%1\" is %2 px high of %3 at %4 px wide").arg(text).arg(height).arg(needed).arg(width);
+    return QString();
+}
+
+// The cells of a table that do not show their texts whole.
 QStringList cut_cells(QTableView* table)
 {
     QStringList found;
@@ -87,19 +122,9 @@ QStringList cut_cells(QTableView* table)
             const QString text = index.data().toString();
             if (text.isEmpty() || table->indexWidget(index))
                 continue;
-            QStyleOptionViewItem option;
-            option.initFrom(table->viewport());
-            option.font = table->font();
-            option.fontMetrics = table->fontMetrics();
-            option.features |= QStyleOptionViewItem::HasDisplay;
-            const int needed = table->itemDelegate(index)->sizeHint(option, index).width();
-            if (table->columnWidth(column) < needed)
-                found.append(QStringLiteral("%1 row %2: \"%3\" is %4 px wide of %5")
-                                 .arg(table->objectName())
-                                 .arg(row + 1)
-                                 .arg(text)
-                                 .arg(table->columnWidth(column))
-                                 .arg(needed));
+            const QString wrong = cut_cell(table, index);
+            if (!wrong.isEmpty())
+                found.append(QStringLiteral("%1 row %2: ").arg(table->objectName()).arg(row + 1) + wrong);
         }
     }
     return found;
@@ -207,6 +232,50 @@ private:
                                .arg(panel.height()));
         }
         return out;
+    }
+
+    // The controls an object's panel shows (its holders' widgets) that lie
+    // over another object of the screen: over its own image or text, or
+    // over a control of its panel.
+    static QStringList panel_over_others(bw_screen* screen, bw_object* object)
+    {
+        QStringList over;
+        const auto shown_controls = [](bw_item_common* item) {
+            QList<QRectF> places;
+            for (QGraphicsItem* child : item->self->childItems())
+                if (auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child))
+                    if (holder->isVisible() && holder->widget())
+                        places.append(holder->sceneBoundingRect());
+            return places;
+        };
+        bw_item_common* item = object->edit_item();
+        for (const QPointer<bw_object>& other : screen->objects)
+        {
+            if (!other || other == object || !other->edit_item())
+                continue;
+            bw_item_common* them = other->edit_item();
+            // Their own image or text, and the controls their panel shows.
+            QList<QRectF> theirs = shown_controls(them);
+            theirs.append(them->self->mapRectToScene(them->self->boundingRect()));
+            for (QGraphicsItem* child : item->self->childItems())
+            {
+                auto* holder = dynamic_cast<QGraphicsProxyWidget*>(child);
+                if (!holder || !holder->isVisible() || !holder->widget())
+                    continue;
+                const QRectF mine = holder->sceneBoundingRect();
+                for (const QRectF& place : theirs)
+                {
+                    const QRectF both = mine.intersected(place);
+                    if (both.width() >= 2 && both.height() >= 2)
+                        over.append(QStringLiteral("%1's %2 at %3,%4 %5x%6 lies over %7 at %8,%9 %10x%11")
+                                        .arg(object->id, QString::fromLatin1(holder->widget()->metaObject()->className()))
+                                        .arg(mine.x()).arg(mine.y()).arg(mine.width()).arg(mine.height())
+                                        .arg(other->id)
+                                        .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()));
+                }
+            }
+        }
+        return over;
     }
 
     // The window as its backing store holds it, which is what the screen
@@ -550,6 +619,73 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
+    // The settings tab at the first size, with the example's rules and the
+    // help's own sentence typed into a rule's Text cell: the rules show whole
+    // without a sideways scroll, the Text too, as typed and once saved.
+    void rules_shown_whole_without_sideways_scroll()
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidget* tree = editor()->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor()->tabs, 0);
+        bw_table_widget* rules = editor()->results_rules_table;
+        QTRY_VERIFY(rules->isVisible());
+        QTRY_VERIFY(rules->item(1, 1) && rules->item(1, 1)->checkState() == Qt::Checked);
+        const auto shown_whole = [this, rules](const QString& when) {
+            QApplication::processEvents();
+            QStringList cut = cut_cells(rules);
+            if (rules->horizontalScrollBar()->isVisible() || rules->horizontalScrollBar()->maximum() > 0)
+                cut.append(QStringLiteral("the rules scroll %1 px sideways").arg(rules->horizontalScrollBar()->maximum()));
+            for (int row = 0; row < rules->rowCount(); ++row)
+                if (rules->item(row, 9) && !rules->item(row, 9)->text().isEmpty())
+                {
+                    // Within the table's own width, not beyond its right edge.
+                    const QRect place = rules->visualItemRect(rules->item(row, 9));
+                    if (place.right() >= rules->viewport()->width() + 1)
+                        cut.append(QStringLiteral("row %1's text ends %2 px past the table")
+                                       .arg(row + 1).arg(place.right() - rules->viewport()->width()));
+                }
+            cut += cut_texts(window.get(), nullptr, QStringLiteral("rules"));
+            picture(QStringLiteral("rules_whole_") + when);
+            return cut;
+        };
+        const QStringList at_first = shown_whole(QStringLiteral("example"));
+        QVERIFY2(at_first.isEmpty(), qPrintable(at_first.join(QLatin1Char('\n'))));
+
+        // The help's sentence, typed after a double click as the help says.
+        // The personal database keeps rule texts as they are; an author on a
+        // server types them, as here, with the rules shown as the content
+        // page shows them when the server's record arrives.
+        const auto personal = qScopeGuard([this] { editor()->set_editable(false); });
+        editor()->set_editable(true);
+        editor()->display_results_rules(editor()->content_record.data, false);
+        QTRY_VERIFY(rules->item(1, 9) && rules->item(1, 9)->flags().testFlag(Qt::ItemIsEditable));
+        const QString sentence = QStringLiteral("Well done, you passed.");
+        QTableWidgetItem* text_cell = rules->item(1, 9);
+        QVERIFY(text_cell);
+        rules->scrollToItem(text_cell);
+        const QPoint at = rules->visualItemRect(text_cell).center();
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QLineEdit* typing = nullptr;
+        QTRY_VERIFY((typing = rules->viewport()->findChild<QLineEdit*>()) && typing->isVisible());
+        QTest::keyClick(typing, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(typing, sentence);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QTRY_COMPARE(text_cell->text(), sentence);
+        const QStringList typed = shown_whole(QStringLiteral("typed"));
+        QVERIFY2(typed.isEmpty(), qPrintable(typed.join(QLatin1Char('\n'))));
+
+        QTest::mouseClick(editor()->save_button, Qt::LeftButton, Qt::NoModifier, editor()->save_button->rect().center());
+        const QString id = rules->item(1, 0)->text();
+        QTRY_COMPARE(editor()->content_record.get_tag(QStringLiteral("pass_rules.") + id + QStringLiteral(".text")),
+                     sentence);
+        QTRY_COMPARE(rules->item(1, 9)->text(), sentence);
+        const QStringList saved = shown_whole(QStringLiteral("saved"));
+        QVERIFY2(saved.isEmpty(), qPrintable(saved.join(QLatin1Char('\n'))));
+    }
+
     // A select button dragged to the screen's foot and clicked: its panel
     // covers nothing of the screen's properties row, which stays where the
     // view reaches.
@@ -732,6 +868,66 @@ private slots:
         choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
         QTRY_COMPARE(screen->objects.size(), before);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    // With the advanced controls shown, the example's first screen copied
+    // whole and pasted on a new blank screen: each copy's controls show
+    // whole and lie over no other copy's texts or controls.
+    void advanced_panels_after_a_paste_of_several()
+    {
+        open_screen(0);
+        if (!editor()->show_advanced_controls_action->isChecked())
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
+        const auto hide_again = qScopeGuard([this] {
+            if (editor()->show_advanced_controls_action->isChecked())
+                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        });
+        const int copied = shown_screen()->objects.size();
+        QVERIFY(copied >= 3);
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.copy")));
+        const int screens = editor()->tree->topLevelItem(0)->childCount();
+        choose_from_menu(editor()->screen_button, editor()->text(QStringLiteral("ob_screen.create_blank")));
+        QTRY_COMPARE(editor()->tree->topLevelItem(0)->childCount(), screens + 1);
+        QTRY_VERIFY(shown_screen() && shown_screen()->objects.isEmpty());
+        bw_screen* screen = shown_screen();
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.paste")));
+        QTRY_COMPARE(screen->objects.size(), copied);
+        QTRY_VERIFY(all_at_rest(screen));
+        QApplication::processEvents();
+        picture(QStringLiteral("advanced_pasted_several"));
+        QStringList wrong;
+        for (int i = 0; i < screen->objects.size(); ++i)
+        {
+            bw_item_common* item = screen->objects.at(i)->edit_item();
+            wrong += cut_panel_texts(item->self, QStringLiteral("copy %1").arg(i + 1));
+            wrong += panel_over_others(screen, screen->objects.at(i));
+        }
+        wrong.removeDuplicates();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+
+        // One of them clicked opens its panel with its results menu (what
+        // lies topmost at the click takes it).
+        QGraphicsView* view = editor()->edit_view;
+        bw_item_common* one = screen->objects.at(2)->edit_item();
+        view->ensureVisible(one->self, 0, 0);
+        QApplication::processEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->mapFromScene(one->self->sceneBoundingRect().center()));
+        const auto raised = [screen]() -> bw_item_common* {
+            for (const QPointer<bw_object>& object : screen->objects)
+                if (object->selected && object->edit_item()->shading_panel->isVisible())
+                    return object->edit_item();
+            return nullptr;
+        };
+        QTRY_VERIFY(raised());
+        QVERIFY(raised()->results_holder && raised()->results_holder->isVisible());
+        picture(QStringLiteral("advanced_pasted_one_clicked"));
+        // Taken away again: the new screen is left blank.
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
+        choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.delete")));
+        QTRY_VERIFY(screen->objects.isEmpty());
     }
 
     // An entry field's kind chosen from its panel shows whole.
