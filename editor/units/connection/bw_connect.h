@@ -226,6 +226,11 @@ public:
     // back ("table db" -> max): the blocks are older than the changes pushed
     // during the download, which are asked for again at its end.
     QHash<QString, qint64> whole_download_reached;
+    // The max a table had when a position in another table's chunk of the
+    // running whole download moved it forward ("table db" -> max): unless the
+    // download brings the table itself, its files lack the changes between,
+    // which are asked for at its end.
+    QHash<QString, qint64> whole_download_moved_from;
     // A "data_package" of the running download is being processed: only its
     // blocks and positions are what the download brings, not a push's.
     bool download_pack_running = false;
@@ -278,6 +283,9 @@ public:
     void download_finished();
     // "missing_sync_data" for every missing change number of the sync log.
     void ask_for_missing_changes();
+    // The numbers after a settled table's max up to `top` are missing; too
+    // many, and the table is given up (false).
+    bool note_missing_up_to(sync_table_entry& entry, qint64 top);
     // A whole download running now will bring this given-up table: its
     // pending changes wait for its position, and none is asked for.
     bool awaiting_whole_download(const QString& table_type) const;

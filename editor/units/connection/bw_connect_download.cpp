@@ -46,6 +46,29 @@ QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
     }
     return stale;
 }
+
+// A table the whole download did not bring, whose position came only inside
+// another table's chunk and ahead of where the table stood, lacks the changes
+// between: its max goes back and they are asked for as a gap is.
+void ask_for_changes_not_brought(bw_connect& c)
+{
+    for (auto it = c.whole_download_moved_from.cbegin(); it != c.whole_download_moved_from.cend(); ++it)
+    {
+        const int space = it.key().indexOf(QLatin1Char(' '));
+        const QString table = it.key().left(space);
+        if (c.whole_download_blocks.contains(table) || !c.downloaded_tables.contains(table))
+            continue;
+        sync_table_entry* entry = sync_table_entry::find(c.local_data.sync_list, table, it.key().mid(space + 1));
+        if (!entry || entry->max <= it.value())
+            continue;
+        const qint64 top = entry->max;
+        entry->max = it.value();
+        // Settled by the end of the download, unless too many are missing.
+        if (!c.note_missing_up_to(*entry, top))
+            c.downloaded_tables.removeAll(table);
+    }
+    c.whole_download_moved_from.clear();
+}
 }
 
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
@@ -165,6 +188,7 @@ void bw_connect::send_sync_request(bool whole)
     whole_download_blocks.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
+    whole_download_moved_from.clear();
     if (whole)
         for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
             if (!unsettled_tables.contains(entry.table_name))
@@ -245,7 +269,10 @@ void bw_connect::end_download()
     QStringList emptied;
     QStringList not_emptied;
     if (whole_download_running && packs_received > 0 && packs_received >= packs_expected)
+    {
         emptied = drop_blocks_not_sent(*this, not_emptied);
+        ask_for_changes_not_brought(*this);
+    }
     if (!not_emptied.isEmpty())
         log_line(QStringLiteral("Block files a whole download did not bring could not be removed: ")
                  + not_emptied.join(QStringLiteral(", ")));

@@ -565,6 +565,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         downloaded_here.append(table_type);
     }
 
+    const bool in_download = c.synchronising && c.whole_download_running && c.download_pack_running;
     // Only the chunk's own table is what the download brings; the entries it
     // holds for other tables move their positions and nothing else.
     bool own_moved = false;
@@ -590,6 +591,13 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         }
         sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
         const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
+        if (entry.table_name != table_type && in_download && !given_up(entry.table_name)
+            && entry.max > (was ? was->max : -1))
+        {
+            const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+            if (!c.whole_download_moved_from.contains(key))
+                c.whole_download_moved_from.insert(key, was ? was->max : -1);
+        }
         if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
         {
             qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];
@@ -617,7 +625,6 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     // server (a trimmed log moves only its min). Only the running download's
     // own packs bring anything; a push in the middle of it does not.
     const bool position_alone_brings = own_moved || !own_named;
-    const bool in_download = c.synchronising && c.whole_download_running && c.download_pack_running;
     if (own_table && position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
         c.whole_download_blocks.insert(table_type, QList<qint64>());
     if (own_given_up && !position_alone_brings && in_download && !c.whole_download_blocks.contains(table_type))
@@ -1141,6 +1148,29 @@ void bw_connect::sync_update(const QByteArray& bw_data)
     ask_for_unsettled_tables();
 }
 
+bool bw_connect::note_missing_up_to(sync_table_entry& entry, qint64 top)
+{
+    if (top <= entry.max)
+        return true;
+    if (top - entry.max > max_missing_numbers)
+    {
+        entry.items.clear();
+        unsettle_table(entry.table_name, false, true);
+        return false;
+    }
+    for (qint64 number = entry.max + 1; number <= top; ++number)
+    {
+        if (find_item(entry, number))
+            continue;
+        sync_log_item fresh;
+        fresh.log_number = number;
+        fresh.missing = true;
+        fresh.time = current_time();
+        entry.items.append(fresh);
+    }
+    return true;
+}
+
 void bw_connect::ask_for_missing_changes()
 {
     // Held changes whose gap was not noted while their table was on its way
@@ -1152,27 +1182,8 @@ void bw_connect::ask_for_missing_changes()
         // Changes a whole download's older position took back are asked for again.
         const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
         const qint64 reached = whole_download_reached.contains(key) ? whole_download_reached.take(key) : entry.max;
-        if (reached > entry.max && !unsettled_tables.contains(entry.table_name))
-        {
-            if (reached - entry.max > max_missing_numbers)
-            {
-                entry.items.clear();
-                unsettle_table(entry.table_name, false, true);
-                continue;
-            }
-            for (qint64 number = entry.max + 1; number <= reached; ++number)
-            {
-                sync_log_item* item = find_item(entry, number);
-                if (!item)
-                {
-                    sync_log_item fresh;
-                    fresh.log_number = number;
-                    fresh.missing = true;
-                    fresh.time = current_time();
-                    entry.items.append(fresh);
-                }
-            }
-        }
+        if (!note_missing_up_to(entry, reached))
+            continue;
         qint64 highest = -1;
         qint64 missing = 0;
         for (const sync_log_item& item : entry.items)

@@ -38,6 +38,10 @@ void tst_sync_simulation::seed_data()
         << 1428101364u << true;
     QTest::newRow("a position and growth pushed in a whole download, then a gap too wide: the table is not left stale")
         << 15u << false;
+    QTest::newRow("a table emptied on the server whose position comes only in another table's chunk: the changes between are asked for")
+        << 1023306512u << true;
+    QTest::newRow("the same, the download followed by sync_database: it asks from where the table stood")
+        << 1023306645u << true;
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
         QTest::addRow("seed %u", s) << s << false;
 }
