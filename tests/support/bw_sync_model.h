@@ -30,8 +30,9 @@ class bw_sync_model_connect;
 // is taken as it stands at that moment and the next session starts from it,
 // so that a seed replays exactly. With `timed_kills` it is also killed at
 // timed moments. A timed moment falls between two of the editor's events, so
-// it is kept as the number of messages the editor had handled by then, and a
-// finding's replay kills it after that message again. The model acts only
+// it is kept as the number of messages the editor had handled by then and the
+// number of draws the model had made, and a finding's replay takes the folder
+// after that message and kills the editor at that draw. The model acts only
 // when nothing is on the way between the editor and the server, and draws
 // nothing once the editor is killed, so that the seed and those kill points
 // alone decide what happens.
@@ -53,8 +54,8 @@ public:
     QStringList steps() const { return step_list; }
     QString replay_arguments() const;
 
-    // Off: the timed kills are drawn from the seed but never come, so that a
-    // timed run's finding that came before its kill replays exactly.
+    // Off: the timed kills are drawn from the seed but come only at the
+    // kill points, so that a timed run's finding replays exactly.
     bool timed_kills_fire = true;
     // Where a timed kill came: after the editor's `messages`-th message of
     // its session, when the model had made `draws` draws from the seed.
