@@ -48,6 +48,8 @@ int main(int argc, char** argv)
         seed = value(QStringLiteral("--first-seed")).toUInt();
     const bool timed_run = minutes > 0;
 
+    if (timed_run)
+        print(QStringLiteral("first seed: %1").arg(seed));
     QElapsedTimer clock;
     clock.start();
     qint64 executions = 0;
