@@ -1,27 +1,55 @@
 #!/usr/bin/env bash
 # Runs the seeded synchronisation simulation on new seeds for the given number
-# of minutes, the editor also killed at timed moments, and prints the
-# executions and the findings (each with its seed and the steps to replay it:
-# build/bin/sync_simulation --seed SEED). The script fails when anything was
-# found. The test suite runs a fixed set of seeds (tst_sync_simulation).
-#   bash scripts/run_sync_simulation.sh --minutes N
+# of minutes, the editor also killed at timed moments, in J processes side by
+# side (each on seeds of its own), and prints the executions and the findings,
+# each with its seed, its steps and the exact command that replays it (a timed
+# kill replays at the message it came after). The script fails when anything
+# was found. The test suite runs a fixed set of seeds (tst_sync_simulation).
+#   bash scripts/run_sync_simulation.sh --minutes N [--jobs J]
 set -euo pipefail
-[ "${1:-}" = "--minutes" ] && [ -n "${2:-}" ] || { echo "usage: run_sync_simulation.sh --minutes N" >&2; exit 2; }
-minutes=$2
+usage() { echo "usage: run_sync_simulation.sh --minutes N [--jobs J]" >&2; exit 2; }
+minutes=
+jobs=1
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --minutes) [ -n "${2:-}" ] || usage; minutes=$2; shift 2 ;;
+        --jobs) [ -n "${2:-}" ] || usage; jobs=$2; shift 2 ;;
+        *) usage ;;
+    esac
+done
+[ -n "$minutes" ] || usage
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BW_BUILD_DIR:-$root/build}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target sync_simulation
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-# The editor's logs and folders go to a home of their own.
+# The editor's logs and folders go to homes of their own.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
 log="$build/sync_simulation.log"
-echo "== sync simulation: ${minutes} min, findings also in $log"
-if HOME="$home" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills | tee "$log"; then
+echo "== sync simulation: ${minutes} min, ${jobs} process(es), findings also in $log"
+pids=()
+for j in $(seq 1 "$jobs"); do
+    mkdir -p "$home/$j"
+    HOME="$home/$j" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills >"$log.$j" 2>&1 &
+    pids+=("$!")
+done
+for pid in "${pids[@]}"; do
+    wait "$pid" || true
+done
+for j in $(seq 1 "$jobs"); do
+    cat "$log.$j"
+    rm -f "$log.$j"
+done >"$log"
+grep -v '^REPLAY ' "$log" || true
+executions=$(awk '/^executions: /{n++; s+=$2} END{if (n) print s}' "$log")
+findings=$(grep -c '^FINDING ' "$log" || true)
+echo "== ${executions:-0} executions, ${findings} findings in ${minutes} min"
+if [ "$findings" -eq 0 ] && [ -n "$executions" ]; then
     echo "The sync simulation found nothing in ${minutes} min."
-else
-    echo "The sync simulation found faults: see the FINDING lines in $log"
-    exit 1
+    exit 0
 fi
+echo "The sync simulation found faults (FINDING lines in $log). Each replays with:"
+grep '^REPLAY ' "$log" | sed 's/^REPLAY /  /'
+exit 1

@@ -9,7 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -21,6 +23,8 @@ class bw_sync_model_connect : public sync_test_connect
 public:
     using sync_test_connect::sync_test_connect;
     std::function<void(const QString&)> seam;
+    std::function<void()> message_handled;
+    int messages = 0;
 
     void stale_block_removed(const QString& table_type, qint64 block) override
     {
@@ -29,6 +33,13 @@ public:
     }
 
 protected:
+    void reply_message_handled() override
+    {
+        ++messages;
+        if (message_handled)
+            message_handled();
+    }
+
     void sync_log_file_written(const QString& file_name, int step) override
     {
         if (seam)
@@ -88,6 +99,25 @@ void bw_sync_model::step(const QString& text)
     step_list.append(text);
 }
 
+int bw_sync_model::pick(int bound)
+{
+    if (bound <= 0)
+        return 0;
+    const int value = int(random.bounded(bound));
+    ++draws;
+    if (replay_draws >= 0 && draws >= replay_draws)
+    {
+        if (replay_taken)
+        {
+            killed = true;
+            replay_draws = -1;
+        }
+        else
+            draws_held = true;
+    }
+    return value;
+}
+
 QString bw_sync_model::pick_table()
 {
     const int r = pick(100);
@@ -142,7 +172,7 @@ void bw_sync_model::offline_changes()
 {
     bw_test_database& db = server->database();
     const int count = pick(25);
-    QHash<QString, int> made;
+    QMap<QString, int> made;
     for (int i = 0; i < count; ++i)
     {
         const QString t = pick_table();
@@ -204,6 +234,8 @@ void bw_sync_model::install_handlers()
 
 bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
 {
+    if (draws_stopped())
+        return bw_test_reply::none();
     const bw_test_database& db = server->database();
     const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     bw_test_pack_builder builder(&server->cipher());
@@ -262,6 +294,8 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
 
 bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
 {
+    if (draws_stopped())
+        return bw_test_reply::none();
     const bw_test_database& db = server->database();
     const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     QStringList chunks;
@@ -301,7 +335,7 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
     if (n < 0 || n >= prepared.size())
         return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>no such pack</explanation>"));
     // Something happens on the server while the download runs.
-    if (!killed && chance(30))
+    if (!draws_stopped() && chance(30))
     {
         step(QStringLiteral("  before pack ") + QString::number(n) + QStringLiteral(":"));
         online_action(true);
@@ -447,11 +481,32 @@ void bw_sync_model::online_action(bool mid_download)
 
 void bw_sync_model::kill_now(const QString& why)
 {
-    if (killed)
+    // After a replayed kill's message the editor goes on only until the
+    // draws catch up: what it does then never happened.
+    if (killed || replay_taken)
         return;
+    take_snapshot(why);
     killed = true;
+}
+
+void bw_sync_model::take_snapshot(const QString& why)
+{
     copy_folder(folder, snapshot);
     step(QStringLiteral("editor killed ") + why);
+}
+
+void bw_sync_model::replay_kill(int session, const kill_point& point)
+{
+    if (killed || replay_taken)
+        return;
+    kill_points_used.insert(session, point);
+    take_snapshot(QStringLiteral("after message %1 at draw %2").arg(point.messages).arg(point.draws));
+    replay_taken = true;
+    if (draws >= point.draws)
+    {
+        killed = true;
+        replay_draws = -1;
+    }
 }
 
 void bw_sync_model::restore_after_kill()
@@ -488,23 +543,54 @@ bool bw_sync_model::quiet()
     int clean = 0;
     for (int round = 0; round < 200 && clean < 2; ++round)
     {
+        if (!settle())
+            return false;
         flush_pushes();
-        if (!bw_sync_fixture::wait_for([this]() { return killed || !connection->synchronising; }, 60000) || killed)
+        if (!bw_sync_fixture::wait_for([this]() { return killed || !connection->synchronising; }, 60000) || !settle())
             return false;
         if (connection->state != connected)
             return false;
+        if (connection->synchronising)
+        {
+            clean = 0;
+            continue;
+        }
         const int before = server->requests().size();
         const int alive = server->count(QStringLiteral("stay_alive"));
         connection->send(QStringLiteral("<cmd>stay_alive</cmd>"), 20000);
-        if (!bw_sync_fixture::wait_for([&]() { return killed || server->count(QStringLiteral("stay_alive")) > alive; }, 20000))
-            return false;
-        bw_sync_fixture::wait_for([]() { return false; }, 10);
-        if (killed)
+        if (!bw_sync_fixture::wait_for([&]() { return killed || server->count(QStringLiteral("stay_alive")) > alive; }, 20000)
+            || !settle())
             return false;
         const bool nothing_else = server->requests().size() == before + 1 && held_pushes.isEmpty();
         clean = nothing_else && !connection->synchronising ? clean + 1 : 0;
     }
     return clean >= 2;
+}
+
+// The editor and the server have nothing on the way to each other: every
+// byte written has been read and answered. The model acts only then, so
+// that what the editor sees comes in an order the seed alone decides.
+bool bw_sync_model::settle()
+{
+    QElapsedTimer clock;
+    clock.start();
+    int still = 0;
+    while (still < 3 && !killed)
+    {
+        if (clock.elapsed() > 60000)
+            return false;
+        const int requests = server->requests().size();
+        const int messages = connection->messages;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const bool nothing_on_the_way = server->idle() && connection->reply_buffer.isEmpty()
+                                        && connection->request_queue.isEmpty()
+                                        && (!connection->socket || connection->socket->bytesToWrite() == 0);
+        still = nothing_on_the_way && requests == server->requests().size() && messages == connection->messages
+                    ? still + 1
+                    : 0;
+    }
+    return !killed;
 }
 
 bool bw_sync_model::run_session(int session, QString& failure)
@@ -524,9 +610,30 @@ bool bw_sync_model::run_session(int session, QString& failure)
     {
         const int after = pick(1500);
         if (timed_kills_fire)
-            QTimer::singleShot(after, &guard, [this, after]() { kill_now(QStringLiteral("after %1 ms").arg(after)); });
+            QTimer::singleShot(after, &guard, [this, after, session]() {
+                // Past the session's end the editor is gone: nothing to kill.
+                if (killed || !connection)
+                    return;
+                kill_points_used.insert(session, kill_point{connection->messages, draws});
+                kill_now(QStringLiteral("after %1 ms, after message %2 at draw %3").arg(after).arg(connection->messages).arg(draws));
+            });
     }
+    // A timed kill comes between two of the editor's events: the editor had
+    // handled so many messages and the model made so many draws. Replayed,
+    // the folder is taken after that message and the draws go on to that count.
+    const kill_point replayed = kill_points.value(session);
+    replay_taken = false;
+    draws_held = false;
+    replay_draws = replayed.messages >= 0 ? replayed.draws : -1;
+    if (replay_draws >= 0 && draws >= replay_draws)
+        draws_held = true;
+    connection->message_handled = [this, replayed, session]() {
+        if (connection->messages == replayed.messages)
+            replay_kill(session, replayed);
+    };
     connection->change_state(8);
+    if (replayed.messages == 0)
+        replay_kill(session, replayed);
     const bool synced = wait_until_synced();
     const auto checked = [&]() {
         if (killed)
@@ -555,11 +662,14 @@ bool bw_sync_model::run_session(int session, QString& failure)
         ok = checked();
     }
     connection->seam = nullptr;
+    connection->message_handled = nullptr;
     delete connection;
     connection = nullptr;
     held_pushes.clear();
     held_what.clear();
     bw_sync_fixture::wait_for([]() { return false; }, 5);
+    // A replayed kill whose draws never came is a kill all the same.
+    killed = killed || replay_taken;
     if (killed)
     {
         restore_after_kill();
@@ -593,10 +703,37 @@ QString bw_sync_model::run(int sessions)
                 asked.append(server->requests().at(i).command);
             return QStringLiteral("sync simulation seed %1: %2\nsteps:\n  ").arg(seed).arg(failure)
                    + step_list.join(QStringLiteral("\n  ")) + QStringLiteral("\nthe editor's requests in its last session: ")
-                   + asked.join(QStringLiteral(", "));
+                   + asked.join(QStringLiteral(", ")) + QStringLiteral("\nreplay: sync_simulation ") + replay_arguments();
         }
     }
     return QString();
+}
+
+QString bw_sync_model::replay_arguments() const
+{
+    QString arguments = QStringLiteral("--seed ") + QString::number(seed);
+    if (timed_kills)
+        arguments += QStringLiteral(" --timed-kills");
+    if (!kill_points_used.isEmpty())
+        arguments += QStringLiteral(" --kill-points ") + kill_points_text(kill_points_used);
+    return arguments;
+}
+
+QString bw_sync_model::kill_points_text(const QMap<int, kill_point>& points)
+{
+    QStringList parts;
+    for (auto it = points.cbegin(); it != points.cend(); ++it)
+        parts.append(QStringLiteral("%1:%2:%3").arg(it.key()).arg(it.value().messages).arg(it.value().draws));
+    return parts.join(QLatin1Char(','));
+}
+
+QMap<int, bw_sync_model::kill_point> bw_sync_model::kill_points_from(const QString& text)
+{
+    QMap<int, kill_point> points;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        points.insert(part.section(QLatin1Char(':'), 0, 0).toInt(),
+                      kill_point{part.section(QLatin1Char(':'), 1, 1).toInt(), part.section(QLatin1Char(':'), 2, 2).toLongLong()});
+    return points;
 }
 
 // ---------------------------------------------------------------------------

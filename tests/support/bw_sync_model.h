@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QMap>
 #include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
@@ -28,7 +29,13 @@ class bw_sync_model_connect;
 // files and the removal of stale blocks), the n chosen by the seed: the folder
 // is taken as it stands at that moment and the next session starts from it,
 // so that a seed replays exactly. With `timed_kills` it is also killed at
-// timed moments, which may not replay exactly.
+// timed moments. A timed moment falls between two of the editor's events, so
+// it is kept as the number of messages the editor had handled by then and the
+// number of draws the model had made, and a finding's replay takes the folder
+// after that message and kills the editor at that draw. The model acts only
+// when nothing is on the way between the editor and the server, and draws
+// nothing once the editor is killed, so that the seed and those kill points
+// alone decide what happens.
 //
 // At each quiet point (the server has stopped changing and every push has
 // been answered) it checks that every table the editor does not hold given up
@@ -41,17 +48,34 @@ public:
     explicit bw_sync_model(quint32 seed, bool timed_kills = false);
     ~bw_sync_model();
 
-    // Empty when every check held; else the seed, what failed and the steps.
+    // Empty when every check held; else the seed, what failed, the steps and
+    // the arguments of sync_simulation that replay it.
     QString run(int sessions = 5);
     QStringList steps() const { return step_list; }
+    QString replay_arguments() const;
 
-    // Off: the timed kills are drawn from the seed but never come, so that a
-    // timed run's finding that came before its kill replays exactly.
+    // Off: the timed kills are drawn from the seed but come only at the
+    // kill points, so that a timed run's finding replays exactly.
     bool timed_kills_fire = true;
+    // Where a timed kill came: after the editor's `messages`-th message of
+    // its session, when the model had made `draws` draws from the seed.
+    struct kill_point
+    {
+        int messages = -1;
+        qint64 draws = -1;
+    };
+    // Session -> where the editor is killed: a finding's timed kills, replayed.
+    QMap<int, kill_point> kill_points;
+    // The timed kills that came, in the same form.
+    QMap<int, kill_point> kill_points_used;
+    // "0:7:120,3:12:480": session 0 killed after its 7th message at draw 120,
+    // session 3 after its 12th at draw 480.
+    static QString kill_points_text(const QMap<int, kill_point>& points);
+    static QMap<int, kill_point> kill_points_from(const QString& text);
 
 private:
     void step(const QString& text);
-    int pick(int bound) { return bound <= 0 ? 0 : int(random.bounded(bound)); }
+    int pick(int bound);
     bool chance(int percent) { return pick(100) < percent; }
 
     void fill_server();
@@ -62,6 +86,7 @@ private:
     bool run_session(int session, QString& failure);
     bool wait_until_synced();
     bool quiet();
+    bool settle();
     QString check();
     QString check_table(const QString& table) const;
     bool layout_equal(const QString& table) const;
@@ -78,6 +103,11 @@ private:
     void flush_pushes();
 
     void kill_now(const QString& why);
+    void take_snapshot(const QString& why);
+    void replay_kill(int session, const kill_point& point);
+    // Once the editor is killed, or a replayed kill's draws are all made,
+    // the server's answers draw nothing more.
+    bool draws_stopped() const { return killed || draws_held; }
     void restore_after_kill();
 
     quint32 seed;
@@ -90,6 +120,12 @@ private:
     bw_sync_model_connect* connection = nullptr;
     int session_request_start = 0;
     bool killed = false;
+    qint64 draws = 0;
+    // A replayed timed kill: the folder is taken after its message, and the
+    // editor is killed once the model has made as many draws as then.
+    qint64 replay_draws = -1;
+    bool replay_taken = false;
+    bool draws_held = false;
     QStringList prepared;       // packs of the running download
     QStringList held_pushes;    // pushes the model sends later, before the next quiet point
     QStringList held_what;

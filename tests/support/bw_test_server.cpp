@@ -295,6 +295,18 @@ bool bw_test_server::push(const QString& message, const QString& session_id)
     return push(bw_test_reply::message(message), session_id);
 }
 
+bool bw_test_server::idle() const
+{
+    for (const client* c : clients)
+    {
+        if (c->closed)
+            continue;
+        if (!c->jobs.isEmpty() || c->waiting || !c->in.isEmpty() || (c->socket && c->socket->bytesToWrite() > 0))
+            return false;
+    }
+    return true;
+}
+
 void bw_test_server::close_connections()
 {
     const QList<client*> all = clients;

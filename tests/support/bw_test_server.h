@@ -176,6 +176,9 @@ public:
     bool push(const bw_test_reply& reply, const QString& session_id = QString());
     bool push(const QString& message, const QString& session_id = QString());
     void close_connections();       // remote close of every open connection
+    // Nothing on the way out: every reply and push written through, no timer
+    // holding one back, and no request read in part.
+    bool idle() const;
     void close_connection(int connection);
 
     // Records.

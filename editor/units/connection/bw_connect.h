@@ -368,6 +368,10 @@ protected:
     // Called after each file store_sync_log writes, numbered from 1 in each
     // call: a test stops the program there as a crash would.
     virtual void sync_log_file_written(const QString& file_name, int step);
+    // Called after each message of a reply has been handled: the moments
+    // between events where a crash can stop the program, counted so that a
+    // test can stop it at the same one again.
+    virtual void reply_message_handled();
 
 private:
     void log_line(const QString& text) const;

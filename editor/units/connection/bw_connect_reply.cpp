@@ -218,7 +218,10 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     {
         if (!alive)
             return;
-        if (!handle_value(QByteArray::fromRawData(complete.constData() + v.first, v.second)))
+        const bool go_on = handle_value(QByteArray::fromRawData(complete.constData() + v.first, v.second));
+        if (alive)
+            reply_message_handled();
+        if (!go_on)
             return;
     }
 
@@ -231,6 +234,10 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         complete.append(reply_buffer);
         reply_buffer.swap(complete);
     }
+}
+
+void bw_connect::reply_message_handled()
+{
 }
 
 // A reply still unfinished keeps the call timer running, so a stall in its

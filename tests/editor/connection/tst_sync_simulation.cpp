@@ -1,8 +1,8 @@
 // The seeded synchronisation simulation (bw_sync_model) on a fixed set of
 // seeds: each row replays exactly, kills included. The named rows are seeds
 // that found a fault; the others a spread that keeps the run near a minute.
-// A seed a timed run found before its kill replays with the timed kills drawn
-// and never fired.
+// A seed a timed run found replays with the timed kills drawn and coming only
+// where its kill points say (session:messages handled), never by the clock.
 // Longer runs on new seeds: scripts/run_sync_simulation.sh.
 #include "bw_sync_model.h"
 
@@ -21,37 +21,44 @@ void tst_sync_simulation::seed_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("timed");
+    QTest::addColumn<QString>("kill_points");
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download of some tables whose positions come in one chunk: the others keep their blocks")
-        << 2u << false;
+        << 2u << false << QString();
     QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change")
-        << 17u << false;
-    QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too") << 38u << false;
+        << 17u << false << QString();
+    QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too")
+        << 38u << false << QString();
     QTest::newRow("a position pushed in a whole download, then the same position alone: the table keeps its blocks")
-        << 121u << false;
+        << 121u << false << QString();
     QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
-        << 103u << false;
-    QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again") << 4u << false;
+        << 103u << false << QString();
+    QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again")
+        << 4u << false << QString();
     QTest::newRow("changes pushed in a whole download, then one past a wide gap: the held ones wait for the download")
-        << 1428101167u << true;
+        << 1428101167u << true << QString();
     QTest::newRow("changes found missing in a whole download, then one past a gap too wide: they wait for the download")
-        << 1428101364u << true;
+        << 1428101364u << true << QString();
     QTest::newRow("a position and growth pushed in a whole download, then a gap too wide: the table is not left stale")
-        << 15u << false;
+        << 15u << false << QString();
+    QTest::newRow("a change held while its table comes whole, then one pushed far past a gap: the table is not settled stale")
+        << 1428101365u << true << QStringLiteral("0:7:1211");
     QTest::newRow("a table emptied on the server whose position comes only in another table's chunk: the changes between are asked for")
-        << 1023306512u << true;
+        << 1023306512u << true << QString();
     QTest::newRow("the same, the download followed by sync_database: it asks from where the table stood")
-        << 1023306645u << true;
+        << 1023306645u << true << QString();
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
-        QTest::addRow("seed %u", s) << s << false;
+        QTest::addRow("seed %u", s) << s << false << QString();
 }
 
 void tst_sync_simulation::seed()
 {
     QFETCH(quint32, seed);
     QFETCH(bool, timed);
+    QFETCH(QString, kill_points);
     bw_sync_model model(seed, timed);
     model.timed_kills_fire = false;
+    model.kill_points = bw_sync_model::kill_points_from(kill_points);
     const QString failure = model.run();
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));

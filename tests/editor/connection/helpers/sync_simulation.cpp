@@ -1,8 +1,11 @@
 // Runs the seeded synchronisation simulation outside the test suite, for as
-// long as asked, and prints each finding with its seed and steps.
+// long as asked, and prints each finding with its seed, its steps and the
+// command that replays it.
 //   sync_simulation --minutes N [--first-seed S] [--timed-kills]
-//   sync_simulation --seed S [--timed-kills]          replays one seed
-//   sync_simulation --from S --count K                a range of seeds
+//   sync_simulation --seed S [--timed-kills [--kill-points P]]   replays one seed
+//   sync_simulation --from S --count K                           a range of seeds
+// A replay makes the timed kills' draws and kills the editor where the
+// finding's kill points say, never by the clock.
 #include "bw_sync_model.h"
 
 #include <QCoreApplication>
@@ -45,6 +48,8 @@ int main(int argc, char** argv)
         seed = value(QStringLiteral("--first-seed")).toUInt();
     const bool timed_run = minutes > 0;
 
+    if (timed_run)
+        print(QStringLiteral("first seed: %1").arg(seed));
     QElapsedTimer clock;
     clock.start();
     qint64 executions = 0;
@@ -52,6 +57,11 @@ int main(int argc, char** argv)
     for (qint64 i = 0; timed_run ? clock.elapsed() < minutes * 60000 : i < count; ++i, ++seed)
     {
         bw_sync_model model(seed, timed_kills);
+        if (!timed_run)
+        {
+            model.timed_kills_fire = false;
+            model.kill_points = bw_sync_model::kill_points_from(value(QStringLiteral("--kill-points")));
+        }
         const QString failure = model.run();
         ++executions;
         if (failure.isEmpty())
@@ -62,6 +72,8 @@ int main(int argc, char** argv)
         }
         ++findings;
         print(QStringLiteral("FINDING ") + failure);
+        print(QStringLiteral("REPLAY QT_QPA_PLATFORM=offscreen ") + QCoreApplication::applicationFilePath()
+              + QLatin1Char(' ') + model.replay_arguments());
     }
     print(QStringLiteral("executions: %1, findings: %2, seconds: %3").arg(executions).arg(findings).arg(clock.elapsed() / 1000));
     return findings > 0 ? 1 : 0;
