@@ -47,6 +47,10 @@ void tst_sync_simulation::seed_data()
         << 1023306512u << true << QString();
     QTest::newRow("the same, the download followed by sync_database: it asks from where the table stood")
         << 1023306645u << true << QString();
+    QTest::newRow("the same, then growth pushed to the emptied table: it ends with the server's rows only")
+        << 3174331275u << true << QString();
+    QTest::newRow("the same, killed there, then the position alone and unchanged at the next log-on: no stale row kept")
+        << 3174331331u << true << QString();
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
         QTest::addRow("seed %u", s) << s << false << QString();
 }
