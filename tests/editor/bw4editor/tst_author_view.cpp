@@ -136,6 +136,18 @@ class tst_author_view : public QObject
     Q_OBJECT
 
 private:
+    // The first item's settings tab, its rules table in sight.
+    void open_first_items_rules(bw_table_widget*& rules)
+    {
+        click_tab(page()->tab_widget, 3);
+        QTreeWidget* tree = editor()->tree;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          tree->visualItemRect(tree->topLevelItem(0)).center());
+        click_tab(editor()->tabs, 0);
+        rules = editor()->results_rules_table;
+        QTRY_VERIFY(rules->isVisible());
+    }
+
     main_window_fixture fixture;
     std::unique_ptr<bw4editor> window;
     author person;
@@ -550,13 +562,10 @@ private slots:
     // rule's cells open: every text shows whole.
     void table_cells_and_choices_whole()
     {
-        click_tab(page()->tab_widget, 3);
-        QTreeWidget* tree = editor()->tree;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          tree->visualItemRect(tree->topLevelItem(0)).center());
-        click_tab(editor()->tabs, 0);
-        bw_table_widget* rules = editor()->results_rules_table;
-        QTRY_VERIFY(rules->isVisible());
+        bw_table_widget* rules = nullptr;
+        open_first_items_rules(rules);
+        if (QTest::currentTestFailed())
+            return;
         // A rule added in the first empty row.
         int row = 0;
         while (row < rules->rowCount() && rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
@@ -624,13 +633,10 @@ private slots:
     // without a sideways scroll, the Text too, as typed and once saved.
     void rules_shown_whole_without_sideways_scroll()
     {
-        click_tab(page()->tab_widget, 3);
-        QTreeWidget* tree = editor()->tree;
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          tree->visualItemRect(tree->topLevelItem(0)).center());
-        click_tab(editor()->tabs, 0);
-        bw_table_widget* rules = editor()->results_rules_table;
-        QTRY_VERIFY(rules->isVisible());
+        bw_table_widget* rules = nullptr;
+        open_first_items_rules(rules);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(rules->item(1, 1) && rules->item(1, 1)->checkState() == Qt::Checked);
         const auto shown_whole = [this, rules](const QString& when) {
             QApplication::processEvents();
