@@ -333,14 +333,26 @@ bool plain_id_view(QStringView id)
 namespace
 {
 
-template <typename Map>
-void key_lengths(const Map& ids, int& shortest, int& longest)
+// A hash of an id's text, four characters at a time: the toolkit's hash of a
+// text takes a multiplication for every character, and an import looks up
+// every run of text that could be an id.
+inline uint id_hash(QStringView id)
 {
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ULL;
+    const char* bytes = reinterpret_cast<const char*>(id.data());
+    const int size = int(id.size()) * int(sizeof(QChar));
+    quint64 hash = quint64(size) * odd;
+    int at = 0;
+    for (; at + 8 <= size; at += 8)
     {
-        shortest = qMin(shortest, int(it.key().size()));
-        longest = qMax(longest, int(it.key().size()));
+        hash = (hash ^ qFromUnaligned<quint64>(bytes + at)) * odd;
+        hash ^= hash >> 29;
     }
+    quint64 last = 0;
+    for (int k = at; k < size; ++k)
+        last = last << 8 | static_cast<unsigned char>(bytes[k]);
+    hash = (hash ^ last) * odd;
+    return uint(hash ^ (hash >> 32));
 }
 
 // Ids read from a file with their new ones, looked up by a view of the old
@@ -364,29 +376,31 @@ public:
         longest = 0;
     }
 
-    // The id with a new one made with the prefix, unless it is there already.
-    void add(QStringView old_id, const QString& prefix)
+    // The id with the new one that new_id() gives, unless it is there
+    // already; hash is id_hash of it.
+    template <typename Make>
+    void add(QStringView old_id, uint hash, const Make& new_id)
     {
-        const uint hash = qHash(old_id);
         if (find(old_id, hash))
             return;
         int slot = int(hash & uint(buckets.size() - 1));
         while (buckets[slot] >= 0)
             slot = (slot + 1) & (int(buckets.size()) - 1);
         buckets[slot] = int(entries.size());
-        entries.push_back({old_id, bw_tag_record::unique_id(prefix)});
+        entries.push_back({old_id, hash, new_id()});
         shortest = qMin(shortest, int(old_id.size()));
         longest = qMax(longest, int(old_id.size()));
     }
 
-    // The new id of an old one, hash being qHash of it; nullptr when not there.
+    // The new id of an old one, hash being id_hash of it; nullptr when not there.
     const QString* find(QStringView old_id, uint hash) const
     {
         for (int slot = int(hash & uint(buckets.size() - 1)); buckets[slot] >= 0;
              slot = (slot + 1) & (int(buckets.size()) - 1))
         {
             const entry& e = entries[buckets[slot]];
-            if (e.old_id.size() == old_id.size() && std::equal(old_id.begin(), old_id.end(), e.old_id.begin()))
+            if (e.hash == hash && e.old_id.size() == old_id.size()
+                && std::equal(old_id.begin(), old_id.end(), e.old_id.begin()))
                 return &e.new_id;
         }
         return nullptr;
@@ -396,6 +410,7 @@ private:
     struct entry
     {
         QStringView old_id;
+        uint hash;
         QString new_id;
     };
     std::vector<entry> entries;
@@ -510,6 +525,15 @@ bool replace_runs(QStringView text, int shortest, int longest, const Lookup& loo
     return true;
 }
 
+// The text with every whole occurrence of an id of the table replaced by its
+// new one; the text itself when none is there.
+QString replace_from(const id_table& ids, const QString& text)
+{
+    QString result;
+    auto lookup = [&ids](QStringView run) { return ids.find(run, id_hash(run)); };
+    return replace_runs(text, ids.shortest, ids.longest, lookup, result) ? result : text;
+}
+
 // Reads a record into found: its bwid and its object elements' names. With
 // check, the fault that refuses it, as check_records names it; ids are the
 // bwids met so far.
@@ -532,12 +556,14 @@ QString scan_record(bw_screen_file::checked& found, QStringView record, bool che
         ids.insert(bwid);
     }
     // Every element's name, a repeated one again: cheaper than a set of them
-    // here, and preparing skips the repeats as it meets them.
+    // here, and preparing skips the repeats as it meets them. Their hashes
+    // are taken now, while the record is in the cache.
     for (const object_element& element : object_elements(record, tags))
     {
         if (check && !plain_id_view(element.name))
             return QStringLiteral("bad_id");
         found.names.append(element.name);
+        found.name_hashes.append(id_hash(element.name));
     }
     return QString();
 }
@@ -613,25 +639,13 @@ QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QS
 {
     if (first.isEmpty() && second.isEmpty())
         return text;
-    int shortest = INT_MAX;
-    int longest = 0;
-    key_lengths(first, shortest, longest);
-    key_lengths(second, shortest, longest);
-    // The key looked up borrows the text's characters, so a lookup allocates nothing.
-    QString key;
-    auto lookup = [&](QStringView run) -> const QString* {
-        key.setRawData(run.data(), int(run.size()));
-        auto it = first.constFind(key);
-        if (it == first.constEnd())
-        {
-            it = second.constFind(key);
-            if (it == second.constEnd())
-                return nullptr;
-        }
-        return &*it;
-    };
-    QString result;
-    return replace_runs(text, shortest, longest, lookup, result) ? result : text;
+    // One table, the first map's keys in it first so that they win.
+    id_table ids;
+    ids.reset(first.size() + second.size());
+    for (const QHash<QString, QString>* map : {&first, &second})
+        for (auto it = map->cbegin(); it != map->cend(); ++it)
+            ids.add(it.key(), id_hash(it.key()), [&it]() { return it.value(); });
+    return replace_from(ids, text);
 }
 
 QStringList bw_screen_file::object_names(const QString& text)
@@ -649,10 +663,13 @@ QStringList bw_screen_file::object_names(const QString& text)
 
 QString bw_screen_file::renew_object_ids(const QString& text)
 {
-    QHash<QString, QString> ids;
-    for (const QString& name : object_names(text))
-        ids.insert(name, bw_tag_record::unique_id(object_prefix));
-    return replace_ids(text, ids);
+    found_tags tags(text);
+    const QVector<object_element> elements = object_elements(text, tags);
+    id_table ids;
+    ids.reset(elements.size());
+    for (const object_element& element : elements)
+        ids.add(element.name, id_hash(element.name), []() { return bw_tag_record::unique_id(object_prefix); });
+    return replace_from(ids, text);
 }
 
 QString bw_screen_file::check_records(const QStringList& records)
@@ -900,7 +917,7 @@ bw_screen_file::prepared bw_screen_file::prepare(const checked& found, const QSt
     screen_ids.reset(records.size());
     for (const QString& bwid : found.bwids)
         if (!bwid.isEmpty())
-            screen_ids.add(bwid, QStringLiteral("screen"));
+            screen_ids.add(bwid, id_hash(bwid), []() { return bw_tag_record::unique_id(QStringLiteral("screen")); });
     const QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
     result.records.reserve(records.size());
     result.ids.reserve(records.size());
@@ -910,17 +927,18 @@ bw_screen_file::prepared bw_screen_file::prepare(const checked& found, const QSt
         const QString& old_id = found.bwids.at(i);
         if (old_id.isEmpty())
             continue;
-        const QString id = *screen_ids.find(old_id, qHash(QStringView(old_id)));
+        const QString id = *screen_ids.find(old_id, id_hash(old_id));
         // The objects' new ids in the same pass as the screens'.
         const int first_name = found.names_from.at(i);
         const int end_name = found.names_from.at(i + 1);
         object_ids.reset(end_name - first_name);
         for (int n = first_name; n < end_name; ++n)
-            object_ids.add(found.names.at(n), object_prefix);
+            object_ids.add(found.names.at(n), found.name_hashes.at(n),
+                           []() { return bw_tag_record::unique_id(object_prefix); });
         const int shortest = qMin(object_ids.shortest, screen_ids.shortest);
         const int longest = qMax(object_ids.longest, screen_ids.longest);
         auto lookup = [&](QStringView run) -> const QString* {
-            const uint hash = qHash(run);
+            const uint hash = id_hash(run);
             const QString* found_id = object_ids.find(run, hash);
             return found_id ? found_id : screen_ids.find(run, hash);
         };

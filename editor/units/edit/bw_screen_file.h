@@ -36,6 +36,7 @@ public:
         QStringList bwids;               // each record's, empty for none
         QVector<int> names_from;         // each record's first entry in names, and the end
         QVector<QStringView> names;      // its object elements' names in order, repeats too
+        QVector<uint> name_hashes;       // theirs, taken while the record was read
 
         QStringList record_list() const;
     };
