@@ -1,11 +1,11 @@
 #include "bw_screen_file.h"
 
 #include <QSet>
-#include <QtEndian>
-#include <QtAlgorithms>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <QTextCodec>
+#include <QVarLengthArray>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
@@ -327,11 +327,6 @@ bool plain_id_view(QStringView id)
             return false;
     return true;
 }
-
-} // namespace
-
-namespace
-{
 
 // A hash of an id's text, four characters at a time: the toolkit's hash of a
 // text takes a multiplication for every character, and an import looks up
