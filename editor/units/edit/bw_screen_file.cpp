@@ -145,6 +145,28 @@ bool strict_base64(const QByteArray& text)
     return true;
 }
 
+// A hash of an id's text, four characters at a time: the toolkit's hash of a
+// text takes a multiplication for every character, and an import looks up
+// every run of text that could be an id.
+inline uint id_hash(QStringView id)
+{
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ULL;
+    const char* bytes = reinterpret_cast<const char*>(id.data());
+    const int size = int(id.size()) * int(sizeof(QChar));
+    quint64 hash = quint64(size) * odd;
+    int at = 0;
+    for (; at + 8 <= size; at += 8)
+    {
+        hash = (hash ^ qFromUnaligned<quint64>(bytes + at)) * odd;
+        hash ^= hash >> 29;
+    }
+    quint64 last = 0;
+    for (int k = at; k < size; ++k)
+        last = last << 8 | static_cast<unsigned char>(bytes[k]);
+    hash = (hash ^ last) * odd;
+    return uint(hash ^ (hash >> 32));
+}
+
 // An order of names that is cheap to test: by length, then by characters
 // from the last, as ids of one kind share their start and differ at the end.
 inline int name_order(QStringView a, QStringView b)
@@ -164,16 +186,22 @@ struct object_element
     int value_end = 0;      // the closing tag's "<"
     int end = 0;            // past the closing tag
     QStringView name;       // within the scanned text
+    uint hash = 0;          // id_hash of the name
 };
 
 struct closing
 {
     QStringView name;
     int at;         // the closing tag's "<"
+    uint hash;      // id_hash of the name
 };
 
+// By hash first, so that a search of many closings seldom reads the names,
+// which lie all over the text.
 inline bool closing_before(const closing& a, const closing& b)
 {
+    if (a.hash != b.hash)
+        return a.hash < b.hash;
     const int order = name_order(a.name, b.name);
     return order != 0 ? order < 0 : a.at < b.at;
 }
@@ -266,7 +294,10 @@ struct found_tags
                 if (close < 0)
                     closed = false;
                 else
-                    closings.append({QStringView(chars + at, close - at), at - 2});
+                {
+                    const QStringView name(chars + at, close - at);
+                    closings.append({name, at - 2, id_hash(name)});
+                }
             }
         }
     }
@@ -294,10 +325,11 @@ QVector<object_element> object_elements(QStringView view, found_tags& tags)
         if (close < 0)
             break;
         const QStringView name(chars + start + 1, close - start - 1);
+        const uint hash = id_hash(name);
         // The first closing of this name past the opening.
-        const auto after =
-            std::lower_bound(tags.closings.cbegin(), tags.closings.cend(), closing{name, close + 1}, closing_before);
-        if (after == tags.closings.cend() || name_order(after->name, name) != 0)
+        const auto after = std::lower_bound(tags.closings.cbegin(), tags.closings.cend(),
+                                            closing{name, close + 1, hash}, closing_before);
+        if (after == tags.closings.cend() || after->hash != hash || name_order(after->name, name) != 0)
             continue;
         object_element element;
         element.start = start;
@@ -305,6 +337,7 @@ QVector<object_element> object_elements(QStringView view, found_tags& tags)
         element.value_end = after->at;
         element.end = after->at + int(name.size()) + 3;
         element.name = name;
+        element.hash = hash;
         result.append(element);
         from = element.end;
     }
@@ -326,28 +359,6 @@ bool plain_id_view(QStringView id)
         if (!id_char(c) && c != QLatin1Char('.'))
             return false;
     return true;
-}
-
-// A hash of an id's text, four characters at a time: the toolkit's hash of a
-// text takes a multiplication for every character, and an import looks up
-// every run of text that could be an id.
-inline uint id_hash(QStringView id)
-{
-    constexpr quint64 odd = 0x9E3779B97F4A7C15ULL;
-    const char* bytes = reinterpret_cast<const char*>(id.data());
-    const int size = int(id.size()) * int(sizeof(QChar));
-    quint64 hash = quint64(size) * odd;
-    int at = 0;
-    for (; at + 8 <= size; at += 8)
-    {
-        hash = (hash ^ qFromUnaligned<quint64>(bytes + at)) * odd;
-        hash ^= hash >> 29;
-    }
-    quint64 last = 0;
-    for (int k = at; k < size; ++k)
-        last = last << 8 | static_cast<unsigned char>(bytes[k]);
-    hash = (hash ^ last) * odd;
-    return uint(hash ^ (hash >> 32));
 }
 
 // Ids read from a file with their new ones, looked up by a view of the old
@@ -551,14 +562,14 @@ QString scan_record(bw_screen_file::checked& found, QStringView record, bool che
         ids.insert(bwid);
     }
     // Every element's name, a repeated one again: cheaper than a set of them
-    // here, and preparing skips the repeats as it meets them. Their hashes
-    // are taken now, while the record is in the cache.
+    // here, and preparing skips the repeats as it meets them. Their hashes,
+    // taken while the record is in the cache, go with them.
     for (const object_element& element : object_elements(record, tags))
     {
         if (check && !plain_id_view(element.name))
             return QStringLiteral("bad_id");
         found.names.append(element.name);
-        found.name_hashes.append(id_hash(element.name));
+        found.name_hashes.append(element.hash);
     }
     return QString();
 }
@@ -663,7 +674,7 @@ QString bw_screen_file::renew_object_ids(const QString& text)
     id_table ids;
     ids.reset(elements.size());
     for (const object_element& element : elements)
-        ids.add(element.name, id_hash(element.name), []() { return bw_tag_record::unique_id(object_prefix); });
+        ids.add(element.name, element.hash, []() { return bw_tag_record::unique_id(object_prefix); });
     return replace_from(ids, text);
 }
 
