@@ -443,6 +443,16 @@ bool replace_runs(QStringView text, int shortest, int longest, const Lookup& loo
     auto fits = [&](int length) { return length >= shortest && length <= longest; };
     // The runs between from and to, a stretch of id characters and dots.
     auto replace_in = [&](int i, const int to) {
+        // Mostly a stretch holds no dot and is one run, the whole of it.
+        bool dotted = false;
+        for (int k = i; k < to; ++k)
+            dotted |= chars[k] == QLatin1Char('.');
+        if (!dotted)
+        {
+            if (const QString* found = fits(to - i) ? lookup(QStringView(chars + i, to - i)) : nullptr)
+                matches.append({i, to, found});
+            return;
+        }
         while (i < to)
         {
             while (i < to && !id_char(chars[i]))
