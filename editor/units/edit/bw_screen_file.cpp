@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 #include "bw_encrypt.h"
@@ -406,7 +407,7 @@ public:
         {
             const entry& e = entries[buckets[slot]];
             if (e.hash == hash && e.old_id.size() == old_id.size()
-                && std::equal(old_id.begin(), old_id.end(), e.old_id.begin()))
+                && std::memcmp(e.old_id.data(), old_id.data(), size_t(old_id.size()) * sizeof(QChar)) == 0)
                 return &e.new_id;
         }
         return nullptr;
