@@ -45,10 +45,12 @@ public:
     // joined by the separator (empty parts kept, then skipped as records
     // without bwid). Empty with the reason when the file fails.
     static QStringList read_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason);
+    // The same with what the check read in each record.
     static checked check_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason);
     // A file of the older editor: Base64 (line breaks allowed) of UTF-8 text
     // scrambled by the offset, repaired, records joined by the separator.
     static QStringList read_old_format(const QByteArray& bytes, int scramble_offset, QString& reason);
+    // The same with what the check read in each record.
     static checked check_old_format(const QByteArray& bytes, int scramble_offset, QString& reason);
     // The bytes of an export or paste file, checked as read_export checks
     // them, so every file written reads back; empty with the reason.
@@ -89,6 +91,7 @@ public:
     // convert the old-format objects and categories too.
     static prepared prepare(const QStringList& records, const QString& content_id, const QStringList& taken_names,
                             const QString& number_prefix, bool convert);
+    // The same from what a check read, as the editor prepares a file.
     static prepared prepare(const checked& found, const QString& content_id, const QStringList& taken_names,
                             const QString& number_prefix, bool convert);
 
