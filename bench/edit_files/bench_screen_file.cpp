@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 
     auto import = [&](const QByteArray& file) {
         QString why;
-        const QStringList records = bw_screen_file::read_export(file, cipher, why);
+        const bw_screen_file::checked records = bw_screen_file::check_export(file, cipher, why);
         bw_screen_file::prepare(records, QStringLiteral("c-2"), {QStringLiteral("001")}, QStringLiteral("import "), false);
     };
     auto copy_and_paste = [&](const QStringList& records) {

@@ -8,12 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringView>
-#include <QUuid>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -549,7 +550,26 @@ QString bw_tag_record::folder_path(int kind)
 
 QString bw_tag_record::unique_id(QString prefix)
 {
-    return prefix + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // A version-4 UUID written in place, as QUuid writes it without braces.
+    // Its bits come from the securely seeded generator: the system's own
+    // source costs a slow processor instruction for every eight bytes, and an
+    // import makes an id for every object it reads.
+    quint32 bits[4];
+    QRandomGenerator::global()->fillRange(bits);
+    QString id(prefix.size() + 37, Qt::Uninitialized);
+    QChar* out = std::copy(prefix.cbegin(), prefix.cend(), id.data());
+    auto hex = [&out](quint64 value, int digits) {
+        *out++ = QLatin1Char('-');
+        for (int k = digits - 1; k >= 0; --k, value >>= 4)
+            out[k] = QLatin1Char("0123456789abcdef"[value & 0xF]);
+        out += digits;
+    };
+    hex(bits[0], 8);
+    hex(bits[1] & 0xFFFF, 4);
+    hex(((bits[1] >> 16) & 0x0FFF) | 0x4000, 4);   // the version
+    hex((bits[2] & 0x3FFF) | 0x8000, 4);           // the variant
+    hex(quint64(bits[2] >> 16) << 32 | bits[3], 12);
+    return id;
 }
 
 QString bw_tag_record::hundredths_to_decimal(qint64 number)

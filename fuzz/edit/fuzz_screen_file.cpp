@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (bytes.startsWith('P'))
         bytes = cipher.encrypt(bytes.mid(1));
     QString reason;
-    const QStringList records = bw_screen_file::read_export(bytes, cipher, reason);
-    check_screen_records(records, reason, false);
+    check_screen_records(bw_screen_file::check_export(bytes, cipher, reason), reason, false);
     return 0;
 }

@@ -8,9 +8,11 @@
 #include "bw_screen_file.h"
 #include "bw_tag_record.h"
 
-// What both screen-file targets ask of a reading and its preparation.
-inline void check_screen_records(const QStringList& records, const QString& reason, bool convert)
+// What both screen-file targets ask of a reading and its preparation, which
+// starts from what the check read, as the editor's does.
+inline void check_screen_records(const bw_screen_file::checked& found, const QString& reason, bool convert)
 {
+    const QStringList records = found.record_list();
     if (reason.isEmpty() == records.isEmpty())
         std::abort();
     if (records.isEmpty())
@@ -23,7 +25,7 @@ inline void check_screen_records(const QStringList& records, const QString& reas
             old_ids.insert(name);
     }
     const bw_screen_file::prepared prepared =
-        bw_screen_file::prepare(records, QStringLiteral("c-1234567"), {}, QStringLiteral("import "), convert);
+        bw_screen_file::prepare(found, QStringLiteral("c-1234567"), {}, QStringLiteral("import "), convert);
     if (prepared.records.isEmpty() || prepared.records.size() != prepared.ids.size())
         std::abort();
     QSet<QString> new_ids;

@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (bytes.startsWith('P'))
         bytes = old_format_file(QString::fromLatin1(bytes.mid(1)), offset);
     QString reason;
-    const QStringList records = bw_screen_file::read_old_format(bytes, offset, reason);
-    check_screen_records(records, reason, true);
+    check_screen_records(bw_screen_file::check_old_format(bytes, offset, reason), reason, true);
     return 0;
 }

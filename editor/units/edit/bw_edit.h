@@ -18,6 +18,7 @@
 #include "build_link_record.h"
 #include "bw_encrypt.h"
 #include "bw_form_control.h"
+#include "bw_screen_file.h"
 #include "bw_tag_record.h"
 #include "cell_editor_record.h"
 #include "change_queue_entry.h"
@@ -394,8 +395,8 @@ public:
     void paste_screens_from_paste_file(bool show_progress);
     // Sends a create command for each checked record and queues the new screen
     // list (and, with convert, the categories of old-format screens).
-    void create_screens_from_records(QStringList records, QString progress_title_key, QString number_prefix,
-                                     bool convert);
+    void create_screens_from_records(const bw_screen_file::checked& records, QString progress_title_key,
+                                     QString number_prefix, bool convert);
 
 public slots:
     void remove_all_cell_widgets();

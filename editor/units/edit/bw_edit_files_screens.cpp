@@ -106,7 +106,7 @@ void bw_edit::import_screens()
     if (path.isEmpty() || !read_screen_file(path, bytes))
         return;
     QString reason;
-    const QStringList records = bw_screen_file::read_export(bytes, cipher, reason);
+    const bw_screen_file::checked records = bw_screen_file::check_export(bytes, cipher, reason);
     if (!reason.isEmpty())
     {
         refuse_screen_file(path, reason);
@@ -128,7 +128,7 @@ void bw_edit::import_v3_screens()
         return;
     QString reason;
     const int offset = text(QStringLiteral("import_v3_screens.scramble_offset")).toInt();
-    const QStringList records = bw_screen_file::read_old_format(bytes, offset, reason);
+    const bw_screen_file::checked records = bw_screen_file::check_old_format(bytes, offset, reason);
     if (!reason.isEmpty())
     {
         refuse_screen_file(path, reason);
@@ -169,7 +169,7 @@ void bw_edit::paste_screens_from_paste_file(bool show_progress)
     if (!QFile::exists(path) || !read_screen_file(path, bytes))
         return;
     QString reason;
-    const QStringList records = bw_screen_file::read_export(bytes, cipher, reason);
+    const bw_screen_file::checked records = bw_screen_file::check_export(bytes, cipher, reason);
     if (!reason.isEmpty())
     {
         refuse_screen_file(path, reason);
@@ -179,11 +179,11 @@ void bw_edit::paste_screens_from_paste_file(bool show_progress)
                                 QStringLiteral("import "), false);
 }
 
-void bw_edit::create_screens_from_records(QStringList records, QString progress_title_key, QString number_prefix,
-                                          bool convert)
+void bw_edit::create_screens_from_records(const bw_screen_file::checked& records, QString progress_title_key,
+                                          QString number_prefix, bool convert)
 {
     // 1.
-    if (records.isEmpty() || !tree || tree->topLevelItemCount() == 0 || !find_version(-1))
+    if (records.records.isEmpty() || !tree || tree->topLevelItemCount() == 0 || !find_version(-1))
         return;
 
     // 3. Names taken: the next version's screens and those created and not back yet.

@@ -1,14 +1,16 @@
 #include "bw_screen_file.h"
 
 #include <QSet>
-#include <QStringMatcher>
 #include <QStringView>
-#include <QVarLengthArray>
 #include <QTextCodec>
+#include <QVarLengthArray>
+#include <QtAlgorithms>
+#include <QtEndian>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "bw_encrypt.h"
 #include "bw_tag_record.h"
@@ -21,7 +23,8 @@ namespace
 const QString object_prefix = QStringLiteral("bw_object");
 const QString end_marker = QStringLiteral("</new_screen_data>");
 
-// Which of the 256 first characters are id characters (1) or Base64 letters (2).
+// Which of the 256 first characters are id characters (1), Base64 letters
+// (2), or id characters or "." (4).
 struct char_classes
 {
     unsigned char of[256] = {};
@@ -30,8 +33,9 @@ struct char_classes
         for (int c = 0; c < 256; ++c)
         {
             const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-            of[c] = static_cast<unsigned char>((alnum || c == '_' || c == '-' ? 1 : 0)
-                                               | (alnum || c == '+' || c == '/' ? 2 : 0));
+            const bool id = alnum || c == '_' || c == '-';
+            of[c] = static_cast<unsigned char>((id ? 1 : 0) | (alnum || c == '+' || c == '/' ? 2 : 0)
+                                               | (id || c == '.' ? 4 : 0));
         }
     }
 };
@@ -41,6 +45,62 @@ inline bool id_char(QChar c)
 {
     const ushort u = c.unicode();
     return u < 256 && (classes.of[u] & 1);
+}
+
+// An id character or a dot: what the runs that may be ids are made of.
+inline bool joined_char(QChar c)
+{
+    const ushort u = c.unicode();
+    return u < 256 && (classes.of[u] & 4);
+}
+
+// Bit k set when the character at from + k is an id character or a dot, for
+// the 64 from there (none past the end). Tests rather than a table, so the
+// compiler tests many characters at once.
+quint64 joined_mask(const QChar* chars, int size, int from)
+{
+    if (from >= size)
+        return 0;
+    const int count = qMin(64, size - from);
+    unsigned char joined[64] = {};
+    const char16_t* c = reinterpret_cast<const char16_t*>(chars + from);
+    // Letters; "-", ".", "/" and digits, less "/"; "_". Written so that no
+    // two tests read the same value: the compiler would join them into one
+    // bit test, which it cannot do for many characters at once.
+    auto test = [](char16_t u) {
+        const quint16 letter = quint16((u | 0x20) - 'a');
+        const quint16 digit = quint16(u - '-');
+        const quint16 under = quint16(u ^ '_');
+        return static_cast<unsigned char>((letter < 26) | ((digit < 13) & (digit != 2)) | (under == 0));
+    };
+    if (count == 64)
+        for (int k = 0; k < 64; ++k)
+            joined[k] = test(c[k]);
+    else
+        for (int k = 0; k < count; ++k)
+            joined[k] = test(c[k]);
+    // Eight flags of 0 or 1 to eight bits: each lands on its own bit of the top byte.
+    quint64 mask = 0;
+    for (int k = 0; k < 8; ++k)
+    {
+        const quint64 eight = qFromLittleEndian<quint64>(joined + 8 * k);
+        mask |= ((eight * 0x0102040810204080ULL) >> 56) << (8 * k);
+    }
+    return mask;
+}
+
+// The bits of low where a run of at least length (1 to 64) set bits starts,
+// high holding the 64 bits that follow low.
+quint64 run_starts(quint64 low, quint64 high, int length)
+{
+    for (int run = 1; run < length;)
+    {
+        const int shift = qMin(run, length - run);
+        low &= (low >> shift) | (high << (64 - shift));
+        high &= high >> shift;
+        run += shift;
+    }
+    return low;
 }
 
 // Text of bytes that must be UTF-8 exactly; false on any invalid or cut sequence.
@@ -86,12 +146,38 @@ bool strict_base64(const QByteArray& text)
     return true;
 }
 
-// An order of names that is cheap to test: by length, then by characters.
+// A hash of an id's text, four characters at a time: the toolkit's hash of a
+// text takes a multiplication for every character, and an import looks up
+// every run of text that could be an id.
+inline uint id_hash(QStringView id)
+{
+    constexpr quint64 odd = 0x9E3779B97F4A7C15ULL;
+    const char* bytes = reinterpret_cast<const char*>(id.data());
+    const int size = int(id.size()) * int(sizeof(QChar));
+    quint64 hash = quint64(size) * odd;
+    int at = 0;
+    for (; at + 8 <= size; at += 8)
+    {
+        hash = (hash ^ qFromUnaligned<quint64>(bytes + at)) * odd;
+        hash ^= hash >> 29;
+    }
+    quint64 last = 0;
+    for (int k = at; k < size; ++k)
+        last = last << 8 | static_cast<unsigned char>(bytes[k]);
+    hash = (hash ^ last) * odd;
+    return uint(hash ^ (hash >> 32));
+}
+
+// An order of names that is cheap to test: by length, then by characters
+// from the last, as ids of one kind share their start and differ at the end.
 inline int name_order(QStringView a, QStringView b)
 {
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
-    return std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar));
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        if (a[i] != b[i])
+            return a[i] < b[i] ? -1 : 1;
+    return 0;
 }
 
 struct object_element
@@ -101,61 +187,168 @@ struct object_element
     int value_end = 0;      // the closing tag's "<"
     int end = 0;            // past the closing tag
     QStringView name;       // within the scanned text
+    uint hash = 0;          // id_hash of the name
+};
+
+struct closing
+{
+    QStringView name;
+    int at;         // the closing tag's "<"
+    uint hash;      // id_hash of the name
+};
+
+// By hash first, so that a search of many closings seldom reads the names,
+// which lie all over the text.
+inline bool closing_before(const closing& a, const closing& b)
+{
+    if (a.hash != b.hash)
+        return a.hash < b.hash;
+    const int order = name_order(a.name, b.name);
+    return order != 0 ? order < 0 : a.at < b.at;
+}
+
+// The characters of a view as a text, not copied: a text's search for one
+// character is a vector scan, a view's a general string search.
+inline QString in_place(QStringView view)
+{
+    return QString::fromRawData(view.data(), int(view.size()));
+}
+
+// The first ">" of a text at or past a position, for searches that go
+// forward through it: the last one found answers every search up to it, and
+// a tag's ">" is near, so the first characters are read one by one before
+// the toolkit's vector scan.
+class tag_ends
+{
+public:
+    explicit tag_ends(const QString& text) : text(text) {}
+
+    int from(int position)
+    {
+        if (searched >= 0 && position >= searched && (found < 0 || found >= position))
+            return found;
+        searched = position;
+        const QChar* chars = text.constData();
+        const int near_end = qMin(text.size(), position + 32);
+        for (int i = position; i < near_end; ++i)
+            if (chars[i] == QLatin1Char('>'))
+                return found = i;
+        return found = near_end < text.size() ? text.indexOf(QLatin1Char('>'), near_end) : -1;
+    }
+
+private:
+    const QString& text;
+    int searched = -1;
+    int found = -1;
+};
+
+// True when the text holds what at the position.
+inline bool holds_at(const QString& text, int at, const QString& what)
+{
+    return at >= 0 && at <= text.size() - what.size()
+           && std::equal(what.cbegin(), what.cend(), text.constData() + at);
+}
+
+// The first occurrence of what at or past from, or -1. Found from its first
+// character by the toolkit's vector scan for one character: a general
+// string search reads more of a tagged text.
+int find_from_first(const QString& text, const QString& what, int from)
+{
+    for (int at = text.indexOf(what.at(0), from); at >= 0; at = text.indexOf(what.at(0), at + 1))
+        if (holds_at(text, at, what))
+            return at;
+    return -1;
+}
+
+// The tags of a text that a check asks about: where the object elements
+// open, their closing tags, and whether the end marker is there. Both names
+// hold a "_", rare in a record, so one vector scan for it finds them all. A
+// closing tag with no ">" after it ends the object tags: no tag after it has
+// one either.
+struct found_tags
+{
+    QVarLengthArray<int, 64> openings;
+    QVarLengthArray<closing, 64> closings;
+    bool has_end_marker = false;
+
+    explicit found_tags(QStringView view)
+    {
+        static const int name_underscore = object_prefix.indexOf(QLatin1Char('_'));
+        static const int marker_underscore = end_marker.indexOf(QLatin1Char('_'));
+        const QString text = in_place(view);
+        const QChar* chars = text.constData();
+        tag_ends ends(text);
+        bool closed = true;
+        for (int u = text.indexOf(QLatin1Char('_')); u >= 0 && (closed || !has_end_marker);
+             u = text.indexOf(QLatin1Char('_'), u + 1))
+        {
+            if (!has_end_marker && holds_at(text, u - marker_underscore, end_marker))
+                has_end_marker = true;
+            const int at = u - name_underscore;
+            if (!closed || !holds_at(text, at, object_prefix))
+                continue;
+            if (at >= 1 && chars[at - 1] == QLatin1Char('<'))
+                openings.append(at - 1);
+            else if (at >= 2 && chars[at - 1] == QLatin1Char('/') && chars[at - 2] == QLatin1Char('<'))
+            {
+                const int close = ends.from(at);
+                if (close < 0)
+                    closed = false;
+                else
+                {
+                    const QStringView name(chars + at, close - at);
+                    closings.append({name, at - 2, id_hash(name)});
+                }
+            }
+        }
+    }
 };
 
 // The object elements of a text in order, an element inside another's value
 // not counted. Closing tags are indexed first, so a text of many unclosed
 // openings costs one pass, not one search each. The index is a sorted array
-// of views into the text and the searches keep their tables, so a record
-// costs no allocation per element.
-QList<object_element> object_elements(const QString& text)
+// of views into the text, so a record costs no allocation per element.
+QVector<object_element> object_elements(QStringView view, found_tags& tags)
 {
-    static const QStringMatcher closing_tag(QStringLiteral("</") + object_prefix);
-    static const QStringMatcher opening_tag(QLatin1Char('<') + object_prefix);
-    struct closing
-    {
-        QStringView name;
-        int at;
-    };
-    auto before = [](const closing& a, const closing& b) {
-        const int order = name_order(a.name, b.name);
-        return order != 0 ? order < 0 : a.at < b.at;
-    };
-    QList<object_element> result;
-    const QChar* chars = text.constData();
-    QVarLengthArray<closing, 64> closings;
-    for (int at = closing_tag.indexIn(text); at >= 0; at = closing_tag.indexIn(text, at + 1))
-    {
-        const int close = text.indexOf(QLatin1Char('>'), at + 2);
-        if (close < 0)
-            break;
-        closings.append({QStringView(chars + at + 2, close - at - 2), at});
-    }
-    if (closings.isEmpty())
+    QVector<object_element> result;
+    if (tags.closings.isEmpty())
         return result;
-    std::sort(closings.begin(), closings.end(), before);
+    const QString text = in_place(view);
+    const QChar* chars = text.constData();
+    tag_ends ends(text);
+    std::sort(tags.closings.begin(), tags.closings.end(), closing_before);
     int from = 0;
-    for (int start = opening_tag.indexIn(text, from); start >= 0; start = opening_tag.indexIn(text, from))
+    for (const int start : tags.openings)
     {
-        const int close = text.indexOf(QLatin1Char('>'), start + 1);
+        if (start < from)
+            continue;
+        const int close = ends.from(start + 1);
         if (close < 0)
             break;
         const QStringView name(chars + start + 1, close - start - 1);
-        from = start + 1;
+        const uint hash = id_hash(name);
         // The first closing of this name past the opening.
-        const auto after = std::lower_bound(closings.cbegin(), closings.cend(), closing{name, close + 1}, before);
-        if (after == closings.cend() || name_order(after->name, name) != 0)
+        const auto after = std::lower_bound(tags.closings.cbegin(), tags.closings.cend(),
+                                            closing{name, close + 1, hash}, closing_before);
+        if (after == tags.closings.cend() || after->hash != hash || name_order(after->name, name) != 0)
             continue;
         object_element element;
         element.start = start;
         element.value_start = close + 1;
         element.value_end = after->at;
-        element.end = after->at + name.size() + 3;
+        element.end = after->at + int(name.size()) + 3;
         element.name = name;
+        element.hash = hash;
         result.append(element);
         from = element.end;
     }
     return result;
+}
+
+QVector<object_element> object_elements(QStringView text)
+{
+    found_tags tags(text);
+    return object_elements(text, tags);
 }
 
 // Letters, digits, "_", "-", "." only, at least the shortest id long; read in place.
@@ -167,6 +360,283 @@ bool plain_id_view(QStringView id)
         if (!id_char(c) && c != QLatin1Char('.'))
             return false;
     return true;
+}
+
+// Ids read from a file with their new ones, looked up by a view of the old
+// id's text. Open addressing in one array, so that a record's table is
+// cleared and filled again without freeing anything.
+class id_table
+{
+public:
+    int shortest = INT_MAX;
+    int longest = 0;
+
+    // Empty, with room for count ids.
+    void reset(int count)
+    {
+        int size = 16;
+        while (size < 2 * count)
+            size *= 2;
+        buckets.assign(size, -1);
+        entries.clear();
+        shortest = INT_MAX;
+        longest = 0;
+    }
+
+    // The id with the new one that new_id() gives, unless it is there
+    // already; hash is id_hash of it.
+    template <typename Make>
+    void add(QStringView old_id, uint hash, const Make& new_id)
+    {
+        if (find(old_id, hash))
+            return;
+        int slot = int(hash & uint(buckets.size() - 1));
+        while (buckets[slot] >= 0)
+            slot = (slot + 1) & (int(buckets.size()) - 1);
+        buckets[slot] = int(entries.size());
+        entries.push_back({old_id, hash, new_id()});
+        shortest = qMin(shortest, int(old_id.size()));
+        longest = qMax(longest, int(old_id.size()));
+    }
+
+    // The new id of an old one, hash being id_hash of it; nullptr when not there.
+    const QString* find(QStringView old_id, uint hash) const
+    {
+        for (int slot = int(hash & uint(buckets.size() - 1)); buckets[slot] >= 0;
+             slot = (slot + 1) & (int(buckets.size()) - 1))
+        {
+            const entry& e = entries[buckets[slot]];
+            if (e.hash == hash && e.old_id.size() == old_id.size()
+                && std::memcmp(e.old_id.data(), old_id.data(), size_t(old_id.size()) * sizeof(QChar)) == 0)
+                return &e.new_id;
+        }
+        return nullptr;
+    }
+
+private:
+    struct entry
+    {
+        QStringView old_id;
+        uint hash;
+        QString new_id;
+    };
+    std::vector<entry> entries;
+    std::vector<int> buckets;
+};
+
+// The text with every whole occurrence of a key replaced by its value, as
+// replace_ids describes; lookup gives a run's value or nullptr, and keys are
+// from shortest to longest characters long.
+template <typename Lookup>
+bool replace_runs(QStringView text, int shortest, int longest, const Lookup& lookup, QString& result)
+{
+    const QChar* chars = text.data();
+    const int size = int(text.size());
+    // The matches are gathered first and the result written once at its
+    // size: growing it as it is written costs a copy of the text.
+    struct match
+    {
+        int from;
+        int to;
+        const QString* value;
+    };
+    QVarLengthArray<match, 128> matches;
+    auto fits = [&](int length) { return length >= shortest && length <= longest; };
+    // The runs between from and to, a stretch of id characters and dots.
+    auto replace_in = [&](int i, const int to) {
+        // Mostly a stretch holds no dot and is one run, the whole of it.
+        bool dotted = false;
+        for (int k = i; k < to; ++k)
+            dotted |= chars[k] == QLatin1Char('.');
+        if (!dotted)
+        {
+            if (const QString* found = fits(to - i) ? lookup(QStringView(chars + i, to - i)) : nullptr)
+                matches.append({i, to, found});
+            return;
+        }
+        while (i < to)
+        {
+            while (i < to && !id_char(chars[i]))
+                ++i;
+            if (i == to)
+                break;
+            // A run of id characters, and the longer runs that dots join to
+            // it: the longest one that is a key wins.
+            int run_end = i + 1;
+            while (run_end < to && id_char(chars[run_end]))
+                ++run_end;
+            const QString* found = nullptr;
+            int matched = -1;
+            if (run_end + 1 < to && chars[run_end] == QLatin1Char('.') && id_char(chars[run_end + 1]))
+            {
+                QVarLengthArray<int, 4> ends;
+                ends.append(run_end);
+                int end = run_end;
+                while (end + 1 < to && chars[end] == QLatin1Char('.') && id_char(chars[end + 1]))
+                {
+                    ++end;
+                    while (end < to && id_char(chars[end]))
+                        ++end;
+                    ends.append(end);
+                }
+                for (int k = ends.size() - 1; k >= 0 && !found; --k)
+                    if (fits(ends[k] - i) && (found = lookup(QStringView(chars + i, ends[k] - i))))
+                        matched = ends[k];
+            }
+            else if (fits(run_end - i) && (found = lookup(QStringView(chars + i, run_end - i))))
+                matched = run_end;
+            if (found)
+            {
+                matches.append({i, matched, found});
+                i = matched;
+            }
+            else
+                i = run_end;
+        }
+    };
+    // A key lies within one stretch of id characters and dots, so a stretch
+    // shorter than the shortest key holds none. The text is read in blocks of
+    // 64 characters as bit masks of such characters, and a block where no
+    // long enough stretch starts is passed over as a whole.
+    const int step = qMax(shortest, 1);
+    const int filter = qMin(step, 64);
+    int done = 0;
+    quint64 next = joined_mask(chars, size, 0);
+    for (int block = 0; block < size; block += 64)
+    {
+        const quint64 current = next;
+        next = joined_mask(chars, size, block + 64);
+        quint64 starts = run_starts(current, next, filter);
+        if (done > block)
+            starts = done - block >= 64 ? 0 : starts & (~quint64(0) << (done - block));
+        while (starts)
+        {
+            const int probe = block + int(qCountTrailingZeroBits(starts));
+            int from = probe;
+            while (from > done && joined_char(chars[from - 1]))
+                --from;
+            int to = probe + filter;
+            while (to < size && joined_char(chars[to]))
+                ++to;
+            if (to - from >= shortest)
+                replace_in(from, to);
+            done = to;
+            starts = done - block >= 64 ? 0 : starts & (~quint64(0) << (done - block));
+        }
+    }
+    if (matches.isEmpty())
+        return false;
+    int length = size;
+    for (const match& m : matches)
+        length += m.value->size() - (m.to - m.from);
+    result.resize(length);
+    QChar* out = result.data();
+    int copied = 0;
+    for (const match& m : matches)
+    {
+        out = std::copy(chars + copied, chars + m.from, out);
+        out = std::copy(m.value->cbegin(), m.value->cend(), out);
+        copied = m.to;
+    }
+    std::copy(chars + copied, chars + size, out);
+    return true;
+}
+
+// The text with every whole occurrence of an id of the table replaced by its
+// new one; the text itself when none is there.
+QString replace_from(const id_table& ids, const QString& text)
+{
+    QString result;
+    auto lookup = [&ids](QStringView run) { return ids.find(run, id_hash(run)); };
+    return replace_runs(text, ids.shortest, ids.longest, lookup, result) ? result : text;
+}
+
+// Reads a record into found: its bwid and its object elements' names. With
+// check, the fault that refuses it, as check_records names it; ids are the
+// bwids met so far.
+QString scan_record(bw_screen_file::checked& found, QStringView record, bool check, QSet<QString>& ids)
+{
+    found.records.append(record);
+    found.names_from.append(found.names.size());
+    found_tags tags(record);
+    if (check && tags.has_end_marker)
+        return QStringLiteral("end_marker");
+    // Read in place: the record's characters are not copied.
+    const QString bwid = bw_tag_record(in_place(record)).get_tag(QStringLiteral("bwid"));
+    found.bwids << bwid;
+    if (bwid.isEmpty())
+        return QString();
+    if (check)
+    {
+        if (!bw_screen_file::plain_id(bwid) || ids.contains(bwid))
+            return QStringLiteral("bad_id");
+        ids.insert(bwid);
+    }
+    // Every element's name, a repeated one again: cheaper than a set of them
+    // here, and preparing skips the repeats as it meets them. Their hashes,
+    // taken while the record is in the cache, go with them.
+    for (const object_element& element : object_elements(record, tags))
+    {
+        if (check && !plain_id_view(element.name))
+            return QStringLiteral("bad_id");
+        found.names.append(element.name);
+        found.name_hashes.append(element.hash);
+    }
+    return QString();
+}
+
+// Records held elsewhere, read into found; with check, the first fault.
+QString scan_list(bw_screen_file::checked& found, const QStringList& records, bool check)
+{
+    if (check && records.size() > bw_screen_file::max_records)
+        return QStringLiteral("too_many_records");
+    found.texts = records;
+    QSet<QString> ids;
+    for (const QString& record : qAsConst(found.texts))
+    {
+        const QString fault = scan_record(found, record, check, ids);
+        if (!fault.isEmpty())
+            return fault;
+    }
+    found.names_from.append(found.names.size());
+    if (check && ids.isEmpty())
+        return QStringLiteral("no_records");
+    return QString();
+}
+
+// The records of a file's text, between separators, checked into found as
+// they are split off, while each is still in the cache: the faults named as
+// check_records names them, too many records before any other.
+QString scan_text(bw_screen_file::checked& found, const QString& text, Qt::SplitBehavior empty_parts)
+{
+    const QString& separator = bw_screen_file::separator;
+    found.texts << text;
+    const QChar* chars = found.texts.constFirst().constData();
+    QSet<QString> ids;
+    QString fault;
+    for (int from = 0;;)
+    {
+        const int at = find_from_first(text, separator, from);
+        const int end = at < 0 ? text.size() : at;
+        if (empty_parts == Qt::KeepEmptyParts || end > from)
+        {
+            if (found.records.size() == bw_screen_file::max_records)
+                return QStringLiteral("too_many_records");
+            if (fault.isEmpty())
+                fault = scan_record(found, QStringView(chars + from, end - from), true, ids);
+            else
+                found.records.append(QStringView());
+        }
+        if (at < 0)
+            break;
+        from = at + bw_screen_file::separator.size();
+    }
+    found.names_from.append(found.names.size());
+    if (!fault.isEmpty())
+        return fault;
+    if (ids.isEmpty())
+        return QStringLiteral("no_records");
+    return QString();
 }
 
 } // namespace
@@ -184,96 +654,15 @@ QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QS
 QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& first,
                                     const QHash<QString, QString>& second)
 {
-    int shortest = INT_MAX;
-    int longest = 0;
-    key_lengths(first, shortest, longest);
-    key_lengths(second, shortest, longest);
-    return replace_ids(text, first, second, shortest, longest);
-}
-
-void bw_screen_file::key_lengths(const QHash<QString, QString>& ids, int& shortest, int& longest)
-{
-    for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-    {
-        shortest = qMin(shortest, it.key().size());
-        longest = qMax(longest, it.key().size());
-    }
-}
-
-QString bw_screen_file::replace_ids(const QString& text, const QHash<QString, QString>& first,
-                                    const QHash<QString, QString>& second, int shortest, int longest)
-{
     if (first.isEmpty() && second.isEmpty())
         return text;
-    const QChar* chars = text.constData();
-    const int size = text.size();
-    // Runs of a length no key has are passed over without a lookup; the key
-    // looked up borrows the text's characters, so a lookup allocates nothing.
-    QString key;
-    auto lookup = [&](int from, int length) -> const QString* {
-        if (length < shortest || length > longest)
-            return nullptr;
-        key.setRawData(chars + from, length);
-        auto it = first.constFind(key);
-        if (it == first.constEnd())
-        {
-            it = second.constFind(key);
-            if (it == second.constEnd())
-                return nullptr;
-        }
-        return &*it;
-    };
-
-    QString result;
-    int copied = 0;
-    int i = 0;
-    while (i < size)
-    {
-        while (i < size && !id_char(chars[i]))
-            ++i;
-        if (i == size)
-            break;
-        // A run of id characters, and the longer runs that dots join to it:
-        // the longest one that is a key wins.
-        int run_end = i + 1;
-        while (run_end < size && id_char(chars[run_end]))
-            ++run_end;
-        const QString* found = nullptr;
-        int matched = -1;
-        if (run_end + 1 < size && chars[run_end] == QLatin1Char('.') && id_char(chars[run_end + 1]))
-        {
-            QVarLengthArray<int, 4> ends;
-            ends.append(run_end);
-            int end = run_end;
-            while (end + 1 < size && chars[end] == QLatin1Char('.') && id_char(chars[end + 1]))
-            {
-                ++end;
-                while (end < size && id_char(chars[end]))
-                    ++end;
-                ends.append(end);
-            }
-            for (int k = ends.size() - 1; k >= 0 && !found; --k)
-                if ((found = lookup(i, ends[k] - i)))
-                    matched = ends[k];
-        }
-        else if ((found = lookup(i, run_end - i)))
-            matched = run_end;
-        if (found)
-        {
-            if (copied == 0)
-                result.reserve(size + size / 8);
-            result.append(chars + copied, i - copied);
-            result.append(*found);
-            copied = matched;
-            i = matched;
-        }
-        else
-            i = run_end;
-    }
-    if (copied == 0)
-        return text;
-    result.append(chars + copied, size - copied);
-    return result;
+    // One table, the first map's keys in it first so that they win.
+    id_table ids;
+    ids.reset(first.size() + second.size());
+    for (const QHash<QString, QString>* map : {&first, &second})
+        for (auto it = map->cbegin(); it != map->cend(); ++it)
+            ids.add(it.key(), id_hash(it.key()), [&it]() { return it.value(); });
+    return replace_from(ids, text);
 }
 
 QStringList bw_screen_file::object_names(const QString& text)
@@ -291,39 +680,22 @@ QStringList bw_screen_file::object_names(const QString& text)
 
 QString bw_screen_file::renew_object_ids(const QString& text)
 {
-    QHash<QString, QString> ids;
-    for (const QString& name : object_names(text))
-        ids.insert(name, bw_tag_record::unique_id(object_prefix));
-    return replace_ids(text, ids);
+    found_tags tags(text);
+    const QVector<object_element> elements = object_elements(text, tags);
+    id_table ids;
+    ids.reset(elements.size());
+    for (const object_element& element : elements)
+        ids.add(element.name, element.hash, []() { return bw_tag_record::unique_id(object_prefix); });
+    return replace_from(ids, text);
 }
 
 QString bw_screen_file::check_records(const QStringList& records)
 {
-    if (records.size() > max_records)
-        return QStringLiteral("too_many_records");
-    QSet<QString> ids;
-    for (const QString& record : records)
-    {
-        if (record.contains(end_marker))
-            return QStringLiteral("end_marker");
-        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
-        if (bwid.isEmpty())
-            continue;
-        if (!plain_id(bwid) || ids.contains(bwid))
-            return QStringLiteral("bad_id");
-        ids.insert(bwid);
-        // Every element's name, a repeated one again: cheaper than copying each
-        // name once.
-        for (const object_element& element : object_elements(record))
-            if (!plain_id_view(element.name))
-                return QStringLiteral("bad_id");
-    }
-    if (ids.isEmpty())
-        return QStringLiteral("no_records");
-    return QString();
+    checked found;
+    return scan_list(found, records, true);
 }
 
-QStringList bw_screen_file::read_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason)
+bw_screen_file::checked bw_screen_file::check_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason)
 {
     reason.clear();
     if (bytes.size() > max_file_bytes)
@@ -356,12 +728,29 @@ QStringList bw_screen_file::read_export(const QByteArray& bytes, bw_encrypt& cip
         reason = QStringLiteral("not_utf8");
         return {};
     }
-    const QStringList records = text.split(separator, Qt::KeepEmptyParts, Qt::CaseSensitive);
-    reason = check_records(records);
-    return reason.isEmpty() ? records : QStringList();
+    // The records stay views into the one text: they are copied once, when
+    // their ids are replaced.
+    checked found;
+    reason = scan_text(found, text, Qt::KeepEmptyParts);
+    return reason.isEmpty() ? found : checked();
 }
 
-QStringList bw_screen_file::read_old_format(const QByteArray& bytes, int scramble_offset, QString& reason)
+QStringList bw_screen_file::read_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason)
+{
+    return check_export(bytes, cipher, reason).record_list();
+}
+
+QStringList bw_screen_file::checked::record_list() const
+{
+    QStringList list;
+    list.reserve(records.size());
+    for (const QStringView record : records)
+        list << record.toString();
+    return list;
+}
+
+bw_screen_file::checked bw_screen_file::check_old_format(const QByteArray& bytes, int scramble_offset,
+                                                         QString& reason)
 {
     reason.clear();
     if (bytes.size() > max_file_bytes)
@@ -384,10 +773,14 @@ QStringList bw_screen_file::read_old_format(const QByteArray& bytes, int scrambl
         reason = QStringLiteral("not_utf8");
         return {};
     }
-    const QStringList records =
-        unscramble(scrambled, scramble_offset).split(separator, Qt::SkipEmptyParts, Qt::CaseSensitive);
-    reason = check_records(records);
-    return reason.isEmpty() ? records : QStringList();
+    checked found;
+    reason = scan_text(found, unscramble(scrambled, scramble_offset), Qt::SkipEmptyParts);
+    return reason.isEmpty() ? found : checked();
+}
+
+QStringList bw_screen_file::read_old_format(const QByteArray& bytes, int scramble_offset, QString& reason)
+{
+    return check_old_format(bytes, scramble_offset, reason).record_list();
 }
 
 QByteArray bw_screen_file::write_export(const QStringList& records, bw_encrypt& cipher, QString& reason)
@@ -449,7 +842,7 @@ void convert_old_objects(bw_tag_record& record)
 {
     constexpr int max_objects = 500;
     const QString objects = record.get_tag(QStringLiteral("object_list"));
-    const QList<object_element> elements = object_elements(objects);
+    const QVector<object_element> elements = object_elements(objects);
     QString rebuilt;
     rebuilt.reserve(objects.size());
     int copied = 0;
@@ -503,6 +896,9 @@ void collect_categories(bw_tag_record& record, const QString& id, QStringList& e
 // closing tag, so such a tag is taken out of the text.
 void set_exactly(bw_tag_record& record, const QString& key, const QString& value)
 {
+    // Mostly the ids replaced have set it already.
+    if (!value.isEmpty() && record.get_tag(key) == value)
+        return;
     const QString open = QLatin1Char('<') + key + QLatin1Char('>');
     record.set_tag(key, value);
     while (record.get_tag(key) != value)
@@ -521,35 +917,51 @@ bw_screen_file::prepared bw_screen_file::prepare(const QStringList& records, con
                                                  const QStringList& taken_names, const QString& number_prefix,
                                                  bool convert)
 {
+    checked found;
+    scan_list(found, records, false);
+    return prepare(found, content_id, taken_names, number_prefix, convert);
+}
+
+bw_screen_file::prepared bw_screen_file::prepare(const checked& found, const QString& content_id,
+                                                 const QStringList& taken_names, const QString& number_prefix,
+                                                 bool convert)
+{
     prepared result;
+    const QVector<QStringView>& records = found.records;
     // Every screen's old id to its new one, so references between the
     // records follow in one pass over each.
-    QHash<QString, QString> screen_ids;
-    QStringList old_ids;
-    for (const QString& record : records)
-    {
-        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
-        old_ids << bwid;
-        if (!bwid.isEmpty() && !screen_ids.contains(bwid))
-            screen_ids.insert(bwid, bw_tag_record::unique_id(QStringLiteral("screen")));
-    }
+    id_table screen_ids;
+    screen_ids.reset(records.size());
+    for (const QString& bwid : found.bwids)
+        if (!bwid.isEmpty())
+            screen_ids.add(bwid, id_hash(bwid), []() { return bw_tag_record::unique_id(QStringLiteral("screen")); });
     const QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
-    int screen_shortest = INT_MAX;
-    int screen_longest = 0;
-    key_lengths(screen_ids, screen_shortest, screen_longest);
+    result.records.reserve(records.size());
+    result.ids.reserve(records.size());
+    id_table object_ids;
     for (int i = 0; i < records.size(); ++i)
     {
-        if (old_ids.at(i).isEmpty())
+        const QString& old_id = found.bwids.at(i);
+        if (old_id.isEmpty())
             continue;
-        const QString id = screen_ids.value(old_ids.at(i));
+        const QString id = *screen_ids.find(old_id, id_hash(old_id));
         // The objects' new ids in the same pass as the screens'.
-        QHash<QString, QString> object_ids;
-        for (const QString& name : object_names(records.at(i)))
-            object_ids.insert(name, bw_tag_record::unique_id(object_prefix));
-        int shortest = screen_shortest;
-        int longest = screen_longest;
-        key_lengths(object_ids, shortest, longest);
-        bw_tag_record record(replace_ids(records.at(i), object_ids, screen_ids, shortest, longest));
+        const int first_name = found.names_from.at(i);
+        const int end_name = found.names_from.at(i + 1);
+        object_ids.reset(end_name - first_name);
+        for (int n = first_name; n < end_name; ++n)
+            object_ids.add(found.names.at(n), found.name_hashes.at(n),
+                           []() { return bw_tag_record::unique_id(object_prefix); });
+        const int shortest = qMin(object_ids.shortest, screen_ids.shortest);
+        const int longest = qMax(object_ids.longest, screen_ids.longest);
+        auto lookup = [&](QStringView run) -> const QString* {
+            const uint hash = id_hash(run);
+            const QString* found_id = object_ids.find(run, hash);
+            return found_id ? found_id : screen_ids.find(run, hash);
+        };
+        bw_tag_record record;
+        if (!replace_runs(records.at(i), shortest, longest, lookup, record.data))
+            record.data = records.at(i).toString();
         if (convert)
         {
             convert_old_objects(record);

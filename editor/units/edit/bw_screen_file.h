@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVector>
 
 class bw_encrypt;
 class bw_tag_record;
@@ -24,13 +26,32 @@ public:
     static constexpr int min_id_length = 8;
     static constexpr int max_categories = 30;
 
+    // Records read and checked, with what the check read in each, so that
+    // preparing them does not read them again. Records and names are views
+    // into the texts, which stay as they are.
+    struct checked
+    {
+        QStringList texts;               // what the views look into
+        QVector<QStringView> records;
+        QStringList bwids;               // each record's, empty for none
+        QVector<int> names_from;         // each record's first entry in names, and the end
+        QVector<QStringView> names;      // its object elements' names in order, repeats too
+        QVector<uint> name_hashes;       // theirs, taken while the record was read
+
+        QStringList record_list() const;
+    };
+
     // An export or paste file: enciphered with the default keys, records
     // joined by the separator (empty parts kept, then skipped as records
     // without bwid). Empty with the reason when the file fails.
     static QStringList read_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason);
+    // The same with what the check read in each record.
+    static checked check_export(const QByteArray& bytes, bw_encrypt& cipher, QString& reason);
     // A file of the older editor: Base64 (line breaks allowed) of UTF-8 text
     // scrambled by the offset, repaired, records joined by the separator.
     static QStringList read_old_format(const QByteArray& bytes, int scramble_offset, QString& reason);
+    // The same with what the check read in each record.
+    static checked check_old_format(const QByteArray& bytes, int scramble_offset, QString& reason);
     // The bytes of an export or paste file, checked as read_export checks
     // them, so every file written reads back; empty with the reason.
     static QByteArray write_export(const QStringList& records, bw_encrypt& cipher, QString& reason);
@@ -70,13 +91,10 @@ public:
     // convert the old-format objects and categories too.
     static prepared prepare(const QStringList& records, const QString& content_id, const QStringList& taken_names,
                             const QString& number_prefix, bool convert);
+    // The same from what a check read, as the editor prepares a file.
+    static prepared prepare(const checked& found, const QString& content_id, const QStringList& taken_names,
+                            const QString& number_prefix, bool convert);
 
-private:
-    static void key_lengths(const QHash<QString, QString>& ids, int& shortest, int& longest);
-    static QString replace_ids(const QString& text, const QHash<QString, QString>& first,
-                               const QHash<QString, QString>& second, int shortest, int longest);
-
-public:
     struct category_merge
     {
         QList<QPair<QString, QString>> changes;   // content-record key, value, in order

@@ -33,6 +33,9 @@ private slots:
     void damaged_files_data();
     void damaged_files();
     void whole_ids();
+    void whole_ids_in_long_texts_data();
+    void whole_ids_in_long_texts();
+    void prepare_renews_ids_data();
     void prepare_renews_ids();
     void old_format_data();
     void old_format();
@@ -124,16 +127,70 @@ void tst_bw_screen_file::whole_ids()
              QStringLiteral("object_list.N1.left AB.c x.AB a.bc"));
 }
 
+void tst_bw_screen_file::whole_ids_in_long_texts_data()
+{
+    // The text is read in blocks of 64 characters: ids across a block's edge,
+    // ids longer than a block, and runs too long to be ids.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("replaced");
+    const QString id = QStringLiteral("screen-aaaa1111");
+    const QString long_id = QStringLiteral("bw_object-") + QString(70, QLatin1Char('b'));
+    const QString blanks(60, QLatin1Char(' '));
+    const QString run(100, QLatin1Char('x'));
+    QTest::newRow("across a block's edge") << blanks + id + QStringLiteral(" end") << blanks + QStringLiteral("S end");
+    QTest::newRow("at the end") << blanks + blanks + id << blanks + blanks + QStringLiteral("S");
+    QTest::newRow("after a long run") << run + QLatin1Char(' ') + id << run + QStringLiteral(" S");
+    QTest::newRow("at the end of a long run") << run + id << run + id;
+    QTest::newRow("joined by a dot across an edge")
+        << blanks + QStringLiteral("ab.") + id + QStringLiteral(".cd") << blanks + QStringLiteral("ab.S.cd");
+    QTest::newRow("longer than a block") << QLatin1Char('<') + long_id + QLatin1Char('>') << QStringLiteral("<L>");
+    QTest::newRow("longer than a block, in a longer run") << long_id + QLatin1Char('b') << long_id + QLatin1Char('b');
+    QTest::newRow("longer than a block, twice across edges")
+        << blanks + long_id + QLatin1Char(',') + long_id + blanks << blanks + QStringLiteral("L,L") + blanks;
+}
+
+void tst_bw_screen_file::whole_ids_in_long_texts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, replaced);
+    // Only the ids the text holds, so that the shortest key is a long one
+    // where the text holds no short one.
+    QHash<QString, QString> ids;
+    for (const auto& id : {qMakePair(QStringLiteral("screen-aaaa1111"), QStringLiteral("S")),
+                           qMakePair(QStringLiteral("bw_object-") + QString(70, QLatin1Char('b')), QStringLiteral("L"))})
+        if (text.contains(id.first))
+            ids.insert(id.first, id.second);
+    QCOMPARE(bw_screen_file::replace_ids(text, ids), replaced);
+}
+
+void tst_bw_screen_file::prepare_renews_ids_data()
+{
+    // The editor prepares what its check of a file read; records already
+    // text are read for it then.
+    QTest::addColumn<bool>("from_file");
+    QTest::newRow("records given") << false;
+    QTest::newRow("records checked in a file") << true;
+}
+
 void tst_bw_screen_file::prepare_renews_ids()
 {
+    QFETCH(bool, from_file);
+    auto prepare = [&](const QStringList& records, const QStringList& taken) {
+        if (!from_file)
+            return bw_screen_file::prepare(records, QStringLiteral("content-new1"), taken, QStringLiteral("import "),
+                                           false);
+        QString reason;
+        const bw_screen_file::checked found = bw_screen_file::check_export(export_bytes(records), cipher, reason);
+        [&]() { QVERIFY2(reason.isEmpty(), qPrintable(reason)); }();
+        return bw_screen_file::prepare(found, QStringLiteral("content-new1"), taken, QStringLiteral("import "), false);
+    };
     const QString one = screen(QStringLiteral("screen-one11111"), QStringLiteral("001"),
                                object(QStringLiteral("bw_object-a"), QStringLiteral("<link>screen-two22222</link>"))
                                    + object(QStringLiteral("bw_object-ab"), QStringLiteral("<group>bw_object-a</group>")));
     const QString two = screen(QStringLiteral("screen-two22222"), QStringLiteral("new name"),
                                object(QStringLiteral("bw_object-a"), QStringLiteral("<link>screen-one11111</link>")));
-    const bw_screen_file::prepared first = bw_screen_file::prepare({one, QStringLiteral("<screen_id>x</screen_id>"), two},
-                                                                   QStringLiteral("content-new1"), {QStringLiteral("001")},
-                                                                   QStringLiteral("import "), false);
+    const bw_screen_file::prepared first =
+        prepare({one, QStringLiteral("<screen_id>x</screen_id>"), two}, {QStringLiteral("001")});
     QCOMPARE(first.records.size(), 2);
     const bw_tag_record a(first.records.at(0));
     const bw_tag_record b(first.records.at(1));
@@ -156,8 +213,7 @@ void tst_bw_screen_file::prepare_renews_ids()
         QVERIFY2(bw_screen_file::replace_ids(a.data + b.data, {{old, QString()}}) == a.data + b.data, qPrintable(old));
 
     // A second preparation of the same records shares no id with the first.
-    const bw_screen_file::prepared second = bw_screen_file::prepare({one, two}, QStringLiteral("content-new1"), {},
-                                                                    QStringLiteral("import "), false);
+    const bw_screen_file::prepared second = prepare({one, two}, {});
     QSet<QString> seen;
     for (const QString& record : first.records + second.records)
     {
