@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QPushButton>
+#include <QUuid>
 
 #include "bw_image_checker.h"
 #include "bw_version_file.h"
@@ -49,7 +50,10 @@ QString bw_edit::upload_file_name(const QString& content_id, int publish_type, i
     if (publish_type == 8)
         name += QStringLiteral("_preview");
     name += QStringLiteral("_v") + QString::number(version) + QLatin1Char('_');
-    return bw_tag_record::unique_id(name).replace(QLatin1Char('-'), QLatin1Char('_'));
+    // A name the server may serve: its random part from the system's source,
+    // not the quicker generator the editor's own ids come from.
+    name += QLatin1Char('-') + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return name.replace(QLatin1Char('-'), QLatin1Char('_'));
 }
 
 QString bw_edit::make_new_version_command(int publish_type, int version, const QString& file_name) const
