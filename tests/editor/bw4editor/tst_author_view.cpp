@@ -136,6 +136,22 @@ class tst_author_view : public QObject
     Q_OBJECT
 
 private:
+    // Advanced controls on through the Edit menu, off again when the guard goes.
+    auto show_advanced_controls()
+    {
+        const auto toggle = [this] {
+            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
+        };
+        if (!editor()->show_advanced_controls_action->isChecked())
+            toggle();
+        // The callers check it.
+        static_cast<void>(QTest::qWaitFor([this] { return editor()->show_advanced_controls_action->isChecked(); }));
+        return qScopeGuard([this, toggle] {
+            if (editor()->show_advanced_controls_action->isChecked())
+                toggle();
+        });
+    }
+
     // The first item's settings tab, its rules table in sight.
     void open_first_items_rules(bw_table_widget*& rules)
     {
@@ -852,13 +868,8 @@ private slots:
     {
         QFETCH(QString, kind);
         open_screen(0);
-        if (!editor()->show_advanced_controls_action->isChecked())
-            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
-        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
-        const auto hide_again = qScopeGuard([this] {
-            if (editor()->show_advanced_controls_action->isChecked())
-                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
-        });
+        const auto hide_again = show_advanced_controls();
+        QVERIFY(editor()->show_advanced_controls_action->isChecked());
         bw_screen* screen = shown_screen();
         const int before = screen->objects.size();
         choose_from_menu(editor()->create_button, editor()->text(kind));
@@ -882,13 +893,8 @@ private slots:
     void advanced_panels_after_a_paste_of_several()
     {
         open_screen(0);
-        if (!editor()->show_advanced_controls_action->isChecked())
-            choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
-        QTRY_VERIFY(editor()->show_advanced_controls_action->isChecked());
-        const auto hide_again = qScopeGuard([this] {
-            if (editor()->show_advanced_controls_action->isChecked())
-                choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.show_advanced")));
-        });
+        const auto hide_again = show_advanced_controls();
+        QVERIFY(editor()->show_advanced_controls_action->isChecked());
         const int copied = shown_screen()->objects.size();
         QVERIFY(copied >= 3);
         choose_from_menu(editor()->edit_button, editor()->text(QStringLiteral("ob_edit.select_all")));
