@@ -573,9 +573,12 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
 {
     QTest::addColumn<int>("changes");
     QTest::addColumn<QString>("asked_with");
-    QTest::newRow("3 changes never pushed: asked for as a gap") << 3 << QStringLiteral("missing_sync_data");
+    QTest::addColumn<bool>("during_whole_download");
+    QTest::newRow("3 changes never pushed: asked for as a gap") << 3 << QStringLiteral("missing_sync_data") << false;
     QTest::newRow("more than can be asked: the table comes whole")
-        << max_missing_numbers + 1 << QStringLiteral("send_whole_database");
+        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false;
+    QTest::newRow("3 changes never pushed, the push in a whole download of users: asked for as a gap")
+        << 3 << QStringLiteral("missing_sync_data") << true;
 }
 
 // Accounts changes the server never pushed, then a push of users' position
@@ -585,6 +588,7 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
 {
     QFETCH(int, changes);
     QFETCH(QString, asked_with);
+    QFETCH(bool, during_whole_download);
     sync_every_table();
     if (QTest::currentTestFailed())
         return;
@@ -597,11 +601,24 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     for (const QString& t : {users, accounts, QStringLiteral("usergroups")})
         log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
     const int asked_before = server->count(asked_with);
-    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+    const QString push = QStringLiteral("<cmd>sync_update</cmd><bw_data>")
                          + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(users, log)})
-                         + QStringLiteral("</bw_data>")));
+                         + QStringLiteral("</bw_data>");
+    bool pushed = false;
+    if (during_whole_download)
+    {
+        server->sync().whole_tables = QStringList{users};
+        connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+            if (pushed || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+                return;
+            pushed = server->push(push);
+        });
+        QVERIFY(push_users_gap());
+    }
+    else
+        QVERIFY(pushed = server->push(push));
     QVERIFY(bw_sync_fixture::wait_for([&]() {
-        return server->count(asked_with) > asked_before && !c->synchronising
+        return pushed && server->count(asked_with) > asked_before && !c->synchronising
                && bw_sync_fixture::stored_max(*c, accounts) == db.max(accounts) && c->unsettled_tables.isEmpty()
                && c->accounts_table
                && c->accounts_table->get_record(QStringLiteral("ac-1")) == db.record(accounts, QStringLiteral("ac-1"));
