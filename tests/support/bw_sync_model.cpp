@@ -85,7 +85,8 @@ QString numbers_text(const QList<qint64>& numbers)
 }
 }
 
-bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills) : seed(seed), timed_kills(timed_kills), random(seed)
+bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
+    : seed(seed), timed_kills(timed_kills), random(seed), shape_random(seed ^ 0x5bd1e995u)
 {
 }
 
@@ -408,6 +409,30 @@ void bw_sync_model::online_action(bool mid_download)
     }
     if (kind == 2 && equal_known.value(t))
     {
+        // Drawn apart: a seed committed before this shape runs as it did
+        // until it first comes here.
+        if (!mid_download && shape_random.bounded(2) == 0)
+        {
+            // The chunk holds the whole log: another table's position stands
+            // past changes the editor was never sent.
+            const QStringList types = bw_test_database::table_types();
+            QString other = types.at(int(shape_random.bounded(types.size())));
+            if (other == t)
+                other = types.at((types.indexOf(t) + 1) % types.size());
+            const int count = 1 + int(shape_random.bounded(quint32(6)));
+            for (int i = 0; i < count; ++i)
+                server_change(other, nullptr);
+            QString log;
+            for (const QString& u : types)
+                log += bw_test_pack_builder::sync_log_entry(db.db_name, u, db.max(u));
+            step(QStringLiteral("online: %1 changes to %2 not pushed, max %3").arg(count).arg(other).arg(db.max(other)));
+            // The server may no longer have them when they are asked for.
+            if (shape_random.bounded(3) == 0)
+                trim(other);
+            push_pack({bw_test_pack_builder::position_chunk(t, log)},
+                      QStringLiteral("positions of every table in a chunk of %1").arg(t), true);
+            return;
+        }
         push_pack({bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t)))},
                   QStringLiteral("position of %1 at %2").arg(t).arg(db.max(t)), true);
         return;

@@ -20,7 +20,9 @@ class bw_sync_model_connect;
 // downloads of any subset of tables with their blocks in any order and
 // their positions one chunk per table or one chunk holding the whole log,
 // positions alone, pushes of changes, blocks and positions at any moment (in
-// the middle of a download too), trimmed logs and gaps. It only does what an
+// the middle of a download too), a pushed position chunk holding the whole
+// log with another table's position past changes never pushed, trimmed logs
+// and gaps. It only does what an
 // editor could learn of: a change below a trimmed log is always followed by a
 // newer change of its table, or by a push the editor must give the table up
 // for.
@@ -113,6 +115,8 @@ private:
     quint32 seed;
     bool timed_kills;
     QRandomGenerator random;
+    // Draws for the shapes added after seeds were committed: those seeds keep their steps.
+    QRandomGenerator shape_random;
     QStringList step_list;
     std::unique_ptr<bw_test_server> server;
     QString folder;             // the connection folder

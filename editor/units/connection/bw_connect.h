@@ -286,6 +286,10 @@ public:
     // The numbers after a settled table's max up to `top` are missing; too
     // many, and the table is given up (false).
     bool note_missing_up_to(sync_table_entry& entry, qint64 top);
+    // A position that came without the changes before it: the entry goes
+    // back to `from` and the numbers up to where it stood are missing; too
+    // many, and the table is given up, not to be settled by a download.
+    void ask_from(sync_table_entry& entry, qint64 from);
     // A whole download running now will bring this given-up table: its
     // pending changes wait for its position, and none is asked for.
     bool awaiting_whole_download(const QString& table_type) const;

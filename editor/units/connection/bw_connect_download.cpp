@@ -61,11 +61,8 @@ void ask_for_changes_not_brought(bw_connect& c)
         sync_table_entry* entry = sync_table_entry::find(c.local_data.sync_list, table, it.key().mid(space + 1));
         if (!entry || entry->max <= it.value())
             continue;
-        const qint64 top = entry->max;
-        entry->max = it.value();
         // Settled by the end of the download, unless too many are missing.
-        if (!c.note_missing_up_to(*entry, top))
-            c.downloaded_tables.removeAll(table);
+        c.ask_from(*entry, it.value());
     }
     c.whole_download_moved_from.clear();
 }

@@ -584,19 +584,23 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
             own_moved = own_moved || c.whole_request_positions.value(key, -2) != entry.max;
         }
-        else if (!given_up(entry.table_name))
+        sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
+        const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
+        const qint64 from = was ? was->max : -1;
+        const bool other_moved = entry.table_name != table_type && !given_up(entry.table_name) && entry.max > from;
+        // Outside the download's own packs such a position brings none of
+        // the changes before it: they are asked for as a gap is.
+        const bool ask_between = other_moved && !in_download;
+        if (entry.table_name != table_type && !ask_between && !given_up(entry.table_name))
         {
             c.unsettle_table(entry.table_name, true, false);
             downloaded_here.append(entry.table_name);
         }
-        sync_table_entry* existing = find_entry(list, entry.table_name, entry.db_name);
-        const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
-        if (entry.table_name != table_type && in_download && !given_up(entry.table_name)
-            && entry.max > (was ? was->max : -1))
+        if (other_moved && in_download)
         {
             const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
             if (!c.whole_download_moved_from.contains(key))
-                c.whole_download_moved_from.insert(key, was ? was->max : -1);
+                c.whole_download_moved_from.insert(key, from);
         }
         if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
         {
@@ -612,13 +616,16 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         else if (list.size() < sync_table_entry::max_entries)
         {
             list.append(entry);
+            existing = &list.last();
             const sync_table_entry* before = find_entry(replaced, entry.table_name, entry.db_name);
             if (before)
             {
-                list.last().items = before->items;
-                drop_settled_items(list.last());
+                existing->items = before->items;
+                drop_settled_items(*existing);
             }
         }
+        if (existing && ask_between)
+            c.ask_from(*existing, from);
     }
     // A position alone brings the table empty, unless the table was settled
     // and its position has not moved: then nothing of it changed on the
@@ -1146,6 +1153,14 @@ void bw_connect::sync_update(const QByteArray& bw_data)
     process_pack_bytes(bw_data);
     ask_for_missing_changes();
     ask_for_unsettled_tables();
+}
+
+void bw_connect::ask_from(sync_table_entry& entry, qint64 from)
+{
+    const qint64 top = entry.max;
+    entry.max = from;
+    if (!note_missing_up_to(entry, top))
+        downloaded_tables.removeAll(entry.table_name);
 }
 
 bool bw_connect::note_missing_up_to(sync_table_entry& entry, qint64 top)

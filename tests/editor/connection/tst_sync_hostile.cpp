@@ -358,7 +358,13 @@ void tst_sync_hostile::sync_positions_with_hostile_entries()
     QList<sync_table_entry> stored = c->parse_sync_log(bw_sync_fixture::stored_sync_log(*c));
     QCOMPARE(stored.size(), 1);
     QCOMPARE(stored.at(0).table_name, QStringLiteral("accounts"));
-    QCOMPARE(stored.at(0).max, qint64(7));
+    // Another table's position brings none of its changes: they are missing.
+    QCOMPARE(stored.at(0).max, qint64(-1));
+    const sync_table_entry* accounts = sync_table_entry::find(c->local_data.sync_list, QStringLiteral("accounts"), db_name);
+    QVERIFY(accounts);
+    QCOMPARE(accounts->items.size(), 8);
+    for (const sync_log_item& item : accounts->items)
+        QVERIFY(item.missing);
 }
 
 void tst_sync_hostile::huge_gap_is_bounded()

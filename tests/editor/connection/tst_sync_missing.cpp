@@ -100,6 +100,8 @@ private slots:
     void push_during_a_whole_download_brings_nothing_data();
     void push_during_a_whole_download_brings_nothing();
     void changes_pushed_during_their_whole_download_are_kept();
+    void pushed_position_of_another_table_asks_for_the_changes_between_data();
+    void pushed_position_of_another_table_asks_for_the_changes_between();
     void whole_download_at_log_on_then_the_other_tables_change_by_change();
     void gap_of_a_log_on_download_is_asked_for();
     void stale_blocks_go_with_one_listing();
@@ -565,6 +567,64 @@ void tst_sync_missing::push_during_a_whole_download_brings_nothing()
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, QStringLiteral("accounts")).size(), 40);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_between_data()
+{
+    QTest::addColumn<int>("changes");
+    QTest::addColumn<QString>("asked_with");
+    QTest::addColumn<bool>("during_whole_download");
+    QTest::newRow("3 changes never pushed: asked for as a gap") << 3 << QStringLiteral("missing_sync_data") << false;
+    QTest::newRow("more than can be asked: the table comes whole")
+        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false;
+    QTest::newRow("3 changes never pushed, the push in a whole download of users: asked for as a gap")
+        << 3 << QStringLiteral("missing_sync_data") << true;
+}
+
+// Accounts changes the server never pushed, then a push of users' position
+// chunk holding the whole log: accounts' position there stands past them.
+// They are asked for, or the table whole, before it is called synced again.
+void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_between()
+{
+    QFETCH(int, changes);
+    QFETCH(QString, asked_with);
+    QFETCH(bool, during_whole_download);
+    sync_every_table();
+    if (QTest::currentTestFailed())
+        return;
+    bw_test_database& db = server->database();
+    const QString accounts = QStringLiteral("accounts");
+    for (int i = 0; i < changes; ++i)
+        db.change(accounts, QStringLiteral("ac-%1").arg(1 + i % 40), {QStringLiteral("name")},
+                  QStringLiteral("<name>Unpushed %1</name>").arg(i));
+    QString log;
+    for (const QString& t : {users, accounts, QStringLiteral("usergroups")})
+        log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
+    const int asked_before = server->count(asked_with);
+    const QString push = QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(users, log)})
+                         + QStringLiteral("</bw_data>");
+    bool pushed = false;
+    if (during_whole_download)
+    {
+        server->sync().whole_tables = QStringList{users};
+        connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+            if (pushed || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+                return;
+            pushed = server->push(push);
+        });
+        QVERIFY(push_users_gap());
+    }
+    else
+        QVERIFY(pushed = server->push(push));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return pushed && server->count(asked_with) > asked_before && !c->synchronising
+               && bw_sync_fixture::stored_max(*c, accounts) == db.max(accounts) && c->unsettled_tables.isEmpty()
+               && c->accounts_table
+               && c->accounts_table->get_record(QStringLiteral("ac-1")) == db.record(accounts, QStringLiteral("ac-1"));
+    }, 20000));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->accounts_table->get_record(QStringLiteral("ac-1")).contains(QStringLiteral("Unpushed")));
 }
 
 // Users given up, and while its whole download runs the server's log, trimmed

@@ -51,6 +51,10 @@ void tst_sync_simulation::seed_data()
         << 3174331275u << true << QString();
     QTest::newRow("the same, killed there, then the position alone and unchanged at the next log-on: no stale row kept")
         << 3174331331u << true << QString();
+    QTest::newRow("changes never pushed, then a pushed position chunk of another table holding the whole log: they are asked for")
+        << 200000u << false << QString();
+    QTest::newRow("the same late in a run, after kills and trimmed logs: the table is not called synced stale")
+        << 100002u << false << QString();
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
         QTest::addRow("seed %u", s) << s << false << QString();
 }
