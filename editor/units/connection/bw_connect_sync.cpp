@@ -367,6 +367,7 @@ public:
     QStringList data;
     QStringList downloaded_here;    // tables whose blocks or positions this pack brought
     QStringList new_db_names;       // server database names this pack brought into the sync log
+    QStringList blocks_here;        // tables this pack wrote blocks of
 
     bool table_chunk(const chunk_bytes& chunk);
     void sync_chunk(const chunk_bytes& chunk);
@@ -483,6 +484,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
     const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
     c.unsettle_table(table_type, true, true);
     downloaded_here.append(table_type);
+    blocks_here.append(table_type);
 
     const auto stored_as_it_came = [&pack](const byte_span& line) {
         return line.begin == line.end
@@ -588,9 +590,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
         const qint64 from = was ? was->max : -1;
         const bool other_moved = entry.table_name != table_type && !given_up(entry.table_name) && entry.max > from;
+        // The chunk's own table moved ahead with none of its blocks in the pack.
+        const bool own_moved_alone = entry.table_name == table_type && !own_given_up && entry.max > from
+                                     && !blocks_here.contains(table_type);
         // Outside the download's own packs such a position brings none of
         // the changes before it: they are asked for as a gap is.
-        const bool ask_between = other_moved && !in_download;
+        const bool ask_between = (other_moved || own_moved_alone) && !in_download;
         if (entry.table_name != table_type && !ask_between && !given_up(entry.table_name))
         {
             c.unsettle_table(entry.table_name, true, false);

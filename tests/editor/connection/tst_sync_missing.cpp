@@ -574,11 +574,15 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     QTest::addColumn<int>("changes");
     QTest::addColumn<QString>("asked_with");
     QTest::addColumn<bool>("during_whole_download");
-    QTest::newRow("3 changes never pushed: asked for as a gap") << 3 << QStringLiteral("missing_sync_data") << false;
+    QTest::addColumn<QString>("chunk_table");
+    QTest::newRow("3 changes never pushed: asked for as a gap")
+        << 3 << QStringLiteral("missing_sync_data") << false << users;
     QTest::newRow("more than can be asked: the table comes whole")
-        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false;
+        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false << users;
     QTest::newRow("3 changes never pushed, the push in a whole download of users: asked for as a gap")
-        << 3 << QStringLiteral("missing_sync_data") << true;
+        << 3 << QStringLiteral("missing_sync_data") << true << users;
+    QTest::newRow("3 changes never pushed, then accounts' own position chunk with no blocks: asked for as a gap")
+        << 3 << QStringLiteral("missing_sync_data") << false << QStringLiteral("accounts");
 }
 
 // Accounts changes the server never pushed, then a push of users' position
@@ -589,6 +593,7 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     QFETCH(int, changes);
     QFETCH(QString, asked_with);
     QFETCH(bool, during_whole_download);
+    QFETCH(QString, chunk_table);
     sync_every_table();
     if (QTest::currentTestFailed())
         return;
@@ -602,7 +607,7 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
         log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
     const int asked_before = server->count(asked_with);
     const QString push = QStringLiteral("<cmd>sync_update</cmd><bw_data>")
-                         + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(users, log)})
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(chunk_table, log)})
                          + QStringLiteral("</bw_data>");
     bool pushed = false;
     if (during_whole_download)
