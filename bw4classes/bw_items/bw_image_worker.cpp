@@ -81,7 +81,22 @@ struct worker_state
     double deadline_factor = 1;
     qint64 overrun_reached = 0;
     qint64 overrun_bound = 0;
+    // Small pictures decoded lately, by their bytes: a screen shows the same
+    // style or item picture on many objects, and each round trip to the
+    // worker costs far more than such a picture's decoding. Forgotten when
+    // the worker ends.
+    struct decoded
+    {
+        QByteArray bytes;
+        QSize at_most;
+        bw_image_worker::answer result;
+    };
+    std::vector<decoded> recent;
+    qint64 recent_pixels = 0;
 };
+
+constexpr std::size_t recent_count = 16;
+constexpr qint64 recent_pixel_bound = 1 << 20;
 
 worker_state& state()
 {
@@ -487,7 +502,29 @@ QString bw_image_worker::program()
 
 bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, answer& result)
 {
-    return ask(op_decode, bytes, at_most, result);
+    worker_state& s = state();
+    for (const worker_state::decoded& d : s.recent)
+        if (d.at_most == at_most && d.bytes == bytes)
+        {
+            result = d.result;
+            return outcome::answered;
+        }
+    const outcome done = ask(op_decode, bytes, at_most, result);
+    const qint64 pixels = static_cast<qint64>(result.image.width()) * result.image.height();
+    if (done == outcome::answered && !result.image.isNull() && result.refusal.isEmpty()
+        && pixels <= recent_pixel_bound / 4)
+    {
+        while (!s.recent.empty()
+               && (s.recent.size() >= recent_count || s.recent_pixels + pixels > recent_pixel_bound))
+        {
+            const QImage& oldest = s.recent.front().result.image;
+            s.recent_pixels -= static_cast<qint64>(oldest.width()) * oldest.height();
+            s.recent.erase(s.recent.begin());
+        }
+        s.recent.push_back({bytes, at_most, result});
+        s.recent_pixels += pixels;
+    }
+    return done;
 }
 
 bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, answer& result)
@@ -515,6 +552,8 @@ void bw_image_worker::end()
         close(s.fd);
     s.pid = 0;
     s.fd = -1;
+    s.recent.clear();
+    s.recent_pixels = 0;
 }
 
 qint64 bw_image_worker::overrun_reached()

@@ -6,9 +6,11 @@
 #include "bw_object.h"
 #include "bw_text_link.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QVariant>
 
 namespace
 {
@@ -60,14 +62,69 @@ void take(int& e, int v)
     e = qMax(e, v);
 }
 
+// A hidden menu that follows the entries it is given. A menu following its
+// own entries would make and keep a popup list for each object's menus,
+// and the menus of a screen's results places, which share one list, would
+// all be measured again for each place added.
+QComboBox& measuring_menu()
+{
+    static QComboBox* measure = nullptr;
+    if (!measure)
+    {
+        measure = new QComboBox;
+        measure->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    return *measure;
+}
+
+int measured_width(QComboBox* menu)
+{
+    QComboBox& measure = measuring_menu();
+    if (measure.style() != menu->style())
+        measure.setStyle(menu->style());
+    if (measure.font() != menu->font())
+        measure.setFont(menu->font());
+    if (measure.iconSize() != menu->iconSize())
+        measure.setIconSize(menu->iconSize());
+    if (measure.model() != menu->model())
+    {
+        measure.setModel(menu->model());
+        // A new model keeps the hint of the one before: measured afresh.
+        measure.setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+        measure.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+    return measure.sizeHint().width();
+}
+
+// The width a menu's entries need. A shared list (a screen's results
+// places) keeps its texts while its rows stay: it is measured once for each
+// number of rows.
+int entries_width(QComboBox* menu)
+{
+    QAbstractItemModel* entries = menu->model();
+    if (entries->parent() == menu)
+    {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        return menu->sizeHint().width();
+    }
+    const char* const rows_key = "bw_measured_rows";
+    const char* const width_key = "bw_measured_width";
+    const QVariant rows = entries->property(rows_key);
+    if (rows.isValid() && rows.toInt() == entries->rowCount())
+        return entries->property(width_key).toInt();
+    const int width = measured_width(menu);
+    entries->setProperty(rows_key, entries->rowCount());
+    entries->setProperty(width_key, width);
+    return width;
+}
+
 // A menu no narrower than its longest entry needs: the style's hint leaves
 // that entry a pixel or two short.
 void fit_entries(QComboBox* menu)
 {
     if (!menu)
         return;
-    menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    const int needed = menu->sizeHint().width() + 4;
+    const int needed = entries_width(menu) + 4;
     if (menu->minimumWidth() < needed)
         menu->setFixedWidth(needed);
 }
