@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <utility>
 
+class QAbstractItemModel;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -149,6 +150,8 @@ public:
     void set_show_advanced_controls(int show);
     void set_show_text_links(int show);
     void reposition_controls();
+    void share_results_entries(QAbstractItemModel* entries);
+    void fit_results_entries();
     // Selected together with other objects: the item then shows no advanced
     // holder, whose menu would lie over its neighbours' texts (a pasted
     // batch keeps the places the objects had).

@@ -8,9 +8,16 @@
 
 #include <QAbstractItemModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsRectItem>
+#include <QHash>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QVariant>
+#include <QtMath>
+
+#include <vector>
 
 namespace
 {
@@ -96,6 +103,55 @@ int measured_width(QComboBox* menu)
     return measure.sizeHint().width();
 }
 
+// The width a menu's own entries need, as its hint would give it were it
+// set to follow its contents: that setting makes and keeps a popup list for
+// every menu. Menus with the same entries (each object's layers, its
+// styles) are measured once.
+int own_entries_width(QComboBox* menu)
+{
+    const QSize icon_size = menu->iconSize();
+    QString key = menu->font().key() + QLatin1Char('\x1f')
+                  + QString::number(reinterpret_cast<quintptr>(menu->style())) + QLatin1Char('\x1f')
+                  + menu->styleSheet() + QLatin1Char('\x1f') + QString::number(icon_size.width()) + QLatin1Char('x')
+                  + QString::number(icon_size.height()) + QLatin1Char(menu->isEditable() ? 'e' : 'f')
+                  + QLatin1Char(menu->hasFrame() ? 'r' : 'n');
+    const int count = menu->count();
+    std::vector<bool> icons(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        icons[static_cast<size_t>(i)] = !menu->itemIcon(i).isNull();
+        key += QString(QLatin1Char('\x1e')) + QLatin1Char(icons[static_cast<size_t>(i)] ? 'i' : 't') + menu->itemText(i);
+    }
+    static QHash<QString, int> known;
+    const auto found = known.constFind(key);
+    if (found != known.constEnd())
+        return found.value();
+    const QFontMetrics fm = menu->fontMetrics();
+    int w = 0;
+    bool any_icon = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const bool icon = icons[static_cast<size_t>(i)];
+        any_icon = any_icon || icon;
+        w = qMax(w, fm.boundingRect(menu->itemText(i)).width() + (icon ? icon_size.width() + 4 : 0));
+    }
+    if (count == 0)
+        w = 7 * fm.horizontalAdvance(QLatin1Char('x'));
+    int h = qMax(qCeil(QFontMetricsF(fm).height()), 14) + 2;
+    if (any_icon)
+        h = qMax(h, icon_size.height() + 2);
+    QStyleOptionComboBox option;
+    option.initFrom(menu);
+    option.editable = menu->isEditable();
+    option.frame = menu->hasFrame();
+    option.iconSize = icon_size;
+    const int width = menu->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(w, h), menu).width();
+    if (known.size() > 512)
+        known.clear();
+    known.insert(key, width);
+    return width;
+}
+
 // The width a menu's entries need. A shared list (a screen's results
 // places) keeps its texts while its rows stay: it is measured once for each
 // number of rows.
@@ -103,10 +159,7 @@ int entries_width(QComboBox* menu)
 {
     QAbstractItemModel* entries = menu->model();
     if (entries->parent() == menu)
-    {
-        menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-        return menu->sizeHint().width();
-    }
+        return own_entries_width(menu);
     const char* const rows_key = "bw_measured_rows";
     const char* const width_key = "bw_measured_width";
     const QVariant rows = entries->property(rows_key);
@@ -118,13 +171,19 @@ int entries_width(QComboBox* menu)
     return width;
 }
 
-// A menu no narrower than its longest entry needs: the style's hint leaves
+// The width a menu needs for its longest entry: the style's hint leaves
 // that entry a pixel or two short.
+int needed_width(QComboBox* menu)
+{
+    return entries_width(menu) + 4;
+}
+
+// A menu no narrower than its longest entry needs.
 void fit_entries(QComboBox* menu)
 {
     if (!menu)
         return;
-    const int needed = entries_width(menu) + 4;
+    const int needed = needed_width(menu);
     if (menu->minimumWidth() < needed)
         menu->setFixedWidth(needed);
 }
@@ -134,6 +193,24 @@ int image_width(QGraphicsItem* self)
     auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(self);
     return pixmap ? pixmap->pixmap().width() : static_cast<int>(self->boundingRect().width());
 }
+}
+
+// The results menu takes the screen's shared list of places. Its width is
+// fixed from the list's one measure: left to its first hint, the menu does
+// not measure every place again whenever one is added, each menu in turn.
+void bw_item_common::share_results_entries(QAbstractItemModel* entries)
+{
+    if (!results_text_menu || results_text_menu->model() == entries)
+        return;
+    results_text_menu->setModel(entries);
+}
+
+// Laid out again only when the results menu's list has grown past its width:
+// a screen refreshes every menu for each place that comes or goes.
+void bw_item_common::fit_results_entries()
+{
+    if (results_text_menu && results_text_menu->minimumWidth() < needed_width(results_text_menu))
+        reposition_controls();
 }
 
 // Lays the edit controls out round the bounding rectangle, then stretches the
@@ -323,9 +400,10 @@ void bw_item_common::layout_field(const QRectF& r, int& ex, int& ey)
     // ("Text, one character off allowed"); the style's hint leaves that
     // entry a pixel or two short.
     const int m = qMax(width, 160);
-    for (QComboBox* menu : {results_text_menu.data(), field_type_menu.data()})
-        if (menu)
-            menu->setFixedWidth(qMax(m, menu->sizeHint().width() + 4));
+    if (results_text_menu)
+        results_text_menu->setFixedWidth(qMax(m, needed_width(results_text_menu)));
+    if (field_type_menu)
+        field_type_menu->setFixedWidth(qMax(m, field_type_menu->sizeHint().width() + 4));
     const int rw = r.toRect().width();
     place(width_readout, rw + 6, 0);
     int x = qMax(rw, right_of(width_readout));

@@ -57,11 +57,9 @@ void bw_object::fill_results_text_menu(QStringList ids, QAbstractItemModel* shar
         {bwob_text, bwob_button, bwob_drag, bwob_true_false, bwob_hotspot, bwob_menu, bwob_field, bwob_feedback});
     if (item && item->results_text_menu)
     {
-        QComboBox* menu = item->results_text_menu;
-        if (menu->model() != shared_entries)
-            menu->setModel(shared_entries);
-        menu->setCurrentIndex(ids.indexOf(id) + 1);
-        item->reposition_controls();
+        item->share_results_entries(shared_entries);
+        item->results_text_menu->setCurrentIndex(ids.indexOf(id) + 1);
+        item->fit_results_entries();
     }
     show_text_link_unless_selected(item);
     updating = was_updating;

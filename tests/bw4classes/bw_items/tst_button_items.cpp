@@ -162,6 +162,8 @@ private slots:
     void panels_data();
     void panels();
     void button_layout();
+    void style_menu_fits_its_longest_name_data();
+    void style_menu_fits_its_longest_name();
     void pictures_for_people();
 
 private:
@@ -562,6 +564,40 @@ void tst_button_items::button_layout()
         QCOMPARE(style_y > results_y, advanced == 1);
         edit->set_show_advanced_controls(1 - advanced);
         QCOMPARE(edit->style_holder->pos().y() > edit->results_holder->pos().y(), advanced == 0);
+    }
+}
+
+// A style menu is as wide as its longest name needs, measured as the menu
+// itself would measure its entries; menus with the same entries share one
+// measure, so the second object's menu is as wide as the first's.
+void tst_button_items::style_menu_fits_its_longest_name_data()
+{
+    QTest::addColumn<QString>("long_name");
+    QTest::newRow("short names") << QString("Blue");
+    QTest::newRow("one long name") << QString("Rounded blue buttons with a darker edge, for dark screens");
+    QTest::newRow("wide letters") << QString("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+}
+
+void tst_button_items::style_menu_fits_its_longest_name()
+{
+    QFETCH(QString, long_name);
+    QString settings = button_styles(folder.path(), 3);
+    settings.replace("<name>Style 1</name>", "<name>" + long_name + "</name>");
+    for (int kind : {bwob_button, bwob_true_false})
+    {
+        shown first(object_text(kind), folder.path() + "/", settings);
+        shown second(object_text(kind), folder.path() + "/", settings);
+        QComboBox* menu = first.edit()->style_menu;
+        QVERIFY(menu);
+        QCOMPARE(menu->itemText(1), long_name);
+        QComboBox twin;
+        twin.setStyle(menu->style());
+        for (int i = 0; i < menu->count(); ++i)
+            twin.addItem(menu->itemText(i));
+        twin.setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        QVERIFY2(menu->minimumWidth() >= twin.sizeHint().width() + 4,
+                 qPrintable(QString("%1 px of %2").arg(menu->minimumWidth()).arg(twin.sizeHint().width() + 4)));
+        QCOMPARE(second.edit()->style_menu->minimumWidth(), menu->minimumWidth());
     }
 }
 
