@@ -69,45 +69,11 @@ void take(int& e, int v)
     e = qMax(e, v);
 }
 
-// A hidden menu that follows the entries it is given. A menu following its
-// own entries would make and keep a popup list for each object's menus,
-// and the menus of a screen's results places, which share one list, would
-// all be measured again for each place added.
-QComboBox& measuring_menu()
-{
-    static QComboBox* measure = nullptr;
-    if (!measure)
-    {
-        measure = new QComboBox;
-        measure->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-    return *measure;
-}
-
-int measured_width(QComboBox* menu)
-{
-    QComboBox& measure = measuring_menu();
-    if (measure.style() != menu->style())
-        measure.setStyle(menu->style());
-    if (measure.font() != menu->font())
-        measure.setFont(menu->font());
-    if (measure.iconSize() != menu->iconSize())
-        measure.setIconSize(menu->iconSize());
-    if (measure.model() != menu->model())
-    {
-        measure.setModel(menu->model());
-        // A new model keeps the hint of the one before: measured afresh.
-        measure.setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
-        measure.setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    }
-    return measure.sizeHint().width();
-}
-
-// The width a menu's own entries need, as its hint would give it were it
-// set to follow its contents: that setting makes and keeps a popup list for
-// every menu. Menus with the same entries (each object's layers, its
-// styles) are measured once.
-int own_entries_width(QComboBox* menu)
+// The width a menu's entries need, as its hint would give it were it set to
+// follow its contents: that setting makes and keeps a popup list for every
+// menu. Menus with the same entries (each object's layers, its styles) are
+// measured once.
+int contents_width(QComboBox* menu)
 {
     const QSize icon_size = menu->iconSize();
     QString key = menu->font().key() + QLatin1Char('\x1f')
@@ -159,13 +125,13 @@ int entries_width(QComboBox* menu)
 {
     QAbstractItemModel* entries = menu->model();
     if (entries->parent() == menu)
-        return own_entries_width(menu);
+        return contents_width(menu);
     const char* const rows_key = "bw_measured_rows";
     const char* const width_key = "bw_measured_width";
     const QVariant rows = entries->property(rows_key);
     if (rows.isValid() && rows.toInt() == entries->rowCount())
         return entries->property(width_key).toInt();
-    const int width = measured_width(menu);
+    const int width = contents_width(menu);
     entries->setProperty(rows_key, entries->rowCount());
     entries->setProperty(width_key, width);
     return width;
