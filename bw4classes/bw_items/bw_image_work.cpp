@@ -633,15 +633,22 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
 
         if (at >= size)
             return QString();
+        // The decoder reads every minimum code size up to 12 (0 and 1 too)
+        // and fails at once on a larger one.
         const int min_code_size = byte_at(bytes, at++);
-        if (min_code_size < 1 || min_code_size > 11)
+        if (min_code_size > 12)
             return QString();
         const qint64 limit = visible + slack_bytes;
 
         const int clear = 1 << min_code_size;
-        std::vector<quint16> lengths(4096, 1);
+        // Codes up to 13 bits wide are read at size 12.
+        std::vector<quint16> lengths(8192, 1);
         int code_size = min_code_size + 1;
         int next = clear + 2;
+        // The decoder widens its codes when the next code reaches this, which
+        // doubles at each widening; at sizes 0 and 1 the first codes made are
+        // already past it, so the width lags behind the table there.
+        int widen_at = 2 * clear;
         int previous = -1;
         qint64 pixels = 0;
         quint32 bits = 0;
@@ -667,6 +674,7 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
                     {
                         code_size = min_code_size + 1;
                         next = clear + 2;
+                        widen_at = 2 * clear;
                         previous = -1;
                         continue;
                     }
@@ -683,8 +691,11 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
                         {
                             lengths[next] = static_cast<quint16>(qMin(4096, lengths[previous] + 1));
                             ++next;
-                            if (next == (1 << code_size) && code_size < 12)
+                            if (next >= widen_at && widen_at < 4096)
+                            {
+                                widen_at *= 2;
                                 ++code_size;
+                            }
                         }
                     }
                     pixels += length;

@@ -15,6 +15,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 #include <vector>
 
 // A picture as a progressive JPEG (the standard scan script: ten scans of a
@@ -138,10 +140,11 @@ inline QByteArray png_claiming(const QByteArray& kind, quint32 length)
 
 // A GIF of a logical screen of that size whose first frame stands at left,
 // top with that width and height, and whose codes give `pixels` pixels of
-// colour 0: after the table fills, the longest string is sent again and
-// again.
+// colour 0: each code is the longest string its width can name, and after
+// the table fills, the longest string is sent again and again. The codes
+// widen as the decoder widens them, also at minimum code sizes 0 and 1.
 inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, int top, int width, int height,
-                                qint64 pixels)
+                                qint64 pixels, int min_code_size = 2)
 {
     QByteArray gif("GIF89a");
     const auto word = [&gif](int v) {
@@ -158,7 +161,6 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
     word(width);
     word(height);
     gif += '\0';
-    const int min_code_size = 2;
     gif += static_cast<char>(min_code_size);
 
     QByteArray data;
@@ -180,24 +182,31 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
     put(0);
     qint64 made = 1;
     int next = clear + 2;
-    int length = 1;
+    int widen_at = 2 * clear;
+    std::vector<qint64> lengths(4096, 1);
+    int previous = 0;
     while (made < pixels)
     {
+        // The code about to be made (the last string and its first pixel),
+        // or the longest one the width names; a literal while the width
+        // names only the clear and end codes.
+        int code = std::min({next, (1 << code_size) - 1, 4095});
+        if (code == clear || code == clear + 1)
+            code = 0;
+        const qint64 length = code < next ? lengths[code] : lengths[previous] + 1;
+        put(code);
+        made += length;
         if (next < 4096)
         {
-            // The code about to be made: the last string and its first pixel.
-            put(next);
-            ++length;
-            made += length;
+            lengths[next] = lengths[previous] + 1;
             ++next;
-            if (next == (1 << code_size) && code_size < 12)
+            if (next >= widen_at && widen_at < 4096)
+            {
+                widen_at *= 2;
                 ++code_size;
+            }
         }
-        else
-        {
-            put(4095);
-            made += length;
-        }
+        previous = code;
     }
     put(clear + 1);
     if (bit_count > 0)

@@ -147,6 +147,15 @@ private slots:
                                                       << false;
         QTest::newRow("GIF running 4 million pixels past its last")
             << gif_past_last_pixel(1, 1, 4000000) << QSize() << true;
+        // Codes of minimum size 0 and 1 are counted as the decoder widens
+        // them, which lags behind the table at these sizes.
+        for (const int code_size : {0, 1})
+        {
+            QTest::addRow("GIF of minimum code size %d ending at its last pixel", code_size)
+                << gif_on_screen(64, 64, 0, 0, 64, 64, 64 * 64, code_size) << QSize(64, 64) << false;
+            QTest::addRow("GIF of minimum code size %d running 4 million pixels past its last", code_size)
+                << gif_on_screen(1, 1, 0, 0, 1, 1, 4000000, code_size) << QSize() << true;
+        }
         // The icon reader decodes a PNG it holds whole, whatever its size.
         QTest::newRow("icon holding a PNG") << ico_of_png(png_past_last_row(16, 16, 0), 16, 16) << QSize(16, 16)
                                             << false;
@@ -253,6 +262,10 @@ private slots:
             << gif_behind_empty_extension('\xf9', 100000000);
         QTest::newRow("GIF application block of size 0 before a frame of 10000 by 10000")
             << gif_behind_empty_extension('\xff', 100000000);
+        QTest::newRow("GIF of minimum code size 0 of 10 by 10 giving 100 million pixels")
+            << gif_on_screen(10, 10, 0, 0, 10, 10, 100000000, 0);
+        QTest::newRow("GIF of minimum code size 1 on a 10000 by 10000 screen giving 2 billion pixels")
+            << gif_on_screen(10000, 10000, 0, 0, 10000, 10000, 2000000000, 1);
         // The PNG library allocates and clears what such a chunk claims.
         for (const char* kind : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "iCCP"})
         {
