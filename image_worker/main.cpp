@@ -20,8 +20,11 @@ int main(int argc, char* argv[])
     // address space while the bound is in force, refusing ordinary pictures
     // in a worker that had not yet started those threads.
     mallopt(M_ARENA_MAX, 1);
+    // The tests' faults come as an argument, never from the environment.
+    const bw_image_worker::test_fault fault =
+        argc > 1 ? bw_image_worker::test_fault_of(QByteArray(argv[1])) : bw_image_worker::test_fault::none;
     QCoreApplication application(argc, argv);
     // The readers' plugins are loaded before any picture is bounded.
     QImageReader::supportedImageFormats();
-    return bw_image_worker::serve(0);
+    return bw_image_worker::serve(0, fault);
 }

@@ -383,6 +383,25 @@ QString bw_image_decoder::refusal(const QByteArray& bytes)
     return refusal_of(reader, &bytes);
 }
 
+namespace
+{
+bw_image_decoder::cost bound_of(const QByteArray& format, const QSize& size, const QByteArray& bytes,
+                                const QSize& at_most)
+{
+    const qint64 pixels = decoded_pixels(format, size, bytes);
+    const format_cost per_pixel = cost_of(format, bytes);
+    qint64 shown = 0;
+    if (at_most.isValid())
+        shown = std::min(pixels, static_cast<qint64>(at_most.width()) * std::min(at_most.height(), 1 << 16));
+    bw_image_decoder::cost c;
+    // The input is held as it came, without its text and handed on.
+    c.memory = bw_image_decoder::base_memory + 3 * static_cast<qint64>(bytes.size())
+               + pixels * per_pixel.bytes_16 / 16 + 4 * shown;
+    c.wall_ms = bw_image_decoder::base_wall_ms + static_cast<int>(pixels * per_pixel.ns / 1000000);
+    return c;
+}
+} // namespace
+
 bw_image_decoder::cost bw_image_decoder::bound(const QByteArray& bytes, const QSize& at_most)
 {
     QByteArray copy = bw_image_work::without_text(bytes);
@@ -390,17 +409,51 @@ bw_image_decoder::cost bw_image_decoder::bound(const QByteArray& bytes, const QS
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format().toLower();
-    const QSize size = reader.size();
-    const qint64 pixels = decoded_pixels(format, size, bytes);
-    const format_cost per_pixel = cost_of(format, bytes);
-    qint64 shown = 0;
-    if (at_most.isValid())
-        shown = std::min(pixels, static_cast<qint64>(at_most.width()) * std::min(at_most.height(), 1 << 16));
-    cost c;
-    // The input is held as it came, without its text and handed on.
-    c.memory = base_memory + 3 * static_cast<qint64>(bytes.size()) + pixels * per_pixel.bytes_16 / 16 + 4 * shown;
-    c.wall_ms = base_wall_ms + static_cast<int>(pixels * per_pixel.ns / 1000000);
-    return c;
+    return bound_of(format, reader.size(), bytes, at_most);
+}
+
+bool bw_image_decoder::expect(const QByteArray& bytes, const QSize& at_most, expectation& expected, QString* refusal)
+{
+    QByteArray copy = bw_image_work::without_text(bytes);
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    if (format.isEmpty())
+        return false;
+    // The checks before the header is read: reading a PNG's size, the PNG
+    // library already allocates what a chunk claims. A PNG's image data is
+    // left to the worker to count, where unpacking it costs the editor
+    // nothing.
+    const QString why = refusal_of(reader, &bytes, false);
+    if (!why.isEmpty())
+    {
+        set_refusal(refusal, why);
+        return false;
+    }
+    const QSize header = reader.size();
+    expected.bound = bound_of(format, header, bytes, at_most);
+    expected.size = bw_image_work::decoded_size(bytes, header);
+    return true;
+}
+
+bool bw_image_decoder::allowed_size(const expectation& expected, const QSize& at_most, const QSize& size)
+{
+    if (size.isEmpty())
+        return false;
+    const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+    if (expected.size.isValid())
+    {
+        if (size == expected.size)
+            return true;
+        // Shrunk into at_most, never larger than the header's own.
+        return at_most.isValid() && size.width() <= at_most.width() && size.height() <= at_most.height()
+               && pixels <= static_cast<qint64>(expected.size.width()) * expected.size.height();
+    }
+    // No size in the header: no more pixels than its memory bound holds.
+    if (at_most.isValid() && (size.width() > at_most.width() || size.height() > at_most.height()))
+        return false;
+    return 4 * pixels <= expected.bound.memory - base_memory;
 }
 
 bool bw_image_decoder::header_size(const QByteArray& bytes, QSize& size, QString* refusal)

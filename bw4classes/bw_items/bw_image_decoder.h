@@ -30,6 +30,20 @@ public:
     // pixel (a JPEG's coefficients by its sampling and coding, a PNG's bit
     // depth, a GIF's canvas and the copy kept for its frames).
     static cost bound(const QByteArray& bytes, const QSize& at_most);
+    // What the editor holds the worker's answer to, worked out in its own
+    // process after the checks that unpack nothing: the bound, and the size
+    // the picture comes back at (invalid when the header gives none; with
+    // at_most, the most it may come back at). False, with why in refusal
+    // when the checks refuse them, for bytes not to send to the worker.
+    struct expectation
+    {
+        cost bound;
+        QSize size;
+    };
+    static bool expect(const QByteArray& bytes, const QSize& at_most, expectation& expected, QString* refusal);
+    // True when a decoded picture of that size is one the expectation
+    // allows: the header's size, or its shrinking into at_most.
+    static bool allowed_size(const expectation& expected, const QSize& at_most, const QSize& size);
 
     // A null image, with why in refusal, for refused or undecodable bytes.
     // With at_most, a larger picture is decoded straight into that size,

@@ -4,6 +4,7 @@
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -37,7 +38,8 @@ enum message_kind : quint32
 {
     kind_bound = 1,   // a: the wall-clock milliseconds the decoding may take
     kind_result = 2,  // a: one of the results below
-    kind_overrun = 3  // payload: two qint64, reached and bound
+    kind_overrun = 3, // payload: two qint64, reached and bound
+    kind_ready = 4    // sent once, when the worker is ready for requests
 };
 
 enum result_kind : quint32
@@ -77,17 +79,22 @@ struct worker_state
 {
     pid_t pid = 0;
     int fd = -1;
-    QString unavailable; // the program that could not start
+    // A worker that could not start is tried again after a pause; until
+    // then pictures are decoded in the editor.
+    bool start_failed = false;
+    QElapsedTimer since_failure;
     double deadline_factor = 1;
+    bw_image_worker::test_fault fault = bw_image_worker::test_fault::none;
     qint64 overrun_reached = 0;
     qint64 overrun_bound = 0;
-    // Small pictures decoded lately, by their bytes: a screen shows the same
-    // style or item picture on many objects, and each round trip to the
+    // Small pictures decoded lately, by a hash of their bytes (the bytes
+    // themselves may be far larger than the picture): a screen shows the
+    // same style or item picture on many objects, and each round trip to the
     // worker costs far more than such a picture's decoding. Forgotten when
     // the worker ends.
     struct decoded
     {
-        QByteArray bytes;
+        QByteArray key;
         QSize at_most;
         bw_image_worker::answer result;
     };
@@ -97,6 +104,11 @@ struct worker_state
 
 constexpr std::size_t recent_count = 16;
 constexpr qint64 recent_pixel_bound = 1 << 20;
+// The time a started worker has to say it is ready (loading its libraries
+// and the readers' plugins), and the pause before a worker that could not
+// start is tried again.
+constexpr qint64 start_ms = 10000;
+constexpr qint64 retry_pause_ms = 10000;
 
 worker_state& state()
 {
@@ -146,15 +158,24 @@ bool receive_all(int fd, char* data, qint64 size, const QElapsedTimer& clock, qi
     return transfer_all(fd, data, size, false, clock, deadline_ms);
 }
 
-bool start_worker()
+// Starts the worker and waits for it to say it is ready; false, with why,
+// when it is missing or ends (a library it needs is missing) or stays
+// silent before that.
+bool start_worker(QString& why)
 {
     worker_state& s = state();
     QByteArray path = QFile::encodeName(bw_image_worker::program());
     if (!QFileInfo(bw_image_worker::program()).isExecutable())
+    {
+        why = QStringLiteral("it is missing or not executable");
         return false;
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+    {
+        why = QStringLiteral("no socket could be made for it");
         return false;
+    }
     // Pixels cross in a few large pieces rather than many small ones.
     const int buffer = 4 << 20;
     for (const int end : pair)
@@ -177,7 +198,8 @@ bool start_worker()
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    char* argv[] = {path.data(), nullptr};
+    QByteArray fault = bw_image_worker::test_argument(s.fault);
+    char* argv[] = {path.data(), fault.isEmpty() ? nullptr : fault.data(), nullptr};
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -186,27 +208,65 @@ bool start_worker()
     if (failed != 0)
     {
         close(pair[0]);
+        why = QStringLiteral("it could not be run: ") + QString::fromLocal8Bit(std::strerror(failed));
         return false;
     }
-    s.pid = pid;
-    s.fd = pair[0];
-    return true;
+    QElapsedTimer clock;
+    clock.start();
+    message_head ready{};
+    if (receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms)
+        && ready.kind == kind_ready)
+    {
+        s.pid = pid;
+        s.fd = pair[0];
+        return true;
+    }
+    close(pair[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (clock.elapsed() >= start_ms)
+        why = QStringLiteral("it did not answer within ") + QString::number(start_ms / 1000) + QStringLiteral(" s");
+    else if (WIFEXITED(status))
+        why = QStringLiteral("it ended with status ") + QString::number(WEXITSTATUS(status))
+              + QStringLiteral(" before answering");
+    else if (WIFSIGNALED(status))
+        why = QStringLiteral("it was ended by signal ") + QString::number(WTERMSIG(status))
+              + QStringLiteral(" before answering");
+    else
+        why = QStringLiteral("it did not answer");
+    return false;
 }
 
-// Starts a worker when none runs; false, logged once, when none can start.
+qint64 scaled_ms(qint64 ms)
+{
+    return std::max<qint64>(1, qRound64(ms * state().deadline_factor));
+}
+
+// Starts a worker when none runs. False when none can start: logged once,
+// and not tried again before the pause is over.
 bool worker_ready()
 {
     worker_state& s = state();
     if (s.pid > 0)
         return true;
-    if (s.unavailable == bw_image_worker::program())
+    if (s.start_failed && s.since_failure.elapsed() < scaled_ms(retry_pause_ms))
         return false;
-    if (start_worker())
+    QString why;
+    if (start_worker(why))
+    {
+        s.start_failed = false;
         return true;
-    s.unavailable = bw_image_worker::program();
+    }
+    s.start_failed = true;
+    s.since_failure.start();
     log_line(log_warning, QStringLiteral("The picture worker ") + bw_image_worker::program()
-                              + QStringLiteral(" could not start: pictures are decoded in the editor's own process, "
-                                               "bounded by their header and work checks only."));
+                              + QStringLiteral(" could not start (") + why
+                              + QStringLiteral("): pictures are decoded in the editor's own process, bounded by "
+                                               "their header and work checks only, until it is tried again in ")
+                              + QString::number(scaled_ms(retry_pause_ms) / 1000.0) + QStringLiteral(" s."));
     return false;
 }
 
@@ -214,18 +274,20 @@ enum class exchanged
 {
     answered,
     worker_gone, // before it took the request: it ended while idle
-    failed       // it did not answer in time, or ended on the picture
+    failed,      // it did not answer in time, or ended on the picture
+    wrong_size   // it answered with a size the header does not give
 };
 
-// One exchange with the worker.
-exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw_image_worker::answer& result)
+// One exchange with the worker. The deadline is the picture's bound as the
+// editor works it out, whatever the worker says: a flaw the decoder runs
+// in the worker may make it say anything.
+exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
+                   const bw_image_decoder::expectation& expected, bw_image_worker::answer& result)
 {
     worker_state& s = state();
-    const double factor = s.deadline_factor;
-    const auto scaled = [factor](qint64 ms) { return std::max<qint64>(1, qRound64(ms * factor)); };
     QElapsedTimer clock;
     clock.start();
-    qint64 deadline = scaled(bw_image_decoder::header_cost(bytes).wall_ms);
+    const qint64 deadline = scaled_ms(bw_image_decoder::header_cost(bytes).wall_ms + expected.bound.wall_ms);
     const request_head head{op, at_most.isValid() ? at_most.width() : -1, at_most.isValid() ? at_most.height() : -1,
                             static_cast<quint32>(bytes.size())};
     if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline))
@@ -237,11 +299,9 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw
         message_head message{};
         if (!receive_all(s.fd, reinterpret_cast<char*>(&message), sizeof message, clock, deadline))
             return exchanged::failed;
+        // The worker's own bound, for its limits; the deadline stays.
         if (message.kind == kind_bound)
-        {
-            deadline = clock.elapsed() + scaled(message.a);
             continue;
-        }
         if (message.kind == kind_overrun)
         {
             qint64 figures[2] = {0, 0};
@@ -257,6 +317,8 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw
         switch (message.a)
         {
         case result_size:
+            if (QSize(message.width, message.height) != expected.size)
+                return exchanged::wrong_size;
             result.size = QSize(message.width, message.height);
             return exchanged::answered;
         case result_nothing:
@@ -279,6 +341,9 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most, bw
                 || picture.format >= QImage::NImageFormats || message.width <= 0 || message.height <= 0
                 || static_cast<qint64>(message.width) * message.height > bw_safe_image::max_pixels)
                 return exchanged::failed;
+            // Nothing is allocated for a picture larger than its header's.
+            if (!bw_image_decoder::allowed_size(expected, at_most, QSize(message.width, message.height)))
+                return exchanged::wrong_size;
             QVector<QRgb> colours(picture.colours);
             if (!receive_all(s.fd, reinterpret_cast<char*>(colours.data()),
                              static_cast<qint64>(colours.size()) * sizeof(QRgb), clock, deadline))
@@ -304,19 +369,28 @@ bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& a
 {
     if (!worker_ready())
         return bw_image_worker::outcome::unavailable;
-    exchanged done = exchange(op, bytes, at_most, result);
+    // What the editor holds the answer to; bytes the checks refuse, or no
+    // reader knows, are not sent.
+    bw_image_decoder::expectation expected;
+    if (!bw_image_decoder::expect(bytes, at_most, expected, &result.refusal))
+        return bw_image_worker::outcome::answered;
+    exchanged done = exchange(op, bytes, at_most, expected, result);
     if (done == exchanged::worker_gone)
     {
         bw_image_worker::end();
         if (!worker_ready())
             return bw_image_worker::outcome::unavailable;
-        done = exchange(op, bytes, at_most, result);
+        done = exchange(op, bytes, at_most, expected, result);
     }
     if (done == exchanged::answered)
         return bw_image_worker::outcome::answered;
     bw_image_worker::end();
     result = bw_image_worker::answer();
-    result.refusal = QStringLiteral("image refused: its decoding passed the memory or the time its header allows.");
+    result.refusal = done == exchanged::wrong_size
+                         ? QStringLiteral("image refused: the picture worker answered with a size its header "
+                                          "does not give.")
+                         : QStringLiteral("image refused: its decoding passed the memory or the time its header "
+                                          "allows.");
     return bw_image_worker::outcome::answered;
 }
 } // namespace
@@ -459,17 +533,32 @@ void unlimit()
         turns = turns + 1;
 }
 
-bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most)
+bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most, bw_image_worker::test_fault fault)
 {
     const bw_image_decoder::cost cost = bw_image_decoder::bound(bytes, at_most);
     if (!write_message(fd, kind_bound, static_cast<quint32>(cost.wall_ms)))
         return false;
     limit(cost);
-    if (qEnvironmentVariableIsSet(bw_image_worker::overrun_switch))
+    if (fault == bw_image_worker::test_fault::overrun)
         overrun(fd, cost.memory);
+    if (fault == bw_image_worker::test_fault::endless_bound)
+    {
+        // A bound that seems to move on, for 5 s, before the answer.
+        for (int i = 0; i < 100; ++i)
+        {
+            usleep(50000);
+            if (!write_message(fd, kind_bound, static_cast<quint32>(cost.wall_ms)))
+                return false;
+        }
+    }
     QString refusal;
-    const QImage image = bw_image_decoder::decode(bytes, at_most, &refusal);
+    QImage image = bw_image_decoder::decode(bytes, at_most, &refusal);
     unlimit();
+    if (fault == bw_image_worker::test_fault::wrong_size && !image.isNull())
+    {
+        image = QImage(1000, 1000, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+    }
     if (image.isNull())
         return refusal.isEmpty() ? write_message(fd, kind_result, result_nothing)
                                  : write_message(fd, kind_result, result_refused, QSize(), refusal.toUtf8());
@@ -484,6 +573,9 @@ bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most)
 
 bool answer_size(int fd, const QByteArray& bytes)
 {
+    // Under the bound a decoding of the picture gets: reading a PNG's size
+    // unpacks its data.
+    limit(bw_image_decoder::bound(bytes, QSize()));
     QSize size;
     QString refusal;
     const bool known = bw_image_decoder::header_size(bytes, size, &refusal);
@@ -503,8 +595,9 @@ QString bw_image_worker::program()
 bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, answer& result)
 {
     worker_state& s = state();
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     for (const worker_state::decoded& d : s.recent)
-        if (d.at_most == at_most && d.bytes == bytes)
+        if (d.at_most == at_most && d.key == key)
         {
             result = d.result;
             return outcome::answered;
@@ -521,7 +614,7 @@ bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const 
             s.recent_pixels -= static_cast<qint64>(oldest.width()) * oldest.height();
             s.recent.erase(s.recent.begin());
         }
-        s.recent.push_back({bytes, at_most, result});
+        s.recent.push_back({key, at_most, result});
         s.recent_pixels += pixels;
     }
     return done;
@@ -566,8 +659,39 @@ qint64 bw_image_worker::overrun_bound()
     return state().overrun_bound;
 }
 
-int bw_image_worker::serve(int fd)
+QByteArray bw_image_worker::test_argument(test_fault fault)
 {
+    switch (fault)
+    {
+    case test_fault::overrun:
+        return QByteArrayLiteral("--test-overrun");
+    case test_fault::endless_bound:
+        return QByteArrayLiteral("--test-endless-bound");
+    case test_fault::wrong_size:
+        return QByteArrayLiteral("--test-wrong-size");
+    case test_fault::none:
+        break;
+    }
+    return QByteArray();
+}
+
+bw_image_worker::test_fault bw_image_worker::test_fault_of(const QByteArray& argument)
+{
+    for (const test_fault fault : {test_fault::overrun, test_fault::endless_bound, test_fault::wrong_size})
+        if (argument == test_argument(fault))
+            return fault;
+    return test_fault::none;
+}
+
+void bw_image_worker::set_test_fault(test_fault fault)
+{
+    state().fault = fault;
+}
+
+int bw_image_worker::serve(int fd, test_fault fault)
+{
+    if (!write_message(fd, kind_ready, 0))
+        return 0;
     for (;;)
     {
         request_head head{};
@@ -579,7 +703,7 @@ int bw_image_worker::serve(int fd)
         // The header is read under a bound of its own.
         limit(bw_image_decoder::header_cost(bytes));
         const QSize at_most = head.width > 0 && head.height > 0 ? QSize(head.width, head.height) : QSize();
-        const bool written = head.op == op_size ? answer_size(fd, bytes) : answer_decode(fd, bytes, at_most);
+        const bool written = head.op == op_size ? answer_size(fd, bytes) : answer_decode(fd, bytes, at_most, fault);
         if (!written)
             return 0;
     }

@@ -38,11 +38,22 @@ public:
     static void end();
     // The worker program's file and its loop over the requests on fd.
     static QString program();
-    static int serve(int fd);
+    // What a worker started with a test's argument does wrong on purpose.
+    enum class test_fault
+    {
+        none,
+        overrun,      // each decoding overruns its bound, memory first, then processor time
+        endless_bound, // sends a new bound again and again instead of an answer
+        wrong_size    // answers every picture at 1000 by 1000
+    };
+    static int serve(int fd, test_fault fault = test_fault::none);
+    // The worker's argument for a fault, and the fault of an argument.
+    static QByteArray test_argument(test_fault fault);
+    static test_fault test_fault_of(const QByteArray& argument);
+    // Workers started from now on are given the fault's argument; the
+    // tests' own seam, which nothing a user sets reaches.
+    static void set_test_fault(test_fault fault);
 
-    // Set in a worker's environment, each decoding overruns its bound on
-    // purpose, memory first, then processor time; for the tests only.
-    static constexpr const char* overrun_switch = "BW_IMAGE_WORKER_TEST_OVERRUN";
     // What the last overrunning worker reached, and its bound, in bytes.
     static qint64 overrun_reached();
     static qint64 overrun_bound();

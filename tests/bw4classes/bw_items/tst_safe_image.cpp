@@ -529,19 +529,114 @@ private slots:
         const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
                                           + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
         bw_image_worker::end();
-        qputenv(bw_image_worker::overrun_switch, "1");
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
         bw_image_worker::set_deadline_factor(factor);
         QElapsedTimer clock;
         clock.start();
         const QImage refused = bw_safe_image::decode_image(picture);
         const qint64 answered = clock.elapsed();
         bw_image_worker::set_deadline_factor(1);
-        qunsetenv(bw_image_worker::overrun_switch);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
         QVERIFY(refused.isNull());
         QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
         QVERIFY(bw_image_worker::overrun_reached() > 0);
         QVERIFY(bw_image_worker::overrun_reached() <= bw_image_worker::overrun_bound());
         QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
+    }
+
+    // The tests' fault is an argument the worker is started with: the old
+    // switch in a user's environment changes nothing.
+    void test_fault_not_from_the_environment()
+    {
+        bw_image_worker::end();
+        qputenv("BW_IMAGE_WORKER_TEST_OVERRUN", "1");
+        const QImage image = bw_safe_image::decode_image(encoded("PNG"));
+        qunsetenv("BW_IMAGE_WORKER_TEST_OVERRUN");
+        bw_image_worker::end();
+        QCOMPARE(image.size(), QSize(30, 20));
+    }
+
+    // The worker is where a decoder's flaw would run: what it says is held
+    // to the bound and the size the editor works out from the header.
+    void lying_worker_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("sending a new bound every 50 ms for 5 s") << int(bw_image_worker::test_fault::endless_bound);
+        QTest::newRow("answering a 30 by 20 PNG at 1000 by 1000") << int(bw_image_worker::test_fault::wrong_size);
+    }
+
+    void lying_worker()
+    {
+        QFETCH(int, fault);
+        const QByteArray picture = encoded("PNG");
+        const double factor = 0.2;
+        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
+                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
+        bw_image_worker::end();
+        bw_image_worker::set_test_fault(static_cast<bw_image_worker::test_fault>(fault));
+        bw_image_worker::set_deadline_factor(factor);
+        QElapsedTimer clock;
+        clock.start();
+        const QImage answered = bw_safe_image::decode_image(picture);
+        const QImage small = bw_safe_image::decode_image(picture, QSize(40, 30));
+        const qint64 took = clock.elapsed();
+        bw_image_worker::set_deadline_factor(1);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
+        QVERIFY(answered.isNull());
+        QVERIFY(small.isNull());
+        QVERIFY2(took < 2 * deadline + 1000, qPrintable(QString::number(took)));
+        QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
+    }
+
+    // A worker that ends before it is ready (a library it needs is missing)
+    // was never started: pictures are decoded here, and the worker is tried
+    // again after a pause, not at every picture.
+    void worker_ending_at_once()
+    {
+        const QString folder = bw_tag_record::program_folder();
+        QTemporaryDir fake;
+        QFile script(fake.path() + QStringLiteral("/bw4image"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexit 127\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        // A worker that starts overruns every picture: what is shown was
+        // decoded here.
+        bw_image_worker::end();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        bw_image_worker::set_deadline_factor(0.05);
+        bw_tag_record::set_program_folder(fake.path());
+        int shown = 0;
+        for (int i = 0; i < 50; ++i)
+            shown += bw_safe_image::decode_image(picture_bytes(30 + i, 20, "PNG")).isNull() ? 0 : 1;
+        bw_tag_record::set_program_folder(folder);
+        const bool shown_in_pause = !bw_safe_image::decode_image(encoded("PNG")).isNull();
+        // After the pause the worker is started again, and it decodes.
+        bool worker_again = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!worker_again && clock.elapsed() < 5000)
+            worker_again = bw_safe_image::decode_image(encoded("JPEG")).isNull();
+        bw_image_worker::set_deadline_factor(1);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
+        QCOMPARE(shown, 50);
+        QVERIFY(shown_in_pause);
+        QVERIFY(worker_again);
+    }
+
+    // The recent pictures are kept by a hash of their bytes, not the bytes:
+    // a small picture may carry megabytes beside its pixels.
+    void recent_pictures_keep_no_bytes()
+    {
+        QByteArray png = picture_bytes(1, 1, "PNG");
+        const int end = png.indexOf("IEND") - 4;
+        png = png.left(end) + png_chunk("prVt", QByteArray(4 << 20, 'x')) + png.mid(end);
+        bw_image_worker::end();
+        QCOMPARE(bw_safe_image::decode_image(png).size(), QSize(1, 1));
+        QVERIFY(png.isDetached());
     }
 
     // Without a worker beside the program, pictures are decoded here, with
