@@ -138,6 +138,61 @@ QString bw_image_work::excess(const QByteArray& bytes, bool count_png_data)
         return gif_excess(bytes);
     if (icon(bytes))
         return ico_excess(bytes, count_png_data);
+    if (bytes.startsWith("BM"))
+        return bmp_excess(bytes);
+    return QString();
+}
+
+QString bw_image_work::bmp_excess(const QByteArray& bytes)
+{
+    // The reader makes the picture at the header's size before it reads the
+    // rows, and ends at the data's end: a file of a few bytes claiming 10000
+    // by 10000 costs 400 MB and seconds. Rows unpacked from runs are shorter
+    // by design; rows stored as they are must all be there, but for the last
+    // row's padding.
+    const qint64 size = bytes.size();
+    if (size < 26)
+        return QString();
+    const auto word = [&](qint64 at) {
+        return quint32(byte_at(bytes, at)) | (quint32(byte_at(bytes, at + 1)) << 8)
+               | (quint32(byte_at(bytes, at + 2)) << 16) | (quint32(byte_at(bytes, at + 3)) << 24);
+    };
+    const auto half = [&](qint64 at) { return quint32(byte_at(bytes, at)) | (quint32(byte_at(bytes, at + 1)) << 8); };
+    const qint64 header = word(14);
+    qint64 width = 0;
+    qint64 height = 0;
+    qint64 bits = 0;
+    quint32 compression = 0;
+    if (header == 12)
+    {
+        width = half(18);
+        height = half(20);
+        bits = half(24);
+    }
+    else if (header >= 40 && size >= 14 + 40)
+    {
+        width = static_cast<qint32>(word(18));
+        height = static_cast<qint32>(word(22));
+        bits = half(28);
+        compression = word(30);
+    }
+    else
+        return QString();
+    // Stored rows: plain, or with bit fields; runs (1, 2) and others are
+    // left to the reader.
+    if ((compression != 0 && compression != 3) || width <= 0 || height == 0 || bits <= 0 || bits > 32)
+        return QString();
+    height = qAbs(height);
+    const qint64 offset = word(10);
+    const qint64 start = qMax<qint64>(offset, 14 + header);
+    const qint64 given = qMax<qint64>(0, size - start);
+    const qint64 row = (width * bits + 31) / 32 * 4;
+    const qint64 needed = bounded_sum(bounded_product(row, height - 1), (width * bits + 7) / 8);
+    if (given < needed)
+        return QStringLiteral("BMP refused: its data holds ") + QString::number(given)
+               + QStringLiteral(" bytes of the ") + QString::number(needed)
+               + QStringLiteral(" its rows of ") + QString::number(width) + QStringLiteral(" by ")
+               + QString::number(height) + QStringLiteral(" pixels need.");
     return QString();
 }
 

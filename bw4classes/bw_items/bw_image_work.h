@@ -28,7 +28,8 @@ public:
     // entries.
     static constexpr int max_icon_entries = 256;
     // Empty when decoding the bytes takes work in line with their pixels, or
-    // when they are not a JPEG, PNG, GIF or icon; else why they are refused.
+    // when they are not a JPEG, PNG, GIF, icon or BMP; else why they are
+    // refused.
     // Without count_png_data, a PNG's image data (an icon's first entry's)
     // is left for the caller to count as it is decoded; every other check
     // holds.
@@ -38,6 +39,7 @@ public:
     static QString png_excess(const QByteArray& bytes, bool count_data = true);
     static QString gif_excess(const QByteArray& bytes);
     static QString ico_excess(const QByteArray& bytes, bool count_png_data = true);
+    static QString bmp_excess(const QByteArray& bytes);
 
     // An icon or a cursor, which the icon reader reads alike.
     static bool icon(const QByteArray& bytes);

@@ -207,6 +207,23 @@ private slots:
             << QSize(8, 8) << false;
         QTest::newRow("JPEG at 7.33 passes over each block") << repeated_scan_jpeg(progressive, 3) << QSize()
                                                              << true;
+        // Stored rows are all there before the picture is made: the reader
+        // makes it at the header's size and stops where the data does.
+        QByteArray masks(12, '\0');
+        qToLittleEndian<quint32>(0xf800, masks.data());
+        qToLittleEndian<quint32>(0x07e0, masks.data() + 4);
+        qToLittleEndian<quint32>(0x001f, masks.data() + 8);
+        QTest::newRow("16-bit BMP of bit fields without data") << bmp(16, 3, masks, {}) << QSize() << true;
+        QTest::newRow("24-bit BMP with half its rows") << bmp(24, 0, {}, QByteArray(300 * 50, '\x40')) << QSize()
+                                                       << true;
+        QTest::newRow("24-bit BMP a byte short") << bmp(24, 0, {}, QByteArray(300 * 100 - 1, '\x40')) << QSize()
+                                                 << true;
+        // Rows of 13 bytes padded to 16: the last row's padding may lack.
+        QTest::newRow("1-bit BMP without its last row's padding")
+            << bmp(1, 0, QByteArray("\0\0\0\0\xff\xff\xff\0", 8), QByteArray(16 * 99 + 13, '\x55'))
+            << QSize(100, 100) << false;
+        QTest::newRow("8-bit BMP of runs ending at once") << bmp(8, 1, grey_table(), QByteArray("\x00\x01", 2))
+                                                          << QSize(100, 100) << false;
         QTest::newRow("PNG of 2^31 + 1 by 2^31 + 1")
             << png_header(0x80000001u, 0x80000001u, 16, 6) + png_chunk("IDAT", QByteArray(16, '\0'))
                    + png_chunk("IEND", {})
@@ -262,6 +279,10 @@ private slots:
             << gif_behind_empty_extension('\xf9', 100000000);
         QTest::newRow("GIF application block of size 0 before a frame of 10000 by 10000")
             << gif_behind_empty_extension('\xff', 100000000);
+        QByteArray large_bmp = bmp(24, 0, {}, QByteArray(1, '\0'));
+        qToLittleEndian<qint32>(10000, large_bmp.data() + 18);
+        qToLittleEndian<qint32>(10000, large_bmp.data() + 22);
+        QTest::newRow("BMP of 55 bytes claiming 10000 by 10000") << large_bmp;
         QTest::newRow("GIF of minimum code size 0 of 10 by 10 giving 100 million pixels")
             << gif_on_screen(10, 10, 0, 0, 10, 10, 100000000, 0);
         QTest::newRow("GIF of minimum code size 1 on a 10000 by 10000 screen giving 2 billion pixels")
@@ -430,12 +451,9 @@ private slots:
         const QByteArray grey = bmp(24, 0, {}, grey_row.repeated(100));
         QTest::newRow("RLE8 ending at once") << bmp(8, 1, grey_table(), QByteArray("\x00\x01", 2))
                                              << bmp(8, 0, grey_table(), QByteArray(100 * 100, '\x99')) << 0;
-        QByteArray masks(12, '\0');
-        qToLittleEndian<quint32>(0xf800, masks.data());
-        qToLittleEndian<quint32>(0x07e0, masks.data() + 4);
-        qToLittleEndian<quint32>(0x001f, masks.data() + 8);
-        QTest::newRow("16-bit bit fields without data") << bmp(16, 3, masks, {}) << grey << 0;
-        QTest::newRow("24-bit with half its rows") << bmp(24, 0, {}, row.repeated(50)) << grey << 50;
+        // Stored rows short of the rows are refused (decode_data); all of
+        // them come back as the file gives them.
+        QTest::newRow("24-bit with all its rows") << bmp(24, 0, {}, row.repeated(100)) << grey << 100;
     }
 
     void short_bmp()
