@@ -44,6 +44,7 @@
 //   bench_image_decode --seeds DIR     writes small hostile files (fuzz seeds)
 #include "bw_image_decoder.h"
 #include "bw_image_work.h"
+#include "bw_image_worker.h"
 #include "bw_safe_image.h"
 #include "hostile_images.h"
 
@@ -238,6 +239,22 @@ QByteArray encoded(const QImage& image, const char* format)
 }
 
 // The best of five of `work` in ms.
+// The same in wall-clock time, for work that waits on the image worker.
+double best_of_five_wall(const std::function<void()>& work)
+{
+    double best = 0;
+    for (int round = 0; round < 5; ++round)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        work();
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (round == 0 || ms < best)
+            best = ms;
+    }
+    return best;
+}
+
 double best_of_five(const std::function<void()>& work)
 {
     double best = 0;
@@ -468,18 +485,32 @@ bool ordinary_costs()
     };
     bool met = true;
     std::printf("\n%-40s %10s %10s %10s %12s %12s\n", "ordinary picture", "check ms", "decode ms", "check/dec",
-                "guarded ms", "guarded/dec");
+                "worker ms", "worker/dec");
     std::map<QByteArray, std::vector<double>> ratios;
     for (const ordinary& o : files)
     {
         const double check = best_of_five([&] { bw_image_work::excess(o.bytes); });
         const double decode = best_of_five([&] { raw_decode(o.bytes); });
-        const double guarded = best_of_five([&] { bw_image_decoder::decode(o.bytes, QSize(), nullptr); });
-        const QImage image = bw_image_decoder::decode(o.bytes, QSize(), nullptr);
-        const bool ok = check < decode && !image.isNull() && image == raw_decode(o.bytes);
-        ratios[o.kind].push_back(guarded / decode);
+        // Through the worker, as the editor decodes, in wall-clock time
+        // against the unguarded decoding's; each round asks for a size no
+        // picture reaches, a new one each time, so that no answer comes from
+        // the recent pictures.
+        int round = 0;
+        const double plain_wall = best_of_five_wall([&] { raw_decode(o.bytes); });
+        const double guarded = best_of_five_wall([&] {
+            bw_image_worker::answer answer;
+            bw_image_worker::decode(o.bytes, QSize(60000 - round, 60000), answer);
+            ++round;
+        });
+        bw_image_worker::answer answer;
+        const bool worked = bw_image_worker::decode(o.bytes, QSize(), answer) == bw_image_worker::outcome::answered;
+        const QImage image = answer.image;
+        const bool ok = check < decode && worked && !image.isNull()
+                        && image.convertToFormat(QImage::Format_ARGB32)
+                               == raw_decode(o.bytes).convertToFormat(QImage::Format_ARGB32);
+        ratios[o.kind].push_back(guarded / plain_wall);
         std::printf("%-40s %10.2f %10.2f %10.2f %12.2f %12.2f  %s\n", o.name, check, decode, check / decode,
-                    guarded, guarded / decode, ok ? "ok" : "MISSED");
+                    guarded, guarded / plain_wall, ok ? "ok" : "MISSED");
         std::fflush(stdout);
         met = met && ok;
     }
@@ -489,7 +520,7 @@ bool ordinary_costs()
         const size_t n = of_kind.size();
         const double median = n % 2 ? of_kind[n / 2] : (of_kind[n / 2 - 1] + of_kind[n / 2]) / 2;
         const bool ok = median <= 1.3;
-        std::printf("%-40s median guarded/decode %.2f (target 1.3), at most %.2f  %s\n", kind.constData(), median,
+        std::printf("%-40s median worker/decode %.2f (target 1.3), at most %.2f  %s\n", kind.constData(), median,
                     of_kind.back(), ok ? "ok" : "MISSED");
         met = met && ok;
     }
