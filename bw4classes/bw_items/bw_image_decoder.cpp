@@ -417,7 +417,17 @@ bool bw_image_decoder::expect(const QByteArray& bytes, const QSize& at_most, exp
     QByteArray copy = bw_image_work::without_text(bytes);
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // The reader's own choice of format asks every plugin in turn, a tenth
+    // of a small picture's decoding; the pictures the pages use are known by
+    // their first bytes.
+    QByteArray known;
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        known = "png";
+    else if (bytes.startsWith("\xff\xd8\xff"))
+        known = "jpeg";
+    else if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        known = "gif";
+    QImageReader reader(&buffer, known);
     const QByteArray format = reader.format().toLower();
     if (format.isEmpty())
         return false;

@@ -4,7 +4,6 @@
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
 
@@ -87,14 +86,14 @@ struct worker_state
     bw_image_worker::test_fault fault = bw_image_worker::test_fault::none;
     qint64 overrun_reached = 0;
     qint64 overrun_bound = 0;
-    // Small pictures decoded lately, by a hash of their bytes (the bytes
-    // themselves may be far larger than the picture): a screen shows the
-    // same style or item picture on many objects, and each round trip to the
-    // worker costs far more than such a picture's decoding. Forgotten when
-    // the worker ends.
+    // Small pictures of small files decoded lately, by their bytes: a
+    // screen shows the same style or item picture on many objects, and each
+    // round trip to the worker costs far more than such a picture's
+    // decoding. A small picture may come in a large file: those are not
+    // kept. Forgotten when the worker ends.
     struct decoded
     {
-        QByteArray key;
+        QByteArray bytes;
         QSize at_most;
         bw_image_worker::answer result;
     };
@@ -104,6 +103,7 @@ struct worker_state
 
 constexpr std::size_t recent_count = 16;
 constexpr qint64 recent_pixel_bound = 1 << 20;
+constexpr int recent_byte_bound = 64 << 10;
 // The time a started worker has to say it is ready (loading its libraries
 // and the readers' plugins), and the pause before a worker that could not
 // start is tried again.
@@ -595,9 +595,8 @@ QString bw_image_worker::program()
 bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, answer& result)
 {
     worker_state& s = state();
-    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     for (const worker_state::decoded& d : s.recent)
-        if (d.at_most == at_most && d.key == key)
+        if (d.at_most == at_most && d.bytes == bytes)
         {
             result = d.result;
             return outcome::answered;
@@ -605,7 +604,7 @@ bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const 
     const outcome done = ask(op_decode, bytes, at_most, result);
     const qint64 pixels = static_cast<qint64>(result.image.width()) * result.image.height();
     if (done == outcome::answered && !result.image.isNull() && result.refusal.isEmpty()
-        && pixels <= recent_pixel_bound / 4)
+        && pixels <= recent_pixel_bound / 4 && bytes.size() <= recent_byte_bound)
     {
         while (!s.recent.empty()
                && (s.recent.size() >= recent_count || s.recent_pixels + pixels > recent_pixel_bound))
@@ -614,7 +613,7 @@ bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const 
             s.recent_pixels -= static_cast<qint64>(oldest.width()) * oldest.height();
             s.recent.erase(s.recent.begin());
         }
-        s.recent.push_back({key, at_most, result});
+        s.recent.push_back({bytes, at_most, result});
         s.recent_pixels += pixels;
     }
     return done;

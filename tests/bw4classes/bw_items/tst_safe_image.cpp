@@ -645,8 +645,8 @@ private slots:
         QVERIFY(worker_again);
     }
 
-    // The recent pictures are kept by a hash of their bytes, not the bytes:
-    // a small picture may carry megabytes beside its pixels.
+    // A small picture may carry megabytes beside its pixels: its bytes are
+    // not kept with the recent pictures.
     void recent_pictures_keep_no_bytes()
     {
         QByteArray png = picture_bytes(1, 1, "PNG");
