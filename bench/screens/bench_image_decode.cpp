@@ -606,6 +606,27 @@ void write_seeds(const QString& folder)
     put("ico_of_png_4000x1", ico_of_png(png_past_last_row(4000, 1, 0), 16, 16));
     put("ico_of_png_of_40_text_chunks", ico_of_png(png_of_text_chunks(40), 1, 1));
     put("jpeg_at_7_33_passes", repeated_scan_jpeg(progressive, 3));
+    for (const int code_size : {0, 1})
+    {
+        put(code_size ? "gif_code_size_1" : "gif_code_size_0", gif_on_screen(16, 16, 0, 0, 16, 16, 256, code_size));
+        put(code_size ? "gif_code_size_1_past_last_pixel" : "gif_code_size_0_past_last_pixel",
+            gif_on_screen(10, 10, 0, 0, 10, 10, 4000000, code_size));
+    }
+    // A stored BMP of 10000 by 10000 of one byte of data.
+    QByteArray bmp("BM", 2);
+    bmp += QByteArray(12, '\0') + QByteArray(40, '\0') + '\0';
+    const auto put_32 = [&bmp](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    };
+    put_32(2, 55);
+    put_32(10, 54);
+    put_32(14, 40);
+    put_32(18, 10000);
+    put_32(22, 10000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    put("bmp_10000x10000_of_one_byte", bmp);
 }
 } // namespace
 
