@@ -561,9 +561,12 @@ QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, Q
              && (size.width() > at_most.width() || size.height() > at_most.height()))
         reader.setScaledSize(size.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     const uchar* cleared = image.constBits();
-    if (!reader.read(&image))
+    const bool read = reader.read(&image);
+    // Data past the rows and the slack ends the file with an error: the
+    // refusal is said, and remembered.
+    if (!read && !(unpacked && unpacked->exceeded()))
         return QImage();
-    if (bmp && image.constBits() != cleared)
+    if (read && bmp && image.constBits() != cleared)
     {
         set_refusal(refusal, QStringLiteral("BMP refused: it was not read into a cleared picture."));
         return QImage();

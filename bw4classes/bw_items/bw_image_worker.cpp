@@ -4,8 +4,11 @@
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -99,6 +102,30 @@ struct worker_state
     };
     std::vector<decoded> recent;
     qint64 recent_pixels = 0;
+    // Refusals remembered by a hash of the bytes, found by their length
+    // first so that a picture of another length is never hashed: for the
+    // session, and those at the deadline until an item is opened again.
+    struct remembered
+    {
+        QSet<int> lengths;
+        QHash<QByteArray, QString> by_hash;
+    };
+    remembered session;
+    remembered deadline;
+    bw_image_worker::wait_hook wait;
+    // An exchange is under way: a picture asked for while the window draws
+    // meanwhile is not decoded.
+    bool busy = false;
+    // Why the last transfer stopped short.
+    enum class stop
+    {
+        none,
+        deadline,
+        cancelled,
+        ended
+    } stopped = stop::none;
+    // How the last worker ended, when it ended by itself.
+    int end_status = 0;
 };
 
 constexpr std::size_t recent_count = 16;
@@ -121,26 +148,53 @@ void log_line(e_log_level level, const QString& text)
     bw_tag_record().write_log(level, text, log_editor);
 }
 
-// The editor's side: whole reads and writes before a deadline.
+// The editor's side: whole reads and writes before a deadline. With a wait
+// hook, the waiting is cut into slices and the hook called between them.
+constexpr qint64 wait_slice_ms = 20;
+
 bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedTimer& clock, qint64 deadline_ms)
 {
+    worker_state& s = state();
     while (size > 0)
     {
         const qint64 left = deadline_ms - clock.elapsed();
-        if (left <= 0)
-            return false;
+        qint64 slice = std::max<qint64>(0, std::min<qint64>(left, 1 << 30));
+        if (s.wait)
+            slice = std::min(slice, wait_slice_ms);
         pollfd p{fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
-        const int ready = poll(&p, 1, static_cast<int>(std::min<qint64>(left, 1 << 30)));
+        // Past the deadline, what has already come is still taken: the
+        // window's drawing may have taken the last slice.
+        const int ready = poll(&p, 1, static_cast<int>(slice));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0)
+        if (ready < 0)
+        {
+            s.stopped = worker_state::stop::ended;
             return false;
+        }
+        if (ready == 0)
+        {
+            if (left <= 0)
+            {
+                s.stopped = worker_state::stop::deadline;
+                return false;
+            }
+            if (s.wait && !s.wait(std::max<qint64>(1, clock.elapsed())))
+            {
+                s.stopped = worker_state::stop::cancelled;
+                return false;
+            }
+            continue;
+        }
         const ssize_t n = sending ? ::send(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 20)), MSG_NOSIGNAL)
                                   : ::recv(fd, data, static_cast<size_t>(std::min<qint64>(size, 1 << 24)), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
+        {
+            s.stopped = worker_state::stop::ended;
             return false;
+        }
         data += n;
         size -= n;
     }
@@ -364,34 +418,107 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
     }
 }
 
-bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most,
-                             bw_image_worker::answer& result)
+QByteArray hash_of(const QByteArray& bytes)
 {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool remembered_refusal(const worker_state::remembered& kept, const QByteArray& bytes, QString& refusal)
+{
+    if (!kept.lengths.contains(bytes.size()))
+        return false;
+    const auto found = kept.by_hash.constFind(hash_of(bytes));
+    if (found == kept.by_hash.constEnd())
+        return false;
+    refusal = found.value();
+    return true;
+}
+
+void remember(worker_state::remembered& kept, const QByteArray& bytes, const QString& refusal)
+{
+    kept.lengths.insert(bytes.size());
+    kept.by_hash.insert(hash_of(bytes), refusal);
+}
+
+bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, const QSize& at_most,
+                                       bw_image_worker::answer& result)
+{
+    worker_state& s = state();
+    if (remembered_refusal(s.session, bytes, result.refusal) || remembered_refusal(s.deadline, bytes, result.refusal))
+        return bw_image_worker::outcome::answered;
     if (!worker_ready())
         return bw_image_worker::outcome::unavailable;
     // What the editor holds the answer to; bytes the checks refuse, or no
     // reader knows, are not sent.
     bw_image_decoder::expectation expected;
     if (!bw_image_decoder::expect(bytes, at_most, expected, &result.refusal))
+    {
+        if (!result.refusal.isEmpty())
+            remember(s.session, bytes, result.refusal);
         return bw_image_worker::outcome::answered;
+    }
+    if (s.wait && !s.wait(0))
+    {
+        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
+        return bw_image_worker::outcome::answered;
+    }
+    s.stopped = worker_state::stop::none;
     exchanged done = exchange(op, bytes, at_most, expected, result);
     if (done == exchanged::worker_gone)
     {
         bw_image_worker::end();
         if (!worker_ready())
             return bw_image_worker::outcome::unavailable;
+        s.stopped = worker_state::stop::none;
         done = exchange(op, bytes, at_most, expected, result);
     }
     if (done == exchanged::answered)
+    {
+        // The worker's checks refused it.
+        if (!result.refusal.isEmpty())
+            remember(s.session, bytes, result.refusal);
         return bw_image_worker::outcome::answered;
+    }
+    const worker_state::stop stopped = s.stopped;
     bw_image_worker::end();
     result = bw_image_worker::answer();
-    result.refusal = done == exchanged::wrong_size
-                         ? QStringLiteral("image refused: the picture worker answered with a size its header "
-                                          "does not give.")
-                         : QStringLiteral("image refused: its decoding passed the memory or the time its header "
-                                          "allows.");
+    if (done == exchanged::wrong_size)
+    {
+        result.refusal = QStringLiteral("image refused: the picture worker answered with a size its header "
+                                        "does not give.");
+        remember(s.session, bytes, result.refusal);
+    }
+    else if (stopped == worker_state::stop::cancelled)
+        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
+    else
+    {
+        result.refusal = QStringLiteral("image refused: its decoding passed the memory or the time its header "
+                                        "allows.");
+        // Ended by the system at its processor limit, or by the editor at the
+        // deadline: a busier moment may let it through. Ended otherwise (its
+        // memory bound): again at once.
+        const bool time = stopped == worker_state::stop::deadline
+                          || (WIFSIGNALED(s.end_status) && WTERMSIG(s.end_status) == SIGXCPU);
+        remember(time ? s.deadline : s.session, bytes, result.refusal);
+    }
     return bw_image_worker::outcome::answered;
+}
+
+bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most,
+                             bw_image_worker::answer& result)
+{
+    worker_state& s = state();
+    if (s.busy)
+    {
+        result.refusal = QStringLiteral("image not decoded: another picture is being decoded.");
+        return bw_image_worker::outcome::answered;
+    }
+    s.busy = true;
+    const bw_image_worker::outcome done = exchange_once(op, bytes, at_most, result);
+    s.busy = false;
+    if (s.wait)
+        s.wait(-1);
+    return done;
 }
 } // namespace
 
@@ -630,14 +757,39 @@ void bw_image_worker::set_deadline_factor(double factor)
         state().deadline_factor = factor;
 }
 
+void bw_image_worker::set_wait_hook(wait_hook hook)
+{
+    state().wait = std::move(hook);
+}
+
+void bw_image_worker::forget_deadline_refusals()
+{
+    state().deadline = worker_state::remembered();
+}
+
 void bw_image_worker::end()
 {
     worker_state& s = state();
+    s.end_status = 0;
     if (s.pid > 0)
     {
-        kill(s.pid, SIGKILL);
-        while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR)
+        // How it ended, when it ended by itself: its socket closes as it
+        // ends, a moment before the system reports it ended.
+        int status = 0;
+        bool ended = waitpid(s.pid, &status, WNOHANG) == s.pid;
+        for (int i = 0; !ended && s.stopped == worker_state::stop::ended && i < 50; ++i)
         {
+            usleep(2000);
+            ended = waitpid(s.pid, &status, WNOHANG) == s.pid;
+        }
+        if (ended)
+            s.end_status = status;
+        else
+        {
+            kill(s.pid, SIGKILL);
+            while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR)
+            {
+            }
         }
     }
     if (s.fd >= 0)

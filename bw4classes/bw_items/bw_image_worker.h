@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 // The program that decodes outside pictures for the editor, and the
 // editor's end of it. The worker ("bw4image", beside the other programs)
 // reads each picture's header, limits its own address space and processor
@@ -36,6 +38,17 @@ public:
     static void set_deadline_factor(double factor);
     // Ends the running worker; the next picture starts another.
     static void end();
+    // Called while the editor waits on the worker: with 0 as an exchange
+    // begins, the milliseconds waited every few hundredths of a second, and
+    // -1 when it ends. False, from the first two, stops the waiting: the
+    // picture is refused and not remembered. Set by the window, so that it
+    // draws while pictures decode; none by default.
+    using wait_hook = std::function<bool(qint64 waited_ms)>;
+    static void set_wait_hook(wait_hook hook);
+    // A picture refused by the checks, by its memory bound or by a worker's
+    // wrong answer is refused at once for the rest of the session; one
+    // refused at its deadline, until its item is opened again.
+    static void forget_deadline_refusals();
     // The worker program's file and its loop over the requests on fd.
     static QString program();
     // What a worker started with a test's argument does wrong on purpose.

@@ -560,6 +560,8 @@ private slots:
         QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
         QVERIFY(bw_image_worker::overrun_reached() > 0);
         QVERIFY(bw_image_worker::overrun_reached() <= bw_image_worker::overrun_bound());
+        // Refused at its deadline: tried again once its item is opened again.
+        bw_image_worker::forget_deadline_refusals();
         QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
     }
 
@@ -581,13 +583,14 @@ private slots:
     {
         QTest::addColumn<int>("fault");
         QTest::newRow("sending a new bound every 50 ms for 5 s") << int(bw_image_worker::test_fault::endless_bound);
-        QTest::newRow("answering a 30 by 20 PNG at 1000 by 1000") << int(bw_image_worker::test_fault::wrong_size);
+        QTest::newRow("answering a small PNG at 1000 by 1000") << int(bw_image_worker::test_fault::wrong_size);
     }
 
     void lying_worker()
     {
         QFETCH(int, fault);
-        const QByteArray picture = encoded("PNG");
+        // A picture of its own: a wrong answer is remembered for the session.
+        const QByteArray picture = picture_bytes(20 + fault, 13, "PNG");
         const double factor = 0.2;
         const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
                                           + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
@@ -605,7 +608,53 @@ private slots:
         QVERIFY(answered.isNull());
         QVERIFY(small.isNull());
         QVERIFY2(took < 2 * deadline + 1000, qPrintable(QString::number(took)));
-        QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
+        // The next worker decodes the next picture.
+        QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
+        bw_image_worker::forget_deadline_refusals();
+    }
+
+    // A refused picture shown on many objects costs one refusal: one
+    // refused at its deadline until its item is opened again, one the
+    // worker's checks refuse for the session.
+    void refusals_remembered()
+    {
+        const QByteArray picture = picture_bytes(23, 17, "PNG");
+        const double factor = 0.1;
+        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
+                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
+        bw_image_worker::end();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        bw_image_worker::set_deadline_factor(factor);
+        QElapsedTimer clock;
+        clock.start();
+        int refused = 0;
+        for (int i = 0; i < 10; ++i)
+            refused += bw_safe_image::decode_image(picture).isNull() ? 1 : 0;
+        const qint64 ten = clock.elapsed();
+        // The worker's checks refuse this one: its data is counted there.
+        const QByteArray past_rows = png_past_last_row(16, 16, 4);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
+        const bool checked = bw_safe_image::decode_image(past_rows).isNull();
+        // Asked again from an overrunning worker, it would wait its deadline.
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        bw_image_worker::end();
+        clock.restart();
+        const bool again = bw_safe_image::decode_image(past_rows).isNull();
+        const qint64 second = clock.elapsed();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        bw_image_worker::end();
+        const bool before_reopening = bw_safe_image::decode_image(picture).isNull();
+        bw_image_worker::forget_deadline_refusals();
+        const QImage reopened = bw_safe_image::decode_image(picture);
+        QCOMPARE(refused, 10);
+        QVERIFY2(ten < deadline + 1000, qPrintable(QString::number(ten) + " ms for ten"));
+        QVERIFY(checked);
+        QVERIFY(again);
+        QVERIFY2(second < quick_ms, qPrintable(QString::number(second) + " ms the second time"));
+        QVERIFY(before_reopening);
+        QCOMPARE(reopened.size(), QSize(23, 17));
     }
 
     // A worker that ends before it is ready (a library it needs is missing)
@@ -640,6 +689,7 @@ private slots:
         bw_image_worker::set_deadline_factor(1);
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
         bw_image_worker::end();
+        bw_image_worker::forget_deadline_refusals();
         QCOMPARE(shown, 50);
         QVERIFY(shown_in_pause);
         QVERIFY(worker_again);
