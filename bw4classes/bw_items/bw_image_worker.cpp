@@ -268,8 +268,12 @@ bool start_worker(QString& why)
     QElapsedTimer clock;
     clock.start();
     message_head ready{};
-    if (receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms)
-        && ready.kind == kind_ready)
+    // A start is a moment, and is not cancelled: the window waits for it.
+    bw_image_worker::wait_hook hook = std::move(s.wait);
+    s.wait = nullptr;
+    const bool answered = receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms);
+    s.wait = std::move(hook);
+    if (answered && ready.kind == kind_ready)
     {
         s.pid = pid;
         s.fd = pair[0];

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "bw_paste_box.h"
+#include "bw_picture_wait.h"
 #include "bw_screen_tree.h"
 #include "bw_sparkle.h"
 #include "bw_splitter.h"
@@ -143,6 +144,9 @@ bw_edit::bw_edit(QWidget* parent, QString spec_text, QString display_settings)
     icon_screen_last_flagged = load_icon(QStringLiteral("icon_screen_edit_last_flagged.png"));
 
     build_widgets(display);
+    // The window draws while pictures decode in the worker.
+    new bw_picture_wait(this, text(QStringLiteral("pictures_decoding")),
+                        text(QStringLiteral("pictures_decoding_cancel")));
 }
 
 bw_edit::~bw_edit()

@@ -2,9 +2,12 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageReader>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QtEndian>
 #include <QtTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "bomb_png.h"
 #include "bw_image_decoder.h"
 #include "bw_image_worker.h"
+#include "bw_picture_wait.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 #include "hostile_images.h"
@@ -655,6 +659,109 @@ private slots:
         QVERIFY2(second < quick_ms, qPrintable(QString::number(second) + " ms the second time"));
         QVERIFY(before_reopening);
         QCOMPARE(reopened.size(), QSize(23, 17));
+    }
+
+    // The window's timers tick while a screen of 100 costly pictures opens,
+    // each running to its deadline (shortened) in an overrunning worker, as
+    // they do while the same screen of plain pictures opens.
+    void window_draws_while_pictures_decode()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        bw_picture_wait wait(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        bw_image_worker::set_deadline_factor(0.01);
+        const auto open_screen = [&window](bool costly, qint64& longest) {
+            bw_image_worker::end();
+            bw_image_worker::set_test_fault(costly ? bw_image_worker::test_fault::overrun
+                                                   : bw_image_worker::test_fault::none);
+            QElapsedTimer since;
+            since.start();
+            longest = 0;
+            QTimer tick;
+            tick.setInterval(5);
+            QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+            bool opened = false;
+            int shown = 0;
+            // Opened from the event loop, as a click opens it.
+            QTimer::singleShot(0, &window, [&] {
+                for (int i = 0; i < 100; ++i)
+                    shown += bw_safe_image::decode_image(picture_bytes(40 + i, costly ? 31 : 30, "PNG")).isNull() ? 0 : 1;
+                opened = true;
+            });
+            tick.start();
+            QElapsedTimer limit;
+            limit.start();
+            while (!opened && limit.elapsed() < 60000)
+                QTest::qWait(5);
+            QTest::qWait(20);
+            tick.stop();
+            return shown;
+        };
+        qint64 plain_gap = 0;
+        qint64 costly_gap = 0;
+        const int plain_shown = open_screen(false, plain_gap);
+        const int costly_shown = open_screen(true, costly_gap);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        bw_image_worker::end();
+        bw_image_worker::forget_deadline_refusals();
+        std::printf("longest gap between ticks: %lld ms with plain pictures, %lld ms with costly ones\n",
+                    static_cast<long long>(plain_gap), static_cast<long long>(costly_gap));
+        QCOMPARE(plain_shown, 100);
+        QCOMPARE(costly_shown, 0);
+        QVERIFY2(costly_gap <= plain_gap + 100, qPrintable(QString::number(costly_gap)));
+    }
+
+    // A picture that takes more than a moment shows a progress; its Cancel
+    // leaves that picture and the rest asked for meanwhile undecoded, and
+    // they decode when asked for again later.
+    void cancel_while_pictures_decode()
+    {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        bw_picture_wait wait(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        bw_image_worker::end();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        const QByteArray picture = picture_bytes(33, 21, "PNG");
+        const qint64 deadline = bw_image_decoder::header_cost(picture).wall_ms
+                                + bw_image_decoder::bound(picture, QSize()).wall_ms;
+        bool shown_progress = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QProgressDialog* progress = wait.progress();
+            QPushButton* button = progress ? progress->findChild<QPushButton*>() : nullptr;
+            if (button && progress->isVisible() && !shown_progress)
+            {
+                shown_progress = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        });
+        watch.start();
+        int refused = 0;
+        qint64 took = 0;
+        bool opened = false;
+        QTimer::singleShot(0, &window, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            refused += bw_safe_image::decode_image(picture).isNull() ? 1 : 0;
+            refused += bw_safe_image::decode_image(picture_bytes(34, 21, "PNG")).isNull() ? 1 : 0;
+            took = clock.elapsed();
+            opened = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+        watch.stop();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
+        // Once the window is idle, pictures decode again.
+        QTRY_VERIFY(!wait.progress());
+        const QImage later = bw_safe_image::decode_image(picture);
+        QVERIFY(shown_progress);
+        QCOMPARE(refused, 2);
+        QVERIFY2(took < deadline, qPrintable(QString::number(took)));
+        QCOMPARE(later.size(), QSize(33, 21));
     }
 
     // A worker that ends before it is ready (a library it needs is missing)
