@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QDir>
 #include <QImageReader>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -539,6 +540,66 @@ private slots:
         QCOMPARE(bw_safe_image::decode_image(bytes).size(), size);
         bw_image_worker::end();
         QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
+    }
+
+    // The processor seconds the running worker has used, from the system's
+    // count of this process's child of that name; -1 when none runs.
+    static double worker_seconds()
+    {
+        const QDir proc(QStringLiteral("/proc"));
+        for (const QString& entry : proc.entryList(QDir::Dirs))
+        {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const int name_end = line.lastIndexOf(')');
+            if (name_end < 0 || !line.contains("(bw4image)"))
+                continue;
+            const QList<QByteArray> fields = line.mid(name_end + 2).split(' ');
+            // After the name: state, parent, ..., user time (12th), system time (13th).
+            if (fields.size() > 12 && fields.at(1).toLongLong() == getpid())
+                return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
+        }
+        return -1;
+    }
+
+    // A worker stays running between pictures: the processor time it has
+    // used on the ones before does not count against the next one's limit.
+    void long_lived_worker_keeps_decoding()
+    {
+        QImage noise(1000, 1000, QImage::Format_RGB32);
+        quint32 seed = 7;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG", 100);
+        // One picture of this size is allowed 5 processor seconds; the
+        // worker runs on past them.
+        const double allowed = 1 + (bw_image_decoder::bound(png, QSize()).wall_ms + 999) / 1000 + 1;
+        bw_image_worker::end();
+        int decoded = 0;
+        int refused = 0;
+        double used = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (used < allowed + 1 && refused == 0 && clock.elapsed() < 30000)
+        {
+            // A size no picture reaches, a new one each time: never an
+            // answer from the recent pictures.
+            bw_image_worker::answer answer;
+            bw_image_worker::decode(png, QSize(60000 - decoded - refused, 60000), answer);
+            (answer.image.size() == QSize(1000, 1000) ? decoded : refused) += 1;
+            used = std::max(used, worker_seconds());
+        }
+        bw_image_worker::end();
+        std::printf("one worker used %.1f processor seconds (%.0f allowed a picture) on %d pictures, refused %d\n",
+                    used, allowed, decoded, refused);
+        QVERIFY(used > allowed);
+        QCOMPARE(refused, 0);
     }
 
     // A worker switched to overrun its bound: the system stops its memory at
