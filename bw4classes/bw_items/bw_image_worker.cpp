@@ -268,9 +268,14 @@ bool start_worker(QString& why)
     QElapsedTimer clock;
     clock.start();
     message_head ready{};
-    // A start is a moment, and is not cancelled: the window waits for it.
-    bw_image_worker::wait_hook hook = std::move(s.wait);
-    s.wait = nullptr;
+    // The window draws while the worker starts; a start is not cancelled
+    // (that would count as a failed one), the picture after it is.
+    bw_image_worker::wait_hook hook = s.wait;
+    if (hook)
+        s.wait = [hook](qint64 waited) {
+            hook(waited);
+            return true;
+        };
     const bool answered = receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms);
     s.wait = std::move(hook);
     if (answered && ready.kind == kind_ready)
@@ -450,6 +455,11 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
     worker_state& s = state();
     if (remembered_refusal(s.session, bytes, result.refusal) || remembered_refusal(s.deadline, bytes, result.refusal))
         return bw_image_worker::outcome::answered;
+    if (s.wait && !s.wait(0))
+    {
+        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
+        return bw_image_worker::outcome::answered;
+    }
     if (!worker_ready())
         return bw_image_worker::outcome::unavailable;
     // What the editor holds the answer to; bytes the checks refuse, or no
@@ -459,11 +469,6 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
     {
         if (!result.refusal.isEmpty())
             remember(s.session, bytes, result.refusal);
-        return bw_image_worker::outcome::answered;
-    }
-    if (s.wait && !s.wait(0))
-    {
-        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
         return bw_image_worker::outcome::answered;
     }
     s.stopped = worker_state::stop::none;
