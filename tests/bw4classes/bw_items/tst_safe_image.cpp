@@ -111,6 +111,17 @@ class tst_safe_image : public QObject
         return path;
     }
 
+    // The next worker starts with that fault, its deadlines scaled by
+    // factor; the picture's deadline so scaled.
+    static qint64 faulty_worker(const QByteArray& picture, bw_image_worker::test_fault fault, double factor)
+    {
+        bw_image_worker::end();
+        bw_image_worker::set_test_fault(fault);
+        bw_image_worker::set_deadline_factor(factor);
+        return qRound64((bw_image_decoder::header_cost(picture).wall_ms
+                         + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
+    }
+
     // A refusal is quick: what is refused costs no more than a plain picture.
     static constexpr qint64 quick_ms = 200;
 
@@ -608,12 +619,7 @@ private slots:
     void worker_overrunning_its_bound()
     {
         const QByteArray picture = encoded("PNG");
-        const double factor = 0.5;
-        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
-                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
-        bw_image_worker::end();
-        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
-        bw_image_worker::set_deadline_factor(factor);
+        const qint64 deadline = faulty_worker(picture, bw_image_worker::test_fault::overrun, 0.5);
         QElapsedTimer clock;
         clock.start();
         const QImage refused = bw_safe_image::decode_image(picture);
@@ -656,12 +662,7 @@ private slots:
         QFETCH(int, fault);
         // A picture of its own: a wrong answer is remembered for the session.
         const QByteArray picture = picture_bytes(20 + fault, 13, "PNG");
-        const double factor = 0.2;
-        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
-                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
-        bw_image_worker::end();
-        bw_image_worker::set_test_fault(static_cast<bw_image_worker::test_fault>(fault));
-        bw_image_worker::set_deadline_factor(factor);
+        const qint64 deadline = faulty_worker(picture, static_cast<bw_image_worker::test_fault>(fault), 0.2);
         QElapsedTimer clock;
         clock.start();
         const QImage answered = bw_safe_image::decode_image(picture);
@@ -684,12 +685,7 @@ private slots:
     void refusals_remembered()
     {
         const QByteArray picture = picture_bytes(23, 17, "PNG");
-        const double factor = 0.1;
-        const qint64 deadline = qRound64((bw_image_decoder::header_cost(picture).wall_ms
-                                          + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor);
-        bw_image_worker::end();
-        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
-        bw_image_worker::set_deadline_factor(factor);
+        const qint64 deadline = faulty_worker(picture, bw_image_worker::test_fault::overrun, 0.1);
         QElapsedTimer clock;
         clock.start();
         int refused = 0;
