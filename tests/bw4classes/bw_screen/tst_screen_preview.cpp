@@ -1,6 +1,7 @@
 #include "bw_ask_user.h"
 #include "bw_graphics_audio_item.h"
 #include "bw_graphics_button_item.h"
+#include "bw_graphics_drag_item.h"
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_graphics_text_item.h"
@@ -8,6 +9,7 @@
 #include "bw_screen.h"
 #include "bw_test_content_editor.h"
 #include "bw_time_scale.h"
+#include "scene_mouse.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QtTest>
@@ -115,6 +117,7 @@ private slots:
     void state_0_shows_the_given_answers();
     void selection_limit_on_buttons();
     void selection_limit_on_drags();
+    void placed_drag_is_drawn_above_every_object();
     void feedback_display();
     void audio_shown_by_feedback_is_spared();
     void picture_shown_by_picture_hides_on_click();
@@ -251,6 +254,47 @@ void tst_screen_preview::selection_limit_on_buttons()
     screen->set_run_mode(3);
     QVERIFY(screen->selected_buttons.isEmpty());
     QCOMPARE(a->answer_index, 0);
+}
+
+// A drag item dropped by the mouse on a shape made after it, on a higher
+// layer, is drawn above it; taken off again it is back at its own layer, and
+// the shape keeps the author's layer throughout.
+void tst_screen_preview::placed_drag_is_drawn_above_every_object()
+{
+    QString shape = editor::object_data(2, 400, 300, 100, 100);
+    shape.replace("<layer>1</layer>", "<layer>3</layer>");
+    editor ed;
+    bw_screen* screen = shown(ed, {{"bw_object-d", drag({"s1"})}, {"bw_object-s1", shape}});
+    screen->set_run_mode(3);
+    ed.picture(false);
+    bw_object* d = object(screen, "d");
+    bw_object* s1 = object(screen, "s1");
+    QVERIFY(d && s1 && d->preview_drag_item && s1->preview_item());
+    QGraphicsItem* item = d->preview_drag_item;
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+    QCOMPARE(item->zValue(), 1.0);
+    const QPointF centre(450, 350);
+    // Whether one item is painted over the other, as the scene stacks them.
+    const auto above = [&](QGraphicsItem* upper, QGraphicsItem* lower) {
+        const QList<QGraphicsItem*> order = ed.preview_scene.items(Qt::DescendingOrder);
+        return order.contains(upper) && order.indexOf(upper) < order.indexOf(lower);
+    };
+    QGraphicsItem* target = s1->preview_item()->self;
+    QVERIFY(above(target, item));
+
+    drag_in_view(&ed.preview_view, item->sceneBoundingRect().center(), centre);
+    QTRY_COMPARE(d->answer_text, QString("bw_object-s1"));
+    QTRY_VERIFY((item->sceneBoundingRect().center() - centre).manhattanLength() <= 1);
+    QVERIFY2(above(item, target), "the placed drag item is hidden under its target");
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+
+    // Dropped away from every target it goes home at its own layer.
+    drag_in_view(&ed.preview_view, centre, QPointF(700, 100));
+    QTRY_VERIFY(d->answer_text.isEmpty());
+    QTRY_COMPARE(item->pos(), QPointF(20, 300));
+    QCOMPARE(item->zValue(), 1.0);
+    QVERIFY(above(target, item));
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
 }
 
 void tst_screen_preview::selection_limit_on_drags()
