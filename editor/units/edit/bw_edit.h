@@ -586,6 +586,7 @@ private:
     version_entry* shown_version();
     QList<QPointer<bw_screen>> build_screens();
     bool rules_coverage_check();
+    bool results_page_missing() const;
     void choose_browser();
     bool start_build(int publish_type);
     void build_message(connection_handler* socket, e_local_command command, const QString& message_text);
