@@ -11,7 +11,9 @@
 #include "bw_time_scale.h"
 #include "scene_mouse.h"
 
+#include <QComboBox>
 #include <QGraphicsSceneMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 using editor = bw_test_content_editor;
@@ -118,6 +120,8 @@ private slots:
     void selection_limit_on_buttons();
     void selection_limit_on_drags();
     void placed_drag_is_drawn_above_every_object();
+    void background_menu_entries_shown_whole_data();
+    void background_menu_entries_shown_whole();
     void feedback_display();
     void audio_shown_by_feedback_is_spared();
     void picture_shown_by_picture_hides_on_click();
@@ -295,6 +299,39 @@ void tst_screen_preview::placed_drag_is_drawn_above_every_object()
     QCOMPARE(item->zValue(), 1.0);
     QVERIFY(above(target, item));
     QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+}
+
+// The background menu of a narrow text or drag item shows every entry whole
+// ("Background: none", not "Background: n").
+void tst_screen_preview::background_menu_entries_shown_whole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("advanced");
+    QTest::newRow("drag item") << 9 << 0;
+    QTest::newRow("drag item, advanced") << 9 << 1;
+    QTest::newRow("text item") << 1 << 0;
+}
+
+void tst_screen_preview::background_menu_entries_shown_whole()
+{
+    QFETCH(int, kind);
+    QFETCH(int, advanced);
+    editor ed;
+    bw_screen* screen = shown(ed, {{"bw_object-n", editor::object_data(kind, 20, 20, 40, 30,
+                                                                        "<bwml>0<bws>0<bws>x</bwml>")}});
+    bw_item_common* item = object(screen, "n")->edit_item();
+    QVERIFY(item);
+    item->set_show_advanced_controls(advanced);
+    item->set_selected(true, true);
+    QComboBox* menu = item->background_style_menu;
+    QVERIFY(menu && menu->count() > 0);
+    QStyleOptionComboBox option;
+    option.initFrom(menu);
+    option.rect = QRect(QPoint(0, 0), menu->size());
+    const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+    for (int i = 0; i < menu->count(); ++i)
+        QVERIFY2(menu->fontMetrics().horizontalAdvance(menu->itemText(i)) <= field.width(),
+                 qPrintable(menu->itemText(i) + " in " + QString::number(field.width())));
 }
 
 void tst_screen_preview::selection_limit_on_drags()
