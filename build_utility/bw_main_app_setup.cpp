@@ -183,7 +183,8 @@ bool bw_main_app::build_setup()
         const qint64 y = m_style_settings.get_tag_int(QStringLiteral("screen_reference.position_y_offset"), 0);
         qint64 left = x + 10;
         qint64 top = y + height - 23;
-        switch (m_style_settings.get_tag_int(QStringLiteral("screen_reference.position"), 0))
+        const qint64 corner = m_style_settings.get_tag_int(QStringLiteral("screen_reference.position"), 0);
+        switch (corner)
         {
         case 1:
             top = y + 10;
@@ -198,7 +199,14 @@ bool bw_main_app::build_setup()
         default:
             break;
         }
+        // On the right the box ends 10 short of the edge and a longer
+        // reference grows leftwards, inside the page; its text reads as written.
+        const bool on_right = corner == 2 || corner == 4;
         QString html = m_templates.value(QStringLiteral("screen_reference"));
+        html.replace(QLatin1String("__box__"), on_right ? QStringLiteral("width: 70px; direction: rtl; ") : QString());
+        if (on_right)
+            html.replace(QLatin1String("__text__"),
+                         QStringLiteral("<span style=\"direction: ltr; unicode-bidi: embed;\">__text__</span>"));
         html.replace(QLatin1String("__font_size__"),
                      QString::number(m_style_settings.get_tag_int(QStringLiteral("screen_reference.font_size"), 10)));
         html.replace(QLatin1String("__font__"), m_style_settings.get_tag(QStringLiteral("screen_reference.font_name")));

@@ -506,6 +506,7 @@ void bw_graphics_drag_item::show_answer(QString target_id)
         return;
     if (target_id.isEmpty())
     {
+        stack_placed(false);
         owner->animate_drag_image_to(left, top);
         return;
     }
@@ -513,10 +514,16 @@ void bw_graphics_drag_item::show_answer(QString target_id)
     for (const drag_target_entry& row : targets)
         if (row.sid == target_id)
         {
+            stack_placed(true);
             const QPoint p = bw_drag_targets::answer_position(row, size.width(), size.height());
             owner->animate_drag_image_to(p.x(), p.y());
             return;
         }
+}
+
+void bw_graphics_drag_item::stack_placed(bool placed)
+{
+    setZValue(placed ? placed_drag_z : resting_z());
 }
 
 void bw_graphics_drag_item::preview_release()
@@ -532,6 +539,7 @@ void bw_graphics_drag_item::preview_release()
     if (taken >= 0)
     {
         const drag_target_entry row = targets[taken];
+        stack_placed(true);
         the_owner->set_drag_target(row.sid, row.mark);
         if (the_owner)
         {
@@ -540,6 +548,7 @@ void bw_graphics_drag_item::preview_release()
         }
         return;
     }
+    stack_placed(false);
     the_owner->set_drag_target(QString(), 0);
     if (the_owner)
         the_owner->animate_drag_image_to(left, top);

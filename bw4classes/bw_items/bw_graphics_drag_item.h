@@ -46,6 +46,9 @@ public:
     void select_image();
     QString save_image_fragment();
     void show_answer(QString target_id);
+    // Placed on a target the item is drawn above every object; at home it
+    // keeps the author's layer.
+    void stack_placed(bool placed);
     // The panel of 100 target rows is built on the first raise: a screen of
     // many drags builds none at load.
     void create_marks_panel() override;

@@ -231,6 +231,9 @@ public:
     // drag item's image.
     virtual QRectF layout_rect() const;
     int resting_z() const;
+    // A drag item dragged, or placed on a target, in the preview: above every
+    // author layer, below feedback, results and the start button.
+    static constexpr int placed_drag_z = 25;
     QString prefix() const;
     bool has_layer() const;
     bool has_results_menu() const;

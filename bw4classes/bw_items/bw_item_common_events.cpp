@@ -491,6 +491,7 @@ void bw_item_common::preview_press(QGraphicsSceneMouseEvent* event)
     case bwob_drag:
         owner->emit_ask_for_shape_objects();
         self->setFlag(QGraphicsItem::ItemIsMovable);
+        self->setZValue(placed_drag_z);
         if (owner)
             owner->hide_result_marks();
         break;

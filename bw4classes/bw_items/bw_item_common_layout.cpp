@@ -201,7 +201,8 @@ void bw_item_common::reposition_controls()
     }
     int ex = 20;
     int ey = 20;
-    for (QComboBox* menu : {layer_menu.data(), style_menu.data(), results_text_menu.data()})
+    for (QComboBox* menu :
+         {layer_menu.data(), style_menu.data(), results_text_menu.data(), background_style_menu.data()})
         fit_entries(menu);
     switch (kind)
     {

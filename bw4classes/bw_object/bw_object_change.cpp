@@ -303,6 +303,7 @@ void bw_object::set_run_mode(int mode)
     {
         const int x = static_cast<int>(data.get_tag_int("position.left", 0));
         const int y = static_cast<int>(data.get_tag_int("position.top", 0));
+        preview_drag_item->stack_placed(false);
         if (mode == 2)
             preview_drag_item->setPos(x, y);
         else

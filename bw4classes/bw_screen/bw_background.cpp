@@ -1,6 +1,8 @@
 // The background of a screen in one scene: style, reference label, rubber band.
 #include "bw_background.h"
 
+#include <cmath>
+
 #include "bw_safe_image.h"
 #include "bw_screen.h"
 #include "bw_tag_record.h"
@@ -184,18 +186,40 @@ void bw_background::apply_style(QString style_folder, QString style_settings)
     reference_label->setFont(font);
     reference_label->setBrush(QBrush(QColor(style.get_tag("screen_reference.font_colour")), Qt::SolidPattern));
 
-    const int X = static_cast<int>(style.get_tag_int("screen_reference.position_x_offset", 0));
-    const int Y = static_cast<int>(style.get_tag_int("screen_reference.position_y_offset", 0));
-    switch (style.get_tag_int("screen_reference.position", 0))
+    reference_offset = QPoint(static_cast<int>(style.get_tag_int("screen_reference.position_x_offset", 0)),
+                              static_cast<int>(style.get_tag_int("screen_reference.position_y_offset", 0)));
+    reference_corner = static_cast<int>(style.get_tag_int("screen_reference.position", 0));
+    place_reference_label();
+}
+
+void bw_background::set_reference_text(const QString& text)
+{
+    if (!reference_label)
+        return;
+    reference_label->setText(text);
+    place_reference_label();
+}
+
+void bw_background::place_reference_label()
+{
+    if (!reference_label)
+        return;
+    const int W = static_cast<int>(rect().width());
+    const int H = static_cast<int>(rect().height());
+    const int X = reference_offset.x();
+    const int Y = reference_offset.y();
+    // On the right, a reference longer than its place ends 10 short of the edge.
+    const int right = qMin(X + W - 80, X + W - 10 - static_cast<int>(std::ceil(reference_label->boundingRect().width())));
+    switch (reference_corner)
     {
     case 1:
         reference_label->setPos(X + 10, Y + 10);
         break;
     case 2:
-        reference_label->setPos(X + W - 80, Y + 10);
+        reference_label->setPos(right, Y + 10);
         break;
     case 4:
-        reference_label->setPos(X + W - 80, H - 25 + Y);
+        reference_label->setPos(right, H - 25 + Y);
         break;
     default:
         reference_label->setPos(X + 10, H - 25 + Y);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPoint>
+
 #include <QGraphicsRectItem>
 #include <QList>
 #include <QPointF>
@@ -33,10 +35,17 @@ public:
     void remove_from_scene();
     QList<QGraphicsItem*> detach_items();
     void apply_style(QString style_folder, QString style_settings);
+    // The reference's text, placed so that it stays inside the page.
+    void set_reference_text(const QString& text);
 
 protected:
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void place_reference_label();
+    int reference_corner = 0;
+    QPoint reference_offset;
 };

@@ -216,8 +216,7 @@ void bw_screen::make_preview_background()
         if (preview_scene)
             preview_background->add_to_scene(preview_scene);
         preview_background->apply_style(style_folder, style_settings);
-        if (preview_background->reference_label)
-            preview_background->reference_label->setText(label);
+        preview_background->set_reference_text(label);
     }
     else if (!preview_background->scene() && preview_scene)
         preview_background->add_to_scene(preview_scene);
@@ -279,8 +278,7 @@ void bw_screen::show_screen(bool show)
         edit_background = new bw_background(this, rect, true);
         edit_background->add_to_scene(edit_scene);
         edit_background->apply_style(style_folder, style_settings);
-        if (edit_background->reference_label)
-            edit_background->reference_label->setText(label);
+        edit_background->set_reference_text(label);
     }
     else
         edit_background->add_to_scene(edit_scene);
@@ -664,8 +662,8 @@ void bw_screen::set_screen_name(QString the_label)
 {
     label = the_label;
     for (bw_background* background : {edit_background, preview_background})
-        if (background && background->reference_label)
-            background->reference_label->setText(label);
+        if (background)
+            background->set_reference_text(label);
 }
 
 QString bw_screen::drag_image_data()

@@ -11,6 +11,15 @@ const { until, screen_frame, control_frame, shown, centre, click, drag_to, type_
 const args = arguments_of(process.argv);
 const start_time = new Date('2026-12-14T09:00:00Z');
 
+// Whether the element is what shows at its centre, above everything else.
+function on_top(frame, selector) {
+    return frame.locator(selector).evaluate((n) => {
+        const r = n.getBoundingClientRect();
+        const shown = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+        return !!shown && n.contains(shown);
+    });
+}
+
 async function answer_preparation(page, check, menu_choice, name) {
     const prep = await shown(page, 'p0.html');
     await prep.locator('#bwm1').selectOption({ index: menu_choice });
@@ -68,6 +77,10 @@ async function candidate(page, check) {
     await drag_to(page, q1, '#bwd1', 400, 370);
     const placed = await centre(q1, '#bwd1');
     check(Math.abs(placed.x - 400) < 2 && Math.abs(placed.y - 370) < 2, 'a drag dropped on its target sits on it');
+    // Its target is on a higher layer than the drag item: placed, the drag item
+    // is drawn above it and every other object, which keep their layers.
+    check(await on_top(q1, '#bwd1'), 'a drag placed on its target is drawn above it');
+    check((await q1.locator('#bws1').evaluate((n) => n.style.zIndex)) === '3', 'the target keeps its layer');
     // A picture link shows its picture; that picture hides itself.
     await click(page, q1, '#bwp1');
     check((await q1.locator('#bwp2').evaluate((n) => n.style.visibility)) === 'visible', 'a picture link shows its picture');
@@ -86,6 +99,7 @@ async function candidate(page, check) {
     check(await q1.locator('#bwb1').evaluate((n) => n.classList.contains('bw_selected')), 'the selection survives a reload');
     const again = await centre(q1, '#bwd1');
     check(Math.abs(again.x - 400) < 2 && Math.abs(again.y - 370) < 2, 'the drag stays on its target after a reload');
+    check(await on_top(q1, '#bwd1'), 'the drag placed before a reload is drawn above its target');
 
     // The slider, dragged to its left end, goes back to the first screen.
     const slider = await centre(control, '#bw_slider');

@@ -31,7 +31,11 @@ void tst_runner_take::initTestCase()
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
     const QString browser = m_browser.start();
     QVERIFY2(browser.isEmpty(), qPrintable(browser));
-    const QString failed = build_site(5, m_site.path());
+    // The drag item's first target on a layer above the drag item's own.
+    const QString failed = build_site(5, m_site.path(),
+                                      {{QStringLiteral("screens/1.txt"),
+                                        QStringLiteral("<bw_object-s1><otype>2</otype>"),
+                                        QStringLiteral("<bw_object-s1><otype>2</otype><layer>3</layer>")}});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 

@@ -285,6 +285,9 @@ void tst_bw_main_app::reference_label_position()
     QVERIFY(html.contains(QLatin1String("'Verdana'")));
     QVERIFY(html.contains(QLatin1String("#123456")));
     QVERIFY(html.contains(QLatin1String(">C-12 __text__<")));
+    // On the right a longer reference grows leftwards from its box's right end.
+    QCOMPARE(html.contains(QLatin1String("width: 70px; direction: rtl;")), position == QLatin1String("2")
+                                                                              || position == QLatin1String("4"));
 }
 
 void tst_bw_main_app::background_position_data()

@@ -1,9 +1,14 @@
 #include "bw_test_admin_data.h"
 
+#include "bw_tag_record.h"
+#include "bw_test_installed_exam.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_live.h"
 #include "bw_test_server_user_results.h"
+
+#include <QDir>
+#include <QFile>
 
 namespace
 {
@@ -18,12 +23,57 @@ const char* const admin_settings =
     "<show_live_button>2</show_live_button><show_status_button>2</show_status_button>"
     "<db_type>1</db_type><can_force_finish>3</can_force_finish>\n";
 
+// A style folder as a server sends it in its settings, for the editor to
+// keep beside its data.
+QString style_update(const QString& name, const QString& folder)
+{
+    QString text = QStringLiteral("<bw_folders>") + name + QStringLiteral("</bw_folders>");
+    const QDir dir(folder);
+    for (const QString& file_name : dir.entryList(QDir::Files, QDir::Name))
+    {
+        QFile file(dir.filePath(file_name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        text += QStringLiteral("<bwf><bw_fldr>") + name + QStringLiteral("</bw_fldr><bw_nme>") + file_name +
+                QStringLiteral("</bw_nme><bw_fdata>") + QString::fromLatin1(file.readAll().toBase64()) +
+                QStringLiteral("</bw_fdata></bwf>");
+    }
+    return QStringLiteral("<bw_update_style>") + text + QStringLiteral("</bw_update_style>");
+}
+
 QString details(const QString& bwid, const QString& first, const QString& last, const QString& account)
 {
     return QStringLiteral("<bwid>%1</bwid><first_name>%2</first_name><last_name>%3</last_name><account_id>%4</account_id>")
         .arg(bwid, first, last, account);
 }
 } // namespace
+
+QString bw_test_admin_data::new_item_settings()
+{
+    const bw_tag_record installed(bw_test_installed_exam::database_settings());
+    QString text;
+    for (const char* kind : {"exam", "survey", "lesson", "course", "message"})
+    {
+        const QString key = QStringLiteral("default_") + QLatin1String(kind) + QStringLiteral("_content_record");
+        bw_tag_record record(installed.get_tag(key));
+        if (record.is_empty())
+            continue;
+        // The item goes to the creating user's account, as a server's would.
+        record.remove_tag(QStringLiteral("account_id"));
+        text += QLatin1Char('<') + key + QLatin1Char('>') + record.data + QStringLiteral("</") + key + QLatin1Char('>');
+    }
+    const QString style = installed.get_tag(QStringLiteral("default_style"));
+    for (const char* key : {"results_tempate", "default_style"})
+    {
+        const QString value = installed.get_tag(QLatin1String(key));
+        if (!value.isEmpty())
+            text += QLatin1Char('<') + QLatin1String(key) + QLatin1Char('>') + value + QStringLiteral("</") +
+                    QLatin1String(key) + QLatin1Char('>');
+    }
+    if (!style.isEmpty())
+        text += style_update(style, bw_test_installed_exam::style_folder());
+    return text;
+}
 
 QString bw_test_admin_data::exam()
 {
@@ -66,6 +116,7 @@ void bw_test_admin_data::fill(bw_test_server& server)
     bw_test_database& db = server.database();
     bw_test_people::fill(db, people);
     db.settings += QLatin1String(admin_settings);
+    db.settings += new_item_settings();
     db.set_record(QStringLiteral("content_records"), exam());
     db.set_record(QStringLiteral("content_records"), lender());
 

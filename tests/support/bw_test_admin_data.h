@@ -9,7 +9,8 @@ class bw_test_server;
 // main-job test and a person trying the administrator's side by hand
 // (bw_test_server_app --admin-data) both meet: the made-up people, accounts,
 // groups and content (bw_test_people), an exam with pass categories and two
-// results of person 0, an exam that lends its settings, a live service of running and paused tests, and three
+// results of person 0, an exam that lends its settings, the settings a server
+// gives new items (new_item_settings), a live service of running and paused tests, and three
 // users who may log on: a super user, a database manager and a tutor.
 class bw_test_admin_data
 {
@@ -45,6 +46,12 @@ public:
     static QString lender();
     static QString result(const QString& ruid, int percent, int level, const QString& start);
 
+    // What a server's settings give new items, as the installed personal
+    // database's settings give them: a default record per kind (without an
+    // account, so that the creating user's is taken), the results pages, the
+    // default visual style's name and its files. Empty parts where the
+    // installed files lack them.
+    static QString new_item_settings();
     // Puts the whole set into the server: tables, settings, results, the
     // live model and the users who may log on.
     static void fill(bw_test_server& server);

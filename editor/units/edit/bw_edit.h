@@ -323,6 +323,8 @@ public:
     void display_results_rules(QString content_record, bool scroll_to_top);
     void display_categories(QString content_record, bool scroll_to_top);
     void display_category_tick_boxes(QString content_record);
+    // The Screens column again, for a change of a category's screens only.
+    void show_category_counts(const QString& record_text);
     void update_categories();
     void display_screens_of_category(QString cat_id);
     void read_rule_order();
@@ -586,6 +588,7 @@ private:
     version_entry* shown_version();
     QList<QPointer<bw_screen>> build_screens();
     bool rules_coverage_check();
+    bool results_page_missing() const;
     void choose_browser();
     bool start_build(int publish_type);
     void build_message(connection_handler* socket, e_local_command command, const QString& message_text);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -178,6 +179,24 @@ void bw_edit::display_categories(QString record_text, bool scroll_to_top)
     display_category_tick_boxes(record_text);
 }
 
+void bw_edit::show_category_counts(const QString& record_text)
+{
+    QTableWidget* table = categories_table;
+    if (!tree || !table)
+        return;
+    const bw_tag_record record(record_text);
+    for (int row = 0; row < table->rowCount(); ++row)
+    {
+        QTableWidgetItem* id = table->item(row, 0);
+        QTableWidgetItem* count = table->item(row, 3);
+        if (!id || !count || id->text().isEmpty())
+            continue;
+        const QString screens = record.get_tag(QStringLiteral("bwcats.") + id->text() + QStringLiteral(".s_list"));
+        const QSignalBlocker blocker(table);
+        count->setText(category_field_text(QStringLiteral("s_list"), screens));
+    }
+}
+
 void bw_edit::display_category_tick_boxes(QString record_text)
 {
     // 1.
@@ -204,6 +223,8 @@ void bw_edit::display_category_tick_boxes(QString record_text)
         if (category.is_empty())
             continue;
         auto* box = new bw_check_box(category.get_tag(QStringLiteral("cat_name")), inner, id, Qt::Unchecked);
+        // On the box's plain ground: a transparent sheet hides an unticked square.
+        box->setStyleSheet(QString());
         connect(box, &bw_check_box::state_value_changed, this, &bw_edit::category_tick_box_slot);
         category_tick_boxes << box;
         layout->addWidget(box);

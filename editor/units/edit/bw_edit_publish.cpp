@@ -355,6 +355,24 @@ QString bw_edit::screen_warnings(bw_screen* screen)
     return screen ? screen->build_results_text(false, 0, false, false, true) : QString();
 }
 
+// The page a candidate meets on finishing: the database's results page that
+// the item chose, or the item's own. Built without one, the end is an empty
+// page, which a preview's finish takes for a failed send.
+bool bw_edit::results_page_missing() const
+{
+    bw_tag_record record = content_record;
+    if (version_shown >= 0)
+        for (const version_entry& entry : qAsConst(version_list))
+            if (entry.version == version_shown)
+                record = entry.data;
+    const qint64 chosen = record.get_tag_int(QStringLiteral("options_and_buttons.results_template"), 0);
+    const QString page =
+        chosen != 0 ? database_settings.get_tag(QStringLiteral("results_tempate.t") + QString::number(chosen)
+                                                + QStringLiteral("_data"))
+                    : record.get_tag(QStringLiteral("options_and_buttons.custom_results_template"));
+    return page.trimmed().isEmpty();
+}
+
 void bw_edit::publish(int publish_type, QString item_id, QString browser_path_in)
 {
     // 1, 2.

@@ -4,6 +4,7 @@
 #include "bw_edit.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
@@ -389,6 +390,15 @@ void bw_edit::take_build_finished(connection_handler* socket_in, const bw_tag_re
     // 3.5
     if (build_link.build_progress_dialog)
         step_dialog(build_link.build_progress_dialog, build_link.build_progress_dialog->maximum());
+    // Said before a candidate finishes and meets the empty page.
+    QStringList said;
+    if (type == 7)
+        said << text(QStringLiteral("publish.export_done"))
+                    .replace(QLatin1String("__folder__"), QDir::toNativeSeparators(build_link.export_folder));
+    if (type != 1 && type != 2 && results_page_missing())
+        said << text(QStringLiteral("publish.no_results_page"));
+    if (!said.isEmpty())
+        emit msg_display(said.join(QLatin1Char(' ')));
     // 4. The process's end closes the dialog; one that stays is ended.
     send_close_down(socket);
     arm_build_end_timer();

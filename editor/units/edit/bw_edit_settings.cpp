@@ -300,6 +300,8 @@ void bw_edit::show_confirmed_change(QString key)
     {
         if (next_or_screen && !key.endsWith(QLatin1String(".s_list")))
             display_categories(content_record.data, false);
+        else if (next_or_screen)
+            show_category_counts(content_record.data);
         update_categories();
         display_results_rules(content_record.data, false);
     }

@@ -935,7 +935,8 @@ bw_screen_file::prepared bw_screen_file::prepare(const checked& found, const QSt
     for (const QString& bwid : found.bwids)
         if (!bwid.isEmpty())
             screen_ids.add(bwid, id_hash(bwid), []() { return bw_tag_record::unique_id(QStringLiteral("screen")); });
-    const QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
+    // Names given in this paste are taken too, so no two screens share one.
+    QSet<QString> taken(taken_names.cbegin(), taken_names.cend());
     result.records.reserve(records.size());
     result.ids.reserve(records.size());
     id_table object_ids;
@@ -970,9 +971,15 @@ bw_screen_file::prepared bw_screen_file::prepare(const checked& found, const QSt
         // Set last: taking an unclosed element out above may take these with it.
         set_exactly(record, QStringLiteral("bwid"), id);
         set_exactly(record, QStringLiteral("content_id"), content_id);
-        if (taken.contains(record.get_tag(QStringLiteral("screen_id"))))
-            record.set_tag(QStringLiteral("screen_id"),
-                           number_prefix + QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0')));
+        QString name = record.get_tag(QStringLiteral("screen_id"));
+        if (taken.contains(name))
+        {
+            // By place in the file, or past it where that name is taken too.
+            for (int n = i + 1; taken.contains(name); ++n)
+                name = number_prefix + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+            record.set_tag(QStringLiteral("screen_id"), name);
+        }
+        taken.insert(name);
         result.records << record.data;
         result.ids << id;
     }

@@ -82,6 +82,8 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
             editor_filling raised(editor);
             if (!key.contains(QLatin1String(".s_list")))
                 editor->display_categories(shown_text, false);
+            else
+                editor->show_category_counts(shown_text);
             editor->update_categories();
         }
         editor->display_results_rules(shown_text, false);

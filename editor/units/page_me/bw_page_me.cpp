@@ -251,10 +251,12 @@ void bw_page_me::display_page()
     auto* bottom_row = new QHBoxLayout;
     bottom_row->addWidget(logged_on_label);
     bottom_row->addStretch(0);
-    bottom_row->addWidget(small_label(version_text() + QLatin1Char('\n') + spec.get_tag(QStringLiteral("server_version"))
-                                          + QLatin1Char(' ')
-                                          + short_version(settings.get_tag(QStringLiteral("server_version_number"))),
-                                      page_widget));
+    // The personal database, or a server that gave no number: no empty line.
+    QString versions = version_text();
+    const QString server_version = short_version(settings.get_tag(QStringLiteral("server_version_number")));
+    if (!server_version.isEmpty())
+        versions += QLatin1Char('\n') + spec.get_tag(QStringLiteral("server_version")) + QLatin1Char(' ') + server_version;
+    bottom_row->addWidget(small_label(versions, page_widget));
 
     auto* top_block = new QWidget(page_splitter);
     if (help_links > 0)

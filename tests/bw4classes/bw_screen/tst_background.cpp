@@ -54,6 +54,8 @@ private slots:
     void label_place_data();
     void label_place();
     void label_hidden_keeps_text();
+    void long_label_stays_inside_data();
+    void long_label_stays_inside();
     void rubber_band_selects();
     void click_without_move_clears_selection();
     void preview_background_ignores_mouse();
@@ -212,6 +214,37 @@ void tst_background::label_place()
     QCOMPARE(label->font().weight(), 75);
     QCOMPARE(label->brush().color(), QColor("#336699"));
     QCOMPARE(label->text(), QString("C1 S1"));
+}
+
+// A reference longer than its place on the right ends inside the page, when
+// the style is applied and when the screen is renamed.
+void tst_background::long_label_stays_inside_data()
+{
+    QTest::addColumn<int>("corner");
+    QTest::newRow("top right") << 2;
+    QTest::newRow("bottom right") << 4;
+}
+
+void tst_background::long_label_stays_inside()
+{
+    QFETCH(int, corner);
+    editor ed;
+    bw_screen* screen = ed.make_screen(editor::screen_record("S1", {}));
+    ed.use_style(style_folder("long"), QString("<screen_reference><position>%1</position><font_size>11</font_size>"
+                                               "</screen_reference>")
+                                           .arg(corner));
+    ed.show(screen);
+    QGraphicsSimpleTextItem* label = screen->edit_background->reference_label;
+    QVERIFY(label);
+    const qreal short_left = label->pos().x();
+    screen->set_screen_name("abc123 import 001 of the listening part");
+    const qreal right_edge = screen->edit_background->rect().right();
+    QVERIFY2(label->sceneBoundingRect().right() <= right_edge - 9,
+             qPrintable(QString::number(label->sceneBoundingRect().right())));
+    QVERIFY(label->pos().x() < short_left);
+    // Short again: back at its place.
+    screen->set_screen_name("C1 S1");
+    QCOMPARE(label->pos().x(), short_left);
 }
 
 void tst_background::label_hidden_keeps_text()

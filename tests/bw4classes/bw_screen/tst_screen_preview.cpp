@@ -1,6 +1,7 @@
 #include "bw_ask_user.h"
 #include "bw_graphics_audio_item.h"
 #include "bw_graphics_button_item.h"
+#include "bw_graphics_drag_item.h"
 #include "bw_graphics_hotspot_item.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_graphics_text_item.h"
@@ -8,8 +9,11 @@
 #include "bw_screen.h"
 #include "bw_test_content_editor.h"
 #include "bw_time_scale.h"
+#include "scene_mouse.h"
 
+#include <QComboBox>
 #include <QGraphicsSceneMouseEvent>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 using editor = bw_test_content_editor;
@@ -115,6 +119,9 @@ private slots:
     void state_0_shows_the_given_answers();
     void selection_limit_on_buttons();
     void selection_limit_on_drags();
+    void placed_drag_is_drawn_above_every_object();
+    void background_menu_entries_shown_whole_data();
+    void background_menu_entries_shown_whole();
     void feedback_display();
     void audio_shown_by_feedback_is_spared();
     void picture_shown_by_picture_hides_on_click();
@@ -251,6 +258,80 @@ void tst_screen_preview::selection_limit_on_buttons()
     screen->set_run_mode(3);
     QVERIFY(screen->selected_buttons.isEmpty());
     QCOMPARE(a->answer_index, 0);
+}
+
+// A drag item dropped by the mouse on a shape made after it, on a higher
+// layer, is drawn above it; taken off again it is back at its own layer, and
+// the shape keeps the author's layer throughout.
+void tst_screen_preview::placed_drag_is_drawn_above_every_object()
+{
+    QString shape = editor::object_data(2, 400, 300, 100, 100);
+    shape.replace("<layer>1</layer>", "<layer>3</layer>");
+    editor ed;
+    bw_screen* screen = shown(ed, {{"bw_object-d", drag({"s1"})}, {"bw_object-s1", shape}});
+    screen->set_run_mode(3);
+    ed.picture(false);
+    bw_object* d = object(screen, "d");
+    bw_object* s1 = object(screen, "s1");
+    QVERIFY(d && s1 && d->preview_drag_item && s1->preview_item());
+    QGraphicsItem* item = d->preview_drag_item;
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+    QCOMPARE(item->zValue(), 1.0);
+    const QPointF centre(450, 350);
+    // Whether one item is painted over the other, as the scene stacks them.
+    const auto above = [&](QGraphicsItem* upper, QGraphicsItem* lower) {
+        const QList<QGraphicsItem*> order = ed.preview_scene.items(Qt::DescendingOrder);
+        return order.contains(upper) && order.indexOf(upper) < order.indexOf(lower);
+    };
+    QGraphicsItem* target = s1->preview_item()->self;
+    QVERIFY(above(target, item));
+
+    drag_in_view(&ed.preview_view, item->sceneBoundingRect().center(), centre);
+    QTRY_COMPARE(d->answer_text, QString("bw_object-s1"));
+    QTRY_VERIFY((item->sceneBoundingRect().center() - centre).manhattanLength() <= 1);
+    QVERIFY2(above(item, target), "the placed drag item is hidden under its target");
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+
+    // Dropped away from every target it goes home at its own layer.
+    drag_in_view(&ed.preview_view, centre, QPointF(700, 100));
+    QTRY_VERIFY(d->answer_text.isEmpty());
+    QTRY_COMPARE(item->pos(), QPointF(20, 300));
+    QCOMPARE(item->zValue(), 1.0);
+    QVERIFY(above(target, item));
+    QCOMPARE(s1->preview_item()->self->zValue(), 3.0);
+}
+
+// The background menu of a narrow text or drag item shows every entry whole
+// ("Background: none", not "Background: n").
+void tst_screen_preview::background_menu_entries_shown_whole_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("advanced");
+    QTest::newRow("drag item") << 9 << 0;
+    QTest::newRow("drag item, advanced") << 9 << 1;
+    QTest::newRow("text item") << 1 << 0;
+}
+
+void tst_screen_preview::background_menu_entries_shown_whole()
+{
+    QFETCH(int, kind);
+    QFETCH(int, advanced);
+    editor ed;
+    bw_screen* screen = shown(ed, {{"bw_object-n", editor::object_data(kind, 20, 20, 40, 30,
+                                                                        "<bwml>0<bws>0<bws>x</bwml>")}});
+    bw_item_common* item = object(screen, "n")->edit_item();
+    QVERIFY(item);
+    item->set_show_advanced_controls(advanced);
+    item->set_selected(true, true);
+    QComboBox* menu = item->background_style_menu;
+    QVERIFY(menu && menu->count() > 0);
+    QStyleOptionComboBox option;
+    option.initFrom(menu);
+    option.rect = QRect(QPoint(0, 0), menu->size());
+    const QRect field = menu->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, menu);
+    for (int i = 0; i < menu->count(); ++i)
+        QVERIFY2(menu->fontMetrics().horizontalAdvance(menu->itemText(i)) <= field.width(),
+                 qPrintable(menu->itemText(i) + " in " + QString::number(field.width())));
 }
 
 void tst_screen_preview::selection_limit_on_drags()

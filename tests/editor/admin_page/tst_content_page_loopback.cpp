@@ -12,6 +12,8 @@
 #include "bw_dock.h"
 #include "bw_page_content.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_admin_data.h"
+#include "bw_test_build_host.h"
 #include "bw_test_dock_session.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
@@ -182,6 +184,66 @@ private slots:
         page->find_name.line_edit->setText(page->page_spec.get_tag("create_exam_name_label"));
         page->find_content_slot();
         QVERIFY(row_of(page, bwid) >= 0);
+    }
+
+    // The hand-test server's data set gives a new exam what a server's settings
+    // give: its kind and status, a visual style whose files reach the editor's
+    // folder, and a results page, so a preview of it ends on a result.
+    void new_exam_on_the_hand_test_server()
+    {
+        scripted_answers answers;
+        session s;
+        bw_test_admin_data::fill(s.server);
+        // The session's own log-on, as a super user of the set's first account.
+        s.server.add_user(QStringLiteral("tester"), QStringLiteral("secret"), 5,
+                          QStringLiteral("<bwid>u-tester</bwid><first_name>Test</first_name><account_id>ac-1</account_id>"));
+        QVERIFY(s.start(specification, folder.path()));
+        s.page = s.dock->page_content;
+        bw_page_content* page = s.page;
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->found_table->rowCount() > 0; }));
+        page->create_content(QStringLiteral("exam"), 0);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_content") == 1; }));
+        const QString bwid = s.server.content_commands().created.value(0);
+        bw_tag_record made(s.server.database().record(QStringLiteral("content_records"), bwid));
+        QCOMPARE(made.get_tag("c_type"), QStringLiteral("1"));
+        QCOMPARE(made.get_tag("status"), QStringLiteral("0"));
+        QCOMPARE(made.get_tag("account_id"), QStringLiteral("<a>ac-1</a>"));
+
+        // The Advanced tab's lists: the style's folder beside the editor's
+        // data, and the chosen results page in the settings it holds.
+        const QString style = made.get_tag("options_and_buttons.visual_style");
+        const QString style_folder = s.connection->local_data.local_folder + QStringLiteral("styles/") + style;
+        QVERIFY2(!style.isEmpty() && QFile::exists(style_folder + QStringLiteral("/style.txt")), qPrintable(style_folder));
+        const bw_tag_record settings(page->database_settings);
+        const QString chosen = made.get_tag("options_and_buttons.results_template");
+        QVERIFY(!settings.get_tag("results_tempate.t" + chosen).isEmpty());
+        QVERIFY(!settings.get_tag("results_tempate.t" + chosen + "_data").isEmpty());
+
+        // Its preview, built from what the editor holds, ends on a result page.
+        QTemporaryDir exam;
+        const QString first = s.server.database().record(QStringLiteral("content_edit"), made.get_tag("screen_list"));
+        QVERIFY(!first.isEmpty());
+        QDir().mkpath(exam.filePath(QStringLiteral("screens")));
+        const QList<QPair<QString, QString>> files = {{QStringLiteral("content_record.txt"), made.data},
+                                                      {QStringLiteral("database_settings.txt"), settings.data},
+                                                      {QStringLiteral("specification.txt"), specification},
+                                                      {QStringLiteral("screens/001.txt"), first}};
+        for (const auto& file : files)
+        {
+            QFile out(exam.filePath(file.first));
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file.second.toUtf8()) >= 0);
+        }
+        bw_test_build_host host;
+        host.fixture_folder = exam.path();
+        host.style_folder = style_folder + QLatin1Char('/');
+        host.publish_type = 5;
+        host.start();
+        QVERIFY(host.wait_for_end(120000));
+        QVERIFY2(host.finished, qPrintable(host.failed_info));
+        const int end = host.file_names.indexOf(QStringLiteral("end_exam.html"));
+        QVERIFY(end >= 0);
+        QVERIFY2(host.file_data.at(end).contains("<html") || host.file_data.at(end).contains("<HTML"),
+                 host.file_data.at(end).left(200).constData());
     }
 
     void a_server_that_never_echoes()

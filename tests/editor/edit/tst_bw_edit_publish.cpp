@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -89,7 +90,8 @@ const QString covering_rules =
 QString content_record(const QString& screen_list, const QString& extra = covering_rules)
 {
     return QStringLiteral("<bwid>c-1</bwid><name>Exam one</name><c_type>1</c_type><cuid>ex</cuid><screen_size>640x480</screen_size>"
-                          "<options_and_buttons><results_template>0</results_template><pause_button>1</pause_button>"
+                          "<options_and_buttons><results_template>0</results_template>"
+                          "<custom_results_template>Your result</custom_results_template><pause_button>1</pause_button>"
                           "<mark_button>0</mark_button><forward_only>1</forward_only></options_and_buttons>"
                           "<random_order>1</random_order><screen_list>")
            + screen_list + QStringLiteral("</screen_list>") + extra;
@@ -151,6 +153,8 @@ private slots:
     void failures_data();
     void failures();
     void hostile_entries_preview();
+    void missing_results_page_is_said_data();
+    void missing_results_page_is_said();
     void hostile_entries_export();
 
     void real_previews_data();
@@ -939,6 +943,45 @@ void tst_bw_edit_publish::hostile_entries_preview()
     QVERIFY(http_get(QStringLiteral("/evil.html")).startsWith(QLatin1String("HTTP/1.1 404")));
 }
 
+// A build whose results page is empty is said to be so when it is built,
+// before a candidate finishes and meets an empty page; one with a page is not.
+void tst_bw_edit_publish::missing_results_page_is_said_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("said");
+    const QString page = QStringLiteral("<results_tempate><t1>Standard</t1><t1_data>Your result</t1_data></results_tempate>");
+    QTest::newRow("own page, typed") << QStringLiteral("<results_template>0</results_template>"
+                                                       "<custom_results_template>Your result</custom_results_template>")
+                                     << QString() << false;
+    QTest::newRow("own page, empty") << QStringLiteral("<results_template>0</results_template>") << page << true;
+    QTest::newRow("the database's page") << QStringLiteral("<results_template>1</results_template>") << page << false;
+    QTest::newRow("a page the database lacks") << QStringLiteral("<results_template>2</results_template>") << page << true;
+    QTest::newRow("no pages in the settings") << QStringLiteral("<results_template>1</results_template>") << QString()
+                                              << true;
+}
+
+void tst_bw_edit_publish::missing_results_page_is_said()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, settings);
+    QFETCH(bool, said);
+    QString record = content_record(QStringLiteral("screen-1"));
+    record.replace(QRegularExpression(QStringLiteral("<results_template>.*</custom_results_template>")), options);
+    start(record, {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    editor()->database_settings.data += settings;
+    select(0, -1);
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>kept</p>").toBase64());
+    editor()->publish_slot(QString(), 3);
+    QVERIFY(wait_idle());
+    const QStringList expected =
+        said ? QStringList{editor()->text(QStringLiteral("publish.no_results_page"))} : QStringList();
+    QCOMPARE(messages, expected);
+    QVERIFY(!editor()->text(QStringLiteral("publish.no_results_page")).isEmpty());
+    QTRY_COMPARE(browsers.size(), 1);
+}
+
 void tst_bw_edit_publish::hostile_entries_export()
 {
     start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
@@ -1042,7 +1085,10 @@ void tst_bw_edit_publish::real_export()
     user.folder = folder->path() + QStringLiteral("/out/new/course");
     editor()->publish_slot(QString(), 7);
     QVERIFY(wait_idle(60000));
-    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    // The one word: where it went.
+    QCOMPARE(messages, QStringList{editor()->text(QStringLiteral("publish.export_done"))
+                                       .replace(QStringLiteral("__folder__"), QDir::toNativeSeparators(user.folder))});
+    QVERIFY(messages.first().contains(user.folder));
     QVERIFY(browsers.isEmpty());
     const QStringList kept = editor()->build_link.served_file_names;
     QVERIFY(kept.contains(QStringLiteral("/favicon.ico")));
@@ -1069,7 +1115,8 @@ void tst_bw_edit_publish::real_export()
     stale.close();
     editor()->publish_slot(QString(), 7);
     QVERIFY(wait_idle(60000));
-    QVERIFY(messages.isEmpty());
+    QCOMPARE(messages.size(), 2);
+    QCOMPARE(messages.last(), messages.first());
     QCOMPARE(file_bytes(user.folder + QStringLiteral("/notes.txt")), QByteArray("mine"));
     QCOMPARE(file_bytes(user.folder + kept.last()), editor()->build_link.served_file_data.last());
 

@@ -37,6 +37,8 @@ private slots:
     void whole_ids_in_long_texts();
     void prepare_renews_ids_data();
     void prepare_renews_ids();
+    void duplicates_named_past_taken_names_data();
+    void duplicates_named_past_taken_names();
     void old_format_data();
     void old_format();
     void old_categories();
@@ -225,6 +227,45 @@ void tst_bw_screen_file::prepare_renews_ids()
             seen.insert(id);
         }
     }
+}
+
+// A duplicate whose name is taken gets "import " and the number of its
+// place in the file, or the first number past it that no screen holds yet,
+// this paste's own screens included.
+void tst_bw_screen_file::duplicates_named_past_taken_names_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("first copy") << QStringList{"001"} << QStringList{"001"} << QStringList{"import 001"};
+    QTest::newRow("second copy") << QStringList{"001"} << QStringList{"001", "import 001"} << QStringList{"import 002"};
+    QTest::newRow("third copy") << QStringList{"001"} << QStringList{"001", "import 001", "import 002"}
+                                << QStringList{"import 003"};
+    QTest::newRow("a gap is not filled backwards") << QStringList{"001", "002"}
+                                                   << QStringList{"001", "002", "import 002"}
+                                                   << QStringList{"import 001", "import 003"};
+    QTest::newRow("two copies of one name") << QStringList{"001", "001"} << QStringList{"001"}
+                                            << QStringList{"import 001", "import 002"};
+    QTest::newRow("a kept name taken by a later numbering") << QStringList{"001", "import 001"} << QStringList{"001"}
+                                                            << QStringList{"import 001", "import 002"};
+    QTest::newRow("free names kept") << QStringList{"intro", "end"} << QStringList{"001"}
+                                     << QStringList{"intro", "end"};
+}
+
+void tst_bw_screen_file::duplicates_named_past_taken_names()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, taken);
+    QFETCH(QStringList, expected);
+    QStringList records;
+    for (int i = 0; i < names.size(); ++i)
+        records << screen(QStringLiteral("screen-copy%1").arg(i), names.at(i), QString());
+    const bw_screen_file::prepared made =
+        bw_screen_file::prepare(records, QStringLiteral("content-new1"), taken, QStringLiteral("import "), false);
+    QStringList given;
+    for (const QString& record : made.records)
+        given << bw_tag_record(record).get_tag(QStringLiteral("screen_id"));
+    QCOMPARE(given, expected);
 }
 
 void tst_bw_screen_file::old_format_data()

@@ -295,8 +295,12 @@ void tst_edit_files::paste_twice_and_duplicate()
         }
     }
     QCOMPARE(bw_tag_record(made.at(0)).get_tag(QStringLiteral("screen_id")), QStringLiteral("import 001"));
+    // The second paste numbers past the first's names: no two screens share one.
+    QCOMPARE(bw_tag_record(made.at(3)).get_tag(QStringLiteral("screen_id")), QStringLiteral("import 004"));
     QCOMPARE(file_bytes(bw_edit::paste_file_path()), copied);
     QVERIFY(bw_sync_fixture::wait_for([&]() { return tree_names().size() == 9; }));
+    const QStringList pasted = tree_names();
+    QCOMPARE(QSet<QString>(pasted.cbegin(), pasted.cend()).size(), 9);
 
     // Nothing to copy: the paste file stays.
     QVERIFY(!e->copy_screens_to_paste_file({QStringLiteral("screen-none")}));
@@ -310,7 +314,8 @@ void tst_edit_files::paste_twice_and_duplicate()
     next->child(1)->setSelected(true);
     QMetaObject::invokeMethod(e, "duplicate_screen", Q_ARG(QString, QString()), Q_ARG(int, 0));
     QCOMPARE(creates().size(), 1);
-    QCOMPARE(bw_tag_record(creates().at(0)).get_tag(QStringLiteral("screen_id")), QStringLiteral("import 001"));
+    // Past every "import" name the pastes gave.
+    QCOMPARE(bw_tag_record(creates().at(0)).get_tag(QStringLiteral("screen_id")), QStringLiteral("import 007"));
     const QStringList now = bw_screen_file::read_export(file_bytes(bw_edit::paste_file_path()), cipher, reason);
     QCOMPARE(now.size(), 1);
     QCOMPARE(bw_tag_record(now.at(0)).get_tag(QStringLiteral("bwid")), QStringLiteral("screen-2"));

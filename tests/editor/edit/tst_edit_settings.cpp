@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyleOptionButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -150,6 +151,8 @@ private slots:
     void category_types_data();
     void category_types();
     void category_tick_boxes();
+    void category_tick_boxes_drawn_unticked();
+    void category_screens_counted();
     void category_highlight();
     void categories_locked();
 
@@ -929,6 +932,50 @@ void tst_edit_settings::category_tick_boxes()
     // The box follows the confirmed categories.
     editor()->display_categories(record_with(many_categories(2)), false);
     QTRY_COMPARE(editor()->categories_area->widget()->findChildren<bw_check_box*>().size(), 2);
+}
+
+// An unticked box shows its tick square before any click, or a newcomer
+// cannot tell that the categories can be ticked.
+void tst_edit_settings::category_tick_boxes_drawn_unticked()
+{
+    start(record_with(three_categories));
+    editor()->tree->setCurrentItem(screen_item(0));
+    bw_check_box* box = editor()->category_tick_boxes.at(2);
+    QVERIFY(box && !box->isChecked());
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect square = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QVERIFY(!square.isEmpty());
+    const QImage picture = box->grab().toImage();
+    const QRgb ground = picture.pixel(picture.width() - 1, picture.height() / 2);
+    int drawn = 0;
+    for (int x = square.left(); x <= square.right(); ++x)
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            drawn += picture.pixel(x, y) != ground ? 1 : 0;
+    QVERIFY2(drawn >= square.width() * 2, qPrintable(QString::number(drawn)));
+}
+
+// The Screens column counts the category's screens that the next version
+// holds: when shown, and after ticks are saved and the server's echo redraws
+// the table.
+void tst_edit_settings::category_screens_counted()
+{
+    start(record_with(three_categories));
+    QCOMPARE(cats()->item(0, 3)->text(), QStringLiteral("2"));
+    QCOMPARE(cats()->item(1, 3)->text(), QStringLiteral("1"));
+    QCOMPARE(cats()->item(2, 3)->text(), QStringLiteral("0"));
+
+    // The empty category ticked for two screens, then saved.
+    editor()->tree->setCurrentItem(screen_item(0));
+    screen_item(1)->setSelected(true);
+    QTest::mouseClick(editor()->category_tick_boxes.at(2), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    page->check_for_save(false);
+    QVERIFY2(bw_sync_fixture::wait_for([&]() { return server_content("bwcats.k3.s_list") == "s-1,s-2"; }, 10000),
+             qPrintable(server_content("bwcats")));
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->content_record.get_tag(QStringLiteral("bwcats.k3.s_list")),
+                              QStringLiteral("s-1,s-2"), 10000);
+    QCOMPARE(cats()->item(2, 3)->text(), QStringLiteral("2"));
+    QCOMPARE(cats()->item(0, 3)->text(), QStringLiteral("2"));
 }
 
 void tst_edit_settings::category_highlight()

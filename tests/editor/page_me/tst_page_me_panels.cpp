@@ -182,6 +182,19 @@ void tst_page_me_panels::start_page_and_full_page()
         version_found = version_found || label->text() == QLatin1String("Editor version 4.3.0\nServer version 4.4.0");
     QVERIFY(version_found);
 
+    // A server that gave no version number: no "Server version" without one.
+    QString unnumbered = open_page_me::settings();
+    unnumbered.remove(QStringLiteral("<server_version_number>4.4.000</server_version_number>"));
+    page.log_on(5, QString(), QStringLiteral("u-me"), unnumbered);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    version_found = false;
+    for (QLabel* label : page.page_widget->findChildren<QLabel*>())
+    {
+        QVERIFY2(!label->text().contains(QLatin1String("Server version")), qPrintable(label->text()));
+        version_found = version_found || label->text() == QLatin1String("Editor version 4.3.0");
+    }
+    QVERIFY(version_found);
+
     // The personal database: content, help and the links.
     page.page_list = QStringList{"page_me", "page_content", "help_links", "page_help"};
     page.display_page();
