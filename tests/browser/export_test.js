@@ -514,8 +514,13 @@ async function set_back_away(page, check) {
     await page.clock.runFor(Number(args.away));
     await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 + Number(args.away) - Number(args.back)));
     await page.goBack();
-    await resumed_at_q1(page, check, held, args.shown, 'after the clock was set back');
-    check(await control_frame(page).evaluate(() => !bw_run.finished), 'the run goes on');
+    const control = await until(() => control_frame(page), 'the control page');
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    const ended = await control.evaluate(() => bw_run.finished);
+    check(!ended, 'the run goes on: it ended with ' + await count_down(control));
+    if (!ended) {
+        await resumed_at_q1(page, check, held, args.shown, 'after the clock was set back');
+    }
 }
 
 // One tick of the count-down with the page's monotonic clock moved on by
