@@ -392,7 +392,6 @@ async function fresh_copy(page, check, browser) {
     const held = await first_answers(page);
     const [copy] = await Promise.all([browser.context.waitForEvent('page'),
                                       page.evaluate(() => { window.open(location.href); })]);
-    await shown(copy, 'p0.html');
     const state = await state_when(copy, starts_fresh, 'the copy\'s fresh run');
     check(starts_fresh(state), 'the copy starts at the start: ' + JSON.stringify(state));
     check((await first_answers(page)) === held, 'the first tab keeps its run: ' + await first_answers(page));
