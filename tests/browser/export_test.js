@@ -459,8 +459,8 @@ async function storage_full(page, check) {
     await type_more(page, 'Y');
     check((await message_shown(q1)) === '', 'told once: ' + JSON.stringify(await message_shown(q1)));
     const kept = await control_frame(page).evaluate(() => {
-        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0);
-        return JSON.stringify(JSON.parse(sessionStorage.getItem(key)).answers[1]);
+        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0 && k.endsWith(' #1'));
+        return JSON.stringify(JSON.parse(sessionStorage.getItem(key)).answers);
     });
     check(kept === held, 'the run kept as last written: ' + kept);
 }
@@ -471,15 +471,23 @@ async function older_kept_run(page, check) {
     await sign_in_and_start(page, 'Cy');
     await answer_first_screen(page);
     const held = await first_answers(page);
+    const legacy_key = await control_frame(page).evaluate(() => bw_legacy_run_key());
     page.once('dialog', (dialog) => dialog.accept());
     await page.goto(new URL('blank.html', page.url()).toString());
-    await page.evaluate(() => {
-        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0);
-        const r = JSON.parse(sessionStorage.getItem(key));
-        ['id', 'timed', 'left', 'end', 'paused'].forEach((k) => delete r[k]);
-        r.deadline = Date.now() + 20 * 60000;
-        sessionStorage.setItem(key, JSON.stringify(r));
-    });
+    await page.evaluate((legacy_key) => {
+        // The run as the previous export kept it, in one record under the
+        // key that held the screen list.
+        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0 && k.indexOf(' #') < 0 &&
+                                                          !k.endsWith(' order'));
+        const head = JSON.parse(sessionStorage.getItem(key));
+        const items = [0, 1, 2].map((s) => JSON.parse(sessionStorage.getItem(key + ' ' + head.id + ' #' + s)));
+        const order = JSON.parse(sessionStorage.getItem(key + ' order')).order;
+        Object.keys(sessionStorage).filter((k) => k.indexOf(key) === 0).forEach((k) => sessionStorage.removeItem(k));
+        sessionStorage.setItem(legacy_key, JSON.stringify({
+            order: order, position: head.position,
+            answers: items.map((i) => i.answers), pre_answers: head.pre_answers, confidence: items.map((i) => i.confidence),
+            times: items.map((i) => i.time), deadline: Date.now() + 20 * 60000 }));
+    }, legacy_key);
     await page.goBack();
     await resumed_at_q1(page, check, held, '20:00', 'from the older form');
 }
