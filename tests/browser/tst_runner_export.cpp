@@ -13,6 +13,28 @@
 #include <QUrl>
 #include <QtTest>
 
+namespace
+{
+// A run of export_test.js on the site served over loopback (with caching as
+// a plain web server allows it when cached), with the run's own arguments;
+// empty when it passed, else its output.
+QString export_run(const QString& site, const QString& run, const QString& name, const QStringList& more = {},
+                   bool cached = false)
+{
+    bw_test_page_server server(site);
+    if (cached)
+        server.no_store = false;
+    if (!server.listen())
+        return QStringLiteral("the page server does not listen");
+    const node_result result =
+        run_node(QStringLiteral("export_test.js"),
+                 QStringList{QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"),
+                             screenshots_folder(), QStringLiteral("--name"), name, QStringLiteral("--run"), run} +
+                     more);
+    return result.finished && result.exit_code == 0 ? QString() : result.output;
+}
+} // namespace
+
 class tst_runner_export : public QObject
 {
     Q_OBJECT
@@ -126,15 +148,10 @@ void tst_runner_export::clock_rule()
     QFETCH(int, mono);
     QFETCH(int, wall);
     QFETCH(QString, shown);
-    bw_test_page_server server(m_site.path());
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), QStringLiteral("clock"), QStringLiteral("--run"), QStringLiteral("clock_rule"),
-         QStringLiteral("--mono"), QString::number(mono), QStringLiteral("--wall"), QString::number(wall),
-         QStringLiteral("--shown"), shown});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), QStringLiteral("clock_rule"), QStringLiteral("clock"),
+                                      {QStringLiteral("--mono"), QString::number(mono), QStringLiteral("--wall"),
+                                       QString::number(wall), QStringLiteral("--shown"), shown});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void tst_runner_export::lost_page_data()
@@ -191,14 +208,8 @@ void tst_runner_export::lost_page()
 // page holds its run again: a copy opened from it starts fresh.
 void tst_runner_export::page_cache()
 {
-    bw_test_page_server server(m_site.path());
-    server.no_store = false;
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), QStringLiteral("page_cache"), QStringLiteral("--run"), QStringLiteral("page_cache")});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), QStringLiteral("page_cache"), QStringLiteral("page_cache"), {}, true);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void tst_runner_export::page_cache_run_taken_data()
@@ -219,14 +230,8 @@ void tst_runner_export::page_cache_run_taken_data()
 void tst_runner_export::page_cache_run_taken()
 {
     QFETCH(QString, run);
-    bw_test_page_server server(m_site.path());
-    server.no_store = false;
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), run, QStringLiteral("--run"), run});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), run, run, {}, true);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 // Away from the test, with 27:00 left, while the machine's clock is set back
@@ -248,15 +253,10 @@ void tst_runner_export::set_back_away()
     QFETCH(int, away);
     QFETCH(int, back);
     QFETCH(QString, shown);
-    bw_test_page_server server(m_site.path());
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), QStringLiteral("set_back"), QStringLiteral("--run"), QStringLiteral("set_back_away"),
-         QStringLiteral("--away"), QString::number(away), QStringLiteral("--back"), QString::number(back),
-         QStringLiteral("--shown"), shown});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), QStringLiteral("set_back_away"), QStringLiteral("set_back"),
+                                      {QStringLiteral("--away"), QString::number(away), QStringLiteral("--back"),
+                                       QString::number(back), QStringLiteral("--shown"), shown});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 // In random order the shown-first page keeps its place and the others are
@@ -295,13 +295,8 @@ void tst_runner_export::paused_time()
                                       {{QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
                                         QStringLiteral("<pause_button>1</pause_button>")}});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    bw_test_page_server server(site.path());
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), run, QStringLiteral("--run"), run});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString run_failed = export_run(site.path(), run, run);
+    QVERIFY2(run_failed.isEmpty(), qPrintable(run_failed));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)
