@@ -1,8 +1,9 @@
 'use strict';
 // The exported every-kind test, served or opened from files: answered,
 // finished, and its own result shown with the result texts and dates; its
-// kept run across a reload, time away, a clock set back, a copy of the tab
-// and a pause while the page is away.
+// kept run across a reload, time away, a clock set back, a copy of the tab,
+// a page back from the browser's page cache and a pause while the page is
+// away; a store the browser refuses or that is full.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, control_frame, shown, click, answers_reached, leaving_refused, sign_in_and_start, answer_first_screen } =

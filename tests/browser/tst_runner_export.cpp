@@ -4,7 +4,9 @@
 // own clock times the run whatever the machine's clock does; a copy of the tab
 // starts fresh; a paused run keeps its time while its page is away; a run
 // whose page crashed or whose browser was killed goes on after a reload or a
-// restored session; one run never goes on in two pages.
+// restored session; one run never goes on in two pages, nor gives two results
+// when a page comes back from the browser's page cache; a clock set back while
+// away costs nothing; a browser that cannot keep the run says so once.
 #include "built_site.h"
 #include "node_script.h"
 
