@@ -107,6 +107,7 @@ const char* const both_texts[][2] = {
     {"__confidence_warning__", "publish.confidence_warning"},
     {"__raise_issue_text__", "publish.raise_issue_text"},
     {"__raise_issue_explanation__", "publish.raise_issue_explanation"},
+    {"__run_not_kept__", "publish.run_not_kept"},
 };
 
 const char* const control_texts[][2] = {

@@ -1,8 +1,9 @@
 'use strict';
 // The exported every-kind test, served or opened from files: answered,
 // finished, and its own result shown with the result texts and dates; its
-// kept run across a reload, time away, a clock set back, a copy of the tab
-// and a pause while the page is away.
+// kept run across a reload, time away, a clock set back, a copy of the tab,
+// a page back from the browser's page cache and a pause while the page is
+// away; a store the browser refuses or that is full.
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, control_frame, shown, click, answers_reached, leaving_refused, sign_in_and_start, answer_first_screen } =
@@ -265,15 +266,8 @@ async function page_cache(page, check, browser) {
     await page.goto(new URL('blank.html', page.url()).toString());
     // A page back from that cache fires no load event.
     await page.goBack({ waitUntil: 'commit' });
-    const control_state = () => page.evaluate(() => {
-        const c = document.getElementById('bw_control_frame').contentWindow;
-        return JSON.stringify({ same: c.bw_test_same_page === true, page: c.eval('bw_run.page'), holding: c.eval('bw_run.holding'),
-                                answers: JSON.stringify(c.g_screen_user_answers[1]) });
-    });
-    const state = JSON.parse(await until(async () => {
-        const s = JSON.parse(await control_state());
-        return s.holding ? JSON.stringify(s) : null;
-    }, 'the run held again', 10000).catch(control_state));
+    const control_state = () => control_state_of(page);
+    const state = await state_when(page, (s) => s.holding, 'the run held again');
     check(state.same, 'the page came back from the back-forward cache');
     check(state.page === 'q1.html' && state.answers === held, 'the run goes on there: ' + JSON.stringify(state));
     const [copy] = await Promise.all([browser.context.waitForEvent('page'),
@@ -283,7 +277,193 @@ async function page_cache(page, check, browser) {
     check((await control_frame(copy).evaluate(() => bw_run.page)) === 'p0.html', 'the copy starts fresh: ' +
           await control_frame(copy).evaluate(() => bw_run.page));
     check((await first_answers(copy)) === fresh_answers, 'the copy has none of the run\'s answers: ' + await first_answers(copy));
-    check(JSON.parse(await control_state()).answers === held, 'the run goes on in the first tab: ' + await control_state());
+    check((await control_state()).answers === held, 'the run goes on in the first tab: ' + JSON.stringify(await control_state()));
+}
+
+// The control page's run, read through the frame page (Playwright loses
+// sight of the frames of a page back from the back-forward cache); same
+// tells whether the control page is the one marked before it was left.
+async function control_state_of(page) {
+    return JSON.parse(await page.evaluate(() => {
+        const c = document.getElementById('bw_control_frame').contentWindow;
+        return JSON.stringify({ same: c.bw_test_same_page === true, started: c.eval('bw_run.started'),
+                                finished: c.eval('bw_run.finished'), page: c.eval('bw_run.page'),
+                                holding: c.eval('bw_run.holding'), answers: JSON.stringify(c.g_screen_user_answers[1]) });
+    }));
+}
+
+// The state once it meets condition; the last one seen after 10 s.
+async function state_when(page, condition, what) {
+    return until(async () => {
+        const s = await control_state_of(page);
+        return condition(s) ? s : null;
+    }, what, 10000).catch(() => control_state_of(page));
+}
+
+const starts_fresh = (s) => s.started && !s.finished && s.page === 'p0.html' && s.answers === fresh_answers;
+
+// Marks the test's control page, then leaves it (the question accepted) for
+// another page of the site.
+async function leave_for_another_page(page) {
+    await control_frame(page).evaluate(() => { window.bw_test_same_page = true; });
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(new URL('blank.html', page.url()).toString());
+}
+
+// Types more into the every-kind page's field, after what it holds.
+async function type_more(page, text) {
+    const q1 = await shown(page, 'q1.html');
+    await click(page, q1, '#bwe1');
+    await page.keyboard.press('End');
+    await page.keyboard.type(text);
+    await answers_reached(page);
+}
+
+// In one tab, with the back-forward cache on: the test, another page of the
+// site, then the test again by its address: this second page takes the kept
+// run and adds to its answers, then either finishes it or is left. Back twice
+// brings the first page out of that cache, whose record of the run is no
+// longer the kept one: it takes the run as a page opened anew does, with the
+// newer answers, or, the run being finished, starts fresh; one run, one
+// result.
+async function page_cache_same_tab(page, check, finished) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    const test_url = page.url();
+    await leave_for_another_page(page);
+    await page.goto(test_url);
+    await resumed_at_q1(page, check, held, '30:00', 'in the second page');
+    await type_more(page, 'X');
+    const newer = await first_answers(page);
+    check(newer !== held, 'the second page\'s answers: ' + newer);
+    if (finished) {
+        const text = await finish_for_result(page, control_frame(page));
+        check(text.indexOf('Score: ') >= 0, 'the run finished in the second page: ' + JSON.stringify(text));
+    } else {
+        page.once('dialog', (dialog) => dialog.accept());
+    }
+    // Pages back from that cache fire no load event.
+    await page.goBack({ waitUntil: 'commit' });
+    await until(() => page.url().endsWith('/blank.html'), 'the other page');
+    await page.goBack({ waitUntil: 'commit' });
+    if (finished) {
+        const state = await state_when(page, (s) => !s.same && starts_fresh(s), 'a fresh run');
+        check(!state.same && starts_fresh(state), 'the first page starts over, fresh: ' + JSON.stringify(state));
+    } else {
+        const state = await state_when(page, (s) => !s.same && s.page === 'q1.html' && s.holding && s.answers === newer,
+                                       'the newer run taken');
+        check(!state.same && state.page === 'q1.html' && state.holding && state.answers === newer,
+              'the first page goes on with the run as kept last: ' + JSON.stringify(state) + ', not ' + held);
+    }
+}
+
+// While the tab is on another page of the site, a copy of the test opened
+// from it takes the run; the copy either finishes it and is closed, or goes
+// on with it. The first tab's Back (from the back-forward cache with cache,
+// else a page loaded anew) then starts fresh: the run was finished, or a live
+// page holds it.
+async function detour_copy(page, check, browser, copy_finishes, cache) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    const test_url = page.url();
+    await leave_for_another_page(page);
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate((u) => { window.open(u); }, test_url)]);
+    await resumed_at_q1(copy, check, held, '30:00', 'in the copy');
+    if (copy_finishes) {
+        const text = await finish_for_result(copy, control_frame(copy));
+        check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the copy finishes the run: ' + JSON.stringify(text));
+        await copy.close();
+    }
+    await page.goBack(cache ? { waitUntil: 'commit' } : {});
+    const state = await state_when(page, (s) => !s.same && starts_fresh(s), 'a fresh run');
+    check(!state.same && starts_fresh(state), 'the first tab starts over, fresh: ' + JSON.stringify(state));
+    if (!copy_finishes) {
+        check((await first_answers(copy)) === held, 'the copy keeps the run: ' + await first_answers(copy));
+    }
+}
+
+// A copy of the tab opened from it during a fresh run (never reloaded)
+// starts at the start: the fresh run holds its lock from its start.
+async function fresh_copy(page, check, browser) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate(() => { window.open(location.href); })]);
+    const state = await state_when(copy, starts_fresh, 'the copy\'s fresh run');
+    check(starts_fresh(state), 'the copy starts at the start: ' + JSON.stringify(state));
+    check((await first_answers(page)) === held, 'the first tab keeps its run: ' + await first_answers(page));
+}
+
+const not_kept_text = 'This browser cannot keep your answers through a reload: do not reload or close this page before you finish.';
+
+// The screen's message box as shown, or '' when hidden.
+async function message_shown(frame) {
+    return frame.evaluate(() => {
+        const box = document.getElementById('bw_screen_message');
+        return box && getComputedStyle(box).display !== 'none' ? box.textContent : '';
+    });
+}
+
+// A browser that lets the site keep no data: the candidate is told at the
+// start that a reload loses the run, once; the run itself goes on.
+async function storage_refused(page, check) {
+    const p0 = await shown(page, 'p0.html');
+    const refused = await page.evaluate(() => {
+        try {
+            window.sessionStorage.setItem('bw_test', '1');
+            return false;
+        } catch (e) {
+            return true;
+        }
+    });
+    check(refused, 'the browser refuses the site its store');
+    await until(async () => (await message_shown(p0)) !== '', 'the message', 10000).catch(() => null);
+    check((await message_shown(p0)) === not_kept_text, 'the candidate is told: ' + JSON.stringify(await message_shown(p0)));
+    await click(page, p0, '#bw_screen_message');
+    const q0 = await sign_in_and_start(page, 'Cy');
+    check((await message_shown(q0)) === '', 'told once: ' + JSON.stringify(await message_shown(q0)));
+    const text = await finish_for_result(page, control_frame(page));
+    check(text.indexOf('Score:') >= 0, 'the run goes on to its result: ' + JSON.stringify(text));
+}
+
+// The tab's store filled up during the run: the change that no longer fits
+// tells the candidate, once; the kept run stays as it was last written.
+async function storage_full(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    const q1 = await answer_first_screen(page);
+    const held = await first_answers(page);
+    const filled = await control_frame(page).evaluate(() => {
+        let fill = '';
+        for (let size = 1 << 20; size >= 1; size >>= 1) {
+            for (;;) {
+                const next = fill + 'x'.repeat(size);
+                try {
+                    sessionStorage.setItem('bw_test_fill', next);
+                } catch (e) {
+                    break;
+                }
+                fill = next;
+            }
+        }
+        return fill.length;
+    });
+    check(filled > 0, 'the store filled: ' + filled);
+    check((await message_shown(q1)) === '', 'no message before: ' + JSON.stringify(await message_shown(q1)));
+    await type_more(page, 'X');
+    await until(async () => (await message_shown(q1)) !== '', 'the message', 10000).catch(() => null);
+    check((await message_shown(q1)) === not_kept_text, 'the candidate is told: ' + JSON.stringify(await message_shown(q1)));
+    await click(page, q1, '#bw_screen_message');
+    await type_more(page, 'Y');
+    check((await message_shown(q1)) === '', 'told once: ' + JSON.stringify(await message_shown(q1)));
+    const kept = await control_frame(page).evaluate(() => {
+        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0 && k.endsWith(' #1'));
+        return JSON.stringify(JSON.parse(sessionStorage.getItem(key)).answers);
+    });
+    check(kept === held, 'the run kept as last written: ' + kept);
 }
 
 // A run kept by the previous export (its end on the machine's clock as
@@ -292,15 +472,23 @@ async function older_kept_run(page, check) {
     await sign_in_and_start(page, 'Cy');
     await answer_first_screen(page);
     const held = await first_answers(page);
+    const legacy_key = await control_frame(page).evaluate(() => bw_legacy_run_key());
     page.once('dialog', (dialog) => dialog.accept());
     await page.goto(new URL('blank.html', page.url()).toString());
-    await page.evaluate(() => {
-        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0);
-        const r = JSON.parse(sessionStorage.getItem(key));
-        ['id', 'timed', 'left', 'end', 'paused'].forEach((k) => delete r[k]);
-        r.deadline = Date.now() + 20 * 60000;
-        sessionStorage.setItem(key, JSON.stringify(r));
-    });
+    await page.evaluate((legacy_key) => {
+        // The run as the previous export kept it, in one record under the
+        // key that held the screen list.
+        const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0 && k.indexOf(' #') < 0 &&
+                                                          !k.endsWith(' order'));
+        const head = JSON.parse(sessionStorage.getItem(key));
+        const items = [0, 1, 2].map((s) => JSON.parse(sessionStorage.getItem(key + ' ' + head.id + ' #' + s)));
+        const order = JSON.parse(sessionStorage.getItem(key + ' order')).order;
+        Object.keys(sessionStorage).filter((k) => k.indexOf(key) === 0).forEach((k) => sessionStorage.removeItem(k));
+        sessionStorage.setItem(legacy_key, JSON.stringify({
+            order: order, position: head.position,
+            answers: items.map((i) => i.answers), pre_answers: head.pre_answers, confidence: items.map((i) => i.confidence),
+            times: items.map((i) => i.time), deadline: Date.now() + 20 * 60000 }));
+    }, legacy_key);
     await page.goBack();
     await resumed_at_q1(page, check, held, '20:00', 'from the older form');
 }
@@ -322,24 +510,25 @@ async function unstarted_reload(page, check) {
     await resumed_at_q1(page, check, held, '27:00', 'after a page that did not start');
 }
 
-// The machine's clock set back an hour while the test is away, then forty
-// minutes away: the clock reads earlier than when the run was kept, so the
-// time away cannot be told; the run comes back with no time left and ends as
-// timed out with its answers, rather than with the time it left with.
+// Away from the test for --away ms, during which the machine's clock is set
+// back by --back ms, from 27:00 left; the page loaded anew shows --shown.
 async function set_back_away(page, check) {
     await sign_in_and_start(page, 'Cy');
     await answer_first_screen(page);
     await page.clock.runFor(180000);
+    const held = await first_answers(page);
     page.once('dialog', (dialog) => dialog.accept());
     await page.goto(new URL('blank.html', page.url()).toString());
-    await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 - 3600000));
-    await page.clock.runFor(40 * 60000);
+    await page.clock.runFor(Number(args.away));
+    await page.clock.setSystemTime(new Date(start_time.getTime() + 60000 + 180000 + Number(args.away) - Number(args.back)));
     await page.goBack();
-    const view = page.locator('#bw_result_view');
-    await until(() => view.isVisible(), 'the result of the run');
-    const control = control_frame(page);
-    check(await control.evaluate(() => bw_run.finished && bw_run.timed_out), 'the run ended as timed out');
-    check((await view.innerText()).indexOf('Score: 2.00 out of 4.50') >= 0, 'the kept answers are scored');
+    const control = await until(() => control_frame(page), 'the control page');
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    const ended = await control.evaluate(() => bw_run.finished);
+    check(!ended, 'the run goes on: it ended with ' + await count_down(control));
+    if (!ended) {
+        await resumed_at_q1(page, check, held, args.shown, 'after the clock was set back');
+    }
 }
 
 // One tick of the count-down with the page's monotonic clock moved on by
@@ -357,7 +546,10 @@ async function clock_rule(page, check) {
 }
 
 run(async (check) => {
-    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' }, args.run === 'page_cache');
+    // A browser that lets sites keep no data.
+    const preferences = args.run === 'storage_refused' ?
+        { profile: { default_content_setting_values: { cookies: 2 } } } : null;
+    const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' }, /^page_cache/.test(args.run), preferences);
     if (args.run === 'shuffled') {
         // A shuffle that always draws 0 turns the normal pages 1, 2 into 2, 1.
         await page.addInitScript(() => { Math.random = () => 0; });
@@ -373,6 +565,14 @@ run(async (check) => {
         paused_away: () => paused_away(page, check, 'away'),
         detour: () => detour(page, check, browser),
         page_cache: () => page_cache(page, check, browser),
+        page_cache_same_tab_finished: () => page_cache_same_tab(page, check, true),
+        page_cache_same_tab_left: () => page_cache_same_tab(page, check, false),
+        page_cache_detour_finished: () => detour_copy(page, check, browser, true, true),
+        page_cache_detour_live: () => detour_copy(page, check, browser, false, true),
+        detour_finished: () => detour_copy(page, check, browser, true, false),
+        fresh_copy: () => fresh_copy(page, check, browser),
+        storage_refused: () => storage_refused(page, check),
+        storage_full: () => storage_full(page, check),
         older_kept_run: () => older_kept_run(page, check),
         unstarted_reload: () => unstarted_reload(page, check),
         set_back_away: () => set_back_away(page, check),

@@ -11,7 +11,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
 const { arguments_of, run, chromium_path, mark_screen_loads } = require('./lib/browser');
-const { until, control_frame, screen_frame, sign_in_and_start, answer_first_screen } = require('./lib/run_helpers');
+const { until, control_frame, screen_frame, click, sign_in_and_start, answer_first_screen } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 
@@ -165,17 +165,30 @@ run(async (check) => {
         await sign_in_and_start(page, 'Cy');
         await answer_first_screen(page);
         const held = await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
+        // --then forward: the next screen shown, not answered; --then pause:
+        // the run paused.
+        const expected_page = args.then === 'forward' ? 'q2.html' : 'q1.html';
+        if (args.then === 'forward') {
+            await click(page, control_frame(page), '#bw_forward_button');
+            await until(() => control_frame(page).evaluate(() => bw_run.page === 'q2.html'), 'the next screen');
+        } else if (args.then === 'pause') {
+            page.once('dialog', (dialog) => dialog.accept());
+            await click(page, control_frame(page), '#bw_pause_button');
+            await until(() => control_frame(page).evaluate(() => bw_run.paused), 'the pause');
+        }
         const before = seconds_of(await control_frame(page).locator('#bw_count_down').textContent());
 
         const tab = args.how === 'kill' ? await kill_and_restore(profile, x.display, browser) :
             await crash_and_reload(page, browser);
         const control = await until(() => control_frame(tab), 'the control page');
         await until(() => control.evaluate(() => bw_run.started), 'the run back', 60000);
-        check((await control.evaluate(() => bw_run.page)) === 'q1.html', 'the run goes on at its screen: ' +
+        check((await control.evaluate(() => bw_run.page)) === expected_page, 'the run goes on at its screen: ' +
               await control.evaluate(() => bw_run.page));
         check((await control.evaluate(() => JSON.stringify(g_screen_user_answers[1]))) === held, 'the kept answers: ' +
               await control.evaluate(() => JSON.stringify(g_screen_user_answers[1])));
-        const shows = await until(async () => {
+        check((await control.evaluate(() => bw_run.paused)) === (args.then === 'pause'), 'paused as it was: ' +
+              await control.evaluate(() => bw_run.paused));
+        const shows = expected_page !== 'q1.html' || await until(async () => {
             const f = screen_frame(tab);
             return f && f.url().endsWith('/q1.html') && await f.evaluate(() => document.getElementById('bwe1').value === 'Pariss');
         }, 'the kept field', 30000).catch(() => false);

@@ -4,7 +4,9 @@
 // own clock times the run whatever the machine's clock does; a copy of the tab
 // starts fresh; a paused run keeps its time while its page is away; a run
 // whose page crashed or whose browser was killed goes on after a reload or a
-// restored session; one run never goes on in two pages.
+// restored session; one run never goes on in two pages, nor gives two results
+// when a page comes back from the browser's page cache; a clock set back while
+// away costs nothing; a browser that cannot keep the run says so once.
 #include "built_site.h"
 #include "node_script.h"
 
@@ -12,6 +14,28 @@
 
 #include <QUrl>
 #include <QtTest>
+
+namespace
+{
+// A run of export_test.js on the site served over loopback (with caching as
+// a plain web server allows it when cached), with the run's own arguments;
+// empty when it passed, else its output.
+QString export_run(const QString& site, const QString& run, const QString& name, const QStringList& more = {},
+                   bool cached = false)
+{
+    bw_test_page_server server(site);
+    if (cached)
+        server.no_store = false;
+    if (!server.listen())
+        return QStringLiteral("the page server does not listen");
+    const node_result result =
+        run_node(QStringLiteral("export_test.js"),
+                 QStringList{QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"),
+                             screenshots_folder(), QStringLiteral("--name"), name, QStringLiteral("--run"), run} +
+                     more);
+    return result.finished && result.exit_code == 0 ? QString() : result.output;
+}
+} // namespace
 
 class tst_runner_export : public QObject
 {
@@ -28,6 +52,10 @@ private slots:
     void lost_page();
 
     void page_cache();
+    void page_cache_run_taken_data();
+    void page_cache_run_taken();
+    void set_back_away_data();
+    void set_back_away();
     void shuffled_order();
     void paused_time_data();
     void paused_time();
@@ -71,8 +99,15 @@ void tst_runner_export::own_result_data()
     QTest::newRow("older kept run, served") << true << QStringLiteral("older_kept_run");
     // A page that never took its run back leaves it kept.
     QTest::newRow("unstarted reload, served") << true << QStringLiteral("unstarted_reload");
-    // A clock set back while away gives no time back: the run ends.
-    QTest::newRow("set back while away, served") << true << QStringLiteral("set_back_away");
+    // A copy opened during the detour finishes the run and is closed: the
+    // first tab's Back starts fresh, as the run was finished.
+    QTest::newRow("detour, copy finished, served") << true << QStringLiteral("detour_finished");
+    // A copy opened from the tab during a fresh run starts at the start.
+    QTest::newRow("copy of a fresh run, served") << true << QStringLiteral("fresh_copy");
+    // The tab's store filled up during the run: the candidate is told once.
+    QTest::newRow("store full, served") << true << QStringLiteral("storage_full");
+    // A browser that lets the site keep no data: the candidate is told once.
+    QTest::newRow("store refused, served") << true << QStringLiteral("storage_refused");
 }
 
 void tst_runner_export::own_result()
@@ -115,29 +150,30 @@ void tst_runner_export::clock_rule()
     QFETCH(int, mono);
     QFETCH(int, wall);
     QFETCH(QString, shown);
-    bw_test_page_server server(m_site.path());
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), QStringLiteral("clock"), QStringLiteral("--run"), QStringLiteral("clock_rule"),
-         QStringLiteral("--mono"), QString::number(mono), QStringLiteral("--wall"), QString::number(wall),
-         QStringLiteral("--shown"), shown});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), QStringLiteral("clock_rule"), QStringLiteral("clock"),
+                                      {QStringLiteral("--mono"), QString::number(mono), QStringLiteral("--wall"),
+                                       QString::number(wall), QStringLiteral("--shown"), shown});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void tst_runner_export::lost_page_data()
 {
     QTest::addColumn<bool>("served");
     QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("then");
     // The tab's process crashed (through the browser's own protocol) and the
     // same tab reloaded.
-    QTest::newRow("crashed, served") << true << QStringLiteral("crash");
-    QTest::newRow("crashed, files") << false << QStringLiteral("crash");
+    QTest::newRow("crashed, served") << true << QStringLiteral("crash") << QString();
+    QTest::newRow("crashed, files") << false << QStringLiteral("crash") << QString();
     // A chromium with a window under Xvfb killed, then started on its profile
     // with its session restored.
-    QTest::newRow("browser killed, served") << true << QStringLiteral("kill");
-    QTest::newRow("browser killed, files") << false << QStringLiteral("kill");
+    QTest::newRow("browser killed, served") << true << QStringLiteral("kill") << QString();
+    QTest::newRow("browser killed, files") << false << QStringLiteral("kill") << QString();
+    // Crashed right after the next screen was shown, with no answer there:
+    // the run goes on at that screen.
+    QTest::newRow("crashed after a screen change, served") << true << QStringLiteral("crash") << QStringLiteral("forward");
+    // Crashed while paused (a test with the pause button): back paused.
+    QTest::newRow("crashed while paused, served") << true << QStringLiteral("crash") << QStringLiteral("pause");
 }
 
 // A page lost without a word: the run goes on at the screen in hand with its
@@ -146,14 +182,26 @@ void tst_runner_export::lost_page()
 {
     QFETCH(bool, served);
     QFETCH(QString, how);
-    bw_test_page_server server(m_site.path());
+    QFETCH(QString, then);
+    QTemporaryDir pause_site;
+    QString site = m_site.path();
+    if (then == QLatin1String("pause"))
+    {
+        const QString failed = build_site(7, pause_site.path(),
+                                          {{QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
+                                            QStringLiteral("<pause_button>1</pause_button>")}});
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        site = pause_site.path();
+    }
+    bw_test_page_server server(site);
     QVERIFY(server.listen());
     const QString url = served ? server.url(QStringLiteral("index.html"))
-                               : QUrl::fromLocalFile(m_site.path() + QStringLiteral("/index.html")).toString();
-    const node_result result =
-        run_node(QStringLiteral("lost_page.js"), {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(),
-                                                  QStringLiteral("--name"), how + QLatin1String(served ? "_served" : "_files"),
-                                                  QStringLiteral("--how"), how});
+                               : QUrl::fromLocalFile(site + QStringLiteral("/index.html")).toString();
+    const node_result result = run_node(
+        QStringLiteral("lost_page.js"),
+        {QStringLiteral("--url"), url, QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"),
+         how + QLatin1String(served ? "_served" : "_files") + (then.isEmpty() ? QString() : QLatin1Char('_') + then),
+         QStringLiteral("--how"), how, QStringLiteral("--then"), then.isEmpty() ? QStringLiteral("none") : then});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
 }
 
@@ -162,14 +210,55 @@ void tst_runner_export::lost_page()
 // page holds its run again: a copy opened from it starts fresh.
 void tst_runner_export::page_cache()
 {
-    bw_test_page_server server(m_site.path());
-    server.no_store = false;
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), QStringLiteral("page_cache"), QStringLiteral("--run"), QStringLiteral("page_cache")});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString failed = export_run(m_site.path(), QStringLiteral("page_cache"), QStringLiteral("page_cache"), {}, true);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+void tst_runner_export::page_cache_run_taken_data()
+{
+    QTest::addColumn<QString>("run");
+    // In the same tab, the test again by its address takes the run; Back
+    // twice brings the first page out of the cache.
+    QTest::newRow("same tab, second page finished") << QStringLiteral("page_cache_same_tab_finished");
+    QTest::newRow("same tab, second page left") << QStringLiteral("page_cache_same_tab_left");
+    // A copy opened during a detour takes the run; the first tab's Back.
+    QTest::newRow("detour, copy finished and closed") << QStringLiteral("page_cache_detour_finished");
+    QTest::newRow("detour, copy going on") << QStringLiteral("page_cache_detour_live");
+}
+
+// Back from the back-forward cache, a page whose run another page took
+// meanwhile goes on with the run as that page kept it, or starts fresh when
+// the run was finished or is held by a live page: one run, one result.
+void tst_runner_export::page_cache_run_taken()
+{
+    QFETCH(QString, run);
+    const QString failed = export_run(m_site.path(), run, run, {}, true);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+// Away from the test, with 27:00 left, while the machine's clock is set back
+// (as a time sync may do): the time away counts only as far as the clock
+// shows it; a clock that reads earlier than the moment the run was kept
+// shows none, and the run goes on with the time it had when kept.
+void tst_runner_export::set_back_away_data()
+{
+    QTest::addColumn<int>("away");
+    QTest::addColumn<int>("back");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("away 1 s, set back 8 s") << 1000 << 8000 << QStringLiteral("27:00");
+    QTest::newRow("away 40 min, set back an hour") << 2400000 << 3600000 << QStringLiteral("27:00");
+    QTest::newRow("away 10 min, set back 1 min") << 600000 << 60000 << QStringLiteral("18:00");
+}
+
+void tst_runner_export::set_back_away()
+{
+    QFETCH(int, away);
+    QFETCH(int, back);
+    QFETCH(QString, shown);
+    const QString failed = export_run(m_site.path(), QStringLiteral("set_back_away"), QStringLiteral("set_back"),
+                                      {QStringLiteral("--away"), QString::number(away), QStringLiteral("--back"),
+                                       QString::number(back), QStringLiteral("--shown"), shown});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 // In random order the shown-first page keeps its place and the others are
@@ -208,13 +297,8 @@ void tst_runner_export::paused_time()
                                       {{QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
                                         QStringLiteral("<pause_button>1</pause_button>")}});
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    bw_test_page_server server(site.path());
-    QVERIFY(server.listen());
-    const node_result result = run_node(
-        QStringLiteral("export_test.js"),
-        {QStringLiteral("--url"), server.url(QStringLiteral("index.html")), QStringLiteral("--shots"), screenshots_folder(),
-         QStringLiteral("--name"), run, QStringLiteral("--run"), run});
-    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    const QString run_failed = export_run(site.path(), run, run);
+    QVERIFY2(run_failed.isEmpty(), qPrintable(run_failed));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)

@@ -41,17 +41,22 @@ function mark_screen_loads() {
 }
 
 // With page_cache, a chromium of its own whose back-forward cache is on (as
-// in a candidate's browser; playwright starts chromium with it off).
-async function launch(options, page_cache) {
+// in a candidate's browser; playwright starts chromium with it off); with
+// preferences, one of its own whose profile starts with them.
+async function launch(options, page_cache, preferences) {
     let context;
     let close_browser;
-    const endpoint = page_cache ? '' : process.env.BW_BROWSER_ENDPOINT;
+    const endpoint = page_cache || preferences ? '' : process.env.BW_BROWSER_ENDPOINT;
     if (endpoint) {
         const browser = await chromium.connect(endpoint);
         context = await browser.newContext(Object.assign({}, context_defaults, options || {}));
         close_browser = () => browser.close();
     } else {
         const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-'));
+        if (preferences) {
+            fs.mkdirSync(path.join(profile, 'Default'));
+            fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(preferences));
+        }
         context = await chromium.launchPersistentContext(profile, Object.assign({
             executablePath: chromium_path,
             headless: true,
@@ -82,8 +87,8 @@ async function launch(options, page_cache) {
 
 // A fresh browser and page whose clock stands a minute after start_time: the
 // pages' timers run only when a test moves the clock on.
-async function launch_paused(start_time, options, page_cache) {
-    const browser = await launch(options, page_cache);
+async function launch_paused(start_time, options, page_cache, preferences) {
+    const browser = await launch(options, page_cache, preferences);
     const page = await browser.context.newPage();
     await browser.context.clock.install({ time: start_time });
     await browser.context.clock.pauseAt(start_time.getTime() + 60000);
