@@ -813,6 +813,11 @@ private slots:
         }
         // The screen size and the categories table too.
         QVERIFY(editor()->screen_size.combo_box && !editor()->screen_size.combo_box->isEnabled());
+        // The screen size's own tip says who sets it, in the help's words.
+        const QString who = spec.get_tag(QStringLiteral("screen_size.tool_tip"));
+        QVERIFY(!who.isEmpty());
+        QVERIFY2(editor()->screen_size.combo_box->toolTip().contains(who),
+                 qPrintable(editor()->screen_size.combo_box->toolTip()));
         for (QWidget* widget : {static_cast<QWidget*>(editor()->screen_size.combo_box.data()),
                                 static_cast<QWidget*>(editor()->categories_table.data())})
             if (!widget->toolTip().contains(why))
