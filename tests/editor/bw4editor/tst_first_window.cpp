@@ -264,6 +264,30 @@ private:
         for (int i = 0; i < dock()->page_stack->count(); ++i)
             if (dock()->page_stack->widget(i)->objectName() != QLatin1String("page_logs"))
                 add_widgets(dock()->page_stack->widget(i));
+        // The connections dialog, as File > Connections... opens it.
+        auto connections_dialog = [&]() {
+            bw_tag_record spec;
+            spec.data = fixture.installed_specification();
+            const QString label = spec.get_tag(QStringLiteral("main_app_strings.connections_menu_label"));
+            QAction* connections = nullptr;
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->text() == label)
+                    connections = action;
+            QVERIFY2(connections && connections->isEnabled(), qPrintable(label));
+            connections->trigger();
+            const QString title = spec.get_tag(QStringLiteral("dialog_window_title"));
+            QDialog* dialog = nullptr;
+            auto shown_dialog = [&]() {
+                for (QDialog* candidate : window->findChildren<QDialog*>())
+                    if (candidate->isVisible() && candidate->windowTitle() == title)
+                        dialog = candidate;
+                return dialog != nullptr;
+            };
+            QTRY_VERIFY2(shown_dialog(), qPrintable(title));
+            add_widgets(dialog);
+            dialog->hide();
+        };
+        connections_dialog();
         add_widgets(window.get());
         // The tree's own menus, as a right click brings them.
         auto context_menu = [&](QTreeWidgetItem* item) {
