@@ -264,6 +264,30 @@ private:
         for (int i = 0; i < dock()->page_stack->count(); ++i)
             if (dock()->page_stack->widget(i)->objectName() != QLatin1String("page_logs"))
                 add_widgets(dock()->page_stack->widget(i));
+        // The connections dialog, as File > Connections... opens it.
+        auto connections_dialog = [&]() {
+            bw_tag_record spec;
+            spec.data = fixture.installed_specification();
+            const QString label = spec.get_tag(QStringLiteral("main_app_strings.connections_menu_label"));
+            QAction* connections = nullptr;
+            for (QAction* action : window->findChildren<QAction*>())
+                if (action->text() == label)
+                    connections = action;
+            QVERIFY2(connections && connections->isEnabled(), qPrintable(label));
+            connections->trigger();
+            const QString title = spec.get_tag(QStringLiteral("dialog_window_title"));
+            QDialog* dialog = nullptr;
+            auto shown_dialog = [&]() {
+                for (QDialog* candidate : window->findChildren<QDialog*>())
+                    if (candidate->isVisible() && candidate->windowTitle() == title)
+                        dialog = candidate;
+                return dialog != nullptr;
+            };
+            QTRY_VERIFY2(shown_dialog(), qPrintable(title));
+            add_widgets(dialog);
+            dialog->hide();
+        };
+        connections_dialog();
         add_widgets(window.get());
         // The tree's own menus, as a right click brings them.
         auto context_menu = [&](QTreeWidgetItem* item) {
@@ -813,6 +837,11 @@ private slots:
         }
         // The screen size and the categories table too.
         QVERIFY(editor()->screen_size.combo_box && !editor()->screen_size.combo_box->isEnabled());
+        // The screen size's own tip says who sets it, in the help's words.
+        const QString who = spec.get_tag(QStringLiteral("screen_size.tool_tip"));
+        QVERIFY(!who.isEmpty());
+        QVERIFY2(editor()->screen_size.combo_box->toolTip().contains(who),
+                 qPrintable(editor()->screen_size.combo_box->toolTip()));
         for (QWidget* widget : {static_cast<QWidget*>(editor()->screen_size.combo_box.data()),
                                 static_cast<QWidget*>(editor()->categories_table.data())})
             if (!widget->toolTip().contains(why))

@@ -297,19 +297,21 @@ private slots:
         // What the page must name, as the installed specification words it: a
         // dotted key, or "/" and an expression whose first capture is the text.
         QTest::addColumn<QStringList>("named");
+        // Sentences of the page that answer the question the query asks.
+        QTest::addColumn<QStringList>("answers");
         QTest::newRow("create content") << "task_create_content" << "Create a new exam"
             << QStringList{"page_content_name", "content_page.create_button_label", "content_page.create_button_exam_label",
                            "content_page.create_exam_name_label", "content_page.find_contents_tab_label",
                            "content_page.view_tab_label", "content_page.screen_tab_label", "content_page.save_button_label",
                            "content_page.find_button_name", "main_app_strings.file_menu_label",
-                           "main_app_strings.save_menu_label", "main_app_strings.local_db_label"};
+                           "main_app_strings.save_menu_label", "main_app_strings.local_db_label"} << QStringList{};
         QTest::newRow("screens and objects") << "task_screens" << "add screens and objects"
             << QStringList{"scns_versions_and_screens.column_label", "next_version_label", "ob_screen.create_blank",
                            "ob_screen.duplicate", "ob_screen.delete", "scns_tabs.layout_tab_label", "ob_create.button",
                            "ob_create.text_area", "ob_create.picture", "ob_create.select", "ob_create.field",
                            "ob_create.menu", "ob_create.drag", "ob_graphic_picture.select", "ob_align.button",
                            "ob_undo.button", "ob_redo.button", "ob_edit.duplicate", "export_screens.menu",
-                           "import_screens.menu"};
+                           "import_screens.menu"} << QStringList{};
         QTest::newRow("answers and marks") << "task_answers" << "set the correct answers and marks"
             << QStringList{"ob_graphic_button.mark_if_selected", "ob_graphic_button.mark_if_not_selected",
                            "ob_graphic_field.item_label", "ob_graphic_field.mark_if_unmatched",
@@ -317,46 +319,96 @@ private slots:
                            "ob_graphic_drag.mark_if_not_selected", "ob_score_max_type.label", "rrule_label.text_label",
                            "category_label.text_label", "scns_tabs.setting_tab_label", "scns_tabs.advanced_tab_label",
                            "controls_group_box.group_box_label", "control_mark_button.check_box_label",
-                           "screen_selection_group_box.group_box_label"};
+                           "screen_selection_group_box.group_box_label"} << QStringList{};
         QTest::newRow("preview") << "task_preview" << "preview the test in a browser"
             << QStringList{"scns_tabs.preview_tab_label", "ob_preview.mark_label", "ob_preview.cheat_label",
                            "ob_preview.reset_label", "publish.label", "publish.preview_screen",
-                           "publish.preview_all_screens", "publish.preview_exam", "publish.select_browser"};
+                           "publish.preview_all_screens", "publish.preview_exam", "publish.select_browser"} << QStringList{};
         QTest::newRow("export and publish") << "task_publish" << "Export and publish"
             << QStringList{"publish.label", "publish.publish_export", "publish.publish_preview",
-                           "publish.publish_new_version", "content_page.save_button_label"};
+                           "publish.publish_new_version", "content_page.save_button_label"} << QStringList{};
         QTest::newRow("content page") << "page_content" << "find content"
             << QStringList{"content_page.find_contents_tab_label", "content_page.view_tab_label",
                            "content_page.access_tab_label", "content_page.screen_tab_label",
                            "content_page.results_tab_label", "content_page.find_button_name",
-                           "content_page.create_button_label", "content_page.individual_history_button_label"};
+                           "content_page.create_button_label", "content_page.individual_history_button_label"} << QStringList{};
         QTest::newRow("users page") << "page_users" << "find users"
             << QStringList{"user_spec.find_users_tab_label", "user_spec.view_user_tab_label",
                            "user_spec.create_users_tab_label", "user_spec.find_button_name",
                            "user_spec.save_button_label", "user_spec.individual_email_button_label",
                            "user_spec.individual_save_as_button_label", "user_spec.create_import_button_label",
-                           "user_spec.create_button_label"};
+                           "user_spec.create_button_label"} << QStringList{};
         QTest::newRow("user groups page") << "page_user_groups" << "user groups"
             << QStringList{"user_groups_spec.find_groups_tab_label", "user_groups_spec.view_group_tab_label",
                            "user_groups_spec.create_user_groups_tab_label", "user_groups_spec.create_import_button_label",
-                           "user_groups_spec.create_button_label"};
+                           "user_groups_spec.create_button_label"} << QStringList{};
         QTest::newRow("accounts page") << "page_accounts" << "accounts"
             << QStringList{"accounts_spec.find_accounts_tab_label", "accounts_spec.view_account_tab_label",
                            "accounts_spec.create_accounts_tab_label", "accounts_spec.create_import_button_label",
-                           "accounts_spec.create_button_label"};
+                           "accounts_spec.create_button_label"} << QStringList{};
         QTest::newRow("analysis page") << "page_analysis" << "results report"
             << QStringList{"analysis_spec.results_tab_label", "analysis_spec.qa_tab_label",
                            "analysis_spec.security_tab_label", "analysis_spec.database_tab_label",
-                           "analysis_spec.report_label", "analysis_spec.results_button_label"};
+                           "analysis_spec.report_label", "analysis_spec.results_button_label"} << QStringList{};
         QTest::newRow("database settings page") << "page_database" << "database settings"
             << QStringList{"me_spec.database_button", "/<type>save_button</type><display_name>([^<]+)</display_name>",
-                           "/<name>bw_update_style</name><display_name>([^<]+)</display_name>"};
+                           "/<name>bw_update_style</name><display_name>([^<]+)</display_name>"} << QStringList{};
         QTest::newRow("server logs page") << "page_logs" << "read the server logs"
             << QStringList{"logs_spec.logs_tab_label", "logs_spec.log_find_button.button_label",
-                           "logs_spec.log_filter.label"};
+                           "logs_spec.log_filter.label"} << QStringList{};
         QTest::newRow("own page") << "page_me" << "pause a test in progress"
             << QStringList{"page_me_name", "me_spec.pause_button", "me_spec.finish_button", "me_spec.content_button",
-                           "me_spec.users_button"};
+                           "me_spec.users_button"} << QStringList{};
+        // The questions a newcomer asked, each answered by a page.
+        QTest::newRow("sound and video by link") << "task_screens" << "audio video link"
+            << QStringList{"ob_create.audio", "ob_create.video", "ob_graphic_shape.select_audio",
+                           "ob_graphic_shape.select", "ob_graphic_shape.audio_button", "ob_graphic_shape.video_button",
+                           "ob_graphic_shape.autostart", "scns_tabs.preview_tab_label", "publish.audio_link",
+                           "publish.video_link"}
+            << QStringList{"A sound or a video reaches candidates only through its link",
+                           "never built into a preview in the browser, an export or a published version",
+                           "An object without a link is left out of the built pages"};
+        QTest::newRow("the build's media questions") << "task_publish" << "audio object has no link"
+            << QStringList{"publish.audio_link", "publish.video_link", "ob_graphic_shape.audio_button",
+                           "ob_graphic_shape.video_button"}
+            << QStringList{"a sound or a video reaches candidates only through its link"};
+        QTest::newRow("an export shows every screen") << "task_publish" << "does an export show every screen"
+            << QStringList{"publish.publish_export", "screen_selection_group_box.group_box_label",
+                           "randomly_select_screens.radio_label", "category_label.text_label",
+                           "random_screen_order.check_box_label", "publish.preview_exam"}
+            << QStringList{"An export shows every screen of the test", "are a server's"};
+        QTest::newRow("surveys and lessons: pass levels") << "task_surveys_lessons" << "survey pass levels"
+            << QStringList{"content_page.create_button_label", "content_page.create_button_survey_label",
+                           "content_page.create_button_lesson_label", "content_page.create_survey_name_label",
+                           "content_page.create_lesson_name_label", "publish.preview_survey", "publish.preview_lesson",
+                           "rrule_label.text_label", "content_page.individual_pass_category_label.text_label",
+                           "/<rule_warning>([^_]+) __mark__"}
+            << QStringList{"A survey or a lesson is asked about pass levels as an exam is"};
+        QTest::newRow("surveys and lessons: scores") << "task_surveys_lessons" << "do survey respondents see a score"
+            << QStringList{"scns_tabs.advanced_tab_label", "feedback_group_box.group_box_label",
+                           "feedback_show_overall_score_button.check_box_label",
+                           "feedback_show_ticks_button.check_box_label", "feedback_percent_or_score.label",
+                           "/<feedback_percent_or_score>.*?<opt><name>([^<]+)</name><value>0</value>",
+                           "control_mark_button.check_box_label"}
+            << QStringList{"its respondents see a score unless you turn it off"};
+        QTest::newRow("lessons: how screens link") << "task_surveys_lessons" << "how do screens link in a lesson"
+            << QStringList{"content_page.screen_tab_label", "random_screen_order.check_box_label",
+                           "forward_only.check_box_label"}
+            << QStringList{"Screens do not link to one another"};
+        QTest::newRow("new connection") << "preferences" << "add a new connection"
+            << QStringList{"main_app_strings.file_menu_label", "main_app_strings.connections_menu_label",
+                           "dialog_new_connection_label", "dialog_tab_advanced_label", "dialog_tab_general_label",
+                           "dialog_delete_connection_label", "dialog_tab_connection_label",
+                           "dialog_connection_name_label", "dialog_connection_address_label",
+                           "dialog_connection_username_label", "dialog_port_label", "dialog_connect_button_label"}
+            << QStringList{"New Connection is on the dialog's Advanced tab"};
+        QTest::newRow("a rule's text") << "task_answers" << "type a rule text"
+            << QStringList{"rrule_label.text_label", "/<rrule_headers>(?:[^,<]*,){9}([^,<]+)</rrule_headers>",
+                           "main_app_strings.local_db_label"}
+            << QStringList{"a rule's Text is typed only with a server"};
+        QTest::newRow("who sets the screen size") << "task_answers" << "who sets the screen size"
+            << QStringList{"screen_size.label", "screen_size.tool_tip", "scns_tabs.advanced_tab_label"}
+            << QStringList{};
     }
 
     // Each main task and administration page has a help page: in the contents,
@@ -367,6 +419,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, query);
         QFETCH(QStringList, named);
+        QFETCH(QStringList, answers);
         bw_tag_record::set_program_folder(installed_program);
         bw_tag_record specification;
         QVERIFY(specification.read_text_file(installed_program + QStringLiteral("/specification.txt")));
@@ -412,6 +465,8 @@ private slots:
             QVERIFY2(!text.trimmed().isEmpty(), qPrintable(key + QStringLiteral(" is not installed")));
             QVERIFY2(shown.contains(text.trimmed()), qPrintable(file + QStringLiteral(" does not name ") + text));
         }
+        for (const QString& answer : answers)
+            QVERIFY2(shown.contains(answer), qPrintable(file + QStringLiteral(" does not say: ") + answer));
         QDir().mkpath(QStringLiteral(BW_BUILD_DIR "/screenshots"));
         page.grab().save(QStringLiteral(BW_BUILD_DIR "/screenshots/help_") + file + QStringLiteral(".png"));
     }
