@@ -279,6 +279,9 @@ public:
     // at once when the record is shown or had edits not sent. `name` is how
     // the person knows it. Its controls keep what they show, to be read.
     void record_deleted(const QString& bwid, const QString& name);
+    // A deleted record's found row goes at once, so that no count or global
+    // edit takes it in (the page's finds skip it from then on).
+    void drop_found_row(const QString& bwid);
     // Records deleted on the server since the page was filled.
     QSet<QString> deleted_records;
     // The value of a key as the view tab's control shows it: a menu's text,

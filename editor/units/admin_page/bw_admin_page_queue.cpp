@@ -509,14 +509,6 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
         return;
     deleted_records.insert(bwid);
     sent_unconfirmed.remove(bwid);
-    // It leaves the found table at once, so no count or global edit takes it
-    // in; finds skip it from now on.
-    if (const int row = found_row_of(bwid); row >= 0)
-    {
-        remove_all_cell_widgets();
-        found_table->removeRow(row);
-        set_found_number(qMax(0, found_count - 1));
-    }
     const int position = queued_position(bwid);
     const bool shown = bwid == shown_bwid();
     if (position >= 0)
@@ -528,6 +520,16 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
                             .replace(QStringLiteral("__name__"), message_value(name)));
     // Nothing of it is waiting: the save buttons stay usable for what is.
     set_save_buttons_enabled(!read_only);
+}
+
+void bw_admin_page::drop_found_row(const QString& bwid)
+{
+    const int row = found_row_of(bwid);
+    if (row < 0)
+        return;
+    remove_all_cell_widgets();
+    found_table->removeRow(row);
+    set_found_number(qMax(0, found_count - 1));
 }
 
 void bw_admin_page::release_notice_if_left()

@@ -51,6 +51,7 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             const QString name = shown ? shown_record.get_tag(QStringLiteral("username"))
                                  : index >= 0 ? user_list.at(index).username : bwid;
             record_deleted(bwid, name);
+            drop_found_row(bwid);
             return;
         }
         const QString value = change.value(key);
