@@ -37,33 +37,12 @@
 #include "bw_test_server_relay.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
+#include "admin_view_clicks.h"
 #include "scripted_answers.h"
-#include "tab_clicks.h"
 
 namespace
 {
-constexpr int slow = 30000;
-
-struct shown_record_of : bw_admin_page
-{
-    using bw_admin_page::shown_bwid;
-};
-
-QString shown_bwid(const bw_admin_page* page)
-{
-    return (page->*(&shown_record_of::shown_bwid))();
-}
-
-bw_admin_page* page_of(bw_dock* dock, const QString& name)
-{
-    if (name == QLatin1String("page_users"))
-        return dock->page_users;
-    if (name == QLatin1String("page_user_groups"))
-        return dock->page_user_groups;
-    if (name == QLatin1String("page_accounts"))
-        return dock->page_accounts;
-    return dock->page_content;
-}
+using namespace admin_view_clicks;
 
 // The view tab's name field of each page.
 QWidget* name_field(bw_admin_page* page, const QString& key)
@@ -78,60 +57,6 @@ QWidget* name_field(bw_admin_page* page, const QString& key)
     else if (auto* content = qobject_cast<bw_page_content*>(page))
         control = &content->individual_name;
     return control ? control->line_edit.data() : nullptr;
-}
-
-QString text_of(QWidget* control)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        return line->text();
-    if (auto* box = qobject_cast<QTextEdit*>(control))
-        return box->toPlainText();
-    return QString();
-}
-
-void click(QWidget* widget)
-{
-    QVERIFY(widget);
-    QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-void retype(QWidget* control, const QString& text)
-{
-    click(control);
-    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(control, text);
-    QCOMPARE(text_of(control), text);
-}
-
-void bring_into_view(bw_admin_page* page, QWidget* widget)
-{
-    for (int step = 0; step < 5 && !widget->isVisible(); ++step)
-    {
-        if (!page->individual_plus_button || !page->individual_plus_button->isEnabled())
-            break;
-        QTest::mouseClick(page->individual_plus_button, Qt::LeftButton);
-    }
-}
-
-void find_all(bw_admin_page* page)
-{
-    click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
-    click(page->find_button);
-}
-
-void view(bw_admin_page* page, const QString& bwid)
-{
-    find_all(page);
-    const int row = page->found_row_of(bwid);
-    QVERIFY2(row >= 0, qPrintable(bwid));
-    page->found_table->scrollToItem(page->found_table->item(row, 0));
-    QTRY_VERIFY(page->view_button(row) && page->view_button(row)->isVisible());
-    click(page->view_button(row));
-    QTRY_VERIFY(page->current_index >= 0 && shown_bwid(page) == bwid);
-    const int tab = page->tab_widget->indexOf(page->view_tab);
-    if (page->tab_widget->currentIndex() != tab)
-        click_tab(page->tab_widget, tab);
 }
 
 // Clicks a date edit's calendar arrow, where a person opens its calendar.
@@ -187,23 +112,6 @@ void tick_group(QGroupBox* box)
     const bool before = box->isChecked();
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, check.center());
     QCOMPARE(box->isChecked(), !before);
-}
-
-// The content editor of an item, opened as an author does: the item viewed,
-// its screens tab, its first version in the tree, the editor's tab.
-bw_edit* open_editor(bw_dock* dock, bw_page_content* page, const QString& bwid, int tab)
-{
-    dock->activateWindow();
-    view(page, bwid);
-    click_tab(page->tab_widget, 3);
-    bw_edit* editor = page->editor;
-    if (!editor || !editor->tree || !QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
-        return nullptr;
-    QTreeWidget* tree = editor->tree;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      tree->visualItemRect(tree->topLevelItem(0)).center());
-    click_tab(editor->tabs, tab);
-    return editor;
 }
 
 // A change made on the server, pushed to every logged-on editor as a colleague's is.
