@@ -352,6 +352,7 @@ private slots:
         find_all(page);
         const int before = page->found_table->rowCount();
         QVERIFY(page->found_row_of(bwid) >= 0);
+        const QString name = held(s.server, table, bwid, QStringLiteral("name"));
         QComboBox* groups = s.dock->page_users->find_user_group.combo_box;
         QVERIFY(groups);
         const bool group = table == QLatin1String("usergroups");
@@ -367,8 +368,37 @@ private slots:
         find_all(page);
         QCOMPARE(page->found_row_of(bwid), -1);
         QCOMPARE(page->found_table->rowCount(), before - 1);
-        if (group)
-            QTRY_COMPARE(groups->findData(bwid), -1);
+        if (!group)
+            return;
+        QTRY_COMPARE(groups->findData(bwid), -1);
+
+        // The deleted group's name is free: a new group takes it without the
+        // question of a name in use.
+        auto* group_page = qobject_cast<bw_page_user_groups*>(page);
+        QVERIFY(group_page && group_page->create_table && group_page->create_button);
+        click_tab(page->tab_widget, 2);
+        QTableWidget* create = group_page->create_table;
+        QTableWidgetItem* cell = create->item(0, 2);
+        if (!cell)
+        {
+            create->setItem(0, 2, new QTableWidgetItem);
+            cell = create->item(0, 2);
+        }
+        const QPoint at = create->visualItemRect(cell).center();
+        QTest::mouseClick(create->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(create->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClicks(QApplication::focusWidget(), name);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(create->item(0, 2)->text(), name);
+        // The account the group is for (not what this row is about).
+        QComboBox* account = group_page->create_account_menu.combo_box;
+        QVERIFY(account);
+        account->setCurrentIndex(account->findData(QStringLiteral("ac-1")));
+        QVERIFY(account->currentIndex() >= 0);
+        click(group_page->create_button);
+        QTRY_COMPARE_WITH_TIMEOUT(s.server.count("editor_new_user_groups"), 1, slow);
+        QCOMPARE(answers.warning_questions, 0);
     }
 
     // An item that borrowed its pass categories is set back to "(its own)" by
