@@ -1,11 +1,15 @@
 #include "bw_form_control.h"
 
 #include <QAbstractItemView>
+#include <QCalendarWidget>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
@@ -17,6 +21,9 @@ const int max_list_values = 1000;
 const int max_changed_tags = 200;
 
 const Qt::ItemFlags checkable = Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+
+// A date edit's own lowest date, kept while its minimum is lowered to show "no date".
+const char* const lowest_real_date = "bw_lowest_real_date";
 
 // Repeated elements of one key, in order, up to the first missing or empty one.
 QStringList read_series(const bw_tag_record& record, const QString& key, int limit)
@@ -100,6 +107,7 @@ void set_list_scrolling(QTableWidget* table)
 void keep_no_date_below_minimum(QDateEdit* edit)
 {
     const QDate minimum = edit->minimumDate();
+    edit->setProperty(lowest_real_date, minimum);
     if (minimum <= bw_form_control::no_date())
         return;
     QObject::connect(edit, &QDateEdit::dateChanged, edit, [edit, minimum](const QDate& date) {
@@ -119,6 +127,117 @@ void name_no_date(QDateEdit* edit, const QString& text)
     };
     QObject::connect(edit, &QDateEdit::dateChanged, edit, name);
     name(edit->date());
+}
+
+// A date edit showing "no date" offers today, not 1900: its calendar opens at
+// today's month, and a digit typed starts from today's date with its first
+// part selected, so what is typed replaces it instead of trailing the words.
+class no_date_start : public QObject
+{
+public:
+    no_date_start(QDateEdit* edit, QWidget* calendar) : QObject(edit), edit(edit), calendar(calendar)
+    {
+        edit->installEventFilter(this);
+        if (calendar)
+            calendar->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (edit->date() != bw_form_control::no_date())
+            return false;
+        if (watched == calendar && event->type() == QEvent::Show)
+        {
+            // Days below the edit's own minimum cannot be picked: the edit
+            // would move to its minimum, not to the day picked.
+            const QDate today = within_range(QDate::currentDate());
+            if (auto* widget = qobject_cast<QCalendarWidget*>(calendar))
+            {
+                const QSignalBlocker quiet(widget);
+                const QDate lowest = edit->property(lowest_real_date).toDate();
+                if (lowest.isValid())
+                    widget->setMinimumDate(lowest);
+                widget->setCurrentPage(today.year(), today.month());
+            }
+        }
+        else if (watched == edit && event->type() == QEvent::KeyPress)
+        {
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (typed.size() == 1 && typed.at(0).isDigit())
+            {
+                edit->setDate(within_range(QDate::currentDate()));
+                edit->setSelectedSection(edit->sectionAt(0));
+            }
+        }
+        return false;
+    }
+
+private:
+    QDate within_range(const QDate& date) const
+    {
+        const QDate lowest = edit->property(lowest_real_date).toDate();
+        QDate kept = date;
+        if (lowest.isValid() && kept < lowest)
+            kept = lowest;
+        if (kept > edit->maximumDate())
+            kept = edit->maximumDate();
+        return kept;
+    }
+
+    QDateEdit* edit;
+    QPointer<QWidget> calendar;
+};
+
+// A spin box cannot show a number out of its range, or none: it would show
+// its nearest end, a number nobody stored. It shows a blank one step below
+// its minimum instead until a number is chosen, and is put back then.
+const char* const lowest_real_number = "bw_lowest_real_number";
+const char* const holds_no_number = "bw_holds_no_number";
+
+void put_back_range(QSpinBox* spin)
+{
+    if (!spin->property(holds_no_number).toBool())
+        return;
+    spin->setProperty(holds_no_number, false);
+    spin->setSpecialValueText(QString());
+    spin->setMinimum(spin->property(lowest_real_number).toInt());
+}
+
+void show_no_number(QSpinBox* spin, const QString& text)
+{
+    if (!spin->property(holds_no_number).toBool())
+    {
+        if (spin->minimum() == std::numeric_limits<int>::min())
+            return;
+        spin->setProperty(lowest_real_number, spin->minimum());
+        spin->setProperty(holds_no_number, true);
+        spin->setMinimum(spin->minimum() - 1);
+    }
+    // An empty text would show the number below the minimum.
+    spin->setSpecialValueText(text.isEmpty() ? QStringLiteral(" ") : text);
+    spin->setValue(spin->minimum());
+}
+
+void show_number(QSpinBox* spin, int number, const QString& none_text)
+{
+    const int lowest =
+        spin->property(holds_no_number).toBool() ? spin->property(lowest_real_number).toInt() : spin->minimum();
+    if (number < lowest || number > spin->maximum())
+    {
+        show_no_number(spin, none_text);
+        return;
+    }
+    put_back_range(spin);
+    spin->setValue(number);
+}
+
+// The person steps or types a number: the blank goes.
+void keep_no_number_below_minimum(QSpinBox* spin)
+{
+    QObject::connect(spin, QOverload<int>::of(&QSpinBox::valueChanged), spin, [spin](int value) {
+        if (spin->property(holds_no_number).toBool() && value != spin->minimum())
+            put_back_range(spin);
+    });
 }
 
 void show_no_date(QDateEdit* edit)
@@ -385,6 +504,7 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         spin_box->setMaximum(int(definition.get_tag_int("max", 0)));
         spin_box->setMinimum(int(definition.get_tag_int("min", 0)));
         spin_box->setSuffix(definition.get_tag("suffix"));
+        keep_no_number_below_minimum(spin_box);
         finish(spin_box);
         break;
     case e_form_control_type::date_edit:
@@ -419,6 +539,7 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         date_edit->setCalendarPopup(definition.get_tag_int("show_pop_up", 1) == 1);
         keep_no_date_below_minimum(date_edit);
         name_no_date(date_edit, definition.get_tag("no_date_text"));
+        new no_date_start(date_edit, date_edit->calendarPopup() ? date_edit->calendarWidget() : nullptr);
         finish(date_edit);
         break;
     }
@@ -577,6 +698,11 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
     default:
         break;
     }
+    if (QWidget* widget = kind_widget(*this))
+    {
+        widget->setProperty(kind_property, type);
+        widget->setProperty(definition_property, definition_in);
+    }
 }
 
 void bw_form_control::set_hidden(bool hidden)
@@ -692,6 +818,46 @@ void bw_form_control::show_and_enable()
     set_disabled(false);
 }
 
+bool bw_form_control::holds_no_value() const
+{
+    switch (type)
+    {
+    case e_form_control_type::spin_box:
+        return spin_box != nullptr && spin_box->property(holds_no_number).toBool()
+               && spin_box->value() == spin_box->minimum();
+    case e_form_control_type::date_edit:
+        return date_edit != nullptr && date_edit->date() == no_date();
+    case e_form_control_type::combo_box:
+        return combo_box != nullptr && combo_box->currentIndex() < 0;
+    default:
+        return false;
+    }
+}
+
+void bw_form_control::show_first_value()
+{
+    if (!holds_no_value())
+        return;
+    switch (type)
+    {
+    case e_form_control_type::spin_box:
+        spin_box->setValue(spin_box->property(lowest_real_number).toInt());
+        break;
+    case e_form_control_type::date_edit:
+    {
+        const QDate lowest = date_edit->property(lowest_real_date).toDate();
+        date_edit->setDate(lowest.isValid() && lowest > QDate::currentDate() ? lowest : QDate::currentDate());
+        break;
+    }
+    case e_form_control_type::combo_box:
+        if (combo_box->count() > 0)
+            combo_box->setCurrentIndex(0);
+        break;
+    default:
+        break;
+    }
+}
+
 bool bw_form_control::is_enabled() const
 {
     if (type == e_form_control_type::entry_table || type == e_form_control_type::code_table)
@@ -724,7 +890,7 @@ void bw_form_control::clear()
         break;
     case e_form_control_type::spin_box:
         if (spin_box != nullptr)
-            spin_box->setValue(0);
+            show_number(spin_box, 0, definition.get_tag("no_value_text"));
         break;
     case e_form_control_type::date_edit:
         if (date_edit != nullptr)
@@ -823,16 +989,22 @@ void bw_form_control::set_value(QString separator, QString value, QString key, i
     case e_form_control_type::spin_box:
         if (spin_box != nullptr)
         {
+            // A value that is not a number counts as 0.
             bool ok = false;
             const int number = value.toInt(&ok, 10);
-            spin_box->setValue(ok ? number : 0);
+            show_number(spin_box, ok ? number : 0, definition.get_tag("no_value_text"));
         }
         break;
     case e_form_control_type::date_edit:
         if (date_edit != nullptr)
         {
+            // A date out of the edit's range would show as its nearest end, a
+            // date nobody stored: it shows none instead.
             const QDate date = value.size() >= 8 ? QDate::fromString(value.left(8), "yyyyMMdd") : QDate();
-            if (date.isValid())
+            QDate lowest = date_edit->property(lowest_real_date).toDate();
+            if (!lowest.isValid())
+                lowest = date_edit->minimumDate();
+            if (date.isValid() && date > no_date() && date >= lowest && date <= date_edit->maximumDate())
                 date_edit->setDate(date);
             else
                 show_no_date(date_edit);
@@ -950,6 +1122,25 @@ void bw_form_control::set_option_name(QString value, QString name)
             if (QTableWidgetItem* item = list_table->item(row, 1))
                 item->setText(name);
             return;
+        }
+    }
+}
+
+void bw_form_control::remove_option(const QString& value)
+{
+    if (type == e_form_control_type::combo_box && combo_box != nullptr)
+    {
+        const int index = combo_box->findData(value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (index >= 0)
+            combo_box->removeItem(index);
+    }
+    else if (type == e_form_control_type::list_table && list_table != nullptr)
+    {
+        for (int row = 0; row < list_table->rowCount(); ++row)
+        {
+            const QTableWidgetItem* code = list_table->item(row, 0);
+            if (code != nullptr && code->text() == value)
+                list_table->setRowHidden(row, true);
         }
     }
 }

@@ -58,6 +58,11 @@ public:
     bw_form_control(const bw_form_control& other) = default;
     bw_form_control& operator=(const bw_form_control& other) = default;
 
+    // The widget a control is shown by carries its kind and its definition in
+    // these properties, so the controls of a window can be found from it.
+    static constexpr const char* kind_property = "bw_form_control_kind";
+    static constexpr const char* definition_property = "bw_form_control_definition";
+
     // Building (once per control).
     void build(QWidget* parent, int type, QString definition, QString object_name);
     void build(QWidget* parent, int type, QString definition);
@@ -77,6 +82,13 @@ public:
     void show_and_enable();
     bool is_enabled() const;
 
+    // A spin box, date edit or menu that could not show the value it was given
+    // (out of its range, not among its choices, empty) shows that it holds none.
+    bool holds_no_value() const;
+    // Such a control turned on by its group takes its first value (a spin box
+    // its minimum, a date today, a menu its first entry); its signal sends it.
+    void show_first_value();
+
     // Values and lists.
     void clear();
     void set_value(QString separator, QString value, QString key, int count);
@@ -84,6 +96,8 @@ public:
     void set_value(QString separator, QString value);
     void add_option(QString value, QString option);
     void set_option_name(QString value, QString name);
+    // A choice that no longer exists: a menu loses its entry, a list hides its row.
+    void remove_option(const QString& value);
     void fill_list(QStringList entries, QString key);
     void filter_list_rows(QString available, QString rights, int user_type);
 

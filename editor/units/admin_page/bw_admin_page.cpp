@@ -224,6 +224,7 @@ void bw_admin_page::stop_sparkle()
 
 void bw_admin_page::set_found_number(int count)
 {
+    found_count = count;
     if (found_number_label)
         found_number_label->setText(page_spec.get_tag(QStringLiteral("found_number_label")) + QLatin1Char(' ')
                                     + QString::number(count));

@@ -221,6 +221,8 @@ public:
     // again wherever a sort has moved its row.
     void set_cell_widget(int row, int column, QWidget* widget);
     void set_found_number(int count);
+    // The number the found label shows.
+    int found_count = 0;
     // Queues one key and value for record after record (a global edit), each
     // new entry sharing one change text; a page queues each record as it
     // reads it. `compared`: each record was found to hold another value just
@@ -277,6 +279,9 @@ public:
     // at once when the record is shown or had edits not sent. `name` is how
     // the person knows it. Its controls keep what they show, to be read.
     void record_deleted(const QString& bwid, const QString& name);
+    // A deleted record's found row goes at once, so that no count or global
+    // edit takes it in (the page's finds skip it from then on).
+    void drop_found_row(const QString& bwid);
     // Records deleted on the server since the page was filled.
     QSet<QString> deleted_records;
     // The value of a key as the view tab's control shows it: a menu's text,
@@ -366,6 +371,9 @@ protected:
     virtual void check_queue_entry(change_queue_entry& entry);
     // The queue was dropped at the user's No.
     virtual void queue_dropped();
+    // After that No: the shown record's controls show its stored values again
+    // (the page's tab stays as it is).
+    virtual void show_stored_values();
     // Just before the change command leaves.
     virtual void sending_changes();
     // After the page's own part of a save: true when anything was sent.

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include "bw_time_scale.h"
@@ -222,6 +223,7 @@ bool bw_admin_page::check_for_save(bool ask)
         {
             change_queue.clear();
             queue_dropped();
+            show_stored_values();
         }
         else
             answered_yes = true;
@@ -240,6 +242,24 @@ bool bw_admin_page::check_for_save(bool ask)
         sent = true;
     }
     return finish_save(sent, ask && !answered_yes);
+}
+
+void bw_admin_page::show_stored_values()
+{
+    const QString bwid = shown_bwid();
+    if (current_index < 0 || bwid.isEmpty() || deleted_records.contains(bwid))
+        return;
+    // The record is shown again where the person is: the question may have
+    // come from a move to another tab, which stays.
+    const int tab = tab_widget ? tab_widget->currentIndex() : -1;
+    const bool was_filling = filling;
+    {
+        const QSignalBlocker quiet(tab_widget.data());
+        display_individual(bwid);
+        if (tab >= 0 && tab_widget->currentIndex() != tab)
+            tab_widget->setCurrentIndex(tab);
+    }
+    filling = was_filling;
 }
 
 void bw_admin_page::save_button_slot()
@@ -500,6 +520,16 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
                             .replace(QStringLiteral("__name__"), message_value(name)));
     // Nothing of it is waiting: the save buttons stay usable for what is.
     set_save_buttons_enabled(!read_only);
+}
+
+void bw_admin_page::drop_found_row(const QString& bwid)
+{
+    const int row = found_row_of(bwid);
+    if (row < 0)
+        return;
+    remove_all_cell_widgets();
+    found_table->removeRow(row);
+    set_found_number(qMax(0, found_count - 1));
 }
 
 void bw_admin_page::release_notice_if_left()

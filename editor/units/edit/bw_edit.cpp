@@ -335,7 +335,8 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     auto* rules_part = new QWidget(settings_splitter);
     auto* rules_layout = new QVBoxLayout(rules_part);
     bw_form_control rule_label;
-    rule_label.build(rules_part, e_form_control_type::label, text(QStringLiteral("rrule_label")));
+    rule_label.build(rules_part, e_form_control_type::label, text(QStringLiteral("rrule_label")),
+                     QStringLiteral("rrule_label"));
     if (rule_label.text_label)
         rules_layout->addWidget(rule_label.text_label);
     results_rules_table = new bw_table_widget(100, text(QStringLiteral("rrule_headers")).split(QLatin1Char(',')).size(),
@@ -355,7 +356,8 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     auto* second = new QWidget(settings_splitter);
     auto* second_layout = new QVBoxLayout(second);
     auto* grid = new QGridLayout;
-    category_label.build(second, e_form_control_type::label, text(QStringLiteral("category_label")));
+    category_label.build(second, e_form_control_type::label, text(QStringLiteral("category_label")),
+                         QStringLiteral("category_label"));
     if (category_label.text_label)
         grid->addWidget(category_label.text_label, 0, 0, 1, 3);
     const QStringList category_headers = text(QStringLiteral("category_headers")).split(QLatin1Char(','));
@@ -370,7 +372,8 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
     grid->addWidget(categories_overflow_label, 2, 0, 1, 3);
     grid->setColumnStretch(0, 2);
     grid->setColumnStretch(2, 2);
-    controls_group_box.build(second, e_form_control_type::group_box, text(QStringLiteral("controls_group_box")));
+    controls_group_box.build(second, e_form_control_type::group_box, text(QStringLiteral("controls_group_box")),
+                             QStringLiteral("controls_group_box"));
     if (controls_group_box.group_box)
     {
         // Rows of three, so the settings tab fits the window's first size.
@@ -385,12 +388,14 @@ void bw_edit::build_settings_tab(const bw_tag_record& display)
                                   QStringLiteral("control_unfinished_menu"), QStringLiteral("control_raise_issue_option")};
         for (int i = 0; i < boxes.size(); ++i)
         {
-            boxes.at(i)->build(controls_group_box.group_box, e_form_control_type::check_box, text(keys.at(i)));
+            boxes.at(i)->build(controls_group_box.group_box, e_form_control_type::check_box, text(keys.at(i)),
+                               keys.at(i));
             if (boxes.at(i)->check_box)
                 add_control(boxes.at(i)->check_box);
         }
         control_confidence_menu.build(controls_group_box.group_box, e_form_control_type::combo_box,
-                                      text(QStringLiteral("control_confidence_menu")));
+                                      text(QStringLiteral("control_confidence_menu")),
+                                      QStringLiteral("control_confidence_menu"));
         if (control_confidence_menu.label)
             add_control(control_confidence_menu.label);
         if (control_confidence_menu.combo_box)
@@ -413,7 +418,7 @@ void bw_edit::build_advanced_tab()
     layout->setSpacing(20);
     QWidget* page = advanced_tab;
     auto build = [this, page](bw_form_control& control, int type, const char* key, QWidget* parent = nullptr) {
-        control.build(parent ? parent : page, type, text(QLatin1String(key)));
+        control.build(parent ? parent : page, type, text(QLatin1String(key)), QLatin1String(key));
     };
 
     auto* top = new QGridLayout;

@@ -387,9 +387,13 @@ void bw_edit::control_show_percent_or_score_slot(int state)
 
 void bw_edit::time_limit_slot(bool checked)
 {
-    if (!updating)
-        send_content_change(QStringLiteral("options_and_buttons.time_limit"),
-                            checked ? QStringLiteral("1") : QStringLiteral("0"));
+    if (updating)
+        return;
+    // A limit that counts shows a number, and the number it shows is sent.
+    if (checked)
+        time_limit_number.show_first_value();
+    send_content_change(QStringLiteral("options_and_buttons.time_limit"),
+                        checked ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void bw_edit::time_limit_number_slot(int value)

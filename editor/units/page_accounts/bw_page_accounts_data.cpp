@@ -118,6 +118,7 @@ void bw_page_accounts::apply_pushed_account(const bw_pushed_change& change)
         {
             const int index = account_index(bwid);
             record_deleted(bwid, index >= 0 ? account_list.at(index).record.get_tag(QStringLiteral("name")) : bwid);
+            drop_found_row(bwid);
             return;
         }
         const QString value = change.value(key);

@@ -77,7 +77,7 @@ void bw_page_accounts::find_accounts_slot()
     for (int i = 0; i < account_list.size(); ++i)
     {
         const account_entry& entry = account_list.at(i);
-        if (entry.bwid.isEmpty())
+        if (entry.bwid.isEmpty() || deleted_records.contains(entry.bwid))
             continue;
         if (status >= -1 && entry.status != status)
             continue;

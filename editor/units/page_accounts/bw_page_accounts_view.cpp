@@ -336,8 +336,11 @@ void bw_page_accounts::ic_payment_method_slot(int index)
         record_view_change(QStringLiteral("payment_method"), value);
 }
 
-void bw_page_accounts::ic_expiry_slot(QDate date)
+void bw_page_accounts::ic_expiry_slot(QDate picked)
 {
+    // What the edit shows now: a date below its minimum moves it to the
+    // minimum inside this signal, and the date picked comes after that.
+    const QDate date = individual_expiry.date_edit ? individual_expiry.date_edit->date() : picked;
     if (date.isValid() && date > bw_form_control::no_date())
         record_view_change(QStringLiteral("expiry"), date.toString(QStringLiteral("yyyyMMdd")));
 }

@@ -295,6 +295,8 @@ protected:
     // categories, availability, advanced) are dropped.
     void drop_borrowed_access(change_queue_entry& entry);
     void queue_dropped() override;
+    void show_stored_values() override;
+    void show_view_values(const content_entry& entry);
     void sending_changes() override;
     bool finish_save(bool sent, bool ask) override;
     void read_only_save() override;

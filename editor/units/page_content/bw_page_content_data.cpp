@@ -505,6 +505,25 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         }
         else if (borrow_keys.contains(key))
         {
+            // The settings shown are the lender's while the item borrows, and
+            // its own stored ones again once it stops: the lender's copies
+            // must not stay as if they were its own.
+            QStringList copied = borrowed_keys(key);
+            if (key == QLatin1String("pass_rules_borrow"))
+                copied.append(QStringLiteral("bwcats"));
+            const int lender = stored.size() > 3 ? content_index(stored) : -1;
+            if (lender >= 0)
+            {
+                const bw_tag_record from = content_list.at(lender).record;
+                for (const QString& borrowed : copied)
+                    entry.record.set_tag(borrowed, from.get_tag(borrowed));
+            }
+            else if (stored.size() <= 3 && content_table)
+            {
+                const bw_tag_record own(content_table->get_record(bwid));
+                for (const QString& borrowed : copied)
+                    entry.record.set_tag(borrowed, own.get_tag(borrowed));
+            }
             if (!shown)
                 continue;
             bw_form_control* controls[] = {&individual_availability_borrow,   &individual_access_borrow,
@@ -512,16 +531,6 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
                                            &individual_pass_rules_borrow,     &individual_options_and_buttons_borrow};
             if (!kept)
                 show_borrow(*controls[borrow_keys.indexOf(key)], stored);
-            const int lender = stored.size() > 3 ? content_index(stored) : -1;
-            if (lender >= 0)
-            {
-                const bw_tag_record from = content_list.at(lender).record;
-                QStringList copied = borrowed_keys(key);
-                if (key == QLatin1String("pass_rules_borrow"))
-                    copied.append(QStringLiteral("bwcats"));
-                for (const QString& borrowed : copied)
-                    entry.record.set_tag(borrowed, from.get_tag(borrowed));
-            }
             // A kept choice stays shown: the redisplay would show the stored one.
             redisplay_shown = redisplay_shown || !kept;
             continue;

@@ -593,6 +593,59 @@ void bw_page_content::view_button_slot(QString id)
     tab_widget->setCurrentIndex(tab < 0 ? 0 : tab);
 }
 
+// The View tab's controls of the item: its stored values.
+void bw_page_content::show_view_values(const content_entry& entry)
+{
+    const bw_tag_record& record = entry.record;
+    auto stored = [&](const char* key, const char* fallback) {
+        const QString value = record.get_tag(QString::fromLatin1(key));
+        return value.isEmpty() && fallback ? QString::fromLatin1(fallback) : value;
+    };
+    individual_name.set_value(QString(), entry.name);
+    individual_description.set_value(QString(), entry.description);
+    individual_notes.set_value(QString(), stored("notes", nullptr).replace(QStringLiteral("bwreturn"),
+                                                                          QStringLiteral("\n")));
+    individual_status.set_value(QString(), stored("status", nullptr));
+    individual_development_status.set_value(QString(), stored("development_status", nullptr));
+    individual_type.set_value(QString(), stored("c_type", nullptr));
+    individual_accounts_box.set_value(QString(), stored("account_id", nullptr), QStringLiteral("a"));
+    individual_sort_order.set_value(QString(), stored("sort_order", "50"));
+    individual_proxy.set_value(QString(), stored("proxy", nullptr));
+    individual_valid_for_type.set_value(QString(), stored("valid_for_type", "0"));
+    individual_valid_for.set_value(QString(), stored("valid_for", "0"));
+    individual_valid_until.set_value(QString(), stored("valid_until", "20200101"));
+    individual_valid_from.set_value(QString(), stored("valid_from", "20000101"));
+    individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
+    show_choice_ticks(individual_course_content_box, entry.linked_content);
+    individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
+    show_borrow(individual_availability_borrow, stored("availability_borrow", nullptr));
+    show_borrow(individual_access_borrow, stored("access_borrow", nullptr));
+    show_borrow(individual_pass_categories_borrow, stored("pass_categories_borrow", nullptr));
+    show_borrow(individual_advanced_borrow, stored("advanced_borrow", nullptr));
+    show_borrow(individual_pass_rules_borrow, stored("pass_rules_borrow", nullptr));
+    show_borrow(individual_options_and_buttons_borrow, stored("options_and_buttons_borrow", nullptr));
+    for (int day = 0; day < available_days.size(); ++day)
+    {
+        const QString key = QStringLiteral("availability.") + QString::fromLatin1(day_names[day]);
+        available_days[day].set_value(QString(), record.get_tag(key));
+        available_starts[day].set_value(QString(), record.get_tag(key + QStringLiteral("_start")));
+        available_ends[day].set_value(QString(), record.get_tag(key + QStringLiteral("_end")));
+    }
+}
+
+void bw_page_content::show_stored_values()
+{
+    const QString bwid = shown_bwid();
+    if (current_index < 0 || bwid.isEmpty() || deleted_records.contains(bwid))
+        return;
+    // Only the View tab: the editor's tabs start again from the stored record
+    // through queue_dropped, and a display would load the item again.
+    const bool was_filling = filling;
+    filling = true;
+    show_view_values(content_list.at(current_index));
+    filling = was_filling;
+}
+
 void bw_page_content::display_individual(QString bwid)
 {
     filling = true;
@@ -686,40 +739,7 @@ void bw_page_content::display_individual(QString bwid)
     if (editor && editor->tree)
         editor->tree->setHeaderLabel(entry.name);
 
-    auto stored = [&](const char* key, const char* fallback) {
-        const QString value = record.get_tag(QString::fromLatin1(key));
-        return value.isEmpty() && fallback ? QString::fromLatin1(fallback) : value;
-    };
-    individual_name.set_value(QString(), entry.name);
-    individual_description.set_value(QString(), entry.description);
-    individual_notes.set_value(QString(), stored("notes", nullptr).replace(QStringLiteral("bwreturn"),
-                                                                          QStringLiteral("\n")));
-    individual_status.set_value(QString(), stored("status", nullptr));
-    individual_development_status.set_value(QString(), stored("development_status", nullptr));
-    individual_type.set_value(QString(), stored("c_type", nullptr));
-    individual_accounts_box.set_value(QString(), stored("account_id", nullptr), QStringLiteral("a"));
-    individual_sort_order.set_value(QString(), stored("sort_order", "50"));
-    individual_proxy.set_value(QString(), stored("proxy", nullptr));
-    individual_valid_for_type.set_value(QString(), stored("valid_for_type", "0"));
-    individual_valid_for.set_value(QString(), stored("valid_for", "0"));
-    individual_valid_until.set_value(QString(), stored("valid_until", "20200101"));
-    individual_valid_from.set_value(QString(), stored("valid_from", "20000101"));
-    individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
-    show_choice_ticks(individual_course_content_box, entry.linked_content);
-    individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
-    show_borrow(individual_availability_borrow, stored("availability_borrow", nullptr));
-    show_borrow(individual_access_borrow, stored("access_borrow", nullptr));
-    show_borrow(individual_pass_categories_borrow, stored("pass_categories_borrow", nullptr));
-    show_borrow(individual_advanced_borrow, stored("advanced_borrow", nullptr));
-    show_borrow(individual_pass_rules_borrow, stored("pass_rules_borrow", nullptr));
-    show_borrow(individual_options_and_buttons_borrow, stored("options_and_buttons_borrow", nullptr));
-    for (int day = 0; day < available_days.size(); ++day)
-    {
-        const QString key = QStringLiteral("availability.") + QString::fromLatin1(day_names[day]);
-        available_days[day].set_value(QString(), record.get_tag(key));
-        available_starts[day].set_value(QString(), record.get_tag(key + QStringLiteral("_start")));
-        available_ends[day].set_value(QString(), record.get_tag(key + QStringLiteral("_end")));
-    }
+    show_view_values(entry);
     if (user_type != 5 && (entry.c_type == 0 || entry.c_type == 4))
         individual_type.set_disabled(true);
 

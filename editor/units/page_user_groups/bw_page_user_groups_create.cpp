@@ -68,8 +68,12 @@ void bw_page_user_groups::create_user_groups_slot()
     }
 
     QSet<QString> existing;
+    // A group deleted on the server frees its name.
     for (const user_group_entry& entry : group_list)
-        existing.insert(entry.name_lower);
+    {
+        if (!deleted_records.contains(entry.bwid))
+            existing.insert(entry.name_lower);
+    }
     const QBrush clear(Qt::transparent);
     const QBrush error(QColor(QStringLiteral("#ff8888")));
     const QString free_text_warning = page_spec.get_tag(QStringLiteral("free_text_warning"));

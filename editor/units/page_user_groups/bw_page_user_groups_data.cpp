@@ -37,6 +37,7 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
         {
             const int index = group_index(bwid);
             record_deleted(bwid, index >= 0 ? group_list.at(index).name : bwid);
+            drop_found_row(bwid);
             return;
         }
         const QString value = change.value(key);

@@ -77,7 +77,7 @@ void bw_page_user_groups::find_user_groups_slot()
     for (int i = 0; i < group_list.size(); ++i)
     {
         const user_group_entry& entry = group_list.at(i);
-        if (entry.bwid.isEmpty())
+        if (entry.bwid.isEmpty() || deleted_records.contains(entry.bwid))
             continue;
         if (status >= -1 && entry.status != status)
             continue;

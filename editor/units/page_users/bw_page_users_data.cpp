@@ -51,6 +51,7 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
             const QString name = shown ? shown_record.get_tag(QStringLiteral("username"))
                                  : index >= 0 ? user_list.at(index).username : bwid;
             record_deleted(bwid, name);
+            drop_found_row(bwid);
             return;
         }
         const QString value = change.value(key);
@@ -190,6 +191,15 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
             const QString value = change.value(key);
             if (type == QLatin1String("usergroups"))
             {
+                // A group deleted on the server is offered no more.
+                if (key == QLatin1String("delete_record"))
+                {
+                    find_user_group.remove_option(bwid);
+                    global_edit_user_groups.remove_option(bwid);
+                    if (bw_form_control* control = individual_control(QStringLiteral("user_groups")))
+                        control->remove_option(bwid);
+                    break;
+                }
                 if (key != QLatin1String("name"))
                     continue;
                 find_user_group.set_option_name(bwid, value);

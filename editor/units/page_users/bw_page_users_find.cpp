@@ -75,7 +75,7 @@ void bw_page_users::find_users_slot()
     for (int i = 0; i < user_list.size(); ++i)
     {
         const user_record& user = user_list.at(i);
-        if (user.bwid.isEmpty())
+        if (user.bwid.isEmpty() || deleted_records.contains(user.bwid))
             continue;
         if (user_type <= 2 ? user.user_type >= user_type : user.user_type > user_type)
             continue;

@@ -1,5 +1,6 @@
 #include "bw_form_control.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -95,6 +96,11 @@ private slots:
     void fill_list_rows();
     void filter_list_rows_data();
     void filter_list_rows();
+    void value_it_cannot_show_shows_none_data();
+    void value_it_cannot_show_shows_none();
+    void holding_none_until_a_value_is_chosen();
+    void empty_date_starts_at_today_data();
+    void empty_date_starts_at_today();
 };
 
 void tst_form_control::new_control_is_empty()
@@ -602,8 +608,10 @@ void tst_form_control::no_date_reads_back_below_a_minimum()
     control.set_value("valid_until", "20250610");
     QCOMPARE(edit->date(), QDate(2025, 6, 10));
     QCOMPARE(edit->minimumDate(), QDate(2024, 1, 1));
+    // A stored date below the limit is not shown as the limit, a date
+    // nobody stored: the edit shows none.
     control.set_value("valid_until", "20100101");
-    QCOMPARE(edit->date(), QDate(2024, 1, 1));
+    QCOMPARE(edit->date(), bw_form_control::no_date());
     QCOMPARE(edit->maximumDate(), QDate(2030, 12, 31));
 
     // The user stepping away from "no date" lands within the limits.
@@ -881,6 +889,131 @@ void tst_form_control::filter_list_rows()
             visible << control.list_table->item(row, 0)->text();
     }
     QCOMPARE(visible, shown);
+}
+
+// A stored value a control cannot show (out of its range, empty where its
+// range has no 0) shows as none, never as the nearest value it can show.
+void tst_form_control::value_it_cannot_show_shows_none_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");   // the widget's text
+    QTest::addColumn<bool>("none");
+    const QString minutes = "<min>1</min><max>1440</max><suffix> min</suffix>";
+    QTest::newRow("spin from 1: empty") << 6 << minutes << "" << " " << true;
+    QTest::newRow("spin from 1: 0") << 6 << minutes << "0" << " " << true;
+    QTest::newRow("spin from 1: not a number") << 6 << minutes << "soon" << " " << true;
+    QTest::newRow("spin from 1: above its maximum") << 6 << minutes << "1441" << " " << true;
+    QTest::newRow("spin from 1: its minimum") << 6 << minutes << "1" << "1 min" << false;
+    QTest::newRow("spin from 1: its maximum") << 6 << minutes << "1440" << "1440 min" << false;
+    QTest::newRow("spin from 0: empty is 0") << 6 << "<min>0</min><max>60</max>" << "" << "0" << false;
+    QTest::newRow("spin from 0: below") << 6 << "<min>0</min><max>60</max>" << "-1" << " " << true;
+    const QString dates = "<display_format>yyyy-MM-dd</display_format><min>20000101</min><max>21000101</max>"
+                          "<no_date_text>No date</no_date_text>";
+    QTest::newRow("date below its minimum") << 7 << dates << "19990630" << "No date" << true;
+    QTest::newRow("date above its maximum") << 7 << dates << "21000102" << "No date" << true;
+    QTest::newRow("date the oldest") << 7 << dates << "19000101" << "No date" << true;
+    QTest::newRow("date malformed") << 7 << dates << "2019-05-01" << "No date" << true;
+    QTest::newRow("date in range") << 7 << dates << "20270501" << "2027-05-01" << false;
+    QTest::newRow("menu: not listed") << 5 << options(3) << "v9" << "" << true;
+}
+
+void tst_form_control::value_it_cannot_show_shows_none()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, definition);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QFETCH(bool, none);
+    QWidget parent;
+    bw_form_control control;
+    control.build(&parent, kind, definition);
+    control.set_value(QString(), "5");
+    control.set_value(QString(), value);
+    QWidget* widget = parent.findChildren<QWidget*>().value(0);
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+        QCOMPARE(spin->text(), shown);
+    else if (auto* date = qobject_cast<QDateEdit*>(widget))
+        QCOMPARE(date->text(), shown);
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+        QCOMPARE(combo->currentText(), shown);
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+        QCOMPARE(line->text(), shown);
+    QCOMPARE(control.holds_no_value(), none);
+}
+
+// A spin box holding none steps to its minimum, and its range is its own
+// again; one turned on by its group takes its first value and says so.
+void tst_form_control::holding_none_until_a_value_is_chosen()
+{
+    QWidget parent;
+    bw_form_control spin;
+    spin.build(&parent, e_form_control_type::spin_box, "<min>1</min><max>1440</max><suffix> min</suffix>");
+    QList<int> sent;
+    QObject::connect(spin.spin_box, QOverload<int>::of(&QSpinBox::valueChanged), [&sent](int value) { sent.append(value); });
+    spin.set_value(QString(), QString());
+    QVERIFY(spin.holds_no_value());
+    sent.clear();
+    spin.spin_box->stepUp();
+    QCOMPARE(spin.spin_box->value(), 1);
+    QCOMPARE(spin.spin_box->minimum(), 1);
+    QCOMPARE(spin.spin_box->text(), QString("1 min"));
+    QVERIFY(!spin.holds_no_value());
+    QCOMPARE(sent, QList<int>{1});
+
+    spin.set_value(QString(), "0");
+    QVERIFY(spin.holds_no_value());
+    sent.clear();
+    spin.show_first_value();
+    QCOMPARE(spin.spin_box->text(), QString("1 min"));
+    QCOMPARE(sent, QList<int>{1});
+    // A control that shows a value keeps it.
+    spin.set_value(QString(), "30");
+    spin.show_first_value();
+    QCOMPARE(spin.spin_box->value(), 30);
+}
+
+// An empty date is started from today: its calendar opens at today's month,
+// and a date typed replaces the words "No date".
+void tst_form_control::empty_date_starts_at_today_data()
+{
+    QTest::addColumn<bool>("typed");
+    QTest::newRow("calendar") << false;
+    QTest::newRow("typed") << true;
+}
+
+void tst_form_control::empty_date_starts_at_today()
+{
+    QFETCH(bool, typed);
+    QWidget parent;
+    bw_form_control date;
+    date.build(&parent, e_form_control_type::date_edit,
+               "<display_format>yyyy-MM-dd</display_format><min>20000101</min><max>21000101</max>"
+               "<no_date_text>No date</no_date_text>");
+    date.set_value(QString(), QString());
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QCOMPARE(date.date_edit->text(), QString("No date"));
+    const QDate today = QDate::currentDate();
+    if (typed)
+    {
+        date.date_edit->setFocus();
+        QTest::keyClicks(date.date_edit, "20270501");
+        QCOMPARE(date.date_edit->date(), QDate(2027, 5, 1));
+        QCOMPARE(date.date_edit->text(), QString("2027-05-01"));
+        return;
+    }
+    QCalendarWidget* calendar = date.date_edit->calendarWidget();
+    QVERIFY(calendar);
+    QWidget* popup = calendar->window();
+    popup->show();
+    QCOMPARE(calendar->yearShown(), today.year());
+    QCOMPARE(calendar->monthShown(), today.month());
+    // No day before the edit's own minimum can be picked.
+    QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
+    popup->hide();
+    QCOMPARE(date.date_edit->date(), bw_form_control::no_date());
 }
 
 QTEST_MAIN(tst_form_control)

@@ -33,41 +33,13 @@
 #include "bw_test_server_users.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
+#include "admin_view_clicks.h"
 #include "scripted_answers.h"
-#include "tab_clicks.h"
 #include "test_connect.h"
 
 namespace
 {
-constexpr int slow = 30000;
-
-// What a page shows of its stored record, reached through its hooks.
-struct shown_record_of : bw_admin_page
-{
-    using bw_admin_page::shown_bwid;
-    using bw_admin_page::shown_value;
-};
-
-QString shown_bwid(const bw_admin_page* page)
-{
-    return (page->*(&shown_record_of::shown_bwid))();
-}
-
-QString stored_value(const bw_admin_page* page, const QString& key)
-{
-    return (page->*(&shown_record_of::shown_value))(key);
-}
-
-bw_admin_page* page_of(bw_dock* dock, const QString& name)
-{
-    if (name == QLatin1String("page_users"))
-        return dock->page_users;
-    if (name == QLatin1String("page_user_groups"))
-        return dock->page_user_groups;
-    if (name == QLatin1String("page_accounts"))
-        return dock->page_accounts;
-    return dock->page_content;
-}
+using namespace admin_view_clicks;
 
 // The view tab's control of a record key: a line, or the content page's description box.
 QWidget* control_of(bw_admin_page* page, const QString& key)
@@ -87,17 +59,6 @@ QWidget* control_of(bw_admin_page* page, const QString& key)
         return control->line_edit;
     return control->text_edit;
 }
-
-QString text_of(QWidget* control)
-{
-    if (auto* line = qobject_cast<QLineEdit*>(control))
-        return line->text();
-    if (auto* box = qobject_cast<QTextEdit*>(control))
-        return box->toPlainText();
-    return QString();
-}
-
-void click(QWidget* widget);
 
 // Chooses a menu entry as a person does: the menu opened with a click, the
 // entry reached with the arrow keys and taken with Return.
@@ -121,22 +82,6 @@ void choose(QComboBox* combo, int index)
     }
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_COMPARE(combo->currentIndex(), index);
-}
-
-void click(QWidget* widget)
-{
-    QVERIFY(widget);
-    QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-// Replaces a field's text as a person does: a click into it, all selected, the new text typed.
-void retype(QWidget* control, const QString& text)
-{
-    click(control);
-    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(control, text);
-    QCOMPARE(text_of(control), text);
 }
 
 // The view tab's list of ticked rows for a key.
@@ -168,17 +113,6 @@ bool ticked(QTableWidget* list, const QString& code)
 {
     const int row = list_row(list, code);
     return row >= 0 && list->item(row, 1)->checkState() == Qt::Checked;
-}
-
-// Brings a view-tab widget on screen, raising the display level as a person would.
-void bring_into_view(bw_admin_page* page, QWidget* widget)
-{
-    for (int step = 0; step < 5 && !widget->isVisible(); ++step)
-    {
-        if (!page->individual_plus_button || !page->individual_plus_button->isEnabled())
-            break;
-        QTest::mouseClick(page->individual_plus_button, Qt::LeftButton);
-    }
 }
 
 // Ticks or unticks a row of a list as a person does: a click on it, then Space.
@@ -221,37 +155,12 @@ void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const 
     QTRY_COMPARE(page->found_table->item(page->found_row_of(bwid), column)->text(), text);
 }
 
-// The record found and viewed, with the page's find and view buttons.
-void view(bw_admin_page* page, const QString& bwid)
-{
-    click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
-    click(page->find_button);
-    const int row = page->found_row_of(bwid);
-    QVERIFY2(row >= 0, qPrintable(bwid));
-    page->found_table->scrollToItem(page->found_table->item(row, 0));
-    QTRY_VERIFY(page->view_button(row) && page->view_button(row)->isVisible());
-    click(page->view_button(row));
-    QTRY_VERIFY(page->current_index >= 0 && shown_bwid(page) == bwid);
-    const int tab = page->tab_widget->indexOf(page->view_tab);
-    if (page->tab_widget->currentIndex() != tab)
-        click_tab(page->tab_widget, tab);
-}
-
 // The results rules table of an item, opened as a person does: the item
 // viewed, its screens tab, its first version in the tree, the settings tab.
 QTableWidget* open_rules(bw_dock* dock, bw_page_content* page, const QString& bwid)
 {
-    dock->activateWindow();
-    view(page, bwid);
-    click_tab(page->tab_widget, 3);
-    bw_edit* editor = page->editor;
-    if (!editor || !editor->tree || !QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
-        return nullptr;
-    QTreeWidget* tree = editor->tree;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      tree->visualItemRect(tree->topLevelItem(0)).center());
-    click_tab(editor->tabs, 0);
-    return editor->results_rules_table;
+    bw_edit* editor = open_editor(dock, page, bwid, 0);
+    return editor ? editor->results_rules_table.data() : nullptr;
 }
 } // namespace
 

@@ -1,0 +1,126 @@
+#pragma once
+
+// The administration pages driven as a person drives them in the loopback
+// tests: a record found and viewed with the page's buttons, a field retyped,
+// the display level raised until a control shows, the content editor opened
+// on an item's first version.
+
+#include <QLineEdit>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "bw_dock.h"
+#include "bw_edit.h"
+#include "bw_page_content.h"
+#include "bw_screen_tree.h"
+#include "bw_view_button.h"
+#include "tab_clicks.h"
+
+namespace admin_view_clicks
+{
+constexpr int slow = 30000;
+
+// What a page shows of its stored record, reached through its hooks.
+struct shown_record_of : bw_admin_page
+{
+    using bw_admin_page::shown_bwid;
+    using bw_admin_page::shown_value;
+};
+
+inline QString shown_bwid(const bw_admin_page* page)
+{
+    return (page->*(&shown_record_of::shown_bwid))();
+}
+
+inline QString stored_value(const bw_admin_page* page, const QString& key)
+{
+    return (page->*(&shown_record_of::shown_value))(key);
+}
+
+inline bw_admin_page* page_of(bw_dock* dock, const QString& name)
+{
+    if (name == QLatin1String("page_users"))
+        return dock->page_users;
+    if (name == QLatin1String("page_user_groups"))
+        return dock->page_user_groups;
+    if (name == QLatin1String("page_accounts"))
+        return dock->page_accounts;
+    return dock->page_content;
+}
+
+inline QString text_of(QWidget* control)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(control))
+        return line->text();
+    if (auto* box = qobject_cast<QTextEdit*>(control))
+        return box->toPlainText();
+    return QString();
+}
+
+inline void click(QWidget* widget)
+{
+    QVERIFY(widget);
+    QVERIFY2(widget->isVisible() && widget->isEnabled(), qPrintable(widget->objectName()));
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+// Replaces a field's text as a person does: a click into it, all selected, the new text typed.
+inline void retype(QWidget* control, const QString& text)
+{
+    click(control);
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(control, text);
+    QCOMPARE(text_of(control), text);
+}
+
+// Brings a view-tab widget on screen, raising the display level as a person would.
+inline void bring_into_view(bw_admin_page* page, QWidget* widget)
+{
+    for (int step = 0; step < 5 && !widget->isVisible(); ++step)
+    {
+        if (!page->individual_plus_button || !page->individual_plus_button->isEnabled())
+            break;
+        QTest::mouseClick(page->individual_plus_button, Qt::LeftButton);
+    }
+}
+
+// The find tab and its Find button.
+inline void find_all(bw_admin_page* page)
+{
+    click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
+    click(page->find_button);
+}
+
+// The record found and viewed, with the page's find and view buttons.
+inline void view(bw_admin_page* page, const QString& bwid)
+{
+    find_all(page);
+    const int row = page->found_row_of(bwid);
+    QVERIFY2(row >= 0, qPrintable(bwid));
+    page->found_table->scrollToItem(page->found_table->item(row, 0));
+    QTRY_VERIFY(page->view_button(row) && page->view_button(row)->isVisible());
+    click(page->view_button(row));
+    QTRY_VERIFY(page->current_index >= 0 && shown_bwid(page) == bwid);
+    const int tab = page->tab_widget->indexOf(page->view_tab);
+    if (page->tab_widget->currentIndex() != tab)
+        click_tab(page->tab_widget, tab);
+}
+
+// The content editor of an item, opened as an author does: the item viewed,
+// its screens tab, its first version in the tree, then the editor's tab.
+inline bw_edit* open_editor(bw_dock* dock, bw_page_content* page, const QString& bwid, int tab)
+{
+    dock->activateWindow();
+    view(page, bwid);
+    click_tab(page->tab_widget, 3);
+    bw_edit* editor = page->editor;
+    if (!editor || !editor->tree || !QTest::qWaitFor([&] { return editor->tree->topLevelItemCount() > 0; }, slow))
+        return nullptr;
+    QTreeWidget* tree = editor->tree;
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      tree->visualItemRect(tree->topLevelItem(0)).center());
+    click_tab(editor->tabs, tab);
+    return editor;
+}
+} // namespace admin_view_clicks
