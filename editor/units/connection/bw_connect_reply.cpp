@@ -529,6 +529,8 @@ bool bw_connect::handle_message(const QString& command, QString text)
         }
         else
         {
+            // A refused missing_sync_data is asked for again after a pause.
+            missing_request_refused();
             log_line(logged);
             emit warning_message(error);
         }
