@@ -303,6 +303,8 @@ public:
     bool missing_request_refused();
     static constexpr int max_missing_asks = 3;
     static constexpr int missing_ask_pause_ms = 5000;
+    // A refused request waits for its pause.
+    bool missing_ask_pending = false;
     // The numbers after a settled table's max up to `top` are missing; too
     // many, and the table is given up (false).
     bool note_missing_up_to(sync_table_entry& entry, qint64 top);
@@ -387,6 +389,8 @@ protected:
     // the real clock and the intervals as given.
     virtual QDateTime current_time() const;
     virtual int timer_interval(int milliseconds) const;
+    // The pause before a refused missing_sync_data is made again.
+    virtual int missing_ask_pause() const;
     virtual qint64 reply_buffer_limit() const;
     virtual qint64 version_file_limit() const;
     // Called after each file store_sync_log writes, numbered from 1 in each

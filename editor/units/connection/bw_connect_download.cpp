@@ -93,11 +93,14 @@ void ask_for_changes_not_brought(bw_connect& c)
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
 {
     Q_UNUSED(reply)
+    // The server started its download again: only what comes after this
+    // start is what the download brings; a table only the first start
+    // brought stays given up.
+    if (synchronising && (packs_received > 0 || !whole_download_blocks.isEmpty()))
+        downloaded_tables.clear();
+    whole_download_blocks.clear();
     packs_received = 0;
     wrong_pack_count = 0;
-    // The server started its download again: only what comes after this
-    // start is what the download brings.
-    whole_download_blocks.clear();
     status_text = string_for(QStringLiteral("preparing_label"));
     advice_text = string_for(QStringLiteral("preparing_advice"));
     emit text_pulse(advice_text);

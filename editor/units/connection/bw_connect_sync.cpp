@@ -1424,7 +1424,10 @@ bool bw_connect::missing_request_refused()
     if (still_missing)
     {
         write_warning(QStringLiteral("A request for missing sync changes was refused; it is made again after a pause."));
-        QTimer::singleShot(timer_interval(missing_ask_pause_ms), this, [this]() {
+        missing_ask_pending = true;
+        QTimer::singleShot(missing_ask_pause(), this, [this]() {
+            missing_ask_pending = false;
+            // A download running now asks for what is missing at its end.
             if (state == connected && !synchronising)
                 ask_again_for_missing_changes();
         });
