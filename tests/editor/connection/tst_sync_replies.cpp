@@ -295,10 +295,16 @@ void tst_sync_replies::missing_answer_in_two_replies()
     for (int i = 0; i < 12; ++i)
         numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 7), {QStringLiteral("first_name")},
                                  QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    // One chunk a change, as a server answers.
+    const auto answer = [&](const QList<qint64>& part) {
+        QString text = QStringLiteral("<cmd>sync_missing_data</cmd>");
+        for (const qint64 n : part)
+            text += bw_test_pack_builder::sync_chunk_of(db, users, {n});
+        return text;
+    };
     const QList<qint64> missing = numbers.mid(0, 10);
-    const QString first = QStringLiteral("<cmd>sync_missing_data</cmd>")
-                          + bw_test_pack_builder::sync_chunk_of(db, users, missing.mid(0, split ? 5 : 10));
-    const QString second = QStringLiteral("<cmd>sync_missing_data</cmd>") + bw_test_pack_builder::sync_chunk_of(db, users, missing.mid(5));
+    const QString first = answer(missing.mid(0, split ? 5 : 10));
+    const QString second = answer(missing.mid(5));
     server->queue_reply(QStringLiteral("missing_sync_data"),
                         split ? bw_test_reply::of({first, second}) : bw_test_reply::message(first));
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
@@ -309,7 +315,7 @@ void tst_sync_replies::missing_answer_in_two_replies()
     QTest::qWait(50);
     QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
     QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before);
-    QVERIFY(server->count(QStringLiteral("missing_sync_data")) <= 2);
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), split ? 2 : 1);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
 }
