@@ -306,28 +306,7 @@ void bw_sync_model::install_handlers()
 // answer refused, split over two replies or sent twice.
 bw_test_reply bw_sync_model::answer_missing(const bw_test_request& r)
 {
-    const bw_test_database& db = server->database();
-    QStringList chunks;
-    qint64 position = 0;
-    const bw_tag_record request(r.message);
-    for (;;)
-    {
-        const bw_tag_record miss(request.read_tag_at(position, QStringLiteral("miss_list")));
-        if (miss.is_empty())
-            break;
-        const QString table = miss.get_tag(QStringLiteral("table_name"));
-        if (miss.get_tag(QStringLiteral("bw_db_name")) != db.db_name)
-            continue;
-        for (const QString& number : miss.get_tag_list_skip_empty(QStringLiteral("missing"), QStringLiteral(",")))
-        {
-            bool ok = false;
-            const qint64 log_num = number.toLongLong(&ok);
-            if (!ok || db.change_at(table, log_num).log_num < 0 || chunks.size() >= 200
-                || log_num < server->sync().trimmed_below.value(table, 0))
-                continue;
-            chunks.append(bw_test_pack_builder::sync_chunk_of(db, table, {log_num}));
-        }
-    }
+    const QStringList chunks = server->missing_chunks(r);
     const QString whole = QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.join(QString());
     if (draws_stopped())
         return bw_test_reply::message(whole);
