@@ -25,6 +25,11 @@ QDateTime sync_test_connect::current_time() const
     return now.isNull() ? bw_connect::current_time() : now;
 }
 
+int sync_test_connect::timer_interval(int milliseconds) const
+{
+    return timer_divisor <= 1 ? milliseconds : qMax(1, milliseconds / timer_divisor);
+}
+
 QString bw_sync_fixture::connection_strings()
 {
     bw_tag_record specification;

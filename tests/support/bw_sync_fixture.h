@@ -25,9 +25,12 @@ public:
     // copies in the folder (which ends with "/").
     sync_test_connect(quint16 port, const QString& folder);
     QDateTime now;      // null: the real clock
+    // The connection's timers and pauses, divided by this (1: as given).
+    int timer_divisor = 1;
 
 protected:
     QDateTime current_time() const override;
+    int timer_interval(int milliseconds) const override;
 };
 
 // What the synchronisation tests share: connections to the test server, the

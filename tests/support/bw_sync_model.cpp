@@ -33,6 +33,9 @@ public:
     }
 
 protected:
+    // The model waits for a refused request to be made again.
+    int missing_ask_pause() const override { return 20; }
+
     void reply_message_handled() override
     {
         ++messages;
@@ -86,8 +89,70 @@ QString numbers_text(const QList<qint64>& numbers)
 }
 
 bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
-    : seed(seed), timed_kills(timed_kills), random(seed), shape_random(seed ^ 0x5bd1e995u)
+    : seed(seed), timed_kills(timed_kills), random(seed), shape_random(seed ^ 0x5bd1e995u),
+      extra_random(seed ^ 0x2545f491u)
 {
+}
+
+namespace
+{
+const QString c_whole = QStringLiteral("whole download");
+const QString c_whole_one_chunk = QStringLiteral("whole download: positions in one chunk");
+const QString c_whole_alone = QStringLiteral("whole download: a position alone");
+const QString c_whole_restart = QStringLiteral("whole download started again mid-way");
+const QString c_whole_left_out = QStringLiteral("whole download: a block number left out");
+const QString c_whole_no_position = QStringLiteral("whole download: blocks without their position");
+const QString c_sync = QStringLiteral("sync_database download");
+const QString c_during = QStringLiteral("server changes during a download");
+const QString c_wrong_pack = QStringLiteral("pack: wrong number");
+const QString c_bad_pack = QStringLiteral("pack: unprocessable");
+const QString c_offline = QStringLiteral("offline changes");
+const QString c_trim = QStringLiteral("trimmed log");
+const QString c_push = QStringLiteral("push: changes");
+const QString c_push_later = QStringLiteral("push: changes held back");
+const QString c_push_block = QStringLiteral("push: a block again");
+const QString c_push_position = QStringLiteral("push: a position");
+const QString c_push_log = QStringLiteral("push: positions of every table past unpushed changes");
+const QString c_push_trimmed = QStringLiteral("push: changes with the log trimmed among them");
+const QString c_push_far = QStringLiteral("push: a change past any gap");
+const QString c_push_growth = QStringLiteral("push: growth or shrinking");
+const QString c_push_block_moved = QStringLiteral("push: block 0 with a position past unpushed changes");
+const QString c_push_min = QStringLiteral("push: min past the position");
+const QString c_missing_refused = QStringLiteral("missing_sync_data: refused with an error");
+const QString c_missing_split = QStringLiteral("missing_sync_data: answered in two replies");
+const QString c_missing_twice = QStringLiteral("missing_sync_data: answered twice");
+const QString c_missing_unasked = QStringLiteral("sync_missing_data sent unasked");
+const QString c_kill_seam = QStringLiteral("kill at a seam");
+const QString c_kill_timed = QStringLiteral("timed kill");
+}
+
+QStringList bw_sync_model::choices()
+{
+    return {c_whole, c_whole_one_chunk, c_whole_alone, c_whole_restart, c_whole_left_out, c_whole_no_position,
+            c_sync, c_during, c_wrong_pack, c_bad_pack, c_offline, c_trim, c_push, c_push_later, c_push_block,
+            c_push_position, c_push_log, c_push_trimmed, c_push_far, c_push_growth, c_push_block_moved, c_push_min,
+            c_missing_refused, c_missing_split, c_missing_twice, c_missing_unasked, c_kill_seam, c_kill_timed};
+}
+
+QString bw_sync_model::coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during)
+{
+    QStringList lines;
+    lines.append(QStringLiteral("%1 %2 %3").arg(QStringLiteral("choice"), -56).arg(QStringLiteral("played"), 8).arg(QStringLiteral("killed"), 8));
+    for (const QString& choice : choices())
+        lines.append(QStringLiteral("%1 %2 %3").arg(choice, -56).arg(played.value(choice), 8).arg(killed_during.value(choice), 8));
+    return lines.join(QLatin1Char('\n'));
+}
+
+void bw_sync_model::play(const QString& choice)
+{
+    ++played[choice];
+    if (!active_choices.contains(choice))
+        active_choices.append(choice);
+}
+
+bool bw_sync_model::extra_chance(int percent)
+{
+    return later_shapes && int(extra_random.bounded(100)) < percent;
 }
 
 bw_sync_model::~bw_sync_model()
@@ -180,6 +245,8 @@ void bw_sync_model::offline_changes()
         server_change(t, nullptr);
         ++made[t];
     }
+    if (count > 0)
+        play(c_offline);
     for (auto it = made.cbegin(); it != made.cend(); ++it)
         step(QStringLiteral("offline: %1 changes to %2, max %3").arg(it.value()).arg(it.key()).arg(db.max(it.key())));
     if (chance(20))
@@ -220,6 +287,7 @@ void bw_sync_model::trim(const QString& table)
     qint64& below = server->sync().trimmed_below[table];
     below = qMax(below, qint64(pick(int(max + 1))));
     below = qMin(below, max);
+    play(c_trim);
     step(QStringLiteral("server: the log of %1 is trimmed below %2 (max %3)").arg(table).arg(below).arg(max));
 }
 
@@ -231,15 +299,57 @@ void bw_sync_model::install_handlers()
     server->set_handler(QStringLiteral("send_whole_database"), [this](const bw_test_request& r) { return whole_download(r); });
     server->set_handler(QStringLiteral("sync_database"), [this](const bw_test_request& r) { return sync_download(r); });
     server->set_handler(QStringLiteral("send_pack"), [this](const bw_test_request& r) { return serve_pack(r); });
+    server->set_handler(QStringLiteral("missing_sync_data"), [this](const bw_test_request& r) { return answer_missing(r); });
+}
+
+// What the server holds of the numbers asked for; then, drawn apart, the
+// answer refused, split over two replies or sent twice.
+bw_test_reply bw_sync_model::answer_missing(const bw_test_request& r)
+{
+    const QStringList chunks = server->missing_chunks(r);
+    const QString whole = QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.join(QString());
+    if (draws_stopped())
+        return bw_test_reply::message(whole);
+    // An error during a download ends it, which the model does not play.
+    if (!connection->synchronising && extra_chance(12))
+    {
+        play(c_missing_refused);
+        step(QStringLiteral("  server refuses missing_sync_data with an error"));
+        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>busy</explanation>"));
+    }
+    if (chunks.size() >= 2 && extra_chance(15))
+    {
+        play(c_missing_split);
+        const int cut = chunks.size() / 2;
+        step(QStringLiteral("  server answers missing_sync_data in two replies (%1 and %2 changes)").arg(cut).arg(chunks.size() - cut));
+        return bw_test_reply::of({QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.mid(0, cut).join(QString()),
+                                  QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.mid(cut).join(QString())});
+    }
+    if (extra_chance(8))
+    {
+        play(c_missing_twice);
+        step(QStringLiteral("  server answers missing_sync_data twice"));
+        return bw_test_reply::of({whole, whole});
+    }
+    return bw_test_reply::message(whole);
 }
 
 bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
 {
     if (draws_stopped())
         return bw_test_reply::none();
+    whole_sent = r.sync_positions(server->database().db_name);
+    whole_running = true;
+    restarted = false;
+    wrong_packs = 0;
+    return plan_whole_download(whole_sent);
+}
+
+bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& sent)
+{
     const bw_test_database& db = server->database();
-    const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     bw_test_pack_builder builder(&server->cipher());
+    play(c_whole);
     QStringList chunks;
     QStringList plan;
     if (chance(85))
@@ -258,16 +368,32 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
         int how = pick(same ? 3 : 2);      // 0 blocks, 1 nothing, 2 a position alone
         if (how == 1 && db.count(t) == 0 && db.max(t) >= 0 && chance(50))
             how = 2;                       // emptied on the server
+        bool no_position = false;
         if (how == 0)
         {
             const QList<QStringList> blocks = builder.blocks(db, t, bw_test_sync::line_form::enciphered);
+            // A block whose rows were all deleted is left out: the blocks
+            // after it keep their numbers.
+            const bool left_out = blocks.size() >= 2 && extra_chance(40);
             for (int n = 0; n < blocks.size(); ++n)
-                chunks.append(bw_test_pack_builder::table_chunk(t, n, blocks.at(n)));
-            plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks)"));
+                chunks.append(bw_test_pack_builder::table_chunk(t, left_out && n >= 1 ? n + 1 : n, blocks.at(n)));
+            plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks")
+                        + (left_out ? QStringLiteral(", number 1 left out)") : QStringLiteral(")")));
+            if (left_out)
+                play(c_whole_left_out);
+            no_position = !sent.contains(t) && extra_chance(6);
+            if (no_position)
+            {
+                play(c_whole_no_position);
+                plan.append(t + QStringLiteral(" without its position"));
+            }
         }
         else if (how == 2)
+        {
             plan.append(t + QStringLiteral(" position alone"));
-        if (how != 1)
+            play(c_whole_alone);
+        }
+        if (how != 1 && !no_position)
             positioned.append(t);
     }
     if (!positioned.isEmpty() && chance(40))
@@ -281,6 +407,7 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
         const QString holder = positioned.at(pick(positioned.size()));
         chunks.append(bw_test_pack_builder::position_chunk(holder, log));
         plan.append(QStringLiteral("positions in one chunk of ") + holder);
+        play(c_whole_one_chunk);
     }
     else
         for (const QString& t : qAsConst(positioned))
@@ -299,6 +426,9 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
         return bw_test_reply::none();
     const bw_test_database& db = server->database();
     const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
+    whole_running = false;
+    wrong_packs = 0;
+    play(c_sync);
     QStringList chunks;
     QStringList plan;
     for (const QString& t : bw_test_database::table_types())
@@ -339,7 +469,34 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
     if (!draws_stopped() && chance(30))
     {
         step(QStringLiteral("  before pack ") + QString::number(n) + QStringLiteral(":"));
+        play(c_during);
         online_action(true);
+    }
+    if (!draws_stopped() && whole_running && !restarted && n >= 1 && extra_chance(8))
+    {
+        // The server starts its whole download again from the first pack.
+        restarted = true;
+        play(c_whole_restart);
+        step(QStringLiteral("  server starts the whole download again instead of pack ") + QString::number(n));
+        return plan_whole_download(whole_sent);
+    }
+    if (!draws_stopped() && wrong_packs < 3 && extra_chance(4))
+    {
+        ++wrong_packs;
+        if (extra_chance(50))
+        {
+            play(c_wrong_pack);
+            step(QStringLiteral("  server answers send_pack %1 with pack %2").arg(n).arg(n + 1));
+            return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n + 1)
+                                          + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
+                                          + QStringLiteral("</bw_data>"));
+        }
+        play(c_bad_pack);
+        step(QStringLiteral("  server answers send_pack %1 with a pack that cannot be processed").arg(n));
+        return bw_test_reply::message(
+            QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n) + QStringLiteral("</pack_number><bw_data>")
+            + bw_test_pack_builder::pack({QStringLiteral("<bw_chunk><transfer>unknown</transfer></bw_chunk>")})
+            + QStringLiteral("</bw_data>"));
     }
     return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
                                   + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
@@ -361,6 +518,7 @@ void bw_sync_model::push_pack(const QStringList& chunks, const QString& what, bo
     {
         held_pushes.append(message);
         held_what.append(what);
+        play(c_push_later);
         step(QStringLiteral("  push later ") + what);
     }
 }
@@ -377,6 +535,8 @@ void bw_sync_model::push_changes(const QString& table, QList<qint64> numbers, bo
     if (chance(40))
         for (int i = pieces.size() - 1; i > 0; --i)
             pieces.swapItemsAt(i, pick(i + 1));
+    if (!numbers.isEmpty())
+        play(c_push);
     for (const QList<qint64>& piece : qAsConst(pieces))
         push_pack({bw_test_pack_builder::sync_chunk_of(server->database(), table, piece)},
                   table + QStringLiteral(" changes ") + numbers_text(piece), mid_download || !chance(30));
@@ -403,6 +563,7 @@ void bw_sync_model::online_action(bool mid_download)
         bw_test_pack_builder builder(&server->cipher());
         const int blocks = (db.count(t) + bw_test_database::lines_per_block(t) - 1) / bw_test_database::lines_per_block(t);
         const int n = pick(blocks);
+        play(c_push_block);
         push_pack({bw_test_pack_builder::table_chunk(t, n, builder.block(db, t, n, bw_test_sync::line_form::enciphered))},
                   QStringLiteral("block %1 of %2").arg(n).arg(t), true);
         return;
@@ -429,10 +590,12 @@ void bw_sync_model::online_action(bool mid_download)
             // The server may no longer have them when they are asked for.
             if (shape_random.bounded(3) == 0)
                 trim(other);
+            play(c_push_log);
             push_pack({bw_test_pack_builder::position_chunk(t, log)},
                       QStringLiteral("positions of every table in a chunk of %1").arg(t), true);
             return;
         }
+        play(c_push_position);
         push_pack({bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t)))},
                   QStringLiteral("position of %1 at %2").arg(t).arg(db.max(t)), true);
         return;
@@ -447,6 +610,7 @@ void bw_sync_model::online_action(bool mid_download)
             server_change(t, &numbers);
         step(QStringLiteral("online: %1 changes to %2, max %3").arg(count).arg(t).arg(db.max(t)));
         trim(t);
+        play(c_push_trimmed);
         const qint64 below = server->sync().trimmed_below.value(t, 0);
         QList<qint64> kept;
         for (const qint64 n : qAsConst(numbers))
@@ -461,6 +625,7 @@ void bw_sync_model::online_action(bool mid_download)
         const QStringList ids = db.bwids(t);
         const bw_test_change far{t, db.max(t) + 2002, ids.at(pick(ids.size())), {QStringLiteral("name")},
                                  QStringLiteral("<name>far</name>")};
+        play(c_push_far);
         push_pack({bw_test_pack_builder::sync_chunk(t, db.db_name, {far.item()})},
                   QStringLiteral("a change of %1 numbered %2, past any gap").arg(t).arg(far.log_num), true);
         return;
@@ -485,6 +650,7 @@ void bw_sync_model::online_action(bool mid_download)
                 numbers.append(db.remove(t, ids.at(ids.size() - 1 - i)));
         }
         equal_known[t] = layout_known[t] = false;
+        play(c_push_growth);
         step(QStringLiteral("online: %1 %2 by %3 to %4, max %5")
                  .arg(t, kind == 5 ? QStringLiteral("grows") : QStringLiteral("shrinks"))
                  .arg(numbers.size())
@@ -501,6 +667,66 @@ void bw_sync_model::online_action(bool mid_download)
     push_changes(t, numbers, mid_download);
 }
 
+// Shapes of a later round, drawn apart: when none comes, the seed draws
+// nothing more than before.
+bool bw_sync_model::extra_online_action()
+{
+    if (draws_stopped() || !extra_chance(30))
+        return false;
+    bw_test_database& db = server->database();
+    const QStringList types = bw_test_database::table_types();
+    const QString t = types.at(int(extra_random.bounded(types.size())));
+    const int kind = int(extra_random.bounded(3));
+    if (kind == 0 && layout_known.value(t) && db.count(t) > 0)
+    {
+        // Changes never pushed, then block 0 with the position past them: the
+        // blocks the server did not send stay as they were.
+        const QStringList ids = db.bwids(t);
+        const int count = 1 + int(extra_random.bounded(6));
+        for (int i = 0; i < count; ++i)
+            db.change(t, ids.at(int(extra_random.bounded(ids.size()))), {QStringLiteral("name")},
+                      QStringLiteral("<name>unpushed %1</name>").arg(++next_id));
+        equal_known[t] = false;
+        step(QStringLiteral("online: %1 changes to %2 not pushed, max %3").arg(count).arg(t).arg(db.max(t)));
+        if (extra_chance(30))
+            trim(t);
+        bw_test_pack_builder builder(&server->cipher());
+        play(c_push_block_moved);
+        push_pack({bw_test_pack_builder::table_chunk(t, 0, builder.block(db, t, 0, bw_test_sync::line_form::enciphered)),
+                   bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t)))},
+                  QStringLiteral("block 0 of %1 with its position at %2").arg(t).arg(db.max(t)), true);
+        return true;
+    }
+    if (kind == 1 && equal_known.value(t) && db.count(t) > 0)
+    {
+        // Changes never pushed and the log trimmed past them: only a min item says so.
+        const QStringList ids = db.bwids(t);
+        const int count = 1 + int(extra_random.bounded(3));
+        for (int i = 0; i < count && i < ids.size(); ++i)
+            db.remove(t, ids.at(ids.size() - 1 - i));
+        equal_known[t] = layout_known[t] = false;
+        server->sync().trimmed_below[t] = db.max(t) + 1;
+        play(c_push_min);
+        step(QStringLiteral("online: %1 removals from %2 not pushed, the log trimmed past them (max %3)").arg(count).arg(t).arg(db.max(t)));
+        push_pack({bw_test_pack_builder::sync_chunk(t, db.db_name, {bw_test_pack_builder::min_item(db.max(t) + 1)})},
+                  QStringLiteral("min of %1 at %2").arg(t).arg(db.max(t) + 1), true);
+        return true;
+    }
+    if (kind == 2 && db.max(t) >= 0)
+    {
+        // An answer nobody asked for, of a change the editor has.
+        const qint64 number = qint64(extra_random.bounded(quint32(db.max(t) + 1)));
+        if (number < server->sync().trimmed_below.value(t, 0))
+            return false;
+        play(c_missing_unasked);
+        server->push(QStringLiteral("<cmd>sync_missing_data</cmd>") + bw_test_pack_builder::sync_chunk_of(db, t, {number}),
+                     server->last_session().session_id);
+        step(QStringLiteral("  push sync_missing_data of %1 number %2, never asked for").arg(t).arg(number));
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Kills.
 
@@ -512,6 +738,8 @@ void bw_sync_model::kill_now(const QString& why)
         return;
     take_snapshot(why);
     killed = true;
+    for (const QString& choice : qAsConst(active_choices))
+        ++killed_during[choice];
 }
 
 void bw_sync_model::take_snapshot(const QString& why)
@@ -527,6 +755,9 @@ void bw_sync_model::replay_kill(int session, const kill_point& point)
     kill_points_used.insert(session, point);
     take_snapshot(QStringLiteral("after message %1 at draw %2").arg(point.messages).arg(point.draws));
     replay_taken = true;
+    play(c_kill_timed);
+    for (const QString& choice : qAsConst(active_choices))
+        ++killed_during[choice];
     if (draws >= point.draws)
     {
         killed = true;
@@ -609,6 +840,7 @@ bool bw_sync_model::settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         const bool nothing_on_the_way = server->idle() && connection->reply_buffer.isEmpty()
+                                        && !connection->missing_ask_pending
                                         && connection->request_queue.isEmpty()
                                         && (!connection->socket || connection->socket->bytesToWrite() == 0);
         still = nothing_on_the_way && requests == server->requests().size() && messages == connection->messages
@@ -623,12 +855,17 @@ bool bw_sync_model::run_session(int session, QString& failure)
     const int kill_at = chance(45) ? 1 + pick(15) : 0;
     step(QStringLiteral("session %1: log-on%2").arg(session).arg(kill_at ? QStringLiteral(", to be killed at seam %1").arg(kill_at) : QString()));
     killed = false;
+    active_choices.clear();
+    whole_running = false;
     session_request_start = server->requests().size();
     connection = new bw_sync_model_connect(server->port(), folder);
     int seams = 0;
     connection->seam = [this, &seams, kill_at](const QString& what) {
-        if (++seams == kill_at)
+        if (++seams == kill_at && !killed && !replay_taken)
+        {
+            play(c_kill_seam);
             kill_now(QStringLiteral("at seam %1 (%2)").arg(seams).arg(what));
+        }
     };
     QObject guard;
     if (timed_kills && chance(30))
@@ -640,6 +877,7 @@ bool bw_sync_model::run_session(int session, QString& failure)
                 if (killed || !connection)
                     return;
                 kill_points_used.insert(session, kill_point{connection->messages, draws});
+                play(c_kill_timed);
                 kill_now(QStringLiteral("after %1 ms, after message %2 at draw %3").arg(after).arg(connection->messages).arg(draws));
             });
     }
@@ -683,7 +921,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     const int actions = pick(6);
     for (int i = 0; ok && !killed && i < actions; ++i)
     {
-        online_action(false);
+        if (!extra_online_action())
+            online_action(false);
         ok = checked();
     }
     connection->seam = nullptr;
@@ -808,6 +1047,8 @@ QString bw_sync_model::check_warning()
     connection->activity_timer_slot();
     connection->now = QDateTime();
     QObject::disconnect(watch);
+    // What the editor sent then is counted once it has come.
+    settle();
     if (problem.isEmpty() || !warned.contains(problem))
         return QString();
     const QList<bw_test_request>& requests = server->requests();
@@ -816,8 +1057,9 @@ QString bw_sync_model::check_warning()
         {
             if (!item.missing || !item.time.isValid())
                 continue;
-            bool asked = false;
-            for (int i = session_request_start; i < requests.size() && !asked; ++i)
+            // "Asked for again": at least a second request named it.
+            int asked = 0;
+            for (int i = session_request_start; i < requests.size() && asked < 2; ++i)
             {
                 if (requests.at(i).command != QLatin1String("missing_sync_data"))
                     continue;
@@ -831,13 +1073,17 @@ QString bw_sync_model::check_warning()
                     if (miss.get_tag(QStringLiteral("table_name")) == entry.table_name
                         && miss.get_tag_list_skip_empty(QStringLiteral("missing"), QStringLiteral(","))
                                .contains(QString::number(item.log_number)))
-                        asked = true;
+                    {
+                        ++asked;
+                        break;
+                    }
                 }
             }
-            if (!asked)
-                return QStringLiteral("the editor warns that it has asked again for changes, but number %1 of %2 was never asked for")
+            if (asked < 2)
+                return QStringLiteral("the editor warns that it has asked again for changes, but number %1 of %2 was asked for %3 time(s)")
                     .arg(item.log_number)
-                    .arg(entry.table_name);
+                    .arg(entry.table_name)
+                    .arg(asked);
         }
     return QString();
 }
@@ -882,6 +1128,13 @@ QString bw_sync_model::check()
     QString failure = check_warning();
     if (failure.isEmpty())
         failure = check_files();
+    const int requests = server->requests().size() - session_request_start;
+    if (failure.isEmpty() && requests > max_requests_per_session)
+        failure = QStringLiteral("the editor sent %1 requests in one log-on, more than %2: a loop or a flood")
+                      .arg(requests)
+                      .arg(max_requests_per_session);
+    if (failure.isEmpty())
+        active_choices.clear();
     if (failure.isEmpty())
         step(QStringLiteral("  quiet point: every settled table equals the server's")
              + (connection->unsettled_tables.isEmpty() ? QString()

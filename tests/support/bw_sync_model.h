@@ -66,6 +66,20 @@ public:
         int messages = -1;
         qint64 draws = -1;
     };
+    // Off: only the shapes of the rounds before the coverage table, so that a
+    // seed committed then plays as it did.
+    bool later_shapes = true;
+    // Every choice the model can make, by name, in the order a table lists them.
+    static QStringList choices();
+    // How often each choice was played, and how often the editor was killed
+    // while it was on its way (between the choice and the next quiet point).
+    QMap<QString, int> played;
+    QMap<QString, int> killed_during;
+    // The table of a run: one line per choice, "played" and "killed during".
+    static QString coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during);
+    // Requests of one log-on above this are a loop or a flood.
+    static constexpr int max_requests_per_session = 3000;
+
     // Session -> where the editor is killed: a finding's timed kills, replayed.
     QMap<int, kill_point> kill_points;
     // The timed kills that came, in the same form.
@@ -77,6 +91,10 @@ public:
 
 private:
     void step(const QString& text);
+    void play(const QString& choice);
+    // Draws for the shapes added in a later round: a seed keeps its path
+    // until one of them first comes.
+    bool extra_chance(int percent);
     int pick(int bound);
     bool chance(int percent) { return pick(100) < percent; }
 
@@ -97,12 +115,15 @@ private:
 
     void install_handlers();
     bw_test_reply whole_download(const bw_test_request& r);
+    bw_test_reply plan_whole_download(const QHash<QString, qint64>& sent);
     bw_test_reply sync_download(const bw_test_request& r);
     bw_test_reply serve_pack(const bw_test_request& r);
     void online_action(bool mid_download);
     void push_changes(const QString& table, QList<qint64> numbers, bool mid_download);
     void push_pack(const QStringList& chunks, const QString& what, bool now);
     void flush_pushes();
+    bw_test_reply answer_missing(const bw_test_request& r);
+    bool extra_online_action();
 
     void kill_now(const QString& why);
     void take_snapshot(const QString& why);
@@ -117,6 +138,12 @@ private:
     QRandomGenerator random;
     // Draws for the shapes added after seeds were committed: those seeds keep their steps.
     QRandomGenerator shape_random;
+    QRandomGenerator extra_random;
+    QStringList active_choices;     // played since the last quiet point
+    QHash<QString, qint64> whole_sent;  // the positions the running whole download was asked with
+    bool whole_running = false;
+    bool restarted = false;
+    int wrong_packs = 0;                // wrong or unprocessable packs sent in the running download
     QStringList step_list;
     std::unique_ptr<bw_test_server> server;
     QString folder;             // the connection folder

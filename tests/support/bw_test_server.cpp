@@ -1043,7 +1043,12 @@ bw_test_reply bw_test_server::answer_missing(const bw_test_request& r)
 {
     if (!sync_settings.answer_missing)
         return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>"));
-    QString chunks;
+    return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>") + missing_chunks(r).join(QString()));
+}
+
+QStringList bw_test_server::missing_chunks(const bw_test_request& r) const
+{
+    QStringList chunks;
     qint64 position = 0;
     const bw_tag_record request(r.message);
     int found = 0;
@@ -1063,11 +1068,11 @@ bw_test_reply bw_test_server::answer_missing(const bw_test_request& r)
             if (!ok || data.change_at(table, log_num).log_num < 0 || found >= 200
                 || log_num < sync_settings.trimmed_below.value(table, 0))
                 continue;
-            chunks += bw_test_pack_builder::sync_chunk_of(data, table, {log_num});
+            chunks.append(bw_test_pack_builder::sync_chunk_of(data, table, {log_num}));
             ++found;
         }
     }
-    return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks);
+    return chunks;
 }
 
 // ---- writing --------------------------------------------------------------

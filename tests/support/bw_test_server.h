@@ -181,6 +181,10 @@ public:
     bool idle() const;
     void close_connection(int connection);
 
+    // The sync chunks, one a change, that answer a "missing_sync_data" request
+    // from the log (at most 200, none below a trimmed log).
+    QStringList missing_chunks(const bw_test_request& r) const;
+
     // Records.
     const QList<bw_test_request>& requests() const;
     QList<bw_test_request> requests_for(const QString& command) const;

@@ -215,6 +215,11 @@ int bw_connect::timer_interval(int milliseconds) const
     return milliseconds;
 }
 
+int bw_connect::missing_ask_pause() const
+{
+    return timer_interval(missing_ask_pause_ms);
+}
+
 qint64 bw_connect::reply_buffer_limit() const
 {
     return 256LL * 1024 * 1024;

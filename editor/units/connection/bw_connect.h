@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
+#include <QMap>
 #include <QMetaType>
 #include <QObject>
 #include <QPointer>
@@ -207,9 +208,11 @@ public:
     QStringList unsettled_tables;
     QStringList downloaded_tables;
     int reprocess_depth = 0;
-    // A whole download was asked for and has not yet brought every table: a
-    // table still left out after it waits for the next log-on.
-    bool whole_database_asked = false;
+    // The given-up tables a whole download of this session was asked for
+    // and has not settled: each waits for the next log-on, so that a server
+    // that never sends a table is not asked for it again and again. A table
+    // given up after that request is asked for.
+    QStringList whole_asked_tables;
     // The log-on asked for the whole database: the settled tables it does not
     // bring are asked for change by change after it.
     bool sync_after_whole_download = false;
@@ -231,6 +234,13 @@ public:
     // download brings the table itself, its files lack the changes between,
     // which are asked for at its end.
     QHash<QString, qint64> whole_download_moved_from;
+    // Changes pushed while their table came whole, at or below the position
+    // the download brought, whose records' blocks had come before them: the
+    // server built those blocks before the change, so the change is applied
+    // over them, in log order, once the download is in ("table db" ->
+    // number -> chunk text).
+    QHash<QString, QMap<qint64, QString>> replay_after_download;
+    void replay_changes_over_blocks();
     // A "data_package" of the running download is being processed: only its
     // blocks and positions are what the download brings, not a push's.
     bool download_pack_running = false;
@@ -283,6 +293,18 @@ public:
     void download_finished();
     // "missing_sync_data" for every missing change number of the sync log.
     void ask_for_missing_changes();
+    // Missing changes asked for and still not come: asked for again, or, once
+    // asked for max_missing_asks times, their table is given up and asked
+    // for whole. True when a request asked for them again.
+    bool ask_again_for_missing_changes();
+    // An "error" reply while a missing_sync_data request is unanswered: the
+    // server refused it; its numbers are asked for again after a pause.
+    // False when no such request was waiting.
+    bool missing_request_refused();
+    static constexpr int max_missing_asks = 3;
+    static constexpr int missing_ask_pause_ms = 5000;
+    // A refused request waits for its pause.
+    bool missing_ask_pending = false;
     // The numbers after a settled table's max up to `top` are missing; too
     // many, and the table is given up (false).
     bool note_missing_up_to(sync_table_entry& entry, qint64 top);
@@ -367,6 +389,8 @@ protected:
     // the real clock and the intervals as given.
     virtual QDateTime current_time() const;
     virtual int timer_interval(int milliseconds) const;
+    // The pause before a refused missing_sync_data is made again.
+    virtual int missing_ask_pause() const;
     virtual qint64 reply_buffer_limit() const;
     virtual qint64 version_file_limit() const;
     // Called after each file store_sync_log writes, numbered from 1 in each

@@ -5,6 +5,8 @@
 
 #include "bw_table.h"
 
+#include <algorithm>
+
 namespace
 {
 // A table the whole download brought, as blocks or as a sync position, is
@@ -17,15 +19,26 @@ QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
 {
     QStringList stale;
     QHash<QString, QList<qint64>> going;
+    QHash<QString, QList<qint64>> holes;
     for (const QString& type : sync_table_entry::table_types())
     {
         if (!c.whole_download_blocks.contains(type))
             continue;
-        const QList<qint64> blocks =
-            c.list_block_files(c.local_data.local_folder + type, c.whole_download_blocks.value(type));
-        if (blocks.isEmpty())
+        const QList<qint64> brought = c.whole_download_blocks.value(type);
+        const qint64 top = brought.isEmpty() ? -1 : *std::max_element(brought.cbegin(), brought.cend());
+        // A number the server left out below its last block is an empty
+        // block: a block file stands for it, so that the blocks after it keep
+        // the server's numbering (a block pushed later names its number).
+        QList<qint64> empty_blocks;
+        for (qint64 n = 0; n < top; ++n)
+            if (!brought.contains(n))
+                empty_blocks.append(n);
+        QList<qint64> blocks = c.list_block_files(c.local_data.local_folder + type, brought);
+        blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [top](qint64 n) { return n < top; }), blocks.end());
+        if (blocks.isEmpty() && empty_blocks.isEmpty())
             continue;
         going.insert(type, blocks);
+        holes.insert(type, empty_blocks);
         stale.append(type);
         c.unsettle_table(type, true, false);
     }
@@ -35,6 +48,15 @@ QStringList drop_blocks_not_sent(bw_connect& c, QStringList& failed)
     for (const QString& type : qAsConst(stale))
     {
         c.close_table(type);
+        bool written = true;
+        for (const qint64 n : holes.value(type))
+            written = written && bw_table::replace_block_file(c.local_data.local_folder + type + QLatin1Char('/'), n, QByteArray());
+        if (!written)
+        {
+            failed.append(type);
+            c.downloaded_tables.removeAll(type);
+            continue;
+        }
         // One file at a time from the last, so that the blocks left are
         // numbered without a gap (the index file goes first).
         if (bw_table::remove_block_files(c.local_data.local_folder + type, going.value(type),
@@ -71,6 +93,12 @@ void ask_for_changes_not_brought(bw_connect& c)
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
 {
     Q_UNUSED(reply)
+    // The server started its download again: only what comes after this
+    // start is what the download brings; a table only the first start
+    // brought stays given up.
+    if (synchronising && (packs_received > 0 || !whole_download_blocks.isEmpty()))
+        downloaded_tables.clear();
+    whole_download_blocks.clear();
     packs_received = 0;
     wrong_pack_count = 0;
     status_text = string_for(QStringLiteral("preparing_label"));
@@ -183,6 +211,7 @@ void bw_connect::send_sync_request(bool whole)
                               + QStringLiteral("</sync_edit_data></editor_sync_data>");
     whole_download_running = whole;
     whole_download_blocks.clear();
+    replay_after_download.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
     whole_download_moved_from.clear();
@@ -192,7 +221,9 @@ void bw_connect::send_sync_request(bool whole)
                 whole_request_positions.insert(entry.table_name + QLatin1Char(' ') + entry.db_name, entry.max);
     if (whole)
     {
-        whole_database_asked = true;
+        for (const QString& table : qAsConst(unsettled_tables))
+            if (!whole_asked_tables.contains(table))
+                whole_asked_tables.append(table);
         send(QStringLiteral("<cmd>send_whole_database</cmd><editor_sync_data>") + sync_tail, 60000);
     }
     else
@@ -205,7 +236,11 @@ bool bw_connect::ask_for_unsettled_tables()
 {
     if (guard_local("ask_for_unsettled_tables"))
         return false;
-    if (unsettled_tables.isEmpty() || synchronising || whole_database_asked || state != connected || user_type < 1)
+    if (synchronising || state != connected || user_type < 1)
+        return false;
+    const bool new_table = std::any_of(unsettled_tables.cbegin(), unsettled_tables.cend(),
+                                       [this](const QString& table) { return !whole_asked_tables.contains(table); });
+    if (!new_table)
         return false;
     log_line(QStringLiteral("Tables left out of the sync log are asked for whole: ")
              + unsettled_tables.join(QStringLiteral(", ")));
@@ -278,7 +313,11 @@ void bw_connect::end_download()
     open_table(QStringLiteral("all"));
     // Every pack is in and every block on disk: the positions may be kept.
     if (packs_received >= packs_expected)
+    {
         settle_tables(QStringList(downloaded_tables));
+        replay_changes_over_blocks();
+    }
+    replay_after_download.clear();
     if (!emptied.isEmpty())
     {
         // The pages that show those tables read them again.
@@ -287,9 +326,11 @@ void bw_connect::end_download()
             no_changes.append(QString());
         emit data_change_signal(emptied, no_changes);
     }
-    // Nothing left out: a table given up later in the session may be asked for again.
-    if (unsettled_tables.isEmpty())
-        whole_database_asked = false;
+    // A table the download settled may be given up and asked for again later
+    // in the session; one it was to bring and did not waits for the next log-on.
+    whole_asked_tables.erase(std::remove_if(whole_asked_tables.begin(), whole_asked_tables.end(),
+                                            [this](const QString& table) { return !unsettled_tables.contains(table); }),
+                             whole_asked_tables.end());
     // Changes for tables that were closed during the download.
     apply_held_changes();
 

@@ -235,6 +235,12 @@ void bw_connect::choose_local_folder()
         log_line(QStringLiteral("No local folder for a server address that cannot be a key."));
         return;
     }
+    // Two servers on one host are two databases: a port other than the
+    // default has a folder of its own, and the entry under the address alone
+    // stays the default port's.
+    const qint64 port = connection_record.get_tag_int(QStringLiteral("port"), 80);
+    if (port != 80)
+        key += QLatin1Char(':') + QString::number(port);
     QString id = db_list.get_tag(key);
     if (!id.isEmpty() && !bw_wire::database_folder_id(id))
     {

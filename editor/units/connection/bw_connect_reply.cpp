@@ -523,7 +523,12 @@ bool bw_connect::handle_message(const QString& command, QString text)
         const QString logged = QStringLiteral("Server error reply%1, explanation of %2 characters.")
                                    .arg(synchronising ? QStringLiteral(" during a download") : QString())
                                    .arg(explanation_length(reply));
-        if (synchronising)
+        // Replies come in the order of the requests: with a missing_sync_data
+        // unanswered, the error refuses it, not a download that runs since;
+        // its numbers are asked for again after a pause.
+        if (missing_request_refused())
+            log_line(logged);
+        else if (synchronising)
         {
             fail_download(logged, error);
         }

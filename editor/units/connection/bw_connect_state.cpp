@@ -319,7 +319,7 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
 
     // A new session asks afresh; tables a download left out of the sync log,
     // in this run or an earlier one, come whole.
-    whole_database_asked = false;
+    whole_asked_tables.clear();
     missing_requests.clear();
     load_unsettled_tables();
     if (local_data.db_settings.data.size() >= 200)
@@ -665,7 +665,8 @@ void bw_connect::activity_timer_slot()
         if (late)
             break;
     }
-    if (late)
+    // The warning says they have been asked for again: only when they were.
+    if (late && !synchronising && ask_again_for_missing_changes())
         emit warning_message(connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
                              + string_for(QStringLiteral("sync_problem_warning")));
     send(QStringLiteral("<cmd>stay_alive</cmd>"), 20000);

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringRef>
+#include <QTimer>
 #include <QVector>
 
 #include <zlib.h>
@@ -371,6 +372,8 @@ public:
 
     bool table_chunk(const chunk_bytes& chunk);
     void sync_chunk(const chunk_bytes& chunk);
+    // A change applied to its record whatever its number.
+    void replay(const QString& sync_type, const QString& item_text);
     void announce_table(const chunk_bytes& chunk);
     void end_batches();
 
@@ -504,6 +507,24 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         write_warning(QStringLiteral("Block too large in process download package: ") + table_type);
         return false;
     }
+    // The records of changes held while this table comes whole: those in
+    // this block have the change already.
+    const bool whole_pack = c.synchronising && c.whole_download_running && c.download_pack_running;
+    QSet<QString> held_ids;
+    QSet<QString> ids_here;
+    if (whole_pack)
+        for (const sync_table_entry& entry : qAsConst(c.local_data.sync_list))
+            if (entry.table_name == table_type)
+                for (const sync_log_item& item : entry.items)
+                    if (!item.missing && !item.in_later_block)
+                        held_ids.insert(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid")));
+    const auto note_id = [&](const QByteArray& plain) {
+        if (held_ids.isEmpty() || plain.isEmpty())
+            return;
+        const QString id = bw_tag_record(QString::fromUtf8(plain)).get_tag(QStringLiteral("bwid"));
+        if (held_ids.contains(id))
+            ids_here.insert(id);
+    };
     QByteArray stored;
     stored.reserve(int(bound));
     for (int i = 0; i < lines.size(); ++i)
@@ -515,11 +536,14 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         if (stored_as_it_came(line))
         {
             stored += bytes;
+            if (!held_ids.isEmpty() && !bytes.isEmpty())
+                note_id(c.cipher.decrypt(bytes.mid(cipher_marker_bytes.size())));
             continue;
         }
         // A plain line holds "<bwid>"; any other is base64 of the record's UTF-8.
         const QByteArray plain =
             bw_wire::find_in(bytes, QByteArrayLiteral("<bwid>"), 0) >= 0 ? bytes : QByteArray::fromBase64(bytes);
+        note_id(plain);
         // A line that decodes to nothing is a free row and stays empty.
         if (!plain.isEmpty())
             stored += cipher_marker_bytes + c.cipher.encrypt(plain);
@@ -533,11 +557,17 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                       + QString::number(t_num) + QStringLiteral(".bwdb"));
         return false;
     }
-    if (c.synchronising && c.whole_download_running && c.download_pack_running)
+    if (whole_pack)
     {
         QList<qint64>& brought = c.whole_download_blocks[table_type];
         if (!brought.contains(t_num))
             brought.append(t_num);
+        if (!ids_here.isEmpty())
+            for (sync_table_entry& entry : c.local_data.sync_list)
+                if (entry.table_name == table_type)
+                    for (sync_log_item& item : entry.items)
+                        if (!item.missing && ids_here.contains(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"))))
+                            item.in_later_block = true;
     }
     return true;
 }
@@ -590,9 +620,12 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         const sync_table_entry* was = existing ? existing : find_entry(replaced, entry.table_name, entry.db_name);
         const qint64 from = was ? was->max : -1;
         const bool other_moved = entry.table_name != table_type && !given_up(entry.table_name) && entry.max > from;
-        // The chunk's own table moved ahead with none of its blocks in the pack.
+        // The chunk's own table moved ahead: outside a whole download, blocks
+        // beside the position of a table held here are not the whole table
+        // (the blocks it did not send stay as they were), so they bring no
+        // more than a position alone.
         const bool own_moved_alone = entry.table_name == table_type && !own_given_up && entry.max > from
-                                     && !blocks_here.contains(table_type);
+                                     && (!blocks_here.contains(table_type) || (!in_download && was));
         // Outside the download's own packs such a position brings none of
         // the changes before it: they are asked for as a gap is.
         const bool ask_between = (other_moved || own_moved_alone) && !in_download;
@@ -612,10 +645,22 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];
             reached = qMax(reached, was->max);
         }
+        // Held changes the position covers whose records came in blocks
+        // before them: the blocks lack them, so they are applied after.
+        const auto keep_for_replay = [&](sync_table_entry& target) {
+            if (!in_download || target.table_name != table_type)
+                return;
+            QMap<qint64, QString>& replay =
+                c.replay_after_download[target.table_name + QLatin1Char(' ') + target.db_name];
+            for (const sync_log_item& item : qAsConst(target.items))
+                if (item.log_number <= target.max && !item.missing && !item.in_later_block && !item.chunk_text.isEmpty())
+                    replay.insert(item.log_number, item.chunk_text);
+        };
         if (existing)
         {
             existing->max = entry.max;
             existing->min = entry.min;
+            keep_for_replay(*existing);
             drop_settled_items(*existing);
         }
         else if (list.size() < sync_table_entry::max_entries)
@@ -626,6 +671,7 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             if (before)
             {
                 existing->items = before->items;
+                keep_for_replay(*existing);
                 drop_settled_items(*existing);
             }
         }
@@ -708,7 +754,17 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
             continue;
         if (bwid == QLatin1String("min"))
         {
-            list[index].min = item.get_tag_int(QStringLiteral("min"), 0);
+            sync_table_entry& entry = list[index];
+            entry.min = item.get_tag_int(QStringLiteral("min"), 0);
+            // The server's log begins past the changes this table still
+            // lacks: they can only come with the table whole.
+            if (entry.min > entry.max + 1 && is_table_type(sync_type) && !c.unsettled_tables.contains(sync_type)
+                && !(c.synchronising && c.whole_download_running))
+            {
+                write_warning(QStringLiteral("Sync log of ") + sync_type + QStringLiteral(" at ") + loggable(db)
+                              + QStringLiteral(" begins past the last change applied here."));
+                give_up(entry);
+            }
             continue;
         }
         const qint64 log_num = item.get_tag_int(QStringLiteral("log_num"), -1);
@@ -966,6 +1022,13 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
     return apply_result::applied;
 }
 
+void pack_processor::replay(const QString& sync_type, const QString& item_text)
+{
+    const QString bwid = bw_tag_record(item_text).get_tag(QStringLiteral("bwid"));
+    if (!bwid.isEmpty() && bwid != QLatin1String("min"))
+        apply_change(sync_type, item_text, bwid);
+}
+
 // Settings have no table; the others must be open for a change to go in.
 bool table_open(bw_connect& c, const QString& data_type)
 {
@@ -1036,6 +1099,28 @@ void apply_ready_changes(bw_connect& c)
 void bw_connect::apply_held_changes()
 {
     apply_ready_changes(*this);
+}
+
+void bw_connect::replay_changes_over_blocks()
+{
+    const QHash<QString, QMap<qint64, QString>> replays = replay_after_download;
+    replay_after_download.clear();
+    pack_processor pack(*this, current_time());
+    for (auto it = replays.cbegin(); it != replays.cend(); ++it)
+    {
+        const QString table = it.key().left(it.key().indexOf(QLatin1Char(' ')));
+        // Only over a table the download settled.
+        if (unsettled_tables.contains(table))
+            continue;
+        for (const QString& chunk_text : it.value())
+        {
+            const bw_tag_record chunk(chunk_text);
+            pack.replay(chunk.get_tag(QStringLiteral("sync_type")), chunk.get_tag(QStringLiteral("bw_sync_data")));
+        }
+    }
+    pack.end_batches();
+    if (!pack.types.isEmpty())
+        emit data_change_signal(pack.types, pack.data);
 }
 
 // ---------------------------------------------------------------------------
@@ -1237,6 +1322,9 @@ void bw_connect::ask_for_missing_changes()
     int in_request = 0;
     for (sync_table_entry& entry : local_data.sync_list)
     {
+        // A table given up comes whole: its numbers are not asked for.
+        if (unsettled_tables.contains(entry.table_name))
+            continue;
         QStringList numbers;
         sync_table_entry numbers_asked;
         const auto end_list = [&]() {
@@ -1288,8 +1376,68 @@ void bw_connect::ask_for_missing_changes()
         missing_requests.removeFirst();
 }
 
+bool bw_connect::ask_again_for_missing_changes()
+{
+    for (sync_table_entry& entry : local_data.sync_list)
+    {
+        if (unsettled_tables.contains(entry.table_name))
+            continue;
+        const bool exhausted = std::any_of(entry.items.cbegin(), entry.items.cend(), [](const sync_log_item& item) {
+            return item.missing && item.request_count >= max_missing_asks;
+        });
+        if (!exhausted)
+            continue;
+        write_warning(QStringLiteral("Sync changes for ") + entry.table_name + QStringLiteral(" at ")
+                      + loggable(entry.db_name)
+                      + QStringLiteral(" were asked for again and not sent; the table is asked for whole."));
+        entry.items.clear();
+        unsettle_table(entry.table_name, false, true);
+    }
+    const int before = missing_requests.size();
+    const bool any_missing = std::any_of(local_data.sync_list.cbegin(), local_data.sync_list.cend(),
+                                         [this](const sync_table_entry& entry) {
+                                             return !unsettled_tables.contains(entry.table_name)
+                                                    && std::any_of(entry.items.cbegin(), entry.items.cend(),
+                                                                   [](const sync_log_item& item) { return item.missing; });
+                                         });
+    if (any_missing)
+        ask_for_missing_changes();
+    ask_for_unsettled_tables();
+    return any_missing && (missing_requests.size() > before || missing_requests.size() == max_missing_requests_kept);
+}
+
+bool bw_connect::missing_request_refused()
+{
+    if (missing_requests.isEmpty())
+        return false;
+    const QList<sync_table_entry> asked = missing_requests.takeFirst();
+    bool still_missing = false;
+    for (const sync_table_entry& numbers : asked)
+    {
+        sync_table_entry* entry = find_entry(local_data.sync_list, numbers.table_name, numbers.db_name);
+        for (const sync_log_item& n : numbers.items)
+        {
+            const sync_log_item* own = entry ? find_item(*entry, n.log_number) : nullptr;
+            still_missing = still_missing || (own && own->missing);
+        }
+    }
+    if (still_missing)
+    {
+        write_warning(QStringLiteral("A request for missing sync changes was refused; it is made again after a pause."));
+        missing_ask_pending = true;
+        QTimer::singleShot(missing_ask_pause(), this, [this]() {
+            missing_ask_pending = false;
+            // A download running now asks for what is missing at its end.
+            if (state == connected && !synchronising)
+                ask_again_for_missing_changes();
+        });
+    }
+    return true;
+}
+
 void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
 {
+    QSet<QString> brought;
     qint64 position = 0;
     for (int n = 0; n < max_missing_data_chunks; ++n)
     {
@@ -1304,6 +1452,9 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         sync_log_item* item = find_item(*entry, chunk.get_tag_int(QStringLiteral("log_num"), -1));
         if (!item)
             continue;
+        if (item->missing)
+            brought.insert(entry->table_name + QLatin1Char(' ') + entry->db_name + QLatin1Char(' ')
+                           + QString::number(item->log_number));
         item->chunk_text = QStringLiteral("<bw_chunk>") + chunk_text + QStringLiteral("</bw_chunk>");
         item->missing = false;
         item->request_count = 0;
@@ -1315,6 +1466,22 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
     if (!missing_requests.isEmpty())
     {
         const QList<sync_table_entry> asked = missing_requests.takeFirst();
+        // An answer that brought some of the numbers may be the first of
+        // several: with no other request waiting, the rest are asked for once
+        // more, and only an answer that brings none of them says they are gone.
+        bool brought_some = false;
+        for (const sync_table_entry& numbers : asked)
+            for (const sync_log_item& n : numbers.items)
+                brought_some = brought_some
+                               || brought.contains(numbers.table_name + QLatin1Char(' ') + numbers.db_name
+                                                   + QLatin1Char(' ') + QString::number(n.log_number));
+        if (brought_some && missing_requests.isEmpty())
+        {
+            reprocess(*this, held_changes_text(*this, false));
+            apply_held_changes();
+            ask_again_for_missing_changes();
+            return;
+        }
         for (const sync_table_entry& numbers : asked)
         {
             sync_table_entry* entry = find_entry(local_data.sync_list, numbers.table_name, numbers.db_name);

@@ -13,4 +13,7 @@ struct sync_log_item
     bool missing = false;
     QDateTime time;              // when it was found missing; null for a held change
     qint32 request_count = 0;
+    // Held while its table comes whole: a block of the download written
+    // after the change came holds its record, so the block has it already.
+    bool in_later_block = false;
 };

@@ -122,6 +122,39 @@ private slots:
         QVERIFY(other->local_data.local_folder != first_folder);
     }
 
+    void two_ports_of_one_host_have_two_folders_data()
+    {
+        QTest::addColumn<bool>("known_before");
+        QTest::newRow("a new list") << false;
+        QTest::newRow("the address already in the list") << true;
+    }
+
+    // Two servers on one host are two databases: a port other than 80 has a
+    // folder of its own; the entry under the address alone stays port 80's.
+    void two_ports_of_one_host_have_two_folders()
+    {
+        QFETCH(bool, known_before);
+        const QString folder = fresh_folder(QStringLiteral("ports"));
+        const QString id = QStringLiteral("db-0a1b2c3d-0000-4000-8000-00000000abcd");
+        if (known_before)
+            write_all(folder + QStringLiteral("db_list.txt"), QStringLiteral("<10_1_2_3>") + id + QStringLiteral("</10_1_2_3>"));
+        const auto on_port = [&](quint16 port) {
+            return std::make_unique<test_connect>(server_record(port, QString(), QStringLiteral("10.1.2.3")), folder, strings);
+        };
+        const QString port_80 = on_port(80)->local_data.local_folder;
+        const QString port_8080 = on_port(8080)->local_data.local_folder;
+        const QString port_8081 = on_port(8081)->local_data.local_folder;
+        QVERIFY(port_80 != port_8080);
+        QVERIFY(port_8080 != port_8081);
+        if (known_before)
+            QCOMPARE(port_80, folder + id + QLatin1Char('/'));
+        // The same port finds its folder again.
+        QCOMPARE(on_port(8080)->local_data.local_folder, port_8080);
+        QCOMPARE(on_port(80)->local_data.local_folder, port_80);
+        const bw_tag_record list(cipher.decrypt_text(read_all(folder + QStringLiteral("db_list.bwc")).toUtf8()));
+        QCOMPARE(list.get_tag(QStringLiteral("10_1_2_3")) + QLatin1Char('/'), port_80.mid(folder.size()));
+    }
+
     void plain_list_when_there_is_no_enciphered_one()
     {
         const QString folder = fresh_folder(QStringLiteral("plain"));

@@ -4,6 +4,10 @@
 // A seed a timed run found replays with the timed kills drawn and coming only
 // where its kill points say (session:messages handled), never by the clock.
 // Longer runs on new seeds: scripts/run_sync_simulation.sh.
+// A named row asserts the choice it names was played, so that a change of the
+// model's draws cannot turn it into some other seed unnoticed; the last test
+// prints how often the rows played each choice and fails when one was never
+// played.
 #include "bw_sync_model.h"
 
 #include <QtTest>
@@ -12,9 +16,13 @@ class tst_sync_simulation : public QObject
 {
     Q_OBJECT
 
+    QMap<QString, int> played;
+    QMap<QString, int> killed_during;
+
 private slots:
     void seed_data();
     void seed();
+    void every_choice_played();
 };
 
 void tst_sync_simulation::seed_data()
@@ -22,41 +30,69 @@ void tst_sync_simulation::seed_data()
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<bool>("timed");
     QTest::addColumn<QString>("kill_points");
+    QTest::addColumn<QString>("shape");
+    // Seeds named before the later shapes came run without them.
+    QTest::addColumn<bool>("later");
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download of some tables whose positions come in one chunk: the others keep their blocks")
-        << 2u << false << QString();
+        << 2u << false << QString()
+        << QStringLiteral("whole download: positions in one chunk") << false;
     QTest::newRow("a log-on whole download without the settled tables: they are asked for change by change")
-        << 17u << false << QString();
+        << 17u << false << QString()
+        << QStringLiteral("whole download") << false;
     QTest::newRow("changes pushed while their table comes whole wait for it, the next in line too")
-        << 38u << false << QString();
+        << 38u << false << QString()
+        << QStringLiteral("server changes during a download") << false;
     QTest::newRow("a position pushed in a whole download, then the same position alone: the table keeps its blocks")
-        << 121u << false << QString();
+        << 121u << false << QString()
+        << QStringLiteral("push: a position") << false;
     QTest::newRow("changes pushed before their table's older blocks come: asked for again at the download's end")
-        << 103u << false << QString();
+        << 103u << false << QString()
+        << QStringLiteral("server changes during a download") << false;
     QTest::newRow("gaps of a table given up are not asked for: no warning that they were asked again")
-        << 4u << false << QString();
+        << 4u << false << QString()
+        << QStringLiteral("push: a change past any gap") << false;
     QTest::newRow("changes pushed in a whole download, then one past a wide gap: the held ones wait for the download")
-        << 1428101167u << true << QString();
+        << 1428101167u << true << QString()
+        << QStringLiteral("push: a change past any gap") << false;
     QTest::newRow("changes found missing in a whole download, then one past a gap too wide: they wait for the download")
-        << 1428101364u << true << QString();
+        << 1428101364u << true << QString()
+        << QStringLiteral("push: a change past any gap") << false;
     QTest::newRow("a position and growth pushed in a whole download, then a gap too wide: the table is not left stale")
-        << 15u << false << QString();
+        << 15u << false << QString()
+        << QStringLiteral("push: growth or shrinking") << false;
     QTest::newRow("a change held while its table comes whole, then one pushed far past a gap: the table is not settled stale")
-        << 1428101365u << true << QStringLiteral("0:7:1211");
+        << 1428101365u << true << QStringLiteral("0:7:1211")
+        << QStringLiteral("timed kill") << false;
     QTest::newRow("a table emptied on the server whose position comes only in another table's chunk: the changes between are asked for")
-        << 1023306512u << true << QString();
+        << 1023306512u << true << QString()
+        << QStringLiteral("whole download: positions in one chunk") << false;
     QTest::newRow("the same, the download followed by sync_database: it asks from where the table stood")
-        << 1023306645u << true << QString();
+        << 1023306645u << true << QString()
+        << QStringLiteral("whole download: positions in one chunk") << false;
     QTest::newRow("the same, then growth pushed to the emptied table: it ends with the server's rows only")
-        << 3174331275u << true << QString();
+        << 3174331275u << true << QString()
+        << QStringLiteral("whole download: positions in one chunk") << false;
     QTest::newRow("the same, killed there, then the position alone and unchanged at the next log-on: no stale row kept")
-        << 3174331331u << true << QString();
+        << 3174331331u << true << QString()
+        << QStringLiteral("whole download: positions in one chunk") << false;
     QTest::newRow("changes never pushed, then a pushed position chunk of another table holding the whole log: they are asked for")
-        << 200000u << false << QString();
+        << 200000u << false << QString()
+        << QStringLiteral("push: positions of every table past unpushed changes") << false;
     QTest::newRow("the same late in a run, after kills and trimmed logs: the table is not called synced stale")
-        << 100002u << false << QString();
+        << 100002u << false << QString()
+        << QStringLiteral("push: positions of every table past unpushed changes") << false;
+    // Seeds that play the later shapes: a whole download started again, a
+    // block number left out, blocks without their position, wrong packs, and
+    // missing_sync_data refused, split or answered twice.
+    QTest::newRow("a block number left out of a whole download: an empty block keeps the server's numbering")
+        << 14u << false << QString() << QStringLiteral("whole download: a block number left out") << true;
+    QTest::newRow("a whole download started again mid-way: what the first start brought does not count")
+        << 13u << false << QString() << QStringLiteral("whole download started again mid-way") << true;
+    QTest::newRow("missing_sync_data refused with an error: asked for again after a pause")
+        << 17u << false << QString() << QStringLiteral("missing_sync_data: refused with an error") << true;
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
-        QTest::addRow("seed %u", s) << s << false << QString();
+        QTest::addRow("seed %u", s) << s << false << QString() << QString() << true;
 }
 
 void tst_sync_simulation::seed()
@@ -64,12 +100,33 @@ void tst_sync_simulation::seed()
     QFETCH(quint32, seed);
     QFETCH(bool, timed);
     QFETCH(QString, kill_points);
+    QFETCH(QString, shape);
+    QFETCH(bool, later);
     bw_sync_model model(seed, timed);
+    model.later_shapes = later;
     model.timed_kills_fire = false;
     model.kill_points = bw_sync_model::kill_points_from(kill_points);
     const QString failure = model.run();
+    for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
+        played[it.key()] += it.value();
+    for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
+        killed_during[it.key()] += it.value();
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
+    QVERIFY2(shape.isEmpty() || bw_sync_model::choices().contains(shape), qPrintable(shape));
+    QVERIFY2(shape.isEmpty() || model.played.value(shape) > 0,
+             qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
+                        + model.steps().join(QStringLiteral("\n  "))));
+}
+
+void tst_sync_simulation::every_choice_played()
+{
+    qInfo().noquote() << "what the seeds reached:\n" + bw_sync_model::coverage_table(played, killed_during);
+    QStringList never;
+    for (const QString& choice : bw_sync_model::choices())
+        if (played.value(choice) == 0)
+            never.append(choice);
+    QVERIFY2(never.isEmpty(), qPrintable(QStringLiteral("never played: ") + never.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(tst_sync_simulation)

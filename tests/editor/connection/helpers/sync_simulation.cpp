@@ -5,12 +5,15 @@
 //   sync_simulation --seed S [--timed-kills [--kill-points P]]   replays one seed
 //   sync_simulation --from S --count K                           a range of seeds
 // A replay makes the timed kills' draws and kills the editor where the
-// finding's kill points say, never by the clock.
+// finding's kill points say, never by the clock. At the end it prints, for
+// every choice of the model, how often it was played and how often the
+// editor was killed while it was on its way ("CHOICE" lines, then a table).
 #include "bw_sync_model.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QMap>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -54,6 +57,8 @@ int main(int argc, char** argv)
     clock.start();
     qint64 executions = 0;
     qint64 findings = 0;
+    QMap<QString, int> played;
+    QMap<QString, int> killed_during;
     for (qint64 i = 0; timed_run ? clock.elapsed() < minutes * 60000 : i < count; ++i, ++seed)
     {
         bw_sync_model model(seed, timed_kills);
@@ -64,6 +69,10 @@ int main(int argc, char** argv)
         }
         const QString failure = model.run();
         ++executions;
+        for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
+            played[it.key()] += it.value();
+        for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
+            killed_during[it.key()] += it.value();
         if (failure.isEmpty())
         {
             if (!timed_run && count == 1)
@@ -76,5 +85,10 @@ int main(int argc, char** argv)
               + QLatin1Char(' ') + model.replay_arguments());
     }
     print(QStringLiteral("executions: %1, findings: %2, seconds: %3").arg(executions).arg(findings).arg(clock.elapsed() / 1000));
+    // What the run reached: one line per choice, for the script to add up.
+    for (const QString& choice : bw_sync_model::choices())
+        print(QStringLiteral("CHOICE\t%1\t%2\t%3").arg(choice).arg(played.value(choice)).arg(killed_during.value(choice)));
+    if (!timed_run && count > 1)
+        print(bw_sync_model::coverage_table(played, killed_during));
     return findings > 0 ? 1 : 0;
 }

@@ -1,0 +1,433 @@
+// Replies a server may send during synchronisation, over loopback against
+// the test server: a whole download started again, block numbers left out,
+// blocks beside a moved position, refused and split answers to
+// missing_sync_data, a table given up at the end of a whole download, a
+// download built pack by pack, a log that begins past the editor's position.
+// Each ends with the local tables equal to the server's.
+#include "bw_sync_fixture.h"
+#include "bw_test_pack_builder.h"
+#include "bw_test_server.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace
+{
+const QString users = QStringLiteral("users");
+const QString accounts = QStringLiteral("accounts");
+const QString groups = QStringLiteral("usergroups");
+
+constexpr int max_missing_numbers = 2000;
+
+QString data_package(int number, const QString& pack)
+{
+    return QStringLiteral("<cmd>data_package</cmd><pack_number>%1</pack_number><bw_data>%2</bw_data>")
+        .arg(number)
+        .arg(pack);
+}
+
+bw_test_reply download_started(int packs)
+{
+    return bw_test_reply::of({QStringLiteral("<cmd>sync_request_being_prepared</cmd>"),
+                              QStringLiteral("<cmd>download_packets_available</cmd><number_of_packs>%1</number_of_packs>")
+                                  .arg(packs)});
+}
+
+QString change_item(const QString& bwid, qint64 log_num)
+{
+    return QStringLiteral("<bwid>%1</bwid><log_num>%2</log_num><tags_changed><tag>first_name</tag></tags_changed>"
+                          "<data_changed><first_name>Far</first_name></data_changed>")
+        .arg(bwid)
+        .arg(log_num);
+}
+}
+
+class tst_sync_replies : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void whole_download_started_again_forgets_what_it_brought();
+    void block_number_left_out_keeps_the_numbering();
+    void blocks_beside_a_moved_position_ask_for_the_gap_data();
+    void blocks_beside_a_moved_position_ask_for_the_gap();
+    void refused_missing_request_is_asked_again_data();
+    void refused_missing_request_is_asked_again();
+    void missing_answer_in_two_replies_data();
+    void missing_answer_in_two_replies();
+    void given_up_table_is_not_asked_change_by_change();
+    void table_given_up_at_the_end_of_a_whole_download_comes_whole();
+    void download_built_pack_by_pack_keeps_pushed_changes();
+    void min_past_the_position_gives_the_table_up();
+
+private:
+    // 300 users, 40 accounts and 120 user groups, synced into a new folder.
+    void sync_every_table();
+    // A change far past the last: users is given up and asked for whole.
+    bool push_users_gap();
+    QString users_block(qint64 number) const;
+
+    std::unique_ptr<bw_test_server> server;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<sync_test_connect> c;
+};
+
+void tst_sync_replies::init()
+{
+    server = std::make_unique<bw_test_server>();
+    QVERIFY(server->start());
+    sync_every_table();
+    bw_sync_fixture::start_editor_log();
+}
+
+void tst_sync_replies::cleanup()
+{
+    c.reset();
+    server.reset();
+    folder.reset();
+}
+
+void tst_sync_replies::sync_every_table()
+{
+    bw_test_database& db = server->database();
+    for (int i = 1; i <= 300; ++i)
+        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
+    for (int i = 1; i <= 40; ++i)
+        db.create(accounts, QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name><status>1</status>").arg(i));
+    for (int i = 1; i <= 120; ++i)
+        db.create(groups, QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
+    folder = std::make_unique<QTemporaryDir>();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
+}
+
+bool tst_sync_replies::push_users_gap()
+{
+    return server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                        + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                            users, server->database().db_name,
+                            {change_item(QStringLiteral("u-1"), server->database().max(users) + max_missing_numbers + 2)})})
+                        + QStringLiteral("</bw_data>"));
+}
+
+QString tst_sync_replies::users_block(qint64 number) const
+{
+    bw_test_pack_builder builder(&server->cipher());
+    return bw_test_pack_builder::table_chunk(
+        users, number, builder.block(server->database(), users, number, bw_test_sync::line_form::enciphered));
+}
+
+// The server starts its whole download of users again after the first pack
+// (its users shrank from 300 to 50 in between): the blocks 1 and 2 of the
+// first start are not what the download brought, and go.
+void tst_sync_replies::whole_download_started_again_forgets_what_it_brought()
+{
+    bw_test_database& db = server->database();
+    const QString position_first =
+        bw_test_pack_builder::position_chunk(users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)));
+    server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}),
+                       bw_test_pack_builder::pack({position_first})});
+    QStringList second;
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (second.isEmpty() && n == 1)
+        {
+            for (int i = 51; i <= 300; ++i)
+                db.remove(users, QStringLiteral("u-%1").arg(i));
+            second = QStringList{bw_test_pack_builder::pack({users_block(0)}),
+                                 bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+                                     users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))})};
+            return download_started(second.size());
+        }
+        const QStringList& packs = second.isEmpty() ? server->packs() : second;
+        return bw_test_reply::message(data_package(n, packs.value(n)));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !second.isEmpty()
+               && !c->synchronising && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 50);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// Blocks 0 and 2 come, 1 does not (its rows were deleted): an empty block 1
+// keeps block 2 where a reader finds it.
+void tst_sync_replies::block_number_left_out_keeps_the_numbering()
+{
+    bw_test_database& db = server->database();
+    const QString block_two = users_block(2);
+    for (int i = 101; i <= 200; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    server->set_packs({bw_test_pack_builder::pack({users_block(0), block_two}),
+                       bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+                           users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))})});
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising
+               && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 200);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->users_table && !c->users_table->get_record(QStringLiteral("u-300")).isEmpty());
+    QVERIFY(c->unsettled_tables.isEmpty());
+    // A fresh start reads the same.
+    c.reset();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+void tst_sync_replies::blocks_beside_a_moved_position_ask_for_the_gap_data()
+{
+    QTest::addColumn<bool>("pushed");
+    QTest::newRow("pushed: block 0 and a position 251 numbers ahead") << true;
+    QTest::newRow("the answer to sync_database: block 0 and a position 251 numbers ahead") << false;
+}
+
+// 250 users deleted and one changed on the server, then block 0 and the new
+// position arrive outside a whole download: the deletions are asked for,
+// not taken as made.
+void tst_sync_replies::blocks_beside_a_moved_position_ask_for_the_gap()
+{
+    QFETCH(bool, pushed);
+    bw_test_database& db = server->database();
+    if (!pushed)
+        c.reset();
+    for (int i = 51; i <= 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Moved</first_name>"));
+    const QString pack = bw_test_pack_builder::pack(
+        {users_block(0),
+         bw_test_pack_builder::position_chunk(users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))});
+    if (pushed)
+        QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>") + pack + QStringLiteral("</bw_data>")));
+    else
+    {
+        server->set_packs({pack});
+        c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+        QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    }
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("missing_sync_data")) > 0 && !c->synchronising
+               && bw_sync_fixture::stored_max(*c, users) == db.max(users);
+    }));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 50);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+void tst_sync_replies::refused_missing_request_is_asked_again_data()
+{
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("refused once, then answered") << 1 << 2 << false;
+    QTest::newRow("refused every time: the table comes whole") << 10 << 3 << true;
+}
+
+// A missing_sync_data answered with "error" is asked for again after a pause,
+// a bounded number of times, then the table is asked for whole; the warning
+// that the changes have been asked for again comes only when they were.
+void tst_sync_replies::refused_missing_request_is_asked_again()
+{
+    QFETCH(int, refusals);
+    QFETCH(int, requests);
+    QFETCH(bool, whole);
+    bw_test_database& db = server->database();
+    c->timer_divisor = 100;
+    QList<qint64> numbers;
+    for (int i = 0; i < 20; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 9), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    for (int i = 0; i < refusals; ++i)
+        server->queue_reply(QStringLiteral("missing_sync_data"),
+                            bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>busy</explanation>")));
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(15))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("missing_sync_data")) == requests && !c->synchronising
+               && server->count(QStringLiteral("send_whole_database")) == whole_before + (whole ? 1 : 0)
+               && bw_sync_fixture::stored_max(*c, users) == db.max(users);
+    }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+    QTest::qWait(50);
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), requests);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+
+    // Nothing missing is left: 121 s later nothing claims to have been asked for again.
+    QStringList warnings;
+    connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
+    c->now = QDateTime::currentDateTime().addSecs(121);
+    c->activity_timer_slot();
+    c->now = QDateTime();
+    const QString problem = bw_tag_record(bw_sync_fixture::connection_strings()).get_tag(QStringLiteral("sync_problem_warning"));
+    QVERIFY(!warnings.join(QString()).contains(problem));
+}
+
+void tst_sync_replies::missing_answer_in_two_replies_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("answered in one reply") << false;
+    QTest::newRow("answered in two replies") << true;
+}
+
+// An answer that comes in two replies is not taken for changes the server
+// has lost: the table is not downloaded whole.
+void tst_sync_replies::missing_answer_in_two_replies()
+{
+    QFETCH(bool, split);
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 12; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 7), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    // One chunk a change, as a server answers.
+    const auto answer = [&](const QList<qint64>& part) {
+        QString text = QStringLiteral("<cmd>sync_missing_data</cmd>");
+        for (const qint64 n : part)
+            text += bw_test_pack_builder::sync_chunk_of(db, users, {n});
+        return text;
+    };
+    const QList<qint64> missing = numbers.mid(0, 10);
+    const QString first = answer(missing.mid(0, split ? 5 : 10));
+    const QString second = answer(missing.mid(5));
+    server->queue_reply(QStringLiteral("missing_sync_data"),
+                        split ? bw_test_reply::of({first, second}) : bw_test_reply::message(first));
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(10))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return bw_sync_fixture::stored_max(*c, users) == db.max(users) && !c->synchronising && server->idle();
+    }));
+    QTest::qWait(50);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before);
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), split ? 2 : 1);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// Users has missing numbers asked for and unanswered when a push under
+// another database name gives users up: its numbers are not asked again.
+void tst_sync_replies::given_up_table_is_not_asked_change_by_change()
+{
+    bw_test_database& db = server->database();
+    QList<qint64> numbers;
+    for (int i = 0; i < 6; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    server->queue_reply(QStringLiteral("missing_sync_data"), bw_test_reply::none());
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(5))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->count(QStringLiteral("missing_sync_data")) == 1; }));
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             users, QStringLiteral("other_db"), {change_item(QStringLiteral("u-1"), max_missing_numbers + 5)})})
+                         + QStringLiteral("</bw_data>")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising
+               && server->idle();
+    }));
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+// Users given up and brought whole; its position chunk holds the whole log,
+// with accounts more than 2,000 changes ahead of the editor: accounts is
+// given up by the end of the download and asked for whole in the same session.
+void tst_sync_replies::table_given_up_at_the_end_of_a_whole_download_comes_whole()
+{
+    bw_test_database& db = server->database();
+    for (int i = 0; i <= max_missing_numbers; ++i)
+        db.change(accounts, QStringLiteral("ac-%1").arg(1 + i % 40), {QStringLiteral("name")},
+                  QStringLiteral("<name>Unpushed %1</name>").arg(i));
+    server->sync().whole_tables = QStringList{users};
+    server->sync().positions = bw_test_sync::position_form::whole_log;
+    int whole_asked = 0;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (r.command == QLatin1String("send_whole_database") && ++whole_asked == 2)
+            server->sync().whole_tables = QStringList{accounts};
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 2 && !c->synchronising
+               && server->idle() && c->unsettled_tables.isEmpty();
+    }));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(bw_sync_fixture::stored_max(*c, accounts), db.max(accounts));
+    QVERIFY(c->accounts_table && c->accounts_table->get_record(QStringLiteral("ac-1")).contains(QStringLiteral("Unpushed")));
+}
+
+// The server builds each pack when it is asked for: a change to u-5, whose
+// block came in the first pack, is pushed before the second, which carries
+// the position past it. The change is applied over the older block.
+void tst_sync_replies::download_built_pack_by_pack_keeps_pushed_changes()
+{
+    bw_test_database& db = server->database();
+    server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), QString()});
+    qint64 pushed = -1;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+            return;
+        pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                           QStringLiteral("<first_name>Pushed</first_name>"));
+        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
+    });
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        const QString pack = n == 0 ? server->packs().value(0)
+                                    : bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+                                          users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))});
+        return bw_test_reply::message(data_package(n, pack));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+// 250 users deleted on the server, its log trimmed past them and no newer
+// change: a "min" item past the editor's position says the deletions are
+// gone from the log, and users comes whole.
+void tst_sync_replies::min_past_the_position_gives_the_table_up()
+{
+    bw_test_database& db = server->database();
+    for (int i = 51; i <= 300; ++i)
+        db.remove(users, QStringLiteral("u-%1").arg(i));
+    server->sync().trimmed_below.insert(users, db.max(users) + 1);
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             users, db.db_name, {bw_test_pack_builder::min_item(db.max(users) + 1)})})
+                         + QStringLiteral("</bw_data>")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising
+               && server->idle() && c->unsettled_tables.isEmpty();
+    }));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 50);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+QTEST_MAIN(tst_sync_replies)
+#include "tst_sync_replies.moc"
