@@ -327,6 +327,76 @@ private slots:
         QCOMPARE(held(s.server, table, bwid, key), stored);
     }
 
+    // The users page's found table edited, in a cell or through the view
+    // tab: after No every cell of the record and its view tab field show the
+    // stored value again, and Save then sends nothing.
+    void no_to_the_save_question_shows_the_stored_cells_data()
+    {
+        QTest::addColumn<bool>("in_the_cell");
+        QTest::newRow("typed in the found table") << true;
+        QTest::newRow("typed in the view tab") << false;
+    }
+
+    void no_to_the_save_question_shows_the_stored_cells()
+    {
+        QFETCH(bool, in_the_cell);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start(s, folder.path(), QStringLiteral("page_users")));
+        bw_page_users* page = s.dock->page_users;
+        const QString bwid = bw_test_people::user_bwid(7);
+        const QString key = QStringLiteral("last_name");
+        const int column = 3;
+        const QString stored = held(s.server, QStringLiteral("users"), bwid, key);
+        QVERIFY(!stored.isEmpty());
+        view(page, bwid);
+        QWidget* field = name_field(page, key);
+        QVERIFY(field);
+        QTableWidget* found = page->found_table;
+        auto cell_text = [&] {
+            const int row = page->found_row_of(bwid);
+            return row >= 0 && found->item(row, column) ? found->item(row, column)->text() : QStringLiteral("(no row)");
+        };
+        QCOMPARE(cell_text(), stored);
+
+        const int leave_for = page->tab_widget->indexOf(in_the_cell ? page->view_tab : page->find_tab);
+        if (in_the_cell)
+        {
+            click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
+            QTableWidgetItem* cell = found->item(page->found_row_of(bwid), column);
+            found->scrollToItem(cell);
+            const QPoint at = found->visualItemRect(cell).center();
+            QTest::mouseClick(found->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(found->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dropped"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(cell_text(), QStringLiteral("Dropped"));
+        }
+        else
+        {
+            retype(field, QStringLiteral("Dropped"));
+        }
+        QVERIFY(!page->change_queue.isEmpty());
+
+        answers.answers = {false};
+        click_tab(page->tab_widget, leave_for);
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY(page->change_queue.isEmpty());
+        QCOMPARE(cell_text(), stored);
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
+        QCOMPARE(shown_bwid(page), bwid);
+        QCOMPARE(text_of(field), stored);
+        QCOMPARE(cell_text(), stored);
+        const int sent = changes_sent(s.server);
+        click(page->individual_save_button);
+        QTest::qWait(200);
+        QCOMPARE(changes_sent(s.server), sent);
+        QCOMPARE(held(s.server, QStringLiteral("users"), bwid, key), stored);
+    }
+
     // A record deleted on the server leaves the found table at once, and
     // later finds; a deleted group leaves the users page's group choices.
     void deleted_record_leaves_finds_and_choices_data()
