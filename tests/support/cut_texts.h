@@ -324,3 +324,63 @@ inline QStringList cut_panel_texts(QGraphicsItem* item, const QString& where)
     found.removeDuplicates();
     return found;
 }
+
+// How a cell's text does not show whole: wider than its column on one line
+// or, where the table wraps, a word wider than the column or more lines than
+// the row holds. Empty when it shows whole.
+inline QString cut_cell(QTableView* table, const QModelIndex& index)
+{
+    const QString text = index.data().toString();
+    QStyleOptionViewItem option;
+    option.initFrom(table->viewport());
+    option.font = table->font();
+    option.fontMetrics = table->fontMetrics();
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (index.data(Qt::CheckStateRole).isValid())
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    QAbstractItemDelegate* delegate = table->itemDelegate(index);
+    const int width = table->columnWidth(index.column());
+    const int height = table->rowHeight(index.row());
+    const int one_line = delegate->sizeHint(option, index).width();
+    if (!table->wordWrap())
+        return width < one_line ? QStringLiteral("\"%1\" is %2 px wide of %3").arg(text).arg(width).arg(one_line)
+                                : QString();
+    // What the cell adds to its text: margins, a tick box.
+    const int padding = one_line - option.fontMetrics.horizontalAdvance(text);
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (option.fontMetrics.horizontalAdvance(word) + padding > width)
+            return QStringLiteral("\"%1\": the word \"%2\" is wider than its %3 px").arg(text, word).arg(width);
+    option.features |= QStyleOptionViewItem::WrapText;
+    option.rect = QRect(0, 0, width, height);
+    const int needed = delegate->sizeHint(option, index).height();
+    if (needed > height)
+        return QStringLiteral("\"%1\" is %2 px high of %3 at %4 px wide").arg(text).arg(height).arg(needed).arg(width);
+    return QString();
+}
+
+// The cells of a table that do not show their texts whole.
+inline QStringList cut_cells(QTableView* table)
+{
+    QStringList found;
+    if (!table || !table->isVisible() || !table->model())
+        return found;
+    QAbstractItemModel* model = table->model();
+    for (int column = 0; column < model->columnCount(); ++column)
+    {
+        if (table->isColumnHidden(column))
+            continue;
+        for (int row = 0; row < model->rowCount(); ++row)
+        {
+            if (table->isRowHidden(row))
+                continue;
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data().toString();
+            if (text.isEmpty() || table->indexWidget(index))
+                continue;
+            const QString wrong = cut_cell(table, index);
+            if (!wrong.isEmpty())
+                found.append(QStringLiteral("%1 row %2: ").arg(table->objectName()).arg(row + 1) + wrong);
+        }
+    }
+    return found;
+}

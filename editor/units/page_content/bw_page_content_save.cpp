@@ -152,7 +152,11 @@ void bw_page_content::queue_dropped()
     if (editor->categories_table && !editor->categories_row_order.isEmpty())
         editor->categories_table->verticalHeader()->restoreState(editor->categories_row_order);
     if (editor->results_rules_table && !editor->rules_row_order.isEmpty())
+    {
         editor->results_rules_table->verticalHeader()->restoreState(editor->rules_row_order);
+        // The saved order holds the row heights of before: the texts get their own again.
+        editor->results_rules_table->fit_rows();
+    }
 }
 
 void bw_page_content::sending_changes()

@@ -284,6 +284,8 @@ protected:
     void show_find_controls(int level) override;
     void commit_cell_edits() override;
     void check_queue_entry(change_queue_entry& entry) override;
+    // After No to the save question: the found cells show the stored users again.
+    void queue_dropped() override;
     void sending_changes() override;
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;

@@ -315,6 +315,22 @@ void bw_page_users::commit_cell_edits()
     }
 }
 
+void bw_page_users::queue_dropped()
+{
+    // An edit typed into a cell went with the queue, whichever row it was on.
+    remove_all_cell_widgets();
+    for (const user_record& user : user_list)
+    {
+        if (!found_items.contains(user.bwid))
+            continue;
+        refresh_found_cell(2, user.bwid, user.first_name);
+        refresh_found_cell(3, user.bwid, user.last_name);
+        refresh_found_cell(4, user.bwid, user.username);
+        if (user.user_type >= 0 && user.user_type < type_titles.size())
+            refresh_found_cell(6, user.bwid, type_titles.at(user.user_type));
+    }
+}
+
 void bw_page_users::check_queue_entry(change_queue_entry& entry)
 {
     if (entry.change_list.contains(QLatin1String("username")))

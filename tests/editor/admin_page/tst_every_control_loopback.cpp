@@ -5,6 +5,7 @@
 // is given stored values of every kind it could fail to show; it must show
 // the value, or show that it holds none. The check prints how many it covered
 // and fails when an input named after a definition is not among them.
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,7 +19,31 @@
 #include "bw_test_dock_session.h"
 #include "bw_test_form_controls.h"
 #include "bw_test_people.h"
+#include "bw_test_request.h"
 #include "bw_time_scale.h"
+#include "admin_view_clicks.h"
+
+namespace
+{
+// The view tab's control of a record key, as the page itself names it.
+struct view_control_of_page : bw_admin_page
+{
+    using bw_admin_page::view_control;
+};
+
+const bw_form_control* view_control_of(const bw_admin_page* page, const QString& key)
+{
+    return (page->*(&view_control_of_page::view_control))(key);
+}
+
+bool holds_widget(const bw_form_control& control, const QWidget* widget)
+{
+    const QList<const QWidget*> own = {control.line_edit.data(), control.text_edit.data(),  control.combo_box.data(),
+                                       control.spin_box.data(),  control.date_edit.data(),  control.time_edit.data(),
+                                       control.check_box.data(), control.radio_button.data(), control.group_box.data()};
+    return widget && own.contains(widget);
+}
+} // namespace
 
 class tst_every_control_loopback : public QObject
 {
@@ -129,6 +154,101 @@ private slots:
               int(controls.size()), holding, values);
         QVERIFY2(holding > 0, qPrintable(name));
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    }
+
+    // Each page's record shown with awkward stored values in every control
+    // of its view tab (the round-th value a control's kind can fail to
+    // show): Save with nothing touched sends nothing.
+    void save_with_nothing_touched_sends_nothing_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<int>("round");
+        const QList<QStringList> pages = {{"page_users", "users", bw_test_people::user_bwid(7)},
+                                          {"page_user_groups", "usergroups", "ug-1"},
+                                          {"page_accounts", "accounts", "ac-3"},
+                                          {"page_content", "content_records", bw_test_people::content_bwid(3)}};
+        for (const QStringList& page : pages)
+            for (int round = 0; round < 9; ++round)
+                QTest::addRow("%s, value %d", qPrintable(page.at(0)), round)
+                    << page.at(0) << page.at(1) << page.at(2) << round;
+    }
+
+    void save_with_nothing_touched_sends_nothing()
+    {
+        using namespace admin_view_clicks;
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(int, round);
+        // The view tab's controls, as the pages build them from the installed definitions.
+        bw_admin_page* shown = page_of(session.dock.get(), page_name);
+        QVERIFY(shown && shown->view_tab);
+        QTemporaryDir own_folder;
+        bw_test_dock_session s;
+        bw_test_people::fill(s.server.database(), 10);
+        bw_tag_record record(s.server.database().record(table, bwid));
+        QVERIFY2(!record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
+        // Each control's record key, as the page itself names it: a key of
+        // the record, or the control's name without its prefix.
+        QStringList candidates;
+        const QRegularExpression tag(QStringLiteral("<([a-z][a-z0-9_]*)>"));
+        for (auto match = tag.globalMatch(record.data); match.hasNext();)
+            candidates.append(match.next().captured(1));
+        const QList<bw_test_form_controls::control> controls = bw_test_form_controls::of(shown->view_tab);
+        for (const bw_test_form_controls::control& item : controls)
+            candidates.append(QString(item.key).remove(QRegularExpression(QStringLiteral("^individual_"))));
+        candidates.removeDuplicates();
+        QStringList set;
+        QStringList unreached;
+        for (const bw_test_form_controls::control& item : controls)
+        {
+            const QStringList values = bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition));
+            if (values.isEmpty())
+                continue;
+            QString key;
+            for (const QString& candidate : candidates)
+            {
+                const bw_form_control* control = view_control_of(shown, candidate);
+                if (control && holds_widget(*control, item.widget.data()))
+                {
+                    key = candidate;
+                    break;
+                }
+            }
+            if (key.isEmpty() || key == QLatin1String("bwid"))
+            {
+                unreached.append(item.key);
+                continue;
+            }
+            const QString value = values.at(round % values.size());
+            record.set_tag(key, value);
+            set.append(key + QLatin1Char('=') + value);
+        }
+        QVERIFY2(!set.isEmpty(), qPrintable(page_name));
+        s.server.database().set_record(table, record.data);
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = session.server.log_on().user_details;
+        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        bw_admin_page* page = page_of(s.dock.get(), page_name);
+        view(page, bwid);
+        if (QTest::currentTestFailed())
+            return;
+        const int before = s.server.requests().size();
+        click(page->individual_save_button);
+        QTest::qWait(200);
+        QStringList sent;
+        const QList<bw_test_request> requests = s.server.requests();
+        for (int i = before; i < requests.size(); ++i)
+            if (requests.at(i).command.endsWith(QLatin1String("_change")))
+                sent.append(requests.at(i).message.left(400));
+        qInfo("%s, value %d: %d controls held awkward values under their keys; no key found for: %s",
+              qPrintable(page_name), round, int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
+        QVERIFY2(sent.isEmpty(), qPrintable(QStringLiteral("stored ") + set.join(QStringLiteral(", "))
+                                            + QStringLiteral("\nsent: ") + sent.join(QLatin1Char('\n'))));
     }
 };
 

@@ -30,6 +30,7 @@
 #include "bw_page_users.h"
 #include "bw_screen_tree.h"
 #include "bw_sync_fixture.h"
+#include "bw_table_widget.h"
 #include "bw_test_dock_session.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_people.h"
@@ -38,6 +39,7 @@
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "admin_view_clicks.h"
+#include "cut_texts.h"
 #include "scripted_answers.h"
 
 namespace
@@ -172,6 +174,18 @@ private:
             QStringLiteral("<bwid>c-exam-borrow</bwid><name>Borrowing exam</name><c_type>1</c_type><status>1</status>"
                            "<version0>v</version0><account_id><a>ac-1</a></account_id>"
                            "<pass_categories_borrow>c-exam-lend</pass_categories_borrow>"));
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-exam-rules</bwid><name>Ruled exam</name><c_type>1</c_type><status>1</status>"
+                           "<version0>v</version0><account_id><a>ac-1</a></account_id>"
+                           "<pass_category><level_1><pass>0</pass><result_description>No pass yet, try the next unit"
+                           "</result_description></level_1></pass_category>"
+                           "<pass_rules><rule_list>r1,r2</rule_list>"
+                           "<r1><rule_type>0</rule_type><cat>0</cat><comp>3</comp><num>40</num><level>1</level>"
+                           "<try_again>0</try_again><text>the candidate has not yet reached the mark needed</text></r1>"
+                           "<r2><rule_type>0</rule_type><cat>0</cat><comp>3</comp><num>60</num><level>1</level>"
+                           "<try_again>0</try_again><text>the candidate is close to the mark, one more try</text></r2>"
+                           "</pass_rules>"));
         bw_test_server_relay::of(s.server).on = true;
         s.server.log_on().user_type = 5;
         s.server.log_on().user_details =
@@ -325,6 +339,108 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(changes_sent(s.server), sent);
         QCOMPARE(held(s.server, table, bwid, key), stored);
+    }
+
+    // The users page's found table edited, in a cell or through the view
+    // tab: after No every cell of the record and its view tab field show the
+    // stored value again, and Save then sends nothing.
+    void no_to_the_save_question_shows_the_stored_cells_data()
+    {
+        QTest::addColumn<bool>("in_the_cell");
+        QTest::newRow("typed in the found table") << true;
+        QTest::newRow("typed in the view tab") << false;
+    }
+
+    void no_to_the_save_question_shows_the_stored_cells()
+    {
+        QFETCH(bool, in_the_cell);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start(s, folder.path(), QStringLiteral("page_users")));
+        bw_page_users* page = s.dock->page_users;
+        const QString bwid = bw_test_people::user_bwid(7);
+        const QString key = QStringLiteral("last_name");
+        const int column = 3;
+        const QString stored = held(s.server, QStringLiteral("users"), bwid, key);
+        QVERIFY(!stored.isEmpty());
+        view(page, bwid);
+        QWidget* field = name_field(page, key);
+        QVERIFY(field);
+        QTableWidget* found = page->found_table;
+        auto cell_text = [&] {
+            const int row = page->found_row_of(bwid);
+            return row >= 0 && found->item(row, column) ? found->item(row, column)->text() : QStringLiteral("(no row)");
+        };
+        QCOMPARE(cell_text(), stored);
+
+        const int leave_for = page->tab_widget->indexOf(in_the_cell ? page->view_tab : page->find_tab);
+        if (in_the_cell)
+        {
+            click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
+            QTableWidgetItem* cell = found->item(page->found_row_of(bwid), column);
+            found->scrollToItem(cell);
+            const QPoint at = found->visualItemRect(cell).center();
+            QTest::mouseClick(found->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTest::mouseDClick(found->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Dropped"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTRY_COMPARE(cell_text(), QStringLiteral("Dropped"));
+        }
+        else
+        {
+            retype(field, QStringLiteral("Dropped"));
+        }
+        QVERIFY(!page->change_queue.isEmpty());
+
+        answers.answers = {false};
+        click_tab(page->tab_widget, leave_for);
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY(page->change_queue.isEmpty());
+        QCOMPARE(cell_text(), stored);
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
+        QCOMPARE(shown_bwid(page), bwid);
+        QCOMPARE(text_of(field), stored);
+        QCOMPARE(cell_text(), stored);
+        const int sent = changes_sent(s.server);
+        click(page->individual_save_button);
+        QTest::qWait(200);
+        QCOMPARE(changes_sent(s.server), sent);
+        QCOMPARE(held(s.server, QStringLiteral("users"), bwid, key), stored);
+    }
+
+    // No on the content page while the editor's rules are hidden: shown
+    // again, the rules keep rows as high as their texts need.
+    void no_to_the_save_question_keeps_the_rules_whole()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* page = s.dock->page_content;
+        bw_edit* editor = open_editor(s.dock.get(), page, QStringLiteral("c-exam-rules"), 0);
+        QVERIFY(editor);
+        bw_table_widget* rules = editor->results_rules_table;
+        QVERIFY(rules);
+        QTRY_VERIFY(rules->isVisible());
+        QTRY_COMPARE(rules->item(0, 9)->text(), QStringLiteral("the candidate has not yet reached the mark needed"));
+        const QStringList at_first = cut_cells(rules);
+        QVERIFY2(at_first.isEmpty(), qPrintable(at_first.join(QLatin1Char('\n'))));
+
+        // A change on the View tab, dropped at the question when leaving it.
+        view(page, QStringLiteral("c-exam-rules"));
+        retype(name_field(page, QStringLiteral("name")), QStringLiteral("Dropped name"));
+        answers.answers = {false};
+        click_tab(page->tab_widget, 3);
+        QCOMPARE(answers.questions.size(), 1);
+        QVERIFY(page->change_queue.isEmpty());
+        click_tab(editor->tabs, 0);
+        QTRY_VERIFY(rules->isVisible());
+        QApplication::processEvents();
+        const QStringList again = cut_cells(rules);
+        QVERIFY2(again.isEmpty(), qPrintable(again.join(QLatin1Char('\n'))));
     }
 
     // A record deleted on the server leaves the found table at once, and
