@@ -5,6 +5,7 @@
 #include "style_context.h"
 
 #include <QList>
+#include <QPointF>
 #include <QPointer>
 #include <QRectF>
 #include <QString>
@@ -252,6 +253,8 @@ protected:
     virtual void double_clicked();
     bool accepts_text_drops() const;
     bool has_width_zone() const;
+    // Whether a link icon of another object lies at the point.
+    bool another_link_icon_at(QPointF scene_point) const;
 
 private:
     void build_panel();

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneDragDropEvent>
 #include <QGraphicsSceneHoverEvent>
@@ -194,6 +195,13 @@ bool bw_item_common::on_press(QGraphicsSceneMouseEvent* event)
         event->accept();
         return false;
     }
+    if (another_link_icon_at(event->scenePos()))
+    {
+        // The icon goes with the object above, made earlier and so stacked
+        // below this one: let the press fall through to it.
+        event->ignore();
+        return false;
+    }
     if (kind == bwob_button || kind == bwob_true_false || kind == bwob_hotspot)
         reposition_controls();
     const bool lockable = kind != bwob_start_button && kind != bwob_feedback;
@@ -244,6 +252,19 @@ bool bw_item_common::on_press(QGraphicsSceneMouseEvent* event)
     if (owner && kind == bwob_drag && owner->selected)
         owner->emit_ask_for_shape_objects();
     return !owner.isNull();
+}
+
+bool bw_item_common::another_link_icon_at(QPointF scene_point) const
+{
+    if (!self->scene())
+        return false;
+    for (QGraphicsItem* item : self->scene()->items(scene_point))
+    {
+        const auto* icon = dynamic_cast<const bw_text_link*>(item);
+        if (icon && icon->isVisible() && !icon->fixed && !self->isAncestorOf(icon))
+            return true;
+    }
+    return false;
 }
 
 bool bw_item_common::on_move(QGraphicsSceneMouseEvent* event)

@@ -277,6 +277,28 @@ inline QString cut_combo(QComboBox* combo)
     return QStringLiteral("the choice \"%1\" shows %2 px of %3").arg(combo->currentText()).arg(field.width()).arg(needed);
 }
 
+// The entries of a combo box's open list that show cut. The list draws each
+// as a menu item: its tick and icon column on the left and its border on the
+// right take 34 px besides the icon (measured in the style the tests run),
+// and an entry given less is cut in the middle.
+inline QStringList cut_popup_entries(QComboBox* combo)
+{
+    QStringList found;
+    QAbstractItemView* list = combo ? combo->view() : nullptr;
+    if (!list || !list->isVisible())
+        return found;
+    const int shown = list->viewport()->width();
+    for (int row = 0; row < combo->count(); ++row)
+    {
+        int needed = list->fontMetrics().horizontalAdvance(combo->itemText(row)) + 34;
+        if (!combo->itemIcon(row).isNull())
+            needed += combo->iconSize().width();
+        if (shown < needed)
+            found.append(QStringLiteral("the entry \"%1\" shows %2 px of %3").arg(combo->itemText(row)).arg(shown).arg(needed));
+    }
+    return found;
+}
+
 // What an object's panel in a scene shows cut: the widgets its holders put
 // in the scene, each choice of a combo box, a label, check box or button
 // narrower than its text needs.

@@ -2,6 +2,7 @@
 // the changes they send; closing the in-cell editors of both tables.
 #include "bw_edit.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -469,6 +470,14 @@ void bw_edit::results_cell_clicked(int row, int column)
     record->editor_column = column;
     record->combo_editor = combo;
     results_rules_table->show_cell_editor(row, column, combo);
+    // The open list draws each entry as a menu item, which keeps a column for
+    // the tick and icon on its left and a border on its right that the style
+    // leaves out of the entry's measure: at the box's width the longest entry
+    // is cut in the middle.
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+        widest = qMax(widest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    combo->view()->setMinimumWidth(widest + combo->iconSize().width() + 48);
     combo->showPopup();
 }
 

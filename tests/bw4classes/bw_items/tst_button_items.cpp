@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
@@ -162,6 +163,7 @@ private slots:
     void panels_data();
     void panels();
     void button_layout();
+    void link_icon_over_the_next_button_takes_the_press();
     void style_menu_fits_its_longest_name_data();
     void style_menu_fits_its_longest_name();
     void pictures_for_people();
@@ -570,6 +572,65 @@ void tst_button_items::button_layout()
 // A style menu is as wide as its longest name needs, measured as the menu
 // itself would measure its entries; menus with the same entries share one
 // measure, so the second object's menu is as wide as the first's.
+
+// Buttons 40 pixels apart: the upper one's link icon reaches over the lower
+// one, made later and so stacked above it. Dragging the icon links the upper
+// button; the lower one stays put.
+void tst_button_items::link_icon_over_the_next_button_takes_the_press()
+{
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    const QString options = options_text("<show_text_links>1</show_text_links>");
+    const QString settings = button_styles(folder.path(), 1);
+    auto button = [&](QString id, int top) {
+        const QString place = QString("<position><left>20</left><top>%1</top></position>").arg(top);
+        auto* made = new bw_object(nullptr, id, "<otype>4</otype>" + place, options, &edit_scene, &preview_scene, false);
+        made->set_styles(folder.path() + "/", settings);
+        return made;
+    };
+    QScopedPointer<bw_object> upper(button("bw_object-b1", 20));
+    QScopedPointer<bw_object> lower(button("bw_object-b2", 60));
+    bw_object text(nullptr, "bw_object-t",
+                   "<otype>1</otype><position><left>300</left><top>300</top><width>120</width><height>60</height>"
+                   "</position>",
+                   options, &edit_scene, &preview_scene, false);
+    const QList<QPointer<bw_object>> objects{upper.data(), lower.data(), &text};
+    for (const QPointer<bw_object>& object : objects)
+    {
+        object->display(animation_none, screen_normal);
+        object->update_link_lines(objects);
+        object->set_show_text_links(1);
+    }
+    edit_scene.setSceneRect(0, 0, 500, 500);
+    QGraphicsView view(&edit_scene);
+    view.resize(540, 540);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    bw_text_link* icon = upper->edit_item()->text_link;
+    QVERIFY(icon->isVisible());
+    QGraphicsItem* next = lower->edit_item()->self;
+    const QRectF overlap = icon->sceneBoundingRect() & next->sceneBoundingRect();
+    QVERIFY2(!overlap.isEmpty(), "the icon does not reach the next button");
+    QPointF press;
+    for (int y = qCeil(overlap.top()); press.isNull() && y < overlap.bottom(); ++y)
+        for (int x = qCeil(overlap.left()); press.isNull() && x < overlap.right(); ++x)
+            if (icon->contains(icon->mapFromScene(QPointF(x, y))) && next->contains(next->mapFromScene(QPointF(x, y))))
+                press = QPointF(x, y);
+    QVERIFY2(!press.isNull(), "no drawn pixel of the icon lies over the next button");
+    const QPointF lower_place = next->pos();
+
+    QWidget* port = view.viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, view.mapFromScene(press));
+    const QPoint target = view.mapFromScene(QPointF(320, 320));
+    QMouseEvent move(QEvent::MouseMove, target, port->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(port, &move);
+    QTest::mouseRelease(port, Qt::LeftButton, {}, target);
+
+    QCOMPARE(upper->data.get_tag("text_link"), QString("bw_object-t"));
+    QCOMPARE(next->pos(), lower_place);
+    QVERIFY(!lower->selected);
+}
 void tst_button_items::style_menu_fits_its_longest_name_data()
 {
     QTest::addColumn<QString>("long_name");

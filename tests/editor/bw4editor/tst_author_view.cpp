@@ -556,6 +556,10 @@ private slots:
             QComboBox* combo = nullptr;
             QTRY_VERIFY2((combo = qobject_cast<QComboBox*>(rules->cellWidget(row, column))),
                          qPrintable(QStringLiteral("no choice in column %1").arg(column)));
+            // Its open list shows each entry whole.
+            QTRY_VERIFY(combo->view()->isVisible());
+            for (const QString& entry : cut_popup_entries(combo))
+                cut.append(QStringLiteral("column %1's list: ").arg(column) + entry);
             combo->hidePopup();
             QApplication::processEvents();
             picture(QStringLiteral("rules_choice_%1").arg(column));

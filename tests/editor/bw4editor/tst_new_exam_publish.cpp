@@ -55,6 +55,7 @@
 #include "bw_text_link.h"
 #include "bw_view_button.h"
 #include "content_items.h"
+#include "cut_texts.h"
 #include "main_window_fixture.h"
 #include "menu_choice.h"
 #include "node_script.h"
@@ -264,6 +265,9 @@ private:
         click_cell(rules, row, 7);
         QComboBox* level = nullptr;
         QTRY_VERIFY((level = qobject_cast<QComboBox*>(rules->cellWidget(row, 7))));
+        QTRY_VERIFY(level->view()->isVisible());
+        const QStringList cut = cut_popup_entries(level);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         pick_in_popup(level, outcome);
         QTRY_COMPARE_WITH_TIMEOUT(rules->item(row, 7)->text(), outcome, slow);
         QTRY_VERIFY(!rules->cellWidget(row, 7));
