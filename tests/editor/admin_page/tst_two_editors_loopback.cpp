@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -1182,6 +1183,366 @@ private slots:
     // B chooses what an exam borrows its availability from and does not
     // save; A saves another lender; the push leaves B's combo as B chose it,
     // and B's save stores it.
+    // Saves that cross in flight: the server holds A's save back while B's
+    // save of the same list or field is stored and pushed, then stores A's,
+    // made before B's. Each person whose change went is told, in words: B
+    // that a colleague's save replaced what B saved, A that A's save replaced
+    // a colleague's change pushed while it was on its way.
+    void crossing_saves_are_told_to_both_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("a_row");    // a row ticked, or a value typed
+        QTest::addColumn<QString>("b_row");
+        QTest::addColumn<QString>("caption");  // the control's label in the notices
+        QTest::addColumn<QString>("b_shown");  // B's row as A's notice shows it
+        QTest::newRow("users, groups ticked") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                              << "user_groups" << "ug-1" << "ug-4" << "User groups" << "";
+        QTest::newRow("users, linked content") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                               << "linked_content" << bw_test_people::content_bwid(1)
+                                               << bw_test_people::content_bwid(2) << "Linked content" << "";
+        QTest::newRow("content, organisations") << "page_content" << "content_records"
+                                                << bw_test_people::content_bwid(3) << "account_id" << "ac-1"
+                                                << "ac-3" << "Organizations" << "Fernhollow School";
+        QTest::newRow("users, last name") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name"
+                                          << "Ironvale-A" << "Ironvale-B" << "Last name" << "Ironvale-B";
+    }
+
+    void crossing_saves_are_told_to_both()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        QFETCH(QString, caption);
+        QFETCH(QString, b_shown);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const bool field = list_of(a, key) == nullptr;
+        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+
+        // The server holds A's save back, unanswered, and answers the others.
+        const QString command = page_name == QLatin1String("page_users") ? QStringLiteral("editor_users_change")
+                                                                         : QStringLiteral("editor_content_change");
+        const QString session_a = s.server.sessions().first().session_id;
+        bw_test_request waiting;
+        auto apply = [&](const bw_test_request& request) {
+            if (command == QLatin1String("editor_users_change"))
+                return bw_test_server_users::of(s.server).answer(request);
+            return *s.server.content_commands().answer(s.server, request);
+        };
+        s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != session_a || !waiting.message.isEmpty())
+                return apply(request);
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        auto change = [&](bw_admin_page* page, const QString& row) {
+            if (field)
+                retype(control_of(page, key), row);
+            else
+                tick(page, list_of(page, key), row);
+        };
+
+        s.dock->activateWindow();
+        view(a, bwid);
+        change(a, a_row);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        // B's save lands first and is pushed to A while A's is on its way.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        change(b, b_row);
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(b_row), slow);
+        QVERIFY2(told(s.dock.get()).isEmpty(), qPrintable(told(s.dock.get())));
+
+        // A's save lands: B's change leaves the server's record.
+        s.server.push(apply(waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(a_row), slow);
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+
+        // Both are told, in words: no key, no stored code.
+        const QString colleague = bw_tag_record(b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        const QString replaced = bw_tag_record(a->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(replaced), slow);
+        for (const QString& notice : {told(dock_b), told(s.dock.get())})
+        {
+            QVERIFY2(!notice.contains(key) && !notice.contains(QLatin1Char('<')), qPrintable(notice));
+            if (!caption.isEmpty())
+                QVERIFY2(notice.contains(caption), qPrintable(notice));
+        }
+        if (!b_shown.isEmpty())
+            QVERIFY2(told(s.dock.get()).contains(b_shown), qPrintable(told(s.dock.get())));
+        // Both screens follow the server.
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(b, key).contains(b_row), slow);
+        if (!field)
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(!ticked(list_of(b, key), b_row) && ticked(list_of(b, key), a_row), slow);
+            QVERIFY(!ticked(list_of(a, key), b_row) && ticked(list_of(a, key), a_row));
+        }
+    }
+
+    // A results rule or a category removed by a colleague's save while A has
+    // an unsent edit in its row: A is told the row went with the change, and
+    // A's save writes no element of it, so no orphan stays on the server.
+    void row_removed_under_an_edit_data()
+    {
+        QTest::addColumn<QString>("element");  // the rows' element
+        QTest::addColumn<QString>("row_id");
+        QTest::addColumn<int>("column");       // the cell A types into
+        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9;
+        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5;
+    }
+
+    void row_removed_under_an_edit()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, row_id);
+        QFETCH(int, column);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
+            QTableWidget* rules = open_rules(dock, page, exam);
+            return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
+        };
+        const QString typed = QStringLiteral("Typed by A");
+
+        // A types into the row and does not save.
+        QTableWidget* a_cells = cells_of(s.dock.get(), a);
+        QVERIFY(a_cells);
+        type_into_table_cell(a_cells, 0, column, typed);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+
+        // B unticks the row and saves.
+        QTableWidget* b_cells = cells_of(dock_b, b);
+        QVERIFY(b_cells);
+        b_cells->scrollToItem(b_cells->item(0, 1));
+        const QRect tick_cell = b_cells->visualRect(b_cells->model()->index(0, 1));
+        QTest::mouseClick(b_cells->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                                 slow);
+
+        // A is told the row went with the unsent change, named as A's screen showed it.
+        const QString removed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_edit_warning")))
+                                    .data.section(QStringLiteral("__field__"), 1);
+        QVERIFY(!removed.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(removed), slow);
+        const QString notice = told(s.dock.get());
+        if (element == QLatin1String("pass_rules"))
+            QVERIFY2(notice.contains(typed), qPrintable(notice));
+        for (const char* code : {"pass_rules", "rule-000", "bwcats", "cat-000"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+        const QString kept_text =
+            bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))).data.section(QStringLiteral("."), 1, 1);
+        QVERIFY2(kept_text.isEmpty() || !notice.contains(kept_text.trimmed()), qPrintable(notice));
+
+        // A's save writes nothing of the row: no orphan element on the server.
+        s.dock->activateWindow();
+        const int sent_before = s.server.requests().size();
+        click(a->editor->save_button);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
+        for (int i = sent_before; i < s.server.requests().size(); ++i)
+            QVERIFY2(!s.server.requests().at(i).message.contains(row_id), qPrintable(s.server.requests().at(i).message));
+        QVERIFY2(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                 qPrintable(held(s.server, table, exam, element)));
+    }
+
+    // B sets the exam to borrow its pass categories while A has an unsent
+    // level text: A is told the levels are now borrowed and what was not
+    // sent, and A's save sends none of it.
+    void borrow_set_under_an_unsent_level()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
+                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
+                                                             "<account_id><a>ac-1</a></account_id>"));
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString typed = QStringLiteral("Merit A");
+
+        s.dock->activateWindow();
+        view(a, exam);
+        QTableWidget* levels = a->individual_pass_category.pass_category_table;
+        bring_into_view(a, levels);
+        type_into_table_cell(levels, 1, 2, typed);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, exam);
+        QComboBox* borrow = b->individual_pass_categories_borrow.combo_box;
+        QVERIFY(borrow);
+        bring_into_view(b, borrow);
+        QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
+        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_categories_borrow")),
+                                  QStringLiteral("c-lender-1"), slow);
+
+        const QString borrowed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("borrowed_under_edit_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!borrowed.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(borrowed), slow);
+        const QString notice = told(s.dock.get());
+        for (const char* code : {"pass_category", "level_", "result_description"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+        QVERIFY(a->change_queue.isEmpty());
+
+        s.dock->activateWindow();
+        const int sent_before = s.server.requests().size();
+        click(a->individual_save_button);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
+        for (int i = sent_before; i < s.server.requests().size(); ++i)
+            QVERIFY2(!s.server.requests().at(i).message.contains(typed), qPrintable(s.server.requests().at(i).message));
+    }
+
+    // A moves a results rule to the top and does not save; B adds a rule and
+    // saves. A's order and B's rule both stand: A's save stores A's order
+    // with B's rule after the rule it followed.
+    void unsent_reorder_meets_an_added_rule()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        const QString key = QStringLiteral("pass_rules.rule_list");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+
+        // A drags the second rule above the first.
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(a_rules);
+        QHeaderView* rows = a_rules->verticalHeader();
+        rows->moveSection(rows->visualIndex(1), 0);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+        QCOMPARE(a->unsent_value(exam, key).section(QLatin1Char(','), 0, 1), QStringLiteral("rule-0002,rule-0001"));
+
+        // B ticks a free row and saves.
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(b_rules);
+        int free_row = -1;
+        for (int row = 0; row < b_rules->rowCount() && free_row < 0; ++row)
+            if (b_rules->item(row, 1) && b_rules->item(row, 1)->checkState() != Qt::Checked)
+                free_row = row;
+        QVERIFY(free_row >= 0);
+        const QString b_rule = b_rules->item(free_row, 0)->text();
+        b_rules->scrollToItem(b_rules->item(free_row, 1));
+        const QRect cell = b_rules->visualRect(b_rules->model()->index(free_row, 1));
+        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+        QTRY_VERIFY(b_rules->item(free_row, 1)->checkState() == Qt::Checked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+
+        // A's order is still A's to send, with B's rule in it.
+        const QString unsent = a->unsent_value(exam, key);
+        QVERIFY2(unsent.startsWith(QLatin1String("rule-0002,rule-0001")) && unsent.contains(b_rule), qPrintable(unsent));
+        s.dock->activateWindow();
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).startsWith(QLatin1String("rule-0002,rule-0001")), slow);
+        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
+    }
+
+    // "Every organization" stands alone. A ticks it and does not save while B
+    // ticks an organization and saves, and the other way round: a merge never
+    // makes a list the page would not let one person store; the person with
+    // the unsent choice is told, and that person's save stores it as shown.
+    void exclusive_choice_is_never_merged_data()
+    {
+        QTest::addColumn<QString>("a_row");
+        QTest::addColumn<QString>("b_row");
+        QTest::newRow("every organisation unsent") << "any_account" << "ac-3";
+        QTest::newRow("an organisation unsent, every organisation saved") << "ac-3" << "any_account";
+    }
+
+    void exclusive_choice_is_never_merged()
+    {
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = s.dock->page_content;
+        bw_admin_page* b = dock_b->page_content;
+        const QString table = QStringLiteral("content_records");
+        const QString bwid = bw_test_people::content_bwid(3);
+        const QString key = QStringLiteral("account_id");
+
+        s.dock->activateWindow();
+        view(a, bwid);
+        tick(a, list_of(a, key), a_row);
+        QCOMPARE(a->change_queue.size(), 1);
+        const QString a_choice = a->unsent_value(bwid, key);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        tick(b, list_of(b, key), b_row);
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
+
+        // A is told, and A's screen keeps A's choice alone.
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QVERIFY2(told(s.dock.get()).contains(QLatin1String("Organizations")), qPrintable(told(s.dock.get())));
+        QCOMPARE(a->unsent_value(bwid, key), a_choice);
+        QVERIFY(ticked(list_of(a, key), a_row));
+        QVERIFY(!ticked(list_of(a, key), b_row));
+        s.dock->activateWindow();
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, bwid, key).contains(b_row), slow);
+        const QString stored = held(s.server, table, bwid, key);
+        QVERIFY2(!stored.contains(QLatin1String("any_account")) || stored.count(QLatin1String("<a>")) == 1, qPrintable(stored));
+        QCOMPARE(QString(stored).remove(QLatin1Char(0x0a)), a_choice);
+    }
+
     void borrow_combo_meets_a_pushed_lender()
     {
         scripted_answers answers;
