@@ -52,8 +52,12 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
     if (!entry.change_list.contains(tag))
     {
         entry.change_list += tag;
-        // What the person changed it from, while the stored record is at hand.
-        if (!bwid.isEmpty() && bwid == shown_bwid())
+        // What the person changed it from, while the stored record is at hand:
+        // a save of the key on its way stores what the screen showed.
+        const auto sent = sent_unconfirmed.constFind(bwid);
+        if (sent != sent_unconfirmed.constEnd() && sent->contains(key))
+            entry.base_values.insert(key, sent->value(key));
+        else if (!bwid.isEmpty() && bwid == shown_bwid())
             entry.base_values.insert(key, shown_value(key));
         else
             entry.base_values.remove(key);
@@ -120,7 +124,11 @@ void bw_admin_page::record_individual_change(QString key, QString value)
         return;
     stop_sparkle();
     value = simplified(value);
-    if (value == shown_value(key))
+    // While a save of the key is on its way, the screen stands on the sent
+    // value: back to the stored one is a change of its own.
+    const auto sent = sent_unconfirmed.constFind(bwid);
+    const bool in_flight = sent != sent_unconfirmed.constEnd() && sent->contains(key);
+    if (value == (in_flight ? simplified(sent->value(key)) : shown_value(key)))
     {
         withdraw_queued_change(bwid, key);
         return;
@@ -419,6 +427,7 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     const QString inside = key + QLatin1Char('.');
     bool clash = false;
     bool touched = false;
+    bool quietly_kept = false;
     // Rows a colleague's save removed: the ids the pushed value still lists.
     QString own_list = row_list_element(key);
     const QString parent = key.section(QLatin1Char('.'), 0, -2);
@@ -460,11 +469,20 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                     entry.change_data.set_tag(key, merged);
                 entry.base_values.insert(key, value);
             }
+            // The value this person changed it from is no news (the echo of a
+            // save on its way when the edit was made).
+            else if (edited != value && known && base == value)
+                quietly_kept = true;
             else if (edited != value)
                 clash = true;
-            // A queued value equal to the pushed one is no edit any more.
+            // A queued value equal to the pushed one is no edit any more: the
+            // server holds this person's change, and a later push without it is told.
             if (entry.change_data.get_tag(key) == value)
+            {
+                if (known && base != value)
+                    saved_in_session[bwid].insert(key, saved_change{base, value, true});
                 drop_queued_tag(entry, key);
+            }
         }
         else if (queued.startsWith(inside))
         {
@@ -510,7 +528,7 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
         return false;
     }
     if (!clash)
-        return false;
+        return quietly_kept && entry.change_list.contains(tag_text(key));
     note_kept_edit(bwid, key, value);
     return true;
 }

@@ -404,6 +404,48 @@ private slots:
                      queued);
     }
 
+    // A field or a row set back while the save that changed it is on its
+    // way: the screen stood on the sent value, so the change back is queued,
+    // and the save's echo neither undoes it nor is told as a colleague's.
+    void set_back_while_the_save_is_on_its_way_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("back");      // the edit made while the save is on its way
+        QTest::addColumn<QString>("queued");    // after the echo
+        QTest::newRow("a field typed back") << "name" << "Name r1" << "B" << "Name r1" << "Name r1";
+        QTest::newRow("a row unticked again") << "user_groups" << "<g>g1</g>" << "<g>g1</g><g>g2</g>" << "<g>g1</g>"
+                                              << "<g>g1</g>";
+        QTest::newRow("a row unticked, another ticked")
+            << "user_groups" << "<g>g1</g>" << "<g>g1</g><g>g2</g>" << "<g>g1</g><g>g3</g>" << "<g>g1</g><g>g3</g>";
+    }
+
+    void set_back_while_the_save_is_on_its_way()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, sent);
+        QFETCH(QString, back);
+        QFETCH(QString, queued);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.records[0].set_tag(key, stored);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_individual_change(key, sent);
+        QVERIFY(page.check_for_save(false));
+        page.record_individual_change(key, back);
+        QCOMPARE(page.unsent_value(QStringLiteral("r1"), key), back);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        page.records[0].set_tag(key, sent);
+        // A field keeps its control as typed; a list is drawn again from the merge.
+        QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), key, sent), key == QLatin1String("name"));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 0);
+        QCOMPARE(page.unsent_value(QStringLiteral("r1"), key).remove(QLatin1Char('\n')), queued);
+    }
+
     // A save in flight meets a colleague's save of the key, pushed before it
     // lands; then a later push replaces what the save stored. Each time a
     // change the person made or saw is taken out unseen, the person is told.

@@ -11,7 +11,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -262,6 +264,12 @@ class tst_two_editors_loopback : public QObject
 
 private:
     QString specification;
+    // How often each kind of step the simulation played.
+    QMap<QString, int> played;
+    static QList<quint32> fixed_seeds()
+    {
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    }
 
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
     {
@@ -332,6 +340,22 @@ private slots:
         QVERIFY(!specification.isEmpty());
         // Real time: the connections' own stay-alive rounds run as they do for a person.
         bw_time_scale::set_factor(1.0);
+    }
+
+    // What the simulation played; with the fixed seeds, each kind at least once.
+    void cleanupTestCase()
+    {
+        if (played.isEmpty())
+            return;
+        QStringList lines;
+        for (auto kind = played.constBegin(); kind != played.constEnd(); ++kind)
+            lines << QStringLiteral("%1: %2").arg(kind.key()).arg(kind.value());
+        qInfo().noquote() << "simulation played:" << lines.join(QStringLiteral(", "));
+        if (!qEnvironmentVariableIsEmpty("BW_TWO_EDITORS_SEEDS") || played.value(QStringLiteral("seeds")) < fixed_seeds().size())
+            return;
+        for (const char* kind : {"field typed", "row added", "row removed", "exclusive choice ticked", "save",
+                                 "save held in flight", "held saves let through", "a save landing while another is held"})
+            QVERIFY2(played.value(QLatin1String(kind)) > 0, kind);
     }
 
     // B's edit kept over A's pushed value, then typed back to A's value in
@@ -1541,6 +1565,290 @@ private slots:
         const QString stored = held(s.server, table, bwid, key);
         QVERIFY2(!stored.contains(QLatin1String("any_account")) || stored.count(QLatin1String("<a>")) == 1, qPrintable(stored));
         QCOMPARE(QString(stored).remove(QLatin1Char(0x0a)), a_choice);
+    }
+
+    // The seeded two-editor simulation: A and B, each a real dock on its own
+    // connection to one relaying server, edit one record's fields and lists of
+    // ticks (rows added and removed, "Every organization"), save, and have
+    // their saves held by the server so that they cross in flight. At the end
+    // every save is let through and both save what is left. Then each screen
+    // shows the server's record, the server holds no list the page would not
+    // store, every notice speaks in words, and every change a person made that
+    // the server does not hold was told to that person. A failure prints the
+    // seed and its steps; BW_TWO_EDITORS_SEEDS="s1,s2" replays seeds.
+    void simulation_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QList<quint32> seeds;
+        for (const QByteArray& seed : qgetenv("BW_TWO_EDITORS_SEEDS").split(','))
+            if (!seed.trimmed().isEmpty())
+                seeds.append(seed.trimmed().toUInt());
+        if (seeds.isEmpty())
+            seeds = fixed_seeds();
+        for (quint32 seed : seeds)
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+
+    void simulation()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const bool users = random.bounded(2) == 0;
+        const QString page_name = users ? QStringLiteral("page_users") : QStringLiteral("page_content");
+        const QString table = users ? QStringLiteral("users") : QStringLiteral("content_records");
+        const QString bwid = users ? bw_test_people::user_bwid(3) : bw_test_people::content_bwid(3);
+        // Each key with the rows a person ticks; none for a field.
+        const QList<QPair<QString, QStringList>> keys =
+            users ? QList<QPair<QString, QStringList>>{{QStringLiteral("user_groups"), {QStringLiteral("ug-1"), QStringLiteral("ug-4")}},
+                                                        {QStringLiteral("linked_content"),
+                                                         {bw_test_people::content_bwid(1), bw_test_people::content_bwid(2)}},
+                                                        {QStringLiteral("last_name"), {}}}
+                  : QList<QPair<QString, QStringList>>{{QStringLiteral("account_id"),
+                                                         {QStringLiteral("ac-1"), QStringLiteral("ac-3"), QStringLiteral("any_account")}},
+                                                        {QStringLiteral("description"), {}}};
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* docks[2] = {s.dock.get(), s.second_dock.get()};
+        bw_admin_page* pages[2] = {page_of(docks[0], page_name), page_of(docks[1], page_name)};
+        const QString sessions[2] = {s.server.sessions().at(0).session_id, s.server.sessions().at(1).session_id};
+        const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
+        QStringList steps;
+        auto fail = [&](const QString& what) {
+            return QStringLiteral("seed %1 (replay: BW_TWO_EDITORS_SEEDS=%1): %2\nsteps:\n  %3")
+                .arg(seed)
+                .arg(what, steps.join(QStringLiteral("\n  ")))
+                .toLocal8Bit();
+        };
+
+        // The server holds a session's saves while asked to, in order, and lets them through on release.
+        bool hold[2] = {false, false};
+        QList<bw_test_request> held_requests[2];
+        auto apply = [&](const bw_test_request& request) {
+            if (!held_requests[0].isEmpty() || !held_requests[1].isEmpty())
+                ++played[QStringLiteral("a save landing while another is held")];
+            if (users)
+                return bw_test_server_users::of(s.server).answer(request);
+            return *s.server.content_commands().answer(s.server, request);
+        };
+        s.server.set_handler(command, [&](const bw_test_request& request) {
+            const int who = request.session_id == sessions[0] ? 0 : 1;
+            if (!hold[who] && held_requests[who].isEmpty())
+                return apply(request);
+            held_requests[who].append(request);
+            return bw_test_reply::none();
+        });
+        auto release = [&](int who) {
+            hold[who] = false;
+            while (!held_requests[who].isEmpty())
+            {
+                const bw_test_request request = held_requests[who].takeFirst();
+                s.server.push(apply(request), request.session_id);
+            }
+        };
+        // Nothing on the way: the server idle, no save waiting for its answer, for a while.
+        auto quiet = [&]() {
+            int calm = 0;
+            return QTest::qWaitFor(
+                [&] {
+                    const bool still = s.server.idle() && pages[0]->sent_unconfirmed.isEmpty()
+                                       && pages[1]->sent_unconfirmed.isEmpty();
+                    calm = still ? calm + 1 : 0;
+                    return calm >= 4;
+                },
+                slow);
+        };
+
+        // What each person changed, per key: rows wanted ticked or not, or the value typed.
+        // A notice naming the key tells the person of it.
+        QHash<QString, QString> intent[2];
+        QStringList notices[2];
+        for (int who = 0; who < 2; ++who)
+        {
+            connect(pages[who], &bw_admin_page::notice_display, this, [&, who](const QString& text) {
+                if (text.isEmpty())
+                    return;
+                notices[who].append(text);
+                for (const auto& key : keys)
+                {
+                    if (!text.contains(pages[who]->field_caption(key.first)))
+                        continue;
+                    for (const QString& name : intent[who].keys())
+                        if (name.section(QLatin1Char('|'), 0, 0) == key.first)
+                            intent[who].remove(name);
+                }
+            });
+        }
+        for (int who = 0; who < 2; ++who)
+        {
+            docks[who]->activateWindow();
+            QTRY_VERIFY(docks[who]->isActiveWindow());
+            view(pages[who], bwid);
+        }
+
+        const int count = 6 + int(random.bounded(8));
+        for (int step = 0; step < count; ++step)
+        {
+            const int who = int(random.bounded(2));
+            bw_admin_page* page = pages[who];
+            const int action = int(random.bounded(10));
+            docks[who]->activateWindow();
+            QVERIFY2(QTest::qWaitFor([&] { return docks[who]->isActiveWindow(); }),
+                     fail(QStringLiteral("%1's window does not come to the front; active: %2")
+                              .arg(who ? 'B' : 'A')
+                              .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                                  + QLatin1Char(' ') + QApplication::activeWindow()->metaObject()->className()
+                                                                : QStringLiteral("none")))
+                         .constData());
+            if (action < 5)
+            {
+                const auto& key = keys.at(int(random.bounded(keys.size())));
+                if (key.second.isEmpty())
+                {
+                    const QString value = QStringLiteral("S%1-%2%3").arg(seed % 1000).arg(step).arg(who ? 'B' : 'A');
+                    steps << QStringLiteral("%1 types %2 into %3").arg(who ? 'B' : 'A').arg(value, key.first);
+                    retype(control_of(page, key.first), value);
+                    intent[who].insert(key.first, value);
+                    ++played[QStringLiteral("field typed")];
+                }
+                else
+                {
+                    const QString row = key.second.at(int(random.bounded(key.second.size())));
+                    QTableWidget* list = list_of(page, key.first);
+                    QHash<QString, bool> before;
+                    for (const QString& r : key.second)
+                        before.insert(r, ticked(list, r));
+                    steps << QStringLiteral("%1 %2 %3 in %4")
+                                 .arg(who ? 'B' : 'A')
+                                 .arg(before.value(row) ? QStringLiteral("unticks") : QStringLiteral("ticks"), row, key.first);
+                    // A click as a person makes it; "Every organization" ticked keeps the others off.
+                    bring_into_view(page, list);
+                    QTableWidgetItem* cell = list->item(list_row(list, row), 1);
+                    list->scrollToItem(cell);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
+                    QTest::keyClick(list->viewport(), Qt::Key_Space);
+                    ++played[row == QLatin1String("any_account") ? QStringLiteral("exclusive choice ticked")
+                             : before.value(row)               ? QStringLiteral("row removed")
+                                                                : QStringLiteral("row added")];
+                    // A row set back to what the person's screen had stored is no change.
+                    const QString stored_rows = stored_value(page, key.first);
+                    for (const QString& r : key.second)
+                    {
+                        if (ticked(list, r) == before.value(r))
+                            continue;
+                        const QString name = key.first + QLatin1Char('|') + r;
+                        if (ticked(list, r) == stored_rows.contains(QLatin1Char('>') + r + QLatin1Char('<'))
+                            && !page->sent_unconfirmed.value(bwid).contains(key.first))
+                            intent[who].remove(name);
+                        else
+                            intent[who].insert(name, ticked(list, r) ? QStringLiteral("1") : QStringLiteral("0"));
+                    }
+                }
+            }
+            else if (action < 8)
+            {
+                const bool held = action == 7;
+                // The content page's Save waits for the answer to the last one.
+                if (!page->individual_save_button->isEnabled())
+                {
+                    steps << QStringLiteral("%1 finds Save waiting for an answer").arg(who ? 'B' : 'A');
+                    continue;
+                }
+                hold[who] = hold[who] || held;
+                steps << QStringLiteral("%1 saves%2").arg(who ? 'B' : 'A').arg(held ? QStringLiteral(", held by the server") : QString());
+                ++played[held ? QStringLiteral("save held in flight") : QStringLiteral("save")];
+                click(page->individual_save_button);
+                QTest::qWait(50);
+            }
+            else if (action == 8)
+            {
+                steps << QStringLiteral("the server lets %1's saves through").arg(who ? 'B' : 'A');
+                ++played[QStringLiteral("held saves let through")];
+                release(who);
+                QTest::qWait(50);
+            }
+            else
+            {
+                steps << QStringLiteral("a quiet moment");
+                if (held_requests[0].isEmpty() && held_requests[1].isEmpty())
+                    QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+            }
+        }
+
+        // The end: every save through, then each saves what is left.
+        steps << QStringLiteral("the end: every save let through, A saves, B saves");
+        release(0);
+        release(1);
+        QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+        for (int who = 0; who < 2; ++who)
+        {
+            docks[who]->activateWindow();
+            QTRY_VERIFY(docks[who]->isActiveWindow());
+            QVERIFY2(pages[who]->individual_save_button->isEnabled(),
+                     fail(QStringLiteral("%1's Save stays unusable").arg(who ? 'B' : 'A')).constData());
+            click(pages[who]->individual_save_button);
+            QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+        }
+        QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+
+        const bw_tag_record stored(s.server.database().record(table, bwid));
+        for (const auto& key : keys)
+        {
+            const QString value = QString(stored.get_tag(key.first)).remove(QLatin1Char('\n'));
+            // No list the page would not store.
+            QVERIFY2(!(value.contains(QLatin1String("any_account")) && value.count(QLatin1String("<a>")) > 1),
+                     fail(QStringLiteral("the server holds ") + value).constData());
+            for (int who = 0; who < 2; ++who)
+            {
+                const char name = who ? 'B' : 'A';
+                bw_admin_page* page = pages[who];
+                QVERIFY2(page->change_queue.isEmpty(), fail(QStringLiteral("%1 has edits left after saving").arg(name)).constData());
+                // The screen shows the server's record.
+                if (key.second.isEmpty())
+                    QVERIFY2(text_of(control_of(page, key.first)) == value,
+                             fail(QStringLiteral("%1's %2 shows %3, the server holds %4")
+                                      .arg(name)
+                                      .arg(key.first, text_of(control_of(page, key.first)), value)).constData());
+                for (const QString& row : key.second)
+                {
+                    const bool on = value.contains(QLatin1Char('>') + row + QLatin1Char('<'));
+                    QVERIFY2(ticked(list_of(page, key.first), row) == on,
+                             fail(QStringLiteral("%1's %2 shows %3 %4, the server %5")
+                                      .arg(name)
+                                      .arg(key.first, row, ticked(list_of(page, key.first), row) ? "ticked" : "not ticked",
+                                           value)).constData());
+                }
+                // Every change of this person the server does not hold was told.
+                for (auto change = intent[who].constBegin(); change != intent[who].constEnd(); ++change)
+                {
+                    if (change.key().section(QLatin1Char('|'), 0, 0) != key.first)
+                        continue;
+                    const QString row = change.key().section(QLatin1Char('|'), 1);
+                    const bool holds = row.isEmpty() ? value == change.value()
+                                                     : value.contains(QLatin1Char('>') + row + QLatin1Char('<'))
+                                                           == (change.value() == QLatin1String("1"));
+                    QVERIFY2(holds, fail(QStringLiteral("%1's change of %2 %3 to %4 is not on the server (%5), and %1 was "
+                                                        "not told; notices: %6")
+                                             .arg(name)
+                                             .arg(key.first, row, change.value(), value,
+                                                  notices[who].join(QStringLiteral(" | ")))).constData());
+                }
+            }
+        }
+        // Notices speak in words: no keys, codes or markup.
+        for (int who = 0; who < 2; ++who)
+            for (const QString& notice : qAsConst(notices[who]))
+            {
+                bool coded = notice.contains(QLatin1Char('<')) || notice.contains(QLatin1String("any_account"))
+                             || notice.contains(QLatin1String("ug-")) || notice.contains(QLatin1String("ac-"));
+                for (const auto& key : keys)
+                    coded = coded || notice.contains(key.first);
+                QVERIFY2(!coded, fail(QStringLiteral("a notice in codes: ") + notice).constData());
+            }
+        ++played[QStringLiteral("seeds")];
+        for (int who = 0; who < 2; ++who)
+            played[QStringLiteral("notices")] += notices[who].size();
     }
 
     void borrow_combo_meets_a_pushed_lender()
