@@ -404,6 +404,43 @@ private slots:
                      queued);
     }
 
+    // A list merged with push after push: the base follows each merge, so a
+    // row the colleague took out again stays out and one put back returns,
+    // while this person's own row stays throughout.
+    void list_merged_twice_follows_each_push()
+    {
+        two_field_page page;
+        page.set_up({"r1"});
+        const QString key = QStringLiteral("user_groups");
+        page.records[0].set_tag(key, QStringLiteral("<g>g1</g>"));
+        page.view_button_slot(QStringLiteral("r1"));
+        page.add_change_to_queue(QStringLiteral("r1"), key, QStringLiteral("<g>g1</g><g>g2</g>"));
+        const QStringList pushes = {"<g>g1</g><g>g3</g>", "<g>g1</g>", "<g>g1</g><g>g3</g>"};
+        const QStringList merged = {"<g>g1</g><g>g3</g><g>g2</g>", "<g>g1</g><g>g2</g>", "<g>g1</g><g>g3</g><g>g2</g>"};
+        for (int i = 0; i < pushes.size(); ++i)
+        {
+            QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, pushes.at(i)));
+            QCOMPARE(page.unsent_value(QStringLiteral("r1"), key).remove(QLatin1Char('\n')), merged.at(i));
+        }
+    }
+
+    // An edit typed into a record after its deletion on the server is not
+    // queued, and nothing is sent for it.
+    void no_edit_queued_after_a_deletion()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_deleted(QStringLiteral("r1"), QStringLiteral("Name r1"));
+        page.record_individual_change(QStringLiteral("name"), QStringLiteral("Typed after"));
+        page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("description"), QStringLiteral("D"));
+        QVERIFY(page.change_queue.isEmpty());
+        QSignalSpy sent(&page, &bw_admin_page::call_to_connection_signal);
+        QVERIFY(!page.check_for_save(false));
+        QCOMPARE(sent.size(), 0);
+    }
+
     // A field or a row set back while the save that changed it is on its
     // way: the screen stood on the sent value, so the change back is queued,
     // and the save's echo neither undoes it nor is told as a colleague's.

@@ -1851,6 +1851,46 @@ private slots:
             played[QStringLiteral("notices")] += notices[who].size();
     }
 
+    // A deletion on the server arrives while A's save of the record is on its
+    // way (the content page's Save waits for the answer): the Save buttons
+    // are usable again at once, and A's next save of another item is stored.
+    void deletion_during_a_save_leaves_save_usable()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        const QString table = QStringLiteral("content_records");
+        const QString item = bw_test_people::content_bwid(3);
+        const QString other = bw_test_people::content_bwid(1);
+        bool hold = true;
+        bw_test_request waiting;
+        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+            if (!hold)
+                return *s.server.content_commands().answer(s.server, request);
+            hold = false;
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        s.dock->activateWindow();
+        view(a, item);
+        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
+        QVERIFY(!a->individual_save_button->isEnabled());
+
+        bw_test_server_relay::delete_record(s.server, table, item);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QVERIFY(a->individual_save_button->isEnabled());
+        QVERIFY(a->save_button->isEnabled());
+
+        view(a, other);
+        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Saved after"));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
+    }
+
     void borrow_combo_meets_a_pushed_lender()
     {
         scripted_answers answers;
