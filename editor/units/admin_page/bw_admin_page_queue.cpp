@@ -242,6 +242,16 @@ bool bw_admin_page::check_for_save(bool ask)
         write_change_command(command_buffer);
         const int timeout = 20000;
         note_sent_changes(timeout);
+        // A notice of edits kept "until you save" is stale once they are sent.
+        for (const change_queue_entry& entry : qAsConst(change_queue))
+        {
+            if (!notice_bwid.isEmpty() && entry.bwid == notice_bwid)
+            {
+                notice_bwid.clear();
+                emit notice_display(QString());
+                break;
+            }
+        }
         // The personal database echoes inside the emit: the queue is empty by then.
         change_queue.clear();
         emit call_to_connection_signal(command_buffer, timeout);

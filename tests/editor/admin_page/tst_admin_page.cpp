@@ -541,6 +541,43 @@ private slots:
         QCOMPARE(said.isEmpty() ? QString() : said.takeFirst().first().toString(), lost);
     }
 
+    // The notice of an edit kept "until you save" goes once the edit is sent,
+    // after Yes to the save question as after Save; a save of another record
+    // leaves it.
+    void kept_edit_notice_goes_with_its_save_data()
+    {
+        QTest::addColumn<QString>("saved");     // the record whose edit is saved
+        QTest::addColumn<bool>("ask");          // through the save question
+        QTest::addColumn<bool>("taken_away");
+        QTest::newRow("Yes to the question") << "r1" << true << true;
+        QTest::newRow("Save") << "r1" << false << true;
+        QTest::newRow("another record saved") << "r2" << false << false;
+    }
+
+    void kept_edit_notice_goes_with_its_save()
+    {
+        QFETCH(QString, saved);
+        QFETCH(bool, ask);
+        QFETCH(bool, taken_away);
+        scripted_answers answers;
+        answers.answers = {true};
+        two_field_page page;
+        page.set_up({"r1", "r2"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_individual_change(QStringLiteral("name"), QStringLiteral("B"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        if (saved != QLatin1String("r1"))
+        {
+            page.withdraw_queued_change(QStringLiteral("r1"), QStringLiteral("name"));
+            page.add_change_to_queue(saved, QStringLiteral("status"), QStringLiteral("1"));
+        }
+        page.check_for_save(ask);
+        QCOMPARE(said.size() == 2 && said.last().first().toString().isEmpty(), taken_away);
+    }
+
     // Two fields kept in one push are told of in one message; the view shows
     // the unsent edits over the stored record.
     void kept_edits_are_told_together()
@@ -734,6 +771,9 @@ private slots:
         QTest::newRow("two ticked, both saved")
             << "selected" << QStringList{"r1", "r2", "r3"} << QStringList{"r1", "r3"} << QList<bool>{true, true}
             << QStringList{"2 in range", "2 save now?"} << "" << 1;
+        QTest::newRow("one ticked: the question speaks of one")
+            << "selected" << QStringList{"r1", "r2"} << QStringList{"r2"} << QList<bool>{true, true}
+            << QStringList{"1 in range", "1 record changed, save it now?"} << "" << 1;
         QTest::newRow("all rows, No to the first question")
             << "all" << QStringList{"r1", "r2"} << QStringList{} << QList<bool>{false} << QStringList{"2 in range"}
             << "" << 0;

@@ -43,6 +43,7 @@ public:
             "<global_edit_change_button><button_label>Change</button_label></global_edit_change_button>"
             "<none_selected>none ticked</none_selected><none_found>none found</none_found>"
             "<affected>in range</affected><none_affected>nothing changed</none_affected><save_now>save now?</save_now>"
+            "<save_now_one>1 record changed, save it now?</save_now_one>"
             "<no_selection>nothing shown</no_selection>");
     }
 
