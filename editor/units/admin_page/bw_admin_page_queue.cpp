@@ -479,9 +479,10 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                     entry.change_data.set_tag(key, merged);
                 entry.base_values.insert(key, value);
             }
-            // The value this person changed it from is no news (the echo of a
-            // save on its way when the edit was made).
-            else if (edited != value && known && base == value)
+            // The echo of this person's own save, on its way when the edit was
+            // made: the edit was made over it, and it is no news.
+            else if (edited != value && known && base == value
+                     && saved_in_session.value(bwid).value(key).saved == value)
                 quietly_kept = true;
             else if (edited != value)
                 clash = true;

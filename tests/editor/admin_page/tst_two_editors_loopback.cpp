@@ -308,6 +308,20 @@ private:
         return QTest::qWaitForWindowExposed(dock_b);
     }
 
+    // The requests a click on a save button sends: the connection's
+    // stay-alive round after it has reached the server, so nothing the click
+    // sent is still on its way.
+    static QList<bw_test_request> sent_by_click(bw_test_dock_session& s, test_connect* connection, QWidget* button)
+    {
+        const int before = s.server.requests().size();
+        click(button);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        connection->activity_timer_slot();
+        if (!QTest::qWaitFor([&] { return s.server.count(QStringLiteral("stay_alive")) > alive; }, slow))
+            return {bw_test_request()};
+        return s.server.requests().mid(before);
+    }
+
     // An exam with a version, two pass categories with result texts, two
     // results rules, the second without a text of its own, and a category.
     static QString graded_exam()
@@ -422,14 +436,10 @@ private slots:
             type_into_cell(b, person, column, a_value);
         QVERIFY(b->change_queue.isEmpty());
         QCOMPARE(b->found_table->item(b->found_row_of(person), column)->text(), a_value);
-        const int sent_before = s.server.requests().size();
-        click(in_view ? b->individual_save_button.data() : b->save_button.data());
-        const int alive = s.server.count(QStringLiteral("stay_alive"));
-        s.second_connection->activity_timer_slot();
-        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
-        for (int i = sent_before; i < s.server.requests().size(); ++i)
-            QVERIFY2(!s.server.requests().at(i).command.endsWith(QLatin1String("_change")),
-                     qPrintable(s.server.requests().at(i).message));
+        for (const bw_test_request& request : sent_by_click(s, s.second_connection.get(),
+                                                            in_view ? b->individual_save_button.data() : b->save_button.data()))
+            QVERIFY2(!request.command.isEmpty() && !request.command.endsWith(QLatin1String("_change")),
+                     qPrintable(request.message));
         QCOMPARE(held(s.server, QStringLiteral("users"), person, key), a_value);
     }
 
@@ -1392,13 +1402,8 @@ private slots:
 
         // A's save writes nothing of the row: no orphan element on the server.
         s.dock->activateWindow();
-        const int sent_before = s.server.requests().size();
-        click(a->editor->save_button);
-        const int alive = s.server.count(QStringLiteral("stay_alive"));
-        s.connection->activity_timer_slot();
-        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
-        for (int i = sent_before; i < s.server.requests().size(); ++i)
-            QVERIFY2(!s.server.requests().at(i).message.contains(row_id), qPrintable(s.server.requests().at(i).message));
+        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->editor->save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(row_id), qPrintable(request.message));
         QVERIFY2(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
                  qPrintable(held(s.server, table, exam, element)));
     }
@@ -1452,13 +1457,8 @@ private slots:
         QVERIFY(a->change_queue.isEmpty());
 
         s.dock->activateWindow();
-        const int sent_before = s.server.requests().size();
-        click(a->individual_save_button);
-        const int alive = s.server.count(QStringLiteral("stay_alive"));
-        s.connection->activity_timer_slot();
-        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
-        for (int i = sent_before; i < s.server.requests().size(); ++i)
-            QVERIFY2(!s.server.requests().at(i).message.contains(typed), qPrintable(s.server.requests().at(i).message));
+        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(typed), qPrintable(request.message));
     }
 
     // A moves a results rule to the top and does not save; B adds a rule and
@@ -1682,8 +1682,10 @@ private slots:
         }
         for (int who = 0; who < 2; ++who)
         {
-            docks[who]->activateWindow();
-            QTRY_VERIFY(docks[who]->isActiveWindow());
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[who]->activateWindow();
+                return docks[who]->isActiveWindow();
+            }));
             view(pages[who], bwid);
         }
 
@@ -1693,8 +1695,11 @@ private slots:
             const int who = int(random.bounded(2));
             bw_admin_page* page = pages[who];
             const int action = int(random.bounded(10));
-            docks[who]->activateWindow();
-            QVERIFY2(QTest::qWaitFor([&] { return docks[who]->isActiveWindow(); }),
+            // The dock's message window may hold the focus: the person clicks back into the dock.
+            QVERIFY2(QTest::qWaitFor([&] {
+                         docks[who]->activateWindow();
+                         return docks[who]->isActiveWindow();
+                     }),
                      fail(QStringLiteral("%1's window does not come to the front; active: %2")
                               .arg(who ? 'B' : 'A')
                               .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
@@ -1783,8 +1788,10 @@ private slots:
         QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
         for (int who = 0; who < 2; ++who)
         {
-            docks[who]->activateWindow();
-            QTRY_VERIFY(docks[who]->isActiveWindow());
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[who]->activateWindow();
+                return docks[who]->isActiveWindow();
+            }));
             QVERIFY2(pages[who]->individual_save_button->isEnabled(),
                      fail(QStringLiteral("%1's Save stays unusable").arg(who ? 'B' : 'A')).constData());
             click(pages[who]->individual_save_button);
