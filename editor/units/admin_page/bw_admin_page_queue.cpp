@@ -477,7 +477,27 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                     clash = true;
                 else
                     entry.change_data.set_tag(key, merged);
-                entry.base_values.insert(key, value);
+                // The pushed list is the base from now on, but a row this person
+                // added that the push holds too stays this person's addition: a
+                // later push without it does not take it off this screen.
+                QStringList was, mine, pushed;
+                QString tag, mine_tag, pushed_tag;
+                read_list(key, base, was, tag);
+                read_list(key, edited, mine, mine_tag);
+                read_list(key, value, pushed, pushed_tag);
+                for (const QString& other : {mine_tag, pushed_tag})
+                    tag = tag.isEmpty() ? other : tag;
+                QStringList rows;
+                for (const QString& row : qAsConst(pushed))
+                {
+                    if (!mine.contains(row) || was.contains(row))
+                        rows.append(row);
+                }
+                QString new_base = tag.isEmpty() ? rows.join(QLatin1Char(',')) : QString();
+                for (const QString& row : qAsConst(rows))
+                    if (!tag.isEmpty())
+                        new_base += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
+                entry.base_values.insert(key, new_base);
             }
             // The echo of this person's own save, on its way when the edit was
             // made: the edit was made over it, and it is no news.

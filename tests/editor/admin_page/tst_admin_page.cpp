@@ -407,16 +407,32 @@ private slots:
     // A list merged with push after push: the base follows each merge, so a
     // row the colleague took out again stays out and one put back returns,
     // while this person's own row stays throughout.
+    void list_merged_twice_follows_each_push_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QStringList>("pushes");
+        QTest::addColumn<QStringList>("merged");
+        QTest::newRow("a colleague's row out and back") << "<g>g1</g>" << "<g>g1</g><g>g2</g>"
+            << QStringList{"<g>g1</g><g>g3</g>", "<g>g1</g>", "<g>g1</g><g>g3</g>"}
+            << QStringList{"<g>g1</g><g>g3</g><g>g2</g>", "<g>g1</g><g>g2</g>", "<g>g1</g><g>g3</g><g>g2</g>"};
+        // A row both people added stays this person's when the colleague then takes it out.
+        QTest::newRow("a row both added, then taken out there") << "" << "<g>g2</g><g>g1</g>"
+            << QStringList{"<g>g2</g>", ""} << QStringList{"<g>g2</g><g>g1</g>", "<g>g2</g><g>g1</g>"};
+    }
+
     void list_merged_twice_follows_each_push()
     {
+        QFETCH(QString, stored);
+        QFETCH(QString, edited);
+        QFETCH(QStringList, pushes);
+        QFETCH(QStringList, merged);
         two_field_page page;
         page.set_up({"r1"});
         const QString key = QStringLiteral("user_groups");
-        page.records[0].set_tag(key, QStringLiteral("<g>g1</g>"));
+        page.records[0].set_tag(key, stored);
         page.view_button_slot(QStringLiteral("r1"));
-        page.add_change_to_queue(QStringLiteral("r1"), key, QStringLiteral("<g>g1</g><g>g2</g>"));
-        const QStringList pushes = {"<g>g1</g><g>g3</g>", "<g>g1</g>", "<g>g1</g><g>g3</g>"};
-        const QStringList merged = {"<g>g1</g><g>g3</g><g>g2</g>", "<g>g1</g><g>g2</g>", "<g>g1</g><g>g3</g><g>g2</g>"};
+        page.add_change_to_queue(QStringLiteral("r1"), key, edited);
         for (int i = 0; i < pushes.size(); ++i)
         {
             QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, pushes.at(i)));

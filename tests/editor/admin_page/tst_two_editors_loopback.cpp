@@ -268,7 +268,8 @@ private:
     QMap<QString, int> played;
     static QList<quint32> fixed_seeds()
     {
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+        // 92446149 found a row both people ticked dropped from one screen unseen.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149};
     }
 
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
