@@ -279,6 +279,7 @@ public:
         bool base_known = false;
     };
     QHash<QString, QHash<QString, saved_change>> saved_in_session;
+    void note_saved(const QString& bwid, const QString& key, const saved_change& change);
     // True when `other` does not carry the change from `base` to `changed`
     // (for a list: a row added or removed).
     static bool lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,

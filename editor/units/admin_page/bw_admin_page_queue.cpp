@@ -381,8 +381,21 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         if (lacks_change(key, base, base_known, theirs, saved))
             note_change(bwid, key, theirs, QStringLiteral("own_save_replaced_warning"));
     }
-    saved_in_session[bwid].insert(key, saved_change{base, saved, base_known});
+    note_saved(bwid, key, saved_change{base, saved, base_known});
     return false;
+}
+
+void bw_admin_page::note_saved(const QString& bwid, const QString& key, const saved_change& change)
+{
+    QHash<QString, saved_change>& record = saved_in_session[bwid];
+    const auto earlier = record.constFind(key);
+    // A save that went on from this person's earlier one keeps that one's
+    // base: a later push is told when it drops the change of either.
+    if (earlier != record.constEnd() && earlier->base_known && change.base_known
+        && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n')))
+        record.insert(key, saved_change{earlier->base, change.saved, true});
+    else
+        record.insert(key, change);
 }
 
 bool bw_admin_page::lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,
@@ -511,7 +524,7 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             if (entry.change_data.get_tag(key) == value)
             {
                 if (known && base != value)
-                    saved_in_session[bwid].insert(key, saved_change{base, value, true});
+                    note_saved(bwid, key, saved_change{base, value, true});
                 drop_queued_tag(entry, key);
             }
         }

@@ -594,6 +594,31 @@ private slots:
         QCOMPARE(said.size() == 2 && said.last().first().toString().isEmpty(), taken_away);
     }
 
+    // Two saves of one person, the second going on from the first: a later
+    // push that drops the first one's row is told, though the second save
+    // did not add it.
+    void a_later_push_drops_an_earlier_save()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        const QString key = QStringLiteral("linked_content");
+        page.view_button_slot(QStringLiteral("r1"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        for (const QString& saved : {QStringLiteral("<c>c1</c>"), QStringLiteral("<c>c1</c><c>c2</c>")})
+        {
+            page.record_individual_change(key, saved);
+            QVERIFY(page.check_for_save(false));
+            page.records[0].set_tag(key, saved);
+            QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, saved));
+        }
+        page.records[0].set_tag(key, QStringLiteral("<c>c2</c>"));
+        QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, QStringLiteral("<c>c2</c>")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), QStringLiteral("a colleague set linked_content to \"c2\""));
+    }
+
     // Two fields kept in one push are told of in one message; the view shows
     // the unsent edits over the stored record.
     void kept_edits_are_told_together()

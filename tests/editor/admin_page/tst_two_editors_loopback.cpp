@@ -269,7 +269,8 @@ private:
     static QList<quint32> fixed_seeds()
     {
         // 92446149 found a row both people ticked dropped from one screen unseen.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149};
+        // 423034814 found a later push dropping a row of this person's first of two saves, untold.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814};
     }
 
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
