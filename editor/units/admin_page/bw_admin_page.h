@@ -277,6 +277,9 @@ public:
         QString base;
         QString saved;
         bool base_known = false;
+        // The last save's own base, where it went on from an earlier one.
+        QString last_base;
+        bool last_known = false;
     };
     QHash<QString, QHash<QString, saved_change>> saved_in_session;
     void note_saved(const QString& bwid, const QString& key, const saved_change& change);

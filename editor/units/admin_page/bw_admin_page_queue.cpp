@@ -381,7 +381,7 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         if (lacks_change(key, base, base_known, theirs, saved))
             note_change(bwid, key, theirs, QStringLiteral("own_save_replaced_warning"));
     }
-    note_saved(bwid, key, saved_change{base, saved, base_known});
+    note_saved(bwid, key, saved_change{base, saved, base_known, QString(), false});
     return false;
 }
 
@@ -393,7 +393,7 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
     // base: a later push is told when it drops the change of either.
     if (earlier != record.constEnd() && earlier->base_known && change.base_known
         && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n')))
-        record.insert(key, saved_change{earlier->base, change.saved, true});
+        record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
     else
         record.insert(key, change);
 }
@@ -437,7 +437,8 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     {
         // A colleague's later save took out what this person's save stored.
         const saved_change saved = saved_record->value(key);
-        if (lacks_change(key, saved.base, saved.base_known, saved.saved, value))
+        if (lacks_change(key, saved.base, saved.base_known, saved.saved, value)
+            || (saved.last_known && lacks_change(key, saved.last_base, true, saved.saved, value)))
         {
             saved_record->remove(key);
             note_change(bwid, key, value, QStringLiteral("pushed_over_saved_warning"));
@@ -524,7 +525,7 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             if (entry.change_data.get_tag(key) == value)
             {
                 if (known && base != value)
-                    note_saved(bwid, key, saved_change{base, value, true});
+                    note_saved(bwid, key, saved_change{base, value, true, QString(), false});
                 drop_queued_tag(entry, key);
             }
         }
