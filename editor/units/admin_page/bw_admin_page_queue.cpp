@@ -19,6 +19,31 @@ QString tag_text(const QString& key)
 {
     return QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
 }
+
+// Three values of one list key read into rows; returns the rows' element
+// name, from whichever value has one ("" for a list of commas).
+QString read_lists(const QString& key, const QString& base, const QString& edited, const QString& pushed,
+                   QStringList& before, QStringList& mine, QStringList& theirs)
+{
+    QString tag, tag_mine, tag_theirs;
+    bw_admin_page::read_list(key, base, before, tag);
+    bw_admin_page::read_list(key, edited, mine, tag_mine);
+    bw_admin_page::read_list(key, pushed, theirs, tag_theirs);
+    for (const QString& other : {tag_mine, tag_theirs})
+        tag = tag.isEmpty() ? other : tag;
+    return tag;
+}
+
+// Rows written as a list value: elements of the tag, or commas.
+QString list_text(const QString& tag, const QStringList& rows)
+{
+    if (tag.isEmpty())
+        return rows.join(QLatin1Char(','));
+    QString text;
+    for (const QString& row : rows)
+        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
+    return text;
+}
 } // namespace
 
 change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
@@ -495,23 +520,14 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                 // added that the push holds too stays this person's addition: a
                 // later push without it does not take it off this screen.
                 QStringList was, mine, pushed;
-                QString tag, mine_tag, pushed_tag;
-                read_list(key, base, was, tag);
-                read_list(key, edited, mine, mine_tag);
-                read_list(key, value, pushed, pushed_tag);
-                for (const QString& other : {mine_tag, pushed_tag})
-                    tag = tag.isEmpty() ? other : tag;
+                const QString tag = read_lists(key, base, edited, value, was, mine, pushed);
                 QStringList rows;
                 for (const QString& row : qAsConst(pushed))
                 {
                     if (!mine.contains(row) || was.contains(row))
                         rows.append(row);
                 }
-                QString new_base = tag.isEmpty() ? rows.join(QLatin1Char(',')) : QString();
-                for (const QString& row : qAsConst(rows))
-                    if (!tag.isEmpty())
-                        new_base += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
-                entry.base_values.insert(key, new_base);
+                entry.base_values.insert(key, list_text(tag, rows));
             }
             // The echo of this person's own save, on its way when the edit was
             // made: the edit was made over it, and it is no news.
@@ -820,15 +836,7 @@ QString bw_admin_page::merge_list(const QString& key, const QString& base, const
                                   const QString& pushed, bool* conflict)
 {
     QStringList before, mine, theirs;
-    QString tag, tag_mine, tag_theirs;
-    read_list(key, base, before, tag);
-    read_list(key, edited, mine, tag_mine);
-    read_list(key, pushed, theirs, tag_theirs);
-    for (const QString& t : {tag_mine, tag_theirs})
-    {
-        if (tag.isEmpty())
-            tag = t;
-    }
+    const QString tag = read_lists(key, base, edited, pushed, before, mine, theirs);
     if (conflict)
         *conflict = false;
     // Rows this person moved: their order holds, where the colleague moved none.
@@ -878,12 +886,7 @@ QString bw_admin_page::merge_list(const QString& key, const QString& base, const
                 merged.append(row);
         }
     }
-    if (tag.isEmpty())
-        return merged.join(QLatin1Char(','));
-    QString text;
-    for (const QString& row : merged)
-        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
-    return text;
+    return list_text(tag, merged);
 }
 
 QString bw_admin_page::field_caption(const QString& key) const
