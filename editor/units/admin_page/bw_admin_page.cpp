@@ -360,6 +360,9 @@ void bw_admin_page::clear_page()
         global_edit_range.combo_box->setCurrentIndex(0);
     change_queue.clear();
     sent_unconfirmed.clear();
+    sent_bases.clear();
+    crossed_in_flight.clear();
+    saved_in_session.clear();
     deleted_records.clear();
     if (title_label)
         title_label->clear();

@@ -267,6 +267,41 @@ public:
     QHash<QString, QHash<QString, QString>> sent_unconfirmed;
     // True when a pushed value is held for a save in flight.
     bool held_for_sent_save(const QString& bwid, const QString& key, const QString& value);
+    // Per record and key of a save in flight: the stored value it was changed
+    // from (where known), and a colleague's value pushed meanwhile, which the
+    // save is about to replace.
+    QHash<QString, QHash<QString, QString>> sent_bases;
+    QHash<QString, QHash<QString, QString>> crossed_in_flight;
+    // A value this editor's save stored in the session, and what it was
+    // changed from: a later push that lacks the change is told.
+    struct saved_change
+    {
+        QString base;
+        QString saved;
+        bool base_known = false;
+        // The last save's own base, where it went on from an earlier one.
+        QString last_base;
+        bool last_known = false;
+    };
+    QHash<QString, QHash<QString, saved_change>> saved_in_session;
+    void note_saved(const QString& bwid, const QString& key, const saved_change& change);
+    // True when `other` does not carry the change from `base` to `changed`
+    // (for a list: a row added or removed).
+    static bool lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,
+                             const QString& other);
+    // A list value the page would let one person store: "Every organization"
+    // stands alone.
+    virtual bool list_allowed(const QString& key, const QString& value) const;
+    // The element of a block of rows that lists their ids ("rule_list" in
+    // "pass_rules"); "" where the element holds no such rows.
+    virtual QString row_list_element(const QString& element) const;
+    // True when a queued key lies in a row of `element` that `list` (the
+    // pushed ids) no longer holds and that this person did not add.
+    bool row_gone(const change_queue_entry& entry, const QString& element, const QString& queued,
+                  const QStringList& list) const;
+    // Adds a line to the notice from one of the page's texts, __field__ and
+    // __value__ filled as the person knows them.
+    void note_change(const QString& bwid, const QString& key, const QString& value, const QString& text_key);
     // The stored record with the record's unsent edits written over it: what
     // its controls show.
     bw_tag_record with_unsent_edits(const QString& bwid, const bw_tag_record& stored) const;
@@ -296,7 +331,10 @@ public:
     // The rows of an unsent list edit laid over a pushed list: the rows this
     // person added or removed since `base`, applied to `pushed`.
     static bool is_list(const QString& key, const QString& value);
-    static QString merge_list(const QString& key, const QString& base, const QString& edited, const QString& pushed);
+    // `conflict`, when given, is set when both people reordered the rows:
+    // this person's order is kept.
+    static QString merge_list(const QString& key, const QString& base, const QString& edited, const QString& pushed,
+                              bool* conflict = nullptr);
     // Takes the notice off the message line once the record it is about is
     // no longer shown.
     void release_notice_if_left();

@@ -20,6 +20,31 @@ QString tag_text(const QString& key)
 {
     return QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
 }
+
+// Three values of one list key read into rows; returns the rows' element
+// name, from whichever value has one ("" for a list of commas).
+QString read_lists(const QString& key, const QString& base, const QString& edited, const QString& pushed,
+                   QStringList& before, QStringList& mine, QStringList& theirs)
+{
+    QString tag, tag_mine, tag_theirs;
+    bw_admin_page::read_list(key, base, before, tag);
+    bw_admin_page::read_list(key, edited, mine, tag_mine);
+    bw_admin_page::read_list(key, pushed, theirs, tag_theirs);
+    for (const QString& other : {tag_mine, tag_theirs})
+        tag = tag.isEmpty() ? other : tag;
+    return tag;
+}
+
+// Rows written as a list value: elements of the tag, or commas.
+QString list_text(const QString& tag, const QStringList& rows)
+{
+    if (tag.isEmpty())
+        return rows.join(QLatin1Char(','));
+    QString text;
+    for (const QString& row : rows)
+        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
+    return text;
+}
 } // namespace
 
 change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
@@ -53,8 +78,12 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
     if (!entry.change_list.contains(tag))
     {
         entry.change_list += tag;
-        // What the person changed it from, while the stored record is at hand.
-        if (!bwid.isEmpty() && bwid == shown_bwid())
+        // What the person changed it from, while the stored record is at hand:
+        // a save of the key on its way stores what the screen showed.
+        const auto sent = sent_unconfirmed.constFind(bwid);
+        if (sent != sent_unconfirmed.constEnd() && sent->contains(key))
+            entry.base_values.insert(key, sent->value(key));
+        else if (!bwid.isEmpty() && bwid == shown_bwid())
             entry.base_values.insert(key, shown_value(key));
         else
             entry.base_values.remove(key);
@@ -121,7 +150,11 @@ void bw_admin_page::record_individual_change(QString key, QString value)
         return;
     stop_sparkle();
     value = simplified(value);
-    if (value == shown_value(key))
+    // While a save of the key is on its way, the screen stands on the sent
+    // value: back to the stored one is a change of its own.
+    const auto sent = sent_unconfirmed.constFind(bwid);
+    const bool in_flight = sent != sent_unconfirmed.constEnd() && sent->contains(key);
+    if (value == (in_flight ? simplified(sent->value(key)) : shown_value(key)))
     {
         withdraw_queued_change(bwid, key);
         return;
@@ -236,6 +269,16 @@ bool bw_admin_page::check_for_save(bool ask)
         write_change_command(command_buffer);
         const int timeout = 20000;
         note_sent_changes(timeout);
+        // A notice of edits kept "until you save" is stale once they are sent.
+        for (const change_queue_entry& entry : qAsConst(change_queue))
+        {
+            if (!notice_bwid.isEmpty() && entry.bwid == notice_bwid)
+            {
+                notice_bwid.clear();
+                emit notice_display(QString());
+                break;
+            }
+        }
         // The personal database echoes inside the emit: the queue is empty by then.
         change_queue.clear();
         emit call_to_connection_signal(command_buffer, timeout);
@@ -326,15 +369,27 @@ void bw_admin_page::note_sent_changes(int timeout)
         if (entry.bwid.isEmpty())
             continue;
         QHash<QString, QString>& sent = sent_unconfirmed[entry.bwid];
+        QHash<QString, QString>& bases = sent_bases[entry.bwid];
         for (const QString& key : queued_keys(entry))
+        {
             sent.insert(key, entry.change_data.get_tag(key));
+            if (entry.base_values.contains(key))
+                bases.insert(key, entry.base_values.value(key));
+            else
+                bases.remove(key);
+            crossed_in_flight[entry.bwid].remove(key);
+        }
     }
     if (!sent_wait)
     {
         sent_wait = new QTimer(this);
         sent_wait->setSingleShot(true);
         // No answer came: what the server holds is not known, and the next push shows it.
-        connect(sent_wait, &QTimer::timeout, this, [this] { sent_unconfirmed.clear(); });
+        connect(sent_wait, &QTimer::timeout, this, [this] {
+            sent_unconfirmed.clear();
+            sent_bases.clear();
+            crossed_in_flight.clear();
+        });
     }
     sent_wait->start(bw_time_scale::ms(timeout));
 }
@@ -349,18 +404,91 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         return false;
     // Line breaks are the layout of elements set into a block, not their value.
     if (sent.value() != value && QString(sent.value()).remove(QLatin1Char('\n')) != QString(value).remove(QLatin1Char('\n')))
+    {
+        // A colleague's save, stored before this one: this one is about to replace it.
+        crossed_in_flight[bwid].insert(key, value);
         return true;
+    }
     // The save's own value came back: later pushes of the key are newer saves.
+    const QString saved = sent.value();
     record->erase(sent);
     if (record->isEmpty())
         sent_unconfirmed.erase(record);
+    QHash<QString, QString> bases = sent_bases.value(bwid);
+    const bool base_known = bases.contains(key);
+    const QString base = bases.value(key);
+    sent_bases[bwid].remove(key);
+    auto crossed = crossed_in_flight.find(bwid);
+    if (crossed != crossed_in_flight.end() && crossed->contains(key))
+    {
+        const QString theirs = crossed->take(key);
+        // The colleague's change the save replaced, unseen by this person.
+        if (lacks_change(key, base, base_known, theirs, saved))
+            note_change(bwid, key, theirs, QStringLiteral("own_save_replaced_warning"));
+    }
+    note_saved(bwid, key, saved_change{base, saved, base_known, QString(), false});
     return false;
+}
+
+void bw_admin_page::note_saved(const QString& bwid, const QString& key, const saved_change& change)
+{
+    QHash<QString, saved_change>& record = saved_in_session[bwid];
+    const auto earlier = record.constFind(key);
+    // A save that went on from this person's earlier one keeps that one's
+    // base: a later push is told when it drops the change of either.
+    if (earlier != record.constEnd() && earlier->base_known && change.base_known
+        && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n')))
+        record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
+    else
+        record.insert(key, change);
+}
+
+bool bw_admin_page::lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,
+                                 const QString& other)
+{
+    const auto plain = [](const QString& text) { return QString(text).remove(QLatin1Char('\n')); };
+    if (plain(changed) == plain(other))
+        return false;
+    if (!base_known)
+        return true;
+    QStringList before, after, rows;
+    QString tag;
+    if (is_list(key, base) && is_list(key, changed) && is_list(key, other))
+    {
+        read_list(key, base, before, tag);
+        read_list(key, changed, after, tag);
+        read_list(key, other, rows, tag);
+        for (const QString& row : qAsConst(after))
+        {
+            if (!before.contains(row) && !rows.contains(row))
+                return true;
+        }
+        for (const QString& row : qAsConst(before))
+        {
+            if (!after.contains(row) && rows.contains(row))
+                return true;
+        }
+        return false;
+    }
+    return plain(changed) != plain(base);
 }
 
 bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, const QString& value)
 {
     if (held_for_sent_save(bwid, key, value))
         return true;
+    const auto saved_record = saved_in_session.find(bwid);
+    if (saved_record != saved_in_session.end() && saved_record->contains(key))
+    {
+        // A colleague's later save took out what this person's save stored.
+        const saved_change saved = saved_record->value(key);
+        if (lacks_change(key, saved.base, saved.base_known, saved.saved, value)
+            || (saved.last_known && lacks_change(key, saved.last_base, true, saved.saved, value)))
+        {
+            saved_record->remove(key);
+            note_change(bwid, key, value, QStringLiteral("pushed_over_saved_warning"));
+        }
+    }
     const int position = queued_position(bwid);
     if (position < 0 || key.isEmpty())
         return false;
@@ -368,8 +496,28 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     const QString inside = key + QLatin1Char('.');
     bool clash = false;
     bool touched = false;
+    bool quietly_kept = false;
+    // Rows a colleague's save removed: the ids the pushed value still lists.
+    QString own_list = row_list_element(key);
+    const QString parent = key.section(QLatin1Char('.'), 0, -2);
+    const bool list_of_parent = !parent.isEmpty() && row_list_element(parent) == key.section(QLatin1Char('.'), -1);
+    QStringList pushed_rows;
+    if (!own_list.isEmpty() && !value.contains(QLatin1Char('<') + own_list + QLatin1Char('>')))
+        own_list.clear();
+    if (!own_list.isEmpty())
+        pushed_rows = bw_tag_record(value).get_tag(own_list).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    else if (list_of_parent)
+        pushed_rows = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QStringList gone;
     for (const QString& queued : queued_keys(entry))
     {
+        if ((!own_list.isEmpty() && row_gone(entry, key, queued, pushed_rows))
+            || (list_of_parent && row_gone(entry, parent, queued, pushed_rows)))
+        {
+            gone.append(queued);
+            touched = true;
+            continue;
+        }
         const bool known = entry.base_values.contains(queued);
         const QString base = entry.base_values.value(queued);
         const QString edited = entry.change_data.get_tag(queued);
@@ -379,14 +527,43 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             if (edited != value && known && is_list(key, base) && is_list(key, edited) && is_list(key, value))
             {
                 // Both people's rows: this person's additions and removals laid over the pushed list.
-                entry.change_data.set_tag(key, merge_list(key, base, edited, value));
-                entry.base_values.insert(key, value);
+                bool both_reordered = false;
+                const QString merged = merge_list(key, base, edited, value, &both_reordered);
+                // A merge never makes what the page would not let one person store:
+                // this person's choice stays whole and is told.
+                // Both people moved rows: this person's order stays and is told.
+                if (!list_allowed(key, merged) || both_reordered)
+                    clash = true;
+                else
+                    entry.change_data.set_tag(key, merged);
+                // The pushed list is the base from now on, but a row this person
+                // added that the push holds too stays this person's addition: a
+                // later push without it does not take it off this screen.
+                QStringList was, mine, pushed;
+                const QString tag = read_lists(key, base, edited, value, was, mine, pushed);
+                QStringList rows;
+                for (const QString& row : qAsConst(pushed))
+                {
+                    if (!mine.contains(row) || was.contains(row))
+                        rows.append(row);
+                }
+                entry.base_values.insert(key, list_text(tag, rows));
             }
+            // The echo of this person's own save, on its way when the edit was
+            // made: the edit was made over it, and it is no news.
+            else if (edited != value && known && base == value
+                     && saved_in_session.value(bwid).value(key).saved == value)
+                quietly_kept = true;
             else if (edited != value)
                 clash = true;
-            // A queued value equal to the pushed one is no edit any more.
+            // A queued value equal to the pushed one is no edit any more: the
+            // server holds this person's change, and a later push without it is told.
             if (entry.change_data.get_tag(key) == value)
+            {
+                if (known && base != value)
+                    note_saved(bwid, key, saved_change{base, value, true, QString(), false});
                 drop_queued_tag(entry, key);
+            }
         }
         else if (queued.startsWith(inside))
         {
@@ -415,6 +592,15 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                 clash = true;
         }
     }
+    for (const QString& queued : qAsConst(gone))
+    {
+        // Told while the row is still named as this person's screen showed it.
+        const QString row_key = queued.section(QLatin1Char('.'), 0, queued.startsWith(inside) ? key.count(QLatin1Char('.')) + 1
+                                                                                              : parent.count(QLatin1Char('.')) + 1);
+        note_change(bwid, row_key, QString(), QStringLiteral("row_removed_under_edit_warning"));
+        drop_queued_tag(entry, queued);
+        entry.base_values.remove(queued);
+    }
     if (!touched)
         return false;
     if (entry.change_list.isEmpty())
@@ -423,7 +609,7 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
         return false;
     }
     if (!clash)
-        return false;
+        return quietly_kept && entry.change_list.contains(tag_text(key));
     note_kept_edit(bwid, key, value);
     return true;
 }
@@ -433,6 +619,52 @@ bool bw_admin_page::is_list(const QString& key, const QString& value)
     QStringList rows;
     QString tag;
     return value.isEmpty() || read_list(key, value, rows, tag);
+}
+
+bool bw_admin_page::list_allowed(const QString& key, const QString& value) const
+{
+    QStringList rows;
+    QString tag;
+    return !read_list(key, value, rows, tag) || rows.size() < 2 || !rows.contains(QLatin1String("any_account"));
+}
+
+QString bw_admin_page::row_list_element(const QString&) const
+{
+    return QString();
+}
+
+bool bw_admin_page::row_gone(const change_queue_entry& entry, const QString& element, const QString& queued,
+                             const QStringList& list) const
+{
+    const QString list_name = row_list_element(element);
+    const QString inside = element + QLatin1Char('.');
+    if (list_name.isEmpty() || !queued.startsWith(inside))
+        return false;
+    const QString row = queued.mid(inside.size()).section(QLatin1Char('.'), 0, 0);
+    if (row.isEmpty() || row == list_name || list.contains(row))
+        return false;
+    // A row this person added is queued whole, and its place in the list is theirs to send.
+    const QString whole = inside + row;
+    return !(queued == whole || entry.change_list.contains(tag_text(whole)));
+}
+
+void bw_admin_page::note_change(const QString& bwid, const QString& key, const QString& value, const QString& text_key)
+{
+    const bw_form_control* control = view_control(key);
+    const QString last = key.section(QLatin1Char('.'), -1);
+    const bool secret = (last.endsWith(QLatin1String("password")) && !last.contains(QLatin1String("_block_")))
+                        || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
+    QString note = page_spec.get_tag(text_key);
+    note.replace(QStringLiteral("__field__"), field_caption(key));
+    // A password is never shown: the person is told it changed.
+    note.replace(QStringLiteral("__value__"), secret ? page_spec.get_tag(QStringLiteral("pushed_value_hidden"))
+                                                     : message_value(value_as_shown(key, value)));
+    if (!kept_edit_notes.contains(note))
+    {
+        kept_edit_notes.append(note);
+        kept_edit_fields.append(bwid + QLatin1Char('\n') + key + QLatin1Char('\n') + text_key);
+    }
+    notice_bwid = bwid;
 }
 
 void bw_admin_page::note_kept_edit(const QString& bwid, const QString& key, const QString& value)
@@ -509,6 +741,9 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
         return;
     deleted_records.insert(bwid);
     sent_unconfirmed.remove(bwid);
+    sent_bases.remove(bwid);
+    crossed_in_flight.remove(bwid);
+    saved_in_session.remove(bwid);
     const int position = queued_position(bwid);
     const bool shown = bwid == shown_bwid();
     if (position >= 0)
@@ -612,43 +847,84 @@ bool bw_admin_page::read_list(const QString& key, const QString& value, QStringL
     return at == value.size() && !value.trimmed().isEmpty();
 }
 
+namespace
+{
+// The rows of `rows` that `others` also holds, in the order of `rows`.
+QStringList common_order(const QStringList& rows, const QStringList& others)
+{
+    QStringList order;
+    for (const QString& row : rows)
+    {
+        if (others.contains(row) && !order.contains(row))
+            order.append(row);
+    }
+    return order;
+}
+} // namespace
+
 QString bw_admin_page::merge_list(const QString& key, const QString& base, const QString& edited,
-                                  const QString& pushed)
+                                  const QString& pushed, bool* conflict)
 {
     QStringList before, mine, theirs;
-    QString tag, tag_mine, tag_theirs;
-    read_list(key, base, before, tag);
-    read_list(key, edited, mine, tag_mine);
-    read_list(key, pushed, theirs, tag_theirs);
-    for (const QString& t : {tag_mine, tag_theirs})
-    {
-        if (tag.isEmpty())
-            tag = t;
-    }
+    const QString tag = read_lists(key, base, edited, pushed, before, mine, theirs);
+    if (conflict)
+        *conflict = false;
+    // Rows this person moved: their order holds, where the colleague moved none.
+    const bool mine_moved = common_order(mine, before) != common_order(before, mine);
+    const bool theirs_moved = common_order(theirs, before) != common_order(before, theirs);
     QStringList merged;
-    for (const QString& row : theirs)
+    if (mine_moved && !theirs_moved)
     {
-        // A row this person took out stays out.
-        if (!(before.contains(row) && !mine.contains(row)) && !merged.contains(row))
-            merged.append(row);
+        for (const QString& row : mine)
+        {
+            // A row the colleague took out stays out.
+            if ((!before.contains(row) || theirs.contains(row)) && !merged.contains(row))
+                merged.append(row);
+        }
+        // The colleague's new rows, each after the row it followed in their list.
+        for (int i = 0; i < theirs.size(); ++i)
+        {
+            const QString& row = theirs.at(i);
+            if (before.contains(row) || merged.contains(row))
+                continue;
+            int at = 0;
+            for (int p = i - 1; p >= 0; --p)
+            {
+                const int found = merged.indexOf(theirs.at(p));
+                if (found >= 0)
+                {
+                    at = found + 1;
+                    break;
+                }
+            }
+            merged.insert(at, row);
+        }
     }
-    for (const QString& row : mine)
+    else
     {
-        if (!before.contains(row) && !merged.contains(row))
-            merged.append(row);
+        if (conflict)
+            *conflict = mine_moved && theirs_moved && common_order(mine, theirs) != common_order(theirs, mine);
+        for (const QString& row : theirs)
+        {
+            // A row this person took out stays out.
+            if (!(before.contains(row) && !mine.contains(row)) && !merged.contains(row))
+                merged.append(row);
+        }
+        for (const QString& row : mine)
+        {
+            if (!before.contains(row) && !merged.contains(row))
+                merged.append(row);
+        }
     }
-    if (tag.isEmpty())
-        return merged.join(QLatin1Char(','));
-    QString text;
-    for (const QString& row : merged)
-        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
-    return text;
+    return list_text(tag, merged);
 }
 
 QString bw_admin_page::field_caption(const QString& key) const
 {
-    const QString caption =
-        page_spec.get_tag(QStringLiteral("individual_") + key + QStringLiteral(".label")).simplified();
+    QString caption = page_spec.get_tag(QStringLiteral("individual_") + key + QStringLiteral(".label")).simplified();
+    // A list of ticks is titled above its rows.
+    if (caption.isEmpty())
+        caption = page_spec.get_tag(QStringLiteral("individual_") + key + QStringLiteral("_box.list_label")).simplified();
     return caption.isEmpty() ? key : caption;
 }
 

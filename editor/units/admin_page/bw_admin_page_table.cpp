@@ -436,7 +436,10 @@ void bw_admin_page::global_edit_button_slot(bool)
         return;
     }
     emit msg_display(QString());
-    if (ask_question(QString::number(changed) + QLatin1Char(' ') + page_spec.get_tag(frame.save_question_key)))
+    // One record has a question of its own: "1 user was changed."
+    const QString one = changed == 1 ? page_spec.get_tag(frame.save_question_key + QStringLiteral("_one")) : QString();
+    if (ask_question(one.isEmpty() ? QString::number(changed) + QLatin1Char(' ') + page_spec.get_tag(frame.save_question_key)
+                                   : one))
         check_for_save(false);
     if (!global_edit_notes.isEmpty())
         emit msg_display(global_edit_notes);

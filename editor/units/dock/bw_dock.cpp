@@ -395,6 +395,10 @@ void bw_dock::display_message(QString msg)
 
 void bw_dock::display_notice(QString text)
 {
+    // One page leaving its record leaves another page's notice standing.
+    if (text.isEmpty() && sender() && notice_page && sender() != notice_page)
+        return;
+    notice_page = text.isEmpty() ? nullptr : sender();
     if (message_box)
         message_box->hold_text(text);
 }

@@ -90,12 +90,17 @@ public slots:
     void view_change(int new_view);
     void data_change_slot(QStringList data_types, QStringList data_list);
     void display_message(QString msg);
-    // An administration page's notice about its shown record: it stays above later messages.
+    // An administration page's notice about its shown record: it stays above
+    // later messages. "" takes it away, from the page whose notice it is.
     void display_notice(QString text);
     void show_progress_window(int range, QString title);
     void move_progress_window(int position);
     void connection_menu_change(QString selected_item);
     void user_link(QString link);
+
+private:
+    // The page whose notice the message box holds.
+    QPointer<QObject> notice_page;
 
 private slots:
     void connection_button_press(bool checked);

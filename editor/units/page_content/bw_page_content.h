@@ -292,8 +292,12 @@ protected:
     void commit_cell_edits() override;
     void check_queue_entry(change_queue_entry& entry) override;
     // Settings queued for an item that borrows their group (access, pass
-    // categories, availability, advanced) are dropped.
-    void drop_borrowed_access(change_queue_entry& entry);
+    // categories, availability, advanced) are dropped; returns their keys.
+    QStringList drop_borrowed_access(change_queue_entry& entry);
+    // Keys of rules and categories the list to be stored no longer holds are
+    // dropped (a save writes no element of a row that is gone) and told.
+    void drop_removed_rows(change_queue_entry& entry);
+    QString row_list_element(const QString& element) const override;
     void queue_dropped() override;
     void show_stored_values() override;
     void show_view_values(const content_entry& entry);

@@ -524,6 +524,16 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
                 for (const QString& borrowed : copied)
                     entry.record.set_tag(borrowed, own.get_tag(borrowed));
             }
+            // A colleague's borrow takes the group's values from the lender: this
+            // person's unsent edits of it are not sent, and that is told.
+            const int queued = kept || stored.size() <= 3 ? -1 : queued_position(bwid);
+            if (queued >= 0)
+            {
+                for (const QString& dropped : drop_borrowed_access(change_queue[queued]))
+                    note_change(bwid, dropped, QString(), QStringLiteral("borrowed_under_edit_warning"));
+                if (change_queue.at(queued).change_list.isEmpty())
+                    change_queue.removeAt(queued);
+            }
             if (!shown)
                 continue;
             bw_form_control* controls[] = {&individual_availability_borrow,   &individual_access_borrow,

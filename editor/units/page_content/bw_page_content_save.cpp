@@ -65,6 +65,7 @@ bool bw_page_content::check_name(QString bwid, QString name, int row)
 void bw_page_content::check_queue_entry(change_queue_entry& entry)
 {
     drop_borrowed_access(entry);
+    drop_removed_rows(entry);
     if (entry.change_list.contains(QLatin1String(">name<"))
         && !check_name(entry.bwid, entry.change_data.get_tag(QStringLiteral("name")), -1))
         drop_queued_tag(entry, QStringLiteral("name"));
@@ -92,11 +93,49 @@ void bw_page_content::check_queue_entry(change_queue_entry& entry)
         drop_queued_tag(entry, key);
 }
 
-void bw_page_content::drop_borrowed_access(change_queue_entry& entry)
+QString bw_page_content::row_list_element(const QString& element) const
+{
+    if (element == QLatin1String("pass_rules"))
+        return QStringLiteral("rule_list");
+    if (element == QLatin1String("bwcats"))
+        return QStringLiteral("cat_list");
+    return QString();
+}
+
+void bw_page_content::drop_removed_rows(change_queue_entry& entry)
 {
     const int index = content_index(entry.bwid);
     if (index < 0)
         return;
+    const bw_tag_record sent = with_unsent_edits(entry.bwid, content_list.at(index).record);
+    bool told = false;
+    for (const QString& element : {QStringLiteral("pass_rules"), QStringLiteral("bwcats")})
+    {
+        const QString list = row_list_element(element);
+        // Rows kept without a list are not known to be gone.
+        if (!sent.get_tag(element).contains(QLatin1Char('<') + list + QLatin1Char('>')))
+            continue;
+        const QStringList rows = sent.get_tag_list_skip_empty(element + QLatin1Char('.') + list, QStringLiteral(","));
+        for (const QString& key : queued_keys(entry))
+        {
+            if (!row_gone(entry, element, key, rows))
+                continue;
+            // Named before it goes, as the screen showed it.
+            note_change(entry.bwid, element + QLatin1Char('.') + key.mid(element.size() + 1).section(QLatin1Char('.'), 0, 0),
+                        QString(), QStringLiteral("row_removed_under_edit_warning"));
+            drop_queued_tag(entry, key);
+            told = true;
+        }
+    }
+    if (told)
+        tell_kept_edits();
+}
+
+QStringList bw_page_content::drop_borrowed_access(change_queue_entry& entry)
+{
+    const int index = content_index(entry.bwid);
+    if (index < 0)
+        return {};
     // The groups the item's page shows locked while borrowed, each with the
     // keys that belong to it: the lender's values stand, so an edit of them
     // (made before the borrow was chosen) is not sent.
@@ -140,6 +179,7 @@ void bw_page_content::drop_borrowed_access(change_queue_entry& entry)
                                   log_editor);
         drop_queued_tag(entry, key);
     }
+    return borrowed;
 }
 
 void bw_page_content::queue_dropped()

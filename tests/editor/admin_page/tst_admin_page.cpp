@@ -259,30 +259,33 @@ private slots:
     }
 
     // A save sent and not answered yet: a colleague's value pushed for one of
-    // its keys was stored before it and stays off the screen, untold, until
-    // the save's own value comes back; pushes after that are later saves and
-    // show. Steps: "save" (name B), "push:KEY=VALUE:held" or ":shown", and
-    // "time_out".
+    // its keys was stored before it and stays off the screen, untold while
+    // the save is on its way, until the save's own value comes back; then the
+    // person is told the save replaced it. Pushes after that are later saves
+    // and show, told where they replace the saved value. Steps: "save" (name
+    // B), "push:KEY=VALUE:held" or ":shown", and "time_out".
     void a_save_in_flight_keeps_its_value_data()
     {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QString>("shown");     // r1's name as the view shows it after
+        QTest::addColumn<QString>("told");      // the notice after; "" none
         QTest::newRow("a colleague's value before the echo is held")
-            << QStringList{"save", "push:name=A:held"} << "B";
+            << QStringList{"save", "push:name=A:held"} << "B" << "";
         QTest::newRow("the echo confirms the save") << QStringList{"save", "push:name=A:held", "push:name=B:shown"}
-                                                    << "B";
+                                                    << "B" << "your save replaced Name \"A\"";
         QTest::newRow("a colleague's later save shows")
-            << QStringList{"save", "push:name=B:shown", "push:name=C:shown"} << "C";
+            << QStringList{"save", "push:name=B:shown", "push:name=C:shown"} << "C" << "a colleague set Name to \"C\"";
         QTest::newRow("another key of the record shows")
-            << QStringList{"save", "push:description=E:shown"} << "B";
+            << QStringList{"save", "push:description=E:shown"} << "B" << "";
         QTest::newRow("no answer: the time-out ends the wait")
-            << QStringList{"save", "push:name=A:held", "time_out", "push:name=C:shown"} << "C";
+            << QStringList{"save", "push:name=A:held", "time_out", "push:name=C:shown"} << "C" << "";
     }
 
     void a_save_in_flight_keeps_its_value()
     {
         QFETCH(QStringList, steps);
         QFETCH(QString, shown);
+        QFETCH(QString, told);
         two_field_page page;
         page.set_up({"r1"});
         page.view_button_slot(QStringLiteral("r1"));
@@ -318,7 +321,8 @@ private slots:
             }
         }
         page.tell_kept_edits();
-        QCOMPARE(said.size(), 0);
+        QCOMPARE(said.isEmpty() ? QString() : said.takeFirst().first().toString(), told);
+        QVERIFY(said.isEmpty());
         QCOMPARE(page.with_unsent_edits(QStringLiteral("r1"), page.records[0]).get_tag(QStringLiteral("name")), shown);
         QVERIFY(page.change_queue.isEmpty());
     }
@@ -352,6 +356,22 @@ private slots:
             << "pass_rules" << "<r1>a</r1><r2>b</r2>" << "<r1>a</r1>" << "" << false << "<r1>a</r1><r3>c</r3>";
         QTest::newRow("a rule changed inside the edited rules where removed here")
             << "pass_rules" << "<r1>a</r1><r2>b</r2>" << "<r1>a</r1>" << "" << true << "<r1>a</r1>";
+        // An order this person made keeps, with the colleague's new rows after the row each followed.
+        QTest::newRow("a reorder here, a row added there") << "pass_rules.rule_list" << "r1,r2,r3" << "r3,r1,r2"
+                                                           << "r1,y,r2,r3" << false << "r3,r1,y,r2";
+        QTest::newRow("a reorder here, a row removed there") << "pass_rules.rule_list" << "r1,r2,r3" << "r3,r2,r1"
+                                                             << "r1,r3" << false << "r3,r1";
+        QTest::newRow("a reorder here, the first row added there") << "bwcats.cat_list" << "c1,c2" << "c2,c1"
+                                                                   << "y,c1,c2" << false << "y,c2,c1";
+        QTest::newRow("both reordered: this order kept and told") << "pass_rules.rule_list" << "r1,r2,r3"
+                                                                   << "r3,r1,r2" << "r2,r1,r3" << true << "r3,r1,r2";
+        // "Every organization" stands alone: a merge never makes it one of several.
+        QTest::newRow("every organisation here, a row added there")
+            << "account_id" << "<a>ac-1</a>" << "<a>any_account</a>" << "<a>ac-1</a><a>ac-2</a>" << true
+            << "<a>any_account</a>";
+        QTest::newRow("a row added here, every organisation there")
+            << "account_id" << "<a>ac-1</a>" << "<a>ac-1</a><a>ac-2</a>" << "<a>any_account</a>" << true
+            << "<a>ac-1</a><a>ac-2</a>";
     }
 
     void list_edit_meets_a_pushed_list()
@@ -382,6 +402,221 @@ private slots:
         if (!page.change_queue.isEmpty())
             QCOMPARE(page.with_unsent_edits(QStringLiteral("r1"), page.records[0]).get_tag(key).remove(QLatin1Char('\n')),
                      queued);
+    }
+
+    // A list merged with push after push: the base follows each merge, so a
+    // row the colleague took out again stays out and one put back returns,
+    // while this person's own row stays throughout.
+    void list_merged_twice_follows_each_push_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("edited");
+        QTest::addColumn<QStringList>("pushes");
+        QTest::addColumn<QStringList>("merged");
+        QTest::newRow("a colleague's row out and back") << "<g>g1</g>" << "<g>g1</g><g>g2</g>"
+            << QStringList{"<g>g1</g><g>g3</g>", "<g>g1</g>", "<g>g1</g><g>g3</g>"}
+            << QStringList{"<g>g1</g><g>g3</g><g>g2</g>", "<g>g1</g><g>g2</g>", "<g>g1</g><g>g3</g><g>g2</g>"};
+        // A row both people added stays this person's when the colleague then takes it out.
+        QTest::newRow("a row both added, then taken out there") << "" << "<g>g2</g><g>g1</g>"
+            << QStringList{"<g>g2</g>", ""} << QStringList{"<g>g2</g><g>g1</g>", "<g>g2</g><g>g1</g>"};
+    }
+
+    void list_merged_twice_follows_each_push()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, edited);
+        QFETCH(QStringList, pushes);
+        QFETCH(QStringList, merged);
+        two_field_page page;
+        page.set_up({"r1"});
+        const QString key = QStringLiteral("user_groups");
+        page.records[0].set_tag(key, stored);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.add_change_to_queue(QStringLiteral("r1"), key, edited);
+        for (int i = 0; i < pushes.size(); ++i)
+        {
+            QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, pushes.at(i)));
+            QCOMPARE(page.unsent_value(QStringLiteral("r1"), key).remove(QLatin1Char('\n')), merged.at(i));
+        }
+    }
+
+    // An edit typed into a record after its deletion on the server is not
+    // queued, and nothing is sent for it.
+    void no_edit_queued_after_a_deletion()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_deleted(QStringLiteral("r1"), QStringLiteral("Name r1"));
+        page.record_individual_change(QStringLiteral("name"), QStringLiteral("Typed after"));
+        page.add_change_to_queue(QStringLiteral("r1"), QStringLiteral("description"), QStringLiteral("D"));
+        QVERIFY(page.change_queue.isEmpty());
+        QSignalSpy sent(&page, &bw_admin_page::call_to_connection_signal);
+        QVERIFY(!page.check_for_save(false));
+        QCOMPARE(sent.size(), 0);
+    }
+
+    // A field or a row set back while the save that changed it is on its
+    // way: the screen stood on the sent value, so the change back is queued,
+    // and the save's echo neither undoes it nor is told as a colleague's.
+    void set_back_while_the_save_is_on_its_way_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("back");      // the edit made while the save is on its way
+        QTest::addColumn<QString>("queued");    // after the echo
+        QTest::newRow("a field typed back") << "name" << "Name r1" << "B" << "Name r1" << "Name r1";
+        QTest::newRow("a row unticked again") << "user_groups" << "<g>g1</g>" << "<g>g1</g><g>g2</g>" << "<g>g1</g>"
+                                              << "<g>g1</g>";
+        QTest::newRow("a row unticked, another ticked")
+            << "user_groups" << "<g>g1</g>" << "<g>g1</g><g>g2</g>" << "<g>g1</g><g>g3</g>" << "<g>g1</g><g>g3</g>";
+    }
+
+    void set_back_while_the_save_is_on_its_way()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, sent);
+        QFETCH(QString, back);
+        QFETCH(QString, queued);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.records[0].set_tag(key, stored);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_individual_change(key, sent);
+        QVERIFY(page.check_for_save(false));
+        page.record_individual_change(key, back);
+        QCOMPARE(page.unsent_value(QStringLiteral("r1"), key), back);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        page.records[0].set_tag(key, sent);
+        // A field keeps its control as typed; a list is drawn again from the merge.
+        QCOMPARE(page.keep_unsent_edit(QStringLiteral("r1"), key, sent), key == QLatin1String("name"));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 0);
+        QCOMPARE(page.unsent_value(QStringLiteral("r1"), key).remove(QLatin1Char('\n')), queued);
+    }
+
+    // A save in flight meets a colleague's save of the key, pushed before it
+    // lands; then a later push replaces what the save stored. Each time a
+    // change the person made or saw is taken out unseen, the person is told.
+    void crossing_saves_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("mine");      // sent, held in flight
+        QTest::addColumn<QString>("theirs");    // a colleague's, pushed meanwhile
+        QTest::addColumn<QString>("replaced");  // what the notice of the replaced change says; "" none
+        QTest::addColumn<QString>("later");     // pushed after the save landed
+        QTest::addColumn<QString>("lost");      // the notice of it; "" none
+        QTest::newRow("a field") << "name" << "Name r1" << "B" << "A" << "your save replaced Name \"A\"" << "C"
+                                 << "a colleague set Name to \"C\"";
+        QTest::newRow("rows added by both") << "linked_content" << "<c>c1</c>" << "<c>c1</c><c>c2</c>"
+                                            << "<c>c1</c><c>c3</c>" << "your save replaced linked_content \"c1, c3\""
+                                            << "<c>c1</c><c>c2</c><c>c4</c>" << "";
+        QTest::newRow("a later list without this row")
+            << "linked_content" << "<c>c1</c>" << "<c>c1</c><c>c2</c>" << "<c>c1</c><c>c2</c><c>c3</c>"
+            << "your save replaced linked_content \"c1, c2, c3\"" << "<c>c1</c>"
+            << "a colleague set linked_content to \"c1\"";
+        QTest::newRow("the colleague took back a row this save keeps")
+            << "user_groups" << "<g>g1</g><g>g2</g>" << "<g>g1</g><g>g2</g><g>g3</g>" << "<g>g1</g>"
+            << "your save replaced user_groups \"g1\"" << "<g>g1</g><g>g2</g><g>g3</g>" << "";
+    }
+
+    void crossing_saves()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, mine);
+        QFETCH(QString, theirs);
+        QFETCH(QString, replaced);
+        QFETCH(QString, later);
+        QFETCH(QString, lost);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.records[0].set_tag(key, stored);
+        page.view_button_slot(QStringLiteral("r1"));
+        page.add_change_to_queue(QStringLiteral("r1"), key, mine);
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        QVERIFY(page.check_for_save(false));
+        // The colleague's save lands first: held off the screen, untold while this save is on its way.
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), key, theirs));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 0);
+        // This save lands and replaces it.
+        QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, mine));
+        page.tell_kept_edits();
+        QCOMPARE(said.isEmpty() ? QString() : said.takeFirst().first().toString(), replaced);
+        QVERIFY(said.isEmpty());
+        // A later save of a colleague.
+        QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, later));
+        page.tell_kept_edits();
+        QCOMPARE(said.isEmpty() ? QString() : said.takeFirst().first().toString(), lost);
+    }
+
+    // The notice of an edit kept "until you save" goes once the edit is sent,
+    // after Yes to the save question as after Save; a save of another record
+    // leaves it.
+    void kept_edit_notice_goes_with_its_save_data()
+    {
+        QTest::addColumn<QString>("saved");     // the record whose edit is saved
+        QTest::addColumn<bool>("ask");          // through the save question
+        QTest::addColumn<bool>("taken_away");
+        QTest::newRow("Yes to the question") << "r1" << true << true;
+        QTest::newRow("Save") << "r1" << false << true;
+        QTest::newRow("another record saved") << "r2" << false << false;
+    }
+
+    void kept_edit_notice_goes_with_its_save()
+    {
+        QFETCH(QString, saved);
+        QFETCH(bool, ask);
+        QFETCH(bool, taken_away);
+        scripted_answers answers;
+        answers.answers = {true};
+        two_field_page page;
+        page.set_up({"r1", "r2"});
+        page.view_button_slot(QStringLiteral("r1"));
+        page.record_individual_change(QStringLiteral("name"), QStringLiteral("B"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        QVERIFY(page.keep_unsent_edit(QStringLiteral("r1"), QStringLiteral("name"), QStringLiteral("A")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        if (saved != QLatin1String("r1"))
+        {
+            page.withdraw_queued_change(QStringLiteral("r1"), QStringLiteral("name"));
+            page.add_change_to_queue(saved, QStringLiteral("status"), QStringLiteral("1"));
+        }
+        page.check_for_save(ask);
+        QCOMPARE(said.size() == 2 && said.last().first().toString().isEmpty(), taken_away);
+    }
+
+    // Two saves of one person, the second going on from the first: a later
+    // push that drops the first one's row is told, though the second save
+    // did not add it.
+    void a_later_push_drops_an_earlier_save()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        const QString key = QStringLiteral("linked_content");
+        page.view_button_slot(QStringLiteral("r1"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        for (const QString& saved : {QStringLiteral("<c>c1</c>"), QStringLiteral("<c>c1</c><c>c2</c>")})
+        {
+            page.record_individual_change(key, saved);
+            QVERIFY(page.check_for_save(false));
+            page.records[0].set_tag(key, saved);
+            QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, saved));
+        }
+        page.records[0].set_tag(key, QStringLiteral("<c>c2</c>"));
+        QVERIFY(!page.keep_unsent_edit(QStringLiteral("r1"), key, QStringLiteral("<c>c2</c>")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), QStringLiteral("a colleague set linked_content to \"c2\""));
     }
 
     // Two fields kept in one push are told of in one message; the view shows
@@ -577,6 +812,9 @@ private slots:
         QTest::newRow("two ticked, both saved")
             << "selected" << QStringList{"r1", "r2", "r3"} << QStringList{"r1", "r3"} << QList<bool>{true, true}
             << QStringList{"2 in range", "2 save now?"} << "" << 1;
+        QTest::newRow("one ticked: the question speaks of one")
+            << "selected" << QStringList{"r1", "r2"} << QStringList{"r2"} << QList<bool>{true, true}
+            << QStringList{"1 in range", "1 record changed, save it now?"} << "" << 1;
         QTest::newRow("all rows, No to the first question")
             << "all" << QStringList{"r1", "r2"} << QStringList{} << QList<bool>{false} << QStringList{"2 in range"}
             << "" << 0;

@@ -9,8 +9,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
+#include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -170,6 +173,14 @@ class tst_two_editors_loopback : public QObject
 
 private:
     QString specification;
+    // How often each kind of step the simulation played.
+    QMap<QString, int> played;
+    static QList<quint32> fixed_seeds()
+    {
+        // 92446149 found a row both people ticked dropped from one screen unseen.
+        // 423034814 found a later push dropping a row of this person's first of two saves, untold.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814};
+    }
 
     static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
     {
@@ -208,6 +219,20 @@ private:
         return QTest::qWaitForWindowExposed(dock_b);
     }
 
+    // The requests a click on a save button sends: the connection's
+    // stay-alive round after it has reached the server, so nothing the click
+    // sent is still on its way.
+    static QList<bw_test_request> sent_by_click(bw_test_dock_session& s, test_connect* connection, QWidget* button)
+    {
+        const int before = s.server.requests().size();
+        click(button);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        connection->activity_timer_slot();
+        if (!QTest::qWaitFor([&] { return s.server.count(QStringLiteral("stay_alive")) > alive; }, slow))
+            return {bw_test_request()};
+        return s.server.requests().mid(before);
+    }
+
     // An exam with a version, two pass categories with result texts, two
     // results rules, the second without a text of its own, and a category.
     static QString graded_exam()
@@ -240,6 +265,22 @@ private slots:
         QVERIFY(!specification.isEmpty());
         // Real time: the connections' own stay-alive rounds run as they do for a person.
         bw_time_scale::set_factor(1.0);
+    }
+
+    // What the simulation played; with the fixed seeds, each kind at least once.
+    void cleanupTestCase()
+    {
+        if (played.isEmpty())
+            return;
+        QStringList lines;
+        for (auto kind = played.constBegin(); kind != played.constEnd(); ++kind)
+            lines << QStringLiteral("%1: %2").arg(kind.key()).arg(kind.value());
+        qInfo().noquote() << "simulation played:" << lines.join(QStringLiteral(", "));
+        if (!qEnvironmentVariableIsEmpty("BW_TWO_EDITORS_SEEDS") || played.value(QStringLiteral("seeds")) < fixed_seeds().size())
+            return;
+        for (const char* kind : {"field typed", "row added", "row removed", "exclusive choice ticked", "save",
+                                 "save held in flight", "held saves let through", "a save landing while another is held"})
+            QVERIFY2(played.value(QLatin1String(kind)) > 0, kind);
     }
 
     // B's edit kept over A's pushed value, then typed back to A's value in
@@ -306,14 +347,10 @@ private slots:
             type_into_cell(b, person, column, a_value);
         QVERIFY(b->change_queue.isEmpty());
         QCOMPARE(b->found_table->item(b->found_row_of(person), column)->text(), a_value);
-        const int sent_before = s.server.requests().size();
-        click(in_view ? b->individual_save_button.data() : b->save_button.data());
-        const int alive = s.server.count(QStringLiteral("stay_alive"));
-        s.second_connection->activity_timer_slot();
-        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, slow);
-        for (int i = sent_before; i < s.server.requests().size(); ++i)
-            QVERIFY2(!s.server.requests().at(i).command.endsWith(QLatin1String("_change")),
-                     qPrintable(s.server.requests().at(i).message));
+        for (const bw_test_request& request : sent_by_click(s, s.second_connection.get(),
+                                                            in_view ? b->individual_save_button.data() : b->save_button.data()))
+            QVERIFY2(!request.command.isEmpty() && !request.command.endsWith(QLatin1String("_change")),
+                     qPrintable(request.message));
         QCOMPARE(held(s.server, QStringLiteral("users"), person, key), a_value);
     }
 
@@ -1091,6 +1128,687 @@ private slots:
     // B chooses what an exam borrows its availability from and does not
     // save; A saves another lender; the push leaves B's combo as B chose it,
     // and B's save stores it.
+    // Saves that cross in flight: the server holds A's save back while B's
+    // save of the same list or field is stored and pushed, then stores A's,
+    // made before B's. Each person whose change went is told, in words: B
+    // that a colleague's save replaced what B saved, A that A's save replaced
+    // a colleague's change pushed while it was on its way.
+    void crossing_saves_are_told_to_both_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("a_row");    // a row ticked, or a value typed
+        QTest::addColumn<QString>("b_row");
+        QTest::addColumn<QString>("caption");  // the control's label in the notices
+        QTest::addColumn<QString>("b_shown");  // B's row as A's notice shows it
+        QTest::newRow("users, groups ticked") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                              << "user_groups" << "ug-1" << "ug-4" << "User groups" << "";
+        QTest::newRow("users, linked content") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                               << "linked_content" << bw_test_people::content_bwid(1)
+                                               << bw_test_people::content_bwid(2) << "Linked content" << "";
+        QTest::newRow("content, organisations") << "page_content" << "content_records"
+                                                << bw_test_people::content_bwid(3) << "account_id" << "ac-1"
+                                                << "ac-3" << "Organizations" << "Fernhollow School";
+        QTest::newRow("users, last name") << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name"
+                                          << "Ironvale-A" << "Ironvale-B" << "Last name" << "Ironvale-B";
+    }
+
+    void crossing_saves_are_told_to_both()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        QFETCH(QString, caption);
+        QFETCH(QString, b_shown);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const bool field = list_of(a, key) == nullptr;
+        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+
+        // The server holds A's save back, unanswered, and answers the others.
+        const QString command = page_name == QLatin1String("page_users") ? QStringLiteral("editor_users_change")
+                                                                         : QStringLiteral("editor_content_change");
+        const QString session_a = s.server.sessions().first().session_id;
+        bw_test_request waiting;
+        auto apply = [&](const bw_test_request& request) {
+            if (command == QLatin1String("editor_users_change"))
+                return bw_test_server_users::of(s.server).answer(request);
+            return *s.server.content_commands().answer(s.server, request);
+        };
+        s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != session_a || !waiting.message.isEmpty())
+                return apply(request);
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        auto change = [&](bw_admin_page* page, const QString& row) {
+            if (field)
+                retype(control_of(page, key), row);
+            else
+                tick(page, list_of(page, key), row);
+        };
+
+        s.dock->activateWindow();
+        view(a, bwid);
+        change(a, a_row);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        // B's save lands first and is pushed to A while A's is on its way.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        change(b, b_row);
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(b_row), slow);
+        QVERIFY2(told(s.dock.get()).isEmpty(), qPrintable(told(s.dock.get())));
+
+        // A's save lands: B's change leaves the server's record.
+        s.server.push(apply(waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(a_row), slow);
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+
+        // Both are told, in words: no key, no stored code.
+        const QString colleague = bw_tag_record(b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        const QString replaced = bw_tag_record(a->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(replaced), slow);
+        for (const QString& notice : {told(dock_b), told(s.dock.get())})
+        {
+            QVERIFY2(!notice.contains(key) && !notice.contains(QLatin1Char('<')), qPrintable(notice));
+            if (!caption.isEmpty())
+                QVERIFY2(notice.contains(caption), qPrintable(notice));
+        }
+        if (!b_shown.isEmpty())
+            QVERIFY2(told(s.dock.get()).contains(b_shown), qPrintable(told(s.dock.get())));
+        // Both screens follow the server.
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(b, key).contains(b_row), slow);
+        if (!field)
+        {
+            QTRY_VERIFY_WITH_TIMEOUT(!ticked(list_of(b, key), b_row) && ticked(list_of(b, key), a_row), slow);
+            QVERIFY(!ticked(list_of(a, key), b_row) && ticked(list_of(a, key), a_row));
+        }
+    }
+
+    // A results rule or a category removed by a colleague's save while A has
+    // an unsent edit in its row: A is told the row went with the change, and
+    // A's save writes no element of it, so no orphan stays on the server.
+    void row_removed_under_an_edit_data()
+    {
+        QTest::addColumn<QString>("element");  // the rows' element
+        QTest::addColumn<QString>("row_id");
+        QTest::addColumn<int>("column");       // the cell A types into
+        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9;
+        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5;
+    }
+
+    void row_removed_under_an_edit()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, row_id);
+        QFETCH(int, column);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
+            QTableWidget* rules = open_rules(dock, page, exam);
+            return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
+        };
+        const QString typed = QStringLiteral("Typed by A");
+
+        // A types into the row and does not save.
+        QTableWidget* a_cells = cells_of(s.dock.get(), a);
+        QVERIFY(a_cells);
+        type_into_table_cell(a_cells, 0, column, typed);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+
+        // B unticks the row and saves.
+        QTableWidget* b_cells = cells_of(dock_b, b);
+        QVERIFY(b_cells);
+        b_cells->scrollToItem(b_cells->item(0, 1));
+        const QRect tick_cell = b_cells->visualRect(b_cells->model()->index(0, 1));
+        QTest::mouseClick(b_cells->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                                 slow);
+
+        // A is told the row went with the unsent change, named as A's screen showed it.
+        const QString removed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_edit_warning")))
+                                    .data.section(QStringLiteral("__field__"), 1);
+        QVERIFY(!removed.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(removed), slow);
+        const QString notice = told(s.dock.get());
+        if (element == QLatin1String("pass_rules"))
+            QVERIFY2(notice.contains(typed), qPrintable(notice));
+        for (const char* code : {"pass_rules", "rule-000", "bwcats", "cat-000"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+        const QString kept_text =
+            bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))).data.section(QStringLiteral("."), 1, 1);
+        QVERIFY2(kept_text.isEmpty() || !notice.contains(kept_text.trimmed()), qPrintable(notice));
+
+        // A's save writes nothing of the row: no orphan element on the server.
+        s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->editor->save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(row_id), qPrintable(request.message));
+        QVERIFY2(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                 qPrintable(held(s.server, table, exam, element)));
+    }
+
+    // B sets the exam to borrow its pass categories while A has an unsent
+    // level text: A is told the levels are now borrowed and what was not
+    // sent, and A's save sends none of it.
+    void borrow_set_under_an_unsent_level()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
+                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
+                                                             "<account_id><a>ac-1</a></account_id>"));
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString typed = QStringLiteral("Merit A");
+
+        s.dock->activateWindow();
+        view(a, exam);
+        QTableWidget* levels = a->individual_pass_category.pass_category_table;
+        bring_into_view(a, levels);
+        type_into_table_cell(levels, 1, 2, typed);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, exam);
+        QComboBox* borrow = b->individual_pass_categories_borrow.combo_box;
+        QVERIFY(borrow);
+        bring_into_view(b, borrow);
+        QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
+        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_categories_borrow")),
+                                  QStringLiteral("c-lender-1"), slow);
+
+        const QString borrowed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("borrowed_under_edit_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!borrowed.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(borrowed), slow);
+        const QString notice = told(s.dock.get());
+        for (const char* code : {"pass_category", "level_", "result_description"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+        QVERIFY(a->change_queue.isEmpty());
+
+        s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(typed), qPrintable(request.message));
+    }
+
+    // A moves a results rule to the top and does not save; B adds a rule and
+    // saves. A's order and B's rule both stand: A's save stores A's order
+    // with B's rule after the rule it followed.
+    void unsent_reorder_meets_an_added_rule()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        const QString key = QStringLiteral("pass_rules.rule_list");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+
+        // A drags the second rule above the first.
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(a_rules);
+        QHeaderView* rows = a_rules->verticalHeader();
+        rows->moveSection(rows->visualIndex(1), 0);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+        QCOMPARE(a->unsent_value(exam, key).section(QLatin1Char(','), 0, 1), QStringLiteral("rule-0002,rule-0001"));
+
+        // B ticks a free row and saves.
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(b_rules);
+        int free_row = -1;
+        for (int row = 0; row < b_rules->rowCount() && free_row < 0; ++row)
+            if (b_rules->item(row, 1) && b_rules->item(row, 1)->checkState() != Qt::Checked)
+                free_row = row;
+        QVERIFY(free_row >= 0);
+        const QString b_rule = b_rules->item(free_row, 0)->text();
+        b_rules->scrollToItem(b_rules->item(free_row, 1));
+        const QRect cell = b_rules->visualRect(b_rules->model()->index(free_row, 1));
+        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+        QTRY_VERIFY(b_rules->item(free_row, 1)->checkState() == Qt::Checked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+
+        // A's order is still A's to send, with B's rule in it.
+        const QString unsent = a->unsent_value(exam, key);
+        QVERIFY2(unsent.startsWith(QLatin1String("rule-0002,rule-0001")) && unsent.contains(b_rule), qPrintable(unsent));
+        s.dock->activateWindow();
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).startsWith(QLatin1String("rule-0002,rule-0001")), slow);
+        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
+    }
+
+    // "Every organization" stands alone. A ticks it and does not save while B
+    // ticks an organization and saves, and the other way round: a merge never
+    // makes a list the page would not let one person store; the person with
+    // the unsent choice is told, and that person's save stores it as shown.
+    void exclusive_choice_is_never_merged_data()
+    {
+        QTest::addColumn<QString>("a_row");
+        QTest::addColumn<QString>("b_row");
+        QTest::newRow("every organisation unsent") << "any_account" << "ac-3";
+        QTest::newRow("an organisation unsent, every organisation saved") << "ac-3" << "any_account";
+    }
+
+    void exclusive_choice_is_never_merged()
+    {
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = s.dock->page_content;
+        bw_admin_page* b = dock_b->page_content;
+        const QString table = QStringLiteral("content_records");
+        const QString bwid = bw_test_people::content_bwid(3);
+        const QString key = QStringLiteral("account_id");
+
+        s.dock->activateWindow();
+        view(a, bwid);
+        tick(a, list_of(a, key), a_row);
+        QCOMPARE(a->change_queue.size(), 1);
+        const QString a_choice = a->unsent_value(bwid, key);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        tick(b, list_of(b, key), b_row);
+        click(b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
+
+        // A is told, and A's screen keeps A's choice alone.
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QVERIFY2(told(s.dock.get()).contains(QLatin1String("Organizations")), qPrintable(told(s.dock.get())));
+        QCOMPARE(a->unsent_value(bwid, key), a_choice);
+        QVERIFY(ticked(list_of(a, key), a_row));
+        QVERIFY(!ticked(list_of(a, key), b_row));
+        s.dock->activateWindow();
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, bwid, key).contains(b_row), slow);
+        const QString stored = held(s.server, table, bwid, key);
+        QVERIFY2(!stored.contains(QLatin1String("any_account")) || stored.count(QLatin1String("<a>")) == 1, qPrintable(stored));
+        QCOMPARE(QString(stored).remove(QLatin1Char(0x0a)), a_choice);
+    }
+
+    // The seeded two-editor simulation: A and B, each a real dock on its own
+    // connection to one relaying server, edit one record's fields and lists of
+    // ticks (rows added and removed, "Every organization"), save, and have
+    // their saves held by the server so that they cross in flight. At the end
+    // every save is let through and both save what is left. Then each screen
+    // shows the server's record, the server holds no list the page would not
+    // store, every notice speaks in words, and every change a person made that
+    // the server does not hold was told to that person. A failure prints the
+    // seed and its steps; BW_TWO_EDITORS_SEEDS="s1,s2" replays seeds.
+    void simulation_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QList<quint32> seeds;
+        for (const QByteArray& seed : qgetenv("BW_TWO_EDITORS_SEEDS").split(','))
+            if (!seed.trimmed().isEmpty())
+                seeds.append(seed.trimmed().toUInt());
+        if (seeds.isEmpty())
+            seeds = fixed_seeds();
+        for (quint32 seed : seeds)
+            QTest::newRow(qPrintable(QString::number(seed))) << seed;
+    }
+
+    void simulation()
+    {
+        QFETCH(quint32, seed);
+        QRandomGenerator random(seed);
+        const bool users = random.bounded(2) == 0;
+        const QString page_name = users ? QStringLiteral("page_users") : QStringLiteral("page_content");
+        const QString table = users ? QStringLiteral("users") : QStringLiteral("content_records");
+        const QString bwid = users ? bw_test_people::user_bwid(3) : bw_test_people::content_bwid(3);
+        // Each key with the rows a person ticks; none for a field.
+        const QList<QPair<QString, QStringList>> keys =
+            users ? QList<QPair<QString, QStringList>>{{QStringLiteral("user_groups"), {QStringLiteral("ug-1"), QStringLiteral("ug-4")}},
+                                                        {QStringLiteral("linked_content"),
+                                                         {bw_test_people::content_bwid(1), bw_test_people::content_bwid(2)}},
+                                                        {QStringLiteral("last_name"), {}}}
+                  : QList<QPair<QString, QStringList>>{{QStringLiteral("account_id"),
+                                                         {QStringLiteral("ac-1"), QStringLiteral("ac-3"), QStringLiteral("any_account")}},
+                                                        {QStringLiteral("description"), {}}};
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* docks[2] = {s.dock.get(), s.second_dock.get()};
+        bw_admin_page* pages[2] = {page_of(docks[0], page_name), page_of(docks[1], page_name)};
+        const QString sessions[2] = {s.server.sessions().at(0).session_id, s.server.sessions().at(1).session_id};
+        const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
+        QStringList steps;
+        auto fail = [&](const QString& what) {
+            return QStringLiteral("seed %1 (replay: BW_TWO_EDITORS_SEEDS=%1): %2\nsteps:\n  %3")
+                .arg(seed)
+                .arg(what, steps.join(QStringLiteral("\n  ")))
+                .toLocal8Bit();
+        };
+
+        // The server holds a session's saves while asked to, in order, and lets them through on release.
+        bool hold[2] = {false, false};
+        QList<bw_test_request> held_requests[2];
+        auto apply = [&](const bw_test_request& request) {
+            if (!held_requests[0].isEmpty() || !held_requests[1].isEmpty())
+                ++played[QStringLiteral("a save landing while another is held")];
+            if (users)
+                return bw_test_server_users::of(s.server).answer(request);
+            return *s.server.content_commands().answer(s.server, request);
+        };
+        s.server.set_handler(command, [&](const bw_test_request& request) {
+            const int who = request.session_id == sessions[0] ? 0 : 1;
+            if (!hold[who] && held_requests[who].isEmpty())
+                return apply(request);
+            held_requests[who].append(request);
+            return bw_test_reply::none();
+        });
+        auto release = [&](int who) {
+            hold[who] = false;
+            while (!held_requests[who].isEmpty())
+            {
+                const bw_test_request request = held_requests[who].takeFirst();
+                s.server.push(apply(request), request.session_id);
+            }
+        };
+        // Nothing on the way: the server idle, no save waiting for its answer, for a while.
+        auto quiet = [&]() {
+            int calm = 0;
+            return QTest::qWaitFor(
+                [&] {
+                    const bool still = s.server.idle() && pages[0]->sent_unconfirmed.isEmpty()
+                                       && pages[1]->sent_unconfirmed.isEmpty();
+                    calm = still ? calm + 1 : 0;
+                    return calm >= 4;
+                },
+                slow);
+        };
+
+        // What each person changed, per key: rows wanted ticked or not, or the value typed.
+        // A notice naming the key tells the person of it.
+        QHash<QString, QString> intent[2];
+        QStringList notices[2];
+        for (int who = 0; who < 2; ++who)
+        {
+            connect(pages[who], &bw_admin_page::notice_display, this, [&, who](const QString& text) {
+                if (text.isEmpty())
+                    return;
+                notices[who].append(text);
+                for (const auto& key : keys)
+                {
+                    if (!text.contains(pages[who]->field_caption(key.first)))
+                        continue;
+                    for (const QString& name : intent[who].keys())
+                        if (name.section(QLatin1Char('|'), 0, 0) == key.first)
+                            intent[who].remove(name);
+                }
+            });
+        }
+        for (int who = 0; who < 2; ++who)
+        {
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[who]->activateWindow();
+                return docks[who]->isActiveWindow();
+            }));
+            view(pages[who], bwid);
+        }
+
+        const int count = 6 + int(random.bounded(8));
+        for (int step = 0; step < count; ++step)
+        {
+            const int who = int(random.bounded(2));
+            bw_admin_page* page = pages[who];
+            const int action = int(random.bounded(10));
+            // The dock's message window may hold the focus: the person clicks back into the dock.
+            QVERIFY2(QTest::qWaitFor([&] {
+                         docks[who]->activateWindow();
+                         return docks[who]->isActiveWindow();
+                     }),
+                     fail(QStringLiteral("%1's window does not come to the front; active: %2")
+                              .arg(who ? 'B' : 'A')
+                              .arg(QApplication::activeWindow() ? QApplication::activeWindow()->objectName()
+                                                                  + QLatin1Char(' ') + QApplication::activeWindow()->metaObject()->className()
+                                                                : QStringLiteral("none")))
+                         .constData());
+            if (action < 5)
+            {
+                const auto& key = keys.at(int(random.bounded(keys.size())));
+                if (key.second.isEmpty())
+                {
+                    const QString value = QStringLiteral("S%1-%2%3").arg(seed % 1000).arg(step).arg(who ? 'B' : 'A');
+                    steps << QStringLiteral("%1 types %2 into %3").arg(who ? 'B' : 'A').arg(value, key.first);
+                    retype(control_of(page, key.first), value);
+                    intent[who].insert(key.first, value);
+                    ++played[QStringLiteral("field typed")];
+                }
+                else
+                {
+                    const QString row = key.second.at(int(random.bounded(key.second.size())));
+                    QTableWidget* list = list_of(page, key.first);
+                    QHash<QString, bool> before;
+                    for (const QString& r : key.second)
+                        before.insert(r, ticked(list, r));
+                    steps << QStringLiteral("%1 %2 %3 in %4")
+                                 .arg(who ? 'B' : 'A')
+                                 .arg(before.value(row) ? QStringLiteral("unticks") : QStringLiteral("ticks"), row, key.first);
+                    // A click as a person makes it; "Every organization" ticked keeps the others off.
+                    bring_into_view(page, list);
+                    QTableWidgetItem* cell = list->item(list_row(list, row), 1);
+                    list->scrollToItem(cell);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
+                    QTest::keyClick(list->viewport(), Qt::Key_Space);
+                    ++played[row == QLatin1String("any_account") ? QStringLiteral("exclusive choice ticked")
+                             : before.value(row)               ? QStringLiteral("row removed")
+                                                                : QStringLiteral("row added")];
+                    // A row set back to what the person's screen had stored is no change.
+                    const QString stored_rows = stored_value(page, key.first);
+                    for (const QString& r : key.second)
+                    {
+                        if (ticked(list, r) == before.value(r))
+                            continue;
+                        const QString name = key.first + QLatin1Char('|') + r;
+                        if (ticked(list, r) == stored_rows.contains(QLatin1Char('>') + r + QLatin1Char('<'))
+                            && !page->sent_unconfirmed.value(bwid).contains(key.first))
+                            intent[who].remove(name);
+                        else
+                            intent[who].insert(name, ticked(list, r) ? QStringLiteral("1") : QStringLiteral("0"));
+                    }
+                }
+            }
+            else if (action < 8)
+            {
+                const bool held = action == 7;
+                // The content page's Save waits for the answer to the last one.
+                if (!page->individual_save_button->isEnabled())
+                {
+                    steps << QStringLiteral("%1 finds Save waiting for an answer").arg(who ? 'B' : 'A');
+                    continue;
+                }
+                hold[who] = hold[who] || held;
+                steps << QStringLiteral("%1 saves%2").arg(who ? 'B' : 'A').arg(held ? QStringLiteral(", held by the server") : QString());
+                ++played[held ? QStringLiteral("save held in flight") : QStringLiteral("save")];
+                click(page->individual_save_button);
+                QTest::qWait(50);
+            }
+            else if (action == 8)
+            {
+                steps << QStringLiteral("the server lets %1's saves through").arg(who ? 'B' : 'A');
+                ++played[QStringLiteral("held saves let through")];
+                release(who);
+                QTest::qWait(50);
+            }
+            else
+            {
+                steps << QStringLiteral("a quiet moment");
+                if (held_requests[0].isEmpty() && held_requests[1].isEmpty())
+                    QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+            }
+        }
+
+        // The end: every save through, then each saves what is left.
+        steps << QStringLiteral("the end: every save let through, A saves, B saves");
+        release(0);
+        release(1);
+        QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+        for (int who = 0; who < 2; ++who)
+        {
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[who]->activateWindow();
+                return docks[who]->isActiveWindow();
+            }));
+            QVERIFY2(pages[who]->individual_save_button->isEnabled(),
+                     fail(QStringLiteral("%1's Save stays unusable").arg(who ? 'B' : 'A')).constData());
+            click(pages[who]->individual_save_button);
+            QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+        }
+        QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+
+        const bw_tag_record stored(s.server.database().record(table, bwid));
+        for (const auto& key : keys)
+        {
+            const QString value = QString(stored.get_tag(key.first)).remove(QLatin1Char('\n'));
+            // No list the page would not store.
+            QVERIFY2(!(value.contains(QLatin1String("any_account")) && value.count(QLatin1String("<a>")) > 1),
+                     fail(QStringLiteral("the server holds ") + value).constData());
+            for (int who = 0; who < 2; ++who)
+            {
+                const char name = who ? 'B' : 'A';
+                bw_admin_page* page = pages[who];
+                QVERIFY2(page->change_queue.isEmpty(), fail(QStringLiteral("%1 has edits left after saving").arg(name)).constData());
+                // The screen shows the server's record.
+                if (key.second.isEmpty())
+                    QVERIFY2(text_of(control_of(page, key.first)) == value,
+                             fail(QStringLiteral("%1's %2 shows %3, the server holds %4")
+                                      .arg(name)
+                                      .arg(key.first, text_of(control_of(page, key.first)), value)).constData());
+                for (const QString& row : key.second)
+                {
+                    const bool on = value.contains(QLatin1Char('>') + row + QLatin1Char('<'));
+                    QVERIFY2(ticked(list_of(page, key.first), row) == on,
+                             fail(QStringLiteral("%1's %2 shows %3 %4, the server %5")
+                                      .arg(name)
+                                      .arg(key.first, row, ticked(list_of(page, key.first), row) ? "ticked" : "not ticked",
+                                           value)).constData());
+                }
+                // Every change of this person the server does not hold was told.
+                for (auto change = intent[who].constBegin(); change != intent[who].constEnd(); ++change)
+                {
+                    if (change.key().section(QLatin1Char('|'), 0, 0) != key.first)
+                        continue;
+                    const QString row = change.key().section(QLatin1Char('|'), 1);
+                    const bool holds = row.isEmpty() ? value == change.value()
+                                                     : value.contains(QLatin1Char('>') + row + QLatin1Char('<'))
+                                                           == (change.value() == QLatin1String("1"));
+                    QVERIFY2(holds, fail(QStringLiteral("%1's change of %2 %3 to %4 is not on the server (%5), and %1 was "
+                                                        "not told; notices: %6")
+                                             .arg(name)
+                                             .arg(key.first, row, change.value(), value,
+                                                  notices[who].join(QStringLiteral(" | ")))).constData());
+                }
+            }
+        }
+        // Notices speak in words: no keys, codes or markup.
+        for (int who = 0; who < 2; ++who)
+            for (const QString& notice : qAsConst(notices[who]))
+            {
+                bool coded = notice.contains(QLatin1Char('<')) || notice.contains(QLatin1String("any_account"))
+                             || notice.contains(QLatin1String("ug-")) || notice.contains(QLatin1String("ac-"));
+                for (const auto& key : keys)
+                    coded = coded || notice.contains(key.first);
+                QVERIFY2(!coded, fail(QStringLiteral("a notice in codes: ") + notice).constData());
+            }
+        ++played[QStringLiteral("seeds")];
+        for (int who = 0; who < 2; ++who)
+            played[QStringLiteral("notices")] += notices[who].size();
+    }
+
+    // A deletion on the server arrives while A's save of the record is on its
+    // way (the content page's Save waits for the answer): the Save buttons
+    // are usable again at once, and A's next save of another item is stored.
+    void deletion_during_a_save_leaves_save_usable()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        const QString table = QStringLiteral("content_records");
+        const QString item = bw_test_people::content_bwid(3);
+        const QString other = bw_test_people::content_bwid(1);
+        bool hold = true;
+        bw_test_request waiting;
+        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+            if (!hold)
+                return *s.server.content_commands().answer(s.server, request);
+            hold = false;
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        s.dock->activateWindow();
+        view(a, item);
+        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
+        QVERIFY(!a->individual_save_button->isEnabled());
+
+        bw_test_server_relay::delete_record(s.server, table, item);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QVERIFY(a->individual_save_button->isEnabled());
+        QVERIFY(a->save_button->isEnabled());
+
+        view(a, other);
+        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Saved after"));
+        click(a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
+    }
+
     void borrow_combo_meets_a_pushed_lender()
     {
         scripted_answers answers;

@@ -29,6 +29,8 @@ public:
             "<details_have_changed_warning>Save?</details_have_changed_warning>"
             "<pushed_over_unsent_warning>__field__ is \"__value__\" on the server</pushed_over_unsent_warning>"
             "<pushed_secret_over_unsent_warning>__field__ changed on the server</pushed_secret_over_unsent_warning>"
+            "<own_save_replaced_warning>your save replaced __field__ \"__value__\"</own_save_replaced_warning>"
+            "<pushed_over_saved_warning>a colleague set __field__ to \"__value__\"</pushed_over_saved_warning>"
             "<found_number_label>Found:</found_number_label>"
             "<find_name><label>Name</label></find_name><find_description><label>Description</label></find_description>"
             "<individual_name><label>Name</label></individual_name>"
@@ -41,6 +43,7 @@ public:
             "<global_edit_change_button><button_label>Change</button_label></global_edit_change_button>"
             "<none_selected>none ticked</none_selected><none_found>none found</none_found>"
             "<affected>in range</affected><none_affected>nothing changed</none_affected><save_now>save now?</save_now>"
+            "<save_now_one>1 record changed, save it now?</save_now_one>"
             "<no_selection>nothing shown</no_selection>");
     }
 

@@ -388,6 +388,7 @@ private slots:
     void progress_value_after_a_change();
 
     void page_messages_reach_the_dock_message_box();
+    void a_page_takes_away_only_its_own_notice();
     void page_messages_are_shown_plain();
     void message_box_goes_with_the_dock();
     void progress_window_follows_the_content_page();
@@ -1236,6 +1237,20 @@ void tst_bw_dock::page_messages_reach_the_dock_message_box()
     QVERIFY(dock->message_box->isVisible());
     QCOMPARE(dock->message_box->label->text(), QStringLiteral("Name too short."));
     emit dock->page_logs->log_views.at(1)->msg_display(QString());
+    QVERIFY(!dock->message_box->isVisible());
+}
+
+void tst_bw_dock::a_page_takes_away_only_its_own_notice()
+{
+    bw_connect* connection = server(QStringLiteral("Alpha"), QStringLiteral("id-a"));
+    auto dock = dock_on({connection});
+    emit dock->page_content->notice_display(QStringLiteral("The content notice."));
+    QVERIFY(dock->message_box->isVisible());
+    // The users page leaving its record takes nothing of the content page's.
+    emit dock->page_users->notice_display(QString());
+    QVERIFY(dock->message_box->isVisible());
+    QCOMPARE(dock->message_box->label->text(), QStringLiteral("The content notice."));
+    emit dock->page_content->notice_display(QString());
     QVERIFY(!dock->message_box->isVisible());
 }
 

@@ -217,9 +217,14 @@ void tst_page_users_global::changes()
     QCOMPARE(sent.count(), 0);
     if (questions > 0)
         QVERIFY(answers.questions.at(0).endsWith(page.page_spec.get_tag(QStringLiteral("global_edit_number_of_users_affected_warning"))));
+    // One user is spoken of in the singular.
     if (questions > 1)
-        QCOMPARE(answers.questions.at(1), QString::number(queued.size()) + QLatin1Char(' ')
-                                              + page.page_spec.get_tag(QStringLiteral("global_edit_users_save_warning")));
+        QCOMPARE(answers.questions.at(1),
+                 queued.size() == 1 ? page.page_spec.get_tag(QStringLiteral("global_edit_users_save_warning_one"))
+                                    : QString::number(queued.size()) + QLatin1Char(' ')
+                                          + page.page_spec.get_tag(QStringLiteral("global_edit_users_save_warning")));
+    if (questions > 1 && queued.size() == 1)
+        QVERIFY(answers.questions.at(1).startsWith(QLatin1String("1 user was")));
     QString text;
     for (const QString& key : message.split(QLatin1Char('+'), Qt::SkipEmptyParts))
         text += page.page_spec.get_tag(key) + (key == QLatin1String("incompatible_user_type_warning") ? QStringLiteral("\n\n") : QString());
