@@ -14,6 +14,8 @@
 #include "bw_edit.h"
 #include "bw_page_content.h"
 #include "bw_screen_tree.h"
+#include "bw_tag_record.h"
+#include "bw_test_server.h"
 #include "bw_view_button.h"
 #include "tab_clicks.h"
 
@@ -27,6 +29,12 @@ struct shown_record_of : bw_admin_page
     using bw_admin_page::shown_bwid;
     using bw_admin_page::shown_value;
 };
+
+// The value the server holds under a key of a record.
+inline QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
+{
+    return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
+}
 
 inline QString shown_bwid(const bw_admin_page* page)
 {

@@ -145,11 +145,6 @@ class tst_shown_is_stored_loopback : public QObject
 private:
     QString specification;
 
-    static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
-    {
-        return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
-    }
-
     // An administrator logged on to a server holding the made-up people, an
     // account without an expiry date, a new exam without a time limit, and
     // an exam that lends its pass categories to another; the page shown.

@@ -182,11 +182,6 @@ private:
         return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814};
     }
 
-    static QString held(bw_test_server& server, const QString& table, const QString& bwid, const QString& key)
-    {
-        return bw_tag_record(server.database().record(table, bwid)).get_tag(key);
-    }
-
     // Editors A (the session's dock) and B (its second dock) logged on to one
     // server that relays changes, each showing the page.
     bool start_editors(bw_test_dock_session& s, const QString& folder, const QString& page_name)
