@@ -2,6 +2,7 @@
 
 #include "bw_object.h"
 #include "bw_tag_record.h"
+#include "bw_text_link_face.h"
 
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -34,7 +35,62 @@ bw_text_link::bw_text_link(QGraphicsItem* parent, bw_object* owner, int x, int y
     setPos(home);
     if (!fixed)
         setFlag(QGraphicsItem::ItemIsMovable);
+    // A text link icon shows beside an unselected object, where the objects
+    // made after it may cover it: its face follows it above them. The other
+    // icons show only round a raised object, above every other.
+    if (link_type == 0)
+        setFlag(QGraphicsItem::ItemSendsScenePositionChanges);
     hide();
+}
+
+bw_text_link::~bw_text_link()
+{
+    if (m_face)
+    {
+        m_face->forget_icon();
+        delete m_face;
+    }
+}
+
+void bw_text_link::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
+{
+    if (m_face && m_face->scene() == scene())
+        return;
+    QGraphicsPixmapItem::paint(painter, option, widget);
+}
+
+QVariant bw_text_link::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (link_type != 0)
+        return QGraphicsPixmapItem::itemChange(change, value);
+    switch (change)
+    {
+    case ItemSceneHasChanged:
+        if (m_face && m_face->scene() != scene())
+        {
+            if (m_face->scene())
+                m_face->scene()->removeItem(m_face);
+            if (scene())
+                scene()->addItem(m_face);
+        }
+        Q_FALLTHROUGH();
+    case ItemVisibleHasChanged:
+        if (!m_face && scene() && isVisible())
+        {
+            m_face = new bw_text_link_face(this);
+            scene()->addItem(m_face);
+        }
+        Q_FALLTHROUGH();
+    case ItemScenePositionHasChanged:
+    case ItemOpacityHasChanged:
+    case ItemTransformHasChanged:
+        if (m_face)
+            m_face->follow();
+        break;
+    default:
+        break;
+    }
+    return QGraphicsPixmapItem::itemChange(change, value);
 }
 
 bool bw_text_link::kind_fits(int link_type, int otype)

@@ -20,6 +20,8 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
+#include <QScopedPointer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -164,6 +166,7 @@ private slots:
     void panels();
     void button_layout();
     void link_icon_over_the_next_button_takes_the_press();
+    void link_icon_over_the_next_button_is_drawn();
     void style_menu_fits_its_longest_name_data();
     void style_menu_fits_its_longest_name();
     void pictures_for_people();
@@ -573,43 +576,73 @@ void tst_button_items::button_layout()
 // itself would measure its entries; menus with the same entries share one
 // measure, so the second object's menu is as wide as the first's.
 
-// Buttons 40 pixels apart: the upper one's link icon reaches over the lower
-// one, made later and so stacked above it. Dragging the icon links the upper
-// button; the lower one stays put.
-void tst_button_items::link_icon_over_the_next_button_takes_the_press()
+// Two select buttons 40 pixels apart with their text links shown: the upper
+// one's link icon reaches over the lower one, made later and so stacked above
+// it; a text object far off to link to.
+namespace
+{
+struct stacked_buttons
 {
     QGraphicsScene edit_scene;
     QGraphicsScene preview_scene;
-    const QString options = options_text("<show_text_links>1</show_text_links>");
-    const QString settings = button_styles(folder.path(), 1);
-    auto button = [&](QString id, int top) {
-        const QString place = QString("<position><left>20</left><top>%1</top></position>").arg(top);
-        auto* made = new bw_object(nullptr, id, "<otype>4</otype>" + place, options, &edit_scene, &preview_scene, false);
-        made->set_styles(folder.path() + "/", settings);
-        return made;
-    };
-    QScopedPointer<bw_object> upper(button("bw_object-b1", 20));
-    QScopedPointer<bw_object> lower(button("bw_object-b2", 60));
-    bw_object text(nullptr, "bw_object-t",
-                   "<otype>1</otype><position><left>300</left><top>300</top><width>120</width><height>60</height>"
-                   "</position>",
-                   options, &edit_scene, &preview_scene, false);
-    const QList<QPointer<bw_object>> objects{upper.data(), lower.data(), &text};
-    for (const QPointer<bw_object>& object : objects)
+    QScopedPointer<bw_object> upper;
+    QScopedPointer<bw_object> lower;
+    QScopedPointer<bw_object> text;
+    QList<QPointer<bw_object>> objects;
+    QGraphicsView view{&edit_scene};
+
+    explicit stacked_buttons(const QString& folder)
     {
-        object->display(animation_none, screen_normal);
-        object->update_link_lines(objects);
-        object->set_show_text_links(1);
+        const QString options = options_text("<show_text_links>1</show_text_links>");
+        const QString settings = button_styles(folder, 1);
+        auto button = [&](QString id, int top) {
+            const QString place = QString("<position><left>20</left><top>%1</top></position>").arg(top);
+            auto* made = new bw_object(nullptr, id, "<otype>4</otype>" + place, options, &edit_scene, &preview_scene, false);
+            made->set_styles(folder + "/", settings);
+            return made;
+        };
+        upper.reset(button("bw_object-b1", 20));
+        lower.reset(button("bw_object-b2", 60));
+        text.reset(new bw_object(nullptr, "bw_object-t",
+                                 "<otype>1</otype><position><left>300</left><top>300</top><width>120</width>"
+                                 "<height>60</height></position>",
+                                 options, &edit_scene, &preview_scene, false));
+        objects = {upper.data(), lower.data(), text.data()};
+        for (const QPointer<bw_object>& object : objects)
+        {
+            object->display(animation_none, screen_normal);
+            object->update_link_lines(objects);
+            object->set_show_text_links(1);
+        }
+        edit_scene.setSceneRect(0, 0, 500, 500);
+        view.resize(540, 540);
+        view.show();
     }
-    edit_scene.setSceneRect(0, 0, 500, 500);
-    QGraphicsView view(&edit_scene);
-    view.resize(540, 540);
-    view.show();
+    bw_text_link* icon() const { return upper->edit_item()->text_link; }
+    QGraphicsItem* next() const { return lower->edit_item()->self; }
+    void show_links(int on)
+    {
+        for (const QPointer<bw_object>& object : objects)
+            object->set_show_text_links(on);
+    }
+    QImage drawn()
+    {
+        QApplication::processEvents();
+        return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+};
+} // namespace
+
+// Dragging the icon links the upper button; the lower one stays put.
+void tst_button_items::link_icon_over_the_next_button_takes_the_press()
+{
+    stacked_buttons shown(folder.path());
+    QGraphicsView& view = shown.view;
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    bw_text_link* icon = upper->edit_item()->text_link;
+    bw_text_link* icon = shown.icon();
     QVERIFY(icon->isVisible());
-    QGraphicsItem* next = lower->edit_item()->self;
+    QGraphicsItem* next = shown.next();
     const QRectF overlap = icon->sceneBoundingRect() & next->sceneBoundingRect();
     QVERIFY2(!overlap.isEmpty(), "the icon does not reach the next button");
     QPointF press;
@@ -627,10 +660,103 @@ void tst_button_items::link_icon_over_the_next_button_takes_the_press()
     QApplication::sendEvent(port, &move);
     QTest::mouseRelease(port, Qt::LeftButton, {}, target);
 
-    QCOMPARE(upper->data.get_tag("text_link"), QString("bw_object-t"));
+    QCOMPARE(shown.upper->data.get_tag("text_link"), QString("bw_object-t"));
     QCOMPARE(next->pos(), lower_place);
-    QVERIFY(!lower->selected);
+    QVERIFY(!shown.lower->selected);
 }
+
+// The icon is drawn over the next button, where it is pressed: the view's
+// pixels there are the icon's, as made, after its button was dragged, after
+// a change moved it back, and after the text links were turned off and on
+// again; turned off, they are the button's.
+void tst_button_items::link_icon_over_the_next_button_is_drawn()
+{
+    stacked_buttons shown(folder.path());
+    QGraphicsView& view = shown.view;
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    bw_text_link* icon = shown.icon();
+    const QImage face = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!face.isNull());
+
+    // The icon's opaque pixels over the next button whose colour differs from
+    // what is drawn there without the icon, and of those, how many show it.
+    struct count
+    {
+        int telling = 0;
+        int showing = 0;
+    };
+    auto look = [&](const QImage& with_icon, const QImage& without) {
+        count c;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+            {
+                const QColor colour = face.pixelColor(x, y);
+                const QPointF at = icon->mapToScene(icon->offset() + QPointF(x + 0.5, y + 0.5));
+                if (colour.alpha() != 255 || !shown.next()->contains(shown.next()->mapFromScene(at)))
+                    continue;
+                // The view pixel whose square holds the icon pixel's centre.
+                const QPointF in_view = view.viewportTransform().map(at);
+                const QPoint pixel(qFloor(in_view.x()), qFloor(in_view.y()));
+                if (!with_icon.rect().contains(pixel) || without.pixelColor(pixel).rgb() == colour.rgb())
+                    continue;
+                ++c.telling;
+                if (with_icon.pixelColor(pixel).rgb() == colour.rgb())
+                    ++c.showing;
+            }
+        return c;
+    };
+    const QStringList steps{"as made", "after its button was dragged", "after a change moved its button back",
+                            "after the links were turned off and on"};
+    QStringList reached;
+    for (const QString& step : steps)
+    {
+        if (step == steps.at(1))
+        {
+            // Ten pixels left, by the mouse on the button's body.
+            const QRectF icon_before = icon->sceneBoundingRect();
+            const QPointF from = shown.upper->edit_item()->self->sceneBoundingRect().topLeft() + QPointF(30, 10);
+            QWidget* port = view.viewport();
+            QTest::mousePress(port, Qt::LeftButton, {}, view.mapFromScene(from));
+            const QPoint to = view.mapFromScene(from - QPointF(10, 0));
+            QMouseEvent move(QEvent::MouseMove, to, port->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(port, &move);
+            QTest::mouseRelease(port, Qt::LeftButton, {}, to);
+            // Unselected again, so its icon shows.
+            shown.upper->edit_item()->set_selected(false, false);
+            QTRY_VERIFY(icon->isVisible());
+            QVERIFY2(icon->sceneBoundingRect() != icon_before, "the button did not move");
+        }
+        else if (step == steps.at(2))
+        {
+            // As an undo or a colleague's saved change moves it: the icon
+            // stays shown all the while.
+            const QRectF icon_before = icon->sceneBoundingRect();
+            shown.upper->apply_change("position.left", "20", true);
+            QTRY_VERIFY(shown.upper->edit_item()->self->pos() == QPointF(20, 20));
+            QVERIFY2(icon->sceneBoundingRect() != icon_before, "the button did not move");
+        }
+        else if (step == steps.at(3))
+        {
+            shown.show_links(0);
+            shown.show_links(1);
+        }
+        QVERIFY2(icon->isVisible(), qPrintable(step));
+        const QImage with_icon = shown.drawn();
+        shown.show_links(0);
+        QVERIFY(!icon->isVisible());
+        const QImage without = shown.drawn();
+        shown.show_links(1);
+        const count c = look(with_icon, without);
+        qInfo("%s: %d of the icon's %d telling pixels over the next button show it", qPrintable(step), c.showing,
+              c.telling);
+        QVERIFY2(c.telling >= 10, qPrintable(step + ": the icon hardly reaches the next button"));
+        QVERIFY2(c.showing == c.telling, qPrintable(QString("%1: %2 of %3 pixels show the icon")
+                                                        .arg(step).arg(c.showing).arg(c.telling)));
+        reached.append(step);
+    }
+    QCOMPARE(reached, steps);
+}
+
 void tst_button_items::style_menu_fits_its_longest_name_data()
 {
     QTest::addColumn<QString>("long_name");
