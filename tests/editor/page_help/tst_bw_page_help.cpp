@@ -364,7 +364,7 @@ private slots:
             << QStringList{"ob_create.audio", "ob_create.video", "ob_graphic_shape.select_audio",
                            "ob_graphic_shape.select", "ob_graphic_shape.audio_button", "ob_graphic_shape.video_button",
                            "ob_graphic_shape.autostart", "scns_tabs.preview_tab_label", "publish.audio_link",
-                           "publish.video_link"}
+                           "publish.video_link", "enter_audio_link", "enter_video_link"}
             << QStringList{"A sound or a video reaches candidates only through its link",
                            "never built into a preview in the browser, an export or a published version",
                            "An object without a link is left out of the built pages"};
@@ -406,6 +406,11 @@ private slots:
             << QStringList{"rrule_label.text_label", "/<rrule_headers>(?:[^,<]*,){9}([^,<]+)</rrule_headers>",
                            "main_app_strings.local_db_label"}
             << QStringList{"a rule's Text is typed only with a server"};
+        QTest::newRow("how the programs behave") << "behaviour" << "how the programs behave"
+            << QStringList{"publish.preview_exam", "publish.run_not_kept", "pictures_decoding"}
+            << QStringList{"A screen keeps at most 500 objects", "96 MB + 4 × the file",
+                           "An exported test keeps its run for the browser tab's session",
+                           "The content editor's preview port listens on 127.0.0.1 only"};
         QTest::newRow("who sets the screen size") << "task_answers" << "who sets the screen size"
             << QStringList{"screen_size.label", "screen_size.tool_tip", "scns_tabs.advanced_tab_label"}
             << QStringList{};
