@@ -315,7 +315,8 @@ void tst_sync_replies::missing_answer_in_two_replies()
     QTest::qWait(50);
     QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
     QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before);
-    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), split ? 2 : 1);
+    // The rest comes before the pause is over: nothing is asked again.
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
 }
