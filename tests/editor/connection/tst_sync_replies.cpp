@@ -65,6 +65,7 @@ private slots:
     void table_given_up_at_the_end_of_a_whole_download_comes_whole();
     void download_built_pack_by_pack_keeps_pushed_changes();
     void min_past_the_position_gives_the_table_up();
+    void whole_download_started_again_replays_nothing_of_the_first_start();
     void answers_told_apart_data();
     void answers_told_apart();
 
@@ -430,6 +431,52 @@ void tst_sync_replies::min_past_the_position_gives_the_table_up()
     }));
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 50);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+// A change to u-5 pushed after the first start's blocks, which its position
+// then covers, is to be applied over those blocks; the server starts again
+// with blocks that hold a later change to u-5: the first change is not
+// applied over them.
+void tst_sync_replies::whole_download_started_again_replays_nothing_of_the_first_start()
+{
+    bw_test_database& db = server->database();
+    server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), QString(), QString()});
+    const auto position = [&]() {
+        return bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+            users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))});
+    };
+    QStringList second;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (second.isEmpty() && r.command == QLatin1String("send_pack") && r.get(QStringLiteral("pack_number")) == QLatin1String("1"))
+        {
+            const qint64 pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                                            QStringLiteral("<first_name>Pushed</first_name>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
+        }
+    });
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (!second.isEmpty())
+            return bw_test_reply::message(data_package(n, second.value(n)));
+        if (n == 2)
+        {
+            db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Later</first_name>"));
+            second = QStringList{bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), position()};
+            return download_started(second.size());
+        }
+        return bw_test_reply::message(data_package(n, n == 0 ? server->packs().value(0) : position()));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !second.isEmpty()
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Later")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 void tst_sync_replies::answers_told_apart_data()
