@@ -18,6 +18,8 @@
 #include "bw_tag_record.h"
 #include "sync_table_entry.h"
 
+#include <initializer_list>
+
 class QTcpSocket;
 class QTimer;
 class bw_table;
@@ -240,13 +242,53 @@ public:
     // over them, in log order, once the download is in ("table db" ->
     // number -> chunk text).
     QHash<QString, QMap<qint64, QString>> replay_after_download;
+    // The highest change number of each table the editor had seen, applied
+    // or held, when the running whole download was asked for ("table db" ->
+    // number): the blocks hold those changes.
+    QHash<QString, qint64> whole_request_seen;
     void replay_changes_over_blocks();
     // A "data_package" of the running download is being processed: only its
     // blocks and positions are what the download brings, not a push's.
     bool download_pack_running = false;
-    // What each missing_sync_data request still unanswered asked for, oldest
-    // first: the table, the database and the numbers (as items).
-    QList<QList<sync_table_entry>> missing_requests;
+    // The requests whose replies the connection tells apart, in the order
+    // they were sent, each until its first reply: the server answers in that
+    // order, so a reply belongs to the oldest request waiting, and a
+    // sync_missing_data that cannot be that request's answer (the rest of a
+    // split answer, a repeat, one nobody asked for) answers none. A
+    // missing_sync_data right after another is sent behind a stay_alive, so
+    // that an answer without any number, which names no request, is never
+    // taken for the answer to the wrong one.
+    enum class asked_kind
+    {
+        missing,        // missing_sync_data: `numbers` holds what it asked for
+        stay_alive,
+        pack,           // send_pack
+        download        // send_whole_database, sync_database
+    };
+    struct asked_request
+    {
+        asked_kind kind = asked_kind::stay_alive;
+        QList<sync_table_entry> numbers;
+        bool queued = false;        // not yet written: it goes out on the next socket
+    };
+    QList<asked_request> requests_waiting;
+    // The numbers the next missing_sync_data send carries.
+    QList<sync_table_entry> numbers_being_asked;
+    // The last request told apart was a missing_sync_data.
+    bool last_asked_missing = false;
+    int missing_requests_sent = 0;
+    static constexpr int max_requests_waiting = 200;
+    // "sync_request_being_prepared" came and its "download_packets_available" not yet.
+    bool download_start_taken = false;
+    void note_request_sent(const QString& command, bool queued);
+    // The first reply of the oldest request waiting, if it is of one of
+    // these kinds: it goes with every request before it, whose replies
+    // have come. False when the oldest request waiting is of another kind
+    // or none waits.
+    bool take_first_reply(std::initializer_list<asked_kind> kinds, asked_request* taken = nullptr);
+    // A reply of one of these kinds came: the oldest request of those kinds
+    // and every request before it have had their replies.
+    void take_reply_of(std::initializer_list<asked_kind> kinds);
 
     // States, timers and the socket.
     void change_state(int target);
@@ -301,6 +343,9 @@ public:
     // server refused it; its numbers are asked for again after a pause.
     // False when no such request was waiting.
     bool missing_request_refused();
+    // Missing changes still missing are asked for again once a pause has
+    // passed, so that the rest of an answer on its way comes first.
+    void ask_again_after_pause();
     static constexpr int max_missing_asks = 3;
     static constexpr int missing_ask_pause_ms = 5000;
     // A refused request waits for its pause.

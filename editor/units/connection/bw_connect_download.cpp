@@ -93,11 +93,23 @@ void ask_for_changes_not_brought(bw_connect& c)
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
 {
     Q_UNUSED(reply)
+    // The answer to a sync request, or to a pack request the server answers
+    // by starting again.
+    take_reply_of({asked_kind::download, asked_kind::pack});
+    download_start_taken = true;
     // The server started its download again: only what comes after this
     // start is what the download brings; a table only the first start
     // brought stays given up.
     if (synchronising && (packs_received > 0 || !whole_download_blocks.isEmpty()))
+    {
         downloaded_tables.clear();
+        // The blocks of the first start are not what the download brings:
+        // the changes held beside them are measured against the new ones.
+        replay_after_download.clear();
+        for (sync_table_entry& entry : local_data.sync_list)
+            for (sync_log_item& item : entry.items)
+                item.in_later_block = false;
+    }
     whole_download_blocks.clear();
     packs_received = 0;
     wrong_pack_count = 0;
@@ -110,6 +122,10 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
 
 void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
 {
+    // The same request's second reply, or its only one.
+    if (!download_start_taken)
+        take_reply_of({asked_kind::download, asked_kind::pack});
+    download_start_taken = false;
     packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
     if (packs_expected == 0)
     {
@@ -142,6 +158,7 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
                                   + connection_record.get_tag(QStringLiteral("address"));
     const QString ask_again = QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
                               + QStringLiteral("</pack_number>");
+    take_reply_of({asked_kind::pack});
 
     if (number == packs_received)
     {
@@ -215,10 +232,19 @@ void bw_connect::send_sync_request(bool whole)
     whole_request_positions.clear();
     whole_download_reached.clear();
     whole_download_moved_from.clear();
+    whole_request_seen.clear();
     if (whole)
         for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
+        {
+            const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
             if (!unsettled_tables.contains(entry.table_name))
-                whole_request_positions.insert(entry.table_name + QLatin1Char(' ') + entry.db_name, entry.max);
+                whole_request_positions.insert(key, entry.max);
+            qint64 seen = entry.max;
+            for (const sync_log_item& item : entry.items)
+                if (!item.missing)
+                    seen = qMax(seen, item.log_number);
+            whole_request_seen.insert(key, seen);
+        }
     if (whole)
     {
         for (const QString& table : qAsConst(unsettled_tables))

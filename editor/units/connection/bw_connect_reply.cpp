@@ -470,6 +470,8 @@ bool bw_connect::handle_message(const QString& command, QString text)
         break;
     }
     case reply_stay_alive_acknowleged:
+        take_reply_of({asked_kind::stay_alive});
+        break;
     case reply_command_received:
         break;
     case reply_sync_update:
@@ -523,15 +525,19 @@ bool bw_connect::handle_message(const QString& command, QString text)
         const QString logged = QStringLiteral("Server error reply%1, explanation of %2 characters.")
                                    .arg(synchronising ? QStringLiteral(" during a download") : QString())
                                    .arg(explanation_length(reply));
-        // Replies come in the order of the requests: with a missing_sync_data
-        // unanswered, the error refuses it, not a download that runs since;
-        // its numbers are asked for again after a pause.
+        // Replies come in the order of the requests: the error answers the
+        // oldest request waiting. A refused missing_sync_data is made again
+        // after a pause, and a refused stay_alive is no download's failure.
         if (missing_request_refused())
-            log_line(logged);
-        else if (synchronising)
         {
-            fail_download(logged, error);
+            log_line(logged);
+            break;
         }
+        asked_request refused;
+        const bool told_apart =
+            take_first_reply({asked_kind::stay_alive, asked_kind::pack, asked_kind::download}, &refused);
+        if (synchronising && !(told_apart && refused.kind == asked_kind::stay_alive))
+            fail_download(logged, error);
         else
         {
             log_line(logged);

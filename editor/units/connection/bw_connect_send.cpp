@@ -9,6 +9,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 void bw_connect::send(QString msg, int timeout)
 {
     if (msg.isEmpty())
@@ -107,6 +109,7 @@ void bw_connect::send(QString msg, int timeout)
     }
 
     const QByteArray request = build_request(body);
+    note_request_sent(command, !(socket && socket->state() == QAbstractSocket::ConnectedState));
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
     {
         socket->write(request);
@@ -118,6 +121,52 @@ void bw_connect::send(QString msg, int timeout)
         make_connection();
     }
     start_timer(call_timer, upload ? 40000 : timeout);
+}
+
+void bw_connect::note_request_sent(const QString& command, bool queued)
+{
+    asked_request asked;
+    asked.queued = queued;
+    if (command == QLatin1String("missing_sync_data"))
+    {
+        asked.kind = asked_kind::missing;
+        asked.numbers = numbers_being_asked;
+        ++missing_requests_sent;
+    }
+    else if (command == QLatin1String("stay_alive"))
+        asked.kind = asked_kind::stay_alive;
+    else if (command == QLatin1String("send_pack"))
+        asked.kind = asked_kind::pack;
+    else if (command == QLatin1String("send_whole_database") || command == QLatin1String("sync_database"))
+        asked.kind = asked_kind::download;
+    else
+        return;
+    numbers_being_asked.clear();
+    last_asked_missing = asked.kind == asked_kind::missing;
+    requests_waiting.append(asked);
+    // A server that answers none of them must not make the list grow for ever.
+    while (requests_waiting.size() > max_requests_waiting)
+        requests_waiting.removeFirst();
+}
+
+bool bw_connect::take_first_reply(std::initializer_list<asked_kind> kinds, asked_request* taken)
+{
+    if (requests_waiting.isEmpty() || std::find(kinds.begin(), kinds.end(), requests_waiting.first().kind) == kinds.end())
+        return false;
+    const asked_request first = requests_waiting.takeFirst();
+    if (taken)
+        *taken = first;
+    return true;
+}
+
+void bw_connect::take_reply_of(std::initializer_list<asked_kind> kinds)
+{
+    for (int i = 0; i < requests_waiting.size(); ++i)
+        if (std::find(kinds.begin(), kinds.end(), requests_waiting.at(i).kind) != kinds.end())
+        {
+            requests_waiting.erase(requests_waiting.begin(), requests_waiting.begin() + i + 1);
+            return;
+        }
 }
 
 QByteArray bw_connect::build_request(const QByteArray& body) const

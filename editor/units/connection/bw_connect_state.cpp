@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace
 {
 // Field lists of the check numbers a log-on sends for locally changed objects.
@@ -320,7 +322,9 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     // A new session asks afresh; tables a download left out of the sync log,
     // in this run or an earlier one, come whole.
     whole_asked_tables.clear();
-    missing_requests.clear();
+    requests_waiting.clear();
+    last_asked_missing = false;
+    download_start_taken = false;
     load_unsettled_tables();
     if (local_data.db_settings.data.size() >= 200)
     {
@@ -435,8 +439,12 @@ void bw_connect::create_new_socket()
         old->close();
         old->deleteLater();
     }
-    // Bytes of an old socket never join a new one's reply.
+    // Bytes of an old socket never join a new one's reply, and no reply
+    // comes for what was written on it.
     reply_buffer.clear();
+    requests_waiting.erase(std::remove_if(requests_waiting.begin(), requests_waiting.end(),
+                                          [](const asked_request& r) { return !r.queued; }),
+                           requests_waiting.end());
     end_marker_scan = 0;
     html_scan = 0;
 
@@ -533,6 +541,8 @@ void bw_connect::socket_state_connected()
     request_queue.clear();
     for (const QByteArray& request : queue)
         socket->write(request);
+    for (asked_request& r : requests_waiting)
+        r.queued = false;
     start_timer(sleep_timer, 10000);
 }
 

@@ -45,9 +45,6 @@ constexpr int max_new_db_names_per_pack = 4;
 // Numbers one missing_sync_data request asks for: as many as one
 // sync_missing_data reply is read for.
 constexpr int missing_request_batch = 200;
-// Unanswered missing_sync_data requests whose numbers are still looked for
-// in the answers.
-constexpr int max_missing_requests_kept = 50;
 // An inflated pack may not exceed this; the length a pack claims is not
 // trusted. A pack carries whole blocks of at most 1000 lines (100 for most
 // tables) of records of a few KB, so real packs are a few MB; 128 MB leaves
@@ -258,6 +255,23 @@ sync_log_item* find_item(sync_table_entry& entry, qint64 log_number)
         if (item.log_number == log_number)
             return &item;
     return nullptr;
+}
+
+// One change number of one table, as requests and answers name it.
+QString number_key(const QString& table_name, const QString& db_name, qint64 number)
+{
+    return table_name + QLatin1Char(' ') + db_name + QLatin1Char(' ') + QString::number(number);
+}
+
+// The numbers the given missing_sync_data requests asked for.
+QSet<QString> numbers_waiting(const QList<QList<sync_table_entry>>& requests)
+{
+    QSet<QString> keys;
+    for (const QList<sync_table_entry>& request : requests)
+        for (const sync_table_entry& numbers : request)
+            for (const sync_log_item& n : numbers.items)
+                keys.insert(number_key(numbers.table_name, numbers.db_name, n.log_number));
+    return keys;
 }
 
 // Items at or below max are applied or superseded.
@@ -647,13 +661,27 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         }
         // Held changes the position covers whose records came in blocks
         // before them: the blocks lack them, so they are applied after.
+        // Only changes the editor first saw after the download was asked
+        // for can be newer than its blocks: the server built them after
+        // every change it had sent before. And a change older than one of
+        // its record's that a later block holds is in that block too.
         const auto keep_for_replay = [&](sync_table_entry& target) {
             if (!in_download || target.table_name != table_type)
                 return;
-            QMap<qint64, QString>& replay =
-                c.replay_after_download[target.table_name + QLatin1Char(' ') + target.db_name];
+            const QString key = target.table_name + QLatin1Char(' ') + target.db_name;
+            const qint64 seen_before = c.whole_request_seen.value(key, -1);
+            QHash<QString, qint64> covered;
             for (const sync_log_item& item : qAsConst(target.items))
-                if (item.log_number <= target.max && !item.missing && !item.in_later_block && !item.chunk_text.isEmpty())
+                if (item.in_later_block && !item.missing)
+                {
+                    const QString id = bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"));
+                    covered.insert(id, qMax(covered.value(id, -1), item.log_number));
+                }
+            QMap<qint64, QString>& replay = c.replay_after_download[key];
+            for (const sync_log_item& item : qAsConst(target.items))
+                if (item.log_number <= target.max && item.log_number > seen_before && !item.missing
+                    && !item.in_later_block && !item.chunk_text.isEmpty()
+                    && item.log_number > covered.value(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid")), -1))
                     replay.insert(item.log_number, item.chunk_text);
         };
         if (existing)
@@ -1314,7 +1342,15 @@ void bw_connect::ask_for_missing_changes()
     }
 
     // Missing numbers go in requests of a bounded size, each entry's numbers
-    // split over them as they fall.
+    // split over them as they fall. A number a request still waiting asked
+    // for is not asked again beside it: its answer may yet come, and two
+    // requests for one number would make a later answer to either look like
+    // the answer to both.
+    QList<QList<sync_table_entry>> asked_before;
+    for (const asked_request& r : qAsConst(requests_waiting))
+        if (r.kind == asked_kind::missing)
+            asked_before.append(r.numbers);
+    const QSet<QString> waiting = numbers_waiting(asked_before);
     QStringList requests;
     QList<QList<sync_table_entry>> asked;
     QString request;
@@ -1342,7 +1378,7 @@ void bw_connect::ask_for_missing_changes()
         };
         for (sync_log_item& item : entry.items)
         {
-            if (!item.missing)
+            if (!item.missing || waiting.contains(number_key(entry.table_name, entry.db_name, item.log_number)))
                 continue;
             numbers.append(QString::number(item.log_number));
             sync_log_item number;
@@ -1368,12 +1404,15 @@ void bw_connect::ask_for_missing_changes()
     }
     for (int i = 0; i < requests.size(); ++i)
     {
-        missing_requests.append(asked.at(i));
+        // Behind a stay_alive when the last request told apart was one of
+        // these: its answer is then known to have come whole before this
+        // one's begins.
+        if (last_asked_missing)
+            send(QStringLiteral("<cmd>stay_alive</cmd>"), 20000);
+        numbers_being_asked = asked.at(i);
         send(QStringLiteral("<cmd>missing_sync_data</cmd>") + requests.at(i), 20000);
+        numbers_being_asked.clear();
     }
-    // A server that never answers must not make the list grow for ever.
-    while (missing_requests.size() > max_missing_requests_kept)
-        missing_requests.removeFirst();
 }
 
 bool bw_connect::ask_again_for_missing_changes()
@@ -1393,7 +1432,7 @@ bool bw_connect::ask_again_for_missing_changes()
         entry.items.clear();
         unsettle_table(entry.table_name, false, true);
     }
-    const int before = missing_requests.size();
+    const int before = missing_requests_sent;
     const bool any_missing = std::any_of(local_data.sync_list.cbegin(), local_data.sync_list.cend(),
                                          [this](const sync_table_entry& entry) {
                                              return !unsettled_tables.contains(entry.table_name)
@@ -1403,14 +1442,17 @@ bool bw_connect::ask_again_for_missing_changes()
     if (any_missing)
         ask_for_missing_changes();
     ask_for_unsettled_tables();
-    return any_missing && (missing_requests.size() > before || missing_requests.size() == max_missing_requests_kept);
+    return any_missing && missing_requests_sent > before;
 }
 
 bool bw_connect::missing_request_refused()
 {
-    if (missing_requests.isEmpty())
+    // Replies come in the order of the requests: the error answers the
+    // oldest request still waiting.
+    asked_request refused;
+    if (!take_first_reply({asked_kind::missing}, &refused))
         return false;
-    const QList<sync_table_entry> asked = missing_requests.takeFirst();
+    const QList<sync_table_entry>& asked = refused.numbers;
     bool still_missing = false;
     for (const sync_table_entry& numbers : asked)
     {
@@ -1424,20 +1466,28 @@ bool bw_connect::missing_request_refused()
     if (still_missing)
     {
         write_warning(QStringLiteral("A request for missing sync changes was refused; it is made again after a pause."));
-        missing_ask_pending = true;
-        QTimer::singleShot(missing_ask_pause(), this, [this]() {
-            missing_ask_pending = false;
-            // A download running now asks for what is missing at its end.
-            if (state == connected && !synchronising)
-                ask_again_for_missing_changes();
-        });
+        ask_again_after_pause();
     }
     return true;
 }
 
+void bw_connect::ask_again_after_pause()
+{
+    if (missing_ask_pending)
+        return;
+    missing_ask_pending = true;
+    QTimer::singleShot(missing_ask_pause(), this, [this]() {
+        missing_ask_pending = false;
+        // A download running now asks for what is missing at its end.
+        if (state == connected && !synchronising)
+            ask_again_for_missing_changes();
+    });
+}
+
 void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
 {
-    QSet<QString> brought;
+    // What the reply names.
+    QSet<QString> named;
     qint64 position = 0;
     for (int n = 0; n < max_missing_data_chunks; ++n)
     {
@@ -1445,43 +1495,43 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
         if (chunk_text.isEmpty())
             break;
         const bw_tag_record chunk(chunk_text);
-        sync_table_entry* entry = find_entry(local_data.sync_list, chunk.get_tag(QStringLiteral("sync_type")),
-                                             chunk.get_tag(QStringLiteral("bw_db_name")));
+        const QString table_name = chunk.get_tag(QStringLiteral("sync_type"));
+        const QString db_name = chunk.get_tag(QStringLiteral("bw_db_name"));
+        const qint64 log_num = chunk.get_tag_int(QStringLiteral("log_num"), -1);
+        named.insert(number_key(table_name, db_name, log_num));
+        sync_table_entry* entry = find_entry(local_data.sync_list, table_name, db_name);
         if (!entry)
             continue;
-        sync_log_item* item = find_item(*entry, chunk.get_tag_int(QStringLiteral("log_num"), -1));
+        sync_log_item* item = find_item(*entry, log_num);
         if (!item)
             continue;
-        if (item->missing)
-            brought.insert(entry->table_name + QLatin1Char(' ') + entry->db_name + QLatin1Char(' ')
-                           + QString::number(item->log_number));
         item->chunk_text = QStringLiteral("<bw_chunk>") + chunk_text + QStringLiteral("</bw_chunk>");
         item->missing = false;
         item->request_count = 0;
     }
 
-    // The reply answers the oldest request: a number it asked for that is
-    // still missing is one the server no longer has, so its table cannot
-    // catch up change by change.
-    if (!missing_requests.isEmpty())
+    // Replies come in the order of the requests: the reply answers the
+    // oldest request waiting when that is a missing_sync_data and the reply
+    // names some of its numbers, or none at all (the server has none of
+    // them). Otherwise it is the rest or a repeat of an answer already
+    // taken, or one nobody asked for: what it brings is taken all the same.
+    bool answers_oldest = !requests_waiting.isEmpty() && requests_waiting.first().kind == asked_kind::missing;
+    if (answers_oldest && !named.isEmpty())
     {
-        const QList<sync_table_entry> asked = missing_requests.takeFirst();
-        // An answer that brought some of the numbers may be the first of
-        // several: with no other request waiting, the rest are asked for once
-        // more, and only an answer that brings none of them says they are gone.
-        bool brought_some = false;
-        for (const sync_table_entry& numbers : asked)
+        answers_oldest = false;
+        for (const sync_table_entry& numbers : requests_waiting.first().numbers)
             for (const sync_log_item& n : numbers.items)
-                brought_some = brought_some
-                               || brought.contains(numbers.table_name + QLatin1Char(' ') + numbers.db_name
-                                                   + QLatin1Char(' ') + QString::number(n.log_number));
-        if (brought_some && missing_requests.isEmpty())
-        {
-            reprocess(*this, held_changes_text(*this, false));
-            apply_held_changes();
-            ask_again_for_missing_changes();
-            return;
-        }
+                answers_oldest = answers_oldest || named.contains(number_key(numbers.table_name, numbers.db_name, n.log_number));
+    }
+    asked_request answered;
+    if (answers_oldest && take_first_reply({asked_kind::missing}, &answered))
+    {
+        const QList<sync_table_entry>& asked = answered.numbers;
+        // Numbers the answer left out: with others of the request named, the
+        // answer may go on in another reply, and they are asked for again
+        // after a pause (a bounded number of times); an answer that names
+        // none of them says the server no longer has them.
+        bool left_out = false;
         for (const sync_table_entry& numbers : asked)
         {
             sync_table_entry* entry = find_entry(local_data.sync_list, numbers.table_name, numbers.db_name);
@@ -1493,6 +1543,11 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             });
             if (!lost)
                 continue;
+            if (!named.isEmpty())
+            {
+                left_out = true;
+                continue;
+            }
             // A whole download under way may bring the table yet; if it does
             // not, its end asks for the gap again.
             if (awaiting_whole_download(entry->table_name) || (synchronising && whole_download_running))
@@ -1510,6 +1565,8 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             entry->items.clear();
             unsettle_table(entry->table_name, false, true);
         }
+        if (left_out)
+            ask_again_after_pause();
     }
     reprocess(*this, held_changes_text(*this, false));
     // One pass takes 199 numbers a table: the held changes after them go on.

@@ -65,6 +65,9 @@ private slots:
     void table_given_up_at_the_end_of_a_whole_download_comes_whole();
     void download_built_pack_by_pack_keeps_pushed_changes();
     void min_past_the_position_gives_the_table_up();
+    void whole_download_started_again_replays_nothing_of_the_first_start();
+    void answers_told_apart_data();
+    void answers_told_apart();
 
 private:
     // 300 users, 40 accounts and 120 user groups, synced into a new folder.
@@ -315,7 +318,8 @@ void tst_sync_replies::missing_answer_in_two_replies()
     QTest::qWait(50);
     QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
     QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before);
-    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), split ? 2 : 1);
+    // The rest comes before the pause is over: nothing is asked again.
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 1);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
 }
@@ -427,6 +431,141 @@ void tst_sync_replies::min_past_the_position_gives_the_table_up()
     }));
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 50);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+// A change to u-5 pushed after the first start's blocks, which its position
+// then covers, is to be applied over those blocks; the server starts again
+// with blocks that hold a later change to u-5: the first change is not
+// applied over them.
+void tst_sync_replies::whole_download_started_again_replays_nothing_of_the_first_start()
+{
+    bw_test_database& db = server->database();
+    server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), QString(), QString()});
+    const auto position = [&]() {
+        return bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+            users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users)))});
+    };
+    QStringList second;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (second.isEmpty() && r.command == QLatin1String("send_pack") && r.get(QStringLiteral("pack_number")) == QLatin1String("1"))
+        {
+            const qint64 pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                                            QStringLiteral("<first_name>Pushed</first_name>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
+        }
+    });
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (!second.isEmpty())
+            return bw_test_reply::message(data_package(n, second.value(n)));
+        if (n == 2)
+        {
+            db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Later</first_name>"));
+            second = QStringList{bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), position()};
+            return download_started(second.size());
+        }
+        return bw_test_reply::message(data_package(n, n == 0 ? server->packs().value(0) : position()));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !second.isEmpty()
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Later")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+void tst_sync_replies::answers_told_apart_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("whole");
+    // How the server answers the first request (200 numbers of users) and
+    // the second (the other 50), sent one after the other.
+    QTest::newRow("an answer without any number sent twice, the second request refused")
+        << QStringLiteral("none, twice") << QStringLiteral("refused") << true;
+    QTest::newRow("an answer split over two replies, the second request refused")
+        << QStringLiteral("split") << QStringLiteral("refused") << false;
+    QTest::newRow("an answer sent twice, the second request refused")
+        << QStringLiteral("twice") << QStringLiteral("refused") << false;
+    QTest::newRow("an answer nobody asked for before the first answer, the second request refused")
+        << QStringLiteral("unasked first") << QStringLiteral("refused") << false;
+    QTest::newRow("the first request refused, the second answered")
+        << QStringLiteral("refused") << QStringLiteral("whole") << false;
+}
+
+// Replies come in the order of the requests, but an answer to
+// missing_sync_data may come twice, in two replies, or unasked: none of
+// these is taken for the answer to the next request, so that request's
+// refusal is not taken for a failure of the download a lost change started.
+// The session goes on connected and ends with the server's tables.
+void tst_sync_replies::answers_told_apart()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, whole);
+    bw_test_database& db = server->database();
+    c->timer_divisor = 100;
+    const qint64 applied = db.max(users);
+    QList<qint64> numbers;
+    for (int i = 0; i < 251; ++i)
+        numbers.append(db.change(users, QStringLiteral("u-%1").arg(1 + i % 50), {QStringLiteral("first_name")},
+                                 QStringLiteral("<first_name>Change %1</first_name>").arg(i)));
+    const auto answer = [&](const QList<qint64>& part) {
+        QString text = QStringLiteral("<cmd>sync_missing_data</cmd>");
+        for (const qint64 n : part)
+            text += bw_test_pack_builder::sync_chunk_of(db, users, {n});
+        return text;
+    };
+    const QString refused = QStringLiteral("<cmd>error</cmd><explanation>busy</explanation>");
+    const QList<qint64> asked_first = numbers.mid(0, 200);
+    const auto reply_for = [&](const QString& how, const QList<qint64>& asked) {
+        if (how == QLatin1String("none, twice"))
+            return bw_test_reply::of({answer({}), answer({})});
+        if (how == QLatin1String("split"))
+            return bw_test_reply::of({answer(asked.mid(0, 100)), answer(asked.mid(100))});
+        if (how == QLatin1String("twice"))
+            return bw_test_reply::of({answer(asked), answer(asked)});
+        if (how == QLatin1String("refused"))
+            return bw_test_reply::message(refused);
+        return bw_test_reply::message(answer(asked));
+    };
+    int asked = 0;
+    server->set_handler(QStringLiteral("missing_sync_data"), [&](const bw_test_request& r) {
+        ++asked;
+        if (asked == 1)
+        {
+            if (first == QLatin1String("unasked first"))
+            {
+                // A change the editor has, sent before the answer.
+                server->push(answer({applied}));
+                return reply_for(QStringLiteral("whole"), asked_first);
+            }
+            return reply_for(first, asked_first);
+        }
+        if (asked == 2)
+            return reply_for(second, numbers.mid(200, 50));
+        return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>") + server->missing_chunks(r).join(QString()));
+    });
+    QStringList warnings;
+    connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(250))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return asked >= 2 && server->idle() && !c->synchronising && !c->missing_ask_pending
+               && (c->state != connected || bw_sync_fixture::stored_max(*c, users) == db.max(users));
+    }));
+    QTest::qWait(50);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising && !c->missing_ask_pending; }));
+    QVERIFY2(c->state == connected, qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + (whole ? 1 : 0));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 QTEST_MAIN(tst_sync_replies)

@@ -86,11 +86,20 @@ void tst_sync_simulation::seed_data()
     // block number left out, blocks without their position, wrong packs, and
     // missing_sync_data refused, split or answered twice.
     QTest::newRow("a block number left out of a whole download: an empty block keeps the server's numbering")
-        << 14u << false << QString() << QStringLiteral("whole download: a block number left out") << true;
+        << 31u << false << QString() << QStringLiteral("whole download: a block number left out") << true;
     QTest::newRow("a whole download started again mid-way: what the first start brought does not count")
         << 13u << false << QString() << QStringLiteral("whole download started again mid-way") << true;
     QTest::newRow("missing_sync_data refused with an error: asked for again after a pause")
-        << 17u << false << QString() << QStringLiteral("missing_sync_data: refused with an error") << true;
+        << 3u << false << QString() << QStringLiteral("missing_sync_data: refused with an error") << true;
+    // Answers to missing_sync_data told apart: each failed on the code before.
+    QTest::newRow("an answer split over two replies, then a request refused while a download runs: it goes on")
+        << 2004994497u << true << QString() << QStringLiteral("missing_sync_data: answered in two replies") << true;
+    QTest::newRow("an answer without numbers sent twice, then a request refused while a download runs: it goes on")
+        << 2004994690u << true << QString() << QStringLiteral("missing_sync_data: answered twice") << true;
+    QTest::newRow("changes held before a whole download was asked for are not replayed over its blocks")
+        << 4053743239u << true << QString() << QStringLiteral("whole download started again mid-way") << true;
+    QTest::newRow("a whole download started again: changes held beside the first start's blocks are measured anew")
+        << 2004994763u << true << QString() << QStringLiteral("whole download started again mid-way") << true;
     for (const quint32 s : {1u, 5u, 9u, 12u, 20u, 22u})
         QTest::addRow("seed %u", s) << s << false << QString() << QString() << true;
 }
