@@ -557,9 +557,14 @@ QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, Q
             return QImage();
         image.fill(0);
     }
-    else if (at_most.isValid() && size.isValid()
-             && (size.width() > at_most.width() || size.height() > at_most.height()))
-        reader.setScaledSize(size.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    else if (at_most.isValid() && size.isValid())
+    {
+        // Shrunk from the size it decodes to, which a GIF's reader may not
+        // report.
+        const QSize decoded = bw_image_work::decoded_size(bytes, size);
+        if (decoded.isValid() && (decoded.width() > at_most.width() || decoded.height() > at_most.height()))
+            reader.setScaledSize(decoded.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
     const uchar* cleared = image.constBits();
     const bool read = reader.read(&image);
     // Data past the rows and the slack ends the file with an error: the

@@ -126,6 +126,83 @@ qint64 png_row_bytes(quint32 width, quint32 height, int depth, int colour_type, 
     }
     return total;
 }
+
+// A GIF frame's header.
+struct gif_frame
+{
+    qint64 left = 0;
+    qint64 top = 0;
+    qint64 width = 0;
+    qint64 height = 0;
+};
+
+// Where a GIF's blocks start, past its screen and global colour table.
+qint64 gif_blocks_start(const QByteArray& bytes)
+{
+    const quint8 screen_flags = byte_at(bytes, 10);
+    return 13 + ((screen_flags & 0x80) ? 3LL << ((screen_flags & 7) + 1) : 0);
+}
+
+// Past a run of data blocks and the empty block that ends it.
+void skip_gif_blocks(const QByteArray& bytes, qint64& at)
+{
+    while (at < bytes.size())
+    {
+        const int n = byte_at(bytes, at);
+        at += 1 + n;
+        if (n == 0)
+            break;
+    }
+}
+
+// The next frame's header from `at`, past the extensions before it, as the
+// decoder reads them; `at` is left at the frame's minimum code size. False
+// where the decoder meets no whole frame header.
+bool next_gif_frame(const QByteArray& bytes, qint64& at, gif_frame& frame)
+{
+    const qint64 size = bytes.size();
+    while (at < size)
+    {
+        const quint8 kind = byte_at(bytes, at);
+        if (kind != 0x21)
+            break;
+        // The decoder reads a control or application extension's first
+        // block whole, whatever its size, 0 too, and only then looks for
+        // the blocks' end; any other extension ends at the first 0.
+        const quint8 label = at + 1 < size ? byte_at(bytes, at + 1) : 0;
+        at += 2;
+        if ((label == 0xF9 || label == 0xFF) && at < size)
+            at += 1 + byte_at(bytes, at);
+        skip_gif_blocks(bytes, at);
+    }
+    // The decoder allocates its canvas once the frame's header is read,
+    // before its colour table and data.
+    if (at >= size || byte_at(bytes, at) != 0x2C || at + 10 > size)
+        return false;
+    frame.left = byte_at(bytes, at + 1) | (byte_at(bytes, at + 2) << 8);
+    frame.top = byte_at(bytes, at + 3) | (byte_at(bytes, at + 4) << 8);
+    frame.width = byte_at(bytes, at + 5) | (byte_at(bytes, at + 6) << 8);
+    frame.height = byte_at(bytes, at + 7) | (byte_at(bytes, at + 8) << 8);
+    const quint8 flags = byte_at(bytes, at + 9);
+    at += 10;
+    if (flags & 0x80)
+        at += 3LL << ((flags & 7) + 1);
+    return true;
+}
+
+// The canvas the decoder makes at the first frame and hands back: the
+// screen, but for a side the screen leaves at 0 (or one over ten times the
+// frame's and 16384), which runs to the frame's far edge. The size it
+// reports follows the frame already past ten times its side and 200, so
+// the two differ for a frame lying off a large screen.
+QSize gif_canvas_of(qint64 screen_width, qint64 screen_height, const gif_frame& frame)
+{
+    const auto side = [](qint64 screen, qint64 start, qint64 length) {
+        return screen / 10 > qMax<qint64>(length, 16384) || screen <= 0 ? start + length : screen;
+    };
+    return QSize(static_cast<int>(side(screen_width, frame.left, frame.width)),
+                 static_cast<int>(side(screen_height, frame.top, frame.height)));
+}
 } // namespace
 
 QString bw_image_work::excess(const QByteArray& bytes, bool count_png_data)
@@ -270,6 +347,15 @@ bool bw_image_work::icon(const QByteArray& bytes)
 
 QSize bw_image_work::decoded_size(const QByteArray& bytes, const QSize& header)
 {
+    if ((bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a")) && bytes.size() >= 13)
+    {
+        qint64 at = gif_blocks_start(bytes);
+        gif_frame frame;
+        if (!next_gif_frame(bytes, at, frame))
+            return header;
+        return gif_canvas_of(byte_at(bytes, 6) | (byte_at(bytes, 7) << 8), byte_at(bytes, 8) | (byte_at(bytes, 9) << 8),
+                             frame);
+    }
     if (!icon(bytes))
         return header;
     const QByteArray image = icon_png(bytes, 0);
@@ -615,74 +701,40 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
         return QString();
     const qint64 screen_width = byte_at(bytes, 6) | (byte_at(bytes, 7) << 8);
     const qint64 screen_height = byte_at(bytes, 8) | (byte_at(bytes, 9) << 8);
-    qint64 at = 13;
-    const quint8 screen_flags = byte_at(bytes, 10);
-    if (screen_flags & 0x80)
-        at += 3LL << ((screen_flags & 7) + 1);
-    const auto skip_blocks = [&]() {
-        while (at < size)
-        {
-            const int n = byte_at(bytes, at);
-            at += 1 + n;
-            if (n == 0)
-                break;
-        }
-    };
+    qint64 at = gif_blocks_start(bytes);
+    gif_frame frame;
     bool first = true;
-    while (at < size)
+    while (next_gif_frame(bytes, at, frame))
     {
-        const quint8 kind = byte_at(bytes, at);
-        if (kind == 0x21)
-        {
-            // The decoder reads a control or application extension's first
-            // block whole, whatever its size, 0 too, and only then looks for
-            // the blocks' end; any other extension ends at the first 0.
-            const quint8 label = at + 1 < size ? byte_at(bytes, at + 1) : 0;
-            at += 2;
-            if ((label == 0xF9 || label == 0xFF) && at < size)
-                at += 1 + byte_at(bytes, at);
-            skip_blocks();
-            continue;
-        }
-        // The decoder allocates its canvas once the frame's header is read,
-        // before its colour table and data.
-        if (kind != 0x2C || at + 10 > size)
-            return QString();
-        const qint64 left = byte_at(bytes, at + 1) | (byte_at(bytes, at + 2) << 8);
-        const qint64 top = byte_at(bytes, at + 3) | (byte_at(bytes, at + 4) << 8);
-        const qint64 width = byte_at(bytes, at + 5) | (byte_at(bytes, at + 6) << 8);
-        const qint64 height = byte_at(bytes, at + 7) | (byte_at(bytes, at + 8) << 8);
+        const qint64 left = frame.left;
+        const qint64 top = frame.top;
+        const qint64 width = frame.width;
+        const qint64 height = frame.height;
         if (width * height > bw_safe_image::max_pixels)
             return QStringLiteral("GIF refused: a frame of ") + QString::number(width) + QStringLiteral(" by ")
                    + QString::number(height) + QStringLiteral(" pixels.");
-        const quint8 flags = byte_at(bytes, at + 9);
-        at += 10;
-        if (flags & 0x80)
-            at += 3LL << ((flags & 7) + 1);
         if (!first)
         {
             // Only the first frame is decoded; the others' headers are
             // looked at above.
             ++at;
-            skip_blocks();
+            skip_gif_blocks(bytes, at);
             continue;
         }
         first = false;
 
-        // The size reported, and the canvas the decoder fills.
+        // The size Qt's reader reports, and the canvas the decoder fills.
         const auto reported_side = [](qint64 screen, qint64 start, qint64 side) {
             return screen / 10 > qMax<qint64>(side, 200) || screen <= 0 ? start + side : screen;
         };
-        const auto canvas_side = [](qint64 screen, qint64 start, qint64 side) {
-            return screen / 10 > qMax<qint64>(side, 16384) || screen <= 0 ? start + side : screen;
-        };
-        const qint64 canvas_width = canvas_side(screen_width, left, width);
-        const qint64 canvas_height = canvas_side(screen_height, top, height);
-        const qint64 shown = reported_side(screen_width, left, width) * reported_side(screen_height, top, height);
-        if (canvas_width * canvas_height > bw_safe_image::max_pixels || canvas_width * canvas_height > shown)
+        const QSize canvas = gif_canvas_of(screen_width, screen_height, frame);
+        const qint64 canvas_width = canvas.width();
+        const qint64 canvas_height = canvas.height();
+        const qint64 reported = reported_side(screen_width, left, width) * reported_side(screen_height, top, height);
+        if (canvas_width * canvas_height > bw_safe_image::max_pixels || canvas_width * canvas_height > reported)
             return QStringLiteral("GIF refused: it is decoded on a canvas of ") + QString::number(canvas_width)
                    + QStringLiteral(" by ") + QString::number(canvas_height)
-                   + QStringLiteral(" pixels, larger than the picture it shows.");
+                   + QStringLiteral(" pixels, larger than the size its header reports.");
         const qint64 visible = qMax<qint64>(0, qMin(left + width, canvas_width) - left)
                                * qMax<qint64>(0, qMin(top + height, canvas_height) - top);
 

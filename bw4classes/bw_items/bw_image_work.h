@@ -48,7 +48,7 @@ public:
     static QByteArray icon_png(const QByteArray& bytes, int index);
     // The size bytes that passed the checks decode to, given the size their
     // header reports: an icon's first PNG entry's own, whatever its
-    // directory says.
+    // directory says; a GIF's canvas, whatever its reader reports.
     static QSize decoded_size(const QByteArray& bytes, const QSize& header);
 
     // Where a PNG's image data lies, when it is one run of data chunks whose

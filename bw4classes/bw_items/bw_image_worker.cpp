@@ -671,9 +671,9 @@ void unlimit()
 
 bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most, bw_image_worker::test_fault fault)
 {
+    // The editor works the bound out itself and keeps its own deadline:
+    // telling it would only wake it once more for each picture.
     const bw_image_decoder::cost cost = bw_image_decoder::bound(bytes, at_most);
-    if (!write_message(fd, kind_bound, static_cast<quint32>(cost.wall_ms)))
-        return false;
     limit(cost);
     if (fault == bw_image_worker::test_fault::overrun)
         overrun(fd, cost.memory);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "arithmetic_jpeg.h"
@@ -188,6 +189,31 @@ private slots:
             << gif_on_screen(2010, 2010, 0, 0, 200, 200, 200 * 200) << QSize() << true;
         QTest::newRow("GIF of a 2000 by 2000 screen behind a frame of 200 by 200")
             << gif_on_screen(2000, 2000, 0, 0, 200, 200, 200 * 200) << QSize(2000, 2000) << false;
+        // The decoder hands back its canvas: the screen, even where the size
+        // its reader reports follows a frame off a screen over ten times the
+        // frame's side and 200 (decoded and read alike, not refused).
+        QFile found(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/gif_screen_63x16000_frame_far_below_as_found"));
+        if (!found.open(QIODevice::ReadOnly))
+            qFatal("fuzz corpus file missing");
+        QTest::newRow("GIF of a 63 by 16000 screen, no colours, a frame of 65535 by 20 far below it")
+            << found.readAll() << QSize(63, 16000) << false;
+        for (const int side : {16384, 16385})
+            QTest::addRow("GIF of a 63 by %d screen behind a frame of 65535 by 20 far below it", side)
+                << gif_on_screen(63, side, 14392, 65336, 65535, 20, 1) << QSize(63, side) << false;
+        QTest::newRow("GIF of a 2500 by 2500 screen behind a frame of 100 by 100 off it")
+            << gif_on_screen(2500, 2500, 3000, 3000, 100, 100, 100 * 100) << QSize(2500, 2500) << false;
+        QTest::newRow("GIF of a 2500 by 1000 screen behind a frame of 100 by 100 right of it")
+            << gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100) << QSize(2500, 1000) << false;
+        // Around ten times the frame's side and 200, the frame lying across
+        // the screen's far corner.
+        for (const auto& [screen, frame] : {std::pair<int, int>{2009, 200}, {2010, 200}, {2019, 201}, {2020, 201}})
+            QTest::addRow("GIF of a %d by %d screen behind a frame of %d by %d across its corner", screen, screen,
+                          frame, frame)
+                << gif_on_screen(screen, screen, 2000, 2000, frame, frame, qint64(frame) * frame)
+                << QSize(screen, screen) << false;
+        // A screen of 0 a side follows the frame's far edge.
+        QTest::newRow("GIF of a 0 by 0 screen behind a frame of 10 by 10 at 5, 5")
+            << gif_on_screen(0, 0, 5, 5, 10, 10, 100) << QSize(15, 15) << false;
         QTest::newRow("GIF frame of 65535 by 65535 on a 10 by 10 screen")
             << gif_on_screen(10, 10, 0, 0, 65535, 65535, 100) << QSize() << true;
         QTest::newRow("GIF frame of 10000 by 10000 on a 10 by 10 screen, all its pixels")
@@ -275,6 +301,11 @@ private slots:
         const QImage small = bw_safe_image::decode_image(bytes, at_most);
         QCOMPARE(small.isNull(), !size.isValid());
         QVERIFY(small.width() <= at_most.width() && small.height() <= at_most.height());
+        // Shrunk from the size it decodes to, its aspect kept.
+        if (size.isValid())
+            QCOMPARE(small.size(), size.boundedTo(at_most) == size
+                                       ? size
+                                       : size.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     }
 
     // Files measured costing seconds and gigabytes through the decoder, each
