@@ -1,0 +1,265 @@
+#pragma once
+
+// A form control changed as a person changes it: a tick clicked on its box, a
+// menu stepped with the arrow keys, a number or text typed, a day picked in a
+// date's calendar, a time stepped; and what the page queued for it.
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionGroupBox>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTimeEdit>
+#include <QtTest>
+
+#include "bw_admin_page.h"
+#include "bw_test_form_controls.h"
+
+namespace control_driver
+{
+enum class outcome
+{
+    not_possible, // hidden, greyed or read-only: a person cannot change it now
+    changed,      // it shows another value
+    refused       // the change was made and the control shows what it showed before
+};
+
+// What the control shows, in the form its record stores it; a text as the page keeps it.
+inline QString shown(QWidget* widget)
+{
+    const QString value = bw_test_form_controls::shown_value(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+        return value.simplified();
+    return value;
+}
+
+// A value as the control would compare it with what it shows.
+inline QString as_compared(QWidget* widget, const QString& value)
+{
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+        return value.simplified();
+    if (qobject_cast<QTimeEdit*>(widget))
+        return value.left(4);
+    return value;
+}
+
+inline void click_at(QWidget* widget, const QPoint& at)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+}
+
+// Clicks a tick box or round button on its square, where a person aims.
+inline void click_indicator(QAbstractButton* button, QStyle::SubElement element)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect square = button->style()->subElementRect(element, &option, button);
+    click_at(button, square.isEmpty() ? button->rect().center() : square.center());
+}
+
+// Ticks a checkable group box's own box.
+inline void click_group_tick(QGroupBox* box)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.lineWidth = 1;
+    option.midLineWidth = 0;
+    option.textAlignment = Qt::Alignment(box->alignment());
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxCheckBox;
+    if (!box->title().isEmpty())
+        option.subControls |= QStyle::SC_GroupBoxLabel;
+    option.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
+    if (box->isFlat())
+        option.features |= QStyleOptionFrame::Flat;
+    const QRect check = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, box);
+    click_at(box, check.center());
+}
+
+// A text of the kind the field's name asks for, the n-th of them.
+inline QString text_for(const QString& name, int n)
+{
+    const QString lower = name.toLower();
+    if (lower.contains(QLatin1String("email")))
+        return QStringLiteral("checked%1@example.org").arg(n);
+    if (lower.contains(QLatin1String("username")) || lower.contains(QLatin1String("user_name")))
+        return QStringLiteral("checked%1").arg(n);
+    if (lower.contains(QLatin1String("phone")) || lower.contains(QLatin1String("number")))
+        return QStringLiteral("55501%1").arg(n);
+    return QStringLiteral("Checked value %1").arg(n);
+}
+
+// Picks a day of the month the date's calendar shows that it does not hold now.
+inline bool pick_day(QDateEdit* edit, const QStringList& avoid)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(edit);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
+    click_at(edit, arrow.center());
+    QCalendarWidget* calendar = edit->calendarWidget();
+    if (!calendar || !QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 5000))
+        return false;
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return false;
+    QAbstractItemModel* model = view->model();
+    for (int day : {12, 13, 14, 11, 10, 15})
+    {
+        const QDate date(calendar->yearShown(), calendar->monthShown(), day);
+        if (avoid.contains(date.toString(QStringLiteral("yyyyMMdd"))) || date < calendar->minimumDate()
+            || date > calendar->maximumDate())
+            continue;
+        // The middle rows hold the middle of the month shown.
+        for (int row = 2; row < model->rowCount(); ++row)
+        {
+            for (int column = 0; column < model->columnCount(); ++column)
+            {
+                const QModelIndex index = model->index(row, column);
+                if (model->data(index).toInt() != day)
+                    continue;
+                click_at(view->viewport(), view->visualRect(index).center());
+                (void)QTest::qWaitFor([calendar] { return !calendar->isVisible(); }, 5000);
+                return true;
+            }
+        }
+    }
+    QTest::keyClick(calendar, Qt::Key_Escape);
+    return false;
+}
+
+// Changes the control as a person does, to a value it does not show now and
+// none of `avoid` where it can. `n` numbers the texts typed.
+inline outcome act(QWidget* widget, const QStringList& avoid, int n)
+{
+    if (!widget || !widget->isVisible() || !widget->isEnabled())
+        return outcome::not_possible;
+    const QString before = shown(widget);
+    if (auto* check = qobject_cast<QCheckBox*>(widget))
+        click_indicator(check, QStyle::SE_CheckBoxIndicator);
+    else if (auto* radio = qobject_cast<QRadioButton*>(widget))
+    {
+        if (radio->isChecked())
+            return outcome::not_possible;
+        click_indicator(radio, QStyle::SE_RadioButtonIndicator);
+    }
+    else if (auto* group = qobject_cast<QGroupBox*>(widget))
+    {
+        if (!group->isCheckable())
+            return outcome::not_possible;
+        click_group_tick(group);
+    }
+    else if (auto* combo = qobject_cast<QComboBox*>(widget))
+    {
+        const int count = combo->count();
+        int target = -1;
+        for (int step = 1; step <= count && target < 0; ++step)
+        {
+            const int index = combo->currentIndex() < 0 ? step - 1 : (combo->currentIndex() + step) % count;
+            const QString data = combo->itemData(index).toString();
+            if (index != combo->currentIndex() && !avoid.contains(data) && (combo->model()->flags(combo->model()->index(index, 0)) & Qt::ItemIsEnabled))
+                target = index;
+        }
+        if (target < 0)
+            return outcome::not_possible;
+        // Stepped with the arrow keys, as a person with the menu closed does.
+        for (int guard = 0; guard < 2 * count + 2 && combo->currentIndex() != target; ++guard)
+            QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+    }
+    else if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    {
+        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
+                                                                          : spin->minimum();
+        int target = lowest - 1;
+        for (int candidate : {lowest + 1, lowest + 2, lowest, lowest + 3, (lowest + spin->maximum()) / 2, spin->maximum()})
+        {
+            if (candidate >= lowest && candidate <= spin->maximum() && QString::number(candidate) != before
+                && !avoid.contains(QString::number(candidate)))
+            {
+                target = candidate;
+                break;
+            }
+        }
+        if (target < lowest)
+            return outcome::not_possible;
+        click_at(spin, spin->rect().center());
+        QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(spin, QString::number(target));
+        QTest::keyClick(spin, Qt::Key_Return);
+    }
+    else if (auto* time = qobject_cast<QTimeEdit*>(widget))
+    {
+        click_at(time, time->rect().center());
+        QTest::keyClick(time, Qt::Key_Up);
+    }
+    else if (auto* date = qobject_cast<QDateEdit*>(widget))
+    {
+        if (!pick_day(date, QStringList(avoid) << before))
+            return outcome::not_possible;
+    }
+    else if (auto* line = qobject_cast<QLineEdit*>(widget))
+    {
+        if (line->isReadOnly())
+            return outcome::not_possible;
+        QString text = text_for(widget->objectName(), n);
+        for (int more = 1; avoid.contains(text) || text == before; ++more)
+            text = text_for(widget->objectName(), n + 100 * more);
+        click_at(line, line->rect().center());
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, text);
+    }
+    else if (auto* box = qobject_cast<QTextEdit*>(widget))
+    {
+        if (box->isReadOnly())
+            return outcome::not_possible;
+        QString text = QStringLiteral("Checked text %1").arg(n);
+        click_at(box->viewport(), box->viewport()->rect().center());
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, text);
+    }
+    else
+        return outcome::not_possible;
+    QApplication::processEvents();
+    return shown(widget) != before ? outcome::changed : outcome::refused;
+}
+
+// The keys queued for a record and their values.
+inline QHash<QString, QString> queued(const bw_admin_page* page, const QString& bwid)
+{
+    QHash<QString, QString> keys;
+    for (const change_queue_entry& entry : page->change_queue)
+    {
+        if (entry.bwid != bwid)
+            continue;
+        for (const QString& key : bw_admin_page::queued_keys(entry))
+            keys.insert(key, entry.change_data.get_tag(key));
+    }
+    return keys;
+}
+
+// The keys whose queued value is new or moved since `before`.
+inline QStringList moved(const QHash<QString, QString>& before, const QHash<QString, QString>& after)
+{
+    QStringList keys;
+    for (auto key = after.constBegin(); key != after.constEnd(); ++key)
+    {
+        if (!before.contains(key.key()) || before.value(key.key()) != key.value())
+            keys.append(key.key());
+    }
+    return keys;
+}
+} // namespace control_driver
