@@ -14,12 +14,15 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QStyleOptionViewItem>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QtTest>
@@ -36,9 +39,34 @@ enum class outcome
     refused       // the change was made and the control shows what it showed before
 };
 
+// A list of ticks: the ids (first column) of its ticked rows, in order; a
+// row hidden for the record's type keeps its tick, and counts.
+inline QTableWidget* tick_list(QWidget* widget)
+{
+    auto* table = qobject_cast<QTableWidget*>(widget);
+    return table && widget->property(bw_form_control::kind_property).toInt() == e_form_control_type::list_table ? table
+                                                                                                              : nullptr;
+}
+
+inline QString ticked_ids(QTableWidget* table)
+{
+    QStringList ids;
+    for (int row = 0; row < table->rowCount(); ++row)
+    {
+        const QTableWidgetItem* code = table->item(row, 0);
+        const QTableWidgetItem* tick = table->item(row, 1);
+        if (code && tick && tick->checkState() == Qt::Checked)
+            ids.append(code->text());
+    }
+    ids.sort();
+    return ids.join(QLatin1Char(','));
+}
+
 // What the control shows, in the form its record stores it; a text as the page keeps it.
 inline QString shown(QWidget* widget)
 {
+    if (QTableWidget* table = tick_list(widget))
+        return ticked_ids(table);
     const QString value = bw_test_form_controls::shown_value(widget);
     if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
         return value.simplified();
@@ -48,6 +76,25 @@ inline QString shown(QWidget* widget)
 // A value as the control would compare it with what it shows.
 inline QString as_compared(QWidget* widget, const QString& value)
 {
+    if (tick_list(widget))
+    {
+        QStringList rows;
+        QString tag;
+        if (!bw_admin_page::read_list(QString(), value, rows, tag))
+        {
+            // A list of rights: an element per row, ticked when not 0.
+            rows.clear();
+            static const QRegularExpression element(QStringLiteral("<([A-Za-z0-9_]+)>([^<]*)</\\1>"));
+            for (auto match = element.globalMatch(value); match.hasNext();)
+            {
+                const QRegularExpressionMatch row = match.next();
+                if (!row.captured(2).trimmed().isEmpty() && row.captured(2).trimmed() != QLatin1String("0"))
+                    rows.append(row.captured(1));
+            }
+        }
+        rows.sort();
+        return rows.join(QLatin1Char(','));
+    }
     if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
         return value.simplified();
     if (qobject_cast<QTimeEdit*>(widget))
@@ -230,6 +277,37 @@ inline outcome act(QWidget* widget, const QStringList& avoid, int n)
         click_at(box->viewport(), box->viewport()->rect().center());
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(box, text);
+    }
+    else if (QTableWidget* table = tick_list(widget))
+    {
+        // The first row whose tick gives a list not to avoid.
+        QTableWidgetItem* target = nullptr;
+        for (int row = 0; row < table->rowCount() && !target; ++row)
+        {
+            QTableWidgetItem* tick = table->item(row, 1);
+            const QTableWidgetItem* code = table->item(row, 0);
+            if (!tick || !code || table->isRowHidden(row) || !(tick->flags() & Qt::ItemIsUserCheckable)
+                || !(tick->flags() & Qt::ItemIsEnabled))
+                continue;
+            QStringList ids = before.split(QLatin1Char(','), Qt::SkipEmptyParts);
+            if (ids.contains(code->text()))
+                ids.removeAll(code->text());
+            else
+                ids.append(code->text());
+            ids.sort();
+            if (!avoid.contains(ids.join(QLatin1Char(','))))
+                target = tick;
+        }
+        if (!target)
+            return outcome::not_possible;
+        table->scrollToItem(target);
+        QStyleOptionViewItem option;
+        option.initFrom(table->viewport());
+        option.rect = table->visualItemRect(target);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        option.checkState = target->checkState();
+        const QRect square = table->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, table);
+        click_at(table->viewport(), square.isValid() && !square.isEmpty() ? square.center() : option.rect.center());
     }
     else
         return outcome::not_possible;

@@ -107,7 +107,7 @@ void push_values(bw_test_server& server, const QString& table, const QString& bw
 
 // A value the control shows that it does not show now, as its record would
 // hold it, for a colleague's change; "" when none is known.
-QString other_value(QWidget* widget)
+QString other_value(QWidget* widget, const QString& list_tag = QString())
 {
     const QString now = control_driver::shown(widget);
     if (qobject_cast<QCheckBox*>(widget))
@@ -147,6 +147,22 @@ QString other_value(QWidget* widget)
         if (day.toString(QStringLiteral("yyyyMMdd")) == now)
             day = day.addDays(1);
         return day <= date->maximumDate() ? day.toString(QStringLiteral("yyyyMMdd")) : QString();
+    }
+    if (QTableWidget* table = control_driver::tick_list(widget))
+    {
+        // The first row's tick turned over, written as the record's list is.
+        const QTableWidgetItem* code = table->rowCount() > 0 ? table->item(0, 0) : nullptr;
+        if (!code || list_tag.isEmpty())
+            return QString();
+        QStringList ids = now.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (ids.contains(code->text()))
+            ids.removeAll(code->text());
+        else
+            ids.append(code->text());
+        QString value;
+        for (const QString& id : qAsConst(ids))
+            value += QLatin1Char('<') + list_tag + QLatin1Char('>') + id + QStringLiteral("</") + list_tag + QLatin1Char('>');
+        return value;
     }
     if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
         return now == QLatin1String("Pushed value") ? QStringLiteral("Pushed again") : QStringLiteral("Pushed value");
@@ -357,6 +373,8 @@ private slots:
         QTest::addColumn<QString>("page_name");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("bwid");
+        // Where the record's controls are: the page's view tab (-1), its
+        // access tab (-2), or the content editor's tab of that number.
         QTest::addColumn<int>("editor_tab");
         QTest::newRow("users page") << "page_users" << "users" << bw_test_people::user_bwid(7) << -1;
         QTest::newRow("user groups page") << "page_user_groups" << "usergroups" << "ug-1" << -1;
@@ -406,10 +424,20 @@ private slots:
         // The record shown in a dock as a person opens it; the root of its controls.
         auto show_record = [&](bw_dock* dock) -> QWidget* {
             bw_admin_page* shown = page_of(dock, page_name);
-            if (editor_tab < 0)
+            if (editor_tab == -1)
             {
                 view(shown, bwid);
                 return shown->view_tab;
+            }
+            if (editor_tab == -2)
+            {
+                view(shown, bwid);
+                bw_page_content* content = dock->page_content;
+                click_tab(content->tab_widget, content->tab_widget->indexOf(content->access_tab));
+                // Every level of the tab shown, as a person raises it.
+                for (int step = 0; step < 5 && content->access_plus_button && content->access_plus_button->isEnabled(); ++step)
+                    QTest::mouseClick(content->access_plus_button, Qt::LeftButton);
+                return content->access_tab;
             }
             bw_edit* editor = open_editor(dock, dock->page_content, bwid, editor_tab);
             if (!editor)
@@ -419,12 +447,16 @@ private slots:
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         QWidget* root = show_record(s.dock.get());
         QVERIFY(root && !QTest::currentTestFailed());
-        QPushButton* save = editor_tab < 0 ? page->individual_save_button.data() : s.dock->page_content->editor->save_button.data();
+        QPushButton* save = editor_tab == -1   ? page->individual_save_button.data()
+                            : editor_tab == -2 ? s.dock->page_content->access_save_button.data()
+                                               : s.dock->page_content->editor->save_button.data();
         // Leaving the record for the find tab asks about unsent changes; back, it is shown again.
         auto leave = [&] { click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab)); };
         auto come_back = [&] {
-            if (editor_tab < 0)
+            if (editor_tab == -1)
                 click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
+            else if (editor_tab == -2)
+                click_tab(page->tab_widget, page->tab_widget->indexOf(s.dock->page_content->access_tab));
             else
                 click_tab(page->tab_widget, 3);
         };
@@ -445,12 +477,13 @@ private slots:
         for (int position = 0; position < found.size(); ++position)
         {
             const bw_test_form_controls::control& item = found.at(position);
-            if (bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition)).isEmpty())
+            if (bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition)).isEmpty()
+                && !tick_list(item.widget))
             {
                 ++without_values;
                 continue;
             }
-            if (editor_tab < 0 && !item.widget->isVisible())
+            if (editor_tab == -1 && !item.widget->isVisible())
                 bring_into_view(page, item.widget);
             controls.append({item, keys.value(item.widget.data()), shown(item.widget), false, {}, position});
         }
@@ -674,6 +707,17 @@ private slots:
         // a key (a) changed goes back to the first record's value, and the
         // control shows what it showed for it; any other key takes a value the
         // control can show.
+        // The element a list key writes its rows in, as its values show it.
+        auto list_tag_of = [&](const QString& key) {
+            for (const QString& value : {first_record.get_tag(key), stored_after_a.value(key)})
+            {
+                QStringList rows;
+                QString tag;
+                if (bw_admin_page::read_list(key, value, rows, tag) && !tag.isEmpty())
+                    return tag;
+            }
+            return QString();
+        };
         QHash<QString, QString> pushed;
         QHash<QString, QString> expected;
         for (const tracked& control : controls)
@@ -685,11 +729,13 @@ private slots:
                 pushed.insert(control.key, first);
             else if (!qobject_cast<QRadioButton*>(control.item.widget.data()))
             {
-                const QString value = other_value(control.item.widget);
+                const QString value = other_value(control.item.widget, list_tag_of(control.key));
                 if (!value.isEmpty())
                 {
                     pushed.insert(control.key, value);
-                    expected.insert(control.key, bw_test_form_controls::expected_shown(control.item.widget, value));
+                    expected.insert(control.key, tick_list(control.item.widget)
+                                                     ? as_compared(control.item.widget, value)
+                                                     : bw_test_form_controls::expected_shown(control.item.widget, value));
                 }
             }
         }
@@ -741,12 +787,15 @@ private slots:
             const QString& key = controls.at(i).key;
             if (!key.isEmpty() && queue.contains(key))
                 pushed_over.insert(key, stored_after_a.value(key) != held_value(key) ? stored_after_a.value(key)
-                                                                                     : other_value(controls.at(i).item.widget));
+                                                                                     : other_value(controls.at(i).item.widget, list_tag_of(key)));
         }
         QList<QString> held_on_screen;
         for (const tracked& control : controls)
             held_on_screen.append(shown(control.item.widget));
         const QHash<QString, QString> unsent_values = queue;
+        QHash<QString, QString> held_before_push;
+        for (auto key = pushed_over.constBegin(); key != pushed_over.constEnd(); ++key)
+            held_before_push.insert(key.key(), held_value(key.key()));
         push_values(s.server, table, bwid, pushed_over);
         QTest::qWait(300);
         (void)QTest::qWaitFor([&] { return queued(page, bwid) != unsent_values || !notices.isEmpty(); }, 5000);
@@ -766,6 +815,18 @@ private slots:
                 continue;
             control.reached.append(QStringLiteral("c unsent"));
             ++kept;
+            if (tick_list(control.item.widget))
+            {
+                // A list keeps both people's rows.
+                const QString merged = bw_admin_page::merge_list(control.key, held_before_push.value(control.key),
+                                                                 unsent_values.value(control.key),
+                                                                 pushed_over.value(control.key));
+                if (shown(control.item.widget) != as_compared(control.item.widget, merged))
+                    findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\", not both people's rows")
+                                        .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),
+                                             shown(control.item.widget)));
+                continue;
+            }
             if (shown(control.item.widget) != held_on_screen.at(i))
                 findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\"")
                                     .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),
