@@ -859,8 +859,8 @@ private slots:
               " no record key: %s",
               QTest::currentDataTag(), int(controls.size()), without_values, picked, group_on, dropped, pushed_shown,
               kept, qPrintable(keyless.join(QStringLiteral(", "))));
-        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
         QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("reached by no check: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 };
 
