@@ -775,6 +775,18 @@ void bw_admin_page::release_notice_if_left()
     emit notice_display(QString());
 }
 
+void bw_admin_page::show_queued_text_when_left(QLineEdit* edit, const QString& key)
+{
+    if (!edit)
+        return;
+    QPointer<QLineEdit> line = edit;
+    connect(edit, &QLineEdit::editingFinished, this, [this, line, key] {
+        const QString sent = unsent_value(shown_bwid(), key);
+        if (line && !filling && !sent.isEmpty())
+            bw_form_control::show_as_sent(line, sent);
+    });
+}
+
 const bw_form_control* bw_admin_page::view_control(const QString&) const
 {
     return nullptr;

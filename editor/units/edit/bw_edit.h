@@ -287,6 +287,8 @@ public:
     void explain_server_only_settings();
     virtual void edit_command(QString command);
     void write_cidhash();
+    // The item's id as typed text stores it: lower case, without blanks or tags.
+    static QString unique_id_of(const QString& typed);
 
     // Opening an item and its tree.
     void display_versions_and_screens(QString content_record);

@@ -37,12 +37,7 @@ bool bw_page_users::free_text_ok(const QString& text)
 void bw_page_users::record_text(const QString& key, const QString& text)
 {
     // A refused text keeps the stored value: what was queued before it goes too.
-    const bool acceptable = free_text_ok(text);
-    record_individual_change(key, acceptable ? text : shown_value(key));
-    // The field shows the text as it is sent: a capital or a space the rule changed shows so at once.
-    const bw_form_control* control = view_control(key);
-    if (acceptable && !filling && control && control->line_edit)
-        bw_form_control::show_as_sent(control->line_edit, text);
+    record_individual_change(key, free_text_ok(text) ? text : shown_value(key));
     // A withdrawn edit no longer holds the found row back from a pushed value.
     const int column = found_column_of(key);
     const QString bwid = shown_bwid();

@@ -146,7 +146,8 @@ inline QString text_for(const QString& name, int n)
         return QStringLiteral("checked%1").arg(n);
     if (lower.contains(QLatin1String("phone")) || lower.contains(QLatin1String("number")))
         return QStringLiteral("55501%1").arg(n);
-    return QStringLiteral("Checked value %1").arg(n);
+    // Lower case, as a person in a hurry types: a rule that changes it shows.
+    return QStringLiteral("checked value %1").arg(n);
 }
 
 // Picks a day of the month the date's calendar shows that it does not hold now.
@@ -268,6 +269,8 @@ inline outcome act(QWidget* widget, const QStringList& avoid, int n)
         click_at(line, line->rect().center());
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(line, text);
+        // Done with the field.
+        QTest::keyClick(line, Qt::Key_Return);
     }
     else if (auto* box = qobject_cast<QTextEdit*>(widget))
     {
