@@ -780,9 +780,14 @@ void bw_admin_page::show_queued_text_when_left(QLineEdit* edit, const QString& k
     if (!edit)
         return;
     QPointer<QLineEdit> line = edit;
-    connect(edit, &QLineEdit::editingFinished, this, [this, line, key] {
-        const QString sent = unsent_value(shown_bwid(), key);
-        if (line && !filling && !sent.isEmpty())
+    QObject* self = this;
+    connect(edit, &QLineEdit::editingFinished, this, [self, line, key] {
+        // A page taking its widgets down loses the focus too: it is a page no more by then.
+        auto* page = qobject_cast<bw_admin_page*>(self);
+        if (!page || !line || page->filling)
+            return;
+        const QString sent = page->unsent_value(page->shown_bwid(), key);
+        if (!sent.isEmpty())
             bw_form_control::show_as_sent(line, sent);
     });
 }
