@@ -150,8 +150,8 @@ inline QString text_for(const QString& name, int n)
     return QStringLiteral("checked value %1").arg(n);
 }
 
-// Picks a day of the month the date's calendar shows that it does not hold now.
-inline bool pick_day(QDateEdit* edit, const QStringList& avoid)
+// Clicks a date edit's calendar arrow, where a person opens its calendar.
+inline void open_calendar(QDateEdit* edit)
 {
     QStyleOptionComboBox option;
     option.initFrom(edit);
@@ -159,6 +159,12 @@ inline bool pick_day(QDateEdit* edit, const QStringList& avoid)
     option.subControls = QStyle::SC_All;
     const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
     click_at(edit, arrow.center());
+}
+
+// Picks a day of the month the date's calendar shows that it does not hold now.
+inline bool pick_day(QDateEdit* edit, const QStringList& avoid)
+{
+    open_calendar(edit);
     QCalendarWidget* calendar = edit->calendarWidget();
     if (!calendar || !QTest::qWaitFor([calendar] { return calendar->isVisible(); }, 5000))
         return false;
