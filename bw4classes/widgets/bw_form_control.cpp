@@ -715,6 +715,16 @@ void bw_form_control::set_hidden(bool hidden)
         widget->setVisible(!hidden);
 }
 
+void bw_form_control::show_as_sent(QLineEdit* edit, const QString& sent)
+{
+    if (edit == nullptr || edit->text() == sent)
+        return;
+    const int from_end = edit->text().size() - edit->cursorPosition();
+    const QSignalBlocker quiet(edit);
+    edit->setText(sent);
+    edit->setCursorPosition(qBound(0, sent.size() - from_end, sent.size()));
+}
+
 void bw_form_control::singular_suffix(QSpinBox* spin_box, const QString& one)
 {
     if (!spin_box || one.isEmpty())

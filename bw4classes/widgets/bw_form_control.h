@@ -106,4 +106,8 @@ public:
     // A spin box of days reads "1 day", not "1 days": `one` is its suffix at
     // the value 1, the suffix it has now stands at every other value.
     static void singular_suffix(QSpinBox* spin_box, const QString& one);
+    // A line whose typed text a rule changes before it is sent (case, spaces)
+    // shows the text sent, so that what it shows is what is stored; the
+    // cursor keeps its distance from the end. Sends no signal.
+    static void show_as_sent(QLineEdit* edit, const QString& sent);
 };

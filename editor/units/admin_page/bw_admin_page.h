@@ -322,6 +322,10 @@ public:
     // The value of a key as the view tab's control shows it: a menu's text,
     // a check box's on or off, a list's names; never a password.
     virtual QString value_as_shown(const QString& key, const QString& value) const;
+    // A view-tab line whose typed text a rule changes before it is queued (a
+    // capital, blanks): while typing it keeps what was typed, and once left
+    // it shows the key's queued text, what a save sends.
+    void show_queued_text_when_left(QLineEdit* edit, const QString& key);
     // The view tab's control of a key, where the page has one.
     virtual const bw_form_control* view_control(const QString& key) const;
     // A list value: rows of one-letter elements ("<g>ug-1</g><g>ug-2</g>")

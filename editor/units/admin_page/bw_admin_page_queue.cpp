@@ -775,6 +775,23 @@ void bw_admin_page::release_notice_if_left()
     emit notice_display(QString());
 }
 
+void bw_admin_page::show_queued_text_when_left(QLineEdit* edit, const QString& key)
+{
+    if (!edit)
+        return;
+    QPointer<QLineEdit> line = edit;
+    QObject* self = this;
+    connect(edit, &QLineEdit::editingFinished, this, [self, line, key] {
+        // A page taking its widgets down loses the focus too: it is a page no more by then.
+        auto* page = qobject_cast<bw_admin_page*>(self);
+        if (!page || !line || page->filling)
+            return;
+        const QString sent = page->unsent_value(page->shown_bwid(), key);
+        if (!sent.isEmpty())
+            bw_form_control::show_as_sent(line, sent);
+    });
+}
+
 const bw_form_control* bw_admin_page::view_control(const QString&) const
 {
     return nullptr;

@@ -597,7 +597,14 @@ void bw_edit::connect_controls()
                     pair.second);
 
     if (cuid.line_edit)
+    {
         connect(cuid.line_edit.data(), &QLineEdit::textEdited, this, &bw_edit::unique_id_slot);
+        // While typing the id keeps what was typed; left, it shows the id as stored.
+        connect(cuid.line_edit.data(), &QLineEdit::editingFinished, this, [this] {
+            if (!updating && cuid.line_edit)
+                bw_form_control::show_as_sent(cuid.line_edit, unique_id_of(cuid.line_edit->text()));
+        });
+    }
     if (custom_results_template)
         connect(custom_results_template.data(), &QPlainTextEdit::textChanged, this,
                 &bw_edit::custom_results_template_slot);

@@ -287,6 +287,8 @@ public:
     void explain_server_only_settings();
     virtual void edit_command(QString command);
     void write_cidhash();
+    // The item's id as typed text stores it: lower case, without blanks or tags.
+    static QString unique_id_of(const QString& typed);
 
     // Opening an item and its tree.
     void display_versions_and_screens(QString content_record);
@@ -335,6 +337,10 @@ public:
     // is shown, the cell shows the stored text again and false comes back.
     bool cell_text_acceptable(QTableWidget* table, QTableWidgetItem* item, const QString& typed,
                               const QString& stored);
+    // The options of a record in their controls, as the display shows them
+    // (absent feedback settings shown on, an empty warning as 5, the menus
+    // as forward only leaves them); nothing is sent while updating is set.
+    void show_setting_values(const bw_tag_record& record);
     // Shows a confirmed change of the open record's key, already written into content_record.
     void show_confirmed_change(QString key);
     // A sent settings change the server has confirmed, whatever the tree shows.
@@ -622,7 +628,6 @@ private:
     static int choice_width(QWidget* table, const QStringList& entries, bool with_icons);
     static QList<int> column_needs(QTableWidget* table);
     void keep_properties_in_sight();
-    void show_setting_values(const bw_tag_record& record);
     void show_screen_selection(const bw_tag_record& record);
 
     // Screen files.

@@ -86,6 +86,19 @@ void bw_edit::settings_changes_dropped()
     show_setting_values(content_record);
     show_screen_selection(content_record);
     cuid.set_value(QString(), content_record.get_tag(QStringLiteral("cuid")));
+    // The style and the screen size a declined pick showed go back too.
+    const QString style = content_record.get_tag(QStringLiteral("options_and_buttons.visual_style"));
+    if (visual_style.combo_box && visual_style.combo_box->currentData().toString() != style)
+    {
+        visual_style.set_value(QString(), style);
+        load_visual_style(style);
+    }
+    const QString size = content_record.get_tag(QStringLiteral("options_and_buttons.screen_size"));
+    if (screen_size.combo_box && screen_size.combo_box->currentData().toString() != size)
+    {
+        screen_size.set_value(QString(), size);
+        arrange_layout_tab();
+    }
     updating = was_updating;
 }
 

@@ -387,9 +387,12 @@ void bw_edit::unique_id_slot(QString changed)
 {
     if (updating)
         return;
-    const QString value =
-        bw_author_text::clean(changed.toLower().simplified().remove(QLatin1Char(' ')), typed_text_keys());
-    emit add_change_to_content_record_queue(content_id, QStringLiteral("cuid"), value);
+    emit add_change_to_content_record_queue(content_id, QStringLiteral("cuid"), unique_id_of(changed));
+}
+
+QString bw_edit::unique_id_of(const QString& typed)
+{
+    return bw_author_text::clean(typed.toLower().simplified().remove(QLatin1Char(' ')), typed_text_keys());
 }
 
 QString bw_edit::version_file_path(int version) const

@@ -135,17 +135,18 @@ void bw_page_accounts::build_view_tab()
     for (bw_form_control& control : individual_group)
         control.set_disabled(true);
 
-    auto edited = [this](const bw_form_control& control, void (bw_page_accounts::*slot)(QString)) {
+    auto edited = [this](const bw_form_control& control, void (bw_page_accounts::*slot)(QString), const char* key) {
         if (control.line_edit)
             connect(control.line_edit.data(), &QLineEdit::textEdited, this, slot);
+        show_queued_text_when_left(control.line_edit, QLatin1String(key));
     };
-    edited(individual_name, &bw_page_accounts::ic_name_slot);
-    edited(individual_id_number, &bw_page_accounts::ic_id_number_slot);
-    edited(individual_service_display_name, &bw_page_accounts::ic_service_display_name_slot);
-    edited(individual_email_results_list, &bw_page_accounts::ic_email_slot);
-    edited(individual_address_1, &bw_page_accounts::ic_address_1_slot);
-    edited(individual_address_2, &bw_page_accounts::ic_address_2_slot);
-    edited(individual_address_3, &bw_page_accounts::ic_address_3_slot);
+    edited(individual_name, &bw_page_accounts::ic_name_slot, "name");
+    edited(individual_id_number, &bw_page_accounts::ic_id_number_slot, "id_number");
+    edited(individual_service_display_name, &bw_page_accounts::ic_service_display_name_slot, "service_display_name");
+    edited(individual_email_results_list, &bw_page_accounts::ic_email_slot, "email_results_to");
+    edited(individual_address_1, &bw_page_accounts::ic_address_1_slot, "address_1");
+    edited(individual_address_2, &bw_page_accounts::ic_address_2_slot, "address_2");
+    edited(individual_address_3, &bw_page_accounts::ic_address_3_slot, "address_3");
     auto counted = [this](const bw_form_control& control, void (bw_page_accounts::*slot)(int)) {
         if (control.spin_box)
             connect(control.spin_box.data(), QOverload<int>::of(&QSpinBox::valueChanged), this, slot);

@@ -128,86 +128,9 @@ bool bw_page_content::show_pushed_editor_key(const QString& key, const QString& 
 void bw_page_content::show_pushed_option(const QString& key, const QString& value)
 {
     editor_filling raised(editor);
-    const bw_tag_record& record = content_list.at(current_index).record;
     const QString option = key.mid(QStringLiteral("options_and_buttons.").size());
-    auto stored = [&record](const char* name) {
-        return record.get_tag(QStringLiteral("options_and_buttons.") + QLatin1String(name));
-    };
-    auto stored_int = [&record](const char* name, qint64 fallback) {
-        return record.get_tag_int(QStringLiteral("options_and_buttons.") + QLatin1String(name), fallback);
-    };
     bw_edit& e = *editor;
-    const QHash<QString, bw_form_control*> plain = {
-        {QStringLiteral("mark_button"), &e.control_mark_button},
-        {QStringLiteral("cheat_button"), &e.control_cheat_button},
-        {QStringLiteral("pause_button"), &e.control_pause_button},
-        {QStringLiteral("finish_button"), &e.control_finish_button},
-        {QStringLiteral("time_limit"), &e.time_limit_group_box},
-        {QStringLiteral("time_limit_number"), &e.time_limit_number},
-        {QStringLiteral("time_limit_show_countdown"), &e.time_limit_countdown},
-        {QStringLiteral("try_again_keep_result"), &e.try_again_keep_result},
-        {QStringLiteral("try_again_wipe"), &e.try_again_wipe_answers},
-        {QStringLiteral("try_again_extra"), &e.try_again_extra_time},
-        {QStringLiteral("random_order"), &e.random_screen_order}};
-    // The raise-issue choice exists only while unfinished screens can be listed.
-    auto show_raise_issue = [&]() {
-        if (stored_int("show_unfinished_menu", 0) == 1)
-        {
-            e.control_raise_issue_option.set_disabled(false);
-            e.control_raise_issue_option.set_value(QString(), stored("raise_issue_option"));
-        }
-        else
-        {
-            e.control_raise_issue_option.set_disabled(true);
-            e.control_raise_issue_option.set_value(QString(), QStringLiteral("0"));
-        }
-    };
-
-    if (bw_form_control* control = plain.value(option))
-        control->set_value(QString(), value);
-    else if (option == QLatin1String("show_feedback_rules"))
-    {
-        e.feedback_show_feedback_rules_button.set_value(QString(), value);
-        e.show_feedback_rules = stored_int("show_feedback_rules", 1) != 0;
-    }
-    else if (option == QLatin1String("show_overall_score"))
-    {
-        e.feedback_show_overall_score_button.set_value(QString(), value);
-        e.show_overall_score = stored_int("show_overall_score", 1) != 0;
-    }
-    else if (option == QLatin1String("show_ticks"))
-    {
-        e.feedback_show_ticks_button.set_value(QString(), value);
-        e.show_ticks = stored_int("show_ticks", 1) != 0;
-    }
-    else if (option == QLatin1String("show_percent_or_score"))
-    {
-        e.feedback_percent_or_score.set_value(QString(), value);
-        e.percent_or_score = int(stored_int("show_percent_or_score", 2));
-    }
-    else if (option == QLatin1String("forward_only"))
-    {
-        e.forward_only.set_value(QString(), value);
-        if (stored_int("forward_only", 0) == 1)
-        {
-            e.control_unfinished_menu.set_disabled(true);
-            e.control_unfinished_menu.set_value(QString(), QStringLiteral("0"));
-            e.control_raise_issue_option.set_disabled(true);
-            e.control_raise_issue_option.set_value(QString(), QStringLiteral("0"));
-        }
-        else
-        {
-            e.control_unfinished_menu.set_disabled(false);
-            e.control_unfinished_menu.set_value(QString(), stored("show_unfinished_menu"));
-            show_raise_issue();
-        }
-    }
-    else if (option == QLatin1String("show_unfinished_menu"))
-    {
-        e.control_unfinished_menu.set_value(QString(), value);
-        show_raise_issue();
-    }
-    else if (option == QLatin1String("visual_style"))
+    if (option == QLatin1String("visual_style"))
     {
         e.visual_style.set_value(QString(), value);
         e.load_visual_style(value);
@@ -217,16 +140,12 @@ void bw_page_content::show_pushed_option(const QString& key, const QString& valu
         e.screen_size.set_value(QString(), value);
         e.arrange_layout_tab();
     }
-    else if (option == QLatin1String("results_template"))
+    else
     {
-        e.results_template.set_value(QString(), value);
-        if (e.custom_results_template)
-            e.custom_results_template->setVisible(stored_int("results_template", 0) == 0);
-    }
-    else if (option == QLatin1String("custom_results_template"))
-    {
-        if (e.custom_results_template)
-            e.custom_results_template->setPlainText(value);
+        // Every other option shows as the item shows when opened (the same
+        // defaults, the menus as forward only leaves them), with this
+        // person's edits not sent yet over the pushed record.
+        e.show_setting_values(with_unsent_edits(shown_bwid(), e.content_record));
     }
 }
 

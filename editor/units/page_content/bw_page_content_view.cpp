@@ -94,6 +94,7 @@ void bw_page_content::build_view_tab()
     place(individual_name, individual_name.line_edit, grid, 1, 0, 1);
     if (individual_name.line_edit)
         connect(individual_name.line_edit.data(), &QLineEdit::textEdited, this, &bw_page_content::ic_name_slot);
+    show_queued_text_when_left(individual_name.line_edit, QStringLiteral("name"));
     individual_sort_order = make_control(type::spin_box, QStringLiteral("individual_sort_order"), QStringLiteral(" "));
     place(individual_sort_order, individual_sort_order.spin_box, grid, 1, 2, 1);
     connect_spin(individual_sort_order.spin_box, this, &bw_page_content::ic_sort_order_slot);

@@ -165,6 +165,8 @@ void bw_page_user_groups::build_view_tab()
     if (individual_description.line_edit)
         connect(individual_description.line_edit.data(), &QLineEdit::textEdited, this,
                 &bw_page_user_groups::ic_description_slot);
+    show_queued_text_when_left(individual_name.line_edit, QStringLiteral("name"));
+    show_queued_text_when_left(individual_description.line_edit, QStringLiteral("description"));
     if (individual_status.combo_box)
         connect(individual_status.combo_box.data(), QOverload<int>::of(&QComboBox::currentIndexChanged), this,
                 &bw_page_user_groups::ic_status_slot);

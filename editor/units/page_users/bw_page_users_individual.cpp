@@ -52,7 +52,10 @@ void bw_page_users::connect_individual_fields()
         if (bw_form_control* control = individual_control(QLatin1String(key)))
         {
             if (control->line_edit)
+            {
                 connect(control->line_edit.data(), &QLineEdit::textChanged, this, slot);
+                show_queued_text_when_left(control->line_edit, QLatin1String(key));
+            }
         }
     };
     line("title", &bw_page_users::ic_title_slot);

@@ -17,11 +17,16 @@
 #include "bw_page_users.h"
 #include "bw_splitter.h"
 #include "bw_test_dock_session.h"
+#include "bw_test_server_relay.h"
+#include "bw_sync_fixture.h"
 #include "bw_test_form_controls.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_people.h"
 #include "bw_test_request.h"
 #include "bw_time_scale.h"
 #include "admin_view_clicks.h"
+#include "control_driver.h"
+#include "scripted_answers.h"
 
 namespace
 {
@@ -42,6 +47,126 @@ bool holds_widget(const bw_form_control& control, const QWidget* widget)
                                        control.spin_box.data(),  control.date_edit.data(),  control.time_edit.data(),
                                        control.check_box.data(), control.radio_button.data(), control.group_box.data()};
     return widget && own.contains(widget);
+}
+
+// Each control's record key, as the page itself names it: a key of the
+// record, or the control's name without its prefix. Controls the page names
+// no key for are left out.
+QHash<const QWidget*, QString> view_keys(const bw_admin_page* page, const QString& record,
+                                         const QList<bw_test_form_controls::control>& controls)
+{
+    QStringList candidates;
+    const QRegularExpression tag(QStringLiteral("<([a-z][a-z0-9_]*)>"));
+    for (auto match = tag.globalMatch(record); match.hasNext();)
+        candidates.append(match.next().captured(1));
+    for (const bw_test_form_controls::control& item : controls)
+        candidates.append(QString(item.key).remove(QRegularExpression(QStringLiteral("^individual_"))));
+    // The keys the page's own definitions name.
+    const QRegularExpression defined(QStringLiteral("<individual_([a-z][a-z0-9_]*)>"));
+    for (auto match = defined.globalMatch(page->page_spec.data); match.hasNext();)
+        candidates.append(match.next().captured(1));
+    candidates.removeDuplicates();
+    QHash<const QWidget*, QString> keys;
+    for (const bw_test_form_controls::control& item : controls)
+    {
+        for (const QString& candidate : candidates)
+        {
+            const bw_form_control* control = view_control_of(page, candidate);
+            if (control && holds_widget(*control, item.widget.data()))
+            {
+                if (candidate != QLatin1String("bwid"))
+                    keys.insert(item.widget.data(), candidate);
+                break;
+            }
+        }
+    }
+    return keys;
+}
+
+// A change made on the server, pushed to every logged-on editor as a colleague's is.
+void push_values(bw_test_server& server, const QString& table, const QString& bwid,
+                 const QHash<QString, QString>& values)
+{
+    if (values.isEmpty())
+        return;
+    bw_tag_record data;
+    QStringList keys;
+    for (auto value = values.constBegin(); value != values.constEnd(); ++value)
+    {
+        data.set_tag(value.key(), value.value());
+        keys.append(value.key());
+    }
+    const qint64 logged = server.database().change(table, bwid, keys, data.data);
+    const QString update = bw_test_pack_builder::sync_update_message(server.database(), table, {logged});
+    for (const bw_test_session& session : server.sessions())
+    {
+        if (session.logged_on)
+            server.push(update, session.session_id);
+    }
+}
+
+// A value the control shows that it does not show now, as its record would
+// hold it, for a colleague's change; "" when none is known.
+QString other_value(QWidget* widget, const QString& list_tag = QString())
+{
+    const QString now = control_driver::shown(widget);
+    if (qobject_cast<QCheckBox*>(widget))
+        return now == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->isCheckable() ? (now == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1")) : QString();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+    {
+        for (int index = 0; index < combo->count(); ++index)
+        {
+            const QString data = combo->itemData(index).toString();
+            if (!data.isEmpty() && data != now)
+                return data;
+        }
+        // A menu without choices shows none of any value.
+        return combo->count() == 0 ? QStringLiteral("bw_not_listed") : QString();
+    }
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    {
+        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
+                                                                          : spin->minimum();
+        for (int candidate : {lowest + 2, lowest + 1, lowest, spin->maximum()})
+        {
+            if (candidate >= lowest && candidate <= spin->maximum() && QString::number(candidate) != now)
+                return QString::number(candidate);
+        }
+        return QString();
+    }
+    if (qobject_cast<QTimeEdit*>(widget))
+        return now == QLatin1String("1015") ? QStringLiteral("1120") : QStringLiteral("1015");
+    if (auto* date = qobject_cast<QDateEdit*>(widget))
+    {
+        const QDate lowest = date->property("bw_lowest_real_date").toDate();
+        QDate day = QDate::currentDate().addDays(40);
+        if (lowest.isValid() && day < lowest)
+            day = lowest.addDays(1);
+        if (day.toString(QStringLiteral("yyyyMMdd")) == now)
+            day = day.addDays(1);
+        return day <= date->maximumDate() ? day.toString(QStringLiteral("yyyyMMdd")) : QString();
+    }
+    if (QTableWidget* table = control_driver::tick_list(widget))
+    {
+        // The first row's tick turned over, written as the record's list is.
+        const QTableWidgetItem* code = table->rowCount() > 0 ? table->item(0, 0) : nullptr;
+        if (!code || list_tag.isEmpty())
+            return QString();
+        QStringList ids = now.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (ids.contains(code->text()))
+            ids.removeAll(code->text());
+        else
+            ids.append(code->text());
+        QString value;
+        for (const QString& id : qAsConst(ids))
+            value += QLatin1Char('<') + list_tag + QLatin1Char('>') + id + QStringLiteral("</") + list_tag + QLatin1Char('>');
+        return value;
+    }
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
+        return now == QLatin1String("Pushed value") ? QStringLiteral("Pushed again") : QStringLiteral("Pushed value");
+    return QString();
 }
 } // namespace
 
@@ -190,16 +315,8 @@ private slots:
         bw_test_people::fill(s.server.database(), 10);
         bw_tag_record record(s.server.database().record(table, bwid));
         QVERIFY2(!record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
-        // Each control's record key, as the page itself names it: a key of
-        // the record, or the control's name without its prefix.
-        QStringList candidates;
-        const QRegularExpression tag(QStringLiteral("<([a-z][a-z0-9_]*)>"));
-        for (auto match = tag.globalMatch(record.data); match.hasNext();)
-            candidates.append(match.next().captured(1));
         const QList<bw_test_form_controls::control> controls = bw_test_form_controls::of(shown->view_tab);
-        for (const bw_test_form_controls::control& item : controls)
-            candidates.append(QString(item.key).remove(QRegularExpression(QStringLiteral("^individual_"))));
-        candidates.removeDuplicates();
+        const QHash<const QWidget*, QString> keys = view_keys(shown, record.data, controls);
         QStringList set;
         QStringList unreached;
         for (const bw_test_form_controls::control& item : controls)
@@ -207,17 +324,8 @@ private slots:
             const QStringList values = bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition));
             if (values.isEmpty())
                 continue;
-            QString key;
-            for (const QString& candidate : candidates)
-            {
-                const bw_form_control* control = view_control_of(shown, candidate);
-                if (control && holds_widget(*control, item.widget.data()))
-                {
-                    key = candidate;
-                    break;
-                }
-            }
-            if (key.isEmpty() || key == QLatin1String("bwid"))
+            const QString key = keys.value(item.widget.data());
+            if (key.isEmpty())
             {
                 unreached.append(item.key);
                 continue;
@@ -249,6 +357,510 @@ private slots:
               qPrintable(page_name), round, int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
         QVERIFY2(sent.isEmpty(), qPrintable(QStringLiteral("stored ") + set.join(QStringLiteral(", "))
                                             + QStringLiteral("\nsent: ") + sent.join(QLatin1Char('\n'))));
+    }
+
+    // Every control of a record's view tab, or of the content editor's
+    // settings and advanced tabs, driven as a person drives it on a record
+    // the loopback server holds, every value read back from the server:
+    // (a) a pick, a typed value and a group turned on send what the control
+    // then shows, and the record read back in a colleague's editor shows the
+    // same; (b) after No to the save question each control shows the stored
+    // value again; (c) a colleague's change pushed from the server shows in a
+    // control holding nothing unsent, and one holding an unsent change keeps
+    // it and its person is told. A control none of them reached fails.
+    void every_control_round_trip_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        // Where the record's controls are: the page's view tab (-1), its
+        // access tab (-2), or the content editor's tab of that number.
+        QTest::addColumn<int>("editor_tab");
+        QTest::newRow("users page") << "page_users" << "users" << bw_test_people::user_bwid(7) << -1;
+        QTest::newRow("user groups page") << "page_user_groups" << "usergroups" << "ug-1" << -1;
+        QTest::newRow("accounts page") << "page_accounts" << "accounts" << "ac-2" << -1;
+        QTest::newRow("content page") << "page_content" << "content_records" << "c-exam-s" << -1;
+        QTest::newRow("content editor settings tab") << "page_content" << "content_records" << "c-exam-s" << 0;
+        QTest::newRow("content editor advanced tab") << "page_content" << "content_records" << "c-exam-s" << 1;
+    }
+
+    void every_control_round_trip()
+    {
+        using namespace admin_view_clicks;
+        using namespace control_driver;
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(int, editor_tab);
+        scripted_answers answers;
+        QTemporaryDir own_folder;
+        bw_test_dock_session s;
+        bw_test_people::fill(s.server.database(), 10);
+        // An account as a server holds it (the editor takes a record of 40
+        // characters or fewer for none), and an exam whose time limit is off
+        // with no number, that shows a random selection of its screens and
+        // its unfinished-screens menu.
+        s.server.database().set_record(QStringLiteral("accounts"),
+                                       QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
+                                                      "<maximum_users>500</maximum_users><expiry>20991231</expiry>"
+                                                      "<address_1>1 Mill Lane</address_1>"));
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-exam-s</bwid><name>Settings exam</name><c_type>1</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id>"
+                           "<screen_selection_type>1</screen_selection_type><random_select_number>3</random_select_number>"
+                           "<options_and_buttons><show_unfinished_menu>1</show_unfinished_menu><time_limit>0</time_limit>"
+                           "</options_and_buttons>"));
+        bw_test_server_relay::of(s.server).on = true;
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = session.server.log_on().user_details;
+        const QString specification = bw_test_dock_session::installed_specification();
+        QVERIFY(s.start(specification, own_folder.path()));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        const bw_tag_record first_record(s.server.database().record(table, bwid));
+        QVERIFY2(!first_record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
+
+        // The record shown in a dock as a person opens it; the root of its controls.
+        auto show_record = [&](bw_dock* dock) -> QWidget* {
+            bw_admin_page* shown = page_of(dock, page_name);
+            if (editor_tab == -1)
+            {
+                view(shown, bwid);
+                return shown->view_tab;
+            }
+            if (editor_tab == -2)
+            {
+                view(shown, bwid);
+                bw_page_content* content = dock->page_content;
+                click_tab(content->tab_widget, content->tab_widget->indexOf(content->access_tab));
+                // Every level of the tab shown, as a person raises it.
+                for (int step = 0; step < 5 && content->access_plus_button && content->access_plus_button->isEnabled(); ++step)
+                    QTest::mouseClick(content->access_plus_button, Qt::LeftButton);
+                return content->access_tab;
+            }
+            bw_edit* editor = open_editor(dock, dock->page_content, bwid, editor_tab);
+            if (!editor)
+                return nullptr;
+            return editor_tab == 0 ? static_cast<QWidget*>(editor->settings_splitter.data()) : editor->advanced_tab.data();
+        };
+        bw_admin_page* page = page_of(s.dock.get(), page_name);
+        QWidget* root = show_record(s.dock.get());
+        QVERIFY(root && !QTest::currentTestFailed());
+        QPushButton* save = editor_tab == -1   ? page->individual_save_button.data()
+                            : editor_tab == -2 ? s.dock->page_content->access_save_button.data()
+                                               : s.dock->page_content->editor->save_button.data();
+        // Leaving the record for the find tab asks about unsent changes; back, it is shown again.
+        auto leave = [&] { click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab)); };
+        auto come_back = [&] {
+            if (editor_tab == -1)
+                click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
+            else if (editor_tab == -2)
+                click_tab(page->tab_widget, page->tab_widget->indexOf(s.dock->page_content->access_tab));
+            else
+                click_tab(page->tab_widget, 3);
+        };
+
+        struct tracked
+        {
+            bw_test_form_controls::control item;
+            QString key;
+            QString first;           // shown when the record was first shown
+            bool under_group_off = false;
+            QStringList reached;     // the checks that reached it
+            int position = 0;        // in the enumeration
+        };
+        QList<tracked> controls;
+        const QList<bw_test_form_controls::control> found = bw_test_form_controls::of(root);
+        const QHash<const QWidget*, QString> keys = view_keys(page, first_record.data, found);
+        int without_values = 0;
+        for (int position = 0; position < found.size(); ++position)
+        {
+            const bw_test_form_controls::control& item = found.at(position);
+            if (bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition)).isEmpty()
+                && !tick_list(item.widget))
+            {
+                ++without_values;
+                continue;
+            }
+            if (editor_tab == -1 && !item.widget->isVisible())
+                bring_into_view(page, item.widget);
+            controls.append({item, keys.value(item.widget.data()), shown(item.widget), false, {}, position});
+        }
+        QVERIFY2(!controls.isEmpty(), qPrintable(page_name));
+        // The controls inside a checkable group shown off count once it is turned on.
+        for (const tracked& group : controls)
+        {
+            auto* box = qobject_cast<QGroupBox*>(group.item.widget.data());
+            if (!box || !box->isCheckable() || box->isChecked())
+                continue;
+            for (tracked& inner : controls)
+                inner.under_group_off = inner.under_group_off || (inner.item.widget != box && box->isAncestorOf(inner.item.widget));
+        }
+        // A password is shown as a mask once stored.
+        auto masked = [](QWidget* widget, const QString& value) {
+            return qobject_cast<QLineEdit*>(widget) && widget->objectName().contains(QLatin1String("password"))
+                           && !value.isEmpty()
+                       ? QStringLiteral("*****")
+                       : value;
+        };
+        auto name_of = [](const tracked& control) { return control.key.isEmpty() ? control.item.key : control.key; };
+        auto held_value = [&](const QString& key) { return held(s.server, table, bwid, key); };
+        QStringList findings;
+        int typed = 0;
+        QHash<QString, QString> queue = queued(page, bwid);
+        // Acts on a control and checks that what it then shows is what is queued under its key.
+        auto drive = [&](tracked& control, const QStringList& avoid) -> outcome {
+            QWidget* widget = control.item.widget;
+            const QString before = shown(widget);
+            const outcome done = act(widget, avoid, ++typed);
+            if (done == outcome::not_possible)
+                return done;
+            const QHash<QString, QString> now = queued(page, bwid);
+            const QStringList keys_moved = moved(queue, now);
+            queue = now;
+            if (control.key.isEmpty())
+            {
+                // Of the keys that moved, the one whose value it shows; of
+                // several, the one its name starts with, else the nearest to its name.
+                int best = -1;
+                for (const QString& key : keys_moved)
+                {
+                    if (keys_moved.size() > 1 && as_compared(widget, now.value(key)) != shown(widget))
+                        continue;
+                    const QString last = key.section(QLatin1Char('.'), -1);
+                    const QString& name = control.item.key;
+                    int common = 0;
+                    while (common < qMin(last.size(), name.size()) && last.at(common) == name.at(common))
+                        ++common;
+                    const int score = (name.startsWith(last) ? 1000 : 0) + common;
+                    if (score > best)
+                    {
+                        best = score;
+                        control.key = key;
+                    }
+                }
+            }
+            // A round button sends its group's choice, not its own tick.
+            if (qobject_cast<QRadioButton*>(widget))
+                return done;
+            // A control the page names no key for, and that queues nothing, is
+            // no record's: it is listed, and taken in once it has a key.
+            if (done == outcome::changed && !control.key.isEmpty() && !now.contains(control.key))
+                findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\": nothing is queued for it")
+                                    .arg(control.key, held_value(control.key), shown(widget)));
+            else if (!control.key.isEmpty() && now.contains(control.key)
+                     && as_compared(widget, now.value(control.key)) != shown(widget))
+                findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\" and queues \"%4\"")
+                                    .arg(control.key, held_value(control.key), shown(widget), now.value(control.key)));
+            return done;
+        };
+        // Save pressed; the server then holds every queued value.
+        auto save_and_read_back = [&](const QString& round) -> QHash<QString, QString> {
+            const QHash<QString, QString> sent = queued(page, bwid);
+            click(save);
+            (void)QTest::qWaitFor([&] {
+                if (!page->change_queue.isEmpty())
+                    return false;
+                for (auto value = sent.constBegin(); value != sent.constEnd(); ++value)
+                {
+                    if (held_value(value.key()) != value.value())
+                        return false;
+                }
+                return true;
+            }, slow);
+            for (auto value = sent.constBegin(); value != sent.constEnd(); ++value)
+            {
+                if (held_value(value.key()) != value.value())
+                    findings.append(QStringLiteral("%1: %2 sent \"%3\", the server holds \"%4\"")
+                                        .arg(round, value.key(), value.value(), held_value(value.key())));
+            }
+            queue = queued(page, bwid);
+            return sent;
+        };
+
+        // (a) Each control changed once; a control under a group shown off is
+        // left as the group's turning on leaves it.
+        int picked = 0;
+        QList<QWidget*> groups_turned_on;
+        for (tracked& control : controls)
+        {
+            if (control.under_group_off)
+                continue;
+            const outcome done = drive(control, {});
+            if (done == outcome::not_possible)
+                continue;
+            ++picked;
+            control.reached.append(QStringLiteral("a"));
+            auto* box = qobject_cast<QGroupBox*>(control.item.widget.data());
+            if (box && box->isChecked())
+                groups_turned_on.append(box);
+        }
+        // Every control that shows an enabled value sends it, whatever was changed after it.
+        for (const tracked& control : controls)
+        {
+            QWidget* widget = control.item.widget;
+            if (control.key.isEmpty() || !queue.contains(control.key) || !widget->isEnabled() || qobject_cast<QRadioButton*>(widget))
+                continue;
+            if (as_compared(widget, queue.value(control.key)) != shown(widget))
+                findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\" and sends \"%4\"")
+                                    .arg(control.key, held_value(control.key), shown(widget), queue.value(control.key)));
+        }
+        QStringList shown_before_save;
+        for (const tracked& control : controls)
+            shown_before_save.append(shown(control.item.widget));
+        save_and_read_back(QStringLiteral("(a)"));
+        int group_on = 0;
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            tracked& control = controls[i];
+            if (shown(control.item.widget) != shown_before_save.at(i))
+                findings.append(QStringLiteral("%1 stored \"%2\" showed \"%3\" when saved, \"%4\" after the server's echo")
+                                    .arg(name_of(control), held_value(control.key), shown_before_save.at(i),
+                                         shown(control.item.widget)));
+            for (QWidget* box : qAsConst(groups_turned_on))
+            {
+                if (control.under_group_off && control.item.widget != box && box->isAncestorOf(control.item.widget))
+                {
+                    control.reached.append(QStringLiteral("group"));
+                    ++group_on;
+                }
+            }
+        }
+        // The record read back from the server, in a colleague's editor, shows the same.
+        QVERIFY(s.start_second_editor(specification, own_folder.path()));
+        bw_dock* reader = s.second_dock.get();
+        reader->combo_change(page_name);
+        reader->resize(1200, 900);
+        reader->move(40, 40);
+        reader->show();
+        QVERIFY(QTest::qWaitForWindowExposed(reader));
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !s.second_connection->status_information_text.isEmpty(); }));
+        QWidget* read_root = show_record(reader);
+        QVERIFY(read_root && !QTest::currentTestFailed());
+        const QList<bw_test_form_controls::control> read = bw_test_form_controls::of(read_root);
+        // The colleague's editor builds the same controls in the same order.
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            tracked& control = controls[i];
+            QWidget* twin = read.size() == found.size() && read.at(control.position).key == control.item.key
+                                ? read.at(control.position).widget.data()
+                                : nullptr;
+            if (!twin)
+            {
+                findings.append(control.item.key + QStringLiteral(": not found in the colleague's editor"));
+                continue;
+            }
+            if (!control.reached.isEmpty() && !control.key.isEmpty()
+                && masked(twin, shown(twin)) != masked(control.item.widget, shown(control.item.widget)))
+                findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\"; read back from the server it shows \"%4\"")
+                                    .arg(name_of(control), held_value(control.key), shown(control.item.widget), shown(twin)));
+        }
+        QHash<QString, QString> stored_after_a;
+        for (const tracked& control : controls)
+        {
+            if (!control.key.isEmpty())
+                stored_after_a.insert(control.key, held_value(control.key));
+        }
+        s.dock->activateWindow();
+
+        // (b) Each control changed again, then No to the save question.
+        QList<QString> before_no;
+        int dropped = 0;
+        for (tracked& control : controls)
+            before_no.append(shown(control.item.widget));
+        QList<int> changed_b;
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            if (drive(controls[i], {controls.at(i).first}) != outcome::not_possible)
+                changed_b.append(i);
+        }
+        if (!changed_b.isEmpty())
+        {
+            const int asked = answers.questions.size();
+            answers.answers = {false};
+            leave();
+            if (answers.questions.size() == asked && !queued(page, bwid).isEmpty())
+                findings.append(QStringLiteral("(b): leaving with changes queued asked nothing"));
+            come_back();
+            QApplication::processEvents();
+            for (int i = 0; i < controls.size(); ++i)
+            {
+                tracked& control = controls[i];
+                if (!control.key.isEmpty()
+                    && masked(control.item.widget, shown(control.item.widget)) != masked(control.item.widget, before_no.at(i)))
+                    findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\" after No (\"%4\" before the change)")
+                                        .arg(name_of(control), held_value(control.key), shown(control.item.widget),
+                                             before_no.at(i)));
+                if (changed_b.contains(i))
+                {
+                    control.reached.append(QStringLiteral("b"));
+                    ++dropped;
+                }
+            }
+        }
+        queue = queued(page, bwid);
+        if (!queue.isEmpty())
+            findings.append(QStringLiteral("(b): queued after No: ") + QStringList(queue.keys()).join(QStringLiteral(", ")));
+
+        // (c) A colleague's change of every key pushed while nothing is unsent:
+        // a key (a) changed goes back to the first record's value, and the
+        // control shows what it showed for it; any other key takes a value the
+        // control can show.
+        // The element a list key writes its rows in, as its values show it.
+        auto list_tag_of = [&](const QString& key) {
+            for (const QString& value : {first_record.get_tag(key), stored_after_a.value(key)})
+            {
+                QStringList rows;
+                QString tag;
+                if (bw_admin_page::read_list(key, value, rows, tag) && !tag.isEmpty())
+                    return tag;
+            }
+            return QString();
+        };
+        QHash<QString, QString> pushed;
+        QHash<QString, QString> expected;
+        for (const tracked& control : controls)
+        {
+            if (control.key.isEmpty() || pushed.contains(control.key))
+                continue;
+            const QString first = first_record.get_tag(control.key);
+            if (first != stored_after_a.value(control.key))
+                pushed.insert(control.key, first);
+            else if (!qobject_cast<QRadioButton*>(control.item.widget.data()))
+            {
+                const QString value = other_value(control.item.widget, list_tag_of(control.key));
+                if (!value.isEmpty())
+                {
+                    pushed.insert(control.key, value);
+                    expected.insert(control.key, tick_list(control.item.widget)
+                                                     ? as_compared(control.item.widget, value)
+                                                     : bw_test_form_controls::expected_shown(control.item.widget, value));
+                }
+            }
+        }
+        push_values(s.server, table, bwid, pushed);
+        auto shows_pushed = [&](const tracked& control) {
+            if (control.key.isEmpty() || !pushed.contains(control.key))
+                return true;
+            const QString want = expected.contains(control.key) ? expected.value(control.key) : control.first;
+            return shown(control.item.widget) == want;
+        };
+        (void)QTest::qWaitFor([&] {
+            for (const tracked& control : controls)
+            {
+                if (!shows_pushed(control))
+                    return false;
+            }
+            return true;
+        }, 5000);
+        int pushed_shown = 0;
+        for (tracked& control : controls)
+        {
+            if (control.key.isEmpty() || !pushed.contains(control.key))
+                continue;
+            control.reached.append(QStringLiteral("c"));
+            ++pushed_shown;
+            if (!shows_pushed(control))
+                findings.append(QStringLiteral("%1 pushed \"%2\" shows \"%3\" (\"%4\" expected)")
+                                    .arg(control.key, pushed.value(control.key), shown(control.item.widget),
+                                         expected.value(control.key, control.first)));
+        }
+
+        // A colleague's change pushed over this person's unsent changes: they
+        // stay on screen and queued, the person is told, and Save sends them.
+        QSignalSpy notices(page, &bw_admin_page::notice_display);
+        QList<int> unsent;
+        for (int i = 0; i < controls.size(); ++i)
+        {
+            tracked& control = controls[i];
+            QStringList avoid = {shown(control.item.widget)};
+            if (!control.key.isEmpty())
+                avoid.append(as_compared(control.item.widget, stored_after_a.value(control.key)));
+            if (drive(control, avoid) != outcome::not_possible)
+                unsent.append(i);
+        }
+        queue = queued(page, bwid);
+        QHash<QString, QString> pushed_over;
+        for (int i : qAsConst(unsent))
+        {
+            const QString& key = controls.at(i).key;
+            if (!key.isEmpty() && queue.contains(key))
+                pushed_over.insert(key, stored_after_a.value(key) != held_value(key) ? stored_after_a.value(key)
+                                                                                     : other_value(controls.at(i).item.widget, list_tag_of(key)));
+        }
+        QList<QString> held_on_screen;
+        for (const tracked& control : controls)
+            held_on_screen.append(shown(control.item.widget));
+        const QHash<QString, QString> unsent_values = queue;
+        QHash<QString, QString> held_before_push;
+        for (auto key = pushed_over.constBegin(); key != pushed_over.constEnd(); ++key)
+            held_before_push.insert(key.key(), held_value(key.key()));
+        push_values(s.server, table, bwid, pushed_over);
+        QTest::qWait(300);
+        (void)QTest::qWaitFor([&] { return queued(page, bwid) != unsent_values || !notices.isEmpty(); }, 5000);
+        QStringList told;
+        for (const QList<QVariant>& notice : qAsConst(notices))
+            told.append(notice.value(0).toString());
+        const QString told_text = told.join(QLatin1Char('\n'));
+        int kept = 0;
+        for (int i : qAsConst(unsent))
+        {
+            tracked& control = controls[i];
+            if (control.key.isEmpty() || !pushed_over.contains(control.key))
+                continue;
+            const bool same = unsent_values.value(control.key) == pushed_over.value(control.key);
+            // A change equal to the pushed value is no longer unsent: the record shows it as stored.
+            if (same)
+                continue;
+            control.reached.append(QStringLiteral("c unsent"));
+            ++kept;
+            if (tick_list(control.item.widget))
+            {
+                // A list keeps both people's rows.
+                const QString merged = bw_admin_page::merge_list(control.key, held_before_push.value(control.key),
+                                                                 unsent_values.value(control.key),
+                                                                 pushed_over.value(control.key));
+                if (shown(control.item.widget) != as_compared(control.item.widget, merged))
+                    findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\", not both people's rows")
+                                        .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),
+                                             shown(control.item.widget)));
+                continue;
+            }
+            if (shown(control.item.widget) != held_on_screen.at(i))
+                findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\"")
+                                    .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),
+                                         shown(control.item.widget)));
+            const QString caption = page->field_caption(control.key);
+            if (!told_text.contains(caption))
+                findings.append(QStringLiteral("%1 kept the unsent \"%2\" over a push of \"%3\"; not told (told: %4)")
+                                    .arg(control.key, unsent_values.value(control.key), pushed_over.value(control.key),
+                                         told_text.isEmpty() ? QStringLiteral("nothing") : told_text));
+        }
+        save_and_read_back(QStringLiteral("(c)"));
+
+        // A control the page names no record key for, and that queues none, is
+        // listed: it is taken in by the checks once it has one.
+        QStringList unreached;
+        QStringList keyless;
+        for (const tracked& control : controls)
+        {
+            if (qEnvironmentVariableIsSet("BW_EVERY_CONTROL_LIST"))
+                qInfo("  %s %s [%s] first \"%s\" now \"%s\"", qPrintable(control.item.widget->metaObject()->className()),
+                      qPrintable(name_of(control)), qPrintable(control.reached.join(QLatin1Char(','))),
+                      qPrintable(control.first), qPrintable(shown(control.item.widget)));
+            if (control.reached.isEmpty() && !control.key.isEmpty())
+                unreached.append(name_of(control));
+            if (control.key.isEmpty())
+                keyless.append(control.item.key);
+        }
+        qInfo("%s: %d controls holding values (%d more hold none); (a) picked or typed %d, under a group turned on %d;"
+              " (b) dropped at No %d; (c) pushed with nothing unsent %d, pushed over an unsent change %d;"
+              " no record key: %s",
+              QTest::currentDataTag(), int(controls.size()), without_values, picked, group_on, dropped, pushed_shown,
+              kept, qPrintable(keyless.join(QStringLiteral(", "))));
+        QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("reached by no check: ") + unreached.join(QStringLiteral(", "))));
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 };
 

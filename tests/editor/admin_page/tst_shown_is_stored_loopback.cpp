@@ -39,6 +39,7 @@
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "admin_view_clicks.h"
+#include "control_driver.h"
 #include "cut_texts.h"
 #include "scripted_answers.h"
 
@@ -59,17 +60,6 @@ QWidget* name_field(bw_admin_page* page, const QString& key)
     else if (auto* content = qobject_cast<bw_page_content*>(page))
         control = &content->individual_name;
     return control ? control->line_edit.data() : nullptr;
-}
-
-// Clicks a date edit's calendar arrow, where a person opens its calendar.
-void open_calendar(QDateEdit* edit)
-{
-    QStyleOptionComboBox option;
-    option.initFrom(edit);
-    option.editable = true;
-    option.subControls = QStyle::SC_All;
-    const QRect arrow = edit->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, edit);
-    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, arrow.center());
 }
 
 // Clicks the day of the month the calendar shows.
@@ -97,22 +87,8 @@ void click_day(QCalendarWidget* calendar, int day)
 void tick_group(QGroupBox* box)
 {
     QVERIFY(box && box->isCheckable() && box->isVisible() && box->isEnabled());
-    QStyleOptionGroupBox option;
-    option.initFrom(box);
-    option.text = box->title();
-    option.lineWidth = 1;
-    option.midLineWidth = 0;
-    option.textAlignment = Qt::Alignment(box->alignment());
-    option.activeSubControls |= QStyle::SC_None;
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxCheckBox;
-    if (!box->title().isEmpty())
-        option.subControls |= QStyle::SC_GroupBoxLabel;
-    option.state |= box->isChecked() ? QStyle::State_On : QStyle::State_Off;
-    if (box->isFlat())
-        option.features |= QStyleOptionFrame::Flat;
-    const QRect check = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, box);
     const bool before = box->isChecked();
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, check.center());
+    control_driver::click_group_tick(box);
     QCOMPARE(box->isChecked(), !before);
 }
 
@@ -232,7 +208,7 @@ private slots:
         else
         {
             wanted = QDate(today.year(), today.month(), 22);
-            open_calendar(edit);
+            control_driver::open_calendar(edit);
             QCalendarWidget* calendar = edit->calendarWidget();
             QTRY_VERIFY(calendar->isVisible());
             QCOMPARE(calendar->yearShown(), today.year());
