@@ -44,6 +44,11 @@ public:
     // same value, or none for a value the control cannot show.
     static bool shows(int kind, const bw_tag_record& definition, const QString& stored, const QString& shown);
 
+    // What a control's widget must show, in shown_value's form, for a stored
+    // value: the value, or "" where the widget cannot show it (out of its
+    // range, not among its choices, not a date or time).
+    static QString expected_shown(QWidget* widget, const QString& stored);
+
     // A control built again from the definition of `item` is given each
     // awkward value as a stored one, as a page shows a record: one finding,
     // with the key and the stored value, for each value it shows otherwise.

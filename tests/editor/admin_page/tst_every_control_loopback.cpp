@@ -199,6 +199,7 @@ private slots:
         const QList<bw_test_form_controls::control> controls = bw_test_form_controls::of(shown->view_tab);
         for (const bw_test_form_controls::control& item : controls)
             candidates.append(QString(item.key).remove(QRegularExpression(QStringLiteral("^individual_"))));
+        candidates += shown->view_keys();
         candidates.removeDuplicates();
         QStringList set;
         QStringList unreached;
@@ -247,6 +248,10 @@ private slots:
                 sent.append(requests.at(i).message.left(400));
         qInfo("%s, value %d: %d controls held awkward values under their keys; no key found for: %s",
               qPrintable(page_name), round, int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
+        // Only an input the page says holds no value of the record goes without a key.
+        for (const QString& name : shown->view_inputs_without_key())
+            unreached.removeAll(name);
+        QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("no record key: ") + unreached.join(QStringLiteral(", "))));
         QVERIFY2(sent.isEmpty(), qPrintable(QStringLiteral("stored ") + set.join(QStringLiteral(", "))
                                             + QStringLiteral("\nsent: ") + sent.join(QLatin1Char('\n'))));
     }
