@@ -244,6 +244,38 @@ class tst_page_database_controls_loopback : public QObject
         return all_inputs(page.get(), "installed");
     }
 
+    // The settings the server starts with: each input of the installed form
+    // given the round-th stored value of its kind that it could fail to show
+    // (the style tick left out unless `style`). `set` names them; `tried`
+    // counts the values of their kinds. Empty `set`: left_out says why.
+    bw_tag_record awkward_settings(bw_test_dock_session& s, int round, bool style, QStringList& set, int& tried)
+    {
+        bw_tag_record settings = start_settings(s, round);
+        std::unique_ptr<bw_page_database> installed;
+        const QList<input> inputs = installed_inputs(installed);
+        tried = 0;
+        QStringList unknown;
+        for (const input& item : inputs)
+        {
+            const QStringList awkward =
+                bw_test_form_controls::awkward_values(item.control.kind, bw_tag_record(item.control.definition));
+            if (awkward.isEmpty())
+                unknown.append(item.key);
+            if (awkward.isEmpty() || (!style && is_style_command(item)))
+                continue;
+            tried += awkward.size();
+            const QString value = awkward.at(round % awkward.size());
+            store(settings, item, value);
+            set.append(item.key + QLatin1Char('=') + QString(value).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
+        }
+        if (!unknown.isEmpty())
+        {
+            left_out = QStringLiteral("a kind the check does not know: ") + unknown.join(QStringLiteral(", "));
+            set.clear();
+        }
+        return settings;
+    }
+
     // What the last enumeration left out, for the failure that names it.
     QString left_out;
 
@@ -278,30 +310,17 @@ private slots:
     void every_input_shows_what_is_stored()
     {
         QFETCH(int, round);
-        // The form as the installed definitions build it, to learn its inputs.
-        std::unique_ptr<bw_page_database> installed;
-        const QList<input> inputs = installed_inputs(installed);
-        QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
         bw_test_dock_session s;
-        bw_tag_record settings = start_settings(s, round);
-        int values = 0;
         QStringList set;
-        for (const input& item : inputs)
-        {
-            const QStringList awkward =
-                bw_test_form_controls::awkward_values(item.control.kind, bw_tag_record(item.control.definition));
-            QVERIFY2(!awkward.isEmpty(), qPrintable(item.key + QStringLiteral(": a kind the check does not know")));
-            values += awkward.size();
-            const QString value = awkward.at(round % awkward.size());
-            store(settings, item, value);
-            set.append(item.key + QLatin1Char('=') + QString(value).replace(QLatin1Char('\n'), QStringLiteral("\\n")));
-        }
+        int values = 0;
+        const bw_tag_record settings = awkward_settings(s, round, true, set, values);
+        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
 
         bw_page_database* page = open(s, settings);
         QVERIFY(page);
         const QList<input> shown = all_inputs(page, "shown");
         QVERIFY2(!shown.isEmpty(), qPrintable(left_out));
-        QCOMPARE(shown.size(), inputs.size());
+        QCOMPARE(shown.size(), set.size());
         const QStringList findings = check_shown(shown, settings);
         qInfo("value %d: %d inputs covered, %d stored values of their kinds in all", round, int(shown.size()), values);
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
@@ -334,20 +353,13 @@ private slots:
     {
         QFETCH(int, round);
         bw_test_dock_session s;
-        bw_tag_record settings = start_settings(s, round);
-        std::unique_ptr<bw_page_database> installed;
-        QList<input> inputs = installed_inputs(installed);
-        QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
-        for (const input& item : inputs)
-        {
-            const QStringList awkward =
-                bw_test_form_controls::awkward_values(item.control.kind, bw_tag_record(item.control.definition));
-            if (!is_style_command(item))
-                store(settings, item, awkward.value(round % qMax(1, int(awkward.size()))));
-        }
+        QStringList set;
+        int values = 0;
+        const bw_tag_record settings = awkward_settings(s, round, false, set, values);
+        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
         bw_page_database* page = open(s, settings);
         QVERIFY(page);
-        inputs = all_inputs(page, "typed");
+        const QList<input> inputs = all_inputs(page, "typed");
         QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
 
         QHash<QString, QString> shown;
@@ -417,19 +429,13 @@ private slots:
     {
         QFETCH(int, round);
         bw_test_dock_session s;
-        bw_tag_record settings = start_settings(s, round);
-        std::unique_ptr<bw_page_database> installed;
-        QList<input> inputs = installed_inputs(installed);
-        QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
-        for (const input& item : inputs)
-        {
-            const QStringList awkward =
-                bw_test_form_controls::awkward_values(item.control.kind, bw_tag_record(item.control.definition));
-            store(settings, item, awkward.value(round % qMax(1, int(awkward.size()))));
-        }
+        QStringList set;
+        int values = 0;
+        const bw_tag_record settings = awkward_settings(s, round, true, set, values);
+        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
         bw_page_database* page = open(s, settings);
         QVERIFY(page);
-        inputs = all_inputs(page, "no");
+        const QList<input> inputs = all_inputs(page, "no");
         QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
         int turn = 0;
         for (const input& item : inputs)
