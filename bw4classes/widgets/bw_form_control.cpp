@@ -247,6 +247,60 @@ void show_no_date(QDateEdit* edit)
     edit->setDate(bw_form_control::no_date());
 }
 
+// A time edit cannot show no time: its record holding none, it shows a blank
+// at its lowest time (or the definition's text) until a time is set, and
+// reading it gives none. A time set by the person or a record puts it back.
+const char* const holds_no_time = "bw_holds_no_time";
+
+void put_back_time(QTimeEdit* edit)
+{
+    if (!edit->property(holds_no_time).toBool())
+        return;
+    edit->setProperty(holds_no_time, false);
+    edit->setSpecialValueText(QString());
+}
+
+void show_no_time(QTimeEdit* edit, const QString& text)
+{
+    edit->setProperty(holds_no_time, true);
+    // An empty text would show the lowest time, a time nobody set.
+    edit->setSpecialValueText(text.isEmpty() ? QStringLiteral(" ") : text);
+    edit->setTime(edit->minimumTime());
+}
+
+// A time edit showing none offers its first time when a digit is typed, with
+// its first part selected, so what is typed replaces it instead of the blank.
+class no_time_start : public QObject
+{
+public:
+    no_time_start(QTimeEdit* edit, const QTime& first) : QObject(edit), edit(edit), first(first)
+    {
+        edit->installEventFilter(this);
+        QObject::connect(edit, &QTimeEdit::timeChanged, this, [edit](const QTime& time) {
+            if (time != edit->minimumTime())
+                put_back_time(edit);
+        });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != edit || event->type() != QEvent::KeyPress || !edit->property(holds_no_time).toBool())
+            return false;
+        const QString typed = static_cast<QKeyEvent*>(event)->text();
+        if (typed.size() == 1 && typed.at(0).isDigit())
+        {
+            put_back_time(edit);
+            edit->setTime(first.isValid() ? first : edit->minimumTime());
+            edit->setSelectedSection(edit->sectionAt(0));
+        }
+        return false;
+    }
+
+private:
+    QTimeEdit* edit;
+    QTime first;
+};
+
 void show_pass_categories(bw_form_control& control, const QString& value)
 {
     QTableWidget* table = control.pass_category_table;
@@ -547,6 +601,11 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         time_edit = new QTimeEdit(parent);
         prepare(time_edit);
         time_edit->setDisplayFormat(definition.get_tag("format"));
+        {
+            QTime first;
+            read_hhmm(definition.get_tag("initial"), first);
+            new no_time_start(time_edit, first);
+        }
         clear();
         finish(time_edit);
         break;
@@ -839,6 +898,9 @@ bool bw_form_control::holds_no_value() const
         return date_edit != nullptr && date_edit->date() == no_date();
     case e_form_control_type::combo_box:
         return combo_box != nullptr && combo_box->currentIndex() < 0;
+    case e_form_control_type::time_edit:
+        return time_edit != nullptr && time_edit->property(holds_no_time).toBool()
+               && time_edit->time() == time_edit->minimumTime();
     default:
         return false;
     }
@@ -909,8 +971,11 @@ void bw_form_control::clear()
     case e_form_control_type::time_edit:
     {
         QTime initial;
-        if (time_edit != nullptr && read_hhmm(definition.get_tag("initial"), initial))
+        if (time_edit != nullptr && read_hhmm(definition.get_tag("initial"), initial) && initial.isValid())
+        {
+            put_back_time(time_edit);
             time_edit->setTime(initial);
+        }
         break;
     }
     case e_form_control_type::check_box:
@@ -1022,9 +1087,17 @@ void bw_form_control::set_value(QString separator, QString value, QString key, i
         break;
     case e_form_control_type::time_edit:
     {
+        if (time_edit == nullptr)
+            break;
+        // No time, or one that does not read as hours and minutes: it shows none.
         QTime time;
-        if (time_edit != nullptr && read_hhmm(value, time))
+        if (read_hhmm(value, time) && time.isValid())
+        {
+            put_back_time(time_edit);
             time_edit->setTime(time);
+        }
+        else
+            show_no_time(time_edit, definition.get_tag("no_value_text"));
         break;
     }
     case e_form_control_type::check_box:

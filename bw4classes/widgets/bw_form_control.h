@@ -82,8 +82,9 @@ public:
     void show_and_enable();
     bool is_enabled() const;
 
-    // A spin box, date edit or menu that could not show the value it was given
-    // (out of its range, not among its choices, empty) shows that it holds none.
+    // A spin box, date edit, menu or time edit that could not show the value
+    // it was given (out of its range, not among its choices, empty, no time of
+    // the day) shows that it holds none.
     bool holds_no_value() const;
     // Such a control turned on by its group takes its first value (a spin box
     // its minimum, a date today, a menu its first entry); its signal sends it.

@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -99,7 +100,11 @@ QString bw_test_form_controls::shown_value(QWidget* widget)
         return QString::number(spin->value());
     }
     if (auto* time = qobject_cast<QTimeEdit*>(widget))
+    {
+        if (time->property("bw_holds_no_time").toBool() && time->time() == time->minimumTime())
+            return QString();
         return time->time().toString(QStringLiteral("hhmm"));
+    }
     if (auto* date = qobject_cast<QDateEdit*>(widget))
         return date->date() == bw_form_control::no_date() ? QString() : date->date().toString(date_form);
     if (auto* combo = qobject_cast<QComboBox*>(widget))
@@ -114,6 +119,8 @@ QString bw_test_form_controls::shown_value(QWidget* widget)
         return line->text();
     if (auto* text = qobject_cast<QTextEdit*>(widget))
         return text->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->toPlainText();
     return QString();
 }
 
@@ -159,7 +166,8 @@ QStringList bw_test_form_controls::awkward_values(int kind, const bw_tag_record&
                    ? QStringList{QString(), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}
                    : QStringList();
     case e_form_control_type::time_edit:
-        return {QStringLiteral("0000"), QStringLiteral("0930"), QStringLiteral("2359")};
+        return {QStringLiteral("0000"), QStringLiteral("0930"), QStringLiteral("2359"), QString(),
+                QStringLiteral("930"),  QStringLiteral("ab30"), QStringLiteral("2561")};
     default:
         return {};
     }
@@ -186,36 +194,6 @@ bool bw_test_form_controls::shows(int kind, const bw_tag_record& definition, con
     }
 }
 
-QString bw_test_form_controls::expected_shown(QWidget* widget, const QString& stored)
-{
-    if (auto* spin = qobject_cast<QSpinBox*>(widget))
-    {
-        bool ok = false;
-        const int number = stored.toInt(&ok);
-        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
-                                                                          : spin->minimum();
-        const int value = ok ? number : 0;
-        return value >= lowest && value <= spin->maximum() ? QString::number(value) : QString();
-    }
-    if (qobject_cast<QTimeEdit*>(widget))
-        return stored.left(4);
-    if (auto* date = qobject_cast<QDateEdit*>(widget))
-    {
-        QDate lowest;
-        QDate highest;
-        date_range(date, lowest, highest);
-        const QDate day = QDate::fromString(stored.left(8), date_form);
-        return day.isValid() && day > bw_form_control::no_date() && day >= lowest && day <= highest
-                   ? day.toString(date_form)
-                   : QString();
-    }
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0 ? stored : QString();
-    if (qobject_cast<QCheckBox*>(widget) || qobject_cast<QRadioButton*>(widget) || qobject_cast<QGroupBox*>(widget))
-        return stored == QLatin1String("1") ? QStringLiteral("1") : QStringLiteral("0");
-    return stored;
-}
-
 QStringList bw_test_form_controls::check_shows_what_it_holds(const control& item)
 {
     QStringList findings;
@@ -229,12 +207,44 @@ QStringList bw_test_form_controls::check_shows_what_it_holds(const control& item
             findings.append(item.key + QStringLiteral(": no widget built from its definition"));
             break;
         }
-        // What the control can show decides what it must show.
-        const QString expected = expected_shown(widget, stored);
         made.control.set_value(QString(), stored);
         const QString shown = shown_value(widget);
+        const QString expected = expected_shown(widget, stored);
         if (!shows(item.kind, definition, expected, shown))
             findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\"").arg(item.key, stored.left(40), shown.left(40)));
     }
     return findings;
+}
+
+QString bw_test_form_controls::expected_shown(QWidget* widget, const QString& stored)
+{
+    // What the control can show decides what it must show.
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    {
+        bool ok = false;
+        const int number = stored.toInt(&ok);
+        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
+                                                                         : spin->minimum();
+        const int value = ok ? number : 0;
+        return value >= lowest && value <= spin->maximum() ? QString::number(value) : QString();
+    }
+    if (auto* date = qobject_cast<QDateEdit*>(widget))
+    {
+        QDate lowest;
+        QDate highest;
+        date_range(date, lowest, highest);
+        const QDate day = QDate::fromString(stored.left(8), date_form);
+        return day.isValid() && day > bw_form_control::no_date() && day >= lowest && day <= highest
+                   ? day.toString(date_form)
+                   : QString();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0 ? stored : QString();
+    if (qobject_cast<QTimeEdit*>(widget))
+    {
+        // Two digits of hour and two of minute, a time of the day; else none.
+        const QTime time = QTime::fromString(stored.left(4), QStringLiteral("HHmm"));
+        return stored.size() >= 4 && time.isValid() ? time.toString(QStringLiteral("HHmm")) : QString();
+    }
+    return stored;
 }

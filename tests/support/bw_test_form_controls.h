@@ -40,14 +40,14 @@ public:
     // oldest date, a malformed date. Empty for a control that holds no value.
     static QStringList awkward_values(int kind, const bw_tag_record& definition);
 
-    // What the control shows for a stored value, as shown_value gives it:
-    // the value where it can show it, "" (holds none) where it cannot (out
-    // of its range, not among its choices, not a date).
-    static QString expected_shown(QWidget* widget, const QString& stored);
-
     // True when the value counts as held by the control as it shows it: the
     // same value, or none for a value the control cannot show.
     static bool shows(int kind, const bw_tag_record& definition, const QString& stored, const QString& shown);
+
+    // What a control's widget must show, in shown_value's form, for a stored
+    // value: the value, or "" where the widget cannot show it (out of its
+    // range, not among its choices, not a date or time).
+    static QString expected_shown(QWidget* widget, const QString& stored);
 
     // A control built again from the definition of `item` is given each
     // awkward value as a stored one, as a page shows a record: one finding,

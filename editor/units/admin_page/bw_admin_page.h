@@ -328,6 +328,11 @@ public:
     void show_queued_text_when_left(QLineEdit* edit, const QString& key);
     // The view tab's control of a key, where the page has one.
     virtual const bw_form_control* view_control(const QString& key) const;
+    // The record keys of the view tab's controls: each one view_control() finds.
+    virtual QStringList view_keys() const;
+    // The view tab's inputs that show no value of the record (a reason typed
+    // for a change, the filters of a list), by object name.
+    virtual QStringList view_inputs_without_key() const;
     // A list value: rows of one-letter elements ("<g>ug-1</g><g>ug-2</g>")
     // or comma-separated ids (a rule or category list). `rows` gets its ids
     // and `tag` the element name ("" for commas).

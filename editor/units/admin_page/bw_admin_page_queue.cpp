@@ -797,6 +797,16 @@ const bw_form_control* bw_admin_page::view_control(const QString&) const
     return nullptr;
 }
 
+QStringList bw_admin_page::view_keys() const
+{
+    return QStringList();
+}
+
+QStringList bw_admin_page::view_inputs_without_key() const
+{
+    return QStringList();
+}
+
 QString bw_admin_page::value_as_shown(const QString& key, const QString& value) const
 {
     QStringList rows;

@@ -69,12 +69,21 @@ const QHash<QString, account_control>& pushed_controls()
 
 const bw_form_control* bw_page_accounts::view_control(const QString& key) const
 {
-    const QHash<QString, const bw_form_control*> controls = {
-        {QStringLiteral("name"), &individual_name},
-        {QStringLiteral("id_number"), &individual_id_number},
-        {QStringLiteral("status"), &individual_status},
-        {QStringLiteral("maximum_users"), &individual_max_users},};
-    return controls.value(key);
+    // Every field of the view tab that holds a key of the record.
+    const account_control control = pushed_controls().value(key, nullptr);
+    return control ? &(this->*control) : nullptr;
+}
+
+QStringList bw_page_accounts::view_keys() const
+{
+    return pushed_controls().keys();
+}
+
+QStringList bw_page_accounts::view_inputs_without_key() const
+{
+    // The reason typed for new result credits goes to the log with them.
+    const QWidget* reason = control_widget(individual_log_entry);
+    return reason ? QStringList{reason->objectName()} : QStringList();
 }
 
 QString bw_page_accounts::field_caption(const QString& key) const

@@ -310,6 +310,9 @@ protected:
     QString field_caption(const QString& key) const override;
     QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;
+    QStringList view_keys() const override;
+    // The view tab's controls by record key.
+    QHash<QString, const bw_form_control*> view_controls() const;
     // The shown item as its tables show it: the stored record with the unsent
     // edits over it (the editor's open record when no item is shown).
     bw_tag_record record_as_shown() const;

@@ -660,7 +660,17 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 
 const bw_form_control* bw_page_content::view_control(const QString& key) const
 {
-    const QHash<QString, const bw_form_control*> controls = {
+    return view_controls().value(key);
+}
+
+QStringList bw_page_content::view_keys() const
+{
+    return view_controls().keys();
+}
+
+QHash<QString, const bw_form_control*> bw_page_content::view_controls() const
+{
+    QHash<QString, const bw_form_control*> controls = {
         {QStringLiteral("name"), &individual_name},
         {QStringLiteral("sort_order"), &individual_sort_order},
         {QStringLiteral("development_status"), &individual_development_status},
@@ -673,6 +683,8 @@ const bw_form_control* bw_page_content::view_control(const QString& key) const
         {QStringLiteral("proxy"), &individual_proxy},
         {QStringLiteral("valid_for_type"), &individual_valid_for_type},
         {QStringLiteral("valid_for"), &individual_valid_for},
+        {QStringLiteral("valid_from"), &individual_valid_from},
+        {QStringLiteral("valid_until"), &individual_valid_until},
         {QStringLiteral("lend_settings"), &individual_lend_settings},
         {QStringLiteral("advanced_borrow"), &individual_advanced_borrow},
         {QStringLiteral("pass_categories_borrow"), &individual_pass_categories_borrow},
@@ -680,7 +692,12 @@ const bw_form_control* bw_page_content::view_control(const QString& key) const
         {QStringLiteral("access_borrow"), &individual_access_borrow},
         {QStringLiteral("pass_rules_borrow"), &individual_pass_rules_borrow},
         {QStringLiteral("options_and_buttons_borrow"), &individual_options_and_buttons_borrow}};
-    return controls.value(key);
+    // A day's availability and its times are named after their keys.
+    for (const QVector<bw_form_control>* list : {&available_days, &available_starts, &available_ends})
+        for (const bw_form_control& control : *list)
+            if (const QWidget* widget = control_widget(control))
+                controls.insert(widget->objectName(), &control);
+    return controls;
 }
 
 bw_tag_record bw_page_content::record_as_shown() const

@@ -37,6 +37,76 @@ QDate bound_date(const QString& text)
     return QDate::fromString(text.left(8), QStringLiteral("yyyyMMdd"));
 }
 
+// The form control a setting's definition makes: its kind and the
+// definition the control is built from, so the form's inputs are found,
+// shown and read as every other form's. Texts (captions, entries, suffixes)
+// are set on the widgets afterwards, never written into the definition.
+int control_kind(const QString& type)
+{
+    if (type == QLatin1String("line") || type == QLatin1String("named_long") || type == QLatin1String("colour"))
+        return e_form_control_type::line_edit;
+    if (type == QLatin1String("menu"))
+        return e_form_control_type::combo_box;
+    if (type == QLatin1String("checkbox"))
+        return e_form_control_type::check_box;
+    if (type == QLatin1String("spin"))
+        return e_form_control_type::spin_box;
+    if (type == QLatin1String("date"))
+        return e_form_control_type::date_edit;
+    return 0;
+}
+
+// The one input of a setting's form control.
+QWidget* input_of(const bw_form_control& control)
+{
+    for (QWidget* widget : {static_cast<QWidget*>(control.line_edit.data()), static_cast<QWidget*>(control.combo_box.data()),
+                            static_cast<QWidget*>(control.check_box.data()), static_cast<QWidget*>(control.spin_box.data()),
+                            static_cast<QWidget*>(control.date_edit.data())})
+        if (widget)
+            return widget;
+    return nullptr;
+}
+
+QString control_definition(const bw_tag_record& definition, int kind, const QString& no_date_text)
+{
+    switch (kind)
+    {
+    case e_form_control_type::line_edit:
+        // A setting's line takes as much as a line can.
+        return QStringLiteral("<line_edit_max>32767</line_edit_max>");
+    case e_form_control_type::combo_box:
+    {
+        // A menu stores the position of its entry.
+        QString options;
+        const int count = int(definition.get_tag(QStringLiteral("options")).split(QLatin1Char('\n')).size());
+        for (int i = 0; i < count; ++i)
+            options += QStringLiteral("<opt><value>%1</value><name>-</name></opt>").arg(i);
+        return options;
+    }
+    case e_form_control_type::spin_box:
+        return QStringLiteral("<min>%1</min><max>%2</max>")
+            .arg(definition.get_tag_int(QStringLiteral("min")))
+            .arg(definition.get_tag_int(QStringLiteral("max")));
+    case e_form_control_type::date_edit:
+    {
+        // A bound that does not read as a date is not applied.
+        QString text = QStringLiteral("<show_pop_up>1</show_pop_up><display_format>")
+                       + definition.get_tag(QStringLiteral("display_format")) + QStringLiteral("</display_format>");
+        for (const char* bound : {"min", "max"})
+        {
+            const QDate date = bound_date(definition.get_tag(QLatin1String(bound)));
+            if (date.isValid())
+                text += QStringLiteral("<%1>%2</%1>").arg(QLatin1String(bound), date.toString(QStringLiteral("yyyyMMdd")));
+        }
+        if (!no_date_text.isEmpty() && !no_date_text.contains(QLatin1Char('<')))
+            text += QStringLiteral("<no_date_text>") + no_date_text + QStringLiteral("</no_date_text>");
+        return text;
+    }
+    default:
+        return QString();
+    }
+}
+
 } // namespace
 
 bw_page_database::bw_page_database(QWidget* parent, QString spec_text) : QScrollArea(parent), spec(spec_text)
@@ -120,6 +190,7 @@ void bw_page_database::build_form()
         }
         save_button = nullptr;
         filled.clear();
+        controls.clear();
         form = new QWidget(viewport());
         form_layout = new QGridLayout(form);
         form_layout->setColumnStretch(0, 1);
@@ -158,51 +229,60 @@ void bw_page_database::build_form()
             form_layout->addWidget(caption_label(display_name, form, 0), row, 0, 1, 4, Qt::AlignTop);
         };
 
+        // The input of a setting, built as a form control from its definition.
+        auto make = [&](const QString& object_name) -> QWidget* {
+            const int kind = control_kind(type);
+            bw_form_control control;
+            control.build(form, kind, control_definition(definition, kind, spec.get_tag(QStringLiteral("no_date_text"))),
+                          object_name);
+            controls.insert(object_name, control);
+            return input_of(control);
+        };
+        // A text of many lines stays a plain text input; it is found as a text control.
+        auto text_input = [&](const QString& object_name) {
+            auto* edit = new QPlainTextEdit(form);
+            edit->setObjectName(object_name);
+            edit->setProperty(bw_form_control::kind_property, int(e_form_control_type::text_edit));
+            edit->setProperty(bw_form_control::definition_property, QString());
+            return edit;
+        };
+
         if (type == QLatin1String("description"))
         {
             caption();
-            auto* edit = new QPlainTextEdit(form);
-            edit->setObjectName(name);
-            place(edit, row + 1);
+            place(text_input(name), row + 1);
         }
         else if (type == QLatin1String("named_long"))
         {
             caption();
-            auto* line = new QLineEdit(form);
-            line->setObjectName(name);
-            place(line, row + 1);
-            auto* edit = new QPlainTextEdit(form);
-            edit->setObjectName(name + QStringLiteral("_data"));
-            place(edit, row + 2);
+            place(make(name), row + 1);
+            place(text_input(name + QStringLiteral("_data")), row + 2);
         }
         else if (type == QLatin1String("line"))
         {
             caption();
-            auto* line = new QLineEdit(form);
-            line->setObjectName(name);
-            place(line, row + 1);
+            place(make(name), row + 1);
         }
         else if (type == QLatin1String("menu"))
         {
             caption();
-            auto* combo = new QComboBox(form);
-            combo->setObjectName(name);
+            auto* combo = static_cast<QComboBox*>(make(name));
+            const QStringList options = definition.get_tag(QStringLiteral("options")).split(QLatin1Char('\n'));
+            for (int i = 0; i < options.size() && i < combo->count(); ++i)
+                combo->setItemText(i, options.at(i));
             place(combo, row + 1);
         }
         else if (type == QLatin1String("checkbox"))
         {
             caption();
-            auto* check = new QCheckBox(display_name, form);
-            check->setObjectName(name);
+            auto* check = static_cast<QCheckBox*>(make(name));
+            check->setText(display_name);
             place(check, row + 1);
         }
         else if (type == QLatin1String("spin"))
         {
             caption();
-            auto* spin = new QSpinBox(form);
-            spin->setObjectName(name);
-            spin->setMaximum(int(definition.get_tag_int(QStringLiteral("max"))));
-            spin->setMinimum(int(definition.get_tag_int(QStringLiteral("min"))));
+            auto* spin = static_cast<QSpinBox*>(make(name));
             spin->setSuffix(definition.get_tag(QStringLiteral("suffix")));
             bw_form_control::singular_suffix(spin, definition.get_tag(QStringLiteral("suffix_one")));
             place(spin, row + 1);
@@ -210,9 +290,7 @@ void bw_page_database::build_form()
         else if (type == QLatin1String("colour"))
         {
             caption();
-            auto* line = new QLineEdit(form);
-            line->setObjectName(name);
-            place(line, row + 1);
+            place(make(name), row + 1);
             auto* square = new bw_colour_square(this);
             square->setObjectName(name + QStringLiteral("_value"));
             auto* view = new QGraphicsView(square, form);
@@ -225,17 +303,7 @@ void bw_page_database::build_form()
         else if (type == QLatin1String("date"))
         {
             caption();
-            auto* date = new QDateEdit(form);
-            date->setObjectName(name);
-            const QDate maximum = bound_date(definition.get_tag(QStringLiteral("max")));
-            const QDate minimum = bound_date(definition.get_tag(QStringLiteral("min")));
-            if (maximum.isValid())
-                date->setMaximumDate(maximum);
-            if (minimum.isValid())
-                date->setMinimumDate(minimum);
-            date->setDisplayFormat(definition.get_tag(QStringLiteral("display_format")));
-            date->setCalendarPopup(true);
-            place(date, row + 1);
+            place(make(name), row + 1);
         }
         else if (type == QLatin1String("save_button") && !save_button)
         {
@@ -262,98 +330,75 @@ void bw_page_database::fill_form()
         const QString type = definition.get_tag(QStringLiteral("type"));
         const QString name = definition.get_tag(QStringLiteral("name"));
         // A setting the server does not hold shows the value the pages apply
-        // without it (the definition's "default"), not the input's own start.
-        const qint64 number = settings.get_tag(name).trimmed().isEmpty()
-                                  ? definition.get_tag_int(QStringLiteral("default"), 0)
-                                  : settings.get_tag_int(name);
-        if (type == QLatin1String("line"))
+        // without it (the definition's "default", else 0), not the input's own start.
+        const QString stored = settings.get_tag(name);
+        const QString in_force = stored.trimmed().isEmpty()
+                                     ? QString::number(definition.get_tag_int(QStringLiteral("default"), 0))
+                                     : stored;
+        auto control = controls.find(name);
+        QWidget* shown = control != controls.end() ? input_of(*control) : nullptr;
+        if (type == QLatin1String("line") || type == QLatin1String("date"))
         {
-            if (auto* line = input<QLineEdit>(name))
-            {
-                line->setText(settings.get_tag(name));
-                line->setEnabled(enabled);
-                filled.insert(name, line->text());
-            }
+            if (!shown)
+                continue;
+            control->set_value(QString(), stored);
+            shown->setEnabled(enabled);
+            filled.insert(name, type == QLatin1String("line") ? QVariant(control->line_edit->text())
+                                                               : QVariant(control->date_edit->date()));
+        }
+        else if (type == QLatin1String("menu") || type == QLatin1String("spin"))
+        {
+            if (!shown)
+                continue;
+            // A position or number that is not one the input offers shows that it holds none.
+            control->set_value(QString(), in_force.trimmed());
+            shown->setEnabled(enabled);
+            filled.insert(name, control->combo_box ? control->combo_box->currentIndex() : control->spin_box->value());
+        }
+        else if (type == QLatin1String("checkbox"))
+        {
+            if (!shown)
+                continue;
+            control->set_value(QString(), in_force.toLongLong() == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            shown->setEnabled(enabled);
+            filled.insert(name, control->check_box->checkState() != Qt::Unchecked);
         }
         else if (type == QLatin1String("description"))
         {
             if (auto* edit = input<QPlainTextEdit>(name))
             {
-                edit->setPlainText(settings.get_tag(name));
+                edit->setPlainText(stored);
                 edit->setEnabled(enabled);
                 filled.insert(name, edit->toPlainText());
             }
         }
         else if (type == QLatin1String("named_long"))
         {
-            auto* line = input<QLineEdit>(name);
             auto* edit = input<QPlainTextEdit>(name + QStringLiteral("_data"));
-            if (!line || !edit)
+            if (!shown || !edit)
                 continue;
-            line->setText(settings.get_tag(name));
+            control->set_value(QString(), stored);
             edit->setPlainText(settings.get_tag(name + QStringLiteral("_data"))
                                    .replace(QStringLiteral("bw44return67"), QStringLiteral("\n")));
-            line->setEnabled(enabled);
+            shown->setEnabled(enabled);
             edit->setEnabled(enabled);
-            filled.insert(name, line->text());
+            filled.insert(name, control->line_edit->text());
             filled.insert(name + QStringLiteral("_data"), edit->toPlainText());
-        }
-        else if (type == QLatin1String("menu"))
-        {
-            if (auto* combo = input<QComboBox>(name))
-            {
-                combo->clear();
-                combo->addItems(definition.get_tag(QStringLiteral("options")).split(QLatin1Char('\n')));
-                combo->setCurrentIndex(int(number));
-                combo->setEnabled(enabled);
-                filled.insert(name, combo->currentIndex());
-            }
-        }
-        else if (type == QLatin1String("checkbox"))
-        {
-            if (auto* check = input<QCheckBox>(name))
-            {
-                check->setChecked(number == 1);
-                check->setEnabled(enabled);
-                filled.insert(name, check->checkState() != Qt::Unchecked);
-            }
-        }
-        else if (type == QLatin1String("spin"))
-        {
-            if (auto* spin = input<QSpinBox>(name))
-            {
-                spin->setValue(int(number));
-                spin->setEnabled(enabled);
-                filled.insert(name, spin->value());
-            }
         }
         else if (type == QLatin1String("colour"))
         {
-            auto* line = input<QLineEdit>(name);
             auto* square = input<bw_colour_square>(name + QStringLiteral("_value"));
-            if (!line || !square)
+            if (!shown || !square)
                 continue;
-            const bw_tag_record stored(settings.get_tag(name));
-            if (!stored.is_empty())
+            const bw_tag_record colour(stored);
+            if (!colour.is_empty())
                 square->setBackgroundBrush(
-                    QBrush(QColor(QLatin1Char('#') + stored.get_tag(QStringLiteral("value"))), Qt::SolidPattern));
+                    QBrush(QColor(QLatin1Char('#') + colour.get_tag(QStringLiteral("value"))), Qt::SolidPattern));
             square->active = enabled;
-            line->setText(stored.get_tag(QStringLiteral("label")));
-            line->setEnabled(enabled);
-            filled.insert(name, line->text());
+            control->set_value(QString(), colour.get_tag(QStringLiteral("label")));
+            shown->setEnabled(enabled);
+            filled.insert(name, control->line_edit->text());
             filled.insert(name + QStringLiteral("_value"), square->backgroundBrush().color());
-        }
-        else if (type == QLatin1String("date"))
-        {
-            if (auto* date = input<QDateEdit>(name))
-            {
-                const QDate stored =
-                    QDate::fromString(settings.get_tag(name).left(8), QStringLiteral("yyyyMMdd"));
-                if (stored.isValid())
-                    date->setDate(stored);
-                date->setEnabled(enabled);
-                filled.insert(name, date->date());
-            }
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 
+#include "bw_form_control.h"
 #include "bw_tag_record.h"
 
 class QGridLayout;
@@ -64,4 +65,6 @@ private:
     // Each input's value as the last fill left it, by object name: a stored
     // value the input cannot show must not count as the user's change.
     QHash<QString, QVariant> filled;
+    // The form controls of the settings, by object name (a colour's by its label's).
+    QHash<QString, bw_form_control> controls;
 };

@@ -101,6 +101,11 @@ bool bw_page_database::check_for_save(bool ask)
     // An input still showing what the fill put there is no change of the
     // user's, even where the stored value could not be shown as it is.
     auto touched = [&](const QString& key, const QVariant& now) { return filled.value(key) != now; };
+    // A number the server does not hold differs from any number chosen: the
+    // form showed the value in force, which need not be 0.
+    auto differs = [&](const QString& key, qint64 number) {
+        return settings.get_tag(key).trimmed().isEmpty() || settings.get_tag_int(key) != number;
+    };
 
     for (const QString& text : control_definitions(bw_tag_record(built_spec)))
     {
@@ -113,7 +118,7 @@ bool bw_page_database::check_for_save(bool ask)
             if (!check)
                 continue;
             const bool ticked = check->checkState() != Qt::Unchecked;
-            if (touched(name, ticked) && settings.get_tag_int(name) != (ticked ? 1 : 0))
+            if (touched(name, ticked) && differs(name, ticked ? 1 : 0))
                 changed(name, ticked ? QStringLiteral("1") : QStringLiteral("0"), definition, false);
         }
         else if (type == QLatin1String("line"))
@@ -148,13 +153,16 @@ bool bw_page_database::check_for_save(bool ask)
         else if (type == QLatin1String("menu"))
         {
             auto* combo = input<QComboBox>(name);
-            if (combo && touched(name, combo->currentIndex()) && combo->currentIndex() != settings.get_tag_int(name))
+            if (combo && combo->currentIndex() >= 0 && touched(name, combo->currentIndex())
+                && differs(name, combo->currentIndex()))
                 changed(name, QString::number(combo->currentIndex()), definition, false);
         }
         else if (type == QLatin1String("spin"))
         {
             auto* spin = input<QSpinBox>(name);
-            if (spin && touched(name, spin->value()) && spin->value() != settings.get_tag_int(name))
+            // A spin box showing it holds none sends nothing.
+            if (spin && !controls.value(name).holds_no_value() && touched(name, spin->value())
+                && differs(name, spin->value()))
                 changed(name, QString::number(spin->value()), definition, false);
         }
         else if (type == QLatin1String("colour"))
@@ -185,7 +193,7 @@ bool bw_page_database::check_for_save(bool ask)
         else if (type == QLatin1String("date"))
         {
             auto* date = input<QDateEdit>(name);
-            if (!date || !date->date().isValid() || !touched(name, date->date()))
+            if (!date || controls.value(name).holds_no_value() || !touched(name, date->date()))
                 continue;
             const QString value =
                 date->date().toString(QStringLiteral("yyyyMMdd")).leftJustified(8, QLatin1Char('0'), true);

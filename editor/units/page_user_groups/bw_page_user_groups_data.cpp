@@ -166,13 +166,22 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
 
 const bw_form_control* bw_page_user_groups::view_control(const QString& key) const
 {
-    const QHash<QString, const bw_form_control*> controls = {
+    return view_controls().value(key);
+}
+
+QStringList bw_page_user_groups::view_keys() const
+{
+    return view_controls().keys();
+}
+
+QHash<QString, const bw_form_control*> bw_page_user_groups::view_controls() const
+{
+    return {
         {QStringLiteral("name"), &individual_name},
         {QStringLiteral("description"), &individual_description},
         {QStringLiteral("status"), &individual_status},
         {QStringLiteral("account_id"), &individual_accounts_box},
         {QStringLiteral("linked_content"), &individual_linked_content_box},};
-    return controls.value(key);
 }
 
 QString bw_page_user_groups::field_caption(const QString& key) const

@@ -291,6 +291,8 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     const bw_form_control* view_control(const QString& key) const override;
+    QStringList view_keys() const override;
+    QStringList view_inputs_without_key() const override;
     void display_individual(QString bwid) override;
     int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
     bool global_edit_other(const QString& action, bool selected) override;

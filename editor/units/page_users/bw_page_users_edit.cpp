@@ -396,6 +396,21 @@ const bw_form_control* bw_page_users::view_control(const QString& key) const
     return index >= 0 && index < individual_controls.size() ? &individual_controls.at(index) : nullptr;
 }
 
+QStringList bw_page_users::view_keys() const
+{
+    return field_keys.mid(0, individual_controls.size());
+}
+
+QStringList bw_page_users::view_inputs_without_key() const
+{
+    // The results list's filters start from the database's settings.
+    QStringList names;
+    for (const bw_form_control& filter : results_filters)
+        if (const QWidget* widget = control_widget(filter))
+            names.append(widget->objectName());
+    return names;
+}
+
 QString bw_page_users::field_caption(const QString& key) const
 {
     const int index = field_keys.indexOf(key);

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 namespace
@@ -85,6 +86,8 @@ private slots:
     void set_value_simple_kinds();
     void radio_button_clears_to_checked();
     void no_date_reads_back_below_a_minimum();
+    void time_edit_shows_no_time_until_one_is_set_data();
+    void time_edit_shows_no_time_until_one_is_set();
     void list_table_values();
     void list_table_block_clear_accumulates();
     void pass_categories_value_data();
@@ -546,9 +549,9 @@ void tst_form_control::set_value_simple_kinds_data()
     QTest::newRow("date year only") << 7 << "" << "2024" << "1900-01-01";
     QTest::newRow("date invalid") << 7 << "" << "20241340" << "1900-01-01";
     QTest::newRow("date with trailing text") << 7 << "" << "20240315123000" << "2024-03-15";
-    QTest::newRow("time three digits") << 8 << "<initial>1200</initial>" << "930" << "12:00";
+    QTest::newRow("time three digits") << 8 << "<initial>1200</initial>" << "930" << "none";
     QTest::newRow("time four digits") << 8 << "<initial>1200</initial>" << "0930" << "09:30";
-    QTest::newRow("time not a number") << 8 << "<initial>1200</initial>" << "ab30" << "12:00";
+    QTest::newRow("time not a number") << 8 << "<initial>1200</initial>" << "ab30" << "none";
     QTest::newRow("check box 1") << 9 << "" << "1" << "true";
     QTest::newRow("check box 0") << 9 << "" << "0" << "false";
     QTest::newRow("radio 1") << 10 << "" << "1" << "true";
@@ -575,7 +578,7 @@ void tst_form_control::set_value_simple_kinds()
     case 5: actual = QString::number(control.combo_box->currentIndex()); break;
     case 6: actual = QString::number(control.spin_box->value()); break;
     case 7: actual = control.date_edit->date().toString("yyyy-MM-dd"); break;
-    case 8: actual = control.time_edit->time().toString("hh:mm"); break;
+    case 8: actual = control.holds_no_value() ? "none" : control.time_edit->time().toString("hh:mm"); break;
     case 9: actual = control.check_box->isChecked() ? "true" : "false"; break;
     case 10: actual = control.radio_button->isChecked() ? "true" : "false"; break;
     }
@@ -590,6 +593,44 @@ void tst_form_control::radio_button_clears_to_checked()
     control.radio_button->setChecked(false);
     control.clear();
     QVERIFY(control.radio_button->isChecked());
+}
+
+void tst_form_control::time_edit_shows_no_time_until_one_is_set_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("no time") << "";
+    QTest::newRow("three digits") << "930";
+    QTest::newRow("hour past the day") << "2561";
+    QTest::newRow("minute past the hour") << "0960";
+}
+
+// A record without a time, or with one that is none of the day's: the edit
+// shows a blank, not its first time, until a time is typed; midnight stored
+// is a time like any other.
+void tst_form_control::time_edit_shows_no_time_until_one_is_set()
+{
+    QFETCH(QString, stored);
+    QWidget parent;
+    bw_form_control control;
+    control.build(&parent, e_form_control_type::time_edit, "<format>HH:mm</format><initial>0800</initial>");
+    QSignalSpy changed(control.time_edit.data(), &QTimeEdit::timeChanged);
+    control.set_value(QString(), "1015");
+    QCOMPARE(control.time_edit->text(), QString("10:15"));
+    control.set_value(QString(), stored);
+    QVERIFY(control.holds_no_value());
+    QVERIFY2(control.time_edit->text().trimmed().isEmpty(), qPrintable(control.time_edit->text()));
+
+    parent.show();
+    control.time_edit->setFocus();
+    changed.clear();
+    QTest::keyClicks(control.time_edit, "0930");
+    QCOMPARE(control.time_edit->text(), QString("09:30"));
+    QVERIFY(!control.holds_no_value());
+    QCOMPARE(changed.last().at(0).toTime(), QTime(9, 30));
+
+    control.set_value(QString(), "0000");
+    QVERIFY(!control.holds_no_value());
+    QCOMPARE(control.time_edit->text(), QString("00:00"));
 }
 
 void tst_form_control::no_date_reads_back_below_a_minimum()

@@ -65,6 +65,7 @@ QHash<const QWidget*, QString> view_keys(const bw_admin_page* page, const QStrin
     const QRegularExpression defined(QStringLiteral("<individual_([a-z][a-z0-9_]*)>"));
     for (auto match = defined.globalMatch(page->page_spec.data); match.hasNext();)
         candidates.append(match.next().captured(1));
+    candidates += page->view_keys();
     candidates.removeDuplicates();
     QHash<const QWidget*, QString> keys;
     for (const bw_test_form_controls::control& item : controls)
@@ -355,6 +356,10 @@ private slots:
                 sent.append(requests.at(i).message.left(400));
         qInfo("%s, value %d: %d controls held awkward values under their keys; no key found for: %s",
               qPrintable(page_name), round, int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
+        // Only an input the page says holds no value of the record goes without a key.
+        for (const QString& name : shown->view_inputs_without_key())
+            unreached.removeAll(name);
+        QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("no record key: ") + unreached.join(QStringLiteral(", "))));
         QVERIFY2(sent.isEmpty(), qPrintable(QStringLiteral("stored ") + set.join(QStringLiteral(", "))
                                             + QStringLiteral("\nsent: ") + sent.join(QLatin1Char('\n'))));
     }

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimeEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -157,6 +158,11 @@ private:
                            "<r2><rule_type>0</rule_type><cat>0</cat><comp>3</comp><num>60</num><level>1</level>"
                            "<try_again>0</try_again><text>the candidate is close to the mark, one more try</text></r2>"
                            "</pass_rules>"));
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-exam-hours</bwid><name>Hours exam</name><c_type>1</c_type><status>1</status>"
+                           "<version0>v</version0><account_id><a>ac-1</a></account_id>"
+                           "<availability><mon>2</mon><mon_end>2561</mon_end></availability>"));
         bw_test_server_relay::of(s.server).on = true;
         s.server.log_on().user_type = 5;
         s.server.log_on().user_details =
@@ -262,6 +268,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, QStringLiteral("c-exam-t"),
                                        QStringLiteral("options_and_buttons.time_limit_number")),
                                   QStringLiteral("1"), slow);
+    }
+
+    // A day of set hours whose record holds no opening time, and a closing
+    // time that is none of the day's: both show that they hold none and Save
+    // sends nothing; the time typed is the time sent, stored and shown.
+    void availability_time_holds_none_until_set()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* page = s.dock->page_content;
+        const QString bwid = QStringLiteral("c-exam-hours");
+        view(page, bwid);
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->access_tab));
+        QTimeEdit* opens = page->available_starts.value(1).time_edit;
+        QTimeEdit* closes = page->available_ends.value(1).time_edit;
+        QVERIFY(opens && closes);
+        for (int step = 0; step < 5 && !opens->isVisible(); ++step)
+            click(page->access_plus_button);
+        QVERIFY(opens->isVisible() && closes->isVisible());
+        QVERIFY2(opens->text().trimmed().isEmpty(), qPrintable(QStringLiteral("no time shows ") + opens->text()));
+        QVERIFY2(closes->text().trimmed().isEmpty(), qPrintable(QStringLiteral("\"2561\" shows ") + closes->text()));
+
+        const int sent = changes_sent(s.server);
+        click(page->access_save_button);
+        QTest::qWait(200);
+        QCOMPARE(changes_sent(s.server), sent);
+
+        click(opens);
+        QTest::keyClicks(opens, QStringLiteral("0930"));
+        QCOMPARE(opens->text(), QStringLiteral("09:30"));
+        click(page->access_save_button);
+        const QString table = QStringLiteral("content_records");
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, QStringLiteral("availability.mon_start")),
+                                  QStringLiteral("0930"), slow);
+        QTRY_VERIFY(page->change_queue.isEmpty());
+        QCOMPARE(held(s.server, table, bwid, QStringLiteral("availability.mon_end")), QStringLiteral("2561"));
+        QCOMPARE(opens->text(), QStringLiteral("09:30"));
+        QVERIFY(closes->text().trimmed().isEmpty());
     }
 
     // No to "…details have changed. Save?": the view tab shows the stored

@@ -207,7 +207,9 @@ private slots:
         QVERIFY(find<QLineEdit>(page, QStringLiteral("site_name"))->text().isEmpty());
         QCOMPARE(find<QComboBox>(page, QStringLiteral("date_style"))->currentIndex(), 0);
         QVERIFY(!find<QCheckBox>(page, QStringLiteral("allow_guests"))->isChecked());
-        QCOMPARE(find<QSpinBox>(page, QStringLiteral("max_users"))->value(), 1);
+        // 0 is below the box's least number: it shows that it holds none, not 1.
+        QVERIFY2(find<QSpinBox>(page, QStringLiteral("max_users"))->text().trimmed().isEmpty(),
+                 qPrintable(find<QSpinBox>(page, QStringLiteral("max_users"))->text()));
         QCOMPARE(find<bw_colour_square>(page, QStringLiteral("colour_0_value"))->backgroundBrush().color(),
                  QColor(Qt::black));
     }
