@@ -398,10 +398,8 @@ const bw_form_control* bw_page_users::view_control(const QString& key) const
 
 QString bw_page_users::field_caption(const QString& key) const
 {
-    const int index = field_keys.indexOf(key);
-    const QLabel* label = index >= 0 && index < individual_controls.size() ? individual_controls.at(index).label.data()
-                                                                           : nullptr;
-    const QString caption = label ? label->text().simplified() : QString();
+    const bw_form_control* control = view_control(key);
+    const QString caption = control ? control_caption(*control) : QString();
     return caption.isEmpty() ? bw_admin_page::field_caption(key) : caption;
 }
 
@@ -410,4 +408,15 @@ void bw_page_users::users_tab_changed(int)
     stop_sparkle();
     check_for_save(true);
     clear_change_history();
+}
+
+void bw_page_users::show_stored_key(const QString& key)
+{
+    show_individual_value(key);
+    show_heading();
+}
+
+QStringList bw_page_users::named_keys() const
+{
+    return field_keys;
 }
