@@ -3,11 +3,11 @@
 
 #include <QDate>
 #include <QGroupBox>
-#include <QTime>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
 
 #include "bw_time_scale.h"
@@ -48,10 +48,7 @@ QString list_text(const QString& tag, const QStringList& rows)
         text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
     return text;
 }
-} // namespace
 
-namespace
-{
 // The elements of a block value in their order, each name once; false for a
 // value that is not wholly such elements (text, or rows of one name).
 bool read_block(const QString& value, QStringList& names, QHash<QString, QString>& children)
