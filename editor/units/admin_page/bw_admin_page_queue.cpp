@@ -450,6 +450,9 @@ void bw_admin_page::save_not_echoed()
     }
     if (!unconfirmed.isEmpty())
         set_save_buttons_enabled(!read_only);
+    // Told while the person stays on the record shown, whichever record it is about.
+    if (!shown.isEmpty() && !kept_edit_notes.isEmpty())
+        notice_bwid = shown;
     tell_kept_edits();
 }
 
