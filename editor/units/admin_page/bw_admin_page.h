@@ -265,6 +265,12 @@ public:
     // it. The push of the value sent ends the wait for its key; the save's
     // time-out ends the wait for all.
     QHash<QString, QHash<QString, QString>> sent_unconfirmed;
+    // The wait for a save's echo ended without it: the keys still waiting
+    // show what the server holds again, and the person is told.
+    void save_not_echoed();
+    // Shows one key of the shown record again: its stored value, or the edit
+    // not sent yet.
+    virtual void show_stored_key(const QString& key);
     // True when a pushed value is held for a save in flight.
     bool held_for_sent_save(const QString& bwid, const QString& key, const QString& value);
     // Per record and key of a save in flight: the stored value it was changed
@@ -333,6 +339,8 @@ public:
     // The view tab's inputs that show no value of the record (a reason typed
     // for a change, the filters of a list), by object name.
     virtual QStringList view_inputs_without_key() const;
+    // Every record key that a control of the view tab shows, so that a notice names it.
+    virtual QStringList named_keys() const;
     // A list value: rows of one-letter elements ("<g>ug-1</g><g>ug-2</g>")
     // or comma-separated ids (a rule or category list). `rows` gets its ids
     // and `tag` the element name ("" for commas).
@@ -344,12 +352,24 @@ public:
     // this person's order is kept.
     static QString merge_list(const QString& key, const QString& base, const QString& edited, const QString& pushed,
                               bool* conflict = nullptr);
+    // One key's value as both people changed it from `base`: lists row by row,
+    // blocks element by element; `merged` is false where their changes meet
+    // in one part (or the result is a list the page would not store), and
+    // `edited` is returned.
+    QString merge_value(const QString& key, const QString& base, const QString& edited, const QString& pushed,
+                        bool& merged) const;
+    // The base of an edit after a merge with a pushed value.
+    static QString base_after_merge(const QString& key, const QString& base, const QString& edited,
+                                    const QString& pushed);
+    static bool same_value(const QString& one, const QString& other);
     // Takes the notice off the message line once the record it is about is
     // no longer shown.
     void release_notice_if_left();
     // The name the person knows a key of the page's records by: the label of
     // the view tab's control "individual_" + key, else the key.
     virtual QString field_caption(const QString& key) const;
+    // A control's name as its person sees it: its label, or its box's text or title.
+    static QString control_caption(const bw_form_control& control);
     // A pushed change's key that is an element name or a dotted path of them.
     static bool plain_key(const QString& key);
 

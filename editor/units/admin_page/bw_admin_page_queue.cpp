@@ -1,10 +1,13 @@
 // The frame's change queue: recording, withdrawing and sending changes, and the change history.
 #include "bw_admin_page.h"
 
+#include <QDate>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QTime>
 #include <QTimer>
 
 #include "bw_time_scale.h"
@@ -44,6 +47,28 @@ QString list_text(const QString& tag, const QStringList& rows)
     for (const QString& row : rows)
         text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
     return text;
+}
+
+// The elements of a block value in their order, each name once; false for a
+// value that is not wholly such elements (text, or rows of one name).
+bool read_block(const QString& value, QStringList& names, QHash<QString, QString>& children)
+{
+    static const QRegularExpression open(QStringLiteral("\\G\\s*<([A-Za-z0-9_][A-Za-z0-9_\\-]*)>"));
+    names.clear();
+    children.clear();
+    int at = 0;
+    for (auto match = open.match(value, at); match.hasMatch() && match.capturedLength() > 0; match = open.match(value, at))
+    {
+        const QString name = match.captured(1);
+        const QString close = QStringLiteral("</") + name + QLatin1Char('>');
+        const int end = value.indexOf(close, match.capturedEnd());
+        if (end < 0 || names.contains(name))
+            return false;
+        names.append(name);
+        children.insert(name, value.mid(match.capturedEnd(), end - match.capturedEnd()));
+        at = end + close.size();
+    }
+    return value.mid(at).trimmed().isEmpty();
 }
 } // namespace
 
@@ -384,14 +409,55 @@ void bw_admin_page::note_sent_changes(int timeout)
     {
         sent_wait = new QTimer(this);
         sent_wait->setSingleShot(true);
-        // No answer came: what the server holds is not known, and the next push shows it.
-        connect(sent_wait, &QTimer::timeout, this, [this] {
-            sent_unconfirmed.clear();
-            sent_bases.clear();
-            crossed_in_flight.clear();
-        });
+        connect(sent_wait, &QTimer::timeout, this, &bw_admin_page::save_not_echoed);
     }
     sent_wait->start(bw_time_scale::ms(timeout));
+}
+
+void bw_admin_page::save_not_echoed()
+{
+    // The server did not push back what was sent: it holds the values this
+    // editor last had from it (a colleague's value held off the screen
+    // meanwhile among them). The screen shows them again and the person is told.
+    const QHash<QString, QHash<QString, QString>> unconfirmed = sent_unconfirmed;
+    sent_unconfirmed.clear();
+    sent_bases.clear();
+    crossed_in_flight.clear();
+    const QString shown = shown_bwid();
+    for (auto record = unconfirmed.constBegin(); record != unconfirmed.constEnd(); ++record)
+    {
+        if (deleted_records.contains(record.key()))
+            continue;
+        QStringList keys = record->keys();
+        keys.sort();
+        for (const QString& key : qAsConst(keys))
+        {
+            if (record.key() != shown || shown.isEmpty())
+            {
+                note_change(record.key(), key, QString(), QStringLiteral("save_not_echoed_unshown_warning"));
+                continue;
+            }
+            // An edit typed since stays on screen and is sent with the next save.
+            const int position = queued_position(shown);
+            if (position >= 0 && change_queue.at(position).change_list.contains(tag_text(key)))
+                continue;
+            const bool was_filling = filling;
+            filling = true;
+            show_stored_key(key);
+            filling = was_filling;
+            note_change(shown, key, shown_value(key), QStringLiteral("save_not_echoed_warning"));
+        }
+    }
+    if (!unconfirmed.isEmpty())
+        set_save_buttons_enabled(!read_only);
+    // Told while the person stays on the record shown, whichever record it is about.
+    if (!shown.isEmpty() && !kept_edit_notes.isEmpty())
+        notice_bwid = shown;
+    tell_kept_edits();
+}
+
+void bw_admin_page::show_stored_key(const QString&)
+{
 }
 
 bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, const QString& value)
@@ -536,24 +602,26 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                     clash = true;
                 else
                     entry.change_data.set_tag(key, merged);
-                // The pushed list is the base from now on, but a row this person
-                // added that the push holds too stays this person's addition: a
-                // later push without it does not take it off this screen.
-                QStringList was, mine, pushed;
-                const QString tag = read_lists(key, base, edited, value, was, mine, pushed);
-                QStringList rows;
-                for (const QString& row : qAsConst(pushed))
-                {
-                    if (!mine.contains(row) || was.contains(row))
-                        rows.append(row);
-                }
-                entry.base_values.insert(key, list_text(tag, rows));
+                entry.base_values.insert(key, base_after_merge(key, base, edited, value));
             }
             // The echo of this person's own save, on its way when the edit was
             // made: the edit was made over it, and it is no news.
             else if (edited != value && known && base == value
                      && saved_in_session.value(bwid).value(key).saved == value)
                 quietly_kept = true;
+            else if (edited != value && known && !same_value(base, value))
+            {
+                // Both people changed other parts of one block: each keeps its own.
+                bool merged = false;
+                const QString both = merge_value(key, base, edited, value, merged);
+                if (merged)
+                {
+                    entry.change_data.set_tag(key, both);
+                    entry.base_values.insert(key, value);
+                }
+                else
+                    clash = true;
+            }
             else if (edited != value)
                 clash = true;
             // A queued value equal to the pushed one is no edit any more: the
@@ -570,8 +638,19 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             // The pushed element holds an edited one: a clash only where the server's
             // value of that one moved from what this person changed it from.
             touched = true;
-            if (!known || bw_tag_record(value).get_tag(queued.mid(inside.size())) != base)
-                clash = true;
+            const QString theirs = bw_tag_record(value).get_tag(queued.mid(inside.size()));
+            bool merged = known && theirs == base;
+            if (known && !merged)
+            {
+                // Both changed it: merged where their changes meet in no part.
+                const QString both = merge_value(queued, base, edited, theirs, merged);
+                if (merged)
+                {
+                    entry.change_data.set_tag(queued, both);
+                    entry.base_values.insert(queued, base_after_merge(queued, base, edited, theirs));
+                }
+            }
+            clash = clash || !merged;
         }
         else if (key.startsWith(queued + QLatin1Char('.')))
         {
@@ -581,9 +660,13 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             const QString path = key.mid(queued.size() + 1);
             bw_tag_record block(edited);
             bw_tag_record before(base);
-            if (known && block.get_tag(path) == before.get_tag(path))
+            bool merged = known && block.get_tag(path) == before.get_tag(path);
+            QString part = value;
+            if (known && !merged)
+                part = merge_value(key, before.get_tag(path), block.get_tag(path), value, merged);
+            if (merged)
             {
-                block.set_tag(path, value);
+                block.set_tag(path, part);
                 before.set_tag(path, value);
                 entry.change_data.set_tag(queued, block.data);
                 entry.base_values.insert(queued, before.data);
@@ -807,6 +890,11 @@ QStringList bw_admin_page::view_inputs_without_key() const
     return QStringList();
 }
 
+QStringList bw_admin_page::named_keys() const
+{
+    return QStringList();
+}
+
 QString bw_admin_page::value_as_shown(const QString& key, const QString& value) const
 {
     QStringList rows;
@@ -819,10 +907,25 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         if (index >= 0)
             return control->combo_box->itemText(index);
     }
-    if (control && control->check_box)
+    if (control && (control->check_box || control->radio_button || (control->group_box && control->group_box->isCheckable())))
     {
         const bool on = value == QLatin1String("1") || value == QLatin1String("yes") || value == QLatin1String("true");
         return page_spec.get_tag(on ? QStringLiteral("pushed_value_on") : QStringLiteral("pushed_value_off"));
+    }
+    if (control && control->time_edit)
+    {
+        const QTime time = QTime::fromString(value, QStringLiteral("HHmm"));
+        if (time.isValid())
+            return time.toString(control->time_edit->displayFormat());
+    }
+    if (control && control->date_edit)
+    {
+        // As the field shows it: in its own format, or the field's word for none.
+        const QDate date = QDate::fromString(value, QStringLiteral("yyyyMMdd"));
+        if (date.isValid() && date >= control->date_edit->minimumDate() && date <= control->date_edit->maximumDate())
+            return date.toString(control->date_edit->displayFormat());
+        const QString none = control->definition.get_tag(QStringLiteral("no_date_text"));
+        return none.isEmpty() ? page_spec.get_tag(QStringLiteral("pushed_value_off")) : none;
     }
     if (list && control && control->list_table)
     {
@@ -843,6 +946,21 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
     }
     if (list && !tag.isEmpty())
         return rows.join(QStringLiteral(", "));
+    QStringList codes;
+    QHash<QString, QString> flags;
+    if (control && control->list_table && read_block(value, codes, flags))
+    {
+        // Ticks kept as one element a row: the rows ticked, by their names.
+        QStringList names;
+        for (int r = 0; r < control->list_table->rowCount(); ++r)
+        {
+            const QTableWidgetItem* code = control->list_table->item(r, 0);
+            const QTableWidgetItem* shown = control->list_table->item(r, 1);
+            if (code && shown && flags.value(code->text()).trimmed().toInt() != 0)
+                names.append(shown->text());
+        }
+        return names.isEmpty() ? page_spec.get_tag(QStringLiteral("pushed_value_off")) : names.join(QStringLiteral(", "));
+    }
     return value;
 }
 
@@ -946,8 +1064,120 @@ QString bw_admin_page::merge_list(const QString& key, const QString& base, const
     return list_text(tag, merged);
 }
 
+bool bw_admin_page::same_value(const QString& one, const QString& other)
+{
+    // Line breaks are the layout of elements set into a block, not their value.
+    return one == other || QString(one).remove(QLatin1Char('\n')) == QString(other).remove(QLatin1Char('\n'));
+}
+
+
+QString bw_admin_page::merge_value(const QString& key, const QString& base, const QString& edited,
+                                   const QString& pushed, bool& merged) const
+{
+    merged = true;
+    if (same_value(edited, pushed) || same_value(pushed, base))
+        return edited;
+    if (same_value(edited, base))
+        return pushed;
+    if (is_list(key, base) && is_list(key, edited) && is_list(key, pushed))
+    {
+        bool both_reordered = false;
+        const QString rows = merge_list(key, base, edited, pushed, &both_reordered);
+        merged = !both_reordered && list_allowed(key, rows);
+        return merged ? rows : edited;
+    }
+    QStringList before, mine, theirs;
+    QHash<QString, QString> was, own, other;
+    merged = read_block(base, before, was) && read_block(edited, mine, own) && read_block(pushed, theirs, other)
+             && !(mine.isEmpty() && theirs.isEmpty());
+    if (!merged)
+        return edited;
+    QStringList names = theirs;
+    for (const QString& name : qAsConst(mine))
+    {
+        if (!names.contains(name))
+            names.append(name);
+    }
+    QString text;
+    for (const QString& name : qAsConst(names))
+    {
+        const bool in_mine = mine.contains(name);
+        const bool in_theirs = theirs.contains(name);
+        QString part;
+        if (in_mine && in_theirs)
+            part = merge_value(key + QLatin1Char('.') + name, was.value(name), own.value(name), other.value(name), merged);
+        else if (before.contains(name))
+        {
+            // One took it out: out it stays, unless the other changed it.
+            merged = same_value(in_mine ? own.value(name) : other.value(name), was.value(name));
+            if (!merged)
+                return edited;
+            continue;
+        }
+        else
+            part = in_mine ? own.value(name) : other.value(name);
+        if (!merged)
+            return edited;
+        text += QLatin1Char('<') + name + QLatin1Char('>') + part + QStringLiteral("</") + name + QLatin1Char('>');
+    }
+    return text;
+}
+
+QString bw_admin_page::base_after_merge(const QString& key, const QString& base, const QString& edited,
+                                        const QString& pushed)
+{
+    if (!(is_list(key, base) && is_list(key, edited) && is_list(key, pushed)))
+        return pushed;
+    // The pushed list is the base from now on, but a row this person added
+    // that the push holds too stays this person's addition: a later push
+    // without it does not take it off this screen.
+    QStringList was, mine, theirs;
+    const QString tag = read_lists(key, base, edited, pushed, was, mine, theirs);
+    QStringList rows;
+    for (const QString& row : qAsConst(theirs))
+    {
+        if (!mine.contains(row) || was.contains(row))
+            rows.append(row);
+    }
+    return list_text(tag, rows);
+}
+
+QString bw_admin_page::control_caption(const bw_form_control& control)
+{
+    QString caption;
+    if (control.label)
+        caption = control.label->text();
+    if (caption.trimmed().isEmpty() && control.check_box)
+        caption = control.check_box->text();
+    if (caption.trimmed().isEmpty() && control.radio_button)
+        caption = control.radio_button->text();
+    if (caption.trimmed().isEmpty() && control.group_box)
+        caption = control.group_box->title();
+    if (caption.trimmed().isEmpty())
+        caption = control.definition.get_tag(QStringLiteral("list_label"));
+    if (caption.trimmed().isEmpty() && control.spin_box)
+    {
+        // A number standing in a box is known by the box and its unit.
+        const QGroupBox* box = nullptr;
+        for (QWidget* up = control.spin_box->parentWidget(); up && !box; up = up->parentWidget())
+            box = qobject_cast<QGroupBox*>(up);
+        const QString unit = control.spin_box->suffix().trimmed();
+        if (box && !box->title().trimmed().isEmpty())
+            caption = unit.isEmpty() ? box->title() : box->title() + QStringLiteral(" (") + unit + QLatin1Char(')');
+    }
+    // A shortcut's mark is no part of the name.
+    caption.remove(QRegularExpression(QStringLiteral("&(?=[^&])")));
+    return caption.simplified();
+}
+
 QString bw_admin_page::field_caption(const QString& key) const
 {
+    if (const bw_form_control* control = view_control(key))
+    {
+        const QString own = control_caption(*control);
+        if (!own.isEmpty())
+            return own;
+    }
     QString caption = page_spec.get_tag(QStringLiteral("individual_") + key + QStringLiteral(".label")).simplified();
     // A list of ticks is titled above its rows.
     if (caption.isEmpty())

@@ -175,6 +175,13 @@ public:
     int tab_index = 0;
     bool read_only = true;
     QPointer<QWidget> advanced_tab;
+    // The control of the settings and advanced tabs that shows a content
+    // record's key; none for a key they do not show.
+    const bw_form_control* setting_control(const QString& key) const;
+    // Every key those tabs show.
+    static QStringList setting_keys();
+    // The screen selection as its choices name it.
+    QString screen_selection_text(const QString& value) const;
     bw_tag_record user_record;
     int user_type = 0;                      // e_user_type
     bool user_read_only = true;

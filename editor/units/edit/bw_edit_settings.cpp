@@ -524,3 +524,59 @@ void bw_edit::custom_results_template_slot()
         send_content_change(QStringLiteral("options_and_buttons.custom_results_template"),
                             custom_results_template->toPlainText());
 }
+
+namespace
+{
+// The control that shows each setting a content record holds.
+const QHash<QString, bw_form_control bw_edit::*>& setting_controls()
+{
+    static const QHash<QString, bw_form_control bw_edit::*> controls = {
+        {QStringLiteral("options_and_buttons.mark_button"), &bw_edit::control_mark_button},
+        {QStringLiteral("options_and_buttons.cheat_button"), &bw_edit::control_cheat_button},
+        {QStringLiteral("options_and_buttons.pause_button"), &bw_edit::control_pause_button},
+        {QStringLiteral("options_and_buttons.finish_button"), &bw_edit::control_finish_button},
+        {QStringLiteral("options_and_buttons.show_unfinished_menu"), &bw_edit::control_unfinished_menu},
+        {QStringLiteral("options_and_buttons.raise_issue_option"), &bw_edit::control_raise_issue_option},
+        {QStringLiteral("options_and_buttons.show_confidence_menu"), &bw_edit::control_confidence_menu},
+        {QStringLiteral("options_and_buttons.show_overall_score"), &bw_edit::feedback_show_overall_score_button},
+        {QStringLiteral("options_and_buttons.show_feedback_rules"), &bw_edit::feedback_show_feedback_rules_button},
+        {QStringLiteral("options_and_buttons.show_ticks"), &bw_edit::feedback_show_ticks_button},
+        {QStringLiteral("options_and_buttons.show_percent_or_score"), &bw_edit::feedback_percent_or_score},
+        {QStringLiteral("options_and_buttons.time_limit"), &bw_edit::time_limit_group_box},
+        {QStringLiteral("options_and_buttons.time_limit_number"), &bw_edit::time_limit_number},
+        {QStringLiteral("options_and_buttons.time_limit_show_countdown"), &bw_edit::time_limit_countdown},
+        {QStringLiteral("options_and_buttons.time_limit_warning"), &bw_edit::time_limit_warning},
+        {QStringLiteral("options_and_buttons.try_again_keep_result"), &bw_edit::try_again_keep_result},
+        {QStringLiteral("options_and_buttons.try_again_wipe"), &bw_edit::try_again_wipe_answers},
+        {QStringLiteral("options_and_buttons.try_again_extra"), &bw_edit::try_again_extra_time},
+        {QStringLiteral("options_and_buttons.forward_only"), &bw_edit::forward_only},
+        {QStringLiteral("options_and_buttons.random_order"), &bw_edit::random_screen_order},
+        {QStringLiteral("options_and_buttons.screen_size"), &bw_edit::screen_size},
+        {QStringLiteral("options_and_buttons.visual_style"), &bw_edit::visual_style},
+        {QStringLiteral("options_and_buttons.results_template"), &bw_edit::results_template},
+        {QStringLiteral("options_and_buttons.custom_results_template"), &bw_edit::results_template},
+        {QStringLiteral("screen_selection_type"), &bw_edit::screen_selection_group_box},
+        {QStringLiteral("random_select_number"), &bw_edit::random_select_number},
+        {QStringLiteral("cuid"), &bw_edit::cuid}};
+    return controls;
+}
+} // namespace
+
+const bw_form_control* bw_edit::setting_control(const QString& key) const
+{
+    const auto control = setting_controls().constFind(key);
+    return control == setting_controls().constEnd() ? nullptr : &(this->*control.value());
+}
+
+QStringList bw_edit::setting_keys()
+{
+    QStringList keys = setting_controls().keys();
+    keys.sort();
+    return keys;
+}
+
+QString bw_edit::screen_selection_text(const QString& value) const
+{
+    const bw_form_control& choice = value == QLatin1String("1") ? randomly_select_screens : show_all_screens;
+    return choice.radio_button ? choice.radio_button->text().remove(QLatin1Char('&')).simplified() : QString();
+}

@@ -159,9 +159,12 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    void show_stored_key(const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;
     QStringList view_keys() const override;
     QStringList view_inputs_without_key() const override;
+    QStringList named_keys() const override;
+    QString value_as_shown(const QString& key, const QString& value) const override;
     QStringList global_edit_targets(const QStringList& bwids) const override;
     int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
     bool global_edit_other(const QString& action, bool selected) override;

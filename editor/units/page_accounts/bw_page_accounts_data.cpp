@@ -2,6 +2,8 @@
 // and the replies it receives from the server.
 #include "bw_page_accounts.h"
 
+#include "bw_account_picture.h"
+
 #include <QLabel>
 #include <QTableWidget>
 
@@ -69,7 +71,9 @@ const QHash<QString, account_control>& pushed_controls()
 
 const bw_form_control* bw_page_accounts::view_control(const QString& key) const
 {
-    // Every field of the view tab that holds a key of the record.
+    // The reason for new credits is typed beside them and sent with them.
+    if (key == QLatin1String("result_credits_log_entry"))
+        return &individual_log_entry;
     const account_control control = pushed_controls().value(key, nullptr);
     return control ? &(this->*control) : nullptr;
 }
@@ -86,12 +90,58 @@ QStringList bw_page_accounts::view_inputs_without_key() const
     return reason ? QStringList{reason->objectName()} : QStringList();
 }
 
+namespace
+{
+// The pictures of an account, named by the page's own texts: their stored
+// form is base64 nobody reads.
+struct picture_key
+{
+    const char* key;
+    const char* label;
+    const char* new_value;
+    const char* none;
+};
+const picture_key picture_keys[] = {
+    {"logo_data", "pushed_logo_label", "pushed_value_new_logo", "pushed_value_no_logo"},
+    {"fav_icon_data", "pushed_fav_icon_label", "pushed_value_new_fav_icon", "pushed_value_no_fav_icon"},
+    {"fav_icon_name", "pushed_fav_icon_name_label", nullptr, "pushed_value_no_fav_icon"}};
+
+const picture_key* picture_of(const QString& key)
+{
+    for (const picture_key& picture : picture_keys)
+    {
+        if (key == QLatin1String(picture.key))
+            return &picture;
+    }
+    return nullptr;
+}
+} // namespace
+
+QStringList bw_page_accounts::named_keys() const
+{
+    QStringList keys = pushed_controls().keys();
+    keys.append(QStringLiteral("result_credits_log_entry"));
+    keys.sort();
+    for (const picture_key& picture : picture_keys)
+        keys.append(QLatin1String(picture.key));
+    return keys;
+}
+
 QString bw_page_accounts::field_caption(const QString& key) const
 {
-    const account_control control = pushed_controls().value(key, nullptr);
-    const QLabel* label = control ? (this->*control).label.data() : nullptr;
-    const QString caption = label ? label->text().simplified() : QString();
-    return caption.isEmpty() ? bw_admin_page::field_caption(key) : caption;
+    if (const picture_key* picture = picture_of(key))
+        return page_spec.get_tag(QLatin1String(picture->label));
+    return bw_admin_page::field_caption(key);
+}
+
+QString bw_page_accounts::value_as_shown(const QString& key, const QString& value) const
+{
+    const picture_key* picture = picture_of(key);
+    if (!picture)
+        return bw_admin_page::value_as_shown(key, value);
+    if (value.trimmed().isEmpty() || value == bw_account_picture::no_fav_icon().name)
+        return page_spec.get_tag(QLatin1String(picture->none));
+    return picture->new_value ? page_spec.get_tag(QLatin1String(picture->new_value)) : value;
 }
 
 void bw_page_accounts::show_pushed_value(const QString& key, const QString& value)
@@ -229,4 +279,10 @@ void bw_page_accounts::data_available_slot(QString type, QString data)
         show_change_history_data(data);
     else if (type == QLatin1String("new_accounts_feedback"))
         new_accounts_feedback(data);
+}
+
+void bw_page_accounts::show_stored_key(const QString& key)
+{
+    if (current_index >= 0 && current_index < account_list.size())
+        show_pushed_value(key, with_unsent_edits(shown_bwid(), account_list.at(current_index).record).get_tag(key));
 }

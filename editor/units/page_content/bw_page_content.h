@@ -308,11 +308,16 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    void show_stored_key(const QString& key) override;
     QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;
     QStringList view_keys() const override;
-    // The view tab's controls by record key.
-    QHash<QString, const bw_form_control*> view_controls() const;
+    QStringList named_keys() const override;
+    // The control of a role's access tab that shows an access key; the role's number in `role_of_key`.
+    const bw_form_control* access_control(const QString& key, int* role_of_key = nullptr) const;
+    QString access_value_as_shown(const QString& key, const QString& value) const;
+    // Every access key of the three roles.
+    static QStringList role_access_keys();
     // The shown item as its tables show it: the stored record with the unsent
     // edits over it (the editor's open record when no item is shown).
     bw_tag_record record_as_shown() const;

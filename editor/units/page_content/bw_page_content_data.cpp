@@ -658,46 +658,190 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         editor->publish_after_save();
 }
 
+namespace
+{
+// The view tab's controls of the record's own keys.
+const QHash<QString, bw_form_control bw_page_content::*>& own_controls()
+{
+    static const QHash<QString, bw_form_control bw_page_content::*> controls = {
+        {QStringLiteral("name"), &bw_page_content::individual_name},
+        {QStringLiteral("sort_order"), &bw_page_content::individual_sort_order},
+        {QStringLiteral("development_status"), &bw_page_content::individual_development_status},
+        {QStringLiteral("status"), &bw_page_content::individual_status},
+        {QStringLiteral("c_type"), &bw_page_content::individual_type},
+        {QStringLiteral("description"), &bw_page_content::individual_description},
+        {QStringLiteral("notes"), &bw_page_content::individual_notes},
+        {QStringLiteral("account_id"), &bw_page_content::individual_accounts_box},
+        {QStringLiteral("linked_content"), &bw_page_content::individual_course_content_box},
+        {QStringLiteral("proxy"), &bw_page_content::individual_proxy},
+        {QStringLiteral("valid_for_type"), &bw_page_content::individual_valid_for_type},
+        {QStringLiteral("valid_for"), &bw_page_content::individual_valid_for},
+        {QStringLiteral("lend_settings"), &bw_page_content::individual_lend_settings},
+        {QStringLiteral("advanced_borrow"), &bw_page_content::individual_advanced_borrow},
+        {QStringLiteral("pass_categories_borrow"), &bw_page_content::individual_pass_categories_borrow},
+        {QStringLiteral("availability_borrow"), &bw_page_content::individual_availability_borrow},
+        {QStringLiteral("access_borrow"), &bw_page_content::individual_access_borrow},
+        {QStringLiteral("pass_rules_borrow"), &bw_page_content::individual_pass_rules_borrow},
+        {QStringLiteral("options_and_buttons_borrow"), &bw_page_content::individual_options_and_buttons_borrow},
+        {QStringLiteral("valid_from"), &bw_page_content::individual_valid_from},
+        {QStringLiteral("valid_until"), &bw_page_content::individual_valid_until}};
+    return controls;
+}
+
+const QStringList day_keys = {QStringLiteral("sun"), QStringLiteral("mon"), QStringLiteral("tue"), QStringLiteral("wed"),
+                              QStringLiteral("thu"), QStringLiteral("fri"), QStringLiteral("sat")};
+} // namespace
+
+QStringList bw_page_content::named_keys() const
+{
+    QStringList keys = own_controls().keys();
+    keys.sort();
+    keys += role_access_keys();
+    for (const QString& day : day_keys)
+    {
+        for (const char* part : {"", "_start", "_end"})
+            keys.append(QStringLiteral("availability.") + day + QLatin1String(part));
+    }
+    keys += bw_edit::setting_keys();
+    return keys;
+}
+
 const bw_form_control* bw_page_content::view_control(const QString& key) const
 {
-    return view_controls().value(key);
+    const auto own = own_controls().constFind(key);
+    if (own != own_controls().constEnd())
+        return &(this->*own.value());
+
+    if (const bw_form_control* control = access_control(key))
+        return control;
+    if (key.startsWith(QLatin1String("availability.")))
+    {
+        const QString rest = key.mid(13);
+        const int day = day_keys.indexOf(rest.section(QLatin1Char('_'), 0, 0));
+        const QString part = rest.section(QLatin1Char('_'), 1);
+        const QVector<bw_form_control>& list = part.isEmpty() ? available_days
+                                               : part == QLatin1String("start") ? available_starts
+                                                                                 : available_ends;
+        if (day >= 0 && day < list.size() && (part.isEmpty() || part == QLatin1String("start") || part == QLatin1String("end")))
+            return &list.at(day);
+        return nullptr;
+    }
+    return editor ? editor->setting_control(key) : nullptr;
+}
+
+namespace
+{
+// Each access key of a role and the control of the role's tab that shows it:
+// some controls show two keys at once.
+const QHash<QString, bw_form_control bw_page_content::role_access_controls::*>& access_fields()
+{
+    using r = bw_page_content::role_access_controls;
+    static const QHash<QString, bw_form_control r::*> fields = {
+        {QStringLiteral("view"), &r::available},
+        {QStringLiteral("available"), &r::available},
+        {QStringLiteral("view_result"), &r::view_result},
+        {QStringLiteral("allow_results_step_through"), &r::view_result},
+        {QStringLiteral("verification_password"), &r::verification_options},
+        {QStringLiteral("verification_id_line"), &r::verification_options},
+        {QStringLiteral("access_problem_demand_explanation"), &r::override_options},
+        {QStringLiteral("access_problem_block_verification_password"), &r::override_options},
+        {QStringLiteral("dependent_content"), &r::content_box},
+        {QStringLiteral("pdf_display_results_text"), &r::pdf_display_results_text},
+        {QStringLiteral("pdf_results_text_detail"), &r::pdf_results_text_detail},
+        {QStringLiteral("verification"), &r::verification},
+        {QStringLiteral("access_problem_override_verification"), &r::ap_override},
+        {QStringLiteral("pdf_results_certificate"), &r::pdf_certificate},
+        {QStringLiteral("dependent"), &r::dependent},
+        {QStringLiteral("dependent_time_number"), &r::dependent_time_number},
+        {QStringLiteral("dependent_level"), &r::dependent_level},
+        {QStringLiteral("dependent_time_period"), &r::dependent_time_period},
+        {QStringLiteral("external_approval"), &r::external_access},
+        {QStringLiteral("external_host"), &r::external_access},
+        {QStringLiteral("external_system_name"), &r::external_access},
+        {QStringLiteral("external_call"), &r::external_access},
+        {QStringLiteral("external_port"), &r::external_access},
+        {QStringLiteral("external_id"), &r::external_access},
+        {QStringLiteral("external_response_tag"), &r::external_access},
+        {QStringLiteral("external_yes_tag"), &r::external_access},
+        {QStringLiteral("external_feedback_tag"), &r::external_access},
+        {QStringLiteral("external_result"), &r::external_result},
+        {QStringLiteral("external_result_call"), &r::external_result},
+        {QStringLiteral("external_result_yes_tag"), &r::external_result},
+        {QStringLiteral("external_amend"), &r::external_amend},
+        {QStringLiteral("external_amend_call"), &r::external_amend},
+        {QStringLiteral("external_amend_yes_tag"), &r::external_amend}};
+    return fields;
+}
+} // namespace
+
+QStringList bw_page_content::role_access_keys()
+{
+    QStringList keys;
+    for (const QString& role : role_prefixes)
+    {
+        for (const QString& field : access_fields().keys())
+            keys.append(role + QLatin1Char('.') + field);
+    }
+    keys.sort();
+    return keys;
+}
+
+const bw_form_control* bw_page_content::access_control(const QString& key, int* role_of_key) const
+{
+    const int role = role_prefixes.indexOf(key.section(QLatin1Char('.'), 0, 0));
+    const auto field = access_fields().constFind(key.section(QLatin1Char('.'), 1));
+    if (role < 0 || role >= 3 || key.count(QLatin1Char('.')) != 1 || field == access_fields().constEnd())
+        return nullptr;
+    if (role_of_key)
+        *role_of_key = role;
+    return &(roles[role].*field.value());
+}
+
+QString bw_page_content::access_value_as_shown(const QString& key, const QString& value) const
+{
+    int role = -1;
+    const bw_form_control* control = access_control(key, &role);
+    if (!control)
+        return QString();
+    // The control's value as the key and its partner make it.
+    bw_tag_record record = record_as_shown();
+    record.set_tag(key, value);
+    const QString p = role_prefixes.at(role) + QLatin1Char('.');
+    auto v = [&](const char* name) { return record.get_tag(p + QLatin1String(name)); };
+    const QString field = key.section(QLatin1Char('.'), 1);
+    QString shown = value;
+    if (control == &roles[role].available)
+        shown = v("view") == QLatin1String("no") ? QStringLiteral("view_unseen") : v("available");
+    else if (control == &roles[role].view_result)
+        shown = v("allow_results_step_through") == QLatin1String("yes") ? QStringLiteral("yes_and_step") : v("view_result");
+    else if (control == &roles[role].verification_options)
+        shown = v("verification_password") + QLatin1Char('_') + v("verification_id_line");
+    else if (control == &roles[role].override_options)
+        shown = v("access_problem_demand_explanation") + QLatin1Char('_')
+                + v("access_problem_block_verification_password");
+    else if (field == QLatin1String("dependent_content"))
+        return bw_admin_page::value_as_shown(key, value);
+    if (control->combo_box)
+    {
+        const int index = control->combo_box->findData(shown);
+        if (index >= 0)
+            return control->combo_box->itemText(index);
+        return page_spec.get_tag(QStringLiteral("pushed_value_unlisted"));
+    }
+    return bw_admin_page::value_as_shown(key, shown);
 }
 
 QStringList bw_page_content::view_keys() const
 {
-    return view_controls().keys();
-}
-
-QHash<QString, const bw_form_control*> bw_page_content::view_controls() const
-{
-    QHash<QString, const bw_form_control*> controls = {
-        {QStringLiteral("name"), &individual_name},
-        {QStringLiteral("sort_order"), &individual_sort_order},
-        {QStringLiteral("development_status"), &individual_development_status},
-        {QStringLiteral("status"), &individual_status},
-        {QStringLiteral("c_type"), &individual_type},
-        {QStringLiteral("description"), &individual_description},
-        {QStringLiteral("notes"), &individual_notes},
-        {QStringLiteral("account_id"), &individual_accounts_box},
-        {QStringLiteral("linked_content"), &individual_course_content_box},
-        {QStringLiteral("proxy"), &individual_proxy},
-        {QStringLiteral("valid_for_type"), &individual_valid_for_type},
-        {QStringLiteral("valid_for"), &individual_valid_for},
-        {QStringLiteral("valid_from"), &individual_valid_from},
-        {QStringLiteral("valid_until"), &individual_valid_until},
-        {QStringLiteral("lend_settings"), &individual_lend_settings},
-        {QStringLiteral("advanced_borrow"), &individual_advanced_borrow},
-        {QStringLiteral("pass_categories_borrow"), &individual_pass_categories_borrow},
-        {QStringLiteral("availability_borrow"), &individual_availability_borrow},
-        {QStringLiteral("access_borrow"), &individual_access_borrow},
-        {QStringLiteral("pass_rules_borrow"), &individual_pass_rules_borrow},
-        {QStringLiteral("options_and_buttons_borrow"), &individual_options_and_buttons_borrow}};
-    // A day's availability and its times are named after their keys.
-    for (const QVector<bw_form_control>* list : {&available_days, &available_starts, &available_ends})
-        for (const bw_form_control& control : *list)
-            if (const QWidget* widget = control_widget(control))
-                controls.insert(widget->objectName(), &control);
-    return controls;
+    // The view tab's own keys and each day's availability and times.
+    QStringList keys = own_controls().keys();
+    keys.sort();
+    for (const QString& day : day_keys)
+    {
+        for (const char* part : {"", "_start", "_end"})
+            keys.append(QStringLiteral("availability.") + day + QLatin1String(part));
+    }
+    return keys;
 }
 
 bw_tag_record bw_page_content::record_as_shown() const
@@ -890,6 +1034,13 @@ QString bw_page_content::value_as_shown(const QString& key, const QString& value
     const QString top = key.section(QLatin1Char('.'), 0, 0);
     if (top == QLatin1String("pass_category") || (row_table_of(top) && editor))
         return table_value_as_shown(key, value);
+    if (access_control(key))
+        return access_value_as_shown(key, value);
+    if (key == QLatin1String("screen_selection_type") && editor)
+        return editor->screen_selection_text(value);
+    const bw_form_control* control = view_control(key);
+    if (control && control->combo_box && control->combo_box->findData(value) < 0)
+        return page_spec.get_tag(QStringLiteral("pushed_value_unlisted"));
     return bw_admin_page::value_as_shown(key, value);
 }
 
@@ -898,8 +1049,33 @@ QString bw_page_content::field_caption(const QString& key) const
     const QString in_table = table_field_caption(key);
     if (!in_table.isEmpty())
         return in_table;
+    int role = -1;
+    if (const bw_form_control* control = access_control(key, &role))
+    {
+        // The same controls stand on each role's tab: the tab is named too.
+        const QString tab = individual_access_tabs.tab_widget && role < individual_access_tabs.tab_widget->count()
+                                ? individual_access_tabs.tab_widget->tabText(role).remove(QLatin1Char('&')).simplified()
+                                : QString();
+        return page_spec.get_tag(QStringLiteral("pushed_role_field"))
+            .replace(QStringLiteral("__field__"), control_caption(*control))
+            .replace(QStringLiteral("__role__"), tab);
+    }
+    if (key == QLatin1String("random_select_number") && editor && editor->randomly_select_screens.radio_button)
+        return editor->randomly_select_screens.radio_button->text().remove(QLatin1Char('&')).simplified();
+    if (key.startsWith(QLatin1String("availability.")) && key.contains(QLatin1Char('_')))
+    {
+        // The hours have no caption of their own: their day's and their tip.
+        const bw_form_control* day = view_control(key.section(QLatin1Char('_'), 0, 0));
+        const bw_form_control* hours = view_control(key);
+        const QWidget* edit = hours ? hours->time_edit.data() : nullptr;
+        if (day && edit)
+            return page_spec.get_tag(QStringLiteral("pushed_day_hours"))
+                .replace(QStringLiteral("__day__"), control_caption(*day))
+                .replace(QStringLiteral("__hours__"), edit->toolTip().simplified());
+    }
     static const QHash<QString, QString> controls = {{QStringLiteral("account_id"), QStringLiteral("accounts_box")},
                                                      {QStringLiteral("c_type"), QStringLiteral("type")},
+                                                     {QStringLiteral("valid_for"), QStringLiteral("valid_for_type")},
                                                      {QStringLiteral("linked_content"), QStringLiteral("course_content_box")}};
     const QString control = controls.value(key);
     if (!control.isEmpty())
@@ -1067,4 +1243,14 @@ void bw_page_content::set_up_individual(const QStringList& offered)
         box->setToolTip(page_spec.get_tag(boxes.at(role) + QStringLiteral(".tool_tip"))
                             .replace(markers.at(role), titles.at(role)));
     }
+}
+
+void bw_page_content::show_stored_key(const QString& key)
+{
+    if (current_index < 0 || current_index >= content_list.size())
+        return;
+    if (editor)
+        editor->content_record.set_tag(key, content_list.at(current_index).record.get_tag(key));
+    if (!show_pushed_editor_key(key, content_list.at(current_index).record.get_tag(key)))
+        show_pushed_key(key);
 }

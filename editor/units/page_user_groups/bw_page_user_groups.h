@@ -118,10 +118,10 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    void show_stored_key(const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;
     QStringList view_keys() const override;
-    // The view tab's controls by record key.
-    QHash<QString, const bw_form_control*> view_controls() const;
+    QStringList named_keys() const override;
     QStringList global_edit_targets(const QStringList& bwids) const override;
     int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
     bool global_edit_other(const QString& action, bool selected) override;

@@ -164,24 +164,36 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
     tell_kept_edits();
 }
 
+namespace
+{
+const QHash<QString, bw_form_control bw_page_user_groups::*>& group_controls()
+{
+    static const QHash<QString, bw_form_control bw_page_user_groups::*> controls = {
+        {QStringLiteral("name"), &bw_page_user_groups::individual_name},
+        {QStringLiteral("description"), &bw_page_user_groups::individual_description},
+        {QStringLiteral("status"), &bw_page_user_groups::individual_status},
+        {QStringLiteral("account_id"), &bw_page_user_groups::individual_accounts_box},
+        {QStringLiteral("linked_content"), &bw_page_user_groups::individual_linked_content_box}};
+    return controls;
+}
+} // namespace
+
 const bw_form_control* bw_page_user_groups::view_control(const QString& key) const
 {
-    return view_controls().value(key);
+    const auto control = group_controls().constFind(key);
+    return control == group_controls().constEnd() ? nullptr : &(this->*control.value());
+}
+
+QStringList bw_page_user_groups::named_keys() const
+{
+    QStringList keys = group_controls().keys();
+    keys.sort();
+    return keys;
 }
 
 QStringList bw_page_user_groups::view_keys() const
 {
-    return view_controls().keys();
-}
-
-QHash<QString, const bw_form_control*> bw_page_user_groups::view_controls() const
-{
-    return {
-        {QStringLiteral("name"), &individual_name},
-        {QStringLiteral("description"), &individual_description},
-        {QStringLiteral("status"), &individual_status},
-        {QStringLiteral("account_id"), &individual_accounts_box},
-        {QStringLiteral("linked_content"), &individual_linked_content_box},};
+    return named_keys();
 }
 
 QString bw_page_user_groups::field_caption(const QString& key) const
@@ -213,4 +225,17 @@ void bw_page_user_groups::data_available_slot(QString type, QString data)
             emit msg_display(count + QLatin1Char(' ')
                              + page_spec.get_tag(QStringLiteral("create_all_user_groups_created_message")));
     }
+}
+
+void bw_page_user_groups::show_stored_key(const QString& key)
+{
+    const bw_tag_record shown = with_unsent_edits(shown_bwid(), shown_record);
+    if (key == QLatin1String("account_id"))
+        individual_accounts_box.set_value(QString(), shown.get_tag(key), QStringLiteral("a"));
+    else if (key == QLatin1String("linked_content"))
+        individual_linked_content_box.set_value(QString(), shown.get_tag(key), QStringLiteral("c"));
+    else if (const bw_form_control* control = view_control(key))
+        bw_form_control(*control).set_value(QString(), shown.get_tag(key));
+    if (key == QLatin1String("name"))
+        show_title(shown.get_tag(key));
 }

@@ -290,9 +290,15 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    void show_stored_key(const QString& key) override;
+    // A user moved to another account by a colleague: the groups this person
+    // ticked for the user and did not save that the new account does not
+    // offer are taken out of the unsent edit, and the person is told.
+    void drop_unsent_groups_outside(const QString& bwid, const QString& account, const QString& stored);
     const bw_form_control* view_control(const QString& key) const override;
     QStringList view_keys() const override;
     QStringList view_inputs_without_key() const override;
+    QStringList named_keys() const override;
     void display_individual(QString bwid) override;
     int global_edit_apply(const QString& action, const QString& value, const QStringList& bwids) override;
     bool global_edit_other(const QString& action, bool selected) override;

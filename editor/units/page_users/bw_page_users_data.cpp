@@ -1,6 +1,9 @@
 // The users page's pushed table changes: users, user groups, accounts, content and settings.
 #include "bw_page_users.h"
 
+#include "bw_account_filter.h"
+#include "bw_table.h"
+
 #include <QLabel>
 #include <QTableWidget>
 
@@ -135,6 +138,9 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
         {
             user.account_id = value;
             user.account_name = account_names.value(value);
+            // The user left the organization of the groups this person ticked and did not save.
+            if (!kept)
+                drop_unsent_groups_outside(bwid, value, user.user_groups);
             set_shown();
             if (shown && !kept)
             {
@@ -269,4 +275,43 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
     set_save_buttons_enabled(!read_only);
     filling = was_filling;
     tell_kept_edits();
+}
+
+void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QString& account, const QString& stored)
+{
+    const int position = queued_position(bwid);
+    const QString key = QStringLiteral("user_groups");
+    if (position < 0 || !groups_table || !queued_keys(change_queue.at(position)).contains(key))
+        return;
+    change_queue_entry& entry = change_queue[position];
+    QStringList before, mine;
+    QString tag;
+    read_list(key, entry.base_values.contains(key) ? entry.base_values.value(key) : stored, before, tag);
+    read_list(key, entry.change_data.get_tag(key), mine, tag);
+    QStringList kept, names;
+    for (const QString& group : qAsConst(mine))
+    {
+        const QString record = groups_table->get_record(group);
+        // Only a tick this person added goes: what the user held stays as the server has it.
+        if (before.contains(group) || record.isEmpty()
+            || bw_account_filter::record_in_list(record, account, bw_account_filter::empty_id::matches_all))
+            kept.append(group);
+        else
+            names.append(bw_tag_record(record).get_tag(QStringLiteral("name")));
+    }
+    if (names.isEmpty())
+        return;
+    QString rows;
+    for (const QString& group : qAsConst(kept))
+        rows += QStringLiteral("<g>") + group + QStringLiteral("</g>");
+    QStringList stored_rows;
+    read_list(key, stored, stored_rows, tag);
+    if (kept == stored_rows || (kept.isEmpty() && stored.trimmed().isEmpty()))
+    {
+        if (drop_queued_tag(entry, key))
+            change_queue.removeAt(position);
+    }
+    else
+        entry.change_data.set_tag(key, rows);
+    note_change(bwid, key, names.join(QStringLiteral(", ")), QStringLiteral("groups_of_another_account_warning"));
 }

@@ -413,10 +413,8 @@ QStringList bw_page_users::view_inputs_without_key() const
 
 QString bw_page_users::field_caption(const QString& key) const
 {
-    const int index = field_keys.indexOf(key);
-    const QLabel* label = index >= 0 && index < individual_controls.size() ? individual_controls.at(index).label.data()
-                                                                           : nullptr;
-    const QString caption = label ? label->text().simplified() : QString();
+    const bw_form_control* control = view_control(key);
+    const QString caption = control ? control_caption(*control) : QString();
     return caption.isEmpty() ? bw_admin_page::field_caption(key) : caption;
 }
 
@@ -425,4 +423,15 @@ void bw_page_users::users_tab_changed(int)
     stop_sparkle();
     check_for_save(true);
     clear_change_history();
+}
+
+void bw_page_users::show_stored_key(const QString& key)
+{
+    show_individual_value(key);
+    show_heading();
+}
+
+QStringList bw_page_users::named_keys() const
+{
+    return field_keys;
 }

@@ -658,7 +658,8 @@ private slots:
             << "pass_rules.r-2.num" << "20" << "30"
             << QStringList{"Number of the results rule \"If the score in Safety greater than 20\"", "\"30\""};
         // All the rules: each by its name, or by its place where the value holds none.
-        QTest::newRow("all rules") << "pass_rules" << "<rule_list>r-1</rule_list><r-1><text>Well done</text></r-1>"
+        // (Both changed the first rule's number: a clash, not a merge.)
+        QTest::newRow("all rules") << "pass_rules" << "<rule_list>r-1</rule_list><r-1><num>60</num><text>Well done</text></r-1>"
                                    << "<rule_list>r-1,r-3</rule_list><r-1><text>Well done</text></r-1>"
                                    << QStringList{"Results rules to \"Well done, results rule 2\""};
         QTest::newRow("category type") << "bwcats.k1.cat_type" << "1" << "3"

@@ -5,7 +5,9 @@
 // is given stored values of every kind it could fail to show; it must show
 // the value, or show that it holds none. The check prints how many it covered
 // and fails when an input named after a definition is not among them.
+#include <QDate>
 #include <QRegularExpression>
+#include <QTime>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -309,7 +311,7 @@ private slots:
         QFETCH(QString, bwid);
         QFETCH(int, round);
         // The view tab's controls, as the pages build them from the installed definitions.
-        bw_admin_page* shown = page_of(session.dock.get(), page_name);
+        bw_admin_page* shown = admin_view_clicks::page_of(session.dock.get(), page_name);
         QVERIFY(shown && shown->view_tab);
         QTemporaryDir own_folder;
         bw_test_dock_session s;
@@ -866,6 +868,215 @@ private slots:
               kept, qPrintable(keyless.join(QStringLiteral(", "))));
         QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("reached by no check: ") + unreached.join(QStringLiteral(", "))));
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+    }
+
+    // Every record key a notice of a colleague's change can name, on the four
+    // pages and the content settings: named as its person sees it on screen
+    // (the control's caption), each value as the control shows it; never a
+    // stored code, key name or picture's text. Each control holding a value
+    // on those tabs is reached by one key.
+    void notice_names_every_key_as_shown_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("key");
+        for (const char* name : {"page_content", "page_users", "page_user_groups", "page_accounts"})
+        {
+            const bw_admin_page* page = admin_view_clicks::page_of(session.dock.get(), QLatin1String(name));
+            QVERIFY(page);
+            for (const QString& key : page->named_keys())
+                QTest::addRow("%s, %s", name, qPrintable(key)) << QString::fromLatin1(name) << key;
+        }
+    }
+
+    void notice_names_every_key_as_shown()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, key);
+        const bw_admin_page* page = admin_view_clicks::page_of(session.dock.get(), page_name);
+        const QStringList segments = key.split(QLatin1Char('.'));
+        auto is_code = [&](const QString& text) {
+            static const QRegularExpression identifier(QStringLiteral("[A-Za-z0-9]_[A-Za-z0-9]|[a-z]\\.[a-z]|<"));
+            return text.contains(identifier) || segments.contains(text)
+                   || ((key.contains(QLatin1Char('_')) || key.contains(QLatin1Char('.'))) && text.contains(key));
+        };
+        const QString caption = page->field_caption(key);
+        QVERIFY2(!caption.isEmpty() && !is_code(caption), qPrintable(key + QStringLiteral(" named ") + caption));
+
+        const bw_form_control* control = page->view_control(key);
+        const bw_tag_record spec = page->page_spec;
+        // The values each kind of control holds, and what it shows for them.
+        QList<QPair<QString, QStringList>> tried; // value, the texts it may show as
+        const QString on = spec.get_tag(QStringLiteral("pushed_value_on"));
+        const QString off = spec.get_tag(QStringLiteral("pushed_value_off"));
+        static const QHash<QString, QString> row_letters = {{QStringLiteral("account_id"), QStringLiteral("a")},
+                                                            {QStringLiteral("linked_content"), QStringLiteral("c")},
+                                                            {QStringLiteral("dependent_content"), QStringLiteral("c")},
+                                                            {QStringLiteral("user_groups"), QStringLiteral("g")}};
+        const QString last = segments.last();
+        if (last.endsWith(QLatin1String("_data")))
+        {
+            // A picture: never its stored text.
+            tried.append({QStringLiteral("<lhtml><img src=\"bw_account_logo.png\"></lhtml><flogo_data>iVBORw0KGgoAAAANSUhEUg"
+                                         "AAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==</flogo_data>"),
+                          {}});
+            tried.append({QString(), {}});
+        }
+        else if (!control)
+        {
+            // A file's name shows as the label beside its picture shows it.
+            QVERIFY2(last.endsWith(QLatin1String("_name")), qPrintable(key + QStringLiteral(": no control shows it")));
+            tried.append({QStringLiteral("school.ico"), {QStringLiteral("school.ico")}});
+        }
+        else if (last.contains(QLatin1String("password")) && !last.contains(QLatin1String("_block_")))
+            qInfo("%s: a password, never shown", qPrintable(key));
+        else if (control->combo_box)
+        {
+            QStringList texts;
+            for (int i = 0; i < control->combo_box->count(); ++i)
+                texts.append(control->combo_box->itemText(i));
+            texts.append(spec.get_tag(QStringLiteral("pushed_value_unlisted")));
+            for (int i = 0; i < control->combo_box->count(); ++i)
+            {
+                // A two-key choice is tried by each key's share of its value.
+                for (const QString& part : control->combo_box->itemData(i).toString().split(QLatin1Char('_')))
+                    tried.append({part, texts});
+                tried.append({control->combo_box->itemData(i).toString(), texts});
+            }
+        }
+        else if (control->check_box || control->radio_button || control->group_box)
+        {
+            const QStringList texts = key == QLatin1String("screen_selection_type")
+                                          ? QStringList{session.dock->page_content->editor->show_all_screens.radio_button->text(),
+                                                        session.dock->page_content->editor->randomly_select_screens.radio_button->text()}
+                                          : QStringList{on, off};
+            for (const char* value : {"1", "0", "yes", "no"})
+                tried.append({QLatin1String(value), texts});
+        }
+        else if (control->date_edit)
+        {
+            const QString none = control->definition.get_tag(QStringLiteral("no_date_text"));
+            const QDate date(2051, 2, 3);
+            tried.append({QStringLiteral("20510203"), {date.toString(control->date_edit->displayFormat())}});
+            tried.append({QString(), {none.isEmpty() ? off : none}});
+        }
+        else if (control->time_edit)
+            tried.append({QStringLiteral("0930"), {QTime(9, 30).toString(control->time_edit->displayFormat())}});
+        else if (control->spin_box)
+            tried.append({QString::number(control->spin_box->maximum()), {QString::number(control->spin_box->maximum())}});
+        else if (control->list_table && row_letters.contains(last) && control->list_table->rowCount() > 0)
+        {
+            QString value;
+            QStringList names;
+            for (int row = 0; row < qMin(2, control->list_table->rowCount()); ++row)
+            {
+                const QString code = control->list_table->item(row, 0)->text();
+                value += QLatin1Char('<') + row_letters.value(last) + QLatin1Char('>') + code + QStringLiteral("</")
+                         + row_letters.value(last) + QLatin1Char('>');
+                names.append(control->list_table->item(row, 1)->text());
+            }
+            tried.append({value, {names.join(QStringLiteral(", "))}});
+        }
+        else if (control->list_table && control->list_table->rowCount() > 1)
+        {
+            // Ticks kept as one element a row.
+            const QString first = control->list_table->item(0, 0)->text();
+            const QString second = control->list_table->item(1, 0)->text();
+            tried.append({QStringLiteral("<%1>1</%1>\n<%2>0</%2>\n").arg(first, second),
+                          {control->list_table->item(0, 1)->text()}});
+        }
+        else if (control->line_edit || control->text_edit)
+            tried.append({QStringLiteral("Plain words"), {QStringLiteral("Plain words")}});
+        else
+            qInfo("%s: a list of its own kind, named only", qPrintable(key));
+
+        QStringList findings;
+        for (const auto& value : qAsConst(tried))
+        {
+            const QString shown = page->value_as_shown(key, value.first);
+            const bool listed = value.second.isEmpty() || value.second.contains(shown);
+            // A stored code shows only where the control itself shows that text.
+            const bool code = shown.contains(QLatin1Char('<')) || shown.contains(QLatin1String("flogo_data"))
+                              || (shown.size() > 60 && !shown.contains(QLatin1Char(' ')))
+                              || (shown == value.first && !value.second.contains(shown) && !value.first.isEmpty());
+            if (!listed || code || shown.isEmpty())
+                findings.append(QStringLiteral("\"%1\" shown as \"%2\"").arg(value.first.left(40), shown.left(80)));
+        }
+        qInfo("%s %s: named \"%s\", %d values tried", qPrintable(page_name), qPrintable(key), qPrintable(caption),
+              int(tried.size()));
+        QVERIFY2(findings.isEmpty(), qPrintable(key + QStringLiteral(": ") + findings.join(QStringLiteral("; "))));
+    }
+
+    // Each control holding a value on the view tabs and the content settings
+    // shows a key the pages name, so the table above reaches it.
+    void every_control_is_named_by_a_key_data()
+    {
+        every_control_shows_what_it_holds_data();
+    }
+
+    void every_control_is_named_by_a_key()
+    {
+        QFETCH(QString, name);
+        bw_tag_record spec;
+        QList<QWidget*> left_aside;
+        QWidget* area_root = area(name, spec, left_aside);
+        QVERIFY(area_root);
+        bw_admin_page* page = name.startsWith(QLatin1String("content")) ? session.dock->page_content
+                              : name == QLatin1String("users page")   ? static_cast<bw_admin_page*>(session.dock->page_users)
+                              : name == QLatin1String("user groups page")
+                                  ? static_cast<bw_admin_page*>(session.dock->page_user_groups)
+                                  : static_cast<bw_admin_page*>(session.dock->page_accounts);
+        // The record's tabs only: the find tab's controls hold what is looked for.
+        QList<QWidget*> roots;
+        if (name.startsWith(QLatin1String("content editor")))
+            roots = {area_root};
+        else
+            roots = {page->view_tab.data()};
+        if (page == session.dock->page_content)
+            roots.append(session.dock->page_content->access_tab.data());
+        QList<const bw_form_control*> named;
+        for (const QString& key : page->named_keys())
+        {
+            if (const bw_form_control* control = page->view_control(key))
+                named.append(control);
+        }
+        QStringList unnamed;
+        int reached = 0;
+        for (QWidget* root : qAsConst(roots))
+        {
+            for (const bw_test_form_controls::control& item : bw_test_form_controls::of(root))
+            {
+                bool aside = false;
+                for (QWidget* other : left_aside)
+                    aside = aside || other->isAncestorOf(item.widget);
+                if (aside || bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition)).isEmpty())
+                    continue;
+                // A choice or number in a named box is named with it.
+                bool found = false;
+                for (const bw_form_control* control : qAsConst(named))
+                    found = found || holds_widget(*control, item.widget.data())
+                            || (control->group_box && control->group_box->isAncestorOf(item.widget));
+                // Controls that show no record key of their own.
+                static const QStringList shown_otherwise = {
+                    // a course's view key, named by the role's availability menu
+                    QStringLiteral("individual_course_c_availability"),
+                    QStringLiteral("individual_course_m_availability"),
+                    QStringLiteral("individual_course_s_availability"),
+                    // what the users page's results list shows, not the user's record
+                    QStringLiteral("results_display_type"), QStringLiteral("results_shortcut"),
+                    QStringLiteral("results_start_date"), QStringLiteral("results_end_date"),
+                    QStringLiteral("results_display_cancelled")};
+                if (!found && shown_otherwise.contains(item.key))
+                    continue;
+                if (found)
+                    ++reached;
+                else if (!unnamed.contains(item.key))
+                    unnamed.append(item.key);
+            }
+        }
+        qInfo("%s: %d controls holding values named by a key; not named: %s", qPrintable(name), reached,
+              qPrintable(unnamed.join(QStringLiteral(", "))));
+        QVERIFY(reached > 0);
+        QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     }
 };
 

@@ -751,9 +751,9 @@ private slots:
     }
 
     // A pushed account of the user B is editing: the groups offered follow
-    // it, yet a group B ticked and did not save stays shown and is stored by
-    // B's save; while B's own account edit is shown, the groups offered do
-    // not follow the pushed account.
+    // it, and a group of the old account B ticked and did not save is taken
+    // off and told, never stored by B's save; while B's own account edit is
+    // shown, the groups offered do not follow the pushed account.
     void pushed_account_meets_unsent_groups_data()
     {
         QTest::addColumn<bool>("b_moves_account");
@@ -810,14 +810,19 @@ private slots:
                                       QStringLiteral("ac-3"), slow);
             return;
         }
-        // The new account's groups are offered, and B's unsent tick is still shown.
+        // The new account's groups are offered; B's unsent tick of the old
+        // account's group is taken off, B is told by the group's name, and
+        // B's save sends none of it.
         QTRY_VERIFY(list_row(b_groups, QStringLiteral("ug-2")) >= 0);
-        QVERIFY(ticked(b_groups, QStringLiteral("ug-1")));
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QStringLiteral("Morning class")), slow);
+        const QString notice = told(dock_b);
+        QVERIFY2(!notice.contains(QLatin1String("ug-1")) && !notice.contains(QLatin1String("user_groups")),
+                 qPrintable(notice));
+        QVERIFY(!ticked(b_groups, QStringLiteral("ug-1")));
         dock_b->activateWindow();
-        click(b->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")),
-            slow);
+        for (const bw_test_request& request : sent_by_click(s, s.second_connection.get(), b->individual_save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(QLatin1String("ug-1")), qPrintable(request.message));
+        QVERIFY(!held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")));
     }
 
     // Two people each add a results rule to one exam; B saves first, A is
@@ -1471,6 +1476,160 @@ private slots:
         const QString stored = held(s.server, table, bwid, key);
         QVERIFY2(!stored.contains(QLatin1String("any_account")) || stored.count(QLatin1String("<a>")) == 1, qPrintable(stored));
         QCOMPARE(QString(stored).remove(QLatin1Char(0x0a)), a_choice);
+    }
+
+    // B saves a content setting of the editor's settings tab; A then saves
+    // it back. B is told A's save dropped B's change, by the control's
+    // caption and the menu's text, never the stored key or code.
+    void content_setting_clash_named_as_shown()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString table = QStringLiteral("content_records");
+        const QString key = QStringLiteral("options_and_buttons.show_confidence_menu");
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+
+        bw_edit* b_editor = open_editor(dock_b, b, exam, 0);
+        QVERIFY(b_editor && b_editor->control_confidence_menu.combo_box);
+        QComboBox* b_menu = b_editor->control_confidence_menu.combo_box;
+        QVERIFY(b_menu->count() >= 2);
+        const int other = 1;
+        const int first = 0;
+        choose(b_menu, other);
+        click(b_editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), b_menu->itemData(other).toString(), slow);
+
+        bw_edit* a_editor = open_editor(s.dock.get(), a, exam, 0);
+        QVERIFY(a_editor && a_editor->control_confidence_menu.combo_box);
+        QComboBox* a_menu = a_editor->control_confidence_menu.combo_box;
+        QTRY_COMPARE(a_menu->currentIndex(), other);
+        choose(a_menu, first);
+        const QString a_code = a_menu->itemData(first).toString();
+        const QString a_text = a_menu->itemText(first);
+        click(a_editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), a_code, slow);
+
+        const QString caption = b_editor->control_confidence_menu.label->text().simplified();
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QLatin1Char('"') + a_text + QLatin1Char('"')), slow);
+        const QString notice = told(dock_b);
+        QVERIFY2(notice.contains(caption), qPrintable(notice));
+        for (const QString& code : {QStringLiteral("options_and_buttons"), QStringLiteral("show_confidence_menu"),
+                                    QLatin1Char('"') + a_code + QLatin1Char('"')})
+            QVERIFY2(!notice.contains(code), qPrintable(notice));
+    }
+
+    // A's save is refused by the server (the username is taken there), so
+    // no echo comes; B saves another username meanwhile. When A's wait ends
+    // A's field shows what the server holds, and A is told.
+    void save_without_echo_shows_the_server_value()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
+        bw_dock* dock_b = s.second_dock.get();
+        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
+        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        const QString person = bw_test_people::user_bwid(7);
+        // A user the editors have not heard of holds the name A chooses.
+        bw_test_server_users::of(s.server).refuse_taken_usernames = true;
+        s.server.database().set_record(QStringLiteral("users"),
+                                       QStringLiteral("<bwid>p-99999</bwid><username>takenname</username><status>1</status>"
+                                                      "<user_type>1</user_type><account_id>ac-1</account_id>"));
+        // The save's wait, shortened: a tenth of its 20 seconds.
+        struct scale_back
+        {
+            ~scale_back() { bw_time_scale::set_factor(1.0); }
+        } restore;
+        bw_time_scale::set_factor(0.1);
+
+        s.dock->activateWindow();
+        view(a, person);
+        QLineEdit* a_name = a->individual_control(QStringLiteral("username"))->line_edit;
+        bring_into_view(a, a_name);
+        retype(a_name, QStringLiteral("takenname"));
+        const int refused_before = bw_test_server_users::of(s.server).refused_blocks;
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(bw_test_server_users::of(s.server).refused_blocks > refused_before, slow);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, person);
+        QLineEdit* b_name = b->individual_control(QStringLiteral("username"))->line_edit;
+        bring_into_view(b, b_name);
+        retype(b_name, QStringLiteral("bsaved77"));
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("username")),
+                                  QStringLiteral("bsaved77"), slow);
+
+        QTRY_COMPARE_WITH_TIMEOUT(a_name->text(), QStringLiteral("bsaved77"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("bsaved77")), slow);
+        const QString notice = told(s.dock.get());
+        QVERIFY2(notice.contains(a->individual_control(QStringLiteral("username"))->label->text().simplified()),
+                 qPrintable(notice));
+        QVERIFY(a->individual_save_button->isEnabled());
+        // Nothing of A's refused name is left to send.
+        s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
+            QVERIFY2(!request.command.isEmpty() && !request.message.contains(QLatin1String("takenname")),
+                     qPrintable(request.message));
+    }
+
+    // A unticks the first results rule and does not save; B unticks the
+    // second and saves. Their changes meet in no part of the rules: A is
+    // told of no clash, and A's save leaves neither rule, with no element
+    // left of either.
+    void changes_to_other_parts_of_one_block_merge()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        auto untick = [](QTableWidget* rules, int row) {
+            rules->scrollToItem(rules->item(row, 1));
+            const QRect cell = rules->visualRect(rules->model()->index(row, 1));
+            QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+            QTRY_VERIFY(rules->item(row, 1)->checkState() == Qt::Unchecked);
+        };
+
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(a_rules);
+        untick(a_rules, 0);
+        QTRY_COMPARE(a->change_queue.size(), 1);
+
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(b_rules);
+        untick(b_rules, 1);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0002>")),
+                                 slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(a, QStringLiteral("pass_rules.rule_list")).contains(QLatin1String("rule-0002")),
+                                 slow);
+
+        // No clash is told: each change stands.
+        const QString clash = bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning")))
+                                  .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!clash.isEmpty());
+        QTest::qWait(300);
+        QVERIFY2(!told(s.dock.get()).contains(clash), qPrintable(told(s.dock.get())));
+        s.dock->activateWindow();
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0001>")),
+                                 slow);
+        const QString rules = held(s.server, table, exam, QStringLiteral("pass_rules"));
+        QVERIFY2(!rules.contains(QLatin1String("<rule-0002>")), qPrintable(rules));
+        QVERIFY2(bw_tag_record(rules).get_tag(QStringLiteral("rule_list")).isEmpty(), qPrintable(rules));
     }
 
     // The seeded two-editor simulation: A and B, each a real dock on its own
