@@ -202,34 +202,35 @@ QStringList bw_test_form_controls::check_shows_what_it_holds(const control& item
         made.control.set_value(QString(), stored);
         const QString shown = shown_value(widget);
         // What the control can show decides what it must show.
-        QString expected = stored;
-        if (auto* spin = qobject_cast<QSpinBox*>(widget))
-        {
-            bool ok = false;
-            const int number = stored.toInt(&ok);
-            const int lowest = spin->property("bw_holds_no_number").toBool()
-                                   ? spin->property("bw_lowest_real_number").toInt()
-                                   : spin->minimum();
-            const int value = ok ? number : 0;
-            expected = value >= lowest && value <= spin->maximum() ? QString::number(value) : QString();
-        }
-        else if (auto* date = qobject_cast<QDateEdit*>(widget))
-        {
-            QDate lowest;
-            QDate highest;
-            date_range(date, lowest, highest);
-            const QDate day = QDate::fromString(stored.left(8), date_form);
-            expected = day.isValid() && day > bw_form_control::no_date() && day >= lowest && day <= highest
-                           ? day.toString(date_form)
-                           : QString();
-        }
-        else if (auto* combo = qobject_cast<QComboBox*>(widget))
-        {
-            expected = combo->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0 ? stored
-                                                                                                             : QString();
-        }
+        const QString expected = expected_shown(widget, stored);
         if (!shows(item.kind, definition, expected, shown))
             findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\"").arg(item.key, stored.left(40), shown.left(40)));
     }
     return findings;
+}
+
+QString bw_test_form_controls::expected_shown(QWidget* widget, const QString& stored)
+{
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    {
+        bool ok = false;
+        const int number = stored.toInt(&ok);
+        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
+                                                                         : spin->minimum();
+        const int value = ok ? number : 0;
+        return value >= lowest && value <= spin->maximum() ? QString::number(value) : QString();
+    }
+    if (auto* date = qobject_cast<QDateEdit*>(widget))
+    {
+        QDate lowest;
+        QDate highest;
+        date_range(date, lowest, highest);
+        const QDate day = QDate::fromString(stored.left(8), date_form);
+        return day.isValid() && day > bw_form_control::no_date() && day >= lowest && day <= highest
+                   ? day.toString(date_form)
+                   : QString();
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->findData(stored, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0 ? stored : QString();
+    return stored;
 }

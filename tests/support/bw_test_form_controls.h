@@ -48,4 +48,9 @@ public:
     // awkward value as a stored one, as a page shows a record: one finding,
     // with the key and the stored value, for each value it shows otherwise.
     static QStringList check_shows_what_it_holds(const control& item);
+
+    // What `widget`, a control's widget, must show (in shown_value's form)
+    // for a stored value: the value itself, or none where it cannot show it
+    // (out of its range, not among its choices, not a date).
+    static QString expected_shown(QWidget* widget, const QString& stored);
 };
