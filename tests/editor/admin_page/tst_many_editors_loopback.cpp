@@ -383,6 +383,46 @@ class tst_many_editors_loopback : public QObject
                 "record deleted on the server", "quiet point checked"};
     }
 
+    // The server's records: people, groups, accounts and content, an exam
+    // with pass categories, results rules and a category, two exams that
+    // lend, an account with every field; relaying on, a super user logging on.
+    static void fill_server(bw_test_dock_session& s)
+    {
+        bw_test_people::fill(s.server.database(), 10);
+        // An exam with pass categories, results rules and a category, and two exams that lend.
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
+                           "<version0>v</version0><account_id><a>ac-1</a></account_id><pass_category>"
+                           "<level_1><pass>1</pass><result_description>Pass</result_description></level_1>"
+                           "<level_2><pass>1</pass><result_description>Merit</result_description></level_2>"
+                           "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
+                           "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
+                           "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
+                           "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules><bwcats>"
+                           "<cat_list>cat-0001</cat_list><cat-0001><cat_name>Part one</cat_name><cat_type>0</cat_type>"
+                           "<force>0</force><s_list></s_list><text></text></cat-0001></bwcats>"));
+        for (const QString& lender : {QStringLiteral("c-lender-1"), QStringLiteral("c-lender-2")})
+            s.server.database().set_record(QStringLiteral("content_records"),
+                                           QStringLiteral("<bwid>%1</bwid><name>Lender %1</name><c_type>1</c_type><status>1"
+                                                          "</status><lend_settings>1</lend_settings><account_id><a>ac-1</a>"
+                                                          "</account_id>")
+                                               .arg(lender));
+        s.server.database().set_record(QStringLiteral("accounts"),
+                                       QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
+                                                      "<id_number>4410</id_number><maximum_users>500</maximum_users>"
+                                                      "<maximum_logged_on_users>50</maximum_logged_on_users><expiry>20991231"
+                                                      "</expiry><result_credits>20</result_credits><service_display_name>"
+                                                      "Brackwater</service_display_name><email_results_to>office@example.org"
+                                                      "</email_results_to><payment_method>1</payment_method><address_1>"
+                                                      "Quay Road</address_1><address_2>Brackwater</address_2><address_3>"
+                                                      "</address_3>"));
+        bw_test_server_relay::of(s.server).on = true;
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner"
+                                                        "</last_name><account_id>ac-1</account_id>");
+    }
+
 private slots:
     void initTestCase()
     {
@@ -411,6 +451,51 @@ private slots:
             if (played.value(kind) == 0)
                 never << kind;
         QVERIFY2(never.isEmpty(), qPrintable(QStringLiteral("never played: ") + never.join(QStringLiteral(", "))));
+    }
+
+    // A colleague's change of the lend box reaches the other screens: the
+    // box shows what the server holds after each save, both ways.
+    void pushed_lend_box_is_shown()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        fill_server(s);
+        QVERIFY(s.start(specification, folder.path()) && s.start_second_editor(specification, folder.path()));
+        QVERIFY(s.wait_for_status());
+        bw_dock* docks[2] = {s.dock.get(), s.second_dock.get()};
+        bw_page_content* pages[2] = {nullptr, nullptr};
+        for (int who = 0; who < 2; ++who)
+        {
+            docks[who]->combo_change(QStringLiteral("page_content"));
+            docks[who]->resize(1200, 900);
+            docks[who]->show();
+            QVERIFY(QTest::qWaitForWindowExposed(docks[who]));
+            pages[who] = docks[who]->page_content;
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[who]->activateWindow();
+                return docks[who]->isActiveWindow();
+            }));
+            view(pages[who], QStringLiteral("c-exam-g"));
+        }
+        for (const QString& wanted : {QStringLiteral("1"), QStringLiteral("0")})
+        {
+            QVERIFY(QTest::qWaitFor([&] {
+                docks[0]->activateWindow();
+                return docks[0]->isActiveWindow();
+            }));
+            QCheckBox* a_box = pages[0]->individual_lend_settings.check_box;
+            QVERIFY(a_box);
+            bring_into_view(pages[0], a_box);
+            a_box->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(a_box, Qt::Key_Space);
+            click(pages[0]->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("content_records"), QStringLiteral("c-exam-g"),
+                                           QStringLiteral("lend_settings")),
+                                      wanted, slow);
+            QTRY_COMPARE_WITH_TIMEOUT(stored_value(pages[1], QStringLiteral("lend_settings")), wanted, slow);
+            QTRY_COMPARE(pages[1]->individual_lend_settings.check_box->isChecked(), wanted == QLatin1String("1"));
+        }
     }
 
     void simulation_data()
@@ -452,39 +537,7 @@ void tst_many_editors_loopback::simulation()
     QTemporaryDir folder;
     QTemporaryDir pictures;
     bw_test_dock_session s;
-    bw_test_people::fill(s.server.database(), 10);
-    // An exam with pass categories, results rules and a category, and two exams that lend.
-    s.server.database().set_record(
-        QStringLiteral("content_records"),
-        QStringLiteral("<bwid>c-exam-g</bwid><name>Graded exam</name><c_type>1</c_type><status>1</status>"
-                       "<version0>v</version0><account_id><a>ac-1</a></account_id><pass_category>"
-                       "<level_1><pass>1</pass><result_description>Pass</result_description></level_1>"
-                       "<level_2><pass>1</pass><result_description>Merit</result_description></level_2>"
-                       "</pass_category><pass_rules><rule_list>rule-0001,rule-0002</rule_list><rule-0001>"
-                       "<rule_type>0</rule_type><level>1</level><cat>0</cat><comp>3</comp><num>50</num>"
-                       "<text>Well done</text></rule-0001><rule-0002><rule_type>0</rule_type><level>2</level>"
-                       "<cat>0</cat><comp>3</comp><num>80</num><text></text></rule-0002></pass_rules><bwcats>"
-                       "<cat_list>cat-0001</cat_list><cat-0001><cat_name>Part one</cat_name><cat_type>0</cat_type>"
-                       "<force>0</force><s_list></s_list><text></text></cat-0001></bwcats>"));
-    for (const QString& lender : {QStringLiteral("c-lender-1"), QStringLiteral("c-lender-2")})
-        s.server.database().set_record(QStringLiteral("content_records"),
-                                       QStringLiteral("<bwid>%1</bwid><name>Lender %1</name><c_type>1</c_type><status>1"
-                                                      "</status><lend_settings>1</lend_settings><account_id><a>ac-1</a>"
-                                                      "</account_id>")
-                                           .arg(lender));
-    s.server.database().set_record(QStringLiteral("accounts"),
-                                   QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
-                                                  "<id_number>4410</id_number><maximum_users>500</maximum_users>"
-                                                  "<maximum_logged_on_users>50</maximum_logged_on_users><expiry>20991231"
-                                                  "</expiry><result_credits>20</result_credits><service_display_name>"
-                                                  "Brackwater</service_display_name><email_results_to>office@example.org"
-                                                  "</email_results_to><payment_method>1</payment_method><address_1>"
-                                                  "Quay Road</address_1><address_2>Brackwater</address_2><address_3>"
-                                                  "</address_3>"));
-    bw_test_server_relay::of(s.server).on = true;
-    s.server.log_on().user_type = 5;
-    s.server.log_on().user_details = QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner"
-                                                    "</last_name><account_id>ac-1</account_id>");
+    fill_server(s);
     const bool timed = qEnvironmentVariableIsSet("BW_MANY_EDITORS_TIMES");
     QVERIFY(s.start(specification, folder.path()));
     if (timed)
@@ -544,9 +597,13 @@ void tst_many_editors_loopback::simulation()
     steps << QStringLiteral("-- the %1").arg(QLatin1String(page_titles[page_kind]));
     // Notices and watches of this page end with its round.
     QObject round;
+    QVector<QStringList> notices(editors);
     auto fail = [&](const QString& what) {
-        // The saves the server was sent, by whom, for the replay's reader.
+        // The saves the server was sent, by whom, and the notices, for the replay's reader.
         QStringList sent;
+        for (int who = 0; who < editors; ++who)
+            for (const QString& notice : qAsConst(notices[who]))
+                sent << QStringLiteral("notice to %1: %2").arg(name_of(who), QString(notice).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         for (const bw_test_request& request : s.server.requests())
             if (request.command == change_command)
                 sent << QStringLiteral("%1: %2").arg(name_of(sessions.indexOf(request.session_id)),
@@ -617,10 +674,11 @@ void tst_many_editors_loopback::simulation()
     // shows it, or for a list "key|row" wanted ticked ("1") or not ("0").
     // A notice that names the key's control tells the person of it.
     QVector<QHash<QString, QHash<QString, QString>>> intent(editors);
-    QVector<QStringList> notices(editors);
     QSet<QString> deleted;
     auto caption_of = [&](bw_admin_page* page, const QString& key) {
-        if (key.startsWith(QLatin1String("pass_rules")) || key.startsWith(QLatin1String("bwcats")))
+        // Rows of the rules, categories and pass levels are told by the rows' own names.
+        if (key.startsWith(QLatin1String("pass_rules")) || key.startsWith(QLatin1String("bwcats"))
+            || key.startsWith(QLatin1String("pass_category|")))
             return QString();
         return page->field_caption(key.section(QLatin1Char('|'), 0, 0));
     };
@@ -1111,9 +1169,12 @@ void tst_many_editors_loopback::simulation()
         for (int who = 0; who < editors; ++who)
             for (const QString& notice : qAsConst(notices[who]))
             {
-                const bool coded = notice.contains(QLatin1Char('<')) || notice.contains(QLatin1String("any_account"))
-                                   || notice.contains(QLatin1String("rule-0")) || notice.contains(QLatin1String("cat-0"))
-                                   || notice.contains(QLatin1String("pass_rules")) || notice.contains(QLatin1String("bwcats"));
+                bool coded = notice.contains(QLatin1Char('<')) || notice.contains(QLatin1String("any_account"))
+                             || notice.contains(QLatin1String("rule-0")) || notice.contains(QLatin1String("cat-0"))
+                             || notice.contains(QLatin1String("pass_rules")) || notice.contains(QLatin1String("bwcats"));
+                // A record key of two words or more is a code, never a label.
+                for (const keyed_control& item : qAsConst(controls[who]))
+                    coded = coded || (item.key.contains(QLatin1Char('_')) && notice.contains(item.key));
                 if (coded)
                 {
                     QTest::qFail(fail(QStringLiteral("%1: a notice in codes to %2: %3").arg(when, name_of(who), notice)).constData(),
