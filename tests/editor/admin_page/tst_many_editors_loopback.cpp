@@ -498,6 +498,91 @@ private slots:
         }
     }
 
+    // A rule's text typed, the rule moved and unticked, then saved (with the
+    // text saved first, or all in one save): the save leaves no element of
+    // the rule outside the rule list.
+    void rule_removed_after_its_text_was_typed_data()
+    {
+        QTest::addColumn<bool>("text_saved_first");
+        QTest::addColumn<bool>("moved");
+        QTest::newRow("text saved, moved, unticked") << true << true;
+        QTest::newRow("text unsent, unticked") << false << false;
+        QTest::newRow("text unsent, moved, unticked") << false << true;
+    }
+
+    void rule_removed_after_its_text_was_typed()
+    {
+        QFETCH(bool, text_saved_first);
+        QFETCH(bool, moved);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        fill_server(s);
+        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        bw_page_content* page = s.dock->page_content;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        bw_edit* editor = open_editor(s.dock.get(), page, exam, 0);
+        QVERIFY(editor && editor->results_rules_table);
+        QTableWidget* rules = editor->results_rules_table;
+        QVERIFY(type_into_table_cell(rules, 1, 9, QStringLiteral("Typed")));
+        if (text_saved_first)
+        {
+            click(editor->save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule-0002.text")),
+                                      QStringLiteral("Typed"), slow);
+            QTRY_VERIFY_WITH_TIMEOUT(page->sent_unconfirmed.isEmpty() && editor->save_button->isEnabled(), slow);
+        }
+        QHeaderView* header = rules->verticalHeader();
+        if (moved)
+            header->moveSection(header->visualIndex(1), 0);
+        QVERIFY(click_tick(rules, 1));
+        QCOMPARE(ticked_rows(rules), QStringList{QStringLiteral("rule-0001")});
+        click(editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0001"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(page->sent_unconfirmed.isEmpty(), slow);
+        const QString rows = held(s.server, table, exam, QStringLiteral("pass_rules"));
+        QVERIFY2(!rows.contains(QLatin1String("rule-0002")), qPrintable(rows));
+    }
+
+    // A group of settings chosen to be borrowed is locked before the save:
+    // an edit of it would not be sent, so the person cannot make one.
+    void group_chosen_to_borrow_is_locked_data()
+    {
+        QTest::addColumn<QString>("borrow_key");
+        QTest::addColumn<QString>("control");   // a control of the group
+        QTest::newRow("advanced settings, proxy") << "advanced_borrow" << "proxy";
+        QTest::newRow("pass categories") << "pass_categories_borrow" << "pass_category";
+    }
+
+    void group_chosen_to_borrow_is_locked()
+    {
+        QFETCH(QString, borrow_key);
+        QFETCH(QString, control);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        fill_server(s);
+        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        bw_page_content* page = s.dock->page_content;
+        view(page, QStringLiteral("c-exam-g"));
+        QWidget* locked = control == QLatin1String("proxy") ? static_cast<QWidget*>(page->individual_proxy.check_box.data())
+                                                             : page->individual_pass_category.pass_category_table.data();
+        QVERIFY(locked);
+        bring_into_view(page, locked);
+        QVERIFY(locked->isVisible() && locked->isEnabled());
+        QComboBox* combo = borrow_key == QLatin1String("advanced_borrow") ? page->individual_advanced_borrow.combo_box.data()
+                                                                          : page->individual_pass_categories_borrow.combo_box.data();
+        QVERIFY(combo);
+        bring_into_view(page, combo);
+        QVERIFY(choose(combo, combo->findData(QStringLiteral("c-lender-1"))));
+        QCOMPARE(page->unsent_value(QStringLiteral("c-exam-g"), borrow_key), QStringLiteral("c-lender-1"));
+        QVERIFY(!locked->isEnabled());
+    }
+
     void simulation_data()
     {
         QTest::addColumn<quint32>("seed");
@@ -1187,8 +1272,29 @@ void tst_many_editors_loopback::simulation()
 
     const int count = 14 + int(random.bounded(14));
     QSet<QString> round_kinds;
+    // After each step, what it sent lands (save those the server holds), so a seed plays the same each time.
+    auto settle = [&]() {
+        int calm = 0;
+        // A save the server holds keeps its page waiting; the step goes on after a while.
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                bool still = s.server.idle();
+                for (int who = 0; who < editors; ++who)
+                    still = still && (!held_requests[who].isEmpty() || hold[who] || pages[who]->sent_unconfirmed.isEmpty());
+                calm = still ? calm + 1 : 0;
+                return calm >= 3;
+            },
+            5000);
+        Q_UNUSED(settled);
+    };
+    // The questions the pages ask, answered as the script says, go into the steps.
+    answers.while_asking = [&] {
+        steps << QStringLiteral("   asked \"%1\", answered %2")
+                     .arg(answers.questions.last().left(80), answers.answers.isEmpty() || answers.answers.first() ? "Yes" : "No");
+    };
     for (int step = 0; step < count; ++step)
     {
+        settle();
         if (qEnvironmentVariableIsSet("BW_MANY_EDITORS_TIMES"))
             qInfo("%lld ms: %s", clock.elapsed(), qPrintable(steps.value(steps.size() - 1)));
         const int who = int(random.bounded(editors));
@@ -1439,6 +1545,7 @@ void tst_many_editors_loopback::simulation()
     qInfo("seed %u: %s, %d editors, %d steps, %d of %d controls played; no key found for: %s", seed,
           qPrintable(page_name), editors, count, int(reached.size()), controls_offered[page_name],
           qPrintable(unkeyed.join(QStringLiteral(", "))));
+    answers.while_asking = nullptr;
     // Later saves of this page, if any, are answered without this round's state.
     s.server.set_handler(change_command, [&s, page_kind](const bw_test_request& request) {
         return answer_change(s.server, page_kind, request);
