@@ -94,14 +94,17 @@ void bw_page_user_groups::apply_pushed_group(const bw_pushed_change& change)
             entry.account_shown = user_group_entry::accounts_text(value, account_names, page_spec);
             if (!kept)
                 refresh_found_cell(4, bwid, entry.account_shown);
+            // A list shows the pushed rows with this person's unsent ticks merged in.
             if (show)
-                individual_accounts_box.set_value(QString(), value, QStringLiteral("a"));
+                individual_accounts_box.set_value(QString(), with_unsent_edits(bwid, shown_record).get_tag(key),
+                                                  QStringLiteral("a"));
         }
         else if (key == QLatin1String("linked_content"))
         {
             entry.linked_content = value;
             if (show)
-                individual_linked_content_box.set_value(QString(), value, QStringLiteral("c"));
+                individual_linked_content_box.set_value(QString(), with_unsent_edits(bwid, shown_record).get_tag(key),
+                                                        QStringLiteral("c"));
         }
     }
 }

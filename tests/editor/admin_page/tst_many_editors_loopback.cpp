@@ -583,6 +583,63 @@ private slots:
         QVERIFY(!locked->isEnabled());
     }
 
+    // A row ticked while the save of an earlier tick is on its way, then
+    // another row unticked: the next save stores both of the later changes.
+    void ticks_around_a_save_in_flight()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        fill_server(s);
+        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_user_groups"), QSize(1200, 900)));
+        auto* page = s.dock->page_user_groups.data();
+        const QString group = QStringLiteral("ug-2");
+        const QString table = QStringLiteral("usergroups");
+        QCOMPARE(held(s.server, table, group, QStringLiteral("account_id")), QStringLiteral("<a>ac-2</a>"));
+        bool hold = true;
+        QList<bw_test_request> waiting;
+        s.server.set_handler(QStringLiteral("editor_user_groups_change"), [&](const bw_test_request& request) {
+            if (!hold)
+                return bw_test_server_groups::of(s.server).answer(request);
+            waiting.append(request);
+            return bw_test_reply::none();
+        });
+        view(page, group);
+        QTableWidget* list = page->individual_accounts_box.list_table;
+        QVERIFY(list);
+        bring_into_view(page, list);
+        auto tick = [&](const QString& code) {
+            for (int row = 0; row < list->rowCount(); ++row)
+                if (list->item(row, 0) && list->item(row, 0)->text() == code)
+                {
+                    QTableWidgetItem* cell = list->item(row, 1);
+                    list->scrollToItem(cell);
+                    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
+                    QTest::keyClick(list->viewport(), Qt::Key_Space);
+                    return true;
+                }
+            return false;
+        };
+        QVERIFY(tick(QStringLiteral("ac-3")));
+        click(page->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 1, slow);
+        // While that save is on its way: ac-1 ticked.
+        QVERIFY(tick(QStringLiteral("ac-1")));
+        QVERIFY(ticks_of(list).value(QStringLiteral("ac-1")));
+        hold = false;
+        s.server.push(bw_test_server_groups::of(s.server).answer(waiting.first()), waiting.first().session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(page, QStringLiteral("account_id")).remove(QLatin1Char('\n')),
+                                  QStringLiteral("<a>ac-2</a><a>ac-3</a>"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(page->sent_unconfirmed.isEmpty(), slow);
+        QVERIFY2(ticks_of(list).value(QStringLiteral("ac-1")), "ac-1 left unticked");
+        QVERIFY(tick(QStringLiteral("ac-2")));
+        click(page->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, group, QStringLiteral("account_id")).contains(QLatin1String("ac-2")), slow);
+        const QString stored = held(s.server, table, group, QStringLiteral("account_id"));
+        QVERIFY2(stored.contains(QLatin1String("ac-1")) && stored.contains(QLatin1String("ac-3")), qPrintable(stored));
+    }
+
     void simulation_data()
     {
         QTest::addColumn<quint32>("seed");
