@@ -887,7 +887,8 @@ void tst_many_editors_loopback::simulation()
     // The content editor's settings tab on the shown exam.
     auto to_rules = [&](int who) -> bw_edit* {
         auto* page = qobject_cast<bw_page_content*>(pages[who]);
-        if (!page)
+        // Items without screens have no screens tab to open.
+        if (!page || !page->tab_widget->tabBar()->isTabEnabled(3))
             return nullptr;
         if (page->tab_widget->currentIndex() != 3)
             click_tab(page->tab_widget, 3);
@@ -1528,6 +1529,16 @@ void tst_many_editors_loopback::simulation()
             if (others.isEmpty() || any_held())
                 continue;
             const QString gone = others.at(int(random.bounded(others.size())));
+            // Who is told at once: whoever shows the record or holds unsent edits of it.
+            QVector<bool> to_tell(editors, false);
+            QVector<int> told_before(editors, 0);
+            for (int other = 0; other < editors; ++other)
+            {
+                told_before[other] = notices[other].size();
+                to_tell[other] = record_of(other) == gone;
+                for (const change_queue_entry& entry : qAsConst(pages[other]->change_queue))
+                    to_tell[other] = to_tell[other] || entry.bwid == gone;
+            }
             steps << QStringLiteral("the server deletes %1").arg(gone);
             bw_test_server_relay::delete_record(s.server, table, gone);
             deleted.insert(gone);
@@ -1535,10 +1546,10 @@ void tst_many_editors_loopback::simulation()
             QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
             for (int other = 0; other < editors; ++other)
             {
-                // Whoever had changes of it was told at once; those showing it view the first record.
-                if (!intent[other].value(gone).isEmpty())
-                    QVERIFY2(!notices[other].isEmpty(),
-                             fail(QStringLiteral("%1 had changes of the deleted %2 and was not told").arg(name_of(other), gone))
+                // Whoever showed it or had unsent edits of it was told at once; those showing it view the first record.
+                if (to_tell[other])
+                    QVERIFY2(notices[other].size() > told_before[other],
+                             fail(QStringLiteral("%1 showed or edited the deleted %2 and was not told").arg(name_of(other), gone))
                                  .constData());
                 intent[other].remove(gone);
                 if (record_of(other) == gone)
