@@ -423,6 +423,13 @@ class tst_many_editors_loopback : public QObject
                                                         "</last_name><account_id>ac-1</account_id>");
     }
 
+    // One editor on the filled server, showing the page.
+    bool start_one(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    {
+        fill_server(s);
+        return s.start(specification, folder) && s.wait_for_status() && s.show_page(page_name, QSize(1200, 900));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -517,9 +524,7 @@ private slots:
         scripted_answers answers;
         QTemporaryDir folder;
         bw_test_dock_session s;
-        fill_server(s);
-        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
-        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString table = QStringLiteral("content_records");
         const QString exam = QStringLiteral("c-exam-g");
@@ -564,9 +569,7 @@ private slots:
         scripted_answers answers;
         QTemporaryDir folder;
         bw_test_dock_session s;
-        fill_server(s);
-        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
-        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         view(page, QStringLiteral("c-exam-g"));
         QWidget* locked = control == QLatin1String("proxy") ? static_cast<QWidget*>(page->individual_proxy.check_box.data())
@@ -590,9 +593,7 @@ private slots:
         scripted_answers answers;
         QTemporaryDir folder;
         bw_test_dock_session s;
-        fill_server(s);
-        QVERIFY(s.start(specification, folder.path()) && s.wait_for_status());
-        QVERIFY(s.show_page(QStringLiteral("page_user_groups"), QSize(1200, 900)));
+        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_user_groups")));
         auto* page = s.dock->page_user_groups.data();
         const QString group = QStringLiteral("ug-2");
         const QString table = QStringLiteral("usergroups");
