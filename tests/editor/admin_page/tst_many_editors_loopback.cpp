@@ -641,6 +641,68 @@ private slots:
         QVERIFY2(stored.contains(QLatin1String("ac-1")) && stored.contains(QLatin1String("ac-3")), qPrintable(stored));
     }
 
+    // A record a colleague created, shown here, then deleted on the server:
+    // the person is told at once, as for a record that was there from the start.
+    void created_then_deleted_record_is_told_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("model");   // the record the new one is made from
+        QTest::addColumn<bool>("left_with_no");  // an edit of the model dropped with No on the way
+        for (bool no : {false, true})
+        {
+            const char* how = no ? ", reached with No to the save question" : "";
+            QTest::addRow("accounts%s", how) << "page_accounts" << "accounts" << "ac-2" << no;
+            QTest::addRow("user groups%s", how) << "page_user_groups" << "usergroups" << "ug-2" << no;
+            QTest::addRow("users%s", how) << "page_users" << "users" << bw_test_people::user_bwid(7) << no;
+            QTest::addRow("content%s", how) << "page_content" << "content_records" << bw_test_people::content_bwid(3) << no;
+        }
+    }
+
+    void created_then_deleted_record_is_told()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, model);
+        QFETCH(bool, left_with_no);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_one(s, folder.path(), page_name));
+        bw_admin_page* page = page_of(s.dock.get(), page_name);
+        QStringList notices;
+        connect(page, &bw_admin_page::notice_display, this, [&](const QString& text) {
+            if (!text.isEmpty())
+                notices.append(text);
+        });
+        bw_tag_record made(s.server.database().record(table, model));
+        made.set_tag(QStringLiteral("bwid"), QStringLiteral("x-new-1"));
+        made.set_tag(table == QLatin1String("users") ? QStringLiteral("last_name") : QStringLiteral("name"),
+                     QStringLiteral("Newcomer"));
+        if (table == QLatin1String("users"))
+            made.set_tag(QStringLiteral("username"), QStringLiteral("newcomer1"));
+        bw_test_server_relay::create_record(s.server, table, made.data);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                find_all(page);
+                return page->found_row_of(QStringLiteral("x-new-1")) >= 0;
+            }(),
+            slow);
+        if (left_with_no)
+        {
+            view(page, model);
+            const bw_form_control* name = view_control_of(page, table == QLatin1String("users") ? QStringLiteral("last_name")
+                                                                                               : QStringLiteral("name"));
+            QVERIFY(name && name->line_edit);
+            retype(name->line_edit, QStringLiteral("Not kept"));
+            answers.answers = {false};
+        }
+        view(page, QStringLiteral("x-new-1"));
+        QCOMPARE(answers.questions.size(), left_with_no ? 1 : 0);
+        bw_test_server_relay::delete_record(s.server, table, QStringLiteral("x-new-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), slow);
+    }
+
     void simulation_data()
     {
         QTest::addColumn<quint32>("seed");
