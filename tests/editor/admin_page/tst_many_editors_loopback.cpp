@@ -374,12 +374,12 @@ class tst_many_editors_loopback : public QObject
     static QStringList required_kinds()
     {
         return {"users page",         "user groups page",     "accounts page",        "content page",
-                "three editors",      "edit: line",           "edit: text box",       "edit: menu",
-                "edit: number",       "edit: date",           "edit: tick box",       "edit: list of ticks",
-                "edit: pass categories", "rule added",        "rule removed",         "rule reordered",
+                "three editors",      "edit of a line",           "edit of a text box",       "edit of a menu",
+                "edit of a number",       "edit of a date",           "edit of a tick box",       "edit of a list of ticks",
+                "edit of the pass categories", "rule added",        "rule removed",         "rule reordered",
                 "rule text typed",    "category text typed",  "borrowing chosen",     "logo changed",
                 "save",               "save held in flight",  "held saves let through", "a save landing while another is held",
-                "another record viewed, Yes", "another record viewed, No", "record created on the server",
+                "another record viewed with Yes", "another record viewed with No", "record created on the server",
                 "record deleted on the server", "quiet point checked"};
     }
 
@@ -1089,7 +1089,7 @@ void tst_many_editors_loopback::simulation()
                     note_intent(who, bwid, item.key + QLatin1Char('|') + r.key(), r.value() ? "1" : "0",
                                 r.value() == stored_rows.contains(r.key()) && !is_queued(pages[who], bwid, item.key));
             steps << QStringLiteral("%1 %2 %3 in %4").arg(name_of(who), before.value(row) ? "unticks" : "ticks", row, item.key);
-            ++played[QStringLiteral("edit: list of ticks")];
+            ++played[QStringLiteral("edit of a list of ticks")];
             return true;
         }
         case e_form_control_type::pass_category_table:
@@ -1104,7 +1104,7 @@ void tst_many_editors_loopback::simulation()
                 return false;
             note_intent(who, bwid, QStringLiteral("pass_category|%1").arg(row + 1), mark, false);
             steps << QStringLiteral("%1 types \"%2\" as level %3's result").arg(name_of(who), mark).arg(row + 1);
-            ++played[QStringLiteral("edit: pass categories")];
+            ++played[QStringLiteral("edit of the pass categories")];
             return true;
         }
         default:
@@ -1118,7 +1118,7 @@ void tst_many_editors_loopback::simulation()
                     intent[who][bwid].remove(name);
         note_intent(who, bwid, item.key, now, shows(item, stored, now) && !is_queued(pages[who], bwid, item.key));
         steps << QStringLiteral("%1 %2 %3").arg(name_of(who), described, item.key);
-        ++played[QStringLiteral("edit: ") + QLatin1String(kind_name(item.kind))];
+        ++played[QStringLiteral("edit of a ") + QLatin1String(kind_name(item.kind))];
         return true;
     };
 
@@ -1544,7 +1544,7 @@ void tst_many_editors_loopback::simulation()
             answers.answers.clear();
             if (answers.questions.size() > asked)
             {
-                ++played[yes ? QStringLiteral("another record viewed, Yes") : QStringLiteral("another record viewed, No")];
+                ++played[yes ? QStringLiteral("another record viewed with Yes") : QStringLiteral("another record viewed with No")];
                 if (!yes)
                 {
                     // What the person chose not to send is theirs to drop.
