@@ -32,17 +32,28 @@ bool bw_test_dock_session::start(const QString& specification, const QString& fo
 
 bool bw_test_dock_session::start_second_editor(const QString& specification, const QString& folder)
 {
+    return start_colleague(specification, folder, QStringLiteral("-second/"), second_connection, second_dock);
+}
+
+bool bw_test_dock_session::start_third_editor(const QString& specification, const QString& folder)
+{
+    return second_dock && start_colleague(specification, folder, QStringLiteral("-third/"), third_connection, third_dock);
+}
+
+bool bw_test_dock_session::start_colleague(const QString& specification, const QString& folder, const QString& suffix,
+                                           std::unique_ptr<test_connect>& colleague_connection,
+                                           std::unique_ptr<bw_dock>& colleague_dock)
+{
     if (!server.port())
         return false;
     const QString record = bw_sync_fixture::connection_record(server.port());
-    second_connection = std::make_unique<test_connect>(
-        record, folder + QLatin1Char('/') + QString::number(server.port()) + QStringLiteral("-second/"),
-        bw_sync_fixture::connection_strings());
-    second_connection->scale = 1.0;
-    second_dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
-                                            QList<bw_connect*>{second_connection.get()},
-                                            bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
-    return bw_sync_fixture::log_on_and_sync(*second_connection);
+    colleague_connection = std::make_unique<test_connect>(
+        record, folder + QLatin1Char('/') + QString::number(server.port()) + suffix, bw_sync_fixture::connection_strings());
+    colleague_connection->scale = 1.0;
+    colleague_dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
+                                               QList<bw_connect*>{colleague_connection.get()},
+                                               bw_tag_record(record).get_tag(QStringLiteral("connection_id")), QString());
+    return bw_sync_fixture::log_on_and_sync(*colleague_connection);
 }
 
 bool bw_test_dock_session::start_personal(const QString& specification, const QString& folder)

@@ -36,6 +36,8 @@ public:
     // `folder`, and its own dock, logged on (a session of its own) and
     // synchronised. After start(). False when any step failed.
     bool start_second_editor(const QString& specification, const QString& folder);
+    // A third editor on the same server, as the second (after it).
+    bool start_third_editor(const QString& specification, const QString& folder);
     // Every reply sets the dock's pages up again, the status information after
     // the download among them: a test starts typing once that has come.
     bool wait_for_status();
@@ -47,4 +49,10 @@ public:
     std::unique_ptr<bw_dock> dock;
     std::unique_ptr<test_connect> second_connection;
     std::unique_ptr<bw_dock> second_dock;
+    std::unique_ptr<test_connect> third_connection;
+    std::unique_ptr<bw_dock> third_dock;
+
+private:
+    bool start_colleague(const QString& specification, const QString& folder, const QString& suffix,
+                         std::unique_ptr<test_connect>& colleague_connection, std::unique_ptr<bw_dock>& colleague_dock);
 };

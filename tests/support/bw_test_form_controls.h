@@ -53,4 +53,5 @@ public:
     // awkward value as a stored one, as a page shows a record: one finding,
     // with the key and the stored value, for each value it shows otherwise.
     static QStringList check_shows_what_it_holds(const control& item);
+
 };

@@ -33,7 +33,16 @@ void bw_test_server_relay::push_update(bw_test_server& server, const QString& up
 
 void bw_test_server_relay::delete_record(bw_test_server& server, const QString& table_type, const QString& bwid)
 {
-    const qint64 logged = server.database().remove(table_type, bwid);
+    push_to_all(server, table_type, server.database().remove(table_type, bwid));
+}
+
+void bw_test_server_relay::create_record(bw_test_server& server, const QString& table_type, const QString& record)
+{
+    push_to_all(server, table_type, server.database().create(table_type, record));
+}
+
+void bw_test_server_relay::push_to_all(bw_test_server& server, const QString& table_type, qint64 logged)
+{
     const QString update = bw_test_pack_builder::sync_update_message(server.database(), table_type, {logged});
     for (const bw_test_session& session : server.sessions())
     {

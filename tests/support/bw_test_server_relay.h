@@ -27,6 +27,12 @@ public:
     // pushes its "delete_record" change to every logged-on session.
     static void delete_record(bw_test_server& server, const QString& table_type, const QString& bwid);
 
+    // Creates a record on the server, as a colleague's new record, and
+    // pushes its change to every logged-on session.
+    static void create_record(bw_test_server& server, const QString& table_type, const QString& record);
+
 private:
     explicit bw_test_server_relay(bw_test_server& server);
+    // The change logged as `logged` pushed to every logged-on session.
+    static void push_to_all(bw_test_server& server, const QString& table_type, qint64 logged);
 };

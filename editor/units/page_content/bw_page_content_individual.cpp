@@ -456,6 +456,8 @@ void bw_page_content::show_pushed_key(const QString& key)
         individual_valid_from.set_value(QString(), value);
     else if (key == QLatin1String("proxy"))
         individual_proxy.set_value(QString(), record.get_tag_int(key) == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+    else if (key == QLatin1String("lend_settings"))
+        individual_lend_settings.set_value(QString(), record.get_tag_int(key) == 1 ? QStringLiteral("1") : QStringLiteral("0"));
     else if (key.startsWith(QLatin1String("pass_category")))
         individual_pass_category.set_value(QString(), record.get_tag(QStringLiteral("pass_category")));
     else if (key.contains(QLatin1String("_access.")))

@@ -56,6 +56,14 @@ void bw_page_content::record_borrow(const QString& name, int selection)
         const QString lender = combo->itemData(selection).toString();
         if (!lender.isEmpty())
             record_individual_change(name, lender);
+        // A group about to be borrowed is locked at once, as a stored borrow
+        // locks it: an edit of it now would not be sent.
+        const QHash<QString, QList<bw_form_control>*> groups = {{QStringLiteral("advanced_borrow"), &advanced_group},
+                                                                {QStringLiteral("availability_borrow"), &availability_group},
+                                                                {QStringLiteral("pass_categories_borrow"), &pass_category_group}};
+        if (lender.size() > 3 && groups.contains(name))
+            for (bw_form_control& locked : *groups.value(name))
+                locked.set_disabled(true);
         return;
     }
 }
