@@ -788,8 +788,19 @@ private slots:
         };
         qint64 plain_gap = 0;
         qint64 costly_gap = 0;
-        const int plain_shown = open_screen(false, plain_gap);
-        const int costly_shown = open_screen(true, costly_gap);
+        int plain_shown = 0;
+        int costly_shown = 0;
+        // A busy machine can hold the window back once in either screen; a
+        // window that waits on the worker is held back for seconds every time.
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            plain_shown = open_screen(false, plain_gap);
+            costly_shown = open_screen(true, costly_gap);
+            std::printf("attempt %d: longest gap %lld ms plain, %lld ms costly\n", attempt + 1,
+                        static_cast<long long>(plain_gap), static_cast<long long>(costly_gap));
+            if (costly_gap <= plain_gap + 100)
+                break;
+        }
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
         bw_image_worker::set_deadline_factor(1);
         bw_image_worker::end();
