@@ -1446,12 +1446,16 @@ QString bw_sync_model::check_with_second_reader(bool at_quiet_point)
         const bw_table_file_reader reader(local + t, bw_test_database::lines_per_block(t), connection->cipher);
         if (!reader.problem.isEmpty())
             return QStringLiteral("the second reader finds the files of %1 wrong: %2").arg(t, reader.problem);
-        if (!reader.stray_files.isEmpty())
+        // Left by a write a kill cut off: the table's opening removes them.
+        if (at_quiet_point && !reader.stray_files.isEmpty())
             return QStringLiteral("the folder of %1 holds files that are none of the table's: %2")
                 .arg(t, reader.stray_files.join(QStringLiteral(", ")));
         const sync_table_entry* entry = sync_table_entry::find(connection->local_data.sync_list, t, db.db_name);
         if (!at_quiet_point || connection->unsettled_tables.contains(t) || !entry)
             continue;
+        if (!reader.unread_blocks.isEmpty())
+            return QStringLiteral("the second reader finds block files of %1 that are never read: %2")
+                .arg(t, reader.unread_blocks.join(QStringLiteral(", ")));
         if (!reader.duplicate_ids.isEmpty())
             return QStringLiteral("the second reader finds records of %1 in two rows: %2")
                 .arg(t, reader.duplicate_ids.mid(0, 3).join(QStringLiteral(", ")));

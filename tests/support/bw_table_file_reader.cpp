@@ -138,7 +138,7 @@ bw_table_file_reader::bw_table_file_reader(const QString& folder, qint64 lines_p
         if (m.hasMatch())
         {
             if (m.captured(1).toLongLong() >= blocks)
-                problems << QStringLiteral("block file %1 stands past the missing block %2: it is never read").arg(file).arg(blocks);
+                unread_blocks << file;
             continue;
         }
         if (rest == QLatin1String("dbhash") || rest == QLatin1String("dbunused"))

@@ -21,7 +21,11 @@ public:
     qint64 blocks = 0;
     qint64 rows = 0;
     QStringList stray_files;            // files of the folder that are none of the table's
-    QStringList duplicate_ids;          // records whose id stands in more than one row
+    // Allowed by the format, wrong in a table that is called settled: records
+    // whose id stands in more than one row, and block files past a missing
+    // number (never read).
+    QStringList duplicate_ids;
+    QStringList unread_blocks;
 
     // cache.bwc and unsettled.bwc of a local folder (ending in "/"): empty when
     // they read (or are absent); else what is wrong. `unsettled` gets the

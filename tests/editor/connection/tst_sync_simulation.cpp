@@ -22,6 +22,8 @@ class tst_sync_simulation : public QObject
 private slots:
     void seed_data();
     void seed();
+    void latest_seed_data();
+    void latest_seed();
     void every_choice_played();
 };
 
@@ -117,6 +119,54 @@ void tst_sync_simulation::seed()
     QVERIFY2(shape.isEmpty() || model.played.value(shape) > 0,
              qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
                         + model.steps().join(QStringLiteral("\n  "))));
+}
+
+// Seeds that play the latest shapes as well: a second server on another
+// port of the same host, downloads failed by wrong packs, stopped by an error
+// or by a closed connection and logged on again, oldest sync dates and
+// objects in the log-on reply, kills inside a file write; every file checked
+// by a second reader of the table format.
+void tst_sync_simulation::latest_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("shapes");
+    QTest::newRow("a second server on the same host, the oldest sync date past the last sync, a failed download")
+        << 300u
+        << QStringList{QStringLiteral("a second server on another port of the same host"),
+                       QStringLiteral("log-on: oldest sync date past the last sync"),
+                       QStringLiteral("log-on: oldest sync date before the last sync"),
+                       QStringLiteral("download: wrong packs until it fails")};
+    QTest::newRow("a pack cut off by a closed connection, objects sent back at log-on")
+        << 400u
+        << QStringList{QStringLiteral("download: the connection closed inside a pack"),
+                       QStringLiteral("log-on: objects sent back")};
+    QTest::newRow("an error and a closed connection in the middle of downloads, killed inside a file write")
+        << 311u
+        << QStringList{QStringLiteral("download: an error reply in the middle"),
+                       QStringLiteral("download: the connection closed for a pack"),
+                       QStringLiteral("kill inside a file write")};
+}
+
+void tst_sync_simulation::latest_seed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, shapes);
+    bw_sync_model model(seed, false);
+    model.latest_shapes = true;
+    const QString failure = model.run();
+    for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
+        played[it.key()] += it.value();
+    for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
+        killed_during[it.key()] += it.value();
+    if (!failure.isEmpty())
+        QFAIL(qPrintable(failure));
+    for (const QString& shape : qAsConst(shapes))
+    {
+        QVERIFY2(bw_sync_model::choices().contains(shape), qPrintable(shape));
+        QVERIFY2(model.played.value(shape) > 0,
+                 qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
+                            + model.steps().join(QStringLiteral("\n  "))));
+    }
 }
 
 void tst_sync_simulation::every_choice_played()
