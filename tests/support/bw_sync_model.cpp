@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // The editor's connection with its seams between files reported to the model.
@@ -438,6 +439,7 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
     for (int i = chunks.size() - 1; i > 0; --i)
         chunks.swapItemsAt(i, pick(i + 1));
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
+    planned_offer = positioned;
     step(QStringLiteral("server: send_whole_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs, chunks shuffled"));
     return bw_sync_fixture::packs_announced(prepared.size());
@@ -479,6 +481,7 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
         plan.append(t + QStringLiteral(" ") + numbers_text(numbers) + (shuffled ? QStringLiteral(" shuffled") : QString()));
     }
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(4));
+    planned_offer.clear();
     step(QStringLiteral("server: sync_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs"));
     return bw_sync_fixture::packs_announced(prepared.size());
@@ -526,6 +529,10 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
             + bw_test_pack_builder::pack({QStringLiteral("<bw_chunk><transfer>unknown</transfer></bw_chunk>")})
             + QStringLiteral("</bw_data>"));
     }
+    if (n == prepared.size() - 1)
+        for (const QString& t : qAsConst(planned_offer))
+            if (!offered_tables.contains(t))
+                offered_tables.append(t);
     return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
                                   + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
                                   + QStringLiteral("</bw_data>"));
@@ -1196,7 +1203,10 @@ QString bw_sync_model::check()
     if (failure.isEmpty() && latest_shapes)
         failure = check_given_up_held();
     if (failure.isEmpty())
+    {
         active_choices.clear();
+        offered_tables.clear();
+    }
     if (failure.isEmpty())
         step(QStringLiteral("  quiet point: every settled table equals the server's")
              + (connection->unsettled_tables.isEmpty() ? QString()
@@ -1468,7 +1478,9 @@ QString bw_sync_model::check_with_second_reader(bool at_quiet_point)
     return QString();
 }
 
-// A table given up when the session began is asked for whole in it.
+// A table given up when the session began is asked for whole in it, and
+// once a whole download has brought it with its position, with nothing since
+// that could give it up again, it is no longer given up.
 QString bw_sync_model::check_given_up_held()
 {
     QStringList held;
@@ -1477,6 +1489,14 @@ QString bw_sync_model::check_given_up_held()
             held.append(t);
     if (held.isEmpty())
         return QString();
+    static const QStringList quiet_shapes = {c_whole,        c_whole_one_chunk, c_whole_alone,  c_whole_left_out,
+                                             c_sync,         c_offline,         c_trim,         c_oldest_newer,
+                                             c_oldest_older, c_objects,         c_two_hosts};
+    const bool only_downloads = std::all_of(active_choices.cbegin(), active_choices.cend(),
+                                            [](const QString& choice) { return quiet_shapes.contains(choice); });
+    for (const QString& t : qAsConst(held))
+        if (only_downloads && offered_tables.contains(t))
+            return QStringLiteral("%1 given up when the session began, brought whole with its position, still given up").arg(t);
     for (int i = session_request_start; i < server->requests().size(); ++i)
         if (server->requests().at(i).command == QLatin1String("send_whole_database"))
             return QString();

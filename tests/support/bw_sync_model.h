@@ -162,6 +162,8 @@ private:
     int wrong_streak = 0;
     int cuts_in_session = 0;
     QStringList given_up_at_log_on;
+    QStringList planned_offer;                      // tables the running whole download brings with their positions
+    QStringList offered_tables;                     // brought so by a whole download since the last quiet point
     qint64 write_cut_at = -1;                       // the n-th file write of the session is cut
     int write_cut_fraction = 0;                     // where in it, per thousand
     qint64 writes_seen = 0;
