@@ -119,6 +119,9 @@ bw_table_file_reader::bw_table_file_reader(const QString& folder, qint64 lines_p
                 record = line;
             else
                 record = QString::fromUtf8(QByteArray::fromBase64(line.toLatin1()));
+            // A free row is an empty line; the editor writes nothing else that reads as empty.
+            if (!line.isEmpty() && record.isEmpty())
+                problems << QStringLiteral("block %1 line %2 does not decipher to a record").arg(blocks).arg(k);
             decoded.append(record);
         }
         ++blocks;
