@@ -130,21 +130,21 @@ void tst_sync_simulation::latest_seed_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QStringList>("shapes");
-    QTest::newRow("a second server on the same host, the oldest sync date past the last sync, a failed download")
-        << 300u
+    QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
+        << 303u
         << QStringList{QStringLiteral("a second server on another port of the same host"),
-                       QStringLiteral("log-on: oldest sync date past the last sync"),
-                       QStringLiteral("log-on: oldest sync date before the last sync"),
-                       QStringLiteral("download: wrong packs until it fails")};
-    QTest::newRow("a pack cut off by a closed connection, objects sent back at log-on")
-        << 400u
-        << QStringList{QStringLiteral("download: the connection closed inside a pack"),
-                       QStringLiteral("log-on: objects sent back")};
-    QTest::newRow("an error and a closed connection in the middle of downloads, killed inside a file write")
+                       QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")};
+    QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
+                  "killed inside a file write")
         << 311u
         << QStringList{QStringLiteral("download: an error reply in the middle"),
                        QStringLiteral("download: the connection closed for a pack"),
+                       QStringLiteral("log-on: oldest sync date past the last sync"),
                        QStringLiteral("kill inside a file write")};
+    QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
+        << 400u
+        << QStringList{QStringLiteral("download: the connection closed inside a pack"),
+                       QStringLiteral("log-on: oldest sync date before the last sync")};
 }
 
 void tst_sync_simulation::latest_seed()
