@@ -19,6 +19,15 @@ class tst_sync_simulation : public QObject
     QMap<QString, int> played;
     QMap<QString, int> killed_during;
 
+    // What a row's run played, into the totals every_choice_played prints.
+    void add_up(const bw_sync_model& model)
+    {
+        for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
+            played[it.key()] += it.value();
+        for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
+            killed_during[it.key()] += it.value();
+    }
+
 private slots:
     void seed_data();
     void seed();
@@ -109,10 +118,7 @@ void tst_sync_simulation::seed()
     model.timed_kills_fire = false;
     model.kill_points = bw_sync_model::kill_points_from(kill_points);
     const QString failure = model.run();
-    for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
-        played[it.key()] += it.value();
-    for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
-        killed_during[it.key()] += it.value();
+    add_up(model);
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
     QVERIFY2(shape.isEmpty() || bw_sync_model::choices().contains(shape), qPrintable(shape));
@@ -154,10 +160,7 @@ void tst_sync_simulation::latest_seed()
     bw_sync_model model(seed, false);
     model.latest_shapes = true;
     const QString failure = model.run();
-    for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
-        played[it.key()] += it.value();
-    for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
-        killed_during[it.key()] += it.value();
+    add_up(model);
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
     for (const QString& shape : qAsConst(shapes))
