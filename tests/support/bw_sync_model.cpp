@@ -383,6 +383,8 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
     }
     QStringList positioned;
     QStringList vouched;
+    // Tables with a chunk of their own: blocks, or their own position chunk.
+    QStringList own_chunk;
     for (const QString& t : bw_test_database::table_types())
     {
         // A table whose position has not moved may come as a position alone.
@@ -401,6 +403,8 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
             const bool left_out = blocks.size() >= 2 && extra_chance(40);
             for (int n = 0; n < blocks.size(); ++n)
                 chunks.append(bw_test_pack_builder::table_chunk(t, left_out && n >= 1 ? n + 1 : n, blocks.at(n)));
+            if (!blocks.isEmpty())
+                own_chunk.append(t);
             plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks")
                         + (left_out ? QStringLiteral(", number 1 left out)") : QStringLiteral(")")));
             if (left_out)
@@ -430,16 +434,24 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
                 log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
         const QString holder = positioned.at(pick(positioned.size()));
         chunks.append(bw_test_pack_builder::position_chunk(holder, log));
+        own_chunk.append(holder);
         plan.append(QStringLiteral("positions in one chunk of ") + holder);
         play(c_whole_one_chunk);
     }
     else
         for (const QString& t : qAsConst(positioned))
+        {
             chunks.append(bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t))));
+            own_chunk.append(t);
+        }
     for (int i = chunks.size() - 1; i > 0; --i)
         chunks.swapItemsAt(i, pick(i + 1));
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
-    planned_offer = positioned;
+    // Brought whole with its position: a chunk of its own and its position.
+    planned_offer.clear();
+    for (const QString& t : qAsConst(positioned))
+        if (own_chunk.contains(t))
+            planned_offer.append(t);
     step(QStringLiteral("server: send_whole_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs, chunks shuffled"));
     return bw_sync_fixture::packs_announced(prepared.size());
@@ -1225,6 +1237,7 @@ void bw_sync_model::latest_log_on(int session)
     disconnect_expected = false;
     stall_expected = false;
     given_up_at_log_on.clear();
+    offered_tables.clear();
     if (!latest_shapes)
         return;
     // A day between log-ons, so that the dates of the sync log part them.
