@@ -2,6 +2,7 @@
 #include "bw_missing_key_watch.h"
 
 #include "bw_message_split.h"
+#include "bw_write_cut.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -524,7 +525,8 @@ bool bw_tag_record::write_file_atomically(QString path, QByteArray bytes, bool u
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // A small write sits in the buffer until commit, and commit does not notice
     // when flushing it fails: flush here so a full disk is seen before the rename.
-    if (file.write(bytes) != bytes.size() || !file.flush())
+    const auto write_bytes = [&file, &bytes]() { return file.write(bytes) == bytes.size() && file.flush(); };
+    if (!write_bytes() || !bw_write_cut::cut_after_writing(file, path, write_bytes))
     {
         file.cancelWriting();
         file.commit();

@@ -1,6 +1,7 @@
 #include "table_files.h"
 
 #include "bw_tag_record.h"
+#include "bw_write_cut.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -59,7 +60,8 @@ bool table_files::write_whole_file(const QString& path, const content& content)
         return false;
     }
     // Flushed here: commit does not notice a failed flush of buffered bytes.
-    if (!content(file) || !file.flush())
+    const auto write_content = [&file, &content]() { return content(file) && file.flush(); };
+    if (!write_content() || !bw_write_cut::cut_after_writing(file, path, write_content))
     {
         file.cancelWriting();
         file.commit();
@@ -87,7 +89,8 @@ bool table_files::write_new_file_unsynced(const QString& path, const content& co
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
 #endif
-    const bool written = content(file) && file.flush();
+    const auto write_content = [&file, &content]() { return content(file) && file.flush(); };
+    const bool written = write_content() && bw_write_cut::cut_after_writing(file, path, write_content);
     file.close();
     std::error_code error;
     if (written)

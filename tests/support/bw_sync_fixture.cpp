@@ -22,7 +22,7 @@ sync_test_connect::sync_test_connect(quint16 port, const QString& folder)
 
 QDateTime sync_test_connect::current_time() const
 {
-    return now.isNull() ? bw_connect::current_time() : now;
+    return now.isNull() ? bw_connect::current_time().addSecs(clock_ahead_seconds) : now;
 }
 
 int sync_test_connect::timer_interval(int milliseconds) const

@@ -25,6 +25,8 @@ public:
     // copies in the folder (which ends with "/").
     sync_test_connect(quint16 port, const QString& folder);
     QDateTime now;      // null: the real clock
+    // The real clock moved on by this many seconds (when `now` is null).
+    qint64 clock_ahead_seconds = 0;
     // The connection's timers and pauses, divided by this (1: as given).
     int timer_divisor = 1;
 

@@ -2,19 +2,23 @@
 
 #include "bw_sync_fixture.h"
 #include "bw_table.h"
+#include "bw_table_file_reader.h"
 #include "bw_test_database.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
+#include "bw_write_cut.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 // The editor's connection with its seams between files reported to the model.
@@ -89,7 +93,8 @@ QString numbers_text(const QList<qint64>& numbers)
 }
 
 bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
-    : seed(seed), timed_kills(timed_kills), random(seed), shape_random(seed ^ 0x5bd1e995u),
+    : seed(seed), timed_kills(timed_kills), latest_random(seed ^ 0x68e31da4u), random(seed),
+      shape_random(seed ^ 0x5bd1e995u),
       extra_random(seed ^ 0x2545f491u)
 {
 }
@@ -124,6 +129,15 @@ const QString c_missing_twice = QStringLiteral("missing_sync_data: answered twic
 const QString c_missing_unasked = QStringLiteral("sync_missing_data sent unasked");
 const QString c_kill_seam = QStringLiteral("kill at a seam");
 const QString c_kill_timed = QStringLiteral("timed kill");
+const QString c_two_hosts = QStringLiteral("a second server on another port of the same host");
+const QString c_fail_download = QStringLiteral("download: wrong packs until it fails");
+const QString c_error_mid = QStringLiteral("download: an error reply in the middle");
+const QString c_close_mid = QStringLiteral("download: the connection closed for a pack");
+const QString c_cut_mid = QStringLiteral("download: the connection closed inside a pack");
+const QString c_oldest_newer = QStringLiteral("log-on: oldest sync date past the last sync");
+const QString c_oldest_older = QStringLiteral("log-on: oldest sync date before the last sync");
+const QString c_objects = QStringLiteral("log-on: objects sent back");
+const QString c_kill_write = QStringLiteral("kill inside a file write");
 }
 
 QStringList bw_sync_model::choices()
@@ -131,7 +145,9 @@ QStringList bw_sync_model::choices()
     return {c_whole, c_whole_one_chunk, c_whole_alone, c_whole_restart, c_whole_left_out, c_whole_no_position,
             c_sync, c_during, c_wrong_pack, c_bad_pack, c_offline, c_trim, c_push, c_push_later, c_push_block,
             c_push_position, c_push_log, c_push_trimmed, c_push_far, c_push_growth, c_push_block_moved, c_push_min,
-            c_missing_refused, c_missing_split, c_missing_twice, c_missing_unasked, c_kill_seam, c_kill_timed};
+            c_missing_refused, c_missing_split, c_missing_twice, c_missing_unasked, c_kill_seam, c_kill_timed,
+            c_two_hosts, c_fail_download, c_error_mid, c_close_mid, c_cut_mid, c_oldest_newer, c_oldest_older,
+            c_objects, c_kill_write};
 }
 
 QString bw_sync_model::coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during)
@@ -155,8 +171,15 @@ bool bw_sync_model::extra_chance(int percent)
     return later_shapes && int(extra_random.bounded(100)) < percent;
 }
 
+bool bw_sync_model::latest_chance(int percent)
+{
+    return latest_shapes && int(latest_random.bounded(100)) < percent;
+}
+
 bw_sync_model::~bw_sync_model()
 {
+    bw_write_cut::where = nullptr;
+    bw_write_cut::reached = nullptr;
     delete connection;
 }
 
@@ -340,6 +363,7 @@ bw_test_reply bw_sync_model::whole_download(const bw_test_request& r)
         return bw_test_reply::none();
     whole_sent = r.sync_positions(server->database().db_name);
     whole_running = true;
+    wrong_streak = 0;
     restarted = false;
     wrong_packs = 0;
     return plan_whole_download(whole_sent);
@@ -359,6 +383,8 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
     }
     QStringList positioned;
     QStringList vouched;
+    // Tables with a chunk of their own: blocks, or their own position chunk.
+    QStringList own_chunk;
     for (const QString& t : bw_test_database::table_types())
     {
         // A table whose position has not moved may come as a position alone.
@@ -377,6 +403,8 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
             const bool left_out = blocks.size() >= 2 && extra_chance(40);
             for (int n = 0; n < blocks.size(); ++n)
                 chunks.append(bw_test_pack_builder::table_chunk(t, left_out && n >= 1 ? n + 1 : n, blocks.at(n)));
+            if (!blocks.isEmpty())
+                own_chunk.append(t);
             plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks")
                         + (left_out ? QStringLiteral(", number 1 left out)") : QStringLiteral(")")));
             if (left_out)
@@ -406,15 +434,24 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
                 log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
         const QString holder = positioned.at(pick(positioned.size()));
         chunks.append(bw_test_pack_builder::position_chunk(holder, log));
+        own_chunk.append(holder);
         plan.append(QStringLiteral("positions in one chunk of ") + holder);
         play(c_whole_one_chunk);
     }
     else
         for (const QString& t : qAsConst(positioned))
+        {
             chunks.append(bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t))));
+            own_chunk.append(t);
+        }
     for (int i = chunks.size() - 1; i > 0; --i)
         chunks.swapItemsAt(i, pick(i + 1));
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
+    // Brought whole with its position: a chunk of its own and its position.
+    planned_offer.clear();
+    for (const QString& t : qAsConst(positioned))
+        if (own_chunk.contains(t))
+            planned_offer.append(t);
     step(QStringLiteral("server: send_whole_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs, chunks shuffled"));
     return bw_sync_fixture::packs_announced(prepared.size());
@@ -428,6 +465,7 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
     const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     whole_running = false;
     wrong_packs = 0;
+    wrong_streak = 0;
     play(c_sync);
     QStringList chunks;
     QStringList plan;
@@ -455,6 +493,7 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
         plan.append(t + QStringLiteral(" ") + numbers_text(numbers) + (shuffled ? QStringLiteral(" shuffled") : QString()));
     }
     prepared = bw_test_pack_builder::deal(chunks, 1 + pick(4));
+    planned_offer.clear();
     step(QStringLiteral("server: sync_database: ") + plan.join(QStringLiteral(", ")) + QStringLiteral("; ")
          + QString::number(prepared.size()) + QStringLiteral(" packs"));
     return bw_sync_fixture::packs_announced(prepared.size());
@@ -472,6 +511,10 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
         play(c_during);
         online_action(true);
     }
+    bool cut = false;
+    const bw_test_reply fault = serve_latest_fault(n, cut);
+    if (cut)
+        return fault;
     if (!draws_stopped() && whole_running && !restarted && n >= 1 && extra_chance(8))
     {
         // The server starts its whole download again from the first pack.
@@ -498,6 +541,10 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
             + bw_test_pack_builder::pack({QStringLiteral("<bw_chunk><transfer>unknown</transfer></bw_chunk>")})
             + QStringLiteral("</bw_data>"));
     }
+    if (n == prepared.size() - 1)
+        for (const QString& t : qAsConst(planned_offer))
+            if (!offered_tables.contains(t))
+                offered_tables.append(t);
     return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
                                   + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
                                   + QStringLiteral("</bw_data>"));
@@ -781,7 +828,7 @@ bool bw_sync_model::wait_until_synced()
     });
     const bool ended = bw_sync_fixture::wait_for(
         [&]() {
-            if (killed)
+            if (killed || lost_contact_due())
                 return true;
             seen = seen || connection->synchronising;
             return connection->state == disconnected
@@ -802,10 +849,19 @@ bool bw_sync_model::quiet()
         if (!settle())
             return false;
         flush_pushes();
-        if (!bw_sync_fixture::wait_for([this]() { return killed || !connection->synchronising; }, 60000) || !settle())
+        if (!bw_sync_fixture::wait_for([this]() { return killed || lost_contact_due() || !connection->synchronising; }, 60000)
+            || !settle())
             return false;
         if (connection->state != connected)
+        {
+            // A reply of the model ended the connection: logged on again.
+            if (log_on_again())
+            {
+                clean = 0;
+                continue;
+            }
             return false;
+        }
         if (connection->synchronising)
         {
             clean = 0;
@@ -839,6 +895,8 @@ bool bw_sync_model::settle()
         const int messages = connection->messages;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (lost_contact_due())
+            return !killed;
         const bool nothing_on_the_way = server->idle() && connection->reply_buffer.isEmpty()
                                         && !connection->missing_ask_pending
                                         && connection->request_queue.isEmpty()
@@ -894,10 +952,23 @@ bool bw_sync_model::run_session(int session, QString& failure)
         if (connection->messages == replayed.messages)
             replay_kill(session, replayed);
     };
+    if (latest_shapes)
+    {
+        failure = check_with_second_reader(false);
+        if (!failure.isEmpty())
+        {
+            failure = QStringLiteral("as the session begins, ") + failure;
+            return false;
+        }
+    }
+    latest_log_on(session);
     connection->change_state(8);
     if (replayed.messages == 0)
         replay_kill(session, replayed);
-    const bool synced = wait_until_synced();
+    bool synced = wait_until_synced();
+    end_latest_log_on();
+    if (!synced && !killed && disconnect_expected)
+        synced = log_on_again();
     const auto checked = [&]() {
         if (killed)
             return true;
@@ -927,6 +998,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     }
     connection->seam = nullptr;
     connection->message_handled = nullptr;
+    bw_write_cut::where = nullptr;
+    bw_write_cut::reached = nullptr;
     delete connection;
     connection = nullptr;
     held_pushes.clear();
@@ -940,7 +1013,9 @@ bool bw_sync_model::run_session(int session, QString& failure)
         equal_known.clear();
         layout_known.clear();
     }
-    return ok;
+    if (ok && latest_chance(10))
+        play_other_host(failure);
+    return ok && failure.isEmpty();
 }
 
 QString bw_sync_model::run(int sessions)
@@ -978,6 +1053,8 @@ QString bw_sync_model::replay_arguments() const
     QString arguments = QStringLiteral("--seed ") + QString::number(seed);
     if (timed_kills)
         arguments += QStringLiteral(" --timed-kills");
+    if (latest_shapes)
+        arguments += QStringLiteral(" --latest-shapes");
     if (!kill_points_used.isEmpty())
         arguments += QStringLiteral(" --kill-points ") + kill_points_text(kill_points_used);
     return arguments;
@@ -1043,7 +1120,7 @@ QString bw_sync_model::check_warning()
     QString warned;
     const QMetaObject::Connection watch =
         QObject::connect(connection, &bw_connect::warning_message, [&warned](const QString& text) { warned += text; });
-    connection->now = QDateTime::currentDateTime().addSecs(121);
+    connection->now = QDateTime::currentDateTime().addSecs(121 + connection->clock_ahead_seconds);
     connection->activity_timer_slot();
     connection->now = QDateTime();
     QObject::disconnect(watch);
@@ -1133,11 +1210,309 @@ QString bw_sync_model::check()
         failure = QStringLiteral("the editor sent %1 requests in one log-on, more than %2: a loop or a flood")
                       .arg(requests)
                       .arg(max_requests_per_session);
+    if (failure.isEmpty() && latest_shapes)
+        failure = check_with_second_reader(true);
+    if (failure.isEmpty() && latest_shapes)
+        failure = check_given_up_held();
     if (failure.isEmpty())
+    {
         active_choices.clear();
+        offered_tables.clear();
+    }
     if (failure.isEmpty())
         step(QStringLiteral("  quiet point: every settled table equals the server's")
              + (connection->unsettled_tables.isEmpty() ? QString()
                                                        : QStringLiteral(" (given up: ") + connection->unsettled_tables.join(QStringLiteral(", ")) + QLatin1Char(')')));
     return failure;
+}
+
+// ---------------------------------------------------------------------------
+// The latest shapes: drawn from a generator of their own, so that with them
+// off a seed draws what it drew before.
+
+void bw_sync_model::latest_log_on(int session)
+{
+    wrong_streak = 0;
+    cuts_in_session = 0;
+    disconnect_expected = false;
+    stall_expected = false;
+    given_up_at_log_on.clear();
+    offered_tables.clear();
+    if (!latest_shapes)
+        return;
+    // A day between log-ons, so that the dates of the sync log part them.
+    connection->clock_ahead_seconds = qint64(session) * 86400;
+    bw_table_file_reader::read_sync_files(connection->local_data.local_folder, connection->cipher, &given_up_at_log_on,
+                                          nullptr);
+    bw_test_database& db = server->database();
+    if (latest_chance(12))
+    {
+        // The server's oldest kept change is dated half a day after the
+        // last session, or a day and a half before it.
+        const bool newer = latest_chance(50);
+        const QDateTime day = QDateTime::currentDateTime().addSecs(connection->clock_ahead_seconds);
+        server->log_on().db_oldest_sync_date =
+            day.addSecs(newer ? -43200 : -86400 - 43200).toString(QStringLiteral("yyyyMMddhhmmss"));
+        if (newer)
+            for (const QString& t : bw_test_database::table_types())
+                if (db.max(t) >= 0)
+                    server->sync().trimmed_below[t] = qMax(server->sync().trimmed_below.value(t, 0), db.max(t));
+        play(newer ? c_oldest_newer : c_oldest_older);
+        equal_known.clear();
+        layout_known.clear();
+        step(QStringLiteral("  the log-on reply dates the server's oldest change %1 (%2)")
+                 .arg(server->log_on().db_oldest_sync_date,
+                      newer ? QStringLiteral("past the last session, its log trimmed to each table's last change")
+                            : QStringLiteral("before the last session")));
+    }
+    if (latest_chance(15))
+    {
+        // Records the server sends back at log-on, as it stands now.
+        const QStringList types = bw_test_database::table_types();
+        const QStringList letters = {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("s"), QStringLiteral("g"),
+                                     QStringLiteral("u")};
+        QString text;
+        QStringList sent;
+        const int count = 1 + int(latest_random.bounded(3));
+        for (int i = 0; i < count; ++i)
+        {
+            const int k = int(latest_random.bounded(types.size()));
+            const QStringList ids = db.bwids(types.at(k));
+            if (ids.isEmpty())
+                continue;
+            const QString id = ids.at(int(latest_random.bounded(ids.size())));
+            text += QStringLiteral("<ob><t>") + letters.at(k) + QStringLiteral("</t><bwid>") + id + QStringLiteral("</bwid></ob><")
+                    + id + QLatin1Char('>') + db.record(types.at(k), id) + QStringLiteral("</") + id + QLatin1Char('>');
+            sent.append(id);
+        }
+        if (!sent.isEmpty())
+        {
+            server->log_on().extra = text;
+            play(c_objects);
+            step(QStringLiteral("  the log-on reply sends back ") + sent.join(QStringLiteral(", ")));
+        }
+    }
+    arm_write_cut();
+}
+
+void bw_sync_model::end_latest_log_on()
+{
+    server->log_on().db_oldest_sync_date.clear();
+    server->log_on().extra.clear();
+}
+
+void bw_sync_model::arm_write_cut()
+{
+    write_cut_at = -1;
+    writes_seen = 0;
+    if (!latest_chance(25))
+        return;
+    write_cut_at = 1 + qint64(latest_random.bounded(80));
+    write_cut_fraction = int(latest_random.bounded(1000));
+    step(QStringLiteral("  to be killed inside file write %1").arg(write_cut_at));
+    bw_write_cut::where = [this](const QString& path, qint64 size) -> qint64 {
+        if (write_cut_at < 0 || killed || replay_taken || !path.startsWith(folder) || ++writes_seen != write_cut_at)
+            return -1;
+        // A byte inside the write: at least one written, at least one not.
+        return size <= 1 ? 0 : 1 + (size - 2) * write_cut_fraction / 1000;
+    };
+    bw_write_cut::reached = [this](const QString& path, qint64 written, qint64 size) {
+        play(c_kill_write);
+        kill_now(QStringLiteral("inside the write of %1, %2 of its %3 bytes written").arg(path.mid(folder.size())).arg(written).arg(size));
+    };
+}
+
+bw_test_reply bw_sync_model::serve_latest_fault(int n, bool& served)
+{
+    served = false;
+    if (draws_stopped() || cuts_in_session >= 3)
+        return bw_test_reply::none();
+    if (wrong_streak == 0 && latest_chance(3))
+    {
+        // More wrong packs in a row than the editor takes.
+        wrong_streak = 6;
+        ++cuts_in_session;
+        play(c_fail_download);
+        step(QStringLiteral("  server answers send_pack %1 with wrong pack numbers until the editor gives the download up").arg(n));
+    }
+    if (wrong_streak > 0)
+    {
+        --wrong_streak;
+        served = true;
+        disconnect_expected = true;
+        return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n + 1)
+                                      + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
+                                      + QStringLiteral("</bw_data>"));
+    }
+    if (latest_chance(3))
+    {
+        ++cuts_in_session;
+        served = true;
+        disconnect_expected = true;
+        play(c_error_mid);
+        step(QStringLiteral("  server answers send_pack %1 with an error").arg(n));
+        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>download stopped</explanation>"));
+    }
+    if (latest_chance(3))
+    {
+        ++cuts_in_session;
+        served = true;
+        stall_expected = true;
+        if (latest_chance(50))
+        {
+            play(c_close_mid);
+            step(QStringLiteral("  server closes the connection instead of answering send_pack %1").arg(n));
+            return bw_test_reply::close_connection();
+        }
+        bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
+                                                     + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
+                                                     + QStringLiteral("</bw_data>"));
+        reply.cut_after_bytes = 1 + qint64(latest_random.bounded(quint32(prepared.at(n).size() / 2 + 1)));
+        reply.close_at_cut = true;
+        play(c_cut_mid);
+        step(QStringLiteral("  server closes the connection after %1 bytes of pack %2").arg(reply.cut_after_bytes).arg(n));
+        return reply;
+    }
+    return bw_test_reply::none();
+}
+
+bool bw_sync_model::lost_contact_due()
+{
+    if (!stall_expected || killed || !connection || !server->idle())
+        return false;
+    if (connection->socket && connection->socket->state() == QAbstractSocket::ConnectedState)
+        return false;
+    stall_expected = false;
+    disconnect_expected = true;
+    step(QStringLiteral("  the editor's call times out and it gives the connection up"));
+    // The time-outs pass at once.
+    connection->timer_divisor = 1000;
+    if (connection->state == connected)
+        QMetaObject::invokeMethod(connection, "call_timer_slot", Qt::DirectConnection);
+    if (connection->visible_timer)
+        connection->visible_timer->setInterval(1);
+    bw_sync_fixture::wait_for([this]() { return killed || connection->state == disconnected; }, 20000);
+    connection->timer_divisor = 1;
+    return true;
+}
+
+bool bw_sync_model::log_on_again()
+{
+    // A log-on again may be cut off again, a few times a session.
+    for (int again = 0; again < 4; ++again)
+    {
+        if (!disconnect_expected || killed || !connection)
+            return false;
+        bw_sync_fixture::wait_for([this]() { return killed || connection->state == disconnected; }, 30000);
+        if (killed || connection->state != disconnected)
+            return false;
+        disconnect_expected = false;
+        stall_expected = false;
+        wrong_streak = 0;
+        step(QStringLiteral("  the editor is disconnected; its user logs on again"));
+        connection->change_state(8);
+        if (wait_until_synced())
+            return true;
+    }
+    return false;
+}
+
+void bw_sync_model::play_other_host(QString& failure)
+{
+    if (!other_server)
+    {
+        other_server = std::make_unique<bw_test_server>();
+        if (!other_server->start())
+        {
+            failure = QStringLiteral("the second test server did not start");
+            return;
+        }
+        other_server->database().db_name = QStringLiteral("bw_other_db");
+    }
+    bw_test_database& other = other_server->database();
+    for (const QString& t : bw_test_database::table_types())
+    {
+        const int count = 1 + int(latest_random.bounded(8));
+        for (int i = 0; i < count; ++i)
+            other.create(t, QStringLiteral("<bwid>%1-o%2</bwid><name>other %2</name><status>1</status>")
+                                .arg(bw_test_database::id_prefix(t))
+                                .arg(++next_id));
+    }
+    play(c_two_hosts);
+    step(QStringLiteral("a second server on port %1 of the same host, its users %2: an editor logs on to it with the same folders")
+             .arg(other_server->port())
+             .arg(other.count(users)));
+    bw_sync_model_connect second(other_server->port(), folder);
+    if (!bw_sync_fixture::log_on_and_sync(second))
+    {
+        failure = QStringLiteral("the log-on to the second server did not end synchronised");
+        return;
+    }
+    const QString differs = bw_sync_fixture::compare_with_server(second.local_data.local_folder, other);
+    if (!differs.isEmpty())
+        failure = QStringLiteral("the second server's tables differ: ") + differs;
+    second.change_state(6);
+    bw_sync_fixture::wait_for([&second]() { return second.state == disconnected; }, 20000);
+}
+
+QString bw_sync_model::check_with_second_reader(bool at_quiet_point)
+{
+    const QString local = connection->local_data.local_folder;
+    const QString sync = bw_table_file_reader::read_sync_files(local, connection->cipher, nullptr, nullptr);
+    if (!sync.isEmpty())
+        return QStringLiteral("the second reader finds: ") + sync;
+    const bw_test_database& db = server->database();
+    for (const QString& t : bw_test_database::table_types())
+    {
+        if (!QFileInfo::exists(local + t))
+            continue;
+        const bw_table_file_reader reader(local + t, bw_test_database::lines_per_block(t), connection->cipher);
+        if (!reader.problem.isEmpty())
+            return QStringLiteral("the second reader finds the files of %1 wrong: %2").arg(t, reader.problem);
+        // Left by a write a kill cut off: the table's opening removes them.
+        if (at_quiet_point && !reader.stray_files.isEmpty())
+            return QStringLiteral("the folder of %1 holds files that are none of the table's: %2")
+                .arg(t, reader.stray_files.join(QStringLiteral(", ")));
+        const sync_table_entry* entry = sync_table_entry::find(connection->local_data.sync_list, t, db.db_name);
+        if (!at_quiet_point || connection->unsettled_tables.contains(t) || !entry)
+            continue;
+        if (!reader.unread_blocks.isEmpty())
+            return QStringLiteral("the second reader finds block files of %1 that are never read: %2")
+                .arg(t, reader.unread_blocks.join(QStringLiteral(", ")));
+        if (!reader.duplicate_ids.isEmpty())
+            return QStringLiteral("the second reader finds records of %1 in two rows: %2")
+                .arg(t, reader.duplicate_ids.mid(0, 3).join(QStringLiteral(", ")));
+        for (const QString& id : db.bwids(t))
+            if (reader.records.value(id) != db.record(t, id))
+                return QStringLiteral("the second reader finds %1 of %2 not as the server has it").arg(id, t);
+        if (reader.records.size() != db.count(t))
+            return QStringLiteral("the second reader finds %1 records of %2, the server %3").arg(reader.records.size()).arg(t).arg(db.count(t));
+    }
+    return QString();
+}
+
+// A table given up when the session began is asked for whole in it, and
+// once a whole download has brought it with its position, with nothing since
+// that could give it up again, it is no longer given up.
+QString bw_sync_model::check_given_up_held()
+{
+    QStringList held;
+    for (const QString& t : qAsConst(given_up_at_log_on))
+        if (connection->unsettled_tables.contains(t))
+            held.append(t);
+    if (held.isEmpty())
+        return QString();
+    static const QStringList quiet_shapes = {c_whole,        c_whole_one_chunk, c_whole_alone,  c_whole_left_out,
+                                             c_sync,         c_offline,         c_trim,         c_oldest_newer,
+                                             c_oldest_older, c_objects,         c_two_hosts};
+    const bool only_downloads = std::all_of(active_choices.cbegin(), active_choices.cend(),
+                                            [](const QString& choice) { return quiet_shapes.contains(choice); });
+    for (const QString& t : qAsConst(held))
+        if (only_downloads && offered_tables.contains(t))
+            return QStringLiteral("%1 given up when the session began, brought whole with its position, still given up").arg(t);
+    for (int i = session_request_start; i < server->requests().size(); ++i)
+        if (server->requests().at(i).command == QLatin1String("send_whole_database"))
+            return QString();
+    return QStringLiteral("%1 given up when the session began, still given up and never asked for whole")
+        .arg(held.join(QStringLiteral(", ")));
 }

@@ -69,6 +69,11 @@ public:
     // Off: only the shapes of the rounds before the coverage table, so that a
     // seed committed then plays as it did.
     bool later_shapes = true;
+    // On: also a second server on another port of the same host, downloads
+    // that fail or are cut by an error or a closed connection, log-on replies
+    // with an oldest sync date or objects, and kills inside a file write. Off
+    // (the default) a seed plays as it did before them.
+    bool latest_shapes = false;
     // Every choice the model can make, by name, in the order a table lists them.
     static QStringList choices();
     // How often each choice was played, and how often the editor was killed
@@ -133,8 +138,35 @@ private:
     bool draws_stopped() const { return killed || draws_held; }
     void restore_after_kill();
 
+    // The latest shapes, drawn apart again.
+    bool latest_chance(int percent);
+    void latest_log_on(int session);
+    void end_latest_log_on();
+    // A reply of the model ended the connection: the user logs on again.
+    bool log_on_again();
+    // A download the server cut off: the call's time-out passes and the
+    // editor gives the connection up, as it would after a silence.
+    bool lost_contact_due();
+    void play_other_host(QString& failure);
+    void arm_write_cut();
+    QString check_with_second_reader(bool at_quiet_point);
+    QString check_given_up_held();
+    bw_test_reply serve_latest_fault(int n, bool& served);
+
     quint32 seed;
     bool timed_kills;
+    QRandomGenerator latest_random;
+    std::unique_ptr<bw_test_server> other_server;   // a second database on the same host
+    bool disconnect_expected = false;
+    bool stall_expected = false;
+    int wrong_streak = 0;
+    int cuts_in_session = 0;
+    QStringList given_up_at_log_on;
+    QStringList planned_offer;                      // tables the running whole download brings with their positions
+    QStringList offered_tables;                     // brought so by a whole download since the last quiet point
+    qint64 write_cut_at = -1;                       // the n-th file write of the session is cut
+    int write_cut_fraction = 0;                     // where in it, per thousand
+    qint64 writes_seen = 0;
     QRandomGenerator random;
     // Draws for the shapes added after seeds were committed: those seeds keep their steps.
     QRandomGenerator shape_random;

@@ -325,6 +325,9 @@ void bw_connect::log_on_reply(const bw_tag_record& reply)
     requests_waiting.clear();
     last_asked_missing = false;
     download_start_taken = false;
+    // What a download of the last log-on brought before it failed or was cut
+    // off is not what this log-on's download brings.
+    downloaded_tables.clear();
     load_unsettled_tables();
     if (local_data.db_settings.data.size() >= 200)
     {

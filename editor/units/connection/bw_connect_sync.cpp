@@ -1219,7 +1219,12 @@ bool bw_connect::process_pack_bytes(const QByteArray& bw_data)
     // tables open again, or the changes after them would wait for a download.
     if (!synchronising)
     {
-        settle_tables(pack.downloaded_here);
+        // Not one the pack gave up again (a position too far ahead of it).
+        QStringList settled;
+        for (const QString& type : qAsConst(pack.downloaded_here))
+            if (downloaded_tables.contains(type))
+                settled.append(type);
+        settle_tables(settled);
         for (const QString& type : qAsConst(pack.downloaded_here))
             open_table(type);
     }

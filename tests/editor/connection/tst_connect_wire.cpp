@@ -762,6 +762,39 @@ private slots:
         QVERIFY2(elapsed >= cut_from_ms && elapsed < cut_within_ms, qPrintable(QString::number(elapsed)));
     }
 
+    // A server busy before its first kilobytes, twice on one connection: each
+    // reply has its own first long silence, so the second reply's pause is
+    // not taken as the trickle of a reply that already paused (the clock is
+    // twenty times faster, as above).
+    void second_reply_takes_its_own_long_pause()
+    {
+        auto c = make();
+        c->scale = 0.05;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        const int first_connection = server->requests().last().connection;
+        for (int round = 1; round <= 2; ++round)
+        {
+            const QString report(12000, QLatin1Char('r'));
+            bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>ed_report_request</cmd><report>") + report
+                                                         + QStringLiteral("</report>"));
+            reply.dribble_bytes = 512;
+            reply.dribble_interval_ms = 25;
+            reply.pause_after_bytes = 512;
+            reply.pause_ms = 1300;     // 1.3 time-outs
+            server->queue_reply(QStringLiteral("editor_probe"), reply);
+            QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+            QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+            c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+            BW_WAIT_FOR(data.size() == 1 || c->state == disconnected, 40000);
+            QVERIFY2(warnings.isEmpty(), qPrintable(QStringLiteral("reply %1: ").arg(round) + warnings.value(0).value(0).toString()));
+            QCOMPARE(c->state, connected);
+            QCOMPARE(data.at(0).at(1).toString().size(), report.size() + 17);
+        }
+        QCOMPARE(server->requests().last().connection, first_connection);
+    }
+
     void disconnect_while_connecting()
     {
         server->set_silent(true);

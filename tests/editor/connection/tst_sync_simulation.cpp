@@ -19,9 +19,20 @@ class tst_sync_simulation : public QObject
     QMap<QString, int> played;
     QMap<QString, int> killed_during;
 
+    // What a row's run played, into the totals every_choice_played prints.
+    void add_up(const bw_sync_model& model)
+    {
+        for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
+            played[it.key()] += it.value();
+        for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
+            killed_during[it.key()] += it.value();
+    }
+
 private slots:
     void seed_data();
     void seed();
+    void latest_seed_data();
+    void latest_seed();
     void every_choice_played();
 };
 
@@ -116,16 +127,58 @@ void tst_sync_simulation::seed()
     model.timed_kills_fire = false;
     model.kill_points = bw_sync_model::kill_points_from(kill_points);
     const QString failure = model.run();
-    for (auto it = model.played.cbegin(); it != model.played.cend(); ++it)
-        played[it.key()] += it.value();
-    for (auto it = model.killed_during.cbegin(); it != model.killed_during.cend(); ++it)
-        killed_during[it.key()] += it.value();
+    add_up(model);
     if (!failure.isEmpty())
         QFAIL(qPrintable(failure));
     QVERIFY2(shape.isEmpty() || bw_sync_model::choices().contains(shape), qPrintable(shape));
     QVERIFY2(shape.isEmpty() || model.played.value(shape) > 0,
              qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
                         + model.steps().join(QStringLiteral("\n  "))));
+}
+
+// Seeds that play the latest shapes as well: a second server on another
+// port of the same host, downloads failed by wrong packs, stopped by an error
+// or by a closed connection and logged on again, oldest sync dates and
+// objects in the log-on reply, kills inside a file write; every file checked
+// by a second reader of the table format.
+void tst_sync_simulation::latest_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("shapes");
+    QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
+        << 303u
+        << QStringList{QStringLiteral("a second server on another port of the same host"),
+                       QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")};
+    QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
+                  "killed inside a file write")
+        << 311u
+        << QStringList{QStringLiteral("download: an error reply in the middle"),
+                       QStringLiteral("download: the connection closed for a pack"),
+                       QStringLiteral("log-on: oldest sync date past the last sync"),
+                       QStringLiteral("kill inside a file write")};
+    QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
+        << 400u
+        << QStringList{QStringLiteral("download: the connection closed inside a pack"),
+                       QStringLiteral("log-on: oldest sync date before the last sync")};
+}
+
+void tst_sync_simulation::latest_seed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, shapes);
+    bw_sync_model model(seed, false);
+    model.latest_shapes = true;
+    const QString failure = model.run();
+    add_up(model);
+    if (!failure.isEmpty())
+        QFAIL(qPrintable(failure));
+    for (const QString& shape : qAsConst(shapes))
+    {
+        QVERIFY2(bw_sync_model::choices().contains(shape), qPrintable(shape));
+        QVERIFY2(model.played.value(shape) > 0,
+                 qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
+                            + model.steps().join(QStringLiteral("\n  "))));
+    }
 }
 
 void tst_sync_simulation::every_choice_played()

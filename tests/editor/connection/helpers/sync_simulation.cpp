@@ -4,6 +4,9 @@
 //   sync_simulation --minutes N [--first-seed S] [--timed-kills]
 //   sync_simulation --seed S [--timed-kills [--kill-points P]]   replays one seed
 //   sync_simulation --from S --count K                           a range of seeds
+// --latest-shapes adds the shapes of the latest round (a second server on the
+// same host, failed and cut downloads, log-on dates and objects, kills inside
+// a file write); a finding found with them replays with them.
 // A replay makes the timed kills' draws and kills the editor where the
 // finding's kill points say, never by the clock. At the end it prints, for
 // every choice of the model, how often it was played and how often the
@@ -37,6 +40,7 @@ int main(int argc, char** argv)
         return at >= 0 && at + 1 < arguments.size() ? arguments.at(at + 1) : QString();
     };
     const bool timed_kills = arguments.contains(QStringLiteral("--timed-kills"));
+    const bool latest_shapes = arguments.contains(QStringLiteral("--latest-shapes"));
     const qint64 minutes = value(QStringLiteral("--minutes")).toLongLong();
     quint32 seed = QRandomGenerator::global()->generate();
     qint64 count = 1;
@@ -62,6 +66,7 @@ int main(int argc, char** argv)
     for (qint64 i = 0; timed_run ? clock.elapsed() < minutes * 60000 : i < count; ++i, ++seed)
     {
         bw_sync_model model(seed, timed_kills);
+        model.latest_shapes = latest_shapes;
         if (!timed_run)
         {
             model.timed_kills_fire = false;
