@@ -1284,6 +1284,12 @@ void tst_many_editors_loopback::simulation()
                 // A control the page greys and empties for its state shows nothing.
                 if (!item.widget->isEnabled() && shown.isEmpty())
                     continue;
+                // A field the record's state takes out of use (the dates of a
+                // validity kind not chosen) is hidden with the default opening
+                // the item shows for an empty value.
+                if (!item.widget->isEnabled() && !item.widget->isVisibleTo(page) && server_value.isEmpty()
+                    && !has_unsent)
+                    continue;
                 QTest::qFail(fail(QStringLiteral("%1: %2's %3 shows \"%4\", the server holds \"%5\", unsent \"%6\"")
                                       .arg(when, name_of(who), item.key, shown, server_value, unsent)).constData(),
                              __FILE__, __LINE__);
