@@ -731,7 +731,7 @@ void bw_page_content::display_individual(QString bwid)
         const int was_on = tab_widget->currentIndex();
         for (int tab = 1; tab <= 4; ++tab)
             tab_widget->setTabEnabled(tab, enabled[tab]);
-        if (was_on > 0 && !enabled[was_on])
+        if (was_on > 0 && was_on <= 4 && !enabled[was_on])
             tab_widget->setCurrentIndex(1);
         if (!enabled[3] && (last_content_tab == 3 || last_content_tab == 4))
             last_content_tab = 1;
