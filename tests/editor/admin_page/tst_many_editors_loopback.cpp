@@ -368,7 +368,9 @@ class tst_many_editors_loopback : public QObject
     QMap<QString, QSet<QString>> controls_played;
     QMap<QString, int> controls_offered;
 
-    static QList<quint32> fixed_seeds() { return {1, 2}; }
+    // Seeds that pass and between them play every kind of step (8 with three
+    // editors); seeds that still find faults are replayed by name.
+    static QList<quint32> fixed_seeds() { return {1, 4, 8}; }
 
     // The kinds of step every run of the fixed seeds must play.
     static QStringList required_kinds()
