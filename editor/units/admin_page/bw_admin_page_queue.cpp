@@ -609,7 +609,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             else if (edited != value && known && base == value
                      && saved_in_session.value(bwid).value(key).saved == value)
                 quietly_kept = true;
-            else if (edited != value && known && !same_value(base, value))
+            // Only where both changed it: a choice this person queued that
+            // matches what the server held is still theirs, kept and told.
+            else if (edited != value && known && !same_value(base, value) && !same_value(edited, base))
             {
                 // Both people changed other parts of one block: each keeps its own.
                 bool merged = false;

@@ -725,9 +725,15 @@ void bw_page_content::display_individual(QString bwid)
             enabled[4] = false;
             last_content_tab = 1;
         }
+        // A tab taken away under the person (a colleague made the item a
+        // course) leaves them on the view tab, as opening the item would,
+        // not on whichever neighbour the tab widget falls back to.
+        const int was_on = tab_widget->currentIndex();
         for (int tab = 1; tab <= 4; ++tab)
             tab_widget->setTabEnabled(tab, enabled[tab]);
-        if (!enabled[3] && last_content_tab == 3)
+        if (was_on > 0 && was_on <= 4 && !enabled[was_on])
+            tab_widget->setCurrentIndex(1);
+        if (!enabled[3] && (last_content_tab == 3 || last_content_tab == 4))
             last_content_tab = 1;
     }
     if (user_type < 4)
