@@ -32,6 +32,29 @@
 
 namespace control_driver
 {
+// The view tab's control of a record key, as the page itself names it.
+struct view_control_of_page : bw_admin_page
+{
+    using bw_admin_page::view_control;
+};
+
+inline const bw_form_control* view_control_of(const bw_admin_page* page, const QString& key)
+{
+    return (page->*(&view_control_of_page::view_control))(key);
+}
+
+// True when `widget` is one of the control's inputs; its tables of rows
+// count only when `with_tables` is set.
+inline bool holds_widget(const bw_form_control& control, const QWidget* widget, bool with_tables = false)
+{
+    QList<const QWidget*> own = {control.line_edit.data(), control.text_edit.data(),  control.combo_box.data(),
+                                 control.spin_box.data(),  control.date_edit.data(),  control.time_edit.data(),
+                                 control.check_box.data(), control.radio_button.data(), control.group_box.data()};
+    if (with_tables)
+        own << control.list_table.data() << control.pass_category_table.data();
+    return widget && own.contains(widget);
+}
+
 enum class outcome
 {
     not_possible, // hidden, greyed or read-only: a person cannot change it now

@@ -32,24 +32,8 @@
 
 namespace
 {
-// The view tab's control of a record key, as the page itself names it.
-struct view_control_of_page : bw_admin_page
-{
-    using bw_admin_page::view_control;
-};
-
-const bw_form_control* view_control_of(const bw_admin_page* page, const QString& key)
-{
-    return (page->*(&view_control_of_page::view_control))(key);
-}
-
-bool holds_widget(const bw_form_control& control, const QWidget* widget)
-{
-    const QList<const QWidget*> own = {control.line_edit.data(), control.text_edit.data(),  control.combo_box.data(),
-                                       control.spin_box.data(),  control.date_edit.data(),  control.time_edit.data(),
-                                       control.check_box.data(), control.radio_button.data(), control.group_box.data()};
-    return widget && own.contains(widget);
-}
+using control_driver::holds_widget;
+using control_driver::view_control_of;
 
 // Each control's record key, as the page itself names it: a key of the
 // record, or the control's name without its prefix. Controls the page names

@@ -54,30 +54,14 @@
 #include "bw_test_server_users.h"
 #include "bw_time_scale.h"
 #include "admin_view_clicks.h"
+#include "control_driver.h"
 #include "scripted_answers.h"
 
 namespace
 {
 using namespace admin_view_clicks;
 
-struct view_control_of_page : bw_admin_page
-{
-    using bw_admin_page::view_control;
-};
-
-const bw_form_control* view_control_of(const bw_admin_page* page, const QString& key)
-{
-    return (page->*(&view_control_of_page::view_control))(key);
-}
-
-bool holds_widget(const bw_form_control& control, const QWidget* widget)
-{
-    const QList<const QWidget*> own = {control.line_edit.data(),  control.text_edit.data(),   control.combo_box.data(),
-                                       control.spin_box.data(),   control.date_edit.data(),   control.time_edit.data(),
-                                       control.check_box.data(),  control.radio_button.data(), control.group_box.data(),
-                                       control.list_table.data(), control.pass_category_table.data()};
-    return widget && own.contains(widget);
-}
+using control_driver::view_control_of;
 
 // A control of the view tab that stands for a key of the record.
 struct keyed_control
@@ -142,7 +126,7 @@ QList<keyed_control> keyed_controls(bw_admin_page* page, const QString& record, 
         for (const QString& candidate : candidates)
         {
             const bw_form_control* control = view_control_of(page, candidate);
-            if (control && holds_widget(*control, item.widget.data()))
+            if (control && control_driver::holds_widget(*control, item.widget.data(), true))
             {
                 key = candidate;
                 break;
