@@ -6,7 +6,7 @@
 // lists (the answers could not be sent), and the result shows every --expect.
 const path = require('path');
 const { launch, arguments_of, run } = require('./lib/browser');
-const { until, control_frame, screen_frame, click } = require('./lib/run_helpers');
+const { until, shown, control_frame, screen_frame, click } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 
@@ -36,14 +36,12 @@ run(async (check) => {
         await until(() => view.isVisible(), 'the result');
         text = await view.innerText();
     } else {
-        const end = await until(async () => {
-            const frame = screen_frame(page);
-            if (!frame || !frame.url().split('?')[0].endsWith('/end_exam.html')) {
-                return null;
-            }
-            return (await frame.evaluate(() => document.readyState === 'complete')) ? frame : null;
-        }, 'the results page');
-        text = await end.evaluate(() => document.body.innerText);
+        // The posted results page is followed by the same page by a plain
+        // request (see shown); read it once that one has loaded.
+        text = await until(async () => {
+            const end = await shown(page, 'end_exam.html');
+            return await end.evaluate(() => document.body.innerText);
+        }, 'the results text');
     }
     text = text.replace(/\s+/g, ' ');
     console.log('RESULT:' + text);
