@@ -293,8 +293,8 @@ void bw_dock::data_change_slot(QStringList data_types, QStringList data_list)
     if (database && page_database)
     {
         if (bw_connect* connection = current())
-            page_database->update_settings(connection->local_data.db_settings.data,
-                                           connection->user_type == super_user, connection->user_details.data);
+            page_database->show_pushed_settings(connection->local_data.db_settings.data,
+                                                connection->user_type == super_user, connection->user_details.data);
     }
 }
 

@@ -39,6 +39,10 @@ public:
 
     virtual bool check_for_save(bool ask);
     virtual void update_settings(QString settings, bool super_user, QString user_details);
+    // Settings pushed by the server: the form shows them, except where the
+    // person holds a change not sent yet; that stays, and a pushed value
+    // under it is told.
+    void show_pushed_settings(QString settings, bool super_user, QString user_details);
 
     // The control definitions of a section: in order, at most 200, up to the first empty one.
     static QStringList control_definitions(const bw_tag_record& section);
@@ -58,6 +62,10 @@ private:
     QString substituted_spec() const;
     // An input is found by its class and object name anywhere under the page.
     template <class T> T* input(const QString& name) const { return name.isEmpty() ? nullptr : findChild<T*>(name); }
+    // What an input holds, in the form `filled` keeps it, and put back; its value as a person reads it.
+    QVariant input_value(const QString& name) const;
+    void set_input_value(const QString& name, const QVariant& value);
+    QString input_text(const QString& name) const;
 
     QPointer<QWidget> form;
     QString built_spec;        // the section with its titles as the form was built

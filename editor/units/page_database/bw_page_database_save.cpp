@@ -257,3 +257,108 @@ bool bw_page_database::check_for_save(bool ask)
                                    send_timeout_ms);
     return true;
 }
+
+QVariant bw_page_database::input_value(const QString& name) const
+{
+    if (const auto* check = input<QCheckBox>(name))
+        return check->checkState() != Qt::Unchecked;
+    if (const auto* combo = input<QComboBox>(name))
+        return combo->currentIndex();
+    if (const auto* spin = input<QSpinBox>(name))
+        return spin->value();
+    if (const auto* date = input<QDateEdit>(name))
+        return date->date();
+    if (const auto* edit = input<QPlainTextEdit>(name))
+        return edit->toPlainText();
+    if (const auto* square = input<bw_colour_square>(name))
+        return square->backgroundBrush().color();
+    if (const auto* line = input<QLineEdit>(name))
+        return line->text();
+    return QVariant();
+}
+
+void bw_page_database::set_input_value(const QString& name, const QVariant& value)
+{
+    if (auto* check = input<QCheckBox>(name))
+        check->setCheckState(value.toBool() ? Qt::Checked : Qt::Unchecked);
+    else if (auto* combo = input<QComboBox>(name))
+        combo->setCurrentIndex(value.toInt());
+    else if (auto* spin = input<QSpinBox>(name))
+        spin->setValue(value.toInt());
+    else if (auto* date = input<QDateEdit>(name))
+        date->setDate(value.toDate());
+    else if (auto* edit = input<QPlainTextEdit>(name))
+        edit->setPlainText(value.toString());
+    else if (auto* square = input<bw_colour_square>(name))
+        square->setBackgroundBrush(QBrush(value.value<QColor>(), Qt::SolidPattern));
+    else if (auto* line = input<QLineEdit>(name))
+        line->setText(value.toString());
+}
+
+QString bw_page_database::input_text(const QString& name) const
+{
+    const auto control = controls.constFind(name);
+    if (control != controls.constEnd() && control->holds_no_value())
+        return control->date_edit ? spec.get_tag(QStringLiteral("no_date_text")) : QString();
+    if (const auto* check = input<QCheckBox>(name))
+        return spec.get_tag(check->checkState() != Qt::Unchecked ? QStringLiteral("pushed_value_on")
+                                                                 : QStringLiteral("pushed_value_off"));
+    if (const auto* combo = input<QComboBox>(name))
+        return combo->currentText();
+    if (const auto* spin = input<QSpinBox>(name))
+        return spin->text();
+    if (const auto* date = input<QDateEdit>(name))
+        return date->text();
+    if (const auto* edit = input<QPlainTextEdit>(name))
+        return edit->toPlainText().simplified();
+    if (const auto* square = input<bw_colour_square>(name))
+        return square->backgroundBrush().color().name();
+    if (const auto* line = input<QLineEdit>(name))
+        return line->text();
+    return QString();
+}
+
+void bw_page_database::show_pushed_settings(QString settings_text, bool is_super_user, QString details)
+{
+    // The person's own changes: inputs that show otherwise than the last fill left them.
+    QHash<QString, QVariant> unsent;
+    for (auto value = filled.constBegin(); value != filled.constEnd(); ++value)
+    {
+        const QVariant now = input_value(value.key());
+        if (now.isValid() && now != value.value())
+            unsent.insert(value.key(), now);
+    }
+    const QHash<QString, QVariant> filled_before = filled;
+    update_settings(settings_text, is_super_user, details);
+    if (unsent.isEmpty())
+        return;
+
+    // The caption of each input, by its name (a named text's lines and a colour's square under their setting's).
+    QHash<QString, QString> captions;
+    for (const QString& text : control_definitions(bw_tag_record(built_spec)))
+    {
+        const bw_tag_record definition(text);
+        const QString name = definition.get_tag(QStringLiteral("name"));
+        const QString caption = definition.get_tag(QStringLiteral("display_name"));
+        for (const QString& input_name : {name, name + QStringLiteral("_data"), name + QStringLiteral("_value")})
+            captions.insert(input_name, caption);
+    }
+    QStringList notes;
+    for (auto value = unsent.constBegin(); value != unsent.constEnd(); ++value)
+    {
+        const QString& name = value.key();
+        // The pushed value is the person's own: nothing of theirs is left unsent.
+        if (!filled.contains(name) || filled.value(name) == value.value())
+            continue;
+        if (filled.value(name) != filled_before.value(name))
+        {
+            QString note = spec.get_tag(QStringLiteral("pushed_over_unsent_warning"));
+            note.replace(QStringLiteral("__field__"), captions.value(name)).replace(QStringLiteral("__value__"), input_text(name));
+            if (!notes.contains(note))
+                notes.append(note);
+        }
+        set_input_value(name, value.value());
+    }
+    if (!notes.isEmpty())
+        emit msg_display(notes.join(QLatin1Char('\n')));
+}

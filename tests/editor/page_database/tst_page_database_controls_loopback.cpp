@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,6 +23,8 @@
 #include "bw_sync_fixture.h"
 #include "bw_test_dock_session.h"
 #include "bw_test_form_controls.h"
+#include "bw_test_pack_builder.h"
+#include "bw_test_server.h"
 #include "bw_time_scale.h"
 
 namespace
@@ -200,6 +204,39 @@ void change_by_hand(const input& item, int turn)
     }
     QApplication::processEvents();
 }
+
+// A colleague's value of an input, as the settings record stores it: one the
+// input can show, other than what it shows now.
+QString pushed_value(const input& item, int turn)
+{
+    QWidget* widget = item.control.widget;
+    const QString now = bw_test_form_controls::shown_value(widget);
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+        return QStringLiteral("Pushed %1").arg(turn);
+    if (qobject_cast<QCheckBox*>(widget))
+        return now == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return QString::number(combo->currentIndex() == 1 ? 0 : 1);
+    if (auto* spin = qobject_cast<QSpinBox*>(widget))
+    {
+        const int lowest = spin->property("bw_holds_no_number").toBool() ? spin->property("bw_lowest_real_number").toInt()
+                                                                          : spin->minimum();
+        for (int candidate : {lowest + 2, lowest + 1, lowest, spin->maximum()})
+            if (candidate <= spin->maximum() && QString::number(candidate) != now)
+                return QString::number(candidate);
+    }
+    if (auto* date = qobject_cast<QDateEdit*>(widget))
+    {
+        QDate day = QDate::currentDate().addDays(40);
+        const QDate lowest = date->property("bw_lowest_real_date").toDate();
+        if (lowest.isValid() && day < lowest)
+            day = lowest.addDays(1);
+        if (day.toString(QStringLiteral("yyyyMMdd")) == now)
+            day = day.addDays(1);
+        return day.toString(QStringLiteral("yyyyMMdd"));
+    }
+    return QString();
+}
 } // namespace
 
 class tst_page_database_controls_loopback : public QObject
@@ -279,6 +316,33 @@ class tst_page_database_controls_loopback : public QObject
     // What the last enumeration left out, for the failure that names it.
     QString left_out;
 
+    // A round's form: the server given the round's awkward settings, a dock
+    // opened on them and the inputs it shows.
+    struct round_form
+    {
+        bw_tag_record settings;
+        QStringList set;
+        int values = 0;
+        bw_page_database* page = nullptr;
+        QList<input> inputs;
+    };
+
+    // False, with `left_out` saying why, when the form cannot be opened or an input is left out.
+    bool open_round(bw_test_dock_session& s, int round, bool style, const char* check, round_form& form)
+    {
+        form.settings = awkward_settings(s, round, style, form.set, form.values);
+        if (form.set.isEmpty())
+            return false;
+        form.page = open(s, form.settings);
+        if (!form.page)
+        {
+            left_out = QStringLiteral("%1: the form did not open").arg(QLatin1String(check));
+            return false;
+        }
+        form.inputs = all_inputs(form.page, check);
+        return !form.inputs.isEmpty();
+    }
+
     // The form's inputs; none when one named after a definition is left out.
     QList<input> all_inputs(bw_page_database* page, const char* check)
     {
@@ -311,15 +375,13 @@ private slots:
     {
         QFETCH(int, round);
         bw_test_dock_session s;
-        QStringList set;
-        int values = 0;
-        const bw_tag_record settings = awkward_settings(s, round, true, set, values);
-        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
-
-        bw_page_database* page = open(s, settings);
-        QVERIFY(page);
-        const QList<input> shown = all_inputs(page, "shown");
-        QVERIFY2(!shown.isEmpty(), qPrintable(left_out));
+        round_form form;
+        QVERIFY2(open_round(s, round, true, "shown", form), qPrintable(left_out));
+        bw_page_database* page = form.page;
+        const bw_tag_record& settings = form.settings;
+        const QStringList& set = form.set;
+        const int values = form.values;
+        const QList<input>& shown = form.inputs;
         QCOMPARE(shown.size(), set.size());
         const QStringList findings = check_shown(shown, settings);
         qInfo("value %d: %d inputs covered, %d stored values of their kinds in all", round, int(shown.size()), values);
@@ -353,14 +415,10 @@ private slots:
     {
         QFETCH(int, round);
         bw_test_dock_session s;
-        QStringList set;
-        int values = 0;
-        const bw_tag_record settings = awkward_settings(s, round, false, set, values);
-        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
-        bw_page_database* page = open(s, settings);
-        QVERIFY(page);
-        const QList<input> inputs = all_inputs(page, "typed");
-        QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
+        round_form form;
+        QVERIFY2(open_round(s, round, false, "typed", form), qPrintable(left_out));
+        bw_page_database* page = form.page;
+        const QList<input>& inputs = form.inputs;
 
         QHash<QString, QString> shown;
         int turn = 0;
@@ -429,14 +487,11 @@ private slots:
     {
         QFETCH(int, round);
         bw_test_dock_session s;
-        QStringList set;
-        int values = 0;
-        const bw_tag_record settings = awkward_settings(s, round, true, set, values);
-        QVERIFY2(!set.isEmpty(), qPrintable(left_out));
-        bw_page_database* page = open(s, settings);
-        QVERIFY(page);
-        const QList<input> inputs = all_inputs(page, "no");
-        QVERIFY2(!inputs.isEmpty(), qPrintable(left_out));
+        round_form form;
+        QVERIFY2(open_round(s, round, true, "no", form), qPrintable(left_out));
+        bw_page_database* page = form.page;
+        const bw_tag_record& settings = form.settings;
+        const QList<input>& inputs = form.inputs;
         int turn = 0;
         for (const input& item : inputs)
         {
@@ -456,6 +511,121 @@ private slots:
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
         QTest::qWait(200);
         QCOMPARE(s.server.count(QStringLiteral("db_settings_change")), 0);
+    }
+
+    // Every other input changed by hand, then a colleague's change of every
+    // setting pushed by the server: an input holding nothing unsent shows the
+    // pushed value; one holding an unsent change keeps it, its person is told
+    // by the input's caption, and Save sends it.
+    void pushed_value_shows_unless_a_change_is_unsent_data()
+    {
+        QTest::addColumn<int>("round");
+        QTest::newRow("values shown") << 1;
+        QTest::newRow("values shown as none") << 6;
+    }
+
+    void pushed_value_shows_unless_a_change_is_unsent()
+    {
+        QFETCH(int, round);
+        bw_test_dock_session s;
+        round_form form;
+        QVERIFY2(open_round(s, round, false, "push", form), qPrintable(left_out));
+        bw_page_database* page = form.page;
+        QSignalSpy told(page, &bw_page_database::msg_display);
+        QHash<QString, QString> first_shown;
+        for (const input& item : qAsConst(form.inputs))
+            first_shown.insert(item.key, bw_test_form_controls::shown_value(item.control.widget));
+        QHash<QString, QString> unsent;
+        int turn = 0;
+        for (int i = 0; i < form.inputs.size(); ++i)
+        {
+            const input& item = form.inputs.at(i);
+            if (i % 2 == 0 || is_style_command(item))
+                continue;
+            page->ensureWidgetVisible(item.control.widget);
+            change_by_hand(item, ++turn);
+            unsent.insert(item.key, bw_test_form_controls::shown_value(item.control.widget));
+        }
+        QStringList tags;
+        bw_tag_record values;
+        for (const input& item : qAsConst(form.inputs))
+        {
+            if (is_style_command(item))
+                continue;
+            const QString value = pushed_value(item, ++turn);
+            QVERIFY2(!value.isEmpty(), qPrintable(item.key + QStringLiteral(": no value to push")));
+            store(values, item, value);
+            tags.append(item.key);
+        }
+        const qint64 logged = s.server.database().change_settings(tags, values.data);
+        const QString update = bw_test_pack_builder::sync_update_message(s.server.database(), QStringLiteral("settings"), {logged});
+        for (const bw_test_session& session : s.server.sessions())
+            if (session.logged_on)
+                s.server.push(update, session.session_id);
+        const bw_tag_record pushed = server_settings(s);
+        auto shows_pushed = [&](const input& item) {
+            return bw_test_form_controls::shown_value(item.control.widget) == expected(item, stored_value(pushed, item));
+        };
+        (void)bw_sync_fixture::wait_for([&] {
+            return page->settings.get_tag(tags.first()) == pushed.get_tag(tags.first());
+        });
+        QApplication::processEvents();
+
+        QStringList findings;
+        int shown = 0;
+        const QString told_text = told.isEmpty() ? QString() : told.last().value(0).toString();
+        const QList<input> now = all_inputs(page, "push");
+        QVERIFY2(!now.isEmpty(), qPrintable(left_out));
+        for (const input& item : now)
+        {
+            if (is_style_command(item))
+                continue;
+            const QString on_screen = bw_test_form_controls::shown_value(item.control.widget);
+            if (!unsent.contains(item.key))
+            {
+                ++shown;
+                if (!shows_pushed(item))
+                    findings.append(QStringLiteral("%1 pushed \"%2\" shows \"%3\"")
+                                        .arg(item.key, stored_value(pushed, item).left(40), on_screen.left(40)));
+                continue;
+            }
+            if (on_screen != unsent.value(item.key))
+                findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\"")
+                                    .arg(item.key, unsent.value(item.key), stored_value(pushed, item).left(40), on_screen));
+            // A push of the value the form showed before changes nothing to tell of.
+            // Captions name the role titles the settings now hold.
+            QString caption = item.definition.get_tag(QStringLiteral("display_name"));
+            static const QRegularExpression title(QStringLiteral("__([a-z_]+_title)__"));
+            for (auto match = title.globalMatch(caption); match.hasNext();)
+            {
+                const QString name = match.next().captured(1);
+                caption.replace(QStringLiteral("__") + name + QStringLiteral("__"), pushed.get_tag(name));
+            }
+            if (expected(item, stored_value(pushed, item)) != first_shown.value(item.key) && !told_text.contains(caption))
+                findings.append(QStringLiteral("%1 kept the unsent \"%2\" over a push; not told (told: %3)")
+                                    .arg(item.key, unsent.value(item.key), told_text.isEmpty() ? QStringLiteral("nothing") : told_text));
+        }
+        qInfo("%d inputs: pushed with nothing unsent %d, pushed over an unsent change %d", int(now.size()), shown,
+              int(unsent.size()));
+        // Every input but the style tick is reached by one of the two.
+        QVERIFY(shown > 0 && !unsent.isEmpty());
+        QCOMPARE(shown + int(unsent.size()), int(now.size()) - 1);
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
+
+        // Save sends the unsent changes as shown; the pushed values stay for the rest.
+        QTest::mouseClick(page->save_button, Qt::LeftButton);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count(QStringLiteral("db_settings_change")) == 1; }));
+        const bw_tag_record stored = server_settings(s);
+        for (const input& item : now)
+        {
+            if (is_style_command(item))
+                continue;
+            const QString held = stored_value(stored, item);
+            if (unsent.contains(item.key) ? held != unsent.value(item.key) : held != stored_value(pushed, item))
+                findings.append(QStringLiteral("%1 showed \"%2\", the server holds \"%3\" after Save")
+                                    .arg(item.key, unsent.value(item.key, stored_value(pushed, item)), held));
+        }
+        QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 };
 
