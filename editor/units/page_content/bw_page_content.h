@@ -199,6 +199,8 @@ public:
     void show_external_summaries(int role);
     // A role's controls from the shown record, enabled unless locked.
     void show_role_access(int role, bool locked, bool list_locked);
+    // A role's controls from the shown record, their locks left as they are.
+    void show_role_values(int role);
 
     cell_editor_record status_editor;
     cell_editor_record account_editor;
@@ -402,6 +404,11 @@ private:
     void pass_category_choice(const char* suffix, const QString& value, int column, const QString& text);
     // A borrow combo's choice, named by the focused control.
     void record_borrow(const QString& name, int selection);
+    // The keys a role's access menu writes for the choice `data`, in order.
+    QList<QPair<QString, QString>> access_choice_keys(int role, const QString& name, const QString& data) const;
+    // A pushed access key under this person's unsent choice of a menu that
+    // writes it with another key: the choice is kept whole and the clash told.
+    bool keep_access_choice(const QString& bwid, const QString& key, const QString& value);
 
     bw_bwid_index<content_entry, QVector<content_entry>> content_positions;
     // The found table's items of each bwid, a row's columns 0 to 5 each, so

@@ -442,7 +442,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             return;
         }
         // An edit of the key not sent yet stays in its control and its found cells.
-        const bool kept = keep_unsent_edit(bwid, key, stored);
+        const bool kept = keep_unsent_edit(bwid, key, stored) || keep_access_choice(bwid, key, stored);
         auto refresh_found_rows = [this, kept](int column, const QString& id, const QString& text) {
             if (!kept)
                 this->refresh_found_rows(column, id, text);

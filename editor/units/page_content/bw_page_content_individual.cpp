@@ -1,6 +1,8 @@
 // The content page's view and access controls' change slots, the change history and pushed changes of the shown item.
 #include "bw_page_content.h"
 
+#include <QScopedValueRollback>
+
 #include <QDate>
 #include <QTextCursor>
 #include <QTime>
@@ -302,47 +304,93 @@ void bw_page_content::ic_access_value_slot(int value)
     if (!control || !control->combo_box || value < 0 || value >= control->combo_box->count())
         return;
     const QString data = control->combo_box->itemData(value).toString();
-    if (data.isEmpty())
-        return;
+    for (const auto& key : access_choice_keys(role, name, data))
+        record_individual_change(key.first, key.second);
+}
+
+QList<QPair<QString, QString>> bw_page_content::access_choice_keys(int role, const QString& name, const QString& data) const
+{
+    QList<QPair<QString, QString>> keys;
+    if (data.isEmpty() || role < 0 || role > 2)
+        return keys;
+    const QString p = role_prefixes.at(role) + QLatin1Char('.');
     if (name == QLatin1String("availability"))
     {
         if (data == QLatin1String("view_unseen"))
-            record_individual_change(p + QStringLiteral("view"), QStringLiteral("no"));
+            keys.append({p + QStringLiteral("view"), QStringLiteral("no")});
         else
         {
-            record_individual_change(p + QStringLiteral("available"), data);
-            record_individual_change(p + QStringLiteral("view"), QStringLiteral("yes"));
+            keys.append({p + QStringLiteral("available"), data});
+            keys.append({p + QStringLiteral("view"), QStringLiteral("yes")});
         }
     }
     else if (name == QLatin1String("view_result"))
     {
         const bool step = data == QLatin1String("yes_and_step");
-        record_individual_change(p + QStringLiteral("view_result"), step ? QStringLiteral("yes") : data);
-        record_individual_change(p + QStringLiteral("allow_results_step_through"),
-                                 step ? QStringLiteral("yes") : QStringLiteral("no"));
+        keys.append({p + QStringLiteral("view_result"), step ? QStringLiteral("yes") : data});
+        keys.append({p + QStringLiteral("allow_results_step_through"), step ? QStringLiteral("yes") : QStringLiteral("no")});
     }
     else if (name == QLatin1String("verification_options") || name == QLatin1String("ap_override_options"))
     {
         const QStringList parts = data.split(QLatin1Char('_'));
         if (parts.size() < 2)
-            return;
+            return keys;
         const bool verification = name == QLatin1String("verification_options");
-        record_individual_change(p + (verification ? QStringLiteral("verification_password")
-                                                   : QStringLiteral("access_problem_demand_explanation")),
-                                 parts.at(0));
-        record_individual_change(p + (verification ? QStringLiteral("verification_id_line")
-                                                   : QStringLiteral("access_problem_block_verification_password")),
-                                 parts.at(1));
+        keys.append({p + (verification ? QStringLiteral("verification_password")
+                                       : QStringLiteral("access_problem_demand_explanation")),
+                     parts.at(0)});
+        keys.append({p + (verification ? QStringLiteral("verification_id_line")
+                                       : QStringLiteral("access_problem_block_verification_password")),
+                     parts.at(1)});
     }
     else
     {
-        static const QHash<QString, QString> keys = {
+        static const QHash<QString, QString> single = {
             {QStringLiteral("pdf_results_text"), QStringLiteral("pdf_display_results_text")},
             {QStringLiteral("pdf_results_detail"), QStringLiteral("pdf_results_text_detail")},
             {QStringLiteral("ap_override"), QStringLiteral("access_problem_override_verification")},
             {QStringLiteral("dep_time_period"), QStringLiteral("dependent_time_period")}};
-        record_individual_change(p + keys.value(name, name), data);
+        keys.append({p + single.value(name, name), data});
     }
+    return keys;
+}
+
+bool bw_page_content::keep_access_choice(const QString& bwid, const QString& key, const QString& value)
+{
+    int role = -1;
+    const bw_form_control* control = access_control(key, &role);
+    if (bwid != shown_bwid() || !control || !control->combo_box)
+        return false;
+    const QString name = control->combo_box->objectName();
+    // The choices that write two keys: the other's value comes with the choice.
+    static const QStringList joined = {QStringLiteral("availability"), QStringLiteral("view_result"),
+                                       QStringLiteral("verification_options"), QStringLiteral("ap_override_options")};
+    if (!joined.contains(name))
+        return false;
+    // The choice still on screen, and the keys it writes.
+    const QList<QPair<QString, QString>> chosen = access_choice_keys(role, name, control->combo_box->currentData().toString());
+    const int position = queued_position(bwid);
+    if (position < 0 || chosen.isEmpty())
+        return false;
+    const QStringList queued = queued_keys(change_queue.at(position));
+    bool unsent = false;
+    for (const auto& one : chosen)
+        unsent = unsent || queued.contains(one.first);
+    if (!unsent)
+        return false;
+    // A colleague's change of one of them under this person's unsent choice:
+    // the choice stays whole, every key it writes queued, and the change is told.
+    {
+        QScopedValueRollback<bool> put_aside(filling, false);
+        for (const auto& one : chosen)
+            record_individual_change(one.first, one.second);
+    }
+    for (const auto& one : chosen)
+    {
+        if (one.first == key && one.second != value)
+            note_kept_edit(bwid, key, value);
+    }
+    return true;
 }
 
 void bw_page_content::ic_access_dep_content_slot(int row, int column)

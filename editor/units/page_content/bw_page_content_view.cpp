@@ -390,6 +390,19 @@ void bw_page_content::build_role_tab(int role, QWidget* page)
             control.line_edit->setParent(page);
             control.line_edit->setMaxLength(1000);
             connect(control.line_edit.data(), &QLineEdit::textEdited, this, slot);
+            // Left, a link shows the fields a save sends: typed with too few
+            // fields, or with a comma inside a value, its text reads otherwise.
+            QObject* self = this;
+            connect(control.line_edit.data(), &QLineEdit::editingFinished, this, [self, role] {
+                // A page taking its widgets down loses the focus too: it is a page no more by then.
+                auto* content = qobject_cast<bw_page_content*>(self);
+                if (!content || content->filling || content->current_index < 0
+                    || content->current_index >= content->content_list.size())
+                    return;
+                content->filling = true;
+                content->show_external_summaries(role);
+                content->filling = false;
+            });
         }
         place(control, control.line_edit, grid, row, 0, 4);
     };
@@ -503,7 +516,8 @@ int bw_page_content::shown_kind() const
 void bw_page_content::show_external_summaries(int role)
 {
     const QString p = role_prefixes.value(role) + QLatin1Char('.');
-    const bw_tag_record& record = content_list.at(current_index).record;
+    // The links as a save sends them: this person's unsent edits over the stored record.
+    const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
     auto v = [&](const char* key) { return record.get_tag(p + QString::fromLatin1(key)); };
     role_access_controls& r = roles[role];
     r.external_access.set_value(QString(),
@@ -523,6 +537,23 @@ void bw_page_content::show_external_summaries(int role)
 }
 
 void bw_page_content::show_role_access(int role, bool locked, bool list_locked)
+{
+    show_role_values(role);
+    role_access_controls& r = roles[role];
+    bw_form_control* course_box[] = {&individual_course_c_availability, &individual_course_m_availability,
+                                     &individual_course_s_availability};
+    for (bw_form_control* control :
+         {&r.available, &r.view_result, &r.pdf_display_results_text, &r.pdf_results_text_detail, &r.verification,
+          &r.verification_options, &r.ap_override, &r.override_options, &r.pdf_certificate, &r.dependent,
+          &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.external_access,
+          &r.external_result, &r.external_amend})
+        control->set_disabled(locked);
+    // The course-availability box writes the role's "view": borrowed with the rest.
+    course_box[role]->set_disabled(locked);
+    lock_choice_list(r.content_box, list_locked);
+}
+
+void bw_page_content::show_role_values(int role)
 {
     const QString p = role_prefixes.value(role) + QLatin1Char('.');
     const bw_tag_record& record = content_list.at(current_index).record;
@@ -551,15 +582,6 @@ void bw_page_content::show_role_access(int role, bool locked, bool list_locked)
     r.dependent_time_period.set_value(QString(), v("dependent_time_period"));
     show_choice_ticks(r.content_box, v("dependent_content"));
     show_external_summaries(role);
-    for (bw_form_control* control :
-         {&r.available, &r.view_result, &r.pdf_display_results_text, &r.pdf_results_text_detail, &r.verification,
-          &r.verification_options, &r.ap_override, &r.override_options, &r.pdf_certificate, &r.dependent,
-          &r.dependent_level, &r.dependent_time_number, &r.dependent_time_period, &r.external_access,
-          &r.external_result, &r.external_amend})
-        control->set_disabled(locked);
-    // The course-availability box writes the role's "view": borrowed with the rest.
-    course_box[role]->set_disabled(locked);
-    lock_choice_list(r.content_box, list_locked);
 }
 
 void bw_page_content::view_button_slot(QString id)
@@ -639,11 +661,13 @@ void bw_page_content::show_stored_values()
     const QString bwid = shown_bwid();
     if (current_index < 0 || bwid.isEmpty() || deleted_records.contains(bwid))
         return;
-    // Only the View tab: the editor's tabs start again from the stored record
-    // through queue_dropped, and a display would load the item again.
+    // The View and Access tabs: the editor's tabs start again from the stored
+    // record through queue_dropped, and a display would load the item again.
     const bool was_filling = filling;
     filling = true;
     show_view_values(content_list.at(current_index));
+    for (int role = 0; role < 3; ++role)
+        show_role_values(role);
     filling = was_filling;
 }
 

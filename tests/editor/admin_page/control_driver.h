@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -219,10 +222,34 @@ inline bool pick_day(QDateEdit* edit, const QStringList& avoid)
     return false;
 }
 
+// The tabs that hide a control (a role's tab among others) chosen by a click
+// on each, the outermost first.
+inline void raise_tabs(QWidget* widget)
+{
+    QList<QPair<QTabWidget*, int>> clicks;
+    for (QWidget* inner = widget; inner && inner->parentWidget(); inner = inner->parentWidget())
+    {
+        auto* stack = qobject_cast<QStackedWidget*>(inner->parentWidget());
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        if (tabs && tabs->indexOf(inner) >= 0 && tabs->currentWidget() != inner)
+            clicks.prepend({tabs, tabs->indexOf(inner)});
+    }
+    for (const auto& click : qAsConst(clicks))
+    {
+        if (!click.first->isVisible() || !click.first->isTabEnabled(click.second))
+            return;
+        QTabBar* bar = click.first->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(click.second).center());
+        QApplication::processEvents();
+    }
+}
+
 // Changes the control as a person does, to a value it does not show now and
 // none of `avoid` where it can. `n` numbers the texts typed.
 inline outcome act(QWidget* widget, const QStringList& avoid, int n)
 {
+    if (widget && !widget->isVisible())
+        raise_tabs(widget);
     if (!widget || !widget->isVisible() || !widget->isEnabled())
         return outcome::not_possible;
     const QString before = shown(widget);
@@ -253,7 +280,13 @@ inline outcome act(QWidget* widget, const QStringList& avoid, int n)
         }
         if (target < 0)
             return outcome::not_possible;
-        // Stepped with the arrow keys, as a person with the menu closed does.
+        // Reached with the Tab key, then stepped with the arrow keys, as a
+        // person with the menu closed does.
+        if (!combo->hasFocus())
+        {
+            QApplication::setActiveWindow(combo->window());
+            combo->setFocus(Qt::TabFocusReason);
+        }
         for (int guard = 0; guard < 2 * count + 2 && combo->currentIndex() != target; ++guard)
             QTest::keyClick(combo, combo->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
     }
@@ -292,9 +325,21 @@ inline outcome act(QWidget* widget, const QStringList& avoid, int n)
     {
         if (line->isReadOnly())
             return outcome::not_possible;
-        QString text = text_for(widget->objectName(), n);
+        // A line of labelled fields ("Label:value,Label:value,..."): the
+        // second field's value retyped, the labels kept.
+        QStringList fields = before.split(QLatin1Char(','));
+        const bool labelled = fields.size() >= 3 && fields.at(0).contains(QLatin1Char(':'))
+                              && fields.at(1).contains(QLatin1Char(':'));
+        auto typed = [&](int number) {
+            const QString value = text_for(widget->objectName(), number);
+            if (!labelled)
+                return value;
+            fields[1] = fields.at(1).section(QLatin1Char(':'), 0, 0) + QLatin1Char(':') + value;
+            return fields.join(QLatin1Char(','));
+        };
+        QString text = typed(n);
         for (int more = 1; avoid.contains(text) || text == before; ++more)
-            text = text_for(widget->objectName(), n + 100 * more);
+            text = typed(n + 100 * more);
         click_at(line, line->rect().center());
         QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(line, text);

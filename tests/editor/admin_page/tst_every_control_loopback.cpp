@@ -6,6 +6,7 @@
 // the value, or show that it holds none. The check prints how many it covered
 // and fails when an input named after a definition is not among them.
 #include <QDate>
+#include <functional>
 #include <QRegularExpression>
 #include <QTime>
 #include <QTemporaryDir>
@@ -52,6 +53,10 @@ QHash<const QWidget*, QString> view_keys(const bw_admin_page* page, const QStrin
     for (auto match = defined.globalMatch(page->page_spec.data); match.hasNext();)
         candidates.append(match.next().captured(1));
     candidates += page->view_keys();
+    // A role's access settings, off the view tab, as the page names them.
+    for (const QString& key : page->named_keys())
+        if (key.contains(QLatin1String("_access.")))
+            candidates.append(key);
     candidates.removeDuplicates();
     QHash<const QWidget*, QString> keys;
     for (const bw_test_form_controls::control& item : controls)
@@ -154,6 +159,103 @@ QString other_value(QWidget* widget, const QString& list_tag = QString())
     if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget))
         return now == QLatin1String("Pushed value") ? QStringLiteral("Pushed again") : QStringLiteral("Pushed value");
     return QString();
+}
+
+// The role access keys one control shows together, in the order it joins
+// them (its key's role prefix kept); none for a control of one key.
+QStringList joined_keys(const QString& key)
+{
+    static const QList<QStringList> joined = {
+        {QStringLiteral("available"), QStringLiteral("view")},
+        {QStringLiteral("view_result"), QStringLiteral("allow_results_step_through")},
+        {QStringLiteral("verification_password"), QStringLiteral("verification_id_line")},
+        {QStringLiteral("access_problem_demand_explanation"), QStringLiteral("access_problem_block_verification_password")},
+        {QStringLiteral("external_approval"), QStringLiteral("external_host"), QStringLiteral("external_system_name"),
+         QStringLiteral("external_call"), QStringLiteral("external_port"), QStringLiteral("external_id"),
+         QStringLiteral("external_response_tag"), QStringLiteral("external_yes_tag"), QStringLiteral("external_feedback_tag")},
+        {QStringLiteral("external_result"), QStringLiteral("external_result_call"), QStringLiteral("external_result_yes_tag")},
+        {QStringLiteral("external_amend"), QStringLiteral("external_amend_call"), QStringLiteral("external_amend_yes_tag")}};
+    if (!key.contains(QStringLiteral("_access.")))
+        return {};
+    const QString prefix = key.section(QLatin1Char('.'), 0, 0) + QLatin1Char('.');
+    for (const QStringList& fields : joined)
+    {
+        if (!fields.contains(key.section(QLatin1Char('.'), 1)))
+            continue;
+        QStringList keys;
+        for (const QString& field : fields)
+            keys.append(prefix + field);
+        return keys;
+    }
+    return {};
+}
+
+bool is_link(const QStringList& keys)
+{
+    return !keys.isEmpty() && keys.first().contains(QLatin1String(".external_"));
+}
+
+// A link's values as its line's text gives them: each comma-separated field's text after its label.
+QString link_values(const QString& text)
+{
+    QStringList values;
+    for (const QString& part : text.split(QLatin1Char(',')))
+        values.append(part.contains(QLatin1Char(':')) ? part.section(QLatin1Char(':'), 1).simplified() : part.simplified());
+    while (!values.isEmpty() && values.last().isEmpty())
+        values.removeLast();
+    return values.join(QLatin1Char('|'));
+}
+
+// What a control of joined keys shows for their values: a role's
+// availability ("view_unseen" when not seen), its results viewing
+// ("yes_and_step"), the options menus' two values joined by "_", a link's
+// values.
+QString joined_shown(const QStringList& keys, const std::function<QString(const QString&)>& value)
+{
+    QStringList values;
+    for (const QString& key : keys)
+        values.append(value(key));
+    const QString field = keys.first().section(QLatin1Char('.'), 1);
+    if (field == QLatin1String("available"))
+        return values.at(1) == QLatin1String("no") ? QStringLiteral("view_unseen") : values.at(0);
+    if (field == QLatin1String("view_result"))
+        return values.at(1) == QLatin1String("yes") ? QStringLiteral("yes_and_step") : values.at(0);
+    if (is_link(keys))
+    {
+        while (!values.isEmpty() && values.last().isEmpty())
+            values.removeLast();
+        return values.join(QLatin1Char('|'));
+    }
+    return values.join(QLatin1Char('_'));
+}
+
+// The keys' values a control of joined keys writes for what it shows.
+QHash<QString, QString> joined_values(const QStringList& keys, const QString& shown)
+{
+    QHash<QString, QString> values;
+    const QString field = keys.first().section(QLatin1Char('.'), 1);
+    if (field == QLatin1String("available"))
+    {
+        if (shown == QLatin1String("view_unseen"))
+            values.insert(keys.at(1), QStringLiteral("no"));
+        else
+        {
+            values.insert(keys.at(0), shown);
+            values.insert(keys.at(1), QStringLiteral("yes"));
+        }
+        return values;
+    }
+    if (field == QLatin1String("view_result"))
+    {
+        const bool step = shown == QLatin1String("yes_and_step");
+        values.insert(keys.at(0), step ? QStringLiteral("yes") : shown);
+        values.insert(keys.at(1), step ? QStringLiteral("yes") : QStringLiteral("no"));
+        return values;
+    }
+    const QStringList parts = shown.split(is_link(keys) ? QLatin1Char('|') : QLatin1Char('_'));
+    for (int i = 0; i < keys.size(); ++i)
+        values.insert(keys.at(i), parts.size() == 1 && is_link(keys) ? QStringLiteral("%1 %2").arg(shown).arg(i) : parts.value(i));
+    return values;
 }
 } // namespace
 
@@ -371,6 +473,7 @@ private slots:
         QTest::newRow("user groups page") << "page_user_groups" << "usergroups" << "ug-1" << -1;
         QTest::newRow("accounts page") << "page_accounts" << "accounts" << "ac-2" << -1;
         QTest::newRow("content page") << "page_content" << "content_records" << "c-exam-s" << -1;
+        QTest::newRow("content page access tab") << "page_content" << "content_records" << "c-exam-s" << -2;
         QTest::newRow("content editor settings tab") << "page_content" << "content_records" << "c-exam-s" << 0;
         QTest::newRow("content editor advanced tab") << "page_content" << "content_records" << "c-exam-s" << 1;
     }
@@ -460,6 +563,7 @@ private slots:
             bool under_group_off = false;
             QStringList reached;     // the checks that reached it
             int position = 0;        // in the enumeration
+            QStringList keys;        // the keys it shows together, when more than one
         };
         QList<tracked> controls;
         const QList<bw_test_form_controls::control> found = bw_test_form_controls::of(root);
@@ -476,7 +580,10 @@ private slots:
             }
             if (editor_tab == -1 && !item.widget->isVisible())
                 bring_into_view(page, item.widget);
-            controls.append({item, keys.value(item.widget.data()), shown(item.widget), false, {}, position});
+            const QString key = keys.value(item.widget.data());
+            controls.append({item, key, shown(item.widget), false, {}, position, joined_keys(key)});
+            if (is_link(controls.last().keys))
+                controls.last().first = link_values(shown(item.widget));
         }
         QVERIFY2(!controls.isEmpty(), qPrintable(page_name));
         // The controls inside a checkable group shown off count once it is turned on.
@@ -497,6 +604,24 @@ private slots:
         };
         auto name_of = [](const tracked& control) { return control.key.isEmpty() ? control.item.key : control.key; };
         auto held_value = [&](const QString& key) { return held(s.server, table, bwid, key); };
+        // What a control shows, in the form its keys' values make it.
+        auto shown_as = [&](const tracked& control) {
+            return is_link(control.keys) ? link_values(shown(control.item.widget)) : shown(control.item.widget);
+        };
+        // What a control must show for its keys' values, queued or else stored.
+        auto shown_for = [&](const tracked& control, const QHash<QString, QString>& values) {
+            auto value = [&](const QString& key) { return values.contains(key) ? values.value(key) : held_value(key); };
+            return control.keys.isEmpty() ? as_compared(control.item.widget, value(control.key))
+                                          : joined_shown(control.keys, value);
+        };
+        auto any_queued = [](const tracked& control, const QHash<QString, QString>& values) {
+            if (control.keys.isEmpty())
+                return values.contains(control.key);
+            for (const QString& key : control.keys)
+                if (values.contains(key))
+                    return true;
+            return false;
+        };
         QStringList findings;
         int typed = 0;
         QHash<QString, QString> queue = queued(page, bwid);
@@ -537,13 +662,12 @@ private slots:
                 return done;
             // A control the page names no key for, and that queues nothing, is
             // no record's: it is listed, and taken in once it has a key.
-            if (done == outcome::changed && !control.key.isEmpty() && !now.contains(control.key))
+            if (done == outcome::changed && !control.key.isEmpty() && !any_queued(control, now))
                 findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\": nothing is queued for it")
                                     .arg(control.key, held_value(control.key), shown(widget)));
-            else if (!control.key.isEmpty() && now.contains(control.key)
-                     && as_compared(widget, now.value(control.key)) != shown(widget))
+            else if (!control.key.isEmpty() && any_queued(control, now) && shown_for(control, now) != shown_as(control))
                 findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\" and queues \"%4\"")
-                                    .arg(control.key, held_value(control.key), shown(widget), now.value(control.key)));
+                                    .arg(control.key, held_value(control.key), shown_as(control), shown_for(control, now)));
             return done;
         };
         // Save pressed; the server then holds every queued value.
@@ -591,11 +715,11 @@ private slots:
         for (const tracked& control : controls)
         {
             QWidget* widget = control.item.widget;
-            if (control.key.isEmpty() || !queue.contains(control.key) || !widget->isEnabled() || qobject_cast<QRadioButton*>(widget))
+            if (control.key.isEmpty() || !any_queued(control, queue) || !widget->isEnabled() || qobject_cast<QRadioButton*>(widget))
                 continue;
-            if (as_compared(widget, queue.value(control.key)) != shown(widget))
+            if (shown_for(control, queue) != shown_as(control))
                 findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\" and sends \"%4\"")
-                                    .arg(control.key, held_value(control.key), shown(widget), queue.value(control.key)));
+                                    .arg(control.key, held_value(control.key), shown_as(control), shown_for(control, queue)));
         }
         QStringList shown_before_save;
         for (const tracked& control : controls)
@@ -715,6 +839,26 @@ private slots:
         {
             if (control.key.isEmpty() || pushed.contains(control.key))
                 continue;
+            if (!control.keys.isEmpty())
+            {
+                // Keys shown together are pushed together: back to the first
+                // record's where (a) changed them, else to another choice.
+                auto first_value = [&](const QString& key) { return first_record.get_tag(key); };
+                auto after_a = [&](const QString& key) { return stored_after_a.value(key); };
+                QString value = joined_shown(control.keys, first_value);
+                if (value == joined_shown(control.keys, after_a))
+                    value = is_link(control.keys) ? QStringLiteral("Pushed value") : other_value(control.item.widget);
+                if (value.isEmpty())
+                    continue;
+                const QHash<QString, QString> values = joined_values(control.keys, value);
+                for (auto one = values.constBegin(); one != values.constEnd(); ++one)
+                    pushed.insert(one.key(), one.value());
+                auto now_value = [&](const QString& key) { return values.contains(key) ? values.value(key) : after_a(key); };
+                const QString joined = joined_shown(control.keys, now_value);
+                expected.insert(control.key, is_link(control.keys) ? joined
+                                                                   : bw_test_form_controls::expected_shown(control.item.widget, joined));
+                continue;
+            }
             const QString first = first_record.get_tag(control.key);
             if (first != stored_after_a.value(control.key))
                 pushed.insert(control.key, first);
@@ -732,10 +876,10 @@ private slots:
         }
         push_values(s.server, table, bwid, pushed);
         auto shows_pushed = [&](const tracked& control) {
-            if (control.key.isEmpty() || !pushed.contains(control.key))
+            if (control.key.isEmpty() || (!pushed.contains(control.key) && !expected.contains(control.key)))
                 return true;
             const QString want = expected.contains(control.key) ? expected.value(control.key) : control.first;
-            return shown(control.item.widget) == want;
+            return shown_as(control) == want;
         };
         (void)QTest::qWaitFor([&] {
             for (const tracked& control : controls)
@@ -748,13 +892,13 @@ private slots:
         int pushed_shown = 0;
         for (tracked& control : controls)
         {
-            if (control.key.isEmpty() || !pushed.contains(control.key))
+            if (control.key.isEmpty() || (!pushed.contains(control.key) && !expected.contains(control.key)))
                 continue;
             control.reached.append(QStringLiteral("c"));
             ++pushed_shown;
             if (!shows_pushed(control))
                 findings.append(QStringLiteral("%1 pushed \"%2\" shows \"%3\" (\"%4\" expected)")
-                                    .arg(control.key, pushed.value(control.key), shown(control.item.widget),
+                                    .arg(control.key, pushed.value(control.key), shown_as(control),
                                          expected.value(control.key, control.first)));
         }
 
@@ -767,7 +911,7 @@ private slots:
             tracked& control = controls[i];
             QStringList avoid = {shown(control.item.widget)};
             if (!control.key.isEmpty())
-                avoid.append(as_compared(control.item.widget, stored_after_a.value(control.key)));
+                avoid.append(shown_for(control, stored_after_a));
             if (drive(control, avoid) != outcome::not_possible)
                 unsent.append(i);
         }
@@ -775,10 +919,25 @@ private slots:
         QHash<QString, QString> pushed_over;
         for (int i : qAsConst(unsent))
         {
-            const QString& key = controls.at(i).key;
-            if (!key.isEmpty() && queue.contains(key))
+            const tracked& control = controls.at(i);
+            const QString& key = control.key;
+            if (!key.isEmpty() && !control.keys.isEmpty() && any_queued(control, queue))
+            {
+                // Keys shown together: a value other than the unsent one and the stored one.
+                const QString stored = shown_for(control, {});
+                const QString own = shown_for(control, queue);
+                QString value = shown_for(control, stored_after_a) != stored ? shown_for(control, stored_after_a) : QString();
+                if (value.isEmpty() || value == own)
+                    value = is_link(control.keys) ? QStringLiteral("Pushed again") : other_value(control.item.widget);
+                if (value.isEmpty() || value == own || value == stored)
+                    continue;
+                const QHash<QString, QString> values = joined_values(control.keys, value);
+                for (auto one = values.constBegin(); one != values.constEnd(); ++one)
+                    pushed_over.insert(one.key(), one.value());
+            }
+            else if (!key.isEmpty() && queue.contains(key))
                 pushed_over.insert(key, stored_after_a.value(key) != held_value(key) ? stored_after_a.value(key)
-                                                                                     : other_value(controls.at(i).item.widget, list_tag_of(key)));
+                                                                                     : other_value(control.item.widget, list_tag_of(key)));
         }
         QList<QString> held_on_screen;
         for (const tracked& control : controls)
@@ -794,12 +953,45 @@ private slots:
         for (const QList<QVariant>& notice : qAsConst(notices))
             told.append(notice.value(0).toString());
         const QString told_text = told.join(QLatin1Char('\n'));
+        if (qEnvironmentVariableIsSet("BW_EVERY_CONTROL_LIST"))
+        {
+            for (auto one = pushed_over.constBegin(); one != pushed_over.constEnd(); ++one)
+                qInfo("pushed over: %s = \"%s\" (unsent \"%s\")", qPrintable(one.key()), qPrintable(one.value()),
+                      qPrintable(unsent_values.value(one.key())));
+            for (const QString& line : told_text.split(QLatin1Char('\n')))
+                qInfo("told: %s", qPrintable(line));
+        }
         int kept = 0;
         for (int i : qAsConst(unsent))
         {
             tracked& control = controls[i];
-            if (control.key.isEmpty() || !pushed_over.contains(control.key))
+            if (control.key.isEmpty() || !any_queued(control, pushed_over))
                 continue;
+            const QString caption = page->field_caption(control.key);
+            if (!control.keys.isEmpty())
+            {
+                // A choice that writes several keys stays whole; a link keeps
+                // its unsent fields and shows the pushed others. Told when the
+                // push changed a key the person's choice or fields set otherwise.
+                const QHash<QString, QString> own = is_link(control.keys) ? unsent_values
+                                                                          : joined_values(control.keys, held_on_screen.at(i));
+                bool clash = false;
+                for (const QString& key : control.keys)
+                    clash = clash
+                            || (own.contains(key) && (is_link(control.keys) ? unsent_values.contains(key) : true)
+                                && pushed_over.contains(key) && pushed_over.value(key) != own.value(key)
+                                && pushed_over.value(key) != held_before_push.value(key));
+                const QString want = is_link(control.keys) ? shown_for(control, unsent_values) : held_on_screen.at(i);
+                control.reached.append(QStringLiteral("c unsent"));
+                ++kept;
+                if (shown_as(control) != want)
+                    findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of its keys shows \"%3\" (\"%4\" expected)")
+                                        .arg(control.key, held_on_screen.at(i), shown_as(control), want));
+                if (clash && !told_text.contains(caption))
+                    findings.append(QStringLiteral("%1 kept the unsent \"%2\" over a push of its keys; \"%3\" not told")
+                                        .arg(control.key, held_on_screen.at(i), caption));
+                continue;
+            }
             const bool same = unsent_values.value(control.key) == pushed_over.value(control.key);
             // A change equal to the pushed value is no longer unsent: the record shows it as stored.
             if (same)
@@ -822,13 +1014,29 @@ private slots:
                 findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\"")
                                     .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),
                                          shown(control.item.widget)));
-            const QString caption = page->field_caption(control.key);
             if (!told_text.contains(caption))
-                findings.append(QStringLiteral("%1 kept the unsent \"%2\" over a push of \"%3\"; not told (told: %4)")
+                findings.append(QStringLiteral("%1 kept the unsent \"%2\" over a push of \"%3\"; \"%4\" not told (told: %5)")
                                     .arg(control.key, unsent_values.value(control.key), pushed_over.value(control.key),
-                                         told_text.isEmpty() ? QStringLiteral("nothing") : told_text));
+                                         caption, told_text.isEmpty() ? QStringLiteral("nothing") : told_text));
         }
         save_and_read_back(QStringLiteral("(c)"));
+        // Saved, every control shows what the server holds.
+        for (const tracked& control : controls)
+        {
+            if (control.key.isEmpty() || !control.item.widget->isEnabled() || qobject_cast<QRadioButton*>(control.item.widget.data())
+                || tick_list(control.item.widget) || control.item.widget->objectName().contains(QLatin1String("password")))
+                continue;
+            const QString held_shown = control.keys.isEmpty()
+                                           ? bw_test_form_controls::expected_shown(control.item.widget, held_value(control.key))
+                                           : shown_for(control, {});
+            const QString want = control.keys.isEmpty() || is_link(control.keys)
+                                     ? held_shown
+                                     : bw_test_form_controls::expected_shown(control.item.widget, held_shown);
+            if (!bw_test_form_controls::shows(control.item.kind, bw_tag_record(control.item.definition),
+                                              as_compared(control.item.widget, want), shown_as(control)))
+                findings.append(QStringLiteral("%1 shows \"%2\" after (c)'s save; the server holds \"%3\"")
+                                    .arg(control.key, shown_as(control), want));
+        }
 
         // A control the page names no record key for, and that queues none, is
         // listed: it is taken in by the checks once it has one.
@@ -851,6 +1059,9 @@ private slots:
               QTest::currentDataTag(), int(controls.size()), without_values, picked, group_on, dropped, pushed_shown,
               kept, qPrintable(keyless.join(QStringLiteral(", "))));
         QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("reached by no check: ") + unreached.join(QStringLiteral(", "))));
+        if (qEnvironmentVariableIsSet("BW_EVERY_CONTROL_LIST"))
+            for (const QString& finding : qAsConst(findings))
+                qInfo("finding: %s", qPrintable(finding));
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
