@@ -1,6 +1,8 @@
 // The users page's view-tab field slots, the type rule and e-mailing a user's details.
 #include "bw_page_users.h"
 
+#include <QRegularExpression>
+
 #include <QComboBox>
 #include <QTableWidget>
 
@@ -250,6 +252,7 @@ void bw_page_users::ic_privileges_slot(int, int)
     if (!control || !control->list_table)
         return;
     QString value;
+    QStringList listed;
     for (int row = 0; row < control->list_table->rowCount(); ++row)
     {
         const QTableWidgetItem* tick = control->list_table->item(row, 1);
@@ -257,9 +260,21 @@ void bw_page_users::ic_privileges_slot(int, int)
         if (!tick || !code || code->text().isEmpty())
             continue;
         const QString name = code->text();
+        listed.append(name);
         value += QLatin1Char('<') + name + QLatin1Char('>')
                  + (tick->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral("</")
                  + name + QStringLiteral(">\n");
+    }
+    // Rights the list has no row for (a global edit sets some) stay as
+    // stored: a tick in the list must not take them out of the record.
+    static const QRegularExpression element(QStringLiteral("<([A-Za-z0-9_]+)>([^<]*)</\\1>"));
+    for (auto match = element.globalMatch(shown_value(QStringLiteral("edit_rs"))); match.hasNext();)
+    {
+        const QRegularExpressionMatch right = match.next();
+        if (listed.contains(right.captured(1)))
+            continue;
+        listed.append(right.captured(1));
+        value += right.captured(0) + QLatin1Char('\n');
     }
     record_individual_change(QStringLiteral("edit_rs"), value);
 }

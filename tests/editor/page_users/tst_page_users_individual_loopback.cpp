@@ -8,12 +8,16 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
 #include "bw_page_users.h"
 #include "bw_sync_fixture.h"
+#include "bw_test_pack_builder.h"
 #include "bw_test_people.h"
 #include "bw_test_server.h"
 #include "bw_test_server_content_view.h"
@@ -95,6 +99,86 @@ private slots:
             }
         }
         QVERIFY(checked >= 3);
+    }
+
+    // A right ticked in the list, saved and read back from the server: the
+    // rights the list shows no row for stay as stored, whether their row is
+    // hidden for the user's type or the list has none (a global edit sets
+    // those), and so does every right the list shows untouched.
+    void rights_not_shown_stay_as_stored_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("row hidden for a tutor, on") << "global_edit" << "1";
+        QTest::newRow("row hidden for a tutor, off") << "can_verify" << "0";
+        QTest::newRow("no row in the list") << "cannot_edit_content" << "1";
+        QTest::newRow("no row in the list, off") << "cannot_edit_user_groups" << "0";
+    }
+
+    void rights_not_shown_stay_as_stored()
+    {
+        QFETCH(QString, right);
+        QFETCH(QString, stored);
+        scripted_answers answers;
+        users_page_session s;
+        // Person 12: a tutor.
+        const QString bwid = bw_test_people::user_bwid(12);
+        QVERIFY(s.start(specification, folder.path(), 20));
+        bw_page_users* page = s.page;
+        // The user's rights as a colleague's save leaves them, pushed.
+        bw_tag_record change;
+        change.set_tag(QStringLiteral("edit_rs"), QStringLiteral("<%1>%2</%1><user_status_r>1</user_status_r>").arg(right, stored));
+        const qint64 logged = s.server.database().change(QStringLiteral("users"), bwid, {QStringLiteral("edit_rs")}, change.data);
+        s.server.push(bw_test_pack_builder::sync_update_message(s.server.database(), QStringLiteral("users"), {logged}),
+                      s.server.last_session().session_id);
+        page->find_button_slot(true);
+        const int row = users_page_session::row_of(page, bwid);
+        QVERIFY(row >= 0);
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        users_page_session::click(page->view_button(row));
+        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+        page->individual_display_level = 2;
+        page->apply_individual_display_level();
+        QTableWidget* rights = page->individual_control(QStringLiteral("edit_rs"))->list_table;
+        QVERIFY(rights && rights->isVisible());
+        int read_only = -1;
+        for (int r = 0; r < rights->rowCount(); ++r)
+        {
+            const QString code = rights->item(r, 0)->text();
+            if (code == QLatin1String("read_only"))
+                read_only = r;
+            // The right tried is not on screen.
+            QVERIFY2(code != right || rights->isRowHidden(r), qPrintable(code));
+        }
+        QVERIFY(read_only >= 0 && !rights->isRowHidden(read_only));
+        // The pushed rights shown.
+        auto ticked = [&](const QString& code) {
+            for (int r = 0; r < rights->rowCount(); ++r)
+                if (rights->item(r, 0)->text() == code)
+                    return rights->item(r, 1)->checkState() == Qt::Checked;
+            return false;
+        };
+        QTRY_VERIFY(ticked(QStringLiteral("user_status_r")));
+        // "Read only" ticked with the mouse on its box.
+        QTableWidgetItem* tick = rights->item(read_only, 1);
+        rights->scrollToItem(tick);
+        QStyleOptionViewItem option;
+        option.initFrom(rights->viewport());
+        option.rect = rights->visualItemRect(tick);
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+        option.checkState = tick->checkState();
+        const QRect square = rights->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, rights);
+        QTest::mouseClick(rights->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          square.isValid() && !square.isEmpty() ? square.center() : option.rect.center());
+        QCOMPARE(tick->checkState(), Qt::Checked);
+        users_page_session::click(page->individual_save_button);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_users_change") == 1; }));
+        const bw_tag_record held(s.server.database().record(QStringLiteral("users"), bwid));
+        QCOMPARE(held.get_tag(QStringLiteral("edit_rs.read_only")), QStringLiteral("1"));
+        QCOMPARE(held.get_tag(QStringLiteral("edit_rs.user_status_r")), QStringLiteral("1"));
+        QVERIFY2(held.get_tag(QStringLiteral("edit_rs.") + right) == stored,
+                 qPrintable(QStringLiteral("stored ") + right + QLatin1Char('=') + stored + QStringLiteral(", held: ")
+                            + held.get_tag(QStringLiteral("edit_rs"))));
     }
 
     void open_edit_save_template_histories_and_mail()
