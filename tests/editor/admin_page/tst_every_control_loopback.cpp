@@ -1065,6 +1065,76 @@ private slots:
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
+    // A role's link on the access tab typed as a person may type it, then
+    // left with Tab: the line shows the fields a save sends, and Save stores
+    // what it shows.
+    void access_link_left_shows_what_a_save_sends_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("queues");
+        QTest::newRow("too few fields") << "Active:yes,Host:left.example" << false;
+        QTest::newRow("a comma inside a value")
+            << "Active:yes,Host:a,b,External System Name:,Call:,Port:,Content ID:,Response Tag:,Yes Value:,Feedback Tag:" << true;
+        QTest::newRow("all fields") << "Active:yes,Host:h.example,External System Name:Sys,Call:go,Port:8080,Content ID:7,"
+                                       "Response Tag:r,Yes Value:y,Feedback Tag:f"
+                                    << true;
+    }
+
+    void access_link_left_shows_what_a_save_sends()
+    {
+        using namespace admin_view_clicks;
+        QFETCH(QString, typed);
+        QFETCH(bool, queues);
+        scripted_answers answers;
+        QTemporaryDir own_folder;
+        bw_test_dock_session s;
+        bw_test_people::fill(s.server.database(), 10);
+        s.server.database().set_record(QStringLiteral("content_records"),
+                                       QStringLiteral("<bwid>c-exam-s</bwid><name>Settings exam</name><c_type>1</c_type>"
+                                                      "<status>1</status><account_id><a>ac-1</a></account_id>"));
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = session.server.log_on().user_details;
+        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        bw_page_content* page = s.dock->page_content;
+        view(page, QStringLiteral("c-exam-s"));
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->access_tab));
+        for (int step = 0; step < 5 && page->access_plus_button->isEnabled(); ++step)
+            QTest::mouseClick(page->access_plus_button, Qt::LeftButton);
+        QLineEdit* line = page->roles[0].external_access.line_edit;
+        QVERIFY(line && line->isVisible() && line->isEnabled());
+        const QStringList keys = joined_keys(QStringLiteral("candidate_access.external_approval"));
+        // The line as the record's values write it, with the labels it first showed.
+        const QString first = line->text();
+        auto as_written = [&](const std::function<QString(const QString&)>& value) {
+            QStringList fields;
+            for (int i = 0; i < keys.size(); ++i)
+                fields.append(first.section(QLatin1Char(','), i, i).section(QLatin1Char(':'), 0, 0) + QLatin1Char(':')
+                              + value(keys.at(i)));
+            return fields.join(QLatin1Char(',')) + (first.endsWith(QLatin1Char(',')) ? QStringLiteral(",") : QString());
+        };
+        s.dock->activateWindow();
+        QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, line->rect().center());
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, typed);
+        QTest::keyClick(line, Qt::Key_Tab);
+        QTRY_VERIFY(!line->hasFocus());
+        const QHash<QString, QString> queue = control_driver::queued(page, QStringLiteral("c-exam-s"));
+        auto held_value = [&](const QString& key) { return held(s.server, QStringLiteral("content_records"), QStringLiteral("c-exam-s"), key); };
+        auto sent = [&](const QString& key) { return queue.contains(key) ? queue.value(key) : held_value(key); };
+        QCOMPARE(!queue.isEmpty(), queues);
+        // Left, the line reads as the save would store it.
+        QCOMPARE(line->text(), as_written(sent));
+        const QString shown = line->text();
+        if (!queues)
+            return;
+        click(page->access_save_button);
+        QVERIFY(QTest::qWaitFor([&] { return page->change_queue.isEmpty() && held_value(keys.at(1)) == queue.value(keys.at(1)); }, slow));
+        QCOMPARE(shown, as_written(held_value));
+        QTRY_COMPARE(line->text(), shown);
+    }
+
     // Every record key a notice of a colleague's change can name, on the four
     // pages and the content settings: named as its person sees it on screen
     // (the control's caption), each value as the control shows it; never a
