@@ -1065,6 +1065,73 @@ private slots:
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
+    // The content page's Results tab holds no value of the record: no form
+    // control there holds one (a control added later that does fails here,
+    // to be taken into every_control_round_trip); each report picked from its
+    // menu asks the server for the report the menu shows, and nothing is
+    // queued, saved or asked about.
+    void results_tab_holds_no_record_value()
+    {
+        using namespace admin_view_clicks;
+        scripted_answers answers;
+        QTemporaryDir own_folder;
+        bw_test_dock_session s;
+        bw_test_people::fill(s.server.database(), 10);
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = session.server.log_on().user_details;
+        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
+        QVERIFY(s.wait_for_status());
+        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        bw_page_content* page = s.dock->page_content;
+        const QString bwid = bw_test_people::content_bwid(3);
+        view(page, bwid);
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->results_tab));
+        QStringList holding;
+        for (const bw_test_form_controls::control& item : bw_test_form_controls::of(page->results_tab))
+            if (!bw_test_form_controls::awkward_values(item.kind, bw_tag_record(item.definition)).isEmpty()
+                || control_driver::tick_list(item.widget))
+                holding.append(item.key);
+        QVERIFY2(holding.isEmpty(), qPrintable(QStringLiteral("controls holding a record value: ") + holding.join(QStringLiteral(", "))));
+
+        // Each report picked as a person does: the menu reached with Tab, stepped with the arrow keys.
+        QComboBox* menu = page->results_report_combo;
+        QVERIFY(menu && menu->isVisible());
+        s.dock->activateWindow();
+        menu->setFocus(Qt::TabFocusReason);
+        static const QHash<QString, QString> folders = {{QStringLiteral("results"), QStringLiteral("<folder>results</folder>")},
+                                                        {QStringLiteral("qa"), QStringLiteral("<folder>questions</folder>")}};
+        int picked = 0;
+        for (int target : {2, 1, 0})
+        {
+            const int before = s.server.requests().size();
+            while (menu->currentIndex() != target)
+                QTest::keyClick(menu, menu->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+            const QString shown = menu->currentData().toString();
+            QTest::qWait(100);
+            QStringList asked;
+            const QList<bw_test_request> requests = s.server.requests();
+            for (int i = before; i < requests.size(); ++i)
+                if (requests.at(i).command == QLatin1String("report_request"))
+                    asked.append(requests.at(i).message);
+            if (folders.contains(shown))
+            {
+                QVERIFY2(asked.size() >= 1 && asked.last().contains(folders.value(shown))
+                             && asked.last().contains(QStringLiteral("<c_bwid>") + bwid + QStringLiteral("</c_bwid>")),
+                         qPrintable(shown + QStringLiteral(" asked: ") + asked.join(QLatin1Char('\n'))));
+            }
+            else
+                QVERIFY2(asked.isEmpty(), qPrintable(shown + QStringLiteral(" asked: ") + asked.join(QLatin1Char('\n'))));
+            QVERIFY2(page->change_queue.isEmpty(), qPrintable(shown));
+            ++picked;
+        }
+        const int asked = answers.questions.size();
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
+        QCOMPARE(answers.questions.size(), asked);
+        qInfo("content page results tab: %d controls holding values; %d reports picked, each asked as shown, nothing queued",
+              int(holding.size()), picked);
+        QCOMPARE(picked, menu->count());
+    }
+
     // A role's link on the access tab typed as a person may type it, then
     // left with Tab: the line shows the fields a save sends, and Save stores
     // what it shows.
