@@ -404,6 +404,8 @@ private:
     void pass_category_choice(const char* suffix, const QString& value, int column, const QString& text);
     // A borrow combo's choice, named by the focused control.
     void record_borrow(const QString& name, int selection);
+    // A role's course box and availability menu from the record as shown.
+    void show_role_seeing(int role);
     // The keys a role's access menu writes for the choice `data`, in order.
     QList<QPair<QString, QString>> access_choice_keys(int role, const QString& name, const QString& data) const;
     // A pushed access key under this person's unsent choice of a menu that

@@ -306,6 +306,17 @@ void bw_page_content::ic_access_value_slot(int value)
     const QString data = control->combo_box->itemData(value).toString();
     for (const auto& key : access_choice_keys(role, name, data))
         record_individual_change(key.first, key.second);
+    if (name == QLatin1String("availability"))
+        show_role_seeing(role);
+}
+
+void bw_page_content::show_role_seeing(int role)
+{
+    if (current_index < 0 || current_index >= content_list.size() || role < 0 || role > 2)
+        return;
+    // The course box and the availability menu both show the role's "view": each follows the other's edit.
+    QScopedValueRollback<bool> quiet(filling, true);
+    show_pushed_access_key(role_prefixes.at(role) + QStringLiteral(".view"));
 }
 
 QList<QPair<QString, QString>> bw_page_content::access_choice_keys(int role, const QString& name, const QString& data) const
@@ -450,23 +461,26 @@ void bw_page_content::ic_amend_external_slot(QString text)
 
 void bw_page_content::ic_availability_c_slot(int value)
 {
-    if (!filling)
-        record_individual_change(QStringLiteral("candidate_access.view"),
-                                 value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (filling)
+        return;
+    record_individual_change(QStringLiteral("candidate_access.view"), value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    show_role_seeing(0);
 }
 
 void bw_page_content::ic_availability_m_slot(int value)
 {
-    if (!filling)
-        record_individual_change(QStringLiteral("tutor_access.view"),
-                                 value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (filling)
+        return;
+    record_individual_change(QStringLiteral("tutor_access.view"), value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    show_role_seeing(1);
 }
 
 void bw_page_content::ic_availability_s_slot(int value)
 {
-    if (!filling)
-        record_individual_change(QStringLiteral("learning_manager_access.view"),
-                                 value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (filling)
+        return;
+    record_individual_change(QStringLiteral("learning_manager_access.view"), value == 2 ? QStringLiteral("yes") : QStringLiteral("no"));
+    show_role_seeing(2);
 }
 
 // Pushed changes of the shown item.

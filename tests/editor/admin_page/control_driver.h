@@ -125,6 +125,9 @@ inline QString as_compared(QWidget* widget, const QString& value)
         return value.simplified();
     if (qobject_cast<QTimeEdit*>(widget))
         return value.left(4);
+    // A tick whose key is stored as "yes" or "no" (a role seeing a course).
+    if (qobject_cast<QCheckBox*>(widget) && (value == QLatin1String("yes") || value == QLatin1String("no")))
+        return value == QLatin1String("yes") ? QStringLiteral("1") : QStringLiteral("0");
     return value;
 }
 

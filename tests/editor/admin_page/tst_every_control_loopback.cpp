@@ -474,6 +474,7 @@ private slots:
         QTest::newRow("accounts page") << "page_accounts" << "accounts" << "ac-2" << -1;
         QTest::newRow("content page") << "page_content" << "content_records" << "c-exam-s" << -1;
         QTest::newRow("content page access tab") << "page_content" << "content_records" << "c-exam-s" << -2;
+        QTest::newRow("content page access tab, course") << "page_content" << "content_records" << "c-course-s" << -2;
         QTest::newRow("content editor settings tab") << "page_content" << "content_records" << "c-exam-s" << 0;
         QTest::newRow("content editor advanced tab") << "page_content" << "content_records" << "c-exam-s" << 1;
     }
@@ -505,6 +506,12 @@ private slots:
                            "<screen_selection_type>1</screen_selection_type><random_select_number>3</random_select_number>"
                            "<options_and_buttons><show_unfinished_menu>1</show_unfinished_menu><time_limit>0</time_limit>"
                            "</options_and_buttons>"));
+        // A course whose roles see it, holding the exam.
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-course-s</bwid><name>Settings course</name><c_type>0</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id><linked_content><c>c-exam-s</c></linked_content>"
+                           "<candidate_access><view>yes</view></candidate_access><tutor_access><view>no</view></tutor_access>"));
         bw_test_server_relay::of(s.server).on = true;
         s.server.log_on().user_type = 5;
         s.server.log_on().user_details = session.server.log_on().user_details;
@@ -614,6 +621,14 @@ private slots:
             return control.keys.isEmpty() ? as_compared(control.item.widget, value(control.key))
                                           : joined_shown(control.keys, value);
         };
+        // A tick of a key stored as "yes" or "no" (a course's role seeing it) pushed in that form.
+        auto in_stored_form = [&](const tracked& control, const QString& value) {
+            const QString stored = held_value(control.key);
+            if (!qobject_cast<QCheckBox*>(control.item.widget.data())
+                || (stored != QLatin1String("yes") && stored != QLatin1String("no")))
+                return value;
+            return value == QLatin1String("1") ? QStringLiteral("yes") : QStringLiteral("no");
+        };
         auto any_queued = [](const tracked& control, const QHash<QString, QString>& values) {
             if (control.keys.isEmpty())
                 return values.contains(control.key);
@@ -662,7 +677,8 @@ private slots:
                 return done;
             // A control the page names no key for, and that queues nothing, is
             // no record's: it is listed, and taken in once it has a key.
-            if (done == outcome::changed && !control.key.isEmpty() && !any_queued(control, now))
+            if (done == outcome::changed && !control.key.isEmpty() && !any_queued(control, now)
+                && shown_for(control, now) != shown_as(control))
                 findings.append(QStringLiteral("%1 stored \"%2\" shows \"%3\": nothing is queued for it")
                                     .arg(control.key, held_value(control.key), shown(widget)));
             else if (!control.key.isEmpty() && any_queued(control, now) && shown_for(control, now) != shown_as(control))
@@ -864,13 +880,14 @@ private slots:
                 pushed.insert(control.key, first);
             else if (!qobject_cast<QRadioButton*>(control.item.widget.data()))
             {
-                const QString value = other_value(control.item.widget, list_tag_of(control.key));
+                const QString value = in_stored_form(control, other_value(control.item.widget, list_tag_of(control.key)));
                 if (!value.isEmpty())
                 {
                     pushed.insert(control.key, value);
                     expected.insert(control.key, tick_list(control.item.widget)
                                                      ? as_compared(control.item.widget, value)
-                                                     : bw_test_form_controls::expected_shown(control.item.widget, value));
+                                                     : as_compared(control.item.widget,
+                                                                   bw_test_form_controls::expected_shown(control.item.widget, value)));
                 }
             }
         }
@@ -937,7 +954,7 @@ private slots:
             }
             else if (!key.isEmpty() && queue.contains(key))
                 pushed_over.insert(key, stored_after_a.value(key) != held_value(key) ? stored_after_a.value(key)
-                                                                                     : other_value(control.item.widget, list_tag_of(key)));
+                                                                                     : in_stored_form(control, other_value(control.item.widget, list_tag_of(key))));
         }
         QList<QString> held_on_screen;
         for (const tracked& control : controls)
