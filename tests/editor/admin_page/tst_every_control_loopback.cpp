@@ -306,6 +306,15 @@ class tst_every_control_loopback : public QObject
         return nullptr;
     }
 
+    // A super user's dock of its own on `s`, logged on and showing the page.
+    bool start_dock(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    {
+        s.server.log_on().user_type = 5;
+        s.server.log_on().user_details = session.server.log_on().user_details;
+        return s.start(bw_test_dock_session::installed_specification(), folder) && s.wait_for_status()
+               && s.show_page(page_name, QSize(1200, 900));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -425,11 +434,7 @@ private slots:
         }
         QVERIFY2(!set.isEmpty(), qPrintable(page_name));
         s.server.database().set_record(table, record.data);
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details = session.server.log_on().user_details;
-        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
-        QVERIFY(s.wait_for_status());
-        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        QVERIFY(start_dock(s, own_folder.path(), page_name));
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         view(page, bwid);
         if (QTest::currentTestFailed())
@@ -513,12 +518,8 @@ private slots:
                            "<account_id><a>ac-1</a></account_id><linked_content><c>c-exam-s</c></linked_content>"
                            "<candidate_access><view>yes</view></candidate_access><tutor_access><view>no</view></tutor_access>"));
         bw_test_server_relay::of(s.server).on = true;
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details = session.server.log_on().user_details;
         const QString specification = bw_test_dock_session::installed_specification();
-        QVERIFY(s.start(specification, own_folder.path()));
-        QVERIFY(s.wait_for_status());
-        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        QVERIFY(start_dock(s, own_folder.path(), page_name));
         const bw_tag_record first_record(s.server.database().record(table, bwid));
         QVERIFY2(!first_record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
 
@@ -1094,11 +1095,7 @@ private slots:
         QTemporaryDir own_folder;
         bw_test_dock_session s;
         bw_test_people::fill(s.server.database(), 10);
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details = session.server.log_on().user_details;
-        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
-        QVERIFY(s.wait_for_status());
-        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        QVERIFY(start_dock(s, own_folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString bwid = bw_test_people::content_bwid(3);
         view(page, bwid);
@@ -1176,11 +1173,7 @@ private slots:
         s.server.database().set_record(QStringLiteral("content_records"),
                                        QStringLiteral("<bwid>c-exam-s</bwid><name>Settings exam</name><c_type>1</c_type>"
                                                       "<status>1</status><account_id><a>ac-1</a></account_id>"));
-        s.server.log_on().user_type = 5;
-        s.server.log_on().user_details = session.server.log_on().user_details;
-        QVERIFY(s.start(bw_test_dock_session::installed_specification(), own_folder.path()));
-        QVERIFY(s.wait_for_status());
-        QVERIFY(s.show_page(QStringLiteral("page_content"), QSize(1200, 900)));
+        QVERIFY(start_dock(s, own_folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         view(page, QStringLiteral("c-exam-s"));
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->access_tab));

@@ -55,12 +55,9 @@ private slots:
         users_page_session s;
         QVERIFY(s.start(specification, folder.path(), 20, QString(), QSize(1130, 420)));
         bw_page_users* page = s.page;
-        page->find_button_slot(true);
-        const int row = users_page_session::row_of(page, bw_test_people::user_bwid(12));
-        QVERIFY(row >= 0);
-        page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->view_button(row));
-        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+        users_page_session::view_user(page, bw_test_people::user_bwid(12));
+        if (QTest::currentTestFailed())
+            return;
         page->individual_display_level = 2;
         page->apply_individual_display_level();
         auto* scroll = s.dock->findChild<QScrollArea*>(QStringLiteral("page_scroll"));
@@ -131,12 +128,9 @@ private slots:
         const qint64 logged = s.server.database().change(QStringLiteral("users"), bwid, {QStringLiteral("edit_rs")}, change.data);
         s.server.push(bw_test_pack_builder::sync_update_message(s.server.database(), QStringLiteral("users"), {logged}),
                       s.server.last_session().session_id);
-        page->find_button_slot(true);
-        const int row = users_page_session::row_of(page, bwid);
-        QVERIFY(row >= 0);
-        page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(page->view_button(row));
-        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+        users_page_session::view_user(page, bwid);
+        if (QTest::currentTestFailed())
+            return;
         page->individual_display_level = 2;
         page->apply_individual_display_level();
         QTableWidget* rights = page->individual_control(QStringLiteral("edit_rs"))->list_table;
@@ -190,13 +184,9 @@ private slots:
         // Person 12: a tutor of account ac-1 in group ug-1.
         const int person = 12;
         const QString bwid = bw_test_people::user_bwid(person);
-        page->find_button_slot(true);
-        const int row = users_page_session::row_of(page, bwid);
-        QVERIFY(row >= 0);
-        QWidget* view = page->view_button(row);
-        page->found_table->scrollToItem(page->found_table->item(row, 0));
-        users_page_session::click(view);
-        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+        users_page_session::view_user(page, bwid);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(page->title_label->text(), bw_test_people::first_name(person) + QLatin1Char(' ')
                                                 + bw_test_people::last_name(person) + QStringLiteral(" (")
                                                 + bw_test_people::username(person) + QLatin1Char(')'));

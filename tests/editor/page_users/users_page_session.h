@@ -74,4 +74,15 @@ public:
         }
         return -1;
     }
+
+    // A user found with every user and opened with its view button, as a person does.
+    static void view_user(bw_page_users* page, const QString& bwid)
+    {
+        page->find_button_slot(true);
+        const int row = row_of(page, bwid);
+        QVERIFY2(row >= 0, qPrintable(bwid));
+        page->found_table->scrollToItem(page->found_table->item(row, 0));
+        click(page->view_button(row));
+        QTRY_COMPARE(page->tab_widget->currentIndex(), 1);
+    }
 };
