@@ -11,6 +11,7 @@
 #include "bw_sync_fixture.h"
 #include "bw_test_dock_session.h"
 #include "bw_test_people.h"
+#include "bw_view_button.h"
 
 // The users page as a new user meets it: the test server on a loopback port
 // holding made-up people, a real connection logged on as a super user and a
