@@ -380,22 +380,26 @@ private slots:
     }
 
     // Each page's record shown with awkward stored values in every control
-    // of its view tab (the round-th value a control's kind can fail to
-    // show): Save with nothing touched sends nothing.
+    // of its view tab, and of the content page's access tab (the round-th
+    // value a control's kind can fail to show): Save with nothing touched
+    // sends nothing.
     void save_with_nothing_touched_sends_nothing_data()
     {
         QTest::addColumn<QString>("page_name");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("bwid");
         QTest::addColumn<int>("round");
+        QTest::addColumn<bool>("access_tab");
         const QList<QStringList> pages = {{"page_users", "users", bw_test_people::user_bwid(7)},
                                           {"page_user_groups", "usergroups", "ug-1"},
                                           {"page_accounts", "accounts", "ac-3"},
-                                          {"page_content", "content_records", bw_test_people::content_bwid(3)}};
+                                          {"page_content", "content_records", bw_test_people::content_bwid(3)},
+                                          {"page_content", "content_records", bw_test_people::content_bwid(3), "access tab"}};
         for (const QStringList& page : pages)
             for (int round = 0; round < 9; ++round)
-                QTest::addRow("%s, value %d", qPrintable(page.at(0)), round)
-                    << page.at(0) << page.at(1) << page.at(2) << round;
+                QTest::addRow("%s%s, value %d", qPrintable(page.at(0)),
+                              qPrintable(page.size() > 3 ? QLatin1Char(' ') + page.at(3) : QString()), round)
+                    << page.at(0) << page.at(1) << page.at(2) << round << (page.size() > 3);
     }
 
     void save_with_nothing_touched_sends_nothing()
@@ -405,16 +409,28 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, bwid);
         QFETCH(int, round);
-        // The view tab's controls, as the pages build them from the installed definitions.
+        QFETCH(bool, access_tab);
+        // The tab's controls, as the pages build them from the installed definitions.
         bw_admin_page* shown = admin_view_clicks::page_of(session.dock.get(), page_name);
         QVERIFY(shown && shown->view_tab);
+        QWidget* tab = access_tab ? session.dock->page_content->access_tab.data() : shown->view_tab.data();
         QTemporaryDir own_folder;
         bw_test_dock_session s;
         bw_test_people::fill(s.server.database(), 10);
         bw_tag_record record(s.server.database().record(table, bwid));
         QVERIFY2(!record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
-        const QList<bw_test_form_controls::control> controls = bw_test_form_controls::of(shown->view_tab);
-        const QHash<const QWidget*, QString> keys = view_keys(shown, record.data, controls);
+        const QList<bw_test_form_controls::control> controls = bw_test_form_controls::of(tab);
+        QHash<const QWidget*, QString> keys = view_keys(shown, record.data, controls);
+        // A course's box of each role writes the role's "view", which its availability menu shows too.
+        for (const bw_test_form_controls::control& item : controls)
+        {
+            const int role = QStringList{QStringLiteral("individual_course_c_availability"),
+                                         QStringLiteral("individual_course_m_availability"),
+                                         QStringLiteral("individual_course_s_availability")}
+                                 .indexOf(item.key);
+            if (access_tab && role >= 0)
+                keys.insert(item.widget.data(), bw_page_content::role_prefixes.at(role) + QStringLiteral(".view"));
+        }
         QStringList set;
         QStringList unreached;
         for (const bw_test_form_controls::control& item : controls)
@@ -439,16 +455,25 @@ private slots:
         view(page, bwid);
         if (QTest::currentTestFailed())
             return;
+        QPushButton* save = page->individual_save_button;
+        if (access_tab)
+        {
+            bw_page_content* content = s.dock->page_content;
+            click_tab(content->tab_widget, content->tab_widget->indexOf(content->access_tab));
+            for (int step = 0; step < 5 && content->access_plus_button->isEnabled(); ++step)
+                QTest::mouseClick(content->access_plus_button, Qt::LeftButton);
+            save = content->access_save_button;
+        }
         const int before = s.server.requests().size();
-        click(page->individual_save_button);
+        click(save);
         QTest::qWait(200);
         QStringList sent;
         const QList<bw_test_request> requests = s.server.requests();
         for (int i = before; i < requests.size(); ++i)
             if (requests.at(i).command.endsWith(QLatin1String("_change")))
                 sent.append(requests.at(i).message.left(400));
-        qInfo("%s, value %d: %d controls held awkward values under their keys; no key found for: %s",
-              qPrintable(page_name), round, int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
+        qInfo("%s: %d controls held awkward values under their keys; no key found for: %s", QTest::currentDataTag(),
+              int(set.size()), qPrintable(unreached.join(QStringLiteral(", "))));
         // Only an input the page says holds no value of the record goes without a key.
         for (const QString& name : shown->view_inputs_without_key())
             unreached.removeAll(name);
