@@ -178,6 +178,10 @@ private:
     QString block_path(qint64 block) const;
     bool store_current_block(bool durable);
     bool flush_dirty_block();
+    // A new block filled the first missing number and block files stand
+    // past it: they are counted, and the index made from the blocks again.
+    bool blocks_past_gap = false;
+    void take_in_blocks_past_gap();
     bool drop_index_file();
     bool save_index_files();
     void log(e_log_level level, const QString& message);
