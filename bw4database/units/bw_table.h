@@ -170,6 +170,7 @@ private:
     bool read_free_rows_file(const row_set& indexed_rows, QString& problem);
     void rebuild(const QHash<QString, qint64>& known_rows);
     bool rebuild_at_use(qint64 row);
+    void rebuild_from_files();
     QString record_at(qint64 row, bool whole_block, line_state& state);
     row_check check_row(qint64 row, const QString& bwid);
     QString stored_bwid(int line);

@@ -379,14 +379,7 @@ void bw_table::take_in_blocks_past_gap()
     blocks_past_gap = false;
     log(log_critical, QStringLiteral("Block files past a missing number join the table once the gap is filled: ")
                           + base_path);
-    const QHash<QString, qint64> known_rows = index;
-    current_block = -1;
-    lines.clear();
-    decoded_lines.clear();
-    layouts.clear();
-    unreadable_blocks.clear();
-    count_rows();
-    rebuild(known_rows);
+    rebuild_from_files();
 }
 
 bool bw_table::flush_dirty_block()

@@ -5,6 +5,7 @@
 // download built pack by pack, a log that begins past the editor's position.
 // Each ends with the local tables equal to the server's.
 #include "bw_sync_fixture.h"
+#include "bw_sync_loopback.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
@@ -45,7 +46,9 @@ QString change_item(const QString& bwid, qint64 log_num)
 }
 }
 
-class tst_sync_replies : public QObject
+// The server, the folder and the editor connection (`server`, `folder`, `c`)
+// come from the shared loopback start.
+class tst_sync_replies : public QObject, private bw_sync_loopback
 {
     Q_OBJECT
 
@@ -70,46 +73,22 @@ private slots:
     void answers_told_apart();
 
 private:
-    // 300 users, 40 accounts and 120 user groups, synced into a new folder.
-    void sync_every_table();
     // A change far past the last: users is given up and asked for whole.
     bool push_users_gap();
     QString users_block(qint64 number) const;
-
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> c;
 };
 
+// 300 users, 40 accounts and 120 user groups, synced into a new folder.
 void tst_sync_replies::init()
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    sync_every_table();
+    QCOMPARE(start_synced(40), QString());
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
     bw_sync_fixture::start_editor_log();
 }
 
 void tst_sync_replies::cleanup()
 {
-    c.reset();
-    server.reset();
-    folder.reset();
-}
-
-void tst_sync_replies::sync_every_table()
-{
-    bw_test_database& db = server->database();
-    for (int i = 1; i <= 300; ++i)
-        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
-    for (int i = 1; i <= 40; ++i)
-        db.create(accounts, QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name><status>1</status>").arg(i));
-    for (int i = 1; i <= 120; ++i)
-        db.create(groups, QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
-    folder = std::make_unique<QTemporaryDir>();
-    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
-    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
+    stop();
 }
 
 bool tst_sync_replies::push_users_gap()
