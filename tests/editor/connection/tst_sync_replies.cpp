@@ -71,6 +71,7 @@ private slots:
     void whole_download_started_again_replays_nothing_of_the_first_start();
     void answers_told_apart_data();
     void answers_told_apart();
+    void change_applied_before_blocks_without_a_position_comes_again();
 
 private:
     // A change far past the last: users is given up and asked for whole.
@@ -543,6 +544,45 @@ void tst_sync_replies::answers_told_apart()
     QVERIFY2(c->state == connected, qPrintable(warnings.join(QLatin1Char('\n'))));
     QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + (whole ? 1 : 0));
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+
+// Accounts comes whole; while its download runs a change to u-5 is pushed and
+// applied (users is settled), then users' blocks come in the same download,
+// built before the change and without users' position: the change is asked
+// for again and applied over them.
+void tst_sync_replies::change_applied_before_blocks_without_a_position_comes_again()
+{
+    bw_test_database& db = server->database();
+    bw_test_pack_builder builder(&server->cipher());
+    server->set_packs({bw_test_pack_builder::pack(
+                           {bw_test_pack_builder::table_chunk(accounts, 0, builder.block(db, accounts, 0, bw_test_sync::line_form::enciphered)),
+                            bw_test_pack_builder::position_chunk(
+                                accounts, bw_test_pack_builder::sync_log_entry(db.db_name, accounts, db.max(accounts)))}),
+                       bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)})});
+    qint64 pushed = -1;
+    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
+        if (pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+            return;
+        pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                           QStringLiteral("<first_name>Pushed</first_name>"));
+        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             accounts, db.db_name,
+                             {change_item(QStringLiteral("ac-1"), db.max(accounts) + max_missing_numbers + 2)})})
+                         + QStringLiteral("</bw_data>")));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
 }
