@@ -77,6 +77,11 @@ private:
     // A change far past the last: users is given up and asked for whole.
     bool push_users_gap();
     QString users_block(qint64 number) const;
+    // The first request for pack 1 makes the server change u-5 and push it.
+    void push_u5_before_pack_1(qint64* pushed);
+    // The whole download after `whole_before` ends with u-5 as pushed, every
+    // table settled and equal to the server's.
+    void check_pushed_u5_kept(int whole_before, const qint64& pushed);
 };
 
 // 300 users, 40 accounts and 120 user groups, synced into a new folder.
@@ -106,6 +111,31 @@ QString tst_sync_replies::users_block(qint64 number) const
     bw_test_pack_builder builder(&server->cipher());
     return bw_test_pack_builder::table_chunk(
         users, number, builder.block(server->database(), users, number, bw_test_sync::line_form::enciphered));
+}
+
+void tst_sync_replies::push_u5_before_pack_1(qint64* pushed)
+{
+    connect(server.get(), &bw_test_server::request_received, this, [this, pushed](const bw_test_request& r) {
+        if (*pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+            return;
+        bw_test_database& db = server->database();
+        *pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                            QStringLiteral("<first_name>Pushed</first_name>"));
+        server->push(bw_test_pack_builder::sync_update_message(db, users, {*pushed}));
+    });
+}
+
+void tst_sync_replies::check_pushed_u5_kept(int whole_before, const qint64& pushed)
+{
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, server->database()), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 // The server starts its whole download of users again after the first pack
@@ -364,13 +394,7 @@ void tst_sync_replies::download_built_pack_by_pack_keeps_pushed_changes()
     bw_test_database& db = server->database();
     server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), QString()});
     qint64 pushed = -1;
-    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
-        if (pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
-            return;
-        pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
-                           QStringLiteral("<first_name>Pushed</first_name>"));
-        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
-    });
+    push_u5_before_pack_1(&pushed);
     server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
         const int n = r.get(QStringLiteral("pack_number")).toInt();
         const QString pack = n == 0 ? server->packs().value(0)
@@ -380,15 +404,7 @@ void tst_sync_replies::download_built_pack_by_pack_keeps_pushed_changes()
     });
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(push_users_gap());
-    QVERIFY(bw_sync_fixture::wait_for([&]() {
-        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
-               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
-    }));
-    QVERIFY(c->users_table);
-    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
-    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
-    QVERIFY(c->unsettled_tables.isEmpty());
+    check_pushed_u5_kept(whole_before, pushed);
 }
 
 // 250 users deleted on the server, its log trimmed past them and no newer
@@ -563,28 +579,14 @@ void tst_sync_replies::change_applied_before_blocks_without_a_position_comes_aga
                                 accounts, bw_test_pack_builder::sync_log_entry(db.db_name, accounts, db.max(accounts)))}),
                        bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)})});
     qint64 pushed = -1;
-    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
-        if (pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
-            return;
-        pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
-                           QStringLiteral("<first_name>Pushed</first_name>"));
-        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
-    });
+    push_u5_before_pack_1(&pushed);
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
                          + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
                              accounts, db.db_name,
                              {change_item(QStringLiteral("ac-1"), db.max(accounts) + max_missing_numbers + 2)})})
                          + QStringLiteral("</bw_data>")));
-    QVERIFY(bw_sync_fixture::wait_for([&]() {
-        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
-               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
-    }));
-    QVERIFY(c->users_table);
-    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
-    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
-    QVERIFY(c->unsettled_tables.isEmpty());
+    check_pushed_u5_kept(whole_before, pushed);
 }
 
 QTEST_MAIN(tst_sync_replies)
