@@ -7,21 +7,10 @@
 # was found. The test suite runs a fixed set of seeds (tst_sync_simulation).
 #   bash scripts/run_sync_simulation.sh --minutes N [--jobs J]
 set -euo pipefail
-usage() { echo "usage: run_sync_simulation.sh --minutes N [--jobs J]" >&2; exit 2; }
-minutes=
-jobs=1
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --minutes) [ -n "${2:-}" ] || usage; minutes=$2; shift 2 ;;
-        --jobs) [ -n "${2:-}" ] || usage; jobs=$2; shift 2 ;;
-        *) usage ;;
-    esac
-done
-[ -n "$minutes" ] || usage
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BW_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target sync_simulation
+source "$(dirname "$0")/simulation_options.sh"
+simulation_options "run_sync_simulation.sh --minutes N [--jobs J]" jobs 1 "$@"
+jobs=$option
+build_simulation sync_simulation
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 # The editor's logs and folders go to homes of their own.

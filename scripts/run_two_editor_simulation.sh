@@ -10,21 +10,10 @@
 # was found. The suite runs a fixed set of seeds of each.
 #   bash scripts/run_two_editor_simulation.sh --minutes N [--batch B]
 set -euo pipefail
-usage() { echo "usage: run_two_editor_simulation.sh --minutes N [--batch B]" >&2; exit 2; }
-minutes=
-batch=20
-while [ $# -gt 0 ]; do
-    case "$1" in
-        --minutes) [ -n "${2:-}" ] || usage; minutes=$2; shift 2 ;;
-        --batch) [ -n "${2:-}" ] || usage; batch=$2; shift 2 ;;
-        *) usage ;;
-    esac
-done
-[ -n "$minutes" ] || usage
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BW_BUILD_DIR:-$root/build}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tst_two_editors_loopback tst_many_editors_loopback
+source "$(dirname "$0")/simulation_options.sh"
+simulation_options "run_two_editor_simulation.sh --minutes N [--batch B]" batch 20 "$@"
+batch=$option
+build_simulation tst_two_editors_loopback tst_many_editors_loopback
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 home=$(mktemp -d)

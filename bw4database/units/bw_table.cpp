@@ -238,6 +238,8 @@ bool bw_table::end_batch()
         open_files();
         return false;
     }
+    if (blocks_past_gap)
+        take_in_blocks_past_gap();
     if (!index_file_current)
         return save_index_files();
     return true;

@@ -170,6 +170,7 @@ private:
     bool read_free_rows_file(const row_set& indexed_rows, QString& problem);
     void rebuild(const QHash<QString, qint64>& known_rows);
     bool rebuild_at_use(qint64 row);
+    void rebuild_from_files();
     QString record_at(qint64 row, bool whole_block, line_state& state);
     row_check check_row(qint64 row, const QString& bwid);
     QString stored_bwid(int line);
@@ -178,6 +179,10 @@ private:
     QString block_path(qint64 block) const;
     bool store_current_block(bool durable);
     bool flush_dirty_block();
+    // A new block filled the first missing number and block files stand
+    // past it: they are counted, and the index made from the blocks again.
+    bool blocks_past_gap = false;
+    void take_in_blocks_past_gap();
     bool drop_index_file();
     bool save_index_files();
     void log(e_log_level level, const QString& message);

@@ -343,6 +343,13 @@ bool bw_table::rebuild_at_use(qint64 row)
         return false;
     log(log_critical, QStringLiteral("Table row does not match its hash file, which is rebuilt from the blocks: ")
                           + base_path + QStringLiteral(" Row: ") + QString::number(row));
+    rebuild_from_files();
+    return true;
+}
+
+// The blocks counted and read again, the rows the index knew kept.
+void bw_table::rebuild_from_files()
+{
     const QHash<QString, qint64> known_rows = index;
     current_block = -1;
     lines.clear();
@@ -351,7 +358,6 @@ bool bw_table::rebuild_at_use(qint64 row)
     unreadable_blocks.clear();
     count_rows();
     rebuild(known_rows);
-    return true;
 }
 
 bool bw_table::save_hash()

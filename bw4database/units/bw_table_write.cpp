@@ -212,6 +212,8 @@ QString bw_table::write_record(QString record)
             save_index_files();
         return QString();
     }
+    if (blocks_past_gap)
+        take_in_blocks_past_gap();
     if (!index_file_current && !save_index_files())
         return QString();
     return bwid;
@@ -360,9 +362,24 @@ bool bw_table::store_current_block(bool durable)
     }
     layouts.insert(current_block, layout);
     if (current_block >= block_count)
+    {
         block_count = current_block + 1;
+        // Block files past a missing number (a download cut off leaves
+        // them) were out of sight; now that the gap is filled the next
+        // opening counts them, so the index must hold their records too.
+        if (QFileInfo::exists(block_path(block_count)))
+            blocks_past_gap = true;
+    }
     ++block_writes;
     return true;
+}
+
+void bw_table::take_in_blocks_past_gap()
+{
+    blocks_past_gap = false;
+    log(log_critical, QStringLiteral("Block files past a missing number join the table once the gap is filled: ")
+                          + base_path);
+    rebuild_from_files();
 }
 
 bool bw_table::flush_dirty_block()

@@ -145,6 +145,7 @@ private slots:
     void encode_field_by_encoding();
 
     void missing_block_ends_the_count();
+    void blocks_past_a_gap_join_indexed();
     void empty_block_file_is_one_free_row();
     void rebuild_after_index_removed();
     void rebuild_repairs_blocks();
@@ -471,6 +472,32 @@ void tst_bw_table::missing_block_ends_the_count()
     QCOMPARE(table.write_record(record("d", "4")), QStringLiteral("d"));
     QCOMPARE(table.get_record_at(2), record("d", "4"));
     QCOMPARE(file_bytes(folder + "/t2.bwdb"), record("c", "3").toUtf8());
+}
+
+// Block files past a missing number (a download cut off leaves them) are out
+// of sight; once a write fills the gap the next opening counts them, so the
+// index the write leaves must hold their records, or they would stand in the
+// table unindexed (found by the sync simulation).
+void tst_bw_table::blocks_past_a_gap_join_indexed()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/t");
+    QDir().mkpath(folder);
+    put_bytes(folder + "/t1.bwdb", record("x", "1").toUtf8() + separator + record("y", "2").toUtf8());
+    put_bytes(folder + "/t2.bwdb", record("z", "3").toUtf8());
+    {
+        bw_table table(nullptr, folder, 2, QStringLiteral("t"), encryption_enciphered, true);
+        QCOMPARE(table.row_count, qint64(0));
+        QCOMPARE(table.write_record(record("a", "4")), QStringLiteral("a"));
+        QCOMPARE(table.get_record(QStringLiteral("y")), record("y", "2"));
+    }
+    QVERIFY(QFileInfo::exists(folder + "/tdbhash"));
+    bw_table table(nullptr, folder, 2, QStringLiteral("t"), encryption_enciphered, true);
+    const QList<QPair<QString, QString>> stored = {{"a", "4"}, {"x", "1"}, {"y", "2"}, {"z", "3"}};
+    for (const auto& r : stored)
+        QCOMPARE(table.get_record(r.first), record(r.first, r.second));
+    const auto view = table_checks::inspect(table, folder);
+    QVERIFY2(view.problems.isEmpty(), qPrintable(view.problems.join('\n')));
 }
 
 void tst_bw_table::empty_block_file_is_one_free_row()

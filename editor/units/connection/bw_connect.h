@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QMetaType>
+#include <QSet>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -246,6 +247,9 @@ public:
     // or held, when the running whole download was asked for ("table db" ->
     // number): the blocks hold those changes.
     QHash<QString, qint64> whole_request_seen;
+    // Tables ("table db") whose position the running whole download's own
+    // packs brought: their blocks and max agree.
+    QSet<QString> whole_download_positioned;
     void replay_changes_over_blocks();
     // A "data_package" of the running download is being processed: only its
     // blocks and positions are what the download brings, not a push's.

@@ -103,6 +103,7 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
     if (synchronising && (packs_received > 0 || !whole_download_blocks.isEmpty()))
     {
         downloaded_tables.clear();
+        whole_download_positioned.clear();
         // The blocks of the first start are not what the download brings:
         // the changes held beside them are measured against the new ones.
         replay_after_download.clear();
@@ -233,6 +234,7 @@ void bw_connect::send_sync_request(bool whole)
     whole_download_reached.clear();
     whole_download_moved_from.clear();
     whole_request_seen.clear();
+    whole_download_positioned.clear();
     if (whole)
         for (const sync_table_entry& entry : qAsConst(local_data.sync_list))
         {

@@ -573,6 +573,24 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
     }
     if (whole_pack)
     {
+        // Changes applied since the download was asked for may be newer
+        // than this block, which the server built from its table then or
+        // later. Unless the download's position for the table says where
+        // the blocks stand, the table goes back to what the editor had seen
+        // when it asked, and the changes after are asked for again at the
+        // download's end, to be applied over the blocks in order.
+        for (sync_table_entry& entry : c.local_data.sync_list)
+        {
+            const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+            if (entry.table_name != table_type || c.whole_download_positioned.contains(key))
+                continue;
+            const qint64 seen = c.whole_request_seen.value(key, -1);
+            if (entry.max <= seen)
+                continue;
+            qint64& reached = c.whole_download_reached[key];
+            reached = qMax(reached, entry.max);
+            entry.max = seen;
+        }
         QList<qint64>& brought = c.whole_download_blocks[table_type];
         if (!brought.contains(t_num))
             brought.append(t_num);
@@ -654,6 +672,8 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             if (!c.whole_download_moved_from.contains(key))
                 c.whole_download_moved_from.insert(key, from);
         }
+        if (in_download)
+            c.whole_download_positioned.insert(entry.table_name + QLatin1Char(' ') + entry.db_name);
         if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
         {
             qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];

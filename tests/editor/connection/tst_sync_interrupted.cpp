@@ -4,6 +4,7 @@
 // the log-on that follows in the same run. Each ends with the local tables
 // equal to the server's, or with the table given up and asked for whole.
 #include "bw_sync_fixture.h"
+#include "bw_sync_loopback.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
@@ -20,7 +21,9 @@ const QString groups = QStringLiteral("usergroups");
 constexpr int max_missing_numbers = 2000;
 }
 
-class tst_sync_interrupted : public QObject
+// The server, the folder and the editor connection (`server`, `folder`, `c`)
+// come from the shared loopback start.
+class tst_sync_interrupted : public QObject, private bw_sync_loopback
 {
     Q_OBJECT
 
@@ -32,33 +35,17 @@ private slots:
     void position_too_far_ahead_gives_the_table_up();
     void download_cut_off_leaves_its_tables_given_up_data();
     void download_cut_off_leaves_its_tables_given_up();
-
-private:
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> c;
 };
 
+// 300 users and 120 user groups, synced into a new folder.
 void tst_sync_interrupted::init()
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    bw_test_database& db = server->database();
-    for (int i = 1; i <= 300; ++i)
-        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
-    for (int i = 1; i <= 120; ++i)
-        db.create(groups, QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
-    folder = std::make_unique<QTemporaryDir>();
-    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(start_synced(0), QString());
 }
 
 void tst_sync_interrupted::cleanup()
 {
-    c.reset();
-    server.reset();
-    folder.reset();
+    stop();
 }
 
 void tst_sync_interrupted::position_too_far_ahead_gives_the_table_up_data()

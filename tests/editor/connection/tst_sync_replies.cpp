@@ -5,6 +5,7 @@
 // download built pack by pack, a log that begins past the editor's position.
 // Each ends with the local tables equal to the server's.
 #include "bw_sync_fixture.h"
+#include "bw_sync_loopback.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
@@ -45,7 +46,9 @@ QString change_item(const QString& bwid, qint64 log_num)
 }
 }
 
-class tst_sync_replies : public QObject
+// The server, the folder and the editor connection (`server`, `folder`, `c`)
+// come from the shared loopback start.
+class tst_sync_replies : public QObject, private bw_sync_loopback
 {
     Q_OBJECT
 
@@ -68,48 +71,30 @@ private slots:
     void whole_download_started_again_replays_nothing_of_the_first_start();
     void answers_told_apart_data();
     void answers_told_apart();
+    void change_applied_before_blocks_without_a_position_comes_again();
 
 private:
-    // 300 users, 40 accounts and 120 user groups, synced into a new folder.
-    void sync_every_table();
     // A change far past the last: users is given up and asked for whole.
     bool push_users_gap();
     QString users_block(qint64 number) const;
-
-    std::unique_ptr<bw_test_server> server;
-    std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<sync_test_connect> c;
+    // The first request for pack 1 makes the server change u-5 and push it.
+    void push_u5_before_pack_1(qint64* pushed);
+    // The whole download after `whole_before` ends with u-5 as pushed, every
+    // table settled and equal to the server's.
+    void check_pushed_u5_kept(int whole_before, const qint64& pushed);
 };
 
+// 300 users, 40 accounts and 120 user groups, synced into a new folder.
 void tst_sync_replies::init()
 {
-    server = std::make_unique<bw_test_server>();
-    QVERIFY(server->start());
-    sync_every_table();
+    QCOMPARE(start_synced(40), QString());
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
     bw_sync_fixture::start_editor_log();
 }
 
 void tst_sync_replies::cleanup()
 {
-    c.reset();
-    server.reset();
-    folder.reset();
-}
-
-void tst_sync_replies::sync_every_table()
-{
-    bw_test_database& db = server->database();
-    for (int i = 1; i <= 300; ++i)
-        db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-%1").arg(i), QStringLiteral("First %1").arg(i)));
-    for (int i = 1; i <= 40; ++i)
-        db.create(accounts, QStringLiteral("<bwid>ac-%1</bwid><name>Account %1</name><status>1</status>").arg(i));
-    for (int i = 1; i <= 120; ++i)
-        db.create(groups, QStringLiteral("<bwid>ug-%1</bwid><name>Group %1</name><status>1</status>").arg(i));
-    folder = std::make_unique<QTemporaryDir>();
-    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
-    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
-    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), 300);
+    stop();
 }
 
 bool tst_sync_replies::push_users_gap()
@@ -126,6 +111,31 @@ QString tst_sync_replies::users_block(qint64 number) const
     bw_test_pack_builder builder(&server->cipher());
     return bw_test_pack_builder::table_chunk(
         users, number, builder.block(server->database(), users, number, bw_test_sync::line_form::enciphered));
+}
+
+void tst_sync_replies::push_u5_before_pack_1(qint64* pushed)
+{
+    connect(server.get(), &bw_test_server::request_received, this, [this, pushed](const bw_test_request& r) {
+        if (*pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
+            return;
+        bw_test_database& db = server->database();
+        *pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
+                            QStringLiteral("<first_name>Pushed</first_name>"));
+        server->push(bw_test_pack_builder::sync_update_message(db, users, {*pushed}));
+    });
+}
+
+void tst_sync_replies::check_pushed_u5_kept(int whole_before, const qint64& pushed)
+{
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
+               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, server->database()), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
 }
 
 // The server starts its whole download of users again after the first pack
@@ -384,13 +394,7 @@ void tst_sync_replies::download_built_pack_by_pack_keeps_pushed_changes()
     bw_test_database& db = server->database();
     server->set_packs({bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)}), QString()});
     qint64 pushed = -1;
-    connect(server.get(), &bw_test_server::request_received, this, [&](const bw_test_request& r) {
-        if (pushed >= 0 || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
-            return;
-        pushed = db.change(users, QStringLiteral("u-5"), {QStringLiteral("first_name")},
-                           QStringLiteral("<first_name>Pushed</first_name>"));
-        server->push(bw_test_pack_builder::sync_update_message(db, users, {pushed}));
-    });
+    push_u5_before_pack_1(&pushed);
     server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
         const int n = r.get(QStringLiteral("pack_number")).toInt();
         const QString pack = n == 0 ? server->packs().value(0)
@@ -400,15 +404,7 @@ void tst_sync_replies::download_built_pack_by_pack_keeps_pushed_changes()
     });
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(push_users_gap());
-    QVERIFY(bw_sync_fixture::wait_for([&]() {
-        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
-               && !c->synchronising && server->idle() && server->count(QStringLiteral("send_status_info")) >= 2;
-    }));
-    QVERIFY(c->users_table);
-    QVERIFY(c->users_table->get_record(QStringLiteral("u-5")).contains(QStringLiteral("Pushed")));
-    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
-    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
-    QVERIFY(c->unsettled_tables.isEmpty());
+    check_pushed_u5_kept(whole_before, pushed);
 }
 
 // 250 users deleted on the server, its log trimmed past them and no newer
@@ -566,6 +562,31 @@ void tst_sync_replies::answers_told_apart()
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), db.max(users));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
+}
+
+
+// Accounts comes whole; while its download runs a change to u-5 is pushed and
+// applied (users is settled), then users' blocks come in the same download,
+// built before the change and without users' position: the change is asked
+// for again and applied over them.
+void tst_sync_replies::change_applied_before_blocks_without_a_position_comes_again()
+{
+    bw_test_database& db = server->database();
+    bw_test_pack_builder builder(&server->cipher());
+    server->set_packs({bw_test_pack_builder::pack(
+                           {bw_test_pack_builder::table_chunk(accounts, 0, builder.block(db, accounts, 0, bw_test_sync::line_form::enciphered)),
+                            bw_test_pack_builder::position_chunk(
+                                accounts, bw_test_pack_builder::sync_log_entry(db.db_name, accounts, db.max(accounts)))}),
+                       bw_test_pack_builder::pack({users_block(0), users_block(1), users_block(2)})});
+    qint64 pushed = -1;
+    push_u5_before_pack_1(&pushed);
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             accounts, db.db_name,
+                             {change_item(QStringLiteral("ac-1"), db.max(accounts) + max_missing_numbers + 2)})})
+                         + QStringLiteral("</bw_data>")));
+    check_pushed_u5_kept(whole_before, pushed);
 }
 
 QTEST_MAIN(tst_sync_replies)

@@ -145,29 +145,52 @@ void tst_sync_simulation::latest_seed_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QStringList>("shapes");
+    // Found by a timed run: the timed kills are drawn, and come nowhere.
+    QTest::addColumn<bool>("timed");
     QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
         << 303u
         << QStringList{QStringLiteral("a second server on another port of the same host"),
-                       QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")};
+                       QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")}
+        << false;
     QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
                   "killed inside a file write")
         << 311u
         << QStringList{QStringLiteral("download: an error reply in the middle"),
                        QStringLiteral("download: the connection closed for a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync"),
-                       QStringLiteral("kill inside a file write")};
+                       QStringLiteral("kill inside a file write")}
+        << false;
     QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
         << 400u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
-                       QStringLiteral("log-on: oldest sync date before the last sync")};
+                       QStringLiteral("log-on: oldest sync date before the last sync")}
+        << false;
+    // Seeds that found faults: each failed on the code before its mend.
+    QTest::newRow("a whole download cut off after a later block, changes applied after: its block files do not join unindexed")
+        << 40614075u
+        << QStringList{QStringLiteral("download: the connection closed inside a pack"),
+                       QStringLiteral("log-on: oldest sync date past the last sync")}
+        << true;
+    QTest::newRow("a block number left out of a download cut off, the table filled change by change: its block files do not join")
+        << 3385880600u
+        << QStringList{QStringLiteral("whole download: a block number left out"),
+                       QStringLiteral("download: the connection closed for a pack")}
+        << true;
+    QTest::newRow("changes applied while a whole download brings the table's blocks without its position: asked for again over them")
+        << 3385880512u
+        << QStringList{QStringLiteral("whole download: blocks without their position"),
+                       QStringLiteral("missing_sync_data: answered twice")}
+        << true;
 }
 
 void tst_sync_simulation::latest_seed()
 {
     QFETCH(quint32, seed);
     QFETCH(QStringList, shapes);
-    bw_sync_model model(seed, false);
+    QFETCH(bool, timed);
+    bw_sync_model model(seed, timed);
     model.latest_shapes = true;
+    model.timed_kills_fire = false;
     const QString failure = model.run();
     add_up(model);
     if (!failure.isEmpty())
