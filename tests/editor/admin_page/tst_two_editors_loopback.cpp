@@ -192,8 +192,7 @@ private:
                                        QStringLiteral("<bwid>c-exam-r</bwid><name>Rules exam</name><c_type>1</c_type>"
                                                       "<status>1</status><version0>v</version0>"
                                                       "<account_id><a>ac-1</a></account_id>"));
-        // An account as a server holds it: the editor takes a record of 40
-        // characters or fewer for none, and the made-up one is short.
+        // An account as a server holds it, with its limits and expiry.
         s.server.database().set_record(QStringLiteral("accounts"),
                                        QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
                                                       "<maximum_users>500</maximum_users><expiry>20991231</expiry>"));
@@ -641,6 +640,65 @@ private slots:
                 QVERIFY2(!request.message.contains(bwid), qPrintable(request.message));
         }
         QVERIFY(s.server.database().record(table, bwid).isEmpty());
+    }
+
+    // A record the server created with a name alone, shown by A and B: B's
+    // save of a field is confirmed to B and shown on A's screen, and its
+    // deletion on the server is told to both.
+    void short_record_follows_the_server_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "<bwid>ac-9</bwid><name>Kent</name>" << "id_number"
+                                  << "KX-17";
+        QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "<bwid>ug-9</bwid><name>Kent</name>"
+                                     << "description" << "Kestrels";
+    }
+
+    void short_record_follows_the_server()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        bw_test_server_relay::create_record(s.server, table, record);
+        for (bw_admin_page* page : {a, b})
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    find_all(page);
+                    return page->found_row_of(bwid) >= 0;
+                }(),
+                slow);
+        s.dock->activateWindow();
+        view(a, bwid);
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        retype(control_of(b, key), typed);
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), typed, slow);
+        // Both screens show it; B's save is confirmed by its echo, not left to its wait.
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(b->sent_unconfirmed.isEmpty(), slow);
+        QCOMPARE(text_of(control_of(b, key)), typed);
+        QVERIFY(told(dock_b).isEmpty());
+
+        bw_test_server_relay::delete_record(s.server, table, bwid);
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("Kent")), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QStringLiteral("Kent")), slow);
+        QCOMPARE(a->found_row_of(bwid), -1);
     }
 
     // The notice names what the screen shows and never a password; it stays
