@@ -244,6 +244,19 @@ QStringList rows_of(const QString& key, const QString& value)
     return rows;
 }
 
+// True when the page's unsent edit of a list changes the row from the list
+// the edit was made over: a row ticked off and on again is no change of the
+// person's, though other rows of the list stay queued.
+bool queue_changes_row(const bw_admin_page* page, const QString& bwid, const QString& key, const QString& row)
+{
+    for (const change_queue_entry& entry : page->change_queue)
+        if (entry.bwid == bwid && bw_admin_page::queued_keys(entry).contains(key))
+            return !entry.base_values.contains(key)
+                   || rows_of(key, entry.base_values.value(key)).contains(row)
+                          != rows_of(key, entry.change_data.get_tag(key)).contains(row);
+    return false;
+}
+
 // The result texts of the pass categories table, a line per level.
 QString pass_texts_shown(bw_table_widget* table)
 {
@@ -1073,7 +1086,8 @@ void tst_many_editors_loopback::simulation()
             for (auto r = after.constBegin(); r != after.constEnd(); ++r)
                 if (before.value(r.key()) != r.value())
                     note_intent(who, bwid, item.key + QLatin1Char('|') + r.key(), r.value() ? "1" : "0",
-                                r.value() == stored_rows.contains(r.key()) && !is_queued(pages[who], bwid, item.key));
+                                r.value() == stored_rows.contains(r.key())
+                                    && !queue_changes_row(pages[who], bwid, item.key, r.key()));
             steps << QStringLiteral("%1 %2 %3 in %4").arg(name_of(who), before.value(row) ? "unticks" : "ticks", row, item.key);
             ++played[QStringLiteral("edit of a list of ticks")];
             return true;
