@@ -432,16 +432,22 @@ void bw_admin_page::save_not_echoed()
         keys.sort();
         for (const QString& key : qAsConst(keys))
         {
+            // An edit typed since stays on screen and is sent with the next save.
+            const int position = queued_position(record.key());
+            const bool typed_since = position >= 0 && change_queue.at(position).change_list.contains(tag_text(key));
+            const bool was_filling = filling;
+            filling = true;
+            // The found row showed the value sent: it shows the record as the server holds it.
+            if (!typed_since)
+                show_stored_found_cell(record.key(), key);
+            filling = was_filling;
             if (record.key() != shown || shown.isEmpty())
             {
                 note_change(record.key(), key, QString(), QStringLiteral("save_not_echoed_unshown_warning"));
                 continue;
             }
-            // An edit typed since stays on screen and is sent with the next save.
-            const int position = queued_position(shown);
-            if (position >= 0 && change_queue.at(position).change_list.contains(tag_text(key)))
+            if (typed_since)
                 continue;
-            const bool was_filling = filling;
             filling = true;
             show_stored_key(key);
             filling = was_filling;
@@ -457,6 +463,10 @@ void bw_admin_page::save_not_echoed()
 }
 
 void bw_admin_page::show_stored_key(const QString&)
+{
+}
+
+void bw_admin_page::show_stored_found_cell(const QString&, const QString&)
 {
 }
 
