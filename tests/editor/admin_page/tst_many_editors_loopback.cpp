@@ -1326,6 +1326,38 @@ void tst_many_editors_loopback::simulation()
                 }
             }
         }
+        // The found rows show what the server holds, where no edit of the record waits to be sent.
+        static const QVector<QVector<QPair<int, QString>>> found_columns = {
+            {{2, QStringLiteral("first_name")}, {3, QStringLiteral("last_name")}, {4, QStringLiteral("username")}},
+            {{2, QStringLiteral("name")}, {3, QStringLiteral("description")}},
+            {{2, QStringLiteral("name")}, {5, QStringLiteral("id_number")}},
+            {}};
+        for (int who = 0; who < editors; ++who)
+        {
+            const bw_admin_page* page = pages[who];
+            for (const QString& bwid : qAsConst(records))
+            {
+                const int row = page->found_table ? page->found_row_of(bwid) : -1;
+                bool waiting = false;
+                for (const change_queue_entry& entry : page->change_queue)
+                    waiting = waiting || entry.bwid == bwid;
+                if (row < 0 || waiting || deleted.contains(bwid))
+                    continue;
+                const bw_tag_record held_record(s.server.database().record(table, bwid));
+                for (const auto& column : found_columns.at(page_kind))
+                {
+                    const QTableWidgetItem* cell = page->found_table->item(row, column.first);
+                    const QString server_value = held_record.get_tag(column.second);
+                    if (!cell || cell->text() == server_value)
+                        continue;
+                    QTest::qFail(fail(QStringLiteral("%1: %2's found row of %3 shows %4 \"%5\", the server holds \"%6\"")
+                                          .arg(when, name_of(who), bwid, column.second, cell->text(), server_value))
+                                     .constData(),
+                                 __FILE__, __LINE__);
+                    return false;
+                }
+            }
+        }
         // Every change of a person: on the server, still on the person's screen unsent, or told.
         for (int who = 0; who < editors; ++who)
         {
