@@ -1142,7 +1142,9 @@ QString bw_admin_page::base_after_merge(const QString& key, const QString& base,
         return pushed;
     // The pushed list is the base from now on, but a row this person added
     // that the push holds too stays this person's addition: a later push
-    // without it does not take it off this screen.
+    // without it does not take it off this screen. So does a row this person
+    // took out that the push lacks too: a later push that puts it back does
+    // not put it on this screen, and once saved, is told.
     QStringList was, mine, theirs;
     const QString tag = read_lists(key, base, edited, pushed, was, mine, theirs);
     QStringList rows;
@@ -1150,6 +1152,17 @@ QString bw_admin_page::base_after_merge(const QString& key, const QString& base,
     {
         if (!mine.contains(row) || was.contains(row))
             rows.append(row);
+    }
+    for (int i = 0; i < was.size(); ++i)
+    {
+        const QString& row = was.at(i);
+        if (mine.contains(row) || theirs.contains(row) || rows.contains(row))
+            continue;
+        // Where it stood: after the row it followed.
+        int at = 0;
+        for (int p = i - 1; p >= 0 && at == 0; --p)
+            at = rows.indexOf(was.at(p)) + 1;
+        rows.insert(at, row);
     }
     return list_text(tag, rows);
 }
