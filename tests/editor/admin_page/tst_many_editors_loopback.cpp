@@ -1212,7 +1212,9 @@ void tst_many_editors_loopback::simulation()
         const bool has = page->logo_label && !page->logo_label->pixmap(Qt::ReturnByValue).isNull();
         if (has == had)
             return false;
-        note_intent(who, record_of(who), QStringLiteral("logo_data"), has ? "1" : "0", false);
+        // A logo loaded and taken off again over a record without one is no change.
+        note_intent(who, record_of(who), QStringLiteral("logo_data"), has ? "1" : "0",
+                    !has && stored_value(page, QStringLiteral("logo_data")).trimmed().isEmpty());
         steps << QStringLiteral("%1 %2 the logo").arg(name_of(who), has ? "loads" : "takes off");
         ++played[QStringLiteral("logo changed")];
         return true;
