@@ -271,6 +271,8 @@ public:
     // Shows one key of the shown record again: its stored value, or the edit
     // not sent yet.
     virtual void show_stored_key(const QString& key);
+    // Shows one key of a record in its found row again: what the server holds.
+    virtual void show_stored_found_cell(const QString& bwid, const QString& key);
     // True when a pushed value is held for a save in flight.
     bool held_for_sent_save(const QString& bwid, const QString& key, const QString& value);
     // Per record and key of a save in flight: the stored value it was changed

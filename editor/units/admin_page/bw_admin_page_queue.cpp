@@ -432,16 +432,22 @@ void bw_admin_page::save_not_echoed()
         keys.sort();
         for (const QString& key : qAsConst(keys))
         {
+            // An edit typed since stays on screen and is sent with the next save.
+            const int position = queued_position(record.key());
+            const bool typed_since = position >= 0 && change_queue.at(position).change_list.contains(tag_text(key));
+            const bool was_filling = filling;
+            filling = true;
+            // The found row showed the value sent: it shows the record as the server holds it.
+            if (!typed_since)
+                show_stored_found_cell(record.key(), key);
+            filling = was_filling;
             if (record.key() != shown || shown.isEmpty())
             {
                 note_change(record.key(), key, QString(), QStringLiteral("save_not_echoed_unshown_warning"));
                 continue;
             }
-            // An edit typed since stays on screen and is sent with the next save.
-            const int position = queued_position(shown);
-            if (position >= 0 && change_queue.at(position).change_list.contains(tag_text(key)))
+            if (typed_since)
                 continue;
-            const bool was_filling = filling;
             filling = true;
             show_stored_key(key);
             filling = was_filling;
@@ -457,6 +463,10 @@ void bw_admin_page::save_not_echoed()
 }
 
 void bw_admin_page::show_stored_key(const QString&)
+{
+}
+
+void bw_admin_page::show_stored_found_cell(const QString&, const QString&)
 {
 }
 
@@ -1132,7 +1142,9 @@ QString bw_admin_page::base_after_merge(const QString& key, const QString& base,
         return pushed;
     // The pushed list is the base from now on, but a row this person added
     // that the push holds too stays this person's addition: a later push
-    // without it does not take it off this screen.
+    // without it does not take it off this screen. So does a row this person
+    // took out that the push lacks too: a later push that puts it back does
+    // not put it on this screen, and once saved, is told.
     QStringList was, mine, theirs;
     const QString tag = read_lists(key, base, edited, pushed, was, mine, theirs);
     QStringList rows;
@@ -1140,6 +1152,17 @@ QString bw_admin_page::base_after_merge(const QString& key, const QString& base,
     {
         if (!mine.contains(row) || was.contains(row))
             rows.append(row);
+    }
+    for (int i = 0; i < was.size(); ++i)
+    {
+        const QString& row = was.at(i);
+        if (mine.contains(row) || theirs.contains(row) || rows.contains(row))
+            continue;
+        // Where it stood: after the row it followed.
+        int at = 0;
+        for (int p = i - 1; p >= 0 && at == 0; --p)
+            at = rows.indexOf(was.at(p)) + 1;
+        rows.insert(at, row);
     }
     return list_text(tag, rows);
 }

@@ -992,7 +992,12 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
         record = table->get_record(bwid);
     }
 
-    if (record.size() <= 40 && !item_text.contains(QLatin1String("<tag>create</tag>")))
+    // A record not held here takes only its creation. A table gives none for
+    // an id it lacks; a record it holds counts however short it is (an
+    // account of a name alone): its changes would otherwise never be applied
+    // nor shown.
+    const bool absent = settings ? record.size() <= 40 : record.isEmpty();
+    if (absent && !item_text.contains(QLatin1String("<tag>create</tag>")))
         return apply_result::passed_over;
 
     const bw_tag_record item(item_text);

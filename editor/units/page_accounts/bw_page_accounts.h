@@ -160,6 +160,7 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     void show_stored_key(const QString& key) override;
+    void show_stored_found_cell(const QString& bwid, const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;
     QStringList view_keys() const override;
     QStringList view_inputs_without_key() const override;

@@ -281,6 +281,18 @@ void bw_page_accounts::data_available_slot(QString type, QString data)
         new_accounts_feedback(data);
 }
 
+void bw_page_accounts::show_stored_found_cell(const QString& bwid, const QString& key)
+{
+    const int index = account_index(bwid);
+    if (index < 0 || account_list.at(index).special)
+        return;
+    static const QHash<QString, int> columns = {
+        {QStringLiteral("name"), 2}, {QStringLiteral("id_number"), 5}, {QStringLiteral("expiry"), 6}};
+    const int column = columns.value(key, -1);
+    if (column >= 0)
+        refresh_found_cell(column, bwid, account_list.at(index).record.get_tag(key));
+}
+
 void bw_page_accounts::show_stored_key(const QString& key)
 {
     if (current_index >= 0 && current_index < account_list.size())

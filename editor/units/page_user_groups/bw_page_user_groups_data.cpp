@@ -227,6 +227,20 @@ void bw_page_user_groups::data_available_slot(QString type, QString data)
     }
 }
 
+void bw_page_user_groups::show_stored_found_cell(const QString& bwid, const QString& key)
+{
+    const int index = group_index(bwid);
+    if (index < 0)
+        return;
+    const user_group_entry& entry = group_list.at(index);
+    if (key == QLatin1String("name"))
+        refresh_found_cell(2, bwid, entry.name);
+    else if (key == QLatin1String("description"))
+        refresh_found_cell(3, bwid, entry.description);
+    else if (key == QLatin1String("account_id"))
+        refresh_found_cell(4, bwid, entry.account_shown);
+}
+
 void bw_page_user_groups::show_stored_key(const QString& key)
 {
     const bw_tag_record shown = with_unsent_edits(shown_bwid(), shown_record);

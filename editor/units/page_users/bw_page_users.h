@@ -291,6 +291,7 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     void show_stored_key(const QString& key) override;
+    void show_stored_found_cell(const QString& bwid, const QString& key) override;
     // A user moved to another account by a colleague: the groups this person
     // ticked for the user and did not save that the new account does not
     // offer are taken out of the unsent edit, and the person is told.

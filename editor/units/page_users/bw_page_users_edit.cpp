@@ -431,6 +431,23 @@ void bw_page_users::show_stored_key(const QString& key)
     show_heading();
 }
 
+void bw_page_users::show_stored_found_cell(const QString& bwid, const QString& key)
+{
+    const int index = user_index(bwid);
+    if (index < 0)
+        return;
+    const user_record& user = user_list.at(index);
+    if (key == QLatin1String("user_type"))
+    {
+        if (user.user_type >= 0 && user.user_type < type_titles.size())
+            refresh_found_cell(6, bwid, type_titles.at(user.user_type));
+        return;
+    }
+    const int column = found_column_of(key);
+    if (column >= 0)
+        refresh_found_cell(column, bwid, column == 2 ? user.first_name : column == 3 ? user.last_name : user.username);
+}
+
 QStringList bw_page_users::named_keys() const
 {
     return field_keys;

@@ -419,6 +419,9 @@ private slots:
         // A row both people added stays this person's when the colleague then takes it out.
         QTest::newRow("a row both added, then taken out there") << "" << "<g>g2</g><g>g1</g>"
             << QStringList{"<g>g2</g>", ""} << QStringList{"<g>g2</g><g>g1</g>", "<g>g2</g><g>g1</g>"};
+        // A row both took out stays out here when the colleague then puts it back.
+        QTest::newRow("a row both took out, then put back there") << "<g>g1</g>" << "<g>g2</g>"
+            << QStringList{"", "<g>g1</g>"} << QStringList{"<g>g2</g>", "<g>g2</g>"};
     }
 
     void list_merged_twice_follows_each_push()
@@ -617,6 +620,37 @@ private slots:
         page.tell_kept_edits();
         QCOMPARE(said.size(), 1);
         QCOMPARE(said.first().first().toString(), QStringLiteral("a colleague set linked_content to \"c2\""));
+    }
+
+    // A row this person took out, a colleague too, before this person's save
+    // of the list: a later push that puts it back drops this person's change
+    // and is told.
+    void a_row_both_took_out_put_back_after_the_save()
+    {
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        const QString key = QStringLiteral("user_groups");
+        const QString bwid = QStringLiteral("r1");
+        page.records[0].set_tag(key, QStringLiteral("<g>g1</g>"));
+        page.view_button_slot(bwid);
+        page.record_individual_change(key, QStringLiteral("<g>g2</g>"));
+        QSignalSpy said(&page, &bw_admin_page::notice_display);
+        // The colleague takes g1 out too: merged, nothing to tell.
+        page.records[0].set_tag(key, QString());
+        QVERIFY(!page.keep_unsent_edit(bwid, key, QString()));
+        QCOMPARE(page.unsent_value(bwid, key), QStringLiteral("<g>g2</g>"));
+        QVERIFY(page.check_for_save(false));
+        page.records[0].set_tag(key, QStringLiteral("<g>g2</g>"));
+        QVERIFY(!page.keep_unsent_edit(bwid, key, QStringLiteral("<g>g2</g>")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 0);
+        // A later save puts g1 back.
+        page.records[0].set_tag(key, QStringLiteral("<g>g2</g><g>g1</g>"));
+        QVERIFY(!page.keep_unsent_edit(bwid, key, QStringLiteral("<g>g2</g><g>g1</g>")));
+        page.tell_kept_edits();
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().first().toString(), QStringLiteral("a colleague set user_groups to \"g2, g1\""));
     }
 
     // Two fields kept in one push are told of in one message; the view shows

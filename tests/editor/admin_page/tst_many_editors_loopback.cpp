@@ -244,6 +244,19 @@ QStringList rows_of(const QString& key, const QString& value)
     return rows;
 }
 
+// True when the page's unsent edit of a list changes the row from the list
+// the edit was made over: a row ticked off and on again is no change of the
+// person's, though other rows of the list stay queued.
+bool queue_changes_row(const bw_admin_page* page, const QString& bwid, const QString& key, const QString& row)
+{
+    for (const change_queue_entry& entry : page->change_queue)
+        if (entry.bwid == bwid && bw_admin_page::queued_keys(entry).contains(key))
+            return !entry.base_values.contains(key)
+                   || rows_of(key, entry.base_values.value(key)).contains(row)
+                          != rows_of(key, entry.change_data.get_tag(key)).contains(row);
+    return false;
+}
+
 // The result texts of the pass categories table, a line per level.
 QString pass_texts_shown(bw_table_widget* table)
 {
@@ -1073,7 +1086,8 @@ void tst_many_editors_loopback::simulation()
             for (auto r = after.constBegin(); r != after.constEnd(); ++r)
                 if (before.value(r.key()) != r.value())
                     note_intent(who, bwid, item.key + QLatin1Char('|') + r.key(), r.value() ? "1" : "0",
-                                r.value() == stored_rows.contains(r.key()) && !is_queued(pages[who], bwid, item.key));
+                                r.value() == stored_rows.contains(r.key())
+                                    && !queue_changes_row(pages[who], bwid, item.key, r.key()));
             steps << QStringLiteral("%1 %2 %3 in %4").arg(name_of(who), before.value(row) ? "unticks" : "ticks", row, item.key);
             ++played[QStringLiteral("edit of a list of ticks")];
             return true;
@@ -1198,7 +1212,9 @@ void tst_many_editors_loopback::simulation()
         const bool has = page->logo_label && !page->logo_label->pixmap(Qt::ReturnByValue).isNull();
         if (has == had)
             return false;
-        note_intent(who, record_of(who), QStringLiteral("logo_data"), has ? "1" : "0", false);
+        // A logo loaded and taken off again over a record without one is no change.
+        note_intent(who, record_of(who), QStringLiteral("logo_data"), has ? "1" : "0",
+                    !has && stored_value(page, QStringLiteral("logo_data")).trimmed().isEmpty());
         steps << QStringLiteral("%1 %2 the logo").arg(name_of(who), has ? "loads" : "takes off");
         ++played[QStringLiteral("logo changed")];
         return true;
@@ -1307,6 +1323,38 @@ void tst_many_editors_loopback::simulation()
                 if (accounts_held.contains(QLatin1String("any_account")) && accounts_held.count(QLatin1String("<a>")) > 1)
                 {
                     QTest::qFail(fail(QStringLiteral("%1: the server holds %2").arg(when, accounts_held)).constData(),
+                                 __FILE__, __LINE__);
+                    return false;
+                }
+            }
+        }
+        // The found rows show what the server holds, where no edit of the record waits to be sent.
+        static const QVector<QVector<QPair<int, QString>>> found_columns = {
+            {{2, QStringLiteral("first_name")}, {3, QStringLiteral("last_name")}, {4, QStringLiteral("username")}},
+            {{2, QStringLiteral("name")}, {3, QStringLiteral("description")}},
+            {{2, QStringLiteral("name")}, {5, QStringLiteral("id_number")}},
+            {}};
+        for (int who = 0; who < editors; ++who)
+        {
+            const bw_admin_page* page = pages[who];
+            for (const QString& bwid : qAsConst(records))
+            {
+                const int row = page->found_table ? page->found_row_of(bwid) : -1;
+                bool waiting = false;
+                for (const change_queue_entry& entry : page->change_queue)
+                    waiting = waiting || entry.bwid == bwid;
+                if (row < 0 || waiting || deleted.contains(bwid))
+                    continue;
+                const bw_tag_record held_record(s.server.database().record(table, bwid));
+                for (const auto& column : found_columns.at(page_kind))
+                {
+                    const QTableWidgetItem* cell = page->found_table->item(row, column.first);
+                    const QString server_value = held_record.get_tag(column.second);
+                    if (!cell || cell->text() == server_value)
+                        continue;
+                    QTest::qFail(fail(QStringLiteral("%1: %2's found row of %3 shows %4 \"%5\", the server holds \"%6\"")
+                                          .arg(when, name_of(who), bwid, column.second, cell->text(), server_value))
+                                     .constData(),
                                  __FILE__, __LINE__);
                     return false;
                 }

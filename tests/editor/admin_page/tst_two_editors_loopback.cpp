@@ -32,6 +32,8 @@
 #include "bw_test_dock_session.h"
 #include "bw_test_people.h"
 #include "bw_test_request.h"
+#include "bw_test_server_accounts.h"
+#include "bw_test_server_groups.h"
 #include "bw_test_server_relay.h"
 #include "bw_test_server_users.h"
 #include "bw_time_scale.h"
@@ -192,8 +194,7 @@ private:
                                        QStringLiteral("<bwid>c-exam-r</bwid><name>Rules exam</name><c_type>1</c_type>"
                                                       "<status>1</status><version0>v</version0>"
                                                       "<account_id><a>ac-1</a></account_id>"));
-        // An account as a server holds it: the editor takes a record of 40
-        // characters or fewer for none, and the made-up one is short.
+        // An account as a server holds it, with its limits and expiry.
         s.server.database().set_record(QStringLiteral("accounts"),
                                        QStringLiteral("<bwid>ac-2</bwid><name>Brackwater Academy</name><status>1</status>"
                                                       "<maximum_users>500</maximum_users><expiry>20991231</expiry>"));
@@ -641,6 +642,65 @@ private slots:
                 QVERIFY2(!request.message.contains(bwid), qPrintable(request.message));
         }
         QVERIFY(s.server.database().record(table, bwid).isEmpty());
+    }
+
+    // A record the server created with a name alone, shown by A and B: B's
+    // save of a field is confirmed to B and shown on A's screen, and its
+    // deletion on the server is told to both.
+    void short_record_follows_the_server_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "<bwid>ac-9</bwid><name>Kent</name>" << "id_number"
+                                  << "KX-17";
+        QTest::newRow("user groups") << "page_user_groups" << "usergroups" << "<bwid>ug-9</bwid><name>Kent</name>"
+                                     << "description" << "Kestrels";
+    }
+
+    void short_record_follows_the_server()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        bw_test_server_relay::create_record(s.server, table, record);
+        for (bw_admin_page* page : {a, b})
+            QTRY_VERIFY_WITH_TIMEOUT(
+                [&] {
+                    find_all(page);
+                    return page->found_row_of(bwid) >= 0;
+                }(),
+                slow);
+        s.dock->activateWindow();
+        view(a, bwid);
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        retype(control_of(b, key), typed);
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), typed, slow);
+        // Both screens show it; B's save is confirmed by its echo, not left to its wait.
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(b->sent_unconfirmed.isEmpty(), slow);
+        QCOMPARE(text_of(control_of(b, key)), typed);
+        QVERIFY(told(dock_b).isEmpty());
+
+        bw_test_server_relay::delete_record(s.server, table, bwid);
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("Kent")), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QStringLiteral("Kent")), slow);
+        QCOMPARE(a->found_row_of(bwid), -1);
     }
 
     // The notice names what the screen shows and never a password; it stays
@@ -1578,6 +1638,100 @@ private slots:
         for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(QLatin1String("takenname")),
                      qPrintable(request.message));
+    }
+
+    // A's save gets no answer from the server, and B saves the same field
+    // meanwhile. When A's wait ends, A's found row shows what the server
+    // holds, as A's record does: the field typed into the found cell or into
+    // the view tab.
+    void found_row_after_a_save_without_echo_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("in_view");
+        for (bool in_view : {false, true})
+        {
+            const char* where = in_view ? "view tab" : "found cell";
+            QTest::addRow("users, %s", where) << "page_users" << "users" << bw_test_people::user_bwid(7) << "last_name" << 3
+                                              << in_view;
+            QTest::addRow("user groups, %s", where) << "page_user_groups" << "usergroups" << "ug-1"
+                                                    << (in_view ? "description" : "name") << (in_view ? 3 : 2) << in_view;
+            QTest::addRow("accounts, %s", where) << "page_accounts" << "accounts" << "ac-2"
+                                                 << (in_view ? "id_number" : "name") << (in_view ? 5 : 2) << in_view;
+        }
+    }
+
+    void found_row_after_a_save_without_echo()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(int, column);
+        QFETCH(bool, in_view);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(s.dock.get(), page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        const QString a_value = QStringLiteral("Ironvale-A");
+        const QString b_value = QStringLiteral("Ironvale-B");
+        // A's saves go unanswered; B's are stored and relayed.
+        const QString a_session = s.server.sessions().at(0).session_id;
+        int dropped = 0;
+        s.server.set_handler(a->frame.change_command, [&](const bw_test_request& request) {
+            if (request.session_id == a_session)
+            {
+                ++dropped;
+                return bw_test_reply::none();
+            }
+            if (table == QLatin1String("users"))
+                return bw_test_server_users::of(s.server).answer(request);
+            if (table == QLatin1String("usergroups"))
+                return bw_test_server_groups::of(s.server).answer(request);
+            return bw_test_server_accounts::of(s.server).answer(request);
+        });
+        // The save's wait, shortened: a tenth of its 20 seconds.
+        struct scale_back
+        {
+            ~scale_back() { bw_time_scale::set_factor(1.0); }
+        } restore;
+        bw_time_scale::set_factor(0.1);
+
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        if (in_view)
+        {
+            view(a, bwid);
+            retype(control_of(a, key), a_value);
+            click(a->individual_save_button);
+        }
+        else
+        {
+            click_tab(a->tab_widget, a->tab_widget->indexOf(a->find_tab));
+            click(a->find_button);
+            type_into_cell(a, bwid, column, a_value);
+            click(a->save_button);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dropped, 1, slow);
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        retype(control_of(b, key), b_value);
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
+
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QCOMPARE(a->found_table->item(a->found_row_of(bwid), column)->text(), b_value);
+        if (in_view)
+            QCOMPARE(text_of(control_of(a, key)), b_value);
     }
 
     // A unticks the first results rule and does not save; B unticks the

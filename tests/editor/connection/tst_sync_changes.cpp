@@ -76,6 +76,8 @@ private slots:
     void repeated_change_is_dropped();
     void min_item_sets_only_min();
     void change_for_absent_record_counts_without_writing();
+    void change_for_short_record_is_applied_data();
+    void change_for_short_record_is_applied();
     void change_for_closed_table_waits_for_it();
     void change_after_a_pushed_table_chunk_data();
     void change_after_a_pushed_table_chunk();
@@ -267,6 +269,34 @@ void tst_sync_changes::change_for_absent_record_counts_without_writing()
     QVERIFY(sync_users(five));
     QVERIFY(c->users_table->get_record(QStringLiteral("u-nowhere")).isEmpty());
     QVERIFY(changes.isEmpty());
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+// A record held here of a name alone (an account as a server may create it):
+// a change or deletion of it reaches the table and the pages as for any other.
+void tst_sync_changes::change_for_short_record_is_applied_data()
+{
+    QTest::addColumn<bool>("deleted");
+    QTest::newRow("change") << false;
+    QTest::newRow("deletion") << true;
+}
+
+void tst_sync_changes::change_for_short_record_is_applied()
+{
+    QFETCH(bool, deleted);
+    bw_test_database& db = server->database();
+    const QString bwid = QStringLiteral("u-7");
+    const qint64 made = db.create(users, QStringLiteral("<bwid>u-7</bwid><name>Al</name>"));
+    QVERIFY(push_users({made}));
+    QVERIFY(sync_users(made));
+    QCOMPARE(c->users_table->get_record(bwid), db.record(users, bwid));
+    QSignalSpy changes(c.get(), &bw_connect::data_change_signal);
+    const qint64 next = deleted ? db.remove(users, bwid)
+                                : db.change(users, bwid, {QStringLiteral("name")}, QStringLiteral("<name>Alma</name>"));
+    QVERIFY(push_users({next}));
+    QVERIFY(sync_users(next));
+    QCOMPARE(c->users_table->get_record(bwid), db.record(users, bwid));
+    QCOMPARE(pairs_of(changes), (QList<QPair<QString, QString>>{qMakePair(users, db.change_at(users, next).item())}));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
