@@ -1319,6 +1319,74 @@ private slots:
                  qPrintable(held(s.server, table, exam, element)));
     }
 
+    // B unticks a results rule and saves, which sends every rule whole; the
+    // server holds that save while A's save of another rule's text lands and
+    // is pushed to B. B's rules then replace A's text: A is told a colleague's
+    // save took out what A saved, B that B's save replaced a colleague's change.
+    void rule_text_saved_under_a_colleagues_rules_in_flight()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        const QString text_key = QStringLiteral("pass_rules.rule-0002.text");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString session_b = s.server.sessions().at(1).session_id;
+        bw_test_request waiting;
+        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+            if (request.session_id != session_b || !waiting.message.isEmpty())
+                return *s.server.content_commands().answer(s.server, request);
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(a_rules);
+
+        // B takes out the first rule and saves; the server holds the save.
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(b_rules);
+        b_rules->scrollToItem(b_rules->item(0, 1));
+        const QRect tick_cell = b_rules->visualRect(b_rules->model()->index(0, 1));
+        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        QTRY_VERIFY(b_rules->item(0, 1)->checkState() == Qt::Unchecked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+        QVERIFY(waiting.message.contains(QLatin1String("<tag>pass_rules</tag>")));
+
+        // A gives the second rule a text and saves; it is stored and reaches B.
+        const QString typed = QStringLiteral("Typed by A");
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        type_into_table_cell(a_rules, 1, 9, typed);
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, text_key), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, text_key), typed, slow);
+
+        // B's save lands: its rules hold the second rule without A's text.
+        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0002"), slow);
+        QCOMPARE(held(s.server, table, exam, text_key), QString());
+        const QString colleague = bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        const QString replaced = bw_tag_record(b->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(replaced), slow);
+        QVERIFY2(told(dock_b).contains(typed), qPrintable(told(dock_b)));
+        for (const QString& notice : {told(s.dock.get()), told(dock_b)})
+            for (const char* code : {"pass_rules", "rule-000", "<"})
+                QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+    }
+
     // B sets the exam to borrow its pass categories while A has an unsent
     // level text: A is told the levels are now borrowed and what was not
     // sent, and A's save sends none of it.
