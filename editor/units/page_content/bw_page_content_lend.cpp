@@ -23,6 +23,12 @@ void bw_page_content::ic_lend_settings_slot(int value)
         record_individual_change(QStringLiteral("lend_settings"), QStringLiteral("1"));
         for (const char* key : reset_order)
             record_individual_change(QString::fromLatin1(key), QStringLiteral("0"));
+        // The menus show the own settings now queued, not a lender chosen before.
+        QScopedValueRollback<bool> quiet(filling, true);
+        for (bw_form_control* control : {&individual_advanced_borrow, &individual_availability_borrow,
+                                         &individual_access_borrow, &individual_options_and_buttons_borrow,
+                                         &individual_pass_categories_borrow, &individual_pass_rules_borrow})
+            show_borrow(*control, QStringLiteral("0"));
         return;
     }
     record_individual_change(QStringLiteral("lend_settings"), QStringLiteral("0"));
