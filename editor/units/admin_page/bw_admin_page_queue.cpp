@@ -530,6 +530,10 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         }
     }
     note_saved(bwid, key, saved_change{base, saved, base_known, QString(), false});
+    // This save's block stands for what this person saved inside it before.
+    const auto earlier = saved_in_session.find(bwid);
+    for (auto inner = earlier->begin(); inner != earlier->end();)
+        inner = inner.key().startsWith(key + QLatin1Char('.')) ? earlier->erase(inner) : std::next(inner);
     return false;
 }
 

@@ -1387,6 +1387,42 @@ private slots:
                 QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
     }
 
+    // A saves a rule's text, then takes that rule out and saves again: A's
+    // own later save is no colleague's, and nothing is told.
+    void own_rules_after_own_rule_text_tell_nothing()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        QStringList notices;
+        connect(a, &bw_admin_page::notice_display, this, [&](const QString& text) {
+            if (!text.isEmpty())
+                notices.append(text);
+        });
+        QTableWidget* rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(rules);
+        type_into_table_cell(rules, 1, 9, QStringLiteral("Typed by A"));
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule-0002.text")),
+                                  QStringLiteral("Typed by A"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && a->editor->save_button->isEnabled(), slow);
+        rules->scrollToItem(rules->item(1, 1));
+        const QRect tick_cell = rules->visualRect(rules->model()->index(1, 1));
+        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        QTRY_VERIFY(rules->item(1, 1)->checkState() == Qt::Unchecked);
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0001"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
+    }
+
     // B sets the exam to borrow its pass categories while A has an unsent
     // level text: A is told the levels are now borrowed and what was not
     // sent, and A's save sends none of it.
