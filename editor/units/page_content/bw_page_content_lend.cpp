@@ -100,7 +100,8 @@ void bw_page_content::fill_borrow_combos()
     }
     if (current_index < 0 || current_index >= content_list.size())
         return;
-    const bw_tag_record& record = content_list.at(current_index).record;
+    // A choice not saved yet stays shown: the save sends it.
+    const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
     for (bw_form_control* control : controls)
         show_borrow(*control, record.get_tag(control->combo_box->objectName()));
 }

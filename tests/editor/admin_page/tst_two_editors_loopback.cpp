@@ -8,6 +8,7 @@
 // accounts and content pages alike; every value read back from the server.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -1387,6 +1388,91 @@ private slots:
                 QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
     }
 
+    // A's save of the results rules is held by the server while B's save of
+    // them lands: B takes out the rule whose text A typed, or adds a rule
+    // that A's new order lacks. A's save then leaves a rule element outside
+    // the rule list; A's editor takes it out at once, so the server holds no
+    // such element, and A is told where A's own change went with it.
+    void crossing_rule_saves_leave_no_row_outside_the_list_data()
+    {
+        QTest::addColumn<bool>("a_types_text");   // else A moves a rule to the top
+        QTest::newRow("text of a rule taken out") << true;
+        QTest::newRow("order lacking an added rule") << false;
+    }
+
+    void crossing_rule_saves_leave_no_row_outside_the_list()
+    {
+        QFETCH(bool, a_types_text);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString session_a = s.server.sessions().first().session_id;
+        bw_test_request waiting;
+        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+            if (request.session_id != session_a || !waiting.message.isEmpty())
+                return *s.server.content_commands().answer(s.server, request);
+            waiting = request;
+            return bw_test_reply::none();
+        });
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(a_rules && b_rules);
+
+        // A's change, held by the server.
+        const QString typed = QStringLiteral("Typed by A");
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        if (a_types_text)
+            type_into_table_cell(a_rules, 0, 9, typed);
+        else
+            a_rules->verticalHeader()->moveSection(a_rules->verticalHeader()->visualIndex(1), 0);
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        // B's lands first: the first rule taken out, or a rule added.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        const int row = a_types_text ? 0 : 2;
+        const QString b_row = b_rules->item(row, 0) ? b_rules->item(row, 0)->text() : QString();
+        b_rules->scrollToItem(b_rules->item(row, 1));
+        const QRect tick_cell = b_rules->visualRect(b_rules->model()->index(row, 1));
+        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        QTRY_VERIFY(b_rules->item(row, 1)->checkState() == (a_types_text ? Qt::Unchecked : Qt::Checked));
+        const QString row_id = b_rules->item(row, 0)->text();
+        QVERIFY(!row_id.isEmpty() && (b_row.isEmpty() || b_row == row_id));
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id)
+                                     != a_types_text,
+                                 slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, QStringLiteral("pass_rules.rule_list")).contains(row_id) != a_types_text,
+                                 slow);
+
+        // A's lands, crossing: no element of the row stays outside the list.
+        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && s.server.idle(), slow);
+        QTRY_VERIFY2_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules"))
+                                       .contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                                  qPrintable(held(s.server, table, exam, QStringLiteral("pass_rules"))), slow);
+        QVERIFY(!held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id));
+        if (a_types_text)
+        {
+            const QString went = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_save_warning")))
+                                     .data.section(QStringLiteral("__field__"), 1);
+            QVERIFY(!went.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(went), slow);
+            for (const char* code : {"pass_rules", "rule-000", "<"})
+                QVERIFY2(!told(s.dock.get()).contains(QLatin1String(code)), qPrintable(told(s.dock.get())));
+        }
+    }
+
     // A saves a rule's text, then takes that rule out and saves again: A's
     // own later save is no colleague's, and nothing is told.
     void own_rules_after_own_rule_text_tell_nothing()
@@ -2102,6 +2188,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-2"), slow);
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), QStringLiteral("c-lender-2"), slow);
         QTRY_VERIFY_WITH_TIMEOUT(!told(dock_b).isEmpty(), slow);
+        QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
+
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
+    }
+
+    // B chooses a lender and does not save; A makes another exam lend and
+    // saves, so B's borrow menus are filled again with the new lender: B's
+    // menu still shows B's unsent choice, which B's save stores.
+    void borrow_choice_stays_when_the_lenders_change()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
+                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
+                                                             "<account_id><a>ac-1</a></account_id>"));
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString key = QStringLiteral("availability_borrow");
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, exam);
+        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        QVERIFY(b_combo);
+        bring_into_view(b, b_combo);
+        choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
+        QCOMPARE(b->unsent_value(exam, key), QStringLiteral("c-lender-1"));
+
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        view(a, QStringLiteral("c-exam-g"));
+        QCheckBox* lend = a->individual_lend_settings.check_box;
+        QVERIFY(lend);
+        bring_into_view(a, lend);
+        lend->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(lend, Qt::Key_Space);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(b_combo->findData(QStringLiteral("c-exam-g")) >= 0, slow);
         QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
 
         dock_b->activateWindow();
