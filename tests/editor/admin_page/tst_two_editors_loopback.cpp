@@ -150,6 +150,26 @@ void type_into_table_cell(QTableWidget* table, int row, int column, const QStrin
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
+// A row's tick box in a rules or categories table clicked as a person does.
+void click_table_tick(QTableWidget* table, int row)
+{
+    table->scrollToItem(table->item(row, 1));
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+}
+
+// The server holds the first content change command of one session back,
+// unanswered, in `waiting`, and answers every other.
+void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw_test_request& waiting)
+{
+    s.server.set_handler(QStringLiteral("editor_content_change"), [&s, session, &waiting](const bw_test_request& request) {
+        if (request.session_id != session || !waiting.message.isEmpty())
+            return *s.server.content_commands().answer(s.server, request);
+        waiting = request;
+        return bw_test_reply::none();
+    });
+}
+
 // A found cell typed into as a person does.
 void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const QString& text)
 {
@@ -1289,10 +1309,7 @@ private slots:
         // B unticks the row and saves.
         QTableWidget* b_cells = cells_of(dock_b, b);
         QVERIFY(b_cells);
-        b_cells->scrollToItem(b_cells->item(0, 1));
-        const QRect tick_cell = b_cells->visualRect(b_cells->model()->index(0, 1));
-        QTest::mouseClick(b_cells->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        click_table_tick(b_cells, 0);
         QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
         click(b->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
@@ -1339,22 +1356,14 @@ private slots:
         bw_page_content* b = dock_b->page_content;
         const QString session_b = s.server.sessions().at(1).session_id;
         bw_test_request waiting;
-        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
-            if (request.session_id != session_b || !waiting.message.isEmpty())
-                return *s.server.content_commands().answer(s.server, request);
-            waiting = request;
-            return bw_test_reply::none();
-        });
+        hold_first_content_save(s, session_b, waiting);
         QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
         QVERIFY(a_rules);
 
         // B takes out the first rule and saves; the server holds the save.
         QTableWidget* b_rules = open_rules(dock_b, b, exam);
         QVERIFY(b_rules);
-        b_rules->scrollToItem(b_rules->item(0, 1));
-        const QRect tick_cell = b_rules->visualRect(b_rules->model()->index(0, 1));
-        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        click_table_tick(b_rules, 0);
         QTRY_VERIFY(b_rules->item(0, 1)->checkState() == Qt::Unchecked);
         click(b->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
@@ -1415,12 +1424,7 @@ private slots:
         bw_page_content* b = dock_b->page_content;
         const QString session_a = s.server.sessions().first().session_id;
         bw_test_request waiting;
-        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
-            if (request.session_id != session_a || !waiting.message.isEmpty())
-                return *s.server.content_commands().answer(s.server, request);
-            waiting = request;
-            return bw_test_reply::none();
-        });
+        hold_first_content_save(s, session_a, waiting);
         QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
         QTableWidget* b_rules = open_rules(dock_b, b, exam);
         QVERIFY(a_rules && b_rules);
@@ -1441,10 +1445,7 @@ private slots:
         QTRY_VERIFY(dock_b->isActiveWindow());
         const int row = a_types_text ? 0 : 2;
         const QString b_row = b_rules->item(row, 0) ? b_rules->item(row, 0)->text() : QString();
-        b_rules->scrollToItem(b_rules->item(row, 1));
-        const QRect tick_cell = b_rules->visualRect(b_rules->model()->index(row, 1));
-        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        click_table_tick(b_rules, row);
         QTRY_VERIFY(b_rules->item(row, 1)->checkState() == (a_types_text ? Qt::Unchecked : Qt::Checked));
         const QString row_id = b_rules->item(row, 0)->text();
         QVERIFY(!row_id.isEmpty() && (b_row.isEmpty() || b_row == row_id));
@@ -1497,10 +1498,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule-0002.text")),
                                   QStringLiteral("Typed by A"), slow);
         QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && a->editor->save_button->isEnabled(), slow);
-        rules->scrollToItem(rules->item(1, 1));
-        const QRect tick_cell = rules->visualRect(rules->model()->index(1, 1));
-        QTest::mouseClick(rules->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        click_table_tick(rules, 1);
         QTRY_VERIFY(rules->item(1, 1)->checkState() == Qt::Unchecked);
         click(a->editor->save_button);
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
