@@ -1179,6 +1179,11 @@ void tst_many_editors_loopback::simulation()
             note_intent(who, bwid, list_key + QLatin1Char('|') + id, was ? "0" : "1",
                         rows_of(list_key, stored_value(pages[who], list_key)).contains(id) == !was
                             && !is_queued(pages[who], bwid, list_key));
+            // Taking a rule out is the person's own choice over their edits of it.
+            if (was)
+                for (const QString& name : intent[who][bwid].keys())
+                    if (name.startsWith(QStringLiteral("pass_rules.%1.").arg(id)))
+                        intent[who][bwid].remove(name);
             steps << QStringLiteral("%1 %2 rule %3").arg(name_of(who), was ? "unticks" : "ticks", id);
             ++played[was ? QStringLiteral("rule removed") : QStringLiteral("rule added")];
             return true;
