@@ -402,7 +402,10 @@ void bw_admin_page::note_sent_changes(int timeout)
                 bases.insert(key, entry.base_values.value(key));
             else
                 bases.remove(key);
-            crossed_in_flight[entry.bwid].remove(key);
+            QHash<QString, QString>& crossed = crossed_in_flight[entry.bwid];
+            crossed.remove(key);
+            for (auto inner = crossed.begin(); inner != crossed.end();)
+                inner = inner.key().startsWith(key + QLatin1Char('.')) ? crossed.erase(inner) : std::next(inner);
         }
     }
     if (!sent_wait)
@@ -475,9 +478,23 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
     const auto record = sent_unconfirmed.find(bwid);
     if (record == sent_unconfirmed.end())
         return false;
+    const auto plain = [](const QString& text) { return QString(text).remove(QLatin1Char('\n')); };
     const auto sent = record->find(key);
     if (sent == record->end())
+    {
+        // A colleague's save of one element inside a block this save sends
+        // whole, stored before it: the block is about to replace it.
+        for (auto block = record->constBegin(); block != record->constEnd(); ++block)
+        {
+            if (!key.startsWith(block.key() + QLatin1Char('.')))
+                continue;
+            if (plain(bw_tag_record(block.value()).get_tag(key.mid(block.key().size() + 1))) == plain(value))
+                return false;
+            crossed_in_flight[bwid].insert(key, value);
+            return true;
+        }
         return false;
+    }
     // Line breaks are the layout of elements set into a block, not their value.
     if (sent.value() != value && QString(sent.value()).remove(QLatin1Char('\n')) != QString(value).remove(QLatin1Char('\n')))
     {
@@ -502,7 +519,31 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         if (lacks_change(key, base, base_known, theirs, saved))
             note_change(bwid, key, theirs, QStringLiteral("own_save_replaced_warning"));
     }
+    if (crossed != crossed_in_flight.end())
+    {
+        // A colleague's change inside the block this save stored whole.
+        const QString inside = key + QLatin1Char('.');
+        QStringList inner;
+        for (auto other = crossed->constBegin(); other != crossed->constEnd(); ++other)
+        {
+            if (other.key().startsWith(inside))
+                inner.append(other.key());
+        }
+        inner.sort();
+        for (const QString& element : qAsConst(inner))
+        {
+            const QString theirs = crossed->take(element);
+            const QString path = element.mid(inside.size());
+            if (lacks_change(element, bw_tag_record(base).get_tag(path), base_known, theirs,
+                             bw_tag_record(saved).get_tag(path)))
+                note_change(bwid, element, theirs, QStringLiteral("own_save_replaced_warning"));
+        }
+    }
     note_saved(bwid, key, saved_change{base, saved, base_known, QString(), false});
+    // This save's block stands for what this person saved inside it before.
+    const auto earlier = saved_in_session.find(bwid);
+    for (auto inner = earlier->begin(); inner != earlier->end();)
+        inner = inner.key().startsWith(key + QLatin1Char('.')) ? earlier->erase(inner) : std::next(inner);
     return false;
 }
 
@@ -563,6 +604,29 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
         {
             saved_record->remove(key);
             note_change(bwid, key, value, QStringLiteral("pushed_over_saved_warning"));
+        }
+    }
+    if (saved_record != saved_in_session.end())
+    {
+        // A colleague's save of a whole block (a results rule removed sends
+        // every rule) carries its own copy of what this person saved inside it.
+        const QString inside = key + QLatin1Char('.');
+        const bw_tag_record block(value);
+        QStringList lost;
+        for (auto saved = saved_record->constBegin(); saved != saved_record->constEnd(); ++saved)
+        {
+            if (!saved.key().startsWith(inside))
+                continue;
+            const QString part = block.get_tag(saved.key().mid(inside.size()));
+            if (lacks_change(saved.key(), saved->base, saved->base_known, saved->saved, part)
+                || (saved->last_known && lacks_change(saved.key(), saved->last_base, true, saved->saved, part)))
+                lost.append(saved.key());
+        }
+        lost.sort();
+        for (const QString& inner : qAsConst(lost))
+        {
+            saved_record->remove(inner);
+            note_change(bwid, inner, block.get_tag(inner.mid(inside.size())), QStringLiteral("pushed_over_saved_warning"));
         }
     }
     const int position = queued_position(bwid);

@@ -299,6 +299,11 @@ protected:
     // Keys of rules and categories the list to be stored no longer holds are
     // dropped (a save writes no element of a row that is gone) and told.
     void drop_removed_rows(change_queue_entry& entry);
+    // This editor's own saves of rules and categories echoed in one update
+    // ("bwid\nkey"): where a save crossing theirs left a row element outside
+    // its list, the element is taken out and the person told.
+    QStringList echoed_row_keys;
+    void remove_orphan_rows();
     QString row_list_element(const QString& element) const override;
     void queue_dropped() override;
     void show_stored_values() override;

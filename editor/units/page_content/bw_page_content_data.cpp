@@ -441,6 +441,12 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             record_deleted(bwid, entry.name);
             return;
         }
+        // The echo of this editor's own save of rules or categories.
+        const auto sent = sent_unconfirmed.constFind(bwid);
+        if (!row_list_element(key.section(QLatin1Char('.'), 0, 0)).isEmpty() && sent != sent_unconfirmed.constEnd()
+            && sent->contains(key)
+            && QString(sent->value(key)).remove(QLatin1Char('\n')) == QString(stored).remove(QLatin1Char('\n')))
+            echoed_row_keys.append(bwid + QLatin1Char('\n') + key);
         // An edit of the key not sent yet stays in its control and its found cells.
         const bool kept = keep_unsent_edit(bwid, key, stored) || keep_access_choice(bwid, key, stored);
         auto refresh_found_rows = [this, kept](int column, const QString& id, const QString& text) {
@@ -648,6 +654,7 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             show_choice_ticks(individual_course_content_box, record.get_tag(QStringLiteral("linked_content")));
         }
     }
+    remove_orphan_rows();
     set_edit_lock();
     if (redisplay_shown && current_index >= 0 && current_index < content_list.size())
         display_individual(content_list.at(current_index).bwid);

@@ -23,6 +23,12 @@ void bw_page_content::ic_lend_settings_slot(int value)
         record_individual_change(QStringLiteral("lend_settings"), QStringLiteral("1"));
         for (const char* key : reset_order)
             record_individual_change(QString::fromLatin1(key), QStringLiteral("0"));
+        // The menus show the own settings now queued, not a lender chosen before.
+        QScopedValueRollback<bool> quiet(filling, true);
+        for (bw_form_control* control : {&individual_advanced_borrow, &individual_availability_borrow,
+                                         &individual_access_borrow, &individual_options_and_buttons_borrow,
+                                         &individual_pass_categories_borrow, &individual_pass_rules_borrow})
+            show_borrow(*control, QStringLiteral("0"));
         return;
     }
     record_individual_change(QStringLiteral("lend_settings"), QStringLiteral("0"));
@@ -94,7 +100,8 @@ void bw_page_content::fill_borrow_combos()
     }
     if (current_index < 0 || current_index >= content_list.size())
         return;
-    const bw_tag_record& record = content_list.at(current_index).record;
+    // A choice not saved yet stays shown: the save sends it.
+    const bw_tag_record record = with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
     for (bw_form_control* control : controls)
         show_borrow(*control, record.get_tag(control->combo_box->objectName()));
 }

@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
@@ -129,6 +130,74 @@ void bw_page_content::drop_removed_rows(change_queue_entry& entry)
     }
     if (told)
         tell_kept_edits();
+}
+
+void bw_page_content::remove_orphan_rows()
+{
+    const QStringList echoed = echoed_row_keys;
+    echoed_row_keys.clear();
+    if (echoed.isEmpty() || !content_table || read_only || !server_connection)
+        return;
+    QStringList done;
+    for (const QString& item : echoed)
+    {
+        const QString bwid = item.section(QLatin1Char('\n'), 0, 0);
+        const QString element = item.section(QLatin1Char('\n'), 1).section(QLatin1Char('.'), 0, 0);
+        if (done.contains(bwid + QLatin1Char('\n') + element) || deleted_records.contains(bwid))
+            continue;
+        done.append(bwid + QLatin1Char('\n') + element);
+        // The item's own rows as stored, not a lender's copies.
+        const bw_tag_record own(content_table->get_record(bwid));
+        const QString list = row_list_element(element);
+        const QString before = own.get_tag(element);
+        if (!before.contains(QLatin1Char('<') + list + QLatin1Char('>')))
+            continue;
+        bw_tag_record rows(before);
+        const QStringList listed = rows.get_tag_list_skip_empty(list, QStringLiteral(","));
+        // Row ids hold a hyphen; the list and the rows' own fields do not.
+        static const QRegularExpression child(QStringLiteral("<([A-Za-z0-9_]+-[A-Za-z0-9_\\-]*)>"));
+        QStringList orphans;
+        for (auto match = child.globalMatch(before); match.hasNext();)
+        {
+            const QString id = match.next().captured(1);
+            if (!listed.contains(id) && !orphans.contains(id))
+                orphans.append(id);
+        }
+        if (orphans.isEmpty())
+            continue;
+        for (const QString& id : qAsConst(orphans))
+        {
+            // This person's change inside the row went with it.
+            for (const QString& other : echoed)
+            {
+                if (other.startsWith(bwid + QLatin1Char('\n') + element + QLatin1Char('.') + id))
+                {
+                    note_change(bwid, element + QLatin1Char('.') + id, QString(),
+                                QStringLiteral("row_removed_under_save_warning"));
+                    break;
+                }
+            }
+            rows.remove_tag(id);
+        }
+        bw_tag_record().write_log(log_warning,
+                                  QStringLiteral("Rows outside their list taken out after crossing saves: ") + bwid + QLatin1Char(' ')
+                                      + element,
+                                  log_editor);
+        // Sent at once and alone: the person's unsent edits wait for their own save.
+        change_queue_entry repair;
+        repair.bwid = bwid;
+        repair.change_list = QStringLiteral("<tag>") + element + QStringLiteral("</tag>");
+        repair.change_data.set_tag(element, rows.data);
+        repair.base_values.insert(element, before);
+        QVector<change_queue_entry> waiting;
+        waiting.swap(change_queue);
+        change_queue.append(repair);
+        note_sent_changes(20000);
+        write_change_command(command_buffer);
+        change_queue.swap(waiting);
+        queue_positions.rebuild(change_queue);
+        emit call_to_connection_signal(command_buffer, 20000);
+    }
 }
 
 QStringList bw_page_content::drop_borrowed_access(change_queue_entry& entry)

@@ -279,6 +279,16 @@ QString pass_texts_held(const QString& pass_category, int levels)
 // entry reached with the arrow keys and taken with Return.
 bool choose(QComboBox* combo, int index)
 {
+    // A click brings its window to the front first: a notice window the
+    // dock showed meanwhile has the focus until then.
+    QWidget* window = combo->window();
+    if (!QTest::qWaitFor(
+            [&] {
+                window->activateWindow();
+                return QApplication::activeWindow() == window;
+            },
+            3000))
+        return false;
     if (!combo->view() || !combo->view()->isVisible())
         QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
     if (!QTest::qWaitFor([&] { return combo->view() && combo->view()->isVisible(); }, 3000))
@@ -583,6 +593,47 @@ private slots:
         QVERIFY(choose(combo, combo->findData(QStringLiteral("c-lender-1"))));
         QCOMPARE(page->unsent_value(QStringLiteral("c-exam-g"), borrow_key), QStringLiteral("c-lender-1"));
         QVERIFY(!locked->isEnabled());
+    }
+
+    // A lender chosen in a borrow menu, then the lend box ticked: an item that
+    // lends borrows nothing, so the menu shows the item's own settings, as
+    // queued, and the save stores no lender.
+    void lend_box_sets_the_borrow_menus_back_data()
+    {
+        QTest::addColumn<QString>("borrow_key");
+        for (const char* key : {"advanced_borrow", "availability_borrow", "access_borrow", "pass_categories_borrow",
+                                "pass_rules_borrow", "options_and_buttons_borrow"})
+            QTest::newRow(key) << QString::fromLatin1(key);
+    }
+
+    void lend_box_sets_the_borrow_menus_back()
+    {
+        QFETCH(QString, borrow_key);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* page = s.dock->page_content;
+        const QString exam = QStringLiteral("c-exam-g");
+        view(page, exam);
+        const bw_form_control* menu = view_control_of(page, borrow_key);
+        QVERIFY(menu && menu->combo_box);
+        QComboBox* combo = menu->combo_box;
+        bring_into_view(page, combo);
+        QVERIFY(choose(combo, combo->findData(QStringLiteral("c-lender-1"))));
+        QCOMPARE(page->unsent_value(exam, borrow_key), QStringLiteral("c-lender-1"));
+        QCheckBox* lend = page->individual_lend_settings.check_box;
+        QVERIFY(lend);
+        bring_into_view(page, lend);
+        lend->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(lend, Qt::Key_Space);
+        QVERIFY(lend->isChecked());
+        QVERIFY2(page->unsent_value(exam, borrow_key).size() <= 3, qPrintable(page->unsent_value(exam, borrow_key)));
+        QCOMPARE(combo->currentData().toString(), QStringLiteral("0"));
+        click(page->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("content_records"), exam, QStringLiteral("lend_settings")),
+                                  QStringLiteral("1"), slow);
+        QVERIFY(held(s.server, QStringLiteral("content_records"), exam, borrow_key).size() <= 3);
     }
 
     // A row ticked while the save of an earlier tick is on its way, then
@@ -1142,6 +1193,11 @@ void tst_many_editors_loopback::simulation()
             note_intent(who, bwid, list_key + QLatin1Char('|') + id, was ? "0" : "1",
                         rows_of(list_key, stored_value(pages[who], list_key)).contains(id) == !was
                             && !is_queued(pages[who], bwid, list_key));
+            // Taking a rule out is the person's own choice over their edits of it.
+            if (was)
+                for (const QString& name : intent[who][bwid].keys())
+                    if (name.startsWith(QStringLiteral("pass_rules.%1.").arg(id)))
+                        intent[who][bwid].remove(name);
             steps << QStringLiteral("%1 %2 rule %3").arg(name_of(who), was ? "unticks" : "ticks", id);
             ++played[was ? QStringLiteral("rule removed") : QStringLiteral("rule added")];
             return true;

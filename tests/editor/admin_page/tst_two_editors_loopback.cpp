@@ -8,6 +8,7 @@
 // accounts and content pages alike; every value read back from the server.
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -149,6 +150,26 @@ void type_into_table_cell(QTableWidget* table, int row, int column, const QStrin
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Return);
+}
+
+// A row's tick box in a rules or categories table clicked as a person does.
+void click_table_tick(QTableWidget* table, int row)
+{
+    table->scrollToItem(table->item(row, 1));
+    const QRect cell = table->visualRect(table->model()->index(row, 1));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+}
+
+// The server holds the first content change command of one session back,
+// unanswered, in `waiting`, and answers every other.
+void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw_test_request& waiting)
+{
+    s.server.set_handler(QStringLiteral("editor_content_change"), [&s, session, &waiting](const bw_test_request& request) {
+        if (request.session_id != session || !waiting.message.isEmpty())
+            return *s.server.content_commands().answer(s.server, request);
+        waiting = request;
+        return bw_test_reply::none();
+    });
 }
 
 // A found cell typed into as a person does.
@@ -1348,10 +1369,7 @@ private slots:
         // B unticks the row and saves.
         QTableWidget* b_cells = cells_of(dock_b, b);
         QVERIFY(b_cells);
-        b_cells->scrollToItem(b_cells->item(0, 1));
-        const QRect tick_cell = b_cells->visualRect(b_cells->model()->index(0, 1));
-        QTest::mouseClick(b_cells->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(tick_cell.left() + 10, tick_cell.center().y()));
+        click_table_tick(b_cells, 0);
         QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
         click(b->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
@@ -1377,6 +1395,176 @@ private slots:
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(row_id), qPrintable(request.message));
         QVERIFY2(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
                  qPrintable(held(s.server, table, exam, element)));
+    }
+
+    // B unticks a results rule and saves, which sends every rule whole; the
+    // server holds that save while A's save of another rule's text lands and
+    // is pushed to B. B's rules then replace A's text: A is told a colleague's
+    // save took out what A saved, B that B's save replaced a colleague's change.
+    void rule_text_saved_under_a_colleagues_rules_in_flight()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        const QString text_key = QStringLiteral("pass_rules.rule-0002.text");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString session_b = s.server.sessions().at(1).session_id;
+        bw_test_request waiting;
+        hold_first_content_save(s, session_b, waiting);
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(a_rules);
+
+        // B takes out the first rule and saves; the server holds the save.
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(b_rules);
+        click_table_tick(b_rules, 0);
+        QTRY_VERIFY(b_rules->item(0, 1)->checkState() == Qt::Unchecked);
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+        QVERIFY(waiting.message.contains(QLatin1String("<tag>pass_rules</tag>")));
+
+        // A gives the second rule a text and saves; it is stored and reaches B.
+        const QString typed = QStringLiteral("Typed by A");
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        type_into_table_cell(a_rules, 1, 9, typed);
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, text_key), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, text_key), typed, slow);
+
+        // B's save lands: its rules hold the second rule without A's text.
+        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0002"), slow);
+        QCOMPARE(held(s.server, table, exam, text_key), QString());
+        const QString colleague = bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        const QString replaced = bw_tag_record(b->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+                                     .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(replaced), slow);
+        QVERIFY2(told(dock_b).contains(typed), qPrintable(told(dock_b)));
+        for (const QString& notice : {told(s.dock.get()), told(dock_b)})
+            for (const char* code : {"pass_rules", "rule-000", "<"})
+                QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+    }
+
+    // A's save of the results rules is held by the server while B's save of
+    // them lands: B takes out the rule whose text A typed, or adds a rule
+    // that A's new order lacks. A's save then leaves a rule element outside
+    // the rule list; A's editor takes it out at once, so the server holds no
+    // such element, and A is told where A's own change went with it.
+    void crossing_rule_saves_leave_no_row_outside_the_list_data()
+    {
+        QTest::addColumn<bool>("a_types_text");   // else A moves a rule to the top
+        QTest::newRow("text of a rule taken out") << true;
+        QTest::newRow("order lacking an added rule") << false;
+    }
+
+    void crossing_rule_saves_leave_no_row_outside_the_list()
+    {
+        QFETCH(bool, a_types_text);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString session_a = s.server.sessions().first().session_id;
+        bw_test_request waiting;
+        hold_first_content_save(s, session_a, waiting);
+        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QVERIFY(a_rules && b_rules);
+
+        // A's change, held by the server.
+        const QString typed = QStringLiteral("Typed by A");
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        if (a_types_text)
+            type_into_table_cell(a_rules, 0, 9, typed);
+        else
+            a_rules->verticalHeader()->moveSection(a_rules->verticalHeader()->visualIndex(1), 0);
+        click(a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        // B's lands first: the first rule taken out, or a rule added.
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        const int row = a_types_text ? 0 : 2;
+        const QString b_row = b_rules->item(row, 0) ? b_rules->item(row, 0)->text() : QString();
+        click_table_tick(b_rules, row);
+        QTRY_VERIFY(b_rules->item(row, 1)->checkState() == (a_types_text ? Qt::Unchecked : Qt::Checked));
+        const QString row_id = b_rules->item(row, 0)->text();
+        QVERIFY(!row_id.isEmpty() && (b_row.isEmpty() || b_row == row_id));
+        click(b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id)
+                                     != a_types_text,
+                                 slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, QStringLiteral("pass_rules.rule_list")).contains(row_id) != a_types_text,
+                                 slow);
+
+        // A's lands, crossing: no element of the row stays outside the list.
+        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && s.server.idle(), slow);
+        QTRY_VERIFY2_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules"))
+                                       .contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                                  qPrintable(held(s.server, table, exam, QStringLiteral("pass_rules"))), slow);
+        QVERIFY(!held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id));
+        if (a_types_text)
+        {
+            const QString went = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_save_warning")))
+                                     .data.section(QStringLiteral("__field__"), 1);
+            QVERIFY(!went.isEmpty());
+            QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(went), slow);
+            for (const char* code : {"pass_rules", "rule-000", "<"})
+                QVERIFY2(!told(s.dock.get()).contains(QLatin1String(code)), qPrintable(told(s.dock.get())));
+        }
+    }
+
+    // A saves a rule's text, then takes that rule out and saves again: A's
+    // own later save is no colleague's, and nothing is told.
+    void own_rules_after_own_rule_text_tell_nothing()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_page_content* a = s.dock->page_content;
+        QStringList notices;
+        connect(a, &bw_admin_page::notice_display, this, [&](const QString& text) {
+            if (!text.isEmpty())
+                notices.append(text);
+        });
+        QTableWidget* rules = open_rules(s.dock.get(), a, exam);
+        QVERIFY(rules);
+        type_into_table_cell(rules, 1, 9, QStringLiteral("Typed by A"));
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule-0002.text")),
+                                  QStringLiteral("Typed by A"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && a->editor->save_button->isEnabled(), slow);
+        click_table_tick(rules, 1);
+        QTRY_VERIFY(rules->item(1, 1)->checkState() == Qt::Unchecked);
+        click(a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0001"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
     }
 
     // B sets the exam to borrow its pass categories while A has an unsent
@@ -2152,6 +2340,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-2"), slow);
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), QStringLiteral("c-lender-2"), slow);
         QTRY_VERIFY_WITH_TIMEOUT(!told(dock_b).isEmpty(), slow);
+        QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
+
+        dock_b->activateWindow();
+        click(b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
+    }
+
+    // B chooses a lender and does not save; A makes another exam lend and
+    // saves, so B's borrow menus are filled again with the new lender: B's
+    // menu still shows B's unsent choice, which B's save stores.
+    void borrow_choice_stays_when_the_lenders_change()
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
+                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
+                                                             "<account_id><a>ac-1</a></account_id>"));
+        s.server.database().set_record(table, graded_exam());
+        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
+        bw_dock* dock_b = s.second_dock.get();
+        bw_page_content* a = s.dock->page_content;
+        bw_page_content* b = dock_b->page_content;
+        const QString exam = QStringLiteral("c-exam-r");
+        const QString key = QStringLiteral("availability_borrow");
+
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, exam);
+        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        QVERIFY(b_combo);
+        bring_into_view(b, b_combo);
+        choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
+        QCOMPARE(b->unsent_value(exam, key), QStringLiteral("c-lender-1"));
+
+        s.dock->activateWindow();
+        QTRY_VERIFY(s.dock->isActiveWindow());
+        view(a, QStringLiteral("c-exam-g"));
+        QCheckBox* lend = a->individual_lend_settings.check_box;
+        QVERIFY(lend);
+        bring_into_view(a, lend);
+        lend->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(lend, Qt::Key_Space);
+        click(a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(b_combo->findData(QStringLiteral("c-exam-g")) >= 0, slow);
         QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
 
         dock_b->activateWindow();
