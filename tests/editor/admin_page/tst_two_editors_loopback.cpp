@@ -266,6 +266,43 @@ private:
                               "<force>0</force><s_list></s_list><text></text></cat-0001></bwcats>");
     }
 
+    // An exam that lends its settings to others.
+    static QString lending_exam()
+    {
+        return QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1</c_type><status>1</status>"
+                              "<lend_settings>1</lend_settings><account_id><a>ac-1</a></account_id>");
+    }
+
+    // Editors A and B on the content page, with its records (the graded exam
+    // unless named) set on the server first, in the order given.
+    struct content_editors
+    {
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
+        bw_dock* dock_b = nullptr;
+        bw_page_content* a = nullptr;
+        bw_page_content* b = nullptr;
+        QString session_a;
+        QString session_b;
+    };
+
+    bool start_on_content(content_editors& e, const QStringList& records = {graded_exam()})
+    {
+        for (const QString& record : records)
+            e.s.server.database().set_record(e.table, record);
+        if (!start_editors(e.s, e.folder.path(), QStringLiteral("page_content")))
+            return false;
+        e.dock_b = e.s.second_dock.get();
+        e.a = e.s.dock->page_content;
+        e.b = e.dock_b->page_content;
+        e.session_a = e.s.server.sessions().at(0).session_id;
+        e.session_b = e.s.server.sessions().at(1).session_id;
+        return true;
+    }
+
     // What B's dock tells the person now.
     static QString told(bw_dock* dock)
     {
@@ -999,16 +1036,8 @@ private slots:
         QFETCH(QString, a_stored);
         QFETCH(QString, b_stored);
         QFETCH(QString, named);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         // Rules and categories are in the settings tab, pass categories in the view tab.
         const bool rule = !key.startsWith(QLatin1String("pass_category."));
 
@@ -1017,14 +1046,14 @@ private slots:
             QTableWidget* cells = nullptr;
             if (rule)
             {
-                cells = open_rules(dock, page, exam);
+                cells = open_rules(dock, page, e.exam);
                 if (key.startsWith(QLatin1String("bwcats.")))
                     cells = page->editor->categories_table;
             }
             else
             {
                 dock->activateWindow();
-                view(page, exam);
+                view(page, e.exam);
                 cells = page->individual_pass_category.pass_category_table;
                 bring_into_view(page, cells);
             }
@@ -1048,20 +1077,20 @@ private slots:
         };
 
         // A changes the cell and does not save.
-        QTableWidget* a_cells = enter(s.dock.get(), a, a_value);
+        QTableWidget* a_cells = enter(e.s.dock.get(), e.a, a_value);
         QVERIFY(a_cells);
-        QCOMPARE(a->change_queue.size(), 1);
+        QCOMPARE(e.a->change_queue.size(), 1);
 
         // B changes the same cell and saves; the server pushes it to A.
-        QVERIFY(enter(dock_b, b, b_value));
-        save(b, rule);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), b_stored, slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, key), b_stored, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
+        QVERIFY(enter(e.dock_b, e.b, b_value));
+        save(e.b, rule);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key), b_stored, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, key), b_stored, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(e.s.dock.get()).isEmpty(), slow);
 
         // A's notice speaks as A's table: the row's name, the column's title,
         // and B's value as the cell would read it; no stored key.
-        const QString notice = told(s.dock.get());
+        const QString notice = told(e.s.dock.get());
         QVERIFY2(notice.contains(named), qPrintable(notice));
         QVERIFY2(notice.contains(a_cells->horizontalHeaderItem(column)->text().simplified()), qPrintable(notice));
         QVERIFY2(notice.contains(QLatin1Char('"') + b_value + QLatin1Char('"')), qPrintable(notice));
@@ -1070,9 +1099,9 @@ private slots:
         QCOMPARE(a_cells->item(row, column)->text(), a_value);
 
         // A's save stores what A's table shows.
-        s.dock->activateWindow();
-        save(a, rule);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), a_stored, slow);
+        e.s.dock->activateWindow();
+        save(e.a, rule);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key), a_stored, slow);
     }
 
     // B types into the found table and does not save; A saves the same field
@@ -1344,57 +1373,49 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, row_id);
         QFETCH(int, column);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
-            QTableWidget* rules = open_rules(dock, page, exam);
+            QTableWidget* rules = open_rules(dock, page, e.exam);
             return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
         };
         const QString typed = QStringLiteral("Typed by A");
 
         // A types into the row and does not save.
-        QTableWidget* a_cells = cells_of(s.dock.get(), a);
+        QTableWidget* a_cells = cells_of(e.s.dock.get(), e.a);
         QVERIFY(a_cells);
         type_into_table_cell(a_cells, 0, column, typed);
-        QTRY_COMPARE(a->change_queue.size(), 1);
+        QTRY_COMPARE(e.a->change_queue.size(), 1);
 
         // B unticks the row and saves.
-        QTableWidget* b_cells = cells_of(dock_b, b);
+        QTableWidget* b_cells = cells_of(e.dock_b, e.b);
         QVERIFY(b_cells);
         click_table_tick(b_cells, 0);
         QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
-        click(b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
                                  slow);
 
         // A is told the row went with the unsent change, named as A's screen showed it.
-        const QString removed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_edit_warning")))
+        const QString removed = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("row_removed_under_edit_warning")))
                                     .data.section(QStringLiteral("__field__"), 1);
         QVERIFY(!removed.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(removed), slow);
-        const QString notice = told(s.dock.get());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(removed), slow);
+        const QString notice = told(e.s.dock.get());
         if (element == QLatin1String("pass_rules"))
             QVERIFY2(notice.contains(typed), qPrintable(notice));
         for (const char* code : {"pass_rules", "rule-000", "bwcats", "cat-000"})
             QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
         const QString kept_text =
-            bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))).data.section(QStringLiteral("."), 1, 1);
+            bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning"))).data.section(QStringLiteral("."), 1, 1);
         QVERIFY2(kept_text.isEmpty() || !notice.contains(kept_text.trimmed()), qPrintable(notice));
 
         // A's save writes nothing of the row: no orphan element on the server.
-        s.dock->activateWindow();
-        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->editor->save_button))
+        e.s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(e.s, e.s.connection.get(), e.a->editor->save_button))
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(row_id), qPrintable(request.message));
-        QVERIFY2(!held(s.server, table, exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
-                 qPrintable(held(s.server, table, exam, element)));
+        QVERIFY2(!held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                 qPrintable(held(e.s.server, e.table, e.exam, element)));
     }
 
     // B unticks a results rule and saves, which sends every rule whole; the
@@ -1403,56 +1424,47 @@ private slots:
     // save took out what A saved, B that B's save replaced a colleague's change.
     void rule_text_saved_under_a_colleagues_rules_in_flight()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
         const QString text_key = QStringLiteral("pass_rules.rule-0002.text");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
-        const QString session_b = s.server.sessions().at(1).session_id;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         bw_test_request waiting;
-        hold_first_content_save(s, session_b, waiting);
-        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        hold_first_content_save(e.s, e.session_b, waiting);
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(a_rules);
 
         // B takes out the first rule and saves; the server holds the save.
-        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
         QVERIFY(b_rules);
         click_table_tick(b_rules, 0);
         QTRY_VERIFY(b_rules->item(0, 1)->checkState() == Qt::Unchecked);
-        click(b->editor->save_button);
+        click(e.b->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
         QVERIFY(waiting.message.contains(QLatin1String("<tag>pass_rules</tag>")));
 
         // A gives the second rule a text and saves; it is stored and reaches B.
         const QString typed = QStringLiteral("Typed by A");
-        s.dock->activateWindow();
-        QTRY_VERIFY(s.dock->isActiveWindow());
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
         type_into_table_cell(a_rules, 1, 9, typed);
-        click(a->editor->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, text_key), typed, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, text_key), typed, slow);
+        click(e.a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, text_key), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, text_key), typed, slow);
 
         // B's save lands: its rules hold the second rule without A's text.
-        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+        e.s.server.push(*e.s.server.content_commands().answer(e.s.server, waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule_list")),
                                   QStringLiteral("rule-0002"), slow);
-        QCOMPARE(held(s.server, table, exam, text_key), QString());
-        const QString colleague = bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+        QCOMPARE(held(e.s.server, e.table, e.exam, text_key), QString());
+        const QString colleague = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
                                       .data.section(QStringLiteral("__field__"), 0, 0);
-        const QString replaced = bw_tag_record(b->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+        const QString replaced = bw_tag_record(e.b->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
                                      .data.section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(colleague), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(replaced), slow);
-        QVERIFY2(told(dock_b).contains(typed), qPrintable(told(dock_b)));
-        for (const QString& notice : {told(s.dock.get()), told(dock_b)})
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(replaced), slow);
+        QVERIFY2(told(e.dock_b).contains(typed), qPrintable(told(e.dock_b)));
+        for (const QString& notice : {told(e.s.dock.get()), told(e.dock_b)})
             for (const char* code : {"pass_rules", "rule-000", "<"})
                 QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
     }
@@ -1472,65 +1484,56 @@ private slots:
     void crossing_rule_saves_leave_no_row_outside_the_list()
     {
         QFETCH(bool, a_types_text);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
-        const QString session_a = s.server.sessions().first().session_id;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         bw_test_request waiting;
-        hold_first_content_save(s, session_a, waiting);
-        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
-        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        hold_first_content_save(e.s, e.session_a, waiting);
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
+        QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
         QVERIFY(a_rules && b_rules);
 
         // A's change, held by the server.
         const QString typed = QStringLiteral("Typed by A");
-        s.dock->activateWindow();
-        QTRY_VERIFY(s.dock->isActiveWindow());
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
         if (a_types_text)
             type_into_table_cell(a_rules, 0, 9, typed);
         else
             a_rules->verticalHeader()->moveSection(a_rules->verticalHeader()->visualIndex(1), 0);
-        click(a->editor->save_button);
+        click(e.a->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
 
         // B's lands first: the first rule taken out, or a rule added.
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
         const int row = a_types_text ? 0 : 2;
         const QString b_row = b_rules->item(row, 0) ? b_rules->item(row, 0)->text() : QString();
         click_table_tick(b_rules, row);
         QTRY_VERIFY(b_rules->item(row, 1)->checkState() == (a_types_text ? Qt::Unchecked : Qt::Checked));
         const QString row_id = b_rules->item(row, 0)->text();
         QVERIFY(!row_id.isEmpty() && (b_row.isEmpty() || b_row == row_id));
-        click(b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id)
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule_list")).contains(row_id)
                                      != a_types_text,
                                  slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, QStringLiteral("pass_rules.rule_list")).contains(row_id) != a_types_text,
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("pass_rules.rule_list")).contains(row_id) != a_types_text,
                                  slow);
 
         // A's lands, crossing: no element of the row stays outside the list.
-        s.server.push(*s.server.content_commands().answer(s.server, waiting), waiting.session_id);
-        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && s.server.idle(), slow);
-        QTRY_VERIFY2_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules"))
+        e.s.server.push(*e.s.server.content_commands().answer(e.s.server, waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QTRY_VERIFY2_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules"))
                                        .contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
-                                  qPrintable(held(s.server, table, exam, QStringLiteral("pass_rules"))), slow);
-        QVERIFY(!held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")).contains(row_id));
+                                  qPrintable(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules"))), slow);
+        QVERIFY(!held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule_list")).contains(row_id));
         if (a_types_text)
         {
-            const QString went = bw_tag_record(a->page_spec.get_tag(QStringLiteral("row_removed_under_save_warning")))
+            const QString went = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("row_removed_under_save_warning")))
                                      .data.section(QStringLiteral("__field__"), 1);
             QVERIFY(!went.isEmpty());
-            QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(went), slow);
+            QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(went), slow);
             for (const char* code : {"pass_rules", "rule-000", "<"})
-                QVERIFY2(!told(s.dock.get()).contains(QLatin1String(code)), qPrintable(told(s.dock.get())));
+                QVERIFY2(!told(e.s.dock.get()).contains(QLatin1String(code)), qPrintable(told(e.s.dock.get())));
         }
     }
 
@@ -1538,32 +1541,26 @@ private slots:
     // own later save is no colleague's, and nothing is told.
     void own_rules_after_own_rule_text_tell_nothing()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_page_content* a = s.dock->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         QStringList notices;
-        connect(a, &bw_admin_page::notice_display, this, [&](const QString& text) {
+        connect(e.a, &bw_admin_page::notice_display, this, [&](const QString& text) {
             if (!text.isEmpty())
                 notices.append(text);
         });
-        QTableWidget* rules = open_rules(s.dock.get(), a, exam);
+        QTableWidget* rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(rules);
         type_into_table_cell(rules, 1, 9, QStringLiteral("Typed by A"));
-        click(a->editor->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule-0002.text")),
+        click(e.a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule-0002.text")),
                                   QStringLiteral("Typed by A"), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty() && a->editor->save_button->isEnabled(), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.a->editor->save_button->isEnabled(), slow);
         click_table_tick(rules, 1);
         QTRY_VERIFY(rules->item(1, 1)->checkState() == Qt::Unchecked);
-        click(a->editor->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_rules.rule_list")),
+        click(e.a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule_list")),
                                   QStringLiteral("rule-0001"), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
         QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
     }
 
@@ -1572,51 +1569,40 @@ private slots:
     // sent, and A's save sends none of it.
     void borrow_set_under_an_unsent_level()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
-                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
-                                                             "<account_id><a>ac-1</a></account_id>"));
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e, {graded_exam(), lending_exam()}));
         const QString typed = QStringLiteral("Merit A");
 
-        s.dock->activateWindow();
-        view(a, exam);
-        QTableWidget* levels = a->individual_pass_category.pass_category_table;
-        bring_into_view(a, levels);
+        e.s.dock->activateWindow();
+        view(e.a, e.exam);
+        QTableWidget* levels = e.a->individual_pass_category.pass_category_table;
+        bring_into_view(e.a, levels);
         type_into_table_cell(levels, 1, 2, typed);
-        QTRY_COMPARE(a->change_queue.size(), 1);
+        QTRY_COMPARE(e.a->change_queue.size(), 1);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, exam);
-        QComboBox* borrow = b->individual_pass_categories_borrow.combo_box;
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, e.exam);
+        QComboBox* borrow = e.b->individual_pass_categories_borrow.combo_box;
         QVERIFY(borrow);
-        bring_into_view(b, borrow);
+        bring_into_view(e.b, borrow);
         QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
         choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, QStringLiteral("pass_categories_borrow")),
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_categories_borrow")),
                                   QStringLiteral("c-lender-1"), slow);
 
-        const QString borrowed = bw_tag_record(a->page_spec.get_tag(QStringLiteral("borrowed_under_edit_warning")))
+        const QString borrowed = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("borrowed_under_edit_warning")))
                                      .data.section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!borrowed.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(borrowed), slow);
-        const QString notice = told(s.dock.get());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(borrowed), slow);
+        const QString notice = told(e.s.dock.get());
         for (const char* code : {"pass_category", "level_", "result_description"})
             QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
-        QVERIFY(a->change_queue.isEmpty());
+        QVERIFY(e.a->change_queue.isEmpty());
 
-        s.dock->activateWindow();
-        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
+        e.s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(e.s, e.s.connection.get(), e.a->individual_save_button))
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(typed), qPrintable(request.message));
     }
 
@@ -1625,28 +1611,20 @@ private slots:
     // with B's rule after the rule it followed.
     void unsent_reorder_meets_an_added_rule()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
         const QString key = QStringLiteral("pass_rules.rule_list");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e));
 
         // A drags the second rule above the first.
-        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(a_rules);
         QHeaderView* rows = a_rules->verticalHeader();
         rows->moveSection(rows->visualIndex(1), 0);
-        QTRY_COMPARE(a->change_queue.size(), 1);
-        QCOMPARE(a->unsent_value(exam, key).section(QLatin1Char(','), 0, 1), QStringLiteral("rule-0002,rule-0001"));
+        QTRY_COMPARE(e.a->change_queue.size(), 1);
+        QCOMPARE(e.a->unsent_value(e.exam, key).section(QLatin1Char(','), 0, 1), QStringLiteral("rule-0002,rule-0001"));
 
         // B ticks a free row and saves.
-        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
         QVERIFY(b_rules);
         int free_row = -1;
         for (int row = 0; row < b_rules->rowCount() && free_row < 0; ++row)
@@ -1658,17 +1636,17 @@ private slots:
         const QRect cell = b_rules->visualRect(b_rules->model()->index(free_row, 1));
         QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
         QTRY_VERIFY(b_rules->item(free_row, 1)->checkState() == Qt::Checked);
-        click(b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(b_rule), slow);
 
         // A's order is still A's to send, with B's rule in it.
-        const QString unsent = a->unsent_value(exam, key);
+        const QString unsent = e.a->unsent_value(e.exam, key);
         QVERIFY2(unsent.startsWith(QLatin1String("rule-0002,rule-0001")) && unsent.contains(b_rule), qPrintable(unsent));
-        s.dock->activateWindow();
-        click(a->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).startsWith(QLatin1String("rule-0002,rule-0001")), slow);
-        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
+        e.s.dock->activateWindow();
+        click(e.a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key).startsWith(QLatin1String("rule-0002,rule-0001")), slow);
+        QVERIFY2(held(e.s.server, e.table, e.exam, key).contains(b_rule), qPrintable(held(e.s.server, e.table, e.exam, key)));
     }
 
     // "Every organization" stands alone. A ticks it and does not save while B
@@ -1928,16 +1906,8 @@ private slots:
     // left of either.
     void changes_to_other_parts_of_one_block_merge()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e));
         auto untick = [](QTableWidget* rules, int row) {
             rules->scrollToItem(rules->item(row, 1));
             const QRect cell = rules->visualRect(rules->model()->index(row, 1));
@@ -1945,31 +1915,31 @@ private slots:
             QTRY_VERIFY(rules->item(row, 1)->checkState() == Qt::Unchecked);
         };
 
-        QTableWidget* a_rules = open_rules(s.dock.get(), a, exam);
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(a_rules);
         untick(a_rules, 0);
-        QTRY_COMPARE(a->change_queue.size(), 1);
+        QTRY_COMPARE(e.a->change_queue.size(), 1);
 
-        QTableWidget* b_rules = open_rules(dock_b, b, exam);
+        QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
         QVERIFY(b_rules);
         untick(b_rules, 1);
-        click(b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0002>")),
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0002>")),
                                  slow);
-        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(a, QStringLiteral("pass_rules.rule_list")).contains(QLatin1String("rule-0002")),
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(e.a, QStringLiteral("pass_rules.rule_list")).contains(QLatin1String("rule-0002")),
                                  slow);
 
         // No clash is told: each change stands.
-        const QString clash = bw_tag_record(a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning")))
+        const QString clash = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning")))
                                   .data.section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!clash.isEmpty());
         QTest::qWait(300);
-        QVERIFY2(!told(s.dock.get()).contains(clash), qPrintable(told(s.dock.get())));
-        s.dock->activateWindow();
-        click(a->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0001>")),
+        QVERIFY2(!told(e.s.dock.get()).contains(clash), qPrintable(told(e.s.dock.get())));
+        e.s.dock->activateWindow();
+        click(e.a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules")).contains(QLatin1String("<rule-0001>")),
                                  slow);
-        const QString rules = held(s.server, table, exam, QStringLiteral("pass_rules"));
+        const QString rules = held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules"));
         QVERIFY2(!rules.contains(QLatin1String("<rule-0002>")), qPrintable(rules));
         QVERIFY2(bw_tag_record(rules).get_tag(QStringLiteral("rule_list")).isEmpty(), qPrintable(rules));
     }
@@ -2352,45 +2322,35 @@ private slots:
     // menu still shows B's unsent choice, which B's save stores.
     void borrow_choice_stays_when_the_lenders_change()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        s.server.database().set_record(table, QStringLiteral("<bwid>c-lender-1</bwid><name>Lending exam</name><c_type>1"
-                                                             "</c_type><status>1</status><lend_settings>1</lend_settings>"
-                                                             "<account_id><a>ac-1</a></account_id>"));
-        s.server.database().set_record(table, graded_exam());
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e, {lending_exam(), graded_exam()}));
         const QString exam = QStringLiteral("c-exam-r");
         const QString key = QStringLiteral("availability_borrow");
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, exam);
-        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, exam);
+        QComboBox* b_combo = e.b->individual_availability_borrow.combo_box;
         QVERIFY(b_combo);
-        bring_into_view(b, b_combo);
+        bring_into_view(e.b, b_combo);
         choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
-        QCOMPARE(b->unsent_value(exam, key), QStringLiteral("c-lender-1"));
+        QCOMPARE(e.b->unsent_value(exam, key), QStringLiteral("c-lender-1"));
 
-        s.dock->activateWindow();
-        QTRY_VERIFY(s.dock->isActiveWindow());
-        view(a, QStringLiteral("c-exam-g"));
-        QCheckBox* lend = a->individual_lend_settings.check_box;
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        view(e.a, QStringLiteral("c-exam-g"));
+        QCheckBox* lend = e.a->individual_lend_settings.check_box;
         QVERIFY(lend);
-        bring_into_view(a, lend);
+        bring_into_view(e.a, lend);
         lend->setFocus(Qt::TabFocusReason);
         QTest::keyClick(lend, Qt::Key_Space);
-        click(a->individual_save_button);
+        click(e.a->individual_save_button);
         QTRY_VERIFY_WITH_TIMEOUT(b_combo->findData(QStringLiteral("c-exam-g")) >= 0, slow);
         QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
 
-        dock_b->activateWindow();
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
+        e.dock_b->activateWindow();
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, exam, key), QStringLiteral("c-lender-1"), slow);
     }
 };
 
