@@ -828,44 +828,38 @@ private slots:
     // person may tick: B's unsent tick stays on screen, and B's save stores it.
     void pushed_status_keeps_unsent_ticks()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e, {}));
         const QString lesson = bw_test_people::content_bwid(3);
         const QString quiz = bw_test_people::content_bwid(1);
         const QString survey = bw_test_people::content_bwid(2);
         const QString key = QStringLiteral("candidate_access.dependent_content");
-        const QString table = QStringLiteral("content_records");
 
         // B ticks the quiz as content the lesson depends on, and does not save.
-        dock_b->activateWindow();
-        view(b, lesson);
-        click_tab(b->tab_widget, b->tab_widget->indexOf(b->access_tab));
-        QTableWidget* b_box = b->roles[0].content_box.list_table;
-        tick(b, b_box, quiz);
+        e.dock_b->activateWindow();
+        view(e.b, lesson);
+        click_tab(e.b->tab_widget, e.b->tab_widget->indexOf(e.b->access_tab));
+        QTableWidget* b_box = e.b->roles[0].content_box.list_table;
+        tick(e.b, b_box, quiz);
         QVERIFY(ticked(b_box, quiz));
 
         // A changes the survey's status and saves; the server pushes it to B.
-        s.dock->activateWindow();
-        view(a, survey);
-        QComboBox* status = a->individual_status.combo_box;
+        e.s.dock->activateWindow();
+        view(e.a, survey);
+        QComboBox* status = e.a->individual_status.combo_box;
         QVERIFY(status);
         const int other = status->findData(QStringLiteral("0")) >= 0 ? status->findData(QStringLiteral("0"))
                                                                       : (status->currentIndex() + 1) % status->count();
         choose(status, other);
-        click(a->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, survey, QStringLiteral("status")) != QLatin1String("1"), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(b->content_list.at(b->content_index(survey)).status != 1, slow);
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, survey, QStringLiteral("status")) != QLatin1String("1"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.b->content_list.at(e.b->content_index(survey)).status != 1, slow);
 
         // B's tick is still shown, and B's save stores it.
         QVERIFY(ticked(b_box, quiz));
-        dock_b->activateWindow();
-        click(b->access_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, lesson, key).contains(quiz), slow);
+        e.dock_b->activateWindow();
+        click(e.b->access_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, lesson, key).contains(quiz), slow);
     }
 
     // A pushed account of the user B is editing: the groups offered follow
@@ -947,15 +941,9 @@ private slots:
     // shown both rules and A's save stores both.
     void two_people_add_rules()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e, {}));
         const QString exam = QStringLiteral("c-exam-r");
-        const QString table = QStringLiteral("content_records");
         const QString key = QStringLiteral("pass_rules.rule_list");
 
         // Each opens the exam's settings and ticks the first rule row.
@@ -971,16 +959,16 @@ private slots:
                 return QString();
             return rules->item(0, 0)->text();
         };
-        const QString b_rule = add_rule(dock_b, b);
+        const QString b_rule = add_rule(e.dock_b, e.b);
         QVERIFY(!b_rule.isEmpty());
-        const QString a_rule = add_rule(s.dock.get(), a);
+        const QString a_rule = add_rule(e.s.dock.get(), e.a);
         QVERIFY(!a_rule.isEmpty() && a_rule != b_rule);
 
         // B saves; the server pushes B's rule to A.
-        dock_b->activateWindow();
-        click(b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(b_rule), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_rule), slow);
+        e.dock_b->activateWindow();
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, exam, key).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(b_rule), slow);
 
         // A's table shows both rules before A saves; A's save stores both.
         auto shown_rules = [](bw_page_content* page) {
@@ -991,15 +979,15 @@ private slots:
                     ids.append(rules->item(row, 0)->text());
             return ids;
         };
-        QTRY_VERIFY2(shown_rules(a).contains(b_rule) && shown_rules(a).contains(a_rule),
-                     qPrintable(shown_rules(a).join(QLatin1Char(','))));
-        s.dock->activateWindow();
-        click(a->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, exam, key).contains(a_rule), slow);
-        QVERIFY2(held(s.server, table, exam, key).contains(b_rule), qPrintable(held(s.server, table, exam, key)));
-        QVERIFY(!bw_tag_record(held(s.server, table, exam, QStringLiteral("pass_rules") + QLatin1Char('.') + b_rule))
+        QTRY_VERIFY2(shown_rules(e.a).contains(b_rule) && shown_rules(e.a).contains(a_rule),
+                     qPrintable(shown_rules(e.a).join(QLatin1Char(','))));
+        e.s.dock->activateWindow();
+        click(e.a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, exam, key).contains(a_rule), slow);
+        QVERIFY2(held(e.s.server, e.table, exam, key).contains(b_rule), qPrintable(held(e.s.server, e.table, exam, key)));
+        QVERIFY(!bw_tag_record(held(e.s.server, e.table, exam, QStringLiteral("pass_rules") + QLatin1Char('.') + b_rule))
                      .data.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(shown_rules(b).contains(a_rule) && shown_rules(b).contains(b_rule), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_rules(e.b).contains(a_rule) && shown_rules(e.b).contains(b_rule), slow);
     }
 
     // A colleague saves a results rule's or a pass category's cell that holds
@@ -1665,41 +1653,35 @@ private slots:
     {
         QFETCH(QString, a_row);
         QFETCH(QString, b_row);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = s.dock->page_content;
-        bw_admin_page* b = dock_b->page_content;
-        const QString table = QStringLiteral("content_records");
+        content_editors e;
+        QVERIFY(start_on_content(e, {}));
         const QString bwid = bw_test_people::content_bwid(3);
         const QString key = QStringLiteral("account_id");
 
-        s.dock->activateWindow();
-        view(a, bwid);
-        tick(a, list_of(a, key), a_row);
-        QCOMPARE(a->change_queue.size(), 1);
-        const QString a_choice = a->unsent_value(bwid, key);
+        e.s.dock->activateWindow();
+        view(e.a, bwid);
+        tick(e.a, list_of(e.a, key), a_row);
+        QCOMPARE(e.a->change_queue.size(), 1);
+        const QString a_choice = e.a->unsent_value(bwid, key);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, bwid);
-        tick(b, list_of(b, key), b_row);
-        click(b->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, bwid);
+        tick(e.b, list_of(e.b, key), b_row);
+        click(e.b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(b_row), slow);
 
         // A is told, and A's screen keeps A's choice alone.
-        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
-        QVERIFY2(told(s.dock.get()).contains(QLatin1String("Organizations")), qPrintable(told(s.dock.get())));
-        QCOMPARE(a->unsent_value(bwid, key), a_choice);
-        QVERIFY(ticked(list_of(a, key), a_row));
-        QVERIFY(!ticked(list_of(a, key), b_row));
-        s.dock->activateWindow();
-        click(a->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(s.server, table, bwid, key).contains(b_row), slow);
-        const QString stored = held(s.server, table, bwid, key);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(e.s.dock.get()).isEmpty(), slow);
+        QVERIFY2(told(e.s.dock.get()).contains(QLatin1String("Organizations")), qPrintable(told(e.s.dock.get())));
+        QCOMPARE(e.a->unsent_value(bwid, key), a_choice);
+        QVERIFY(ticked(list_of(e.a, key), a_row));
+        QVERIFY(!ticked(list_of(e.a, key), b_row));
+        e.s.dock->activateWindow();
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, bwid, key).contains(b_row), slow);
+        const QString stored = held(e.s.server, e.table, bwid, key);
         QVERIFY2(!stored.contains(QLatin1String("any_account")) || stored.count(QLatin1String("<a>")) == 1, qPrintable(stored));
         QCOMPARE(QString(stored).remove(QLatin1Char(0x0a)), a_choice);
     }
@@ -1709,18 +1691,12 @@ private slots:
     // caption and the menu's text, never the stored key or code.
     void content_setting_clash_named_as_shown()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
         const QString exam = QStringLiteral("c-exam-r");
-        const QString table = QStringLiteral("content_records");
         const QString key = QStringLiteral("options_and_buttons.show_confidence_menu");
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+        content_editors e;
+        QVERIFY(start_on_content(e, {}));
 
-        bw_edit* b_editor = open_editor(dock_b, b, exam, 0);
+        bw_edit* b_editor = open_editor(e.dock_b, e.b, exam, 0);
         QVERIFY(b_editor && b_editor->control_confidence_menu.combo_box);
         QComboBox* b_menu = b_editor->control_confidence_menu.combo_box;
         QVERIFY(b_menu->count() >= 2);
@@ -1728,9 +1704,9 @@ private slots:
         const int first = 0;
         choose(b_menu, other);
         click(b_editor->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), b_menu->itemData(other).toString(), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, exam, key), b_menu->itemData(other).toString(), slow);
 
-        bw_edit* a_editor = open_editor(s.dock.get(), a, exam, 0);
+        bw_edit* a_editor = open_editor(e.s.dock.get(), e.a, exam, 0);
         QVERIFY(a_editor && a_editor->control_confidence_menu.combo_box);
         QComboBox* a_menu = a_editor->control_confidence_menu.combo_box;
         QTRY_COMPARE(a_menu->currentIndex(), other);
@@ -1738,11 +1714,11 @@ private slots:
         const QString a_code = a_menu->itemData(first).toString();
         const QString a_text = a_menu->itemText(first);
         click(a_editor->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), a_code, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, exam, key), a_code, slow);
 
         const QString caption = b_editor->control_confidence_menu.label->text().simplified();
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QLatin1Char('"') + a_text + QLatin1Char('"')), slow);
-        const QString notice = told(dock_b);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(QLatin1Char('"') + a_text + QLatin1Char('"')), slow);
+        const QString notice = told(e.dock_b);
         QVERIFY2(notice.contains(caption), qPrintable(notice));
         for (const QString& code : {QStringLiteral("options_and_buttons"), QStringLiteral("show_confidence_menu"),
                                     QLatin1Char('"') + a_code + QLatin1Char('"')})
@@ -2240,39 +2216,35 @@ private slots:
     // are usable again at once, and A's next save of another item is stored.
     void deletion_during_a_save_leaves_save_usable()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_page_content* a = s.dock->page_content;
-        const QString table = QStringLiteral("content_records");
+        content_editors e;
+        QVERIFY(start_on_content(e, {}));
         const QString item = bw_test_people::content_bwid(3);
         const QString other = bw_test_people::content_bwid(1);
         bool hold = true;
         bw_test_request waiting;
-        s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+        e.s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
             if (!hold)
-                return *s.server.content_commands().answer(s.server, request);
+                return *e.s.server.content_commands().answer(e.s.server, request);
             hold = false;
             waiting = request;
             return bw_test_reply::none();
         });
-        s.dock->activateWindow();
-        view(a, item);
-        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
-        click(a->individual_save_button);
+        e.s.dock->activateWindow();
+        view(e.a, item);
+        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
+        click(e.a->individual_save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
-        QVERIFY(!a->individual_save_button->isEnabled());
+        QVERIFY(!e.a->individual_save_button->isEnabled());
 
-        bw_test_server_relay::delete_record(s.server, table, item);
-        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
-        QVERIFY(a->individual_save_button->isEnabled());
-        QVERIFY(a->save_button->isEnabled());
+        bw_test_server_relay::delete_record(e.s.server, e.table, item);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(e.s.dock.get()).isEmpty(), slow);
+        QVERIFY(e.a->individual_save_button->isEnabled());
+        QVERIFY(e.a->save_button->isEnabled());
 
-        view(a, other);
-        retype(control_of(a, QStringLiteral("name")), QStringLiteral("Saved after"));
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
+        view(e.a, other);
+        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Saved after"));
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
     }
 
     void borrow_combo_meets_a_pushed_lender()
