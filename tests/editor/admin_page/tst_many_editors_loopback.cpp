@@ -1134,11 +1134,21 @@ void tst_many_editors_loopback::simulation()
             if (after == before)
                 return false;
             const QStringList stored_rows = rows_of(item.key, stored);
+            const QHash<QString, QString> sent = pages[who]->sent_unconfirmed.value(bwid);
             for (auto r = after.constBegin(); r != after.constEnd(); ++r)
-                if (before.value(r.key()) != r.value())
-                    note_intent(who, bwid, item.key + QLatin1Char('|') + r.key(), r.value() ? "1" : "0",
-                                r.value() == stored_rows.contains(r.key())
-                                    && !queue_changes_row(pages[who], bwid, item.key, r.key()));
+            {
+                if (before.value(r.key()) == r.value())
+                    continue;
+                const QString name = item.key + QLatin1Char('|') + r.key();
+                const bool back = r.value() == stored_rows.contains(r.key())
+                                  && !queue_changes_row(pages[who], bwid, item.key, r.key());
+                // A row ticked off and on again while a save is out is no change
+                // of the person's when the save sent it as the stored value has it.
+                if (back && sent.contains(item.key) && rows_of(item.key, sent.value(item.key)).contains(r.key()) == r.value())
+                    intent[who][bwid].remove(name);
+                else
+                    note_intent(who, bwid, name, r.value() ? "1" : "0", back);
+            }
             steps << QStringLiteral("%1 %2 %3 in %4").arg(name_of(who), before.value(row) ? "unticks" : "ticks", row, item.key);
             ++played[QStringLiteral("edit of a list of ticks")];
             return true;
