@@ -556,6 +556,30 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
     if (earlier != record.constEnd() && earlier->base_known && change.base_known
         && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n')))
         record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
+    // A list saved again over a colleague's rows that still held this
+    // person's earlier rows: the base leaves out the earlier save's own
+    // rows, so a later push that drops them is told too.
+    else if (earlier != record.constEnd() && earlier->base_known && change.base_known && is_list(key, earlier->base)
+             && is_list(key, earlier->saved) && is_list(key, change.base)
+             && !lacks_change(key, earlier->base, true, earlier->saved, change.base))
+    {
+        QStringList was, own, rows;
+        QString tag = read_lists(key, earlier->base, earlier->saved, change.base, was, own, rows);
+        QStringList base;
+        for (const QString& row : qAsConst(rows))
+        {
+            if (was.contains(row) || !own.contains(row))
+                base.append(row);
+        }
+        for (const QString& row : qAsConst(was))
+        {
+            if (!own.contains(row) && !base.contains(row))
+                base.append(row);
+        }
+        if (tag.isEmpty())
+            read_list(key, change.saved, own, tag);
+        record.insert(key, saved_change{list_text(tag, base), change.saved, true, change.base, true});
+    }
     else
         record.insert(key, change);
 }

@@ -1344,6 +1344,74 @@ private slots:
         }
     }
 
+    // B saves a row, A adds another, B saves again taking A's row out: B's
+    // first row is still B's change, and A's later save dropping it is told.
+    void saved_row_dropped_after_a_second_save_is_told_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("a_row");
+        QTest::addColumn<QString>("b_row");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("users, groups ticked") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                              << "user_groups" << "ug-1" << "ug-4" << "User groups";
+        QTest::newRow("content, organisations") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
+                                                << "account_id" << "ac-1" << "ac-3" << "Organizations";
+    }
+
+    void saved_row_dropped_after_a_second_save_is_told()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, a_row);
+        QFETCH(QString, b_row);
+        QFETCH(QString, caption);
+        scripted_answers answers;
+        QTemporaryDir folder;
+        bw_test_dock_session s;
+        QVERIFY(start_editors(s, folder.path(), page_name));
+        bw_dock* dock_a = s.dock.get();
+        bw_dock* dock_b = s.second_dock.get();
+        bw_admin_page* a = page_of(dock_a, page_name);
+        bw_admin_page* b = page_of(dock_b, page_name);
+        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+        dock_a->activateWindow();
+        QTRY_VERIFY(dock_a->isActiveWindow());
+        view(a, bwid);
+        dock_b->activateWindow();
+        QTRY_VERIFY(dock_b->isActiveWindow());
+        view(b, bwid);
+        // Each step as a person does it, in that person's window; it ends once both screens have the save.
+        auto save_tick = [&](bw_dock* dock, bw_admin_page* page, const QString& row, bool on) {
+            dock->activateWindow();
+            QTRY_VERIFY(dock->isActiveWindow());
+            tick(page, list_of(page, key), row);
+            click(page->individual_save_button);
+            QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(row) == on, slow);
+            QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(row) == on, slow);
+            QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(row) == on, slow);
+        };
+        save_tick(dock_b, b, b_row, true);
+        save_tick(dock_a, a, a_row, true);
+        save_tick(dock_b, b, a_row, false);
+        QVERIFY2(told(dock_b).isEmpty(), qPrintable(told(dock_b)));
+
+        // A takes B's first row out: B is told, in words.
+        save_tick(dock_a, a, b_row, false);
+        const QString colleague = bw_tag_record(b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(colleague), slow);
+        QVERIFY2(told(dock_b).contains(caption) && !told(dock_b).contains(key) && !told(dock_b).contains(QLatin1Char('<')),
+                 qPrintable(told(dock_b)));
+        QVERIFY(!ticked(list_of(b, key), b_row) && !ticked(list_of(b, key), a_row));
+    }
+
     // A results rule or a category removed by a colleague's save while A has
     // an unsent edit in its row: A is told the row went with the change, and
     // A's save writes no element of it, so no orphan stays on the server.
