@@ -89,6 +89,10 @@ public:
     bool editable = false;
     QString data_folder;                    // ends with "/"
     bw_tag_record content_record;           // the open item's whole record
+    // The next version's settings as the author left them: a page that queues
+    // the editor's changes lays its edits not sent or not yet confirmed over
+    // the stored record. Unset, the stored record.
+    std::function<bw_tag_record(const bw_tag_record&)> next_version_settings;
     build_link_record build_link;
     QString title_text;                     // after "application_title: " in question boxes
     QPointer<QMenu> publish_menu;

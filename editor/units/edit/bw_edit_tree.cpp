@@ -78,13 +78,13 @@ void bw_edit::tree_item_activated(QTreeWidgetItem* item_in, QTreeWidgetItem* pre
     case e_tree_item_type::next_version:
         read_only = false;
         if (version_shown != -1)
-            display_test_settings(content_record.data);
+            display_test_settings(next_version_settings ? next_version_settings(content_record).data : content_record.data);
         version_layout_of_tabs();
         break;
     case e_tree_item_type::screen:
     {
         if (version_shown != -1)
-            display_test_settings(content_record.data);
+            display_test_settings(next_version_settings ? next_version_settings(content_record).data : content_record.data);
         if (results_pane)
             results_pane->clear();
         tabs->setCurrentIndex(screen_tab == 3 ? 3 : 2);

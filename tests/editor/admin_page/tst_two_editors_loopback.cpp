@@ -1525,6 +1525,55 @@ private slots:
                 QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
     }
 
+    // A takes out a results rule and saves; the server holds the save. B
+    // makes the exam borrow its options and buttons and saves, which shows
+    // the exam again on A's screen. A's rules table keeps what A saved, not
+    // the stored rules the save has not reached yet, and A's save lands.
+    void rules_in_flight_stay_shown_when_the_item_is_shown_again()
+    {
+        content_editors e;
+        QVERIFY(start_on_content(e, {graded_exam(), lending_exam()}));
+        bw_test_request waiting;
+        hold_first_content_save(e.s, e.session_a, waiting);
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
+        QVERIFY(a_rules && a_rules->item(1, 0));
+        QCOMPARE(a_rules->item(1, 0)->text(), QStringLiteral("rule-0002"));
+        click_table_tick(a_rules, 1);
+        QTRY_VERIFY(a_rules->item(1, 1)->checkState() == Qt::Unchecked);
+        click(e.a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, e.exam);
+        QComboBox* borrow = e.b->individual_options_and_buttons_borrow.combo_box;
+        QVERIFY(borrow);
+        bring_into_view(e.b, borrow);
+        QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
+        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("options_and_buttons_borrow")),
+                                  QStringLiteral("c-lender-1"), slow);
+
+        // The rules A's table shows ticked now.
+        auto ticks = [&e] {
+            QStringList shown;
+            QTableWidget* rules = e.a->editor->results_rules_table;
+            for (int row = 0; rules && row < rules->rowCount(); ++row)
+                if (rules->item(row, 0) && rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked)
+                    shown << rules->item(row, 0)->text();
+            return shown.join(QLatin1Char(','));
+        };
+        QCOMPARE(ticks(), QStringLiteral("rule-0001"));
+
+        e.s.server.push(*e.s.server.content_commands().answer(e.s.server, waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule_list")),
+                                  QStringLiteral("rule-0001"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
+        QCOMPARE(ticks(), QStringLiteral("rule-0001"));
+        QVERIFY(e.a->change_queue.isEmpty());
+    }
+
     // A's save of the results rules is held by the server while B's save of
     // them lands: B takes out the rule whose text A typed, or adds a rule
     // that A's new order lacks. A's save then leaves a rule element outside
