@@ -66,6 +66,14 @@ QWidget* control_of(bw_admin_page* page, const QString& key)
     return control->text_edit;
 }
 
+// A record viewed, a field of it typed and saved from the view tab, as a person does.
+void save_typed(bw_admin_page* page, const QString& bwid, const QString& key, const QString& text)
+{
+    view(page, bwid);
+    retype(control_of(page, key), text);
+    click(page->individual_save_button);
+}
+
 // Chooses a menu entry as a person does: the menu opened with a click, the
 // entry reached with the arrow keys and taken with Return.
 void choose(QComboBox* combo, int index)
@@ -395,9 +403,7 @@ private slots:
         QTRY_COMPARE(e.b->change_queue.size(), 1);
 
         e.s.dock->activateWindow();
-        view(e.a, person);
-        retype(control_of(e.a, key), a_value);
-        click(e.a->individual_save_button);
+        save_typed(e.a, person, key, a_value);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), a_value, slow);
         QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_value), slow);
 
@@ -467,9 +473,7 @@ private slots:
 
         // 2. A saves the field.
         e.s.dock->activateWindow();
-        view(e.a, bwid);
-        retype(control_of(e.a, a_key), a_value);
-        click(e.a->individual_save_button);
+        save_typed(e.a, bwid, a_key, a_value);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, a_key), a_value, slow);
 
         // 3. The server pushes A's change to B.
@@ -680,9 +684,7 @@ private slots:
         QVERIFY(e.b->change_queue.isEmpty());
 
         // B's next save goes out and is stored; nothing went for the deleted record.
-        view(e.b, other);
-        retype(control_of(e.b, key), typed);
-        click(e.b->individual_save_button);
+        save_typed(e.b, other, key, typed);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, other, key), typed, slow);
         for (const bw_test_request& request : e.s.server.requests())
         {
@@ -730,9 +732,7 @@ private slots:
         view(e.a, bwid);
         e.dock_b->activateWindow();
         QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, bwid);
-        retype(control_of(e.b, key), typed);
-        click(e.b->individual_save_button);
+        save_typed(e.b, bwid, key, typed);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), typed, slow);
         // Both screens show it; B's save is confirmed by its echo, not left to its wait.
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), typed, slow);
@@ -1113,9 +1113,7 @@ private slots:
 
         // A saves the field in its view tab; the server pushes it to B.
         e.s.dock->activateWindow();
-        view(e.a, bwid);
-        retype(control_of(e.a, key), a_value);
-        click(e.a->individual_save_button);
+        save_typed(e.a, bwid, key, a_value);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), a_value, slow);
         QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_value), slow);
         QVERIFY2(told(e.dock_b).contains(caption), qPrintable(told(e.dock_b)));
@@ -1859,9 +1857,7 @@ private slots:
         QTRY_VERIFY(e.s.dock->isActiveWindow());
         if (in_view)
         {
-            view(e.a, bwid);
-            retype(control_of(e.a, key), a_value);
-            click(e.a->individual_save_button);
+            save_typed(e.a, bwid, key, a_value);
         }
         else
         {
@@ -1874,9 +1870,7 @@ private slots:
 
         e.dock_b->activateWindow();
         QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, bwid);
-        retype(control_of(e.b, key), b_value);
-        click(e.b->individual_save_button);
+        save_typed(e.b, bwid, key, b_value);
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), b_value, slow);
 
         QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
@@ -2238,9 +2232,7 @@ private slots:
             return bw_test_reply::none();
         });
         e.s.dock->activateWindow();
-        view(e.a, item);
-        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
-        click(e.a->individual_save_button);
+        save_typed(e.a, item, QStringLiteral("name"), QStringLiteral("Renamed by A"));
         QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
         QVERIFY(!e.a->individual_save_button->isEnabled());
 
@@ -2249,9 +2241,7 @@ private slots:
         QVERIFY(e.a->individual_save_button->isEnabled());
         QVERIFY(e.a->save_button->isEnabled());
 
-        view(e.a, other);
-        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Saved after"));
-        click(e.a->individual_save_button);
+        save_typed(e.a, other, QStringLiteral("name"), QStringLiteral("Saved after"));
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
     }
 
