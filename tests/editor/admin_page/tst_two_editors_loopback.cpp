@@ -66,6 +66,14 @@ QWidget* control_of(bw_admin_page* page, const QString& key)
     return control->text_edit;
 }
 
+// A record viewed, a field of it typed and saved from the view tab, as a person does.
+void save_typed(bw_admin_page* page, const QString& bwid, const QString& key, const QString& text)
+{
+    view(page, bwid);
+    retype(control_of(page, key), text);
+    click(page->individual_save_button);
+}
+
 // Chooses a menu entry as a person does: the menu opened with a click, the
 // entry reached with the arrow keys and taken with Return.
 void choose(QComboBox* combo, int index)
@@ -273,34 +281,48 @@ private:
                               "<lend_settings>1</lend_settings><account_id><a>ac-1</a></account_id>");
     }
 
-    // Editors A and B on the content page, with its records (the graded exam
-    // unless named) set on the server first, in the order given.
-    struct content_editors
+    // Editors A and B on the page of that name, each dock's page seen as page_type.
+    template <class page_type>
+    struct page_editors
     {
         scripted_answers answers;
         QTemporaryDir folder;
         bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
-        const QString exam = QStringLiteral("c-exam-g");
+        bw_dock* dock_a = nullptr;
         bw_dock* dock_b = nullptr;
-        bw_page_content* a = nullptr;
-        bw_page_content* b = nullptr;
+        page_type* a = nullptr;
+        page_type* b = nullptr;
         QString session_a;
         QString session_b;
+    };
+
+    template <class page_type>
+    bool start_on_page(page_editors<page_type>& e, const QString& page_name)
+    {
+        if (!start_editors(e.s, e.folder.path(), page_name))
+            return false;
+        e.dock_a = e.s.dock.get();
+        e.dock_b = e.s.second_dock.get();
+        e.a = qobject_cast<page_type*>(page_of(e.dock_a, page_name));
+        e.b = qobject_cast<page_type*>(page_of(e.dock_b, page_name));
+        e.session_a = e.s.server.sessions().at(0).session_id;
+        e.session_b = e.s.server.sessions().at(1).session_id;
+        return e.a && e.b;
+    }
+
+    // Editors A and B on the content page, with its records (the graded exam
+    // unless named) set on the server first, in the order given.
+    struct content_editors : page_editors<bw_page_content>
+    {
+        const QString table = QStringLiteral("content_records");
+        const QString exam = QStringLiteral("c-exam-g");
     };
 
     bool start_on_content(content_editors& e, const QStringList& records = {graded_exam()})
     {
         for (const QString& record : records)
             e.s.server.database().set_record(e.table, record);
-        if (!start_editors(e.s, e.folder.path(), QStringLiteral("page_content")))
-            return false;
-        e.dock_b = e.s.second_dock.get();
-        e.a = e.s.dock->page_content;
-        e.b = e.dock_b->page_content;
-        e.session_a = e.s.server.sessions().at(0).session_id;
-        e.session_b = e.s.server.sessions().at(1).session_id;
-        return true;
+        return start_on_page(e, QStringLiteral("page_content"));
     }
 
     // What B's dock tells the person now.
@@ -361,51 +383,44 @@ private slots:
         QFETCH(bool, in_view);
         QFETCH(QString, a_value);
         QFETCH(QString, b_value);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), QStringLiteral("page_users"));
-        bw_admin_page* b = page_of(dock_b, QStringLiteral("page_users"));
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(7);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
         if (in_view)
         {
-            view(b, person);
-            retype(control_of(b, key), b_value);
+            view(e.b, person);
+            retype(control_of(e.b, key), b_value);
         }
         else
         {
-            click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
-            click(b->find_button);
-            type_into_cell(b, person, column, b_value);
+            click_tab(e.b->tab_widget, e.b->tab_widget->indexOf(e.b->find_tab));
+            click(e.b->find_button);
+            type_into_cell(e.b, person, column, b_value);
         }
-        QTRY_COMPARE(b->change_queue.size(), 1);
+        QTRY_COMPARE(e.b->change_queue.size(), 1);
 
-        s.dock->activateWindow();
-        view(a, person);
-        retype(control_of(a, key), a_value);
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_value, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_value), slow);
+        e.s.dock->activateWindow();
+        save_typed(e.a, person, key, a_value);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), a_value, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_value), slow);
 
         // B types A's value back: nothing is left to send.
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
         if (in_view)
-            retype(control_of(b, key), a_value);
+            retype(control_of(e.b, key), a_value);
         else
-            type_into_cell(b, person, column, a_value);
-        QVERIFY(b->change_queue.isEmpty());
-        QCOMPARE(b->found_table->item(b->found_row_of(person), column)->text(), a_value);
-        for (const bw_test_request& request : sent_by_click(s, s.second_connection.get(),
-                                                            in_view ? b->individual_save_button.data() : b->save_button.data()))
+            type_into_cell(e.b, person, column, a_value);
+        QVERIFY(e.b->change_queue.isEmpty());
+        QCOMPARE(e.b->found_table->item(e.b->found_row_of(person), column)->text(), a_value);
+        for (const bw_test_request& request : sent_by_click(e.s, e.s.second_connection.get(),
+                                                            in_view ? e.b->individual_save_button.data() : e.b->save_button.data()))
             QVERIFY2(!request.command.isEmpty() && !request.command.endsWith(QLatin1String("_change")),
                      qPrintable(request.message));
-        QCOMPARE(held(s.server, QStringLiteral("users"), person, key), a_value);
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key), a_value);
     }
 
     void pushed_change_meets_an_unsent_edit_data()
@@ -438,77 +453,70 @@ private slots:
         QFETCH(QString, b_key);
         QFETCH(QString, a_key);
         QFETCH(QString, caption);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
-        QVERIFY(a && b && a != b);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        QVERIFY(e.a && e.b && e.a != e.b);
 
         const QString a_value = QStringLiteral("Ironvale-A");
         const QString b_value = QStringLiteral("Ironvale-B");
-        const QString before_a = held(s.server, table, bwid, a_key);
-        const QString before_b = held(s.server, table, bwid, b_key);
+        const QString before_a = held(e.s.server, table, bwid, a_key);
+        const QString before_b = held(e.s.server, table, bwid, b_key);
 
         // 1. B types and does not save.
-        dock_b->activateWindow();
-        view(b, bwid);
-        QWidget* b_field = control_of(b, b_key);
+        e.dock_b->activateWindow();
+        view(e.b, bwid);
+        QWidget* b_field = control_of(e.b, b_key);
         QVERIFY(b_field);
         QCOMPARE(text_of(b_field), before_b);
         retype(b_field, b_value);
-        QCOMPARE(b->change_queue.size(), 1);
+        QCOMPARE(e.b->change_queue.size(), 1);
 
         // 2. A saves the field.
-        s.dock->activateWindow();
-        view(a, bwid);
-        retype(control_of(a, a_key), a_value);
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, a_key), a_value, slow);
+        e.s.dock->activateWindow();
+        save_typed(e.a, bwid, a_key, a_value);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, a_key), a_value, slow);
 
         // 3. The server pushes A's change to B.
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, a_key), a_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, a_key), a_value, slow);
         QCOMPARE(text_of(b_field), b_value);
-        const QString told = tst_two_editors_loopback::told(dock_b);
+        const QString told = tst_two_editors_loopback::told(e.dock_b);
         if (a_key == b_key)
         {
             // B is told which field the server changed, and to what.
             QVERIFY2(told.contains(a_value), qPrintable(told));
             QVERIFY2(told.contains(caption), qPrintable(told));
             // The heading names the record as B's field shows it.
-            const QString heading = b->title_label->text();
+            const QString heading = e.b->title_label->text();
             QVERIFY2(heading.contains(b_value) && !heading.contains(a_value), qPrintable(heading));
         }
         else
         {
             // Another field merges into B's view, and nothing is said of it.
-            QTRY_COMPARE(text_of(control_of(b, a_key)), a_value);
+            QTRY_COMPARE(text_of(control_of(e.b, a_key)), a_value);
             QVERIFY2(!told.contains(a_value), qPrintable(told));
         }
 
         // 4. B saves: what B's screen shows is sent and stored.
-        const int sent_before = s.server.requests().size();
-        dock_b->activateWindow();
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, b_key), b_value, slow);
+        const int sent_before = e.s.server.requests().size();
+        e.dock_b->activateWindow();
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, b_key), b_value, slow);
         QString command;
-        for (int i = sent_before; i < s.server.requests().size(); ++i)
-            if (s.server.requests().at(i).command.endsWith(QLatin1String("_change")))
-                command = s.server.requests().at(i).message;
+        for (int i = sent_before; i < e.s.server.requests().size(); ++i)
+            if (e.s.server.requests().at(i).command.endsWith(QLatin1String("_change")))
+                command = e.s.server.requests().at(i).message;
         QVERIFY2(command.contains(QLatin1Char('>') + b_value + QLatin1Char('<')), qPrintable(command));
         if (a_key != b_key)
         {
             // B's save sent B's field alone: A's change stands.
             QVERIFY2(!command.contains(a_value), qPrintable(command));
-            QCOMPARE(held(s.server, table, bwid, a_key), a_value);
+            QCOMPARE(held(e.s.server, table, bwid, a_key), a_value);
             QVERIFY(before_a != a_value);
         }
         // A's screen follows the server.
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(a, b_key), b_value, slow);
-        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, b_key)), b_value, slow);
-        QVERIFY(b->change_queue.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, b_key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, b_key)), b_value, slow);
+        QVERIFY(e.b->change_queue.isEmpty());
     }
 
     // B saves a field; before the server gets to B's save it stores A's save
@@ -517,13 +525,8 @@ private slots:
     // and the server hold B's value.
     void own_save_in_flight_meets_a_pushed_value()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), QStringLiteral("page_users"));
-        bw_admin_page* b = page_of(dock_b, QStringLiteral("page_users"));
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(7);
         const QString key = QStringLiteral("last_name");
         const QString a_value = QStringLiteral("Ironvale-A");
@@ -532,42 +535,42 @@ private slots:
         // The server holds the first change command back, unanswered, and answers the others.
         bool hold = true;
         bw_test_request waiting;
-        s.server.set_handler(QStringLiteral("editor_users_change"), [&](const bw_test_request& request) {
+        e.s.server.set_handler(QStringLiteral("editor_users_change"), [&](const bw_test_request& request) {
             if (!hold)
-                return bw_test_server_users::of(s.server).answer(request);
+                return bw_test_server_users::of(e.s.server).answer(request);
             hold = false;
             waiting = request;
             return bw_test_reply::none();
         });
 
-        s.dock->activateWindow();
-        view(a, person);
-        retype(control_of(a, key), a_value);
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        retype(control_of(e.a, key), a_value);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, person);
-        QWidget* b_field = control_of(b, key);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, person);
+        QWidget* b_field = control_of(e.b, key);
         retype(b_field, b_value);
-        click(b->individual_save_button);
+        click(e.b->individual_save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
-        QVERIFY(b->change_queue.isEmpty());
+        QVERIFY(e.b->change_queue.isEmpty());
 
         // A's save reaches the server first and is pushed to B.
-        s.dock->activateWindow();
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_value, slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), a_value, slow);
+        e.s.dock->activateWindow();
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), a_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, key), a_value, slow);
         QCOMPARE(text_of(b_field), b_value);
-        QVERIFY2(!told(dock_b).contains(a_value), qPrintable(told(dock_b)));
+        QVERIFY2(!told(e.dock_b).contains(a_value), qPrintable(told(e.dock_b)));
 
         // B's save is taken now: the later save stands everywhere.
-        s.server.push(bw_test_server_users::of(s.server).answer(waiting), waiting.session_id);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), b_value, slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), b_value, slow);
+        e.s.server.push(bw_test_server_users::of(e.s.server).answer(waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, key), b_value, slow);
         QCOMPARE(text_of(b_field), b_value);
-        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
-        QVERIFY(b->change_queue.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), b_value, slow);
+        QVERIFY(e.b->change_queue.isEmpty());
     }
 
     // A list of rows edited by two people keeps both people's rows: B ticks a
@@ -595,42 +598,37 @@ private slots:
         QFETCH(QString, key);
         QFETCH(QString, a_row);
         QFETCH(QString, b_row);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
-        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
-        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(b_row));
 
         // B ticks a row and does not save.
-        dock_b->activateWindow();
-        view(b, bwid);
-        tick(b, list_of(b, key), b_row);
-        QCOMPARE(b->change_queue.size(), 1);
+        e.dock_b->activateWindow();
+        view(e.b, bwid);
+        tick(e.b, list_of(e.b, key), b_row);
+        QCOMPARE(e.b->change_queue.size(), 1);
 
         // A ticks another and saves; the server pushes it to B.
-        s.dock->activateWindow();
-        view(a, bwid);
-        tick(a, list_of(a, key), a_row);
-        click(a->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(a_row), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(a_row), slow);
+        e.s.dock->activateWindow();
+        view(e.a, bwid);
+        tick(e.a, list_of(e.a, key), a_row);
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(a_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.b, key).contains(a_row), slow);
 
         // B's screen shows both rows ticked before B saves.
-        QTRY_VERIFY(ticked(list_of(b, key), a_row));
-        QVERIFY(ticked(list_of(b, key), b_row));
+        QTRY_VERIFY(ticked(list_of(e.b, key), a_row));
+        QVERIFY(ticked(list_of(e.b, key), b_row));
 
         // B's save stores both people's rows, and both screens show them.
-        dock_b->activateWindow();
-        click(b->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
-        QVERIFY2(held(s.server, table, bwid, key).contains(a_row), qPrintable(held(s.server, table, bwid, key)));
-        QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(a, key), b_row), slow);
-        QVERIFY(ticked(list_of(a, key), a_row));
-        QVERIFY(ticked(list_of(b, key), a_row) && ticked(list_of(b, key), b_row));
+        e.dock_b->activateWindow();
+        click(e.b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(b_row), slow);
+        QVERIFY2(held(e.s.server, table, bwid, key).contains(a_row), qPrintable(held(e.s.server, table, bwid, key)));
+        QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(e.a, key), b_row), slow);
+        QVERIFY(ticked(list_of(e.a, key), a_row));
+        QVERIFY(ticked(list_of(e.b, key), a_row) && ticked(list_of(e.b, key), b_row));
     }
 
     // A record deleted on the server while B edits it: B is told at once, B's
@@ -662,44 +660,38 @@ private slots:
         QFETCH(QString, other);
         QFETCH(QString, key);
         QFETCH(QString, name);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* b = page_of(dock_b, page_name);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
         const QString typed = QStringLiteral("Ironvale-B");
 
-        dock_b->activateWindow();
-        view(b, bwid);
-        QWidget* field = control_of(b, key);
+        e.dock_b->activateWindow();
+        view(e.b, bwid);
+        QWidget* field = control_of(e.b, key);
         retype(field, typed);
 
         // The server deletes the record: B is told at once and by name.
-        bw_test_server_relay::delete_record(s.server, table, bwid);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(name), slow);
-        const QString deleted = bw_tag_record(b->page_spec.get_tag(QStringLiteral("deleted_on_server_warning")))
+        bw_test_server_relay::delete_record(e.s.server, table, bwid);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(name), slow);
+        const QString deleted = bw_tag_record(e.b->page_spec.get_tag(QStringLiteral("deleted_on_server_warning")))
                                     .data.section(QStringLiteral("__name__"), 1);
         QVERIFY(!deleted.isEmpty());
-        QVERIFY2(told(dock_b).contains(deleted), qPrintable(told(dock_b)));
+        QVERIFY2(told(e.dock_b).contains(deleted), qPrintable(told(e.dock_b)));
         // What B typed stays readable; the save buttons stay usable.
         QCOMPARE(text_of(field), typed);
-        QVERIFY(b->individual_save_button->isEnabled());
-        click(b->individual_save_button);
-        QVERIFY(b->individual_save_button->isEnabled());
-        QVERIFY(b->change_queue.isEmpty());
+        QVERIFY(e.b->individual_save_button->isEnabled());
+        click(e.b->individual_save_button);
+        QVERIFY(e.b->individual_save_button->isEnabled());
+        QVERIFY(e.b->change_queue.isEmpty());
 
         // B's next save goes out and is stored; nothing went for the deleted record.
-        view(b, other);
-        retype(control_of(b, key), typed);
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, other, key), typed, slow);
-        for (const bw_test_request& request : s.server.requests())
+        save_typed(e.b, other, key, typed);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, other, key), typed, slow);
+        for (const bw_test_request& request : e.s.server.requests())
         {
             if (request.command.endsWith(QLatin1String("_change")))
                 QVERIFY2(!request.message.contains(bwid), qPrintable(request.message));
         }
-        QVERIFY(s.server.database().record(table, bwid).isEmpty());
+        QVERIFY(e.s.server.database().record(table, bwid).isEmpty());
     }
 
     // A record the server created with a name alone, shown by A and B: B's
@@ -725,40 +717,33 @@ private slots:
         QFETCH(QString, record);
         QFETCH(QString, key);
         QFETCH(QString, typed);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
         const QString bwid = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
-        bw_test_server_relay::create_record(s.server, table, record);
-        for (bw_admin_page* page : {a, b})
+        bw_test_server_relay::create_record(e.s.server, table, record);
+        for (bw_admin_page* page : {e.a, e.b})
             QTRY_VERIFY_WITH_TIMEOUT(
                 [&] {
                     find_all(page);
                     return page->found_row_of(bwid) >= 0;
                 }(),
                 slow);
-        s.dock->activateWindow();
-        view(a, bwid);
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, bwid);
-        retype(control_of(b, key), typed);
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), typed, slow);
+        e.s.dock->activateWindow();
+        view(e.a, bwid);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        save_typed(e.b, bwid, key, typed);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), typed, slow);
         // Both screens show it; B's save is confirmed by its echo, not left to its wait.
-        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), typed, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(b->sent_unconfirmed.isEmpty(), slow);
-        QCOMPARE(text_of(control_of(b, key)), typed);
-        QVERIFY(told(dock_b).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), typed, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.b->sent_unconfirmed.isEmpty(), slow);
+        QCOMPARE(text_of(control_of(e.b, key)), typed);
+        QVERIFY(told(e.dock_b).isEmpty());
 
-        bw_test_server_relay::delete_record(s.server, table, bwid);
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("Kent")), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QStringLiteral("Kent")), slow);
-        QCOMPARE(a->found_row_of(bwid), -1);
+        bw_test_server_relay::delete_record(e.s.server, table, bwid);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(QStringLiteral("Kent")), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(QStringLiteral("Kent")), slow);
+        QCOMPARE(e.a->found_row_of(bwid), -1);
     }
 
     // The notice names what the screen shows and never a password; it stays
@@ -766,25 +751,20 @@ private slots:
     // and goes once the person has left it.
     void notice_speaks_as_the_screen_does()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
-        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(7);
         const QString password = QStringLiteral("secretb1");
 
         // B types a password and a type, and does not save.
-        dock_b->activateWindow();
-        view(b, person);
-        QLineEdit* b_password = b->individual_control(QStringLiteral("password"))->line_edit;
-        bring_into_view(b, b_password);
+        e.dock_b->activateWindow();
+        view(e.b, person);
+        QLineEdit* b_password = e.b->individual_control(QStringLiteral("password"))->line_edit;
+        bring_into_view(e.b, b_password);
         retype(b_password, QStringLiteral("mine-b-77"));
-        QComboBox* b_type = b->individual_control(QStringLiteral("user_type"))->combo_box;
+        QComboBox* b_type = e.b->individual_control(QStringLiteral("user_type"))->combo_box;
         QVERIFY(b_type);
-        bring_into_view(b, b_type);
+        bring_into_view(e.b, b_type);
         const int a_type_index = (b_type->currentIndex() + 1) % b_type->count();
         const int b_type_index = (b_type->currentIndex() + 2) % b_type->count();
         choose(b_type, b_type_index);
@@ -792,36 +772,36 @@ private slots:
         const QString a_type_code = b_type->itemData(a_type_index).toString();
 
         // A saves another password and type.
-        s.dock->activateWindow();
-        view(a, person);
-        QLineEdit* a_password = a->individual_control(QStringLiteral("password"))->line_edit;
-        bring_into_view(a, a_password);
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        QLineEdit* a_password = e.a->individual_control(QStringLiteral("password"))->line_edit;
+        bring_into_view(e.a, a_password);
         retype(a_password, password);
-        QComboBox* a_type = a->individual_control(QStringLiteral("user_type"))->combo_box;
-        bring_into_view(a, a_type);
+        QComboBox* a_type = e.a->individual_control(QStringLiteral("user_type"))->combo_box;
+        bring_into_view(e.a, a_type);
         choose(a_type, a_type_index);
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("password")), password,
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("password")), password,
                                   slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_type_text), slow);
-        const QString notice = told(dock_b);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_type_text), slow);
+        const QString notice = told(e.dock_b);
         QVERIFY2(!notice.contains(password), qPrintable(notice));
-        QVERIFY2(notice.contains(b->individual_control(QStringLiteral("password"))->label->text().simplified()),
+        QVERIFY2(notice.contains(e.b->individual_control(QStringLiteral("password"))->label->text().simplified()),
                  qPrintable(notice));
         QVERIFY2(!notice.contains(QLatin1Char('"') + a_type_code + QLatin1Char('"')), qPrintable(notice));
 
         // The next message and the question before leaving the record keep it.
         QString during_question;
-        answers.while_asking = [&] { during_question = told(dock_b); };
-        answers.answers = {false};
-        dock_b->display_message(QStringLiteral("Another message"));
-        QVERIFY2(told(dock_b).contains(a_type_text) && told(dock_b).contains(QStringLiteral("Another message")),
-                 qPrintable(told(dock_b)));
-        view(b, bw_test_people::user_bwid(8));
-        QCOMPARE(answers.questions.size(), 1);
+        e.answers.while_asking = [&] { during_question = told(e.dock_b); };
+        e.answers.answers = {false};
+        e.dock_b->display_message(QStringLiteral("Another message"));
+        QVERIFY2(told(e.dock_b).contains(a_type_text) && told(e.dock_b).contains(QStringLiteral("Another message")),
+                 qPrintable(told(e.dock_b)));
+        view(e.b, bw_test_people::user_bwid(8));
+        QCOMPARE(e.answers.questions.size(), 1);
         QVERIFY2(during_question.contains(a_type_text), qPrintable(during_question));
         // Left the record: the notice goes.
-        QVERIFY2(!told(dock_b).contains(a_type_text), qPrintable(told(dock_b)));
+        QVERIFY2(!told(e.dock_b).contains(a_type_text), qPrintable(told(e.dock_b)));
     }
 
     // A pushed status of another content item refills the lists of content a
@@ -876,39 +856,34 @@ private slots:
     void pushed_account_meets_unsent_groups()
     {
         QFETCH(bool, b_moves_account);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
-        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         // The user is in account ac-1 (groups ug-1 and ug-4) and in no group.
         const QString person = bw_test_people::user_bwid(3);
-        QCOMPARE(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
 
-        dock_b->activateWindow();
-        view(b, person);
-        QTableWidget* b_groups = list_of(b, QStringLiteral("user_groups"));
-        QComboBox* b_account = b->individual_control(QStringLiteral("account_id"))->combo_box;
-        bring_into_view(b, b_account);
+        e.dock_b->activateWindow();
+        view(e.b, person);
+        QTableWidget* b_groups = list_of(e.b, QStringLiteral("user_groups"));
+        QComboBox* b_account = e.b->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(e.b, b_account);
         if (b_moves_account)
         {
             choose(b_account, b_account->findData(QStringLiteral("ac-3")));
         }
         else
-            tick(b, b_groups, QStringLiteral("ug-1"));
+            tick(e.b, b_groups, QStringLiteral("ug-1"));
 
         // A moves the user to account ac-2 and saves.
-        s.dock->activateWindow();
-        view(a, person);
-        QComboBox* a_account = a->individual_control(QStringLiteral("account_id"))->combo_box;
-        bring_into_view(a, a_account);
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        QComboBox* a_account = e.a->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(e.a, a_account);
         choose(a_account, a_account->findData(QStringLiteral("ac-2")));
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
                                   QStringLiteral("ac-2"), slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, QStringLiteral("account_id")), QStringLiteral("ac-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, QStringLiteral("account_id")), QStringLiteral("ac-2"), slow);
 
         if (b_moves_account)
         {
@@ -916,9 +891,9 @@ private slots:
             QCOMPARE(b_account->currentData().toString(), QStringLiteral("ac-3"));
             QVERIFY(list_row(b_groups, QStringLiteral("ug-1")) >= 0);
             QVERIFY(list_row(b_groups, QStringLiteral("ug-2")) < 0);
-            dock_b->activateWindow();
-            click(b->individual_save_button);
-            QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
+            e.dock_b->activateWindow();
+            click(e.b->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")),
                                       QStringLiteral("ac-3"), slow);
             return;
         }
@@ -926,15 +901,15 @@ private slots:
         // account's group is taken off, B is told by the group's name, and
         // B's save sends none of it.
         QTRY_VERIFY(list_row(b_groups, QStringLiteral("ug-2")) >= 0);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(QStringLiteral("Morning class")), slow);
-        const QString notice = told(dock_b);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(QStringLiteral("Morning class")), slow);
+        const QString notice = told(e.dock_b);
         QVERIFY2(!notice.contains(QLatin1String("ug-1")) && !notice.contains(QLatin1String("user_groups")),
                  qPrintable(notice));
         QVERIFY(!ticked(b_groups, QStringLiteral("ug-1")));
-        dock_b->activateWindow();
-        for (const bw_test_request& request : sent_by_click(s, s.second_connection.get(), b->individual_save_button))
+        e.dock_b->activateWindow();
+        for (const bw_test_request& request : sent_by_click(e.s, e.s.second_connection.get(), e.b->individual_save_button))
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(QLatin1String("ug-1")), qPrintable(request.message));
-        QVERIFY(!held(s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")));
+        QVERIFY(!held(e.s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")));
     }
 
     // Two people each add a results rule to one exam; B saves first, A is
@@ -1121,87 +1096,75 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, column);
         QFETCH(QString, caption);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
         const QString a_value = QStringLiteral("Ironvale-A");
         const QString b_value = QStringLiteral("Ironvale-B");
 
         // B types into the found cell: a double click, the text, Return.
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
-        click(b->find_button);
-        type_into_cell(b, bwid, column, b_value);
-        QTRY_COMPARE(b->change_queue.size(), 1);
-        QTableWidgetItem* cell = b->found_table->item(b->found_row_of(bwid), column);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        click_tab(e.b->tab_widget, e.b->tab_widget->indexOf(e.b->find_tab));
+        click(e.b->find_button);
+        type_into_cell(e.b, bwid, column, b_value);
+        QTRY_COMPARE(e.b->change_queue.size(), 1);
+        QTableWidgetItem* cell = e.b->found_table->item(e.b->found_row_of(bwid), column);
         QCOMPARE(cell->text(), b_value);
 
         // A saves the field in its view tab; the server pushes it to B.
-        s.dock->activateWindow();
-        view(a, bwid);
-        retype(control_of(a, key), a_value);
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), a_value, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_value), slow);
-        QVERIFY2(told(dock_b).contains(caption), qPrintable(told(dock_b)));
-        QCOMPARE(b->found_table->item(b->found_row_of(bwid), column)->text(), b_value);
+        e.s.dock->activateWindow();
+        save_typed(e.a, bwid, key, a_value);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), a_value, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_value), slow);
+        QVERIFY2(told(e.dock_b).contains(caption), qPrintable(told(e.dock_b)));
+        QCOMPARE(e.b->found_table->item(e.b->found_row_of(bwid), column)->text(), b_value);
 
         // B saves from the find tab: what its table shows is stored.
-        dock_b->activateWindow();
-        click(b->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
-        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(a, key)), b_value, slow);
+        e.dock_b->activateWindow();
+        click(e.b->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), b_value, slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), b_value, slow);
     }
     // B chooses a user's type in the found table and does not save; A saves
     // another type in its view tab; the push leaves B's cell as B chose it
     // and tells B; B's save from the find tab stores it.
     void found_type_cell_meets_a_pushed_type()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
-        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(7);
         const QString key = QStringLiteral("user_type");
         const int column = 6;
 
         // B clicks the type cell, and chooses another type from the combo it opens.
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        click_tab(b->tab_widget, b->tab_widget->indexOf(b->find_tab));
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        click_tab(e.b->tab_widget, e.b->tab_widget->indexOf(e.b->find_tab));
         // The type column shows from the find tab's second level.
-        click(b->find_plus_button);
-        QTRY_VERIFY(!b->found_table->isColumnHidden(column));
-        click(b->find_button);
-        int row = b->found_row_of(person);
+        click(e.b->find_plus_button);
+        QTRY_VERIFY(!e.b->found_table->isColumnHidden(column));
+        click(e.b->find_button);
+        int row = e.b->found_row_of(person);
         QVERIFY(row >= 0);
-        QTableWidgetItem* cell = b->found_table->item(row, column);
+        QTableWidgetItem* cell = e.b->found_table->item(row, column);
         const QString before = cell->text();
-        b->found_table->scrollToItem(cell);
-        QTest::mouseClick(b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          b->found_table->visualItemRect(cell).center());
-        QTRY_VERIFY(qobject_cast<QComboBox*>(b->found_table->cellWidget(row, column)));
-        auto* cell_combo = qobject_cast<QComboBox*>(b->found_table->cellWidget(row, column));
+        e.b->found_table->scrollToItem(cell);
+        QTest::mouseClick(e.b->found_table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          e.b->found_table->visualItemRect(cell).center());
+        QTRY_VERIFY(qobject_cast<QComboBox*>(e.b->found_table->cellWidget(row, column)));
+        auto* cell_combo = qobject_cast<QComboBox*>(e.b->found_table->cellWidget(row, column));
         const int b_index = (cell_combo->currentIndex() + 1) % cell_combo->count();
         const QString b_text = cell_combo->itemText(b_index);
         choose(cell_combo, b_index);
-        QTRY_COMPARE(b->change_queue.size(), 1);
-        QTRY_COMPARE(b->found_table->item(b->found_row_of(person), column)->text(), b_text);
-        const QString b_code = b->change_queue.first().change_data.get_tag(key);
+        QTRY_COMPARE(e.b->change_queue.size(), 1);
+        QTRY_COMPARE(e.b->found_table->item(e.b->found_row_of(person), column)->text(), b_text);
+        const QString b_code = e.b->change_queue.first().change_data.get_tag(key);
 
         // A saves a third type in its view tab; the server pushes it to B.
-        s.dock->activateWindow();
-        view(a, person);
-        QComboBox* a_type = a->individual_control(key)->combo_box;
-        bring_into_view(a, a_type);
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        QComboBox* a_type = e.a->individual_control(key)->combo_box;
+        bring_into_view(e.a, a_type);
         int a_index = -1;
         for (int i = 0; i < a_type->count() && a_index < 0; ++i)
         {
@@ -1212,16 +1175,16 @@ private slots:
         const QString a_text = a_type->itemText(a_index);
         const QString a_code = a_type->itemData(a_index).toString();
         choose(a_type, a_index);
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), a_code, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(a_text), slow);
-        row = b->found_row_of(person);
-        QCOMPARE(b->found_table->item(row, column)->text(), b_text);
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), a_code, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(a_text), slow);
+        row = e.b->found_row_of(person);
+        QCOMPARE(e.b->found_table->item(row, column)->text(), b_text);
 
         // B saves from the find tab: what its table shows is stored.
-        dock_b->activateWindow();
-        click(b->save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, key), b_code, slow);
+        e.dock_b->activateWindow();
+        click(e.b->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key), b_code, slow);
     }
     // B chooses what an exam borrows its availability from and does not
     // save; A saves another lender; the push leaves B's combo as B chose it,
@@ -1263,29 +1226,23 @@ private slots:
         QFETCH(QString, b_row);
         QFETCH(QString, caption);
         QFETCH(QString, b_shown);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
-        const bool field = list_of(a, key) == nullptr;
-        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
-        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        const bool field = list_of(e.a, key) == nullptr;
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(b_row));
 
         // The server holds A's save back, unanswered, and answers the others.
         const QString command = page_name == QLatin1String("page_users") ? QStringLiteral("editor_users_change")
                                                                          : QStringLiteral("editor_content_change");
-        const QString session_a = s.server.sessions().first().session_id;
         bw_test_request waiting;
         auto apply = [&](const bw_test_request& request) {
             if (command == QLatin1String("editor_users_change"))
-                return bw_test_server_users::of(s.server).answer(request);
-            return *s.server.content_commands().answer(s.server, request);
+                return bw_test_server_users::of(e.s.server).answer(request);
+            return *e.s.server.content_commands().answer(e.s.server, request);
         };
-        s.server.set_handler(command, [&](const bw_test_request& request) {
-            if (request.session_id != session_a || !waiting.message.isEmpty())
+        e.s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || !waiting.message.isEmpty())
                 return apply(request);
             waiting = request;
             return bw_test_reply::none();
@@ -1297,50 +1254,50 @@ private slots:
                 tick(page, list_of(page, key), row);
         };
 
-        s.dock->activateWindow();
-        view(a, bwid);
-        change(a, a_row);
-        click(a->individual_save_button);
+        e.s.dock->activateWindow();
+        view(e.a, bwid);
+        change(e.a, a_row);
+        click(e.a->individual_save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
 
         // B's save lands first and is pushed to A while A's is on its way.
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, bwid);
-        change(b, b_row);
-        click(b->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(b_row), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(b_row), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(b_row), slow);
-        QVERIFY2(told(s.dock.get()).isEmpty(), qPrintable(told(s.dock.get())));
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, bwid);
+        change(e.b, b_row);
+        click(e.b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.b, key).contains(b_row), slow);
+        QVERIFY2(told(e.s.dock.get()).isEmpty(), qPrintable(told(e.s.dock.get())));
 
         // A's save lands: B's change leaves the server's record.
-        s.server.push(apply(waiting), waiting.session_id);
-        QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(a_row), slow);
-        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
+        e.s.server.push(apply(waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(a_row), slow);
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(b_row));
 
         // Both are told, in words: no key, no stored code.
-        const QString colleague = bw_tag_record(b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+        const QString colleague = bw_tag_record(e.b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
                                       .data.section(QStringLiteral("__field__"), 0, 0);
-        const QString replaced = bw_tag_record(a->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
+        const QString replaced = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("own_save_replaced_warning")))
                                      .data.section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!colleague.isEmpty() && !replaced.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(colleague), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(replaced), slow);
-        for (const QString& notice : {told(dock_b), told(s.dock.get())})
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(colleague), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(replaced), slow);
+        for (const QString& notice : {told(e.dock_b), told(e.s.dock.get())})
         {
             QVERIFY2(!notice.contains(key) && !notice.contains(QLatin1Char('<')), qPrintable(notice));
             if (!caption.isEmpty())
                 QVERIFY2(notice.contains(caption), qPrintable(notice));
         }
         if (!b_shown.isEmpty())
-            QVERIFY2(told(s.dock.get()).contains(b_shown), qPrintable(told(s.dock.get())));
+            QVERIFY2(told(e.s.dock.get()).contains(b_shown), qPrintable(told(e.s.dock.get())));
         // Both screens follow the server.
-        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(b, key).contains(b_row), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(e.b, key).contains(b_row), slow);
         if (!field)
         {
-            QTRY_VERIFY_WITH_TIMEOUT(!ticked(list_of(b, key), b_row) && ticked(list_of(b, key), a_row), slow);
-            QVERIFY(!ticked(list_of(a, key), b_row) && ticked(list_of(a, key), a_row));
+            QTRY_VERIFY_WITH_TIMEOUT(!ticked(list_of(e.b, key), b_row) && ticked(list_of(e.b, key), a_row), slow);
+            QVERIFY(!ticked(list_of(e.a, key), b_row) && ticked(list_of(e.a, key), a_row));
         }
     }
 
@@ -1370,46 +1327,40 @@ private slots:
         QFETCH(QString, a_row);
         QFETCH(QString, b_row);
         QFETCH(QString, caption);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_a = s.dock.get();
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(dock_a, page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
-        QVERIFY(!held(s.server, table, bwid, key).contains(a_row));
-        QVERIFY(!held(s.server, table, bwid, key).contains(b_row));
-        dock_a->activateWindow();
-        QTRY_VERIFY(dock_a->isActiveWindow());
-        view(a, bwid);
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, bwid);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(a_row));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(b_row));
+        e.dock_a->activateWindow();
+        QTRY_VERIFY(e.dock_a->isActiveWindow());
+        view(e.a, bwid);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, bwid);
         // Each step as a person does it, in that person's window; it ends once both screens have the save.
         auto save_tick = [&](bw_dock* dock, bw_admin_page* page, const QString& row, bool on) {
             dock->activateWindow();
             QTRY_VERIFY(dock->isActiveWindow());
             tick(page, list_of(page, key), row);
             click(page->individual_save_button);
-            QTRY_VERIFY_WITH_TIMEOUT(held(s.server, table, bwid, key).contains(row) == on, slow);
-            QTRY_VERIFY_WITH_TIMEOUT(stored_value(a, key).contains(row) == on, slow);
-            QTRY_VERIFY_WITH_TIMEOUT(stored_value(b, key).contains(row) == on, slow);
+            QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(row) == on, slow);
+            QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(row) == on, slow);
+            QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.b, key).contains(row) == on, slow);
         };
-        save_tick(dock_b, b, b_row, true);
-        save_tick(dock_a, a, a_row, true);
-        save_tick(dock_b, b, a_row, false);
-        QVERIFY2(told(dock_b).isEmpty(), qPrintable(told(dock_b)));
+        save_tick(e.dock_b, e.b, b_row, true);
+        save_tick(e.dock_a, e.a, a_row, true);
+        save_tick(e.dock_b, e.b, a_row, false);
+        QVERIFY2(told(e.dock_b).isEmpty(), qPrintable(told(e.dock_b)));
 
         // A takes B's first row out: B is told, in words.
-        save_tick(dock_a, a, b_row, false);
-        const QString colleague = bw_tag_record(b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+        save_tick(e.dock_a, e.a, b_row, false);
+        const QString colleague = bw_tag_record(e.b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
                                       .data.section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!colleague.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(dock_b).contains(colleague), slow);
-        QVERIFY2(told(dock_b).contains(caption) && !told(dock_b).contains(key) && !told(dock_b).contains(QLatin1Char('<')),
-                 qPrintable(told(dock_b)));
-        QVERIFY(!ticked(list_of(b, key), b_row) && !ticked(list_of(b, key), a_row));
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(colleague), slow);
+        QVERIFY2(told(e.dock_b).contains(caption) && !told(e.dock_b).contains(key) && !told(e.dock_b).contains(QLatin1Char('<')),
+                 qPrintable(told(e.dock_b)));
+        QVERIFY(!ticked(list_of(e.b, key), b_row) && !ticked(list_of(e.b, key), a_row));
     }
 
     // A results rule or a category removed by a colleague's save while A has
@@ -1847,17 +1798,12 @@ private slots:
     // A's field shows what the server holds, and A is told.
     void save_without_echo_shows_the_server_value()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_users")));
-        bw_dock* dock_b = s.second_dock.get();
-        auto* a = qobject_cast<bw_page_users*>(page_of(s.dock.get(), QStringLiteral("page_users")));
-        auto* b = qobject_cast<bw_page_users*>(page_of(dock_b, QStringLiteral("page_users")));
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(7);
         // A user the editors have not heard of holds the name A chooses.
-        bw_test_server_users::of(s.server).refuse_taken_usernames = true;
-        s.server.database().set_record(QStringLiteral("users"),
+        bw_test_server_users::of(e.s.server).refuse_taken_usernames = true;
+        e.s.server.database().set_record(QStringLiteral("users"),
                                        QStringLiteral("<bwid>p-99999</bwid><username>takenname</username><status>1</status>"
                                                       "<user_type>1</user_type><account_id>ac-1</account_id>"));
         // The save's wait, shortened: a tenth of its 20 seconds.
@@ -1867,34 +1813,34 @@ private slots:
         } restore;
         bw_time_scale::set_factor(0.1);
 
-        s.dock->activateWindow();
-        view(a, person);
-        QLineEdit* a_name = a->individual_control(QStringLiteral("username"))->line_edit;
-        bring_into_view(a, a_name);
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        QLineEdit* a_name = e.a->individual_control(QStringLiteral("username"))->line_edit;
+        bring_into_view(e.a, a_name);
         retype(a_name, QStringLiteral("takenname"));
-        const int refused_before = bw_test_server_users::of(s.server).refused_blocks;
-        click(a->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(bw_test_server_users::of(s.server).refused_blocks > refused_before, slow);
+        const int refused_before = bw_test_server_users::of(e.s.server).refused_blocks;
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(bw_test_server_users::of(e.s.server).refused_blocks > refused_before, slow);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, person);
-        QLineEdit* b_name = b->individual_control(QStringLiteral("username"))->line_edit;
-        bring_into_view(b, b_name);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, person);
+        QLineEdit* b_name = e.b->individual_control(QStringLiteral("username"))->line_edit;
+        bring_into_view(e.b, b_name);
         retype(b_name, QStringLiteral("bsaved77"));
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("users"), person, QStringLiteral("username")),
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("username")),
                                   QStringLiteral("bsaved77"), slow);
 
         QTRY_COMPARE_WITH_TIMEOUT(a_name->text(), QStringLiteral("bsaved77"), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("bsaved77")), slow);
-        const QString notice = told(s.dock.get());
-        QVERIFY2(notice.contains(a->individual_control(QStringLiteral("username"))->label->text().simplified()),
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(QStringLiteral("bsaved77")), slow);
+        const QString notice = told(e.s.dock.get());
+        QVERIFY2(notice.contains(e.a->individual_control(QStringLiteral("username"))->label->text().simplified()),
                  qPrintable(notice));
-        QVERIFY(a->individual_save_button->isEnabled());
+        QVERIFY(e.a->individual_save_button->isEnabled());
         // Nothing of A's refused name is left to send.
-        s.dock->activateWindow();
-        for (const bw_test_request& request : sent_by_click(s, s.connection.get(), a->individual_save_button))
+        e.s.dock->activateWindow();
+        for (const bw_test_request& request : sent_by_click(e.s, e.s.connection.get(), e.a->individual_save_button))
             QVERIFY2(!request.command.isEmpty() && !request.message.contains(QLatin1String("takenname")),
                      qPrintable(request.message));
     }
@@ -1931,29 +1877,23 @@ private slots:
         QFETCH(QString, key);
         QFETCH(int, column);
         QFETCH(bool, in_view);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_admin_page* a = page_of(s.dock.get(), page_name);
-        bw_admin_page* b = page_of(dock_b, page_name);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
         const QString a_value = QStringLiteral("Ironvale-A");
         const QString b_value = QStringLiteral("Ironvale-B");
         // A's saves go unanswered; B's are stored and relayed.
-        const QString a_session = s.server.sessions().at(0).session_id;
         int dropped = 0;
-        s.server.set_handler(a->frame.change_command, [&](const bw_test_request& request) {
-            if (request.session_id == a_session)
+        e.s.server.set_handler(e.a->frame.change_command, [&](const bw_test_request& request) {
+            if (request.session_id == e.session_a)
             {
                 ++dropped;
                 return bw_test_reply::none();
             }
             if (table == QLatin1String("users"))
-                return bw_test_server_users::of(s.server).answer(request);
+                return bw_test_server_users::of(e.s.server).answer(request);
             if (table == QLatin1String("usergroups"))
-                return bw_test_server_groups::of(s.server).answer(request);
-            return bw_test_server_accounts::of(s.server).answer(request);
+                return bw_test_server_groups::of(e.s.server).answer(request);
+            return bw_test_server_accounts::of(e.s.server).answer(request);
         });
         // The save's wait, shortened: a tenth of its 20 seconds.
         struct scale_back
@@ -1962,35 +1902,31 @@ private slots:
         } restore;
         bw_time_scale::set_factor(0.1);
 
-        s.dock->activateWindow();
-        QTRY_VERIFY(s.dock->isActiveWindow());
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
         if (in_view)
         {
-            view(a, bwid);
-            retype(control_of(a, key), a_value);
-            click(a->individual_save_button);
+            save_typed(e.a, bwid, key, a_value);
         }
         else
         {
-            click_tab(a->tab_widget, a->tab_widget->indexOf(a->find_tab));
-            click(a->find_button);
-            type_into_cell(a, bwid, column, a_value);
-            click(a->save_button);
+            click_tab(e.a->tab_widget, e.a->tab_widget->indexOf(e.a->find_tab));
+            click(e.a->find_button);
+            type_into_cell(e.a, bwid, column, a_value);
+            click(e.a->save_button);
         }
         QTRY_COMPARE_WITH_TIMEOUT(dropped, 1, slow);
 
-        dock_b->activateWindow();
-        QTRY_VERIFY(dock_b->isActiveWindow());
-        view(b, bwid);
-        retype(control_of(b, key), b_value);
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), b_value, slow);
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        save_typed(e.b, bwid, key, b_value);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, bwid, key), b_value, slow);
 
-        QTRY_VERIFY_WITH_TIMEOUT(a->sent_unconfirmed.isEmpty(), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(!told(s.dock.get()).isEmpty(), slow);
-        QCOMPARE(a->found_table->item(a->found_row_of(bwid), column)->text(), b_value);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(e.s.dock.get()).isEmpty(), slow);
+        QCOMPARE(e.a->found_table->item(e.a->found_row_of(bwid), column)->text(), b_value);
         if (in_view)
-            QCOMPARE(text_of(control_of(a, key)), b_value);
+            QCOMPARE(text_of(control_of(e.a, key)), b_value);
     }
 
     // A unticks the first results rule and does not save; B unticks the
@@ -2076,13 +2012,11 @@ private slots:
                   : QList<QPair<QString, QStringList>>{{QStringLiteral("account_id"),
                                                          {QStringLiteral("ac-1"), QStringLiteral("ac-3"), QStringLiteral("any_account")}},
                                                         {QStringLiteral("description"), {}}};
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_editors(s, folder.path(), page_name));
-        bw_dock* docks[2] = {s.dock.get(), s.second_dock.get()};
-        bw_admin_page* pages[2] = {page_of(docks[0], page_name), page_of(docks[1], page_name)};
-        const QString sessions[2] = {s.server.sessions().at(0).session_id, s.server.sessions().at(1).session_id};
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        bw_dock* docks[2] = {e.dock_a, e.dock_b};
+        bw_admin_page* pages[2] = {e.a, e.b};
+        const QString sessions[2] = {e.session_a, e.session_b};
         const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
         QStringList steps;
         auto fail = [&](const QString& what) {
@@ -2099,10 +2033,10 @@ private slots:
             if (!held_requests[0].isEmpty() || !held_requests[1].isEmpty())
                 ++played[QStringLiteral("a save landing while another is held")];
             if (users)
-                return bw_test_server_users::of(s.server).answer(request);
-            return *s.server.content_commands().answer(s.server, request);
+                return bw_test_server_users::of(e.s.server).answer(request);
+            return *e.s.server.content_commands().answer(e.s.server, request);
         };
-        s.server.set_handler(command, [&](const bw_test_request& request) {
+        e.s.server.set_handler(command, [&](const bw_test_request& request) {
             const int who = request.session_id == sessions[0] ? 0 : 1;
             if (!hold[who] && held_requests[who].isEmpty())
                 return apply(request);
@@ -2114,7 +2048,7 @@ private slots:
             while (!held_requests[who].isEmpty())
             {
                 const bw_test_request request = held_requests[who].takeFirst();
-                s.server.push(apply(request), request.session_id);
+                e.s.server.push(apply(request), request.session_id);
             }
         };
         // Nothing on the way: the server idle, no save waiting for its answer, for a while.
@@ -2122,7 +2056,7 @@ private slots:
             int calm = 0;
             return QTest::qWaitFor(
                 [&] {
-                    const bool still = s.server.idle() && pages[0]->sent_unconfirmed.isEmpty()
+                    const bool still = e.s.server.idle() && pages[0]->sent_unconfirmed.isEmpty()
                                        && pages[1]->sent_unconfirmed.isEmpty();
                     calm = still ? calm + 1 : 0;
                     return calm >= 4;
@@ -2269,7 +2203,7 @@ private slots:
         }
         QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
 
-        const bw_tag_record stored(s.server.database().record(table, bwid));
+        const bw_tag_record stored(e.s.server.database().record(table, bwid));
         for (const auto& key : keys)
         {
             const QString value = QString(stored.get_tag(key.first)).remove(QLatin1Char('\n'));
@@ -2347,9 +2281,7 @@ private slots:
             return bw_test_reply::none();
         });
         e.s.dock->activateWindow();
-        view(e.a, item);
-        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Renamed by A"));
-        click(e.a->individual_save_button);
+        save_typed(e.a, item, QStringLiteral("name"), QStringLiteral("Renamed by A"));
         QTRY_VERIFY_WITH_TIMEOUT(!hold, slow);
         QVERIFY(!e.a->individual_save_button->isEnabled());
 
@@ -2358,52 +2290,44 @@ private slots:
         QVERIFY(e.a->individual_save_button->isEnabled());
         QVERIFY(e.a->save_button->isEnabled());
 
-        view(e.a, other);
-        retype(control_of(e.a, QStringLiteral("name")), QStringLiteral("Saved after"));
-        click(e.a->individual_save_button);
+        save_typed(e.a, other, QStringLiteral("name"), QStringLiteral("Saved after"));
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, other, QStringLiteral("name")), QStringLiteral("Saved after"), slow);
     }
 
     void borrow_combo_meets_a_pushed_lender()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        const QString table = QStringLiteral("content_records");
+        QStringList lenders;
         for (const QString& lender : {QStringLiteral("c-lender-1"), QStringLiteral("c-lender-2")})
-            s.server.database().set_record(table, QStringLiteral("<bwid>") + lender + QStringLiteral("</bwid><name>")
-                                                      + lender + QStringLiteral("</name><c_type>1</c_type><status>1"
-                                                                                "</status><lend_settings>1</lend_settings>"
-                                                                                "<account_id><a>ac-1</a></account_id>"));
-        QVERIFY(start_editors(s, folder.path(), QStringLiteral("page_content")));
-        bw_dock* dock_b = s.second_dock.get();
-        bw_page_content* a = s.dock->page_content;
-        bw_page_content* b = dock_b->page_content;
+            lenders << QStringLiteral("<bwid>") + lender + QStringLiteral("</bwid><name>") + lender
+                           + QStringLiteral("</name><c_type>1</c_type><status>1</status><lend_settings>1</lend_settings>"
+                                            "<account_id><a>ac-1</a></account_id>");
+        content_editors e;
+        QVERIFY(start_on_content(e, lenders));
         const QString exam = QStringLiteral("c-exam-r");
         const QString key = QStringLiteral("availability_borrow");
 
-        dock_b->activateWindow();
-        view(b, exam);
-        QComboBox* b_combo = b->individual_availability_borrow.combo_box;
+        e.dock_b->activateWindow();
+        view(e.b, exam);
+        QComboBox* b_combo = e.b->individual_availability_borrow.combo_box;
         QVERIFY(b_combo);
-        bring_into_view(b, b_combo);
+        bring_into_view(e.b, b_combo);
         QVERIFY(b_combo->findData(QStringLiteral("c-lender-1")) >= 0);
         choose(b_combo, b_combo->findData(QStringLiteral("c-lender-1")));
 
-        s.dock->activateWindow();
-        view(a, exam);
-        QComboBox* a_combo = a->individual_availability_borrow.combo_box;
-        bring_into_view(a, a_combo);
+        e.s.dock->activateWindow();
+        view(e.a, exam);
+        QComboBox* a_combo = e.a->individual_availability_borrow.combo_box;
+        bring_into_view(e.a, a_combo);
         choose(a_combo, a_combo->findData(QStringLiteral("c-lender-2")));
-        click(a->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-2"), slow);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(b, key), QStringLiteral("c-lender-2"), slow);
-        QTRY_VERIFY_WITH_TIMEOUT(!told(dock_b).isEmpty(), slow);
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, exam, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, key), QStringLiteral("c-lender-2"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(!told(e.dock_b).isEmpty(), slow);
         QCOMPARE(b_combo->currentData().toString(), QStringLiteral("c-lender-1"));
 
-        dock_b->activateWindow();
-        click(b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, exam, key), QStringLiteral("c-lender-1"), slow);
+        e.dock_b->activateWindow();
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, exam, key), QStringLiteral("c-lender-1"), slow);
     }
 
     // B chooses a lender and does not save; A makes another exam lend and
