@@ -877,6 +877,7 @@ struct row_table
     QString headers;       // its column titles, comma-separated
     QString row;           // how a notice names a row, and names it by number
     QString unnamed_row;
+    QString removed_row;   // a row without a name that no list holds any more
     QString own_name;      // the row's element that names it
     QStringList columns;   // the row's element shown in each column
 };
@@ -889,6 +890,7 @@ const row_table* row_table_of(const QString& element)
                                  QStringLiteral("rrule_headers"),
                                  QStringLiteral("pushed_rule"),
                                  QStringLiteral("pushed_rule_unnamed"),
+                                 QStringLiteral("pushed_rule_removed"),
                                  QStringLiteral("text"),
                                  {QString(), QString(), QStringLiteral("rule_type"), QString(), QStringLiteral("cat"),
                                   QStringLiteral("comp"), QStringLiteral("num"), QStringLiteral("level"),
@@ -899,6 +901,7 @@ const row_table* row_table_of(const QString& element)
                                       QStringLiteral("category_headers"),
                                       QStringLiteral("pushed_category"),
                                       QStringLiteral("pushed_category_unnamed"),
+                                      QStringLiteral("pushed_category_removed"),
                                       QStringLiteral("cat_name"),
                                       {QString(), QStringLiteral("cat_name"), QStringLiteral("cat_type"),
                                        QStringLiteral("s_list"), QStringLiteral("force"), QStringLiteral("text")}};
@@ -965,7 +968,7 @@ QString bw_page_content::table_field_caption(const QString& key) const
     const QString name = editor_row_as_shown(record, rows->element, id);
     const int number = record.get_tag_list_skip_empty(rows->element + QLatin1Char('.') + rows->list,
                                                       QStringLiteral(",")).indexOf(id) + 1;
-    QString row = page_spec.get_tag(name.isEmpty() ? rows->unnamed_row : rows->row);
+    QString row = page_spec.get_tag(!name.isEmpty() ? rows->row : number > 0 ? rows->unnamed_row : rows->removed_row);
     row.replace(QStringLiteral("__name__"), name).replace(QStringLiteral("__number__"), QString::number(number));
     const int column = element.isEmpty() ? -1 : rows->columns.indexOf(element);
     if (column < 0)

@@ -1411,6 +1411,10 @@ private slots:
         const QString notice = told(e.s.dock.get());
         if (element == QLatin1String("pass_rules"))
             QVERIFY2(notice.contains(typed), qPrintable(notice));
+        // A row no list holds any more has no place to be named by.
+        for (const char* unnamed : {"pushed_rule_unnamed", "pushed_category_unnamed"})
+            QVERIFY2(!notice.contains(e.a->page_spec.get_tag(QLatin1String(unnamed)).replace(QStringLiteral("__number__"), QStringLiteral("0"))),
+                     qPrintable(notice));
         for (const char* code : {"pass_rules", "rule-000", "bwcats", "cat-000"})
             QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
         const QString kept_text =
