@@ -226,8 +226,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("accounts"), QStringLiteral("ac-2"),
                                        QStringLiteral("expiry")),
                                   wanted.toString(QStringLiteral("yyyyMMdd")), slow);
-        // The echo leaves the field and the found row showing the date stored.
-        QTRY_VERIFY(page->change_queue.isEmpty());
+        // The echo leaves the field and the found row showing the date stored
+        // (the queue empties when the save goes; the echo ends the wait for it).
+        QTRY_VERIFY(page->change_queue.isEmpty() && page->sent_unconfirmed.isEmpty());
         QCOMPARE(edit->date(), wanted);
         find_all(page);
         const int row = page->found_row_of(QStringLiteral("ac-2"));
