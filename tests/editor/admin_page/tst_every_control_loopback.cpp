@@ -27,9 +27,9 @@
 #include "bw_test_people.h"
 #include "bw_test_request.h"
 #include "bw_time_scale.h"
+#include "admin_dock_session.h"
 #include "admin_view_clicks.h"
 #include "control_driver.h"
-#include "scripted_answers.h"
 
 namespace
 {
@@ -517,9 +517,7 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, bwid);
         QFETCH(int, editor_tab);
-        scripted_answers answers;
-        QTemporaryDir own_folder;
-        bw_test_dock_session s;
+        admin_dock_session s;
         bw_test_people::fill(s.server.database(), 10);
         // An account as a server holds it (the editor takes a record of 40
         // characters or fewer for none), and an exam whose time limit is off
@@ -544,7 +542,7 @@ private slots:
                            "<candidate_access><view>yes</view></candidate_access><tutor_access><view>no</view></tutor_access>"));
         bw_test_server_relay::of(s.server).on = true;
         const QString specification = bw_test_dock_session::installed_specification();
-        QVERIFY(start_dock(s, own_folder.path(), page_name));
+        QVERIFY(start_dock(s, s.folder.path(), page_name));
         const bw_tag_record first_record(s.server.database().record(table, bwid));
         QVERIFY2(!first_record.get_tag(QStringLiteral("bwid")).isEmpty(), qPrintable(bwid));
 
@@ -785,7 +783,7 @@ private slots:
             }
         }
         // The record read back from the server, in a colleague's editor, shows the same.
-        QVERIFY(s.start_second_editor(specification, own_folder.path()));
+        QVERIFY(s.start_second_editor(specification, s.folder.path()));
         bw_dock* reader = s.second_dock.get();
         reader->combo_change(page_name);
         reader->resize(1200, 900);
@@ -834,10 +832,10 @@ private slots:
         }
         if (!changed_b.isEmpty())
         {
-            const int asked = answers.questions.size();
-            answers.answers = {false};
+            const int asked = s.answers.questions.size();
+            s.answers.answers = {false};
             leave();
-            if (answers.questions.size() == asked && !queued(page, bwid).isEmpty())
+            if (s.answers.questions.size() == asked && !queued(page, bwid).isEmpty())
                 findings.append(QStringLiteral("(b): leaving with changes queued asked nothing"));
             come_back();
             QApplication::processEvents();
@@ -1116,11 +1114,9 @@ private slots:
     void results_tab_holds_no_record_value()
     {
         using namespace admin_view_clicks;
-        scripted_answers answers;
-        QTemporaryDir own_folder;
-        bw_test_dock_session s;
+        admin_dock_session s;
         bw_test_people::fill(s.server.database(), 10);
-        QVERIFY(start_dock(s, own_folder.path(), QStringLiteral("page_content")));
+        QVERIFY(start_dock(s, s.folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString bwid = bw_test_people::content_bwid(3);
         view(page, bwid);
@@ -1163,9 +1159,9 @@ private slots:
             QVERIFY2(page->change_queue.isEmpty(), qPrintable(shown));
             ++picked;
         }
-        const int asked = answers.questions.size();
+        const int asked = s.answers.questions.size();
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
-        QCOMPARE(answers.questions.size(), asked);
+        QCOMPARE(s.answers.questions.size(), asked);
         qInfo("content page results tab: %d controls holding values; %d reports picked, each asked as shown, nothing queued",
               int(holding.size()), picked);
         QCOMPARE(picked, menu->count());
@@ -1191,14 +1187,12 @@ private slots:
         using namespace admin_view_clicks;
         QFETCH(QString, typed);
         QFETCH(bool, queues);
-        scripted_answers answers;
-        QTemporaryDir own_folder;
-        bw_test_dock_session s;
+        admin_dock_session s;
         bw_test_people::fill(s.server.database(), 10);
         s.server.database().set_record(QStringLiteral("content_records"),
                                        QStringLiteral("<bwid>c-exam-s</bwid><name>Settings exam</name><c_type>1</c_type>"
                                                       "<status>1</status><account_id><a>ac-1</a></account_id>"));
-        QVERIFY(start_dock(s, own_folder.path(), QStringLiteral("page_content")));
+        QVERIFY(start_dock(s, s.folder.path(), QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         view(page, QStringLiteral("c-exam-s"));
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->access_tab));

@@ -53,6 +53,7 @@
 #include "bw_test_server_groups.h"
 #include "bw_test_server_users.h"
 #include "bw_time_scale.h"
+#include "admin_dock_session.h"
 #include "admin_view_clicks.h"
 #include "control_driver.h"
 #include "scripted_answers.h"
@@ -433,10 +434,10 @@ class tst_many_editors_loopback : public QObject
     }
 
     // One editor on the filled server, showing the page.
-    bool start_one(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    bool start_one(admin_dock_session& s, const QString& page_name)
     {
         fill_server(s);
-        return s.start(specification, folder) && s.wait_for_status() && s.show_page(page_name, QSize(1200, 900));
+        return s.start_on_page(specification, page_name);
     }
 
 private slots:
@@ -473,11 +474,9 @@ private slots:
     // box shows what the server holds after each save, both ways.
     void pushed_lend_box_is_shown()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
+        admin_dock_session s;
         fill_server(s);
-        QVERIFY(s.start(specification, folder.path()) && s.start_second_editor(specification, folder.path()));
+        QVERIFY(s.start(specification, s.folder.path()) && s.start_second_editor(specification, s.folder.path()));
         QVERIFY(s.wait_for_status());
         bw_dock* docks[2] = {s.dock.get(), s.second_dock.get()};
         bw_page_content* pages[2] = {nullptr, nullptr};
@@ -530,10 +529,8 @@ private slots:
     {
         QFETCH(bool, text_saved_first);
         QFETCH(bool, moved);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start_one(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString table = QStringLiteral("content_records");
         const QString exam = QStringLiteral("c-exam-g");
@@ -575,10 +572,8 @@ private slots:
     {
         QFETCH(QString, borrow_key);
         QFETCH(QString, control);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start_one(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         view(page, QStringLiteral("c-exam-g"));
         QWidget* locked = control == QLatin1String("proxy") ? static_cast<QWidget*>(page->individual_proxy.check_box.data())
@@ -609,10 +604,8 @@ private slots:
     void lend_box_sets_the_borrow_menus_back()
     {
         QFETCH(QString, borrow_key);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start_one(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString exam = QStringLiteral("c-exam-g");
         view(page, exam);
@@ -640,10 +633,8 @@ private slots:
     // another row unticked: the next save stores both of the later changes.
     void ticks_around_a_save_in_flight()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_one(s, folder.path(), QStringLiteral("page_user_groups")));
+        admin_dock_session s;
+        QVERIFY(start_one(s, QStringLiteral("page_user_groups")));
         auto* page = s.dock->page_user_groups.data();
         const QString group = QStringLiteral("ug-2");
         const QString table = QStringLiteral("usergroups");
@@ -715,10 +706,8 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, model);
         QFETCH(bool, left_with_no);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start_one(s, folder.path(), page_name));
+        admin_dock_session s;
+        QVERIFY(start_one(s, page_name));
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         QStringList notices;
         connect(page, &bw_admin_page::notice_display, this, [&](const QString& text) {
@@ -745,10 +734,10 @@ private slots:
                                                                                                : QStringLiteral("name"));
             QVERIFY(name && name->line_edit);
             retype(name->line_edit, QStringLiteral("Not kept"));
-            answers.answers = {false};
+            s.answers.answers = {false};
         }
         view(page, QStringLiteral("x-new-1"));
-        QCOMPARE(answers.questions.size(), left_with_no ? 1 : 0);
+        QCOMPARE(s.answers.questions.size(), left_with_no ? 1 : 0);
         bw_test_server_relay::delete_record(s.server, table, QStringLiteral("x-new-1"));
         QTRY_VERIFY_WITH_TIMEOUT(!notices.isEmpty(), slow);
     }

@@ -17,7 +17,6 @@
 #include <QStyleOptionGroupBox>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -39,10 +38,10 @@
 #include "bw_test_server_relay.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
+#include "admin_dock_session.h"
 #include "admin_view_clicks.h"
 #include "control_driver.h"
 #include "cut_texts.h"
-#include "scripted_answers.h"
 
 namespace
 {
@@ -125,7 +124,7 @@ private:
     // An administrator logged on to a server holding the made-up people, an
     // account without an expiry date, a new exam without a time limit, and
     // an exam that lends its pass categories to another; the page shown.
-    bool start(bw_test_dock_session& s, const QString& folder, const QString& page_name)
+    bool start(admin_dock_session& s, const QString& page_name)
     {
         bw_test_people::fill(s.server.database(), 10);
         s.server.database().set_record(QStringLiteral("accounts"),
@@ -168,7 +167,7 @@ private:
         s.server.log_on().user_details =
             QStringLiteral("<bwid>u-owner</bwid><first_name>Test</first_name><last_name>Owner</last_name>"
                            "<account_id>ac-1</account_id>");
-        return s.start(specification, folder) && s.wait_for_status() && s.show_page(page_name, QSize(1200, 900));
+        return s.start_on_page(specification, page_name);
     }
 
 private slots:
@@ -192,10 +191,8 @@ private slots:
     void expiry_picked_or_typed()
     {
         QFETCH(bool, typed);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_accounts")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_accounts")));
         bw_page_accounts* page = s.dock->page_accounts;
         view(page, QStringLiteral("ac-2"));
         QDateEdit* edit = page->individual_expiry.date_edit;
@@ -229,8 +226,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(held(s.server, QStringLiteral("accounts"), QStringLiteral("ac-2"),
                                        QStringLiteral("expiry")),
                                   wanted.toString(QStringLiteral("yyyyMMdd")), slow);
-        // The echo leaves the field and the found row showing the date stored.
-        QTRY_VERIFY(page->change_queue.isEmpty());
+        // The echo leaves the field and the found row showing the date stored
+        // (the queue empties when the save goes; the echo ends the wait for it).
+        QTRY_VERIFY(page->change_queue.isEmpty() && page->sent_unconfirmed.isEmpty());
         QCOMPARE(edit->date(), wanted);
         find_all(page);
         const int row = page->found_row_of(QStringLiteral("ac-2"));
@@ -243,10 +241,8 @@ private slots:
     // number stored.
     void time_limit_turned_on_sends_what_it_shows()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_content")));
         bw_edit* editor = open_editor(s.dock.get(), s.dock->page_content, QStringLiteral("c-exam-t"), 1);
         QVERIFY(editor);
         QSpinBox* spin = editor->time_limit_number.spin_box;
@@ -275,10 +271,8 @@ private slots:
     // sends nothing; the time typed is the time sent, stored and shown.
     void availability_time_holds_none_until_set()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString bwid = QStringLiteral("c-exam-hours");
         view(page, bwid);
@@ -330,10 +324,8 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, bwid);
         QFETCH(QString, key);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), page_name));
+        admin_dock_session s;
+        QVERIFY(start(s, page_name));
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         view(page, bwid);
         QWidget* field = name_field(page, key);
@@ -343,9 +335,9 @@ private slots:
         retype(field, QStringLiteral("Dropped name"));
 
         // Leaving for the find tab asks; No drops the change.
-        answers.answers = {false};
+        s.answers.answers = {false};
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->find_tab));
-        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(s.answers.questions.size(), 1);
         QVERIFY(page->change_queue.isEmpty());
         // Back on the view tab the field shows what the server holds.
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
@@ -371,10 +363,8 @@ private slots:
     void no_to_the_save_question_shows_the_stored_cells()
     {
         QFETCH(bool, in_the_cell);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_users")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_users")));
         bw_page_users* page = s.dock->page_users;
         const QString bwid = bw_test_people::user_bwid(7);
         const QString key = QStringLiteral("last_name");
@@ -412,9 +402,9 @@ private slots:
         }
         QVERIFY(!page->change_queue.isEmpty());
 
-        answers.answers = {false};
+        s.answers.answers = {false};
         click_tab(page->tab_widget, leave_for);
-        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(s.answers.questions.size(), 1);
         QVERIFY(page->change_queue.isEmpty());
         QCOMPARE(cell_text(), stored);
         click_tab(page->tab_widget, page->tab_widget->indexOf(page->view_tab));
@@ -432,10 +422,8 @@ private slots:
     // again, the rules keep rows as high as their texts need.
     void no_to_the_save_question_keeps_the_rules_whole()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         bw_edit* editor = open_editor(s.dock.get(), page, QStringLiteral("c-exam-rules"), 0);
         QVERIFY(editor);
@@ -449,9 +437,9 @@ private slots:
         // A change on the View tab, dropped at the question when leaving it.
         view(page, QStringLiteral("c-exam-rules"));
         retype(name_field(page, QStringLiteral("name")), QStringLiteral("Dropped name"));
-        answers.answers = {false};
+        s.answers.answers = {false};
         click_tab(page->tab_widget, 3);
-        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(s.answers.questions.size(), 1);
         QVERIFY(page->change_queue.isEmpty());
         click_tab(editor->tabs, 0);
         QTRY_VERIFY(rules->isVisible());
@@ -477,10 +465,8 @@ private slots:
         QFETCH(QString, page_name);
         QFETCH(QString, table);
         QFETCH(QString, bwid);
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), page_name));
+        admin_dock_session s;
+        QVERIFY(start(s, page_name));
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         find_all(page);
         const int before = page->found_table->rowCount();
@@ -531,7 +517,7 @@ private slots:
         QVERIFY(account->currentIndex() >= 0);
         click(group_page->create_button);
         QTRY_COMPARE_WITH_TIMEOUT(s.server.count("editor_new_user_groups"), 1, slow);
-        QCOMPARE(answers.warning_questions, 0);
+        QCOMPARE(s.answers.warning_questions, 0);
     }
 
     // An item that borrowed its pass categories is set back to "(its own)" by
@@ -539,10 +525,8 @@ private slots:
     // opened again.
     void borrowed_pass_categories_set_back_to_its_own()
     {
-        scripted_answers answers;
-        QTemporaryDir folder;
-        bw_test_dock_session s;
-        QVERIFY(start(s, folder.path(), QStringLiteral("page_content")));
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_content")));
         bw_page_content* page = s.dock->page_content;
         const QString borrower = QStringLiteral("c-exam-borrow");
         view(page, borrower);

@@ -352,6 +352,14 @@ class tst_page_database_controls_loopback : public QObject
         return missed.isEmpty() ? inputs : QList<input>();
     }
 
+    // A round of values the form shows and one of values it shows as none.
+    static void shown_and_shown_as_none_rounds()
+    {
+        QTest::addColumn<int>("round");
+        QTest::newRow("values shown") << 1;
+        QTest::newRow("values shown as none") << 6;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -476,12 +484,7 @@ private slots:
 
     // Every input changed by hand, then No to the save question: nothing is
     // sent and each input shows the stored value again.
-    void no_to_the_save_question_shows_the_stored_values_data()
-    {
-        QTest::addColumn<int>("round");
-        QTest::newRow("values shown") << 1;
-        QTest::newRow("values shown as none") << 6;
-    }
+    void no_to_the_save_question_shows_the_stored_values_data() { shown_and_shown_as_none_rounds(); }
 
     void no_to_the_save_question_shows_the_stored_values()
     {
@@ -517,12 +520,7 @@ private slots:
     // setting pushed by the server: an input holding nothing unsent shows the
     // pushed value; one holding an unsent change keeps it, its person is told
     // by the input's caption, and Save sends it.
-    void pushed_value_shows_unless_a_change_is_unsent_data()
-    {
-        QTest::addColumn<int>("round");
-        QTest::newRow("values shown") << 1;
-        QTest::newRow("values shown as none") << 6;
-    }
+    void pushed_value_shows_unless_a_change_is_unsent_data() { shown_and_shown_as_none_rounds(); }
 
     void pushed_value_shows_unless_a_change_is_unsent()
     {
