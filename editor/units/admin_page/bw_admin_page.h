@@ -251,6 +251,10 @@ public:
     static bool drop_queued_tag(change_queue_entry& entry, const QString& key);
     // The keys a queued change names, in its order.
     static QStringList queued_keys(const change_queue_entry& entry);
+    // Takes out of a queue entry each value the server holds in `stored`, as
+    // sending it would change nothing; a key whose save is on its way is
+    // compared with the value that save sends, which the server will hold.
+    void drop_values_held(change_queue_entry& entry, const bw_tag_record& stored);
     // A pushed value of a key (or of an element around or inside it) that
     // holds an edit of the same record not sent yet: the edit stays queued and
     // on screen, so that a save sends what the screen shows, and the person is

@@ -1304,6 +1304,17 @@ bool bw_admin_page::plain_key(const QString& key)
     return key.size() <= 200 && plain.match(key).hasMatch();
 }
 
+void bw_admin_page::drop_values_held(change_queue_entry& entry, const bw_tag_record& stored)
+{
+    const auto sent = sent_unconfirmed.constFind(entry.bwid);
+    for (const QString& key : queued_keys(entry))
+    {
+        const bool in_flight = sent != sent_unconfirmed.constEnd() && sent->contains(key);
+        if (entry.change_data.get_tag(key) == (in_flight ? sent->value(key) : stored.get_tag(key)))
+            drop_queued_tag(entry, key);
+    }
+}
+
 QStringList bw_admin_page::queued_keys(const change_queue_entry& entry)
 {
     const bw_tag_record list(entry.change_list);

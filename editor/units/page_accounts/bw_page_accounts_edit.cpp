@@ -21,8 +21,6 @@ QString tag_text(const QString& key)
 {
     return QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
 }
-
-const int max_keys_per_change = 500;
 } // namespace
 
 QDateEdit* bw_page_accounts::expiry_editor() const
@@ -170,18 +168,5 @@ void bw_page_accounts::check_queue_entry(change_queue_entry& entry)
     const int index = account_index(entry.bwid);
     if (index < 0)
         return;
-    const bw_tag_record& stored = account_list.at(index).record;
-    const bw_tag_record keys(entry.change_list);
-    QStringList unchanged;
-    int position = 0;
-    for (int n = 0; n < max_keys_per_change; ++n)
-    {
-        const QString key = keys.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        if (entry.change_data.get_tag(key) == stored.get_tag(key))
-            unchanged.append(key);
-    }
-    for (const QString& key : unchanged)
-        drop_queued_tag(entry, key);
+    drop_values_held(entry, account_list.at(index).record);
 }

@@ -78,20 +78,7 @@ void bw_page_content::check_queue_entry(change_queue_entry& entry)
     const int index = content_index(entry.bwid);
     if (index < 0)
         return;
-    const bw_tag_record& stored = content_list.at(index).record;
-    const bw_tag_record list(entry.change_list);
-    QStringList same;
-    int position = 0;
-    for (int n = 0; n < 500; ++n)
-    {
-        const QString key = list.read_tag_at(QStringLiteral("tag"), position);
-        if (key.isEmpty())
-            break;
-        if (entry.change_data.get_tag(key) == stored.get_tag(key))
-            same.append(key);
-    }
-    for (const QString& key : same)
-        drop_queued_tag(entry, key);
+    drop_values_held(entry, content_list.at(index).record);
 }
 
 QString bw_page_content::row_list_element(const QString& element) const

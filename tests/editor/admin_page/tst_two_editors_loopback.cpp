@@ -573,6 +573,73 @@ private slots:
         QVERIFY(e.b->change_queue.isEmpty());
     }
 
+    // A changes a field and saves; the server holds the save. B's save of
+    // another field frees A's Save. A types the field back to what the server
+    // holds and saves again: the save on its way would store A's first value,
+    // so the second one is sent too, and the server ends on what A's screen shows.
+    void typed_back_while_the_save_is_on_its_way_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("other_key");   // the field B saves meanwhile
+        QTest::newRow("accounts") << "page_accounts" << "accounts" << "ac-2" << "name" << "id_number";
+        QTest::newRow("content") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
+                                 << "name" << "description";
+    }
+
+    void typed_back_while_the_save_is_on_its_way()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, other_key);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        const bool content = page_name == QLatin1String("page_content");
+        bw_test_server& server = e.s.server;
+        auto answer = [&server, content](const bw_test_request& request) {
+            return content ? *server.content_commands().answer(server, request)
+                           : bw_test_server_accounts::of(server).answer(request);
+        };
+        // The server holds A's first change command back, unanswered, and answers the others.
+        bw_test_request waiting;
+        server.set_handler(content ? QStringLiteral("editor_content_change") : QStringLiteral("editor_accounts_change"),
+                           [&](const bw_test_request& request) {
+                               if (request.session_id != e.session_a || !waiting.message.isEmpty())
+                                   return answer(request);
+                               waiting = request;
+                               return bw_test_reply::none();
+                           });
+        const QString stored = held(server, table, bwid, key);
+        const QString first = QStringLiteral("Ironvale-A");
+        QVERIFY(!stored.isEmpty() && stored != first);
+
+        e.dock_a->activateWindow();
+        save_typed(e.a, bwid, key, first);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        save_typed(e.b, bwid, other_key, QStringLiteral("Ironvale-B"));
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, other_key), QStringLiteral("Ironvale-B"), slow);
+        QTRY_VERIFY(e.a->individual_save_button->isEnabled());
+
+        e.dock_a->activateWindow();
+        QTRY_VERIFY(e.dock_a->isActiveWindow());
+        retype(control_of(e.a, key), stored);
+        click(e.a->individual_save_button);
+        server.push(answer(waiting), waiting.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && server.idle(), slow);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && server.idle(), slow);
+        QCOMPARE(text_of(control_of(e.a, key)), stored);
+        QCOMPARE(held(server, table, bwid, key), stored);
+        QCOMPARE(stored_value(e.a, key), stored);
+    }
+
     // A list of rows edited by two people keeps both people's rows: B ticks a
     // row and does not save, A ticks another and saves; B's screen shows both,
     // and B's save stores both.
