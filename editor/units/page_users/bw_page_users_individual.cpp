@@ -313,14 +313,18 @@ void bw_page_users::fill_linked_content_options(QString account_id, int type)
     else if (type == 3)
         access = QStringLiteral("learning_manager_access.available");
     const QString unsent = unsent_value(shown_bwid(), QStringLiteral("linked_content"));
+    // A link the record holds stays offered, so that it shows and a tick of
+    // another row keeps it: content of an account the user left, say.
+    const QString stored = shown_record.get_tag(QStringLiteral("linked_content"));
     QStringList entries;
     if (!access.isEmpty())
     {
         for (const content_entry& entry : content_list)
         {
-            const bool unsent_tick = unsent.contains(QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>"));
+            const QString mark = QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>");
+            const bool held_tick = unsent.contains(mark) || stored.contains(mark);
             if (entry.bwid.isEmpty()
-                || (!unsent_tick
+                || (!held_tick
                     && (!bw_account_filter::in_list(entry.account_id, account_id,
                                                     bw_account_filter::empty_id::matches_all)
                         || entry.record.get_tag(access) != QLatin1String("see_individual_membership"))))

@@ -979,6 +979,46 @@ private slots:
         QVERIFY(!held(e.s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")));
     }
 
+    // B moves a user linked to content of the old account to another account
+    // and saves. A's linked content list still shows the stored link ticked,
+    // though the new account does not offer that content: a tick A adds then
+    // sends both, and the link is never dropped unseen.
+    void stored_link_stays_shown_when_the_account_moves()
+    {
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
+        const QString person = bw_test_people::user_bwid(0);
+        const QString key = QStringLiteral("linked_content");
+        const QString tide = bw_test_people::content_bwid(1);
+        const QString knot = bw_test_people::content_bwid(2);
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key), QStringLiteral("<c>%1</c>").arg(tide));
+
+        e.s.dock->activateWindow();
+        view(e.a, person);
+        QTableWidget* a_links = list_of(e.a, key);
+        QVERIFY(ticked(a_links, tide));
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, person);
+        QComboBox* b_account = e.b->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(e.b, b_account);
+        choose(b_account, b_account->findData(QStringLiteral("ac-3")));
+        click(e.b->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("account_id")), QStringLiteral("ac-3"), slow);
+
+        QVERIFY(ticked(a_links, tide));
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        tick(e.a, a_links, knot);
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(knot), slow);
+        QVERIFY2(held(e.s.server, QStringLiteral("users"), person, key).contains(tide),
+                 qPrintable(held(e.s.server, QStringLiteral("users"), person, key)));
+        QTRY_VERIFY(ticked(a_links, tide) && ticked(a_links, knot));
+    }
+
     // Two people each add a results rule to one exam; B saves first, A is
     // shown both rules and A's save stores both.
     void two_people_add_rules()
