@@ -106,7 +106,13 @@ async function leaving_refused(page, go) {
 }
 
 async function type_into(page, frame, selector, text) {
-    await click(page, frame, selector);
+    // A browser with a window may take no input for a while after it opens a
+    // page: the field is clicked again, as a person would, until it has the focus.
+    const focused = () => frame.evaluate((s) => document.activeElement === document.querySelector(s), selector);
+    await until(async () => {
+        await click(page, frame, selector);
+        return until(focused, 'the focus', 1000).catch(() => false);
+    }, 'the focus in ' + selector, 60000);
     await page.keyboard.type(text);
 }
 
