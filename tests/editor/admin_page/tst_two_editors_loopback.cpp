@@ -325,6 +325,23 @@ private:
         return start_on_page(e, QStringLiteral("page_content"));
     }
 
+    // B makes the exam borrow a group of settings from the first lender, on
+    // the view tab, and saves. False when the menu does not offer the lender.
+    static bool b_borrows_and_saves(content_editors& e, const bw_form_control& menu)
+    {
+        e.dock_b->activateWindow();
+        if (!QTest::qWaitFor([&] { return e.dock_b->isActiveWindow(); }))
+            return false;
+        view(e.b, e.exam);
+        QComboBox* borrow = menu.combo_box;
+        if (!borrow || borrow->findData(QStringLiteral("c-lender-1")) < 0)
+            return false;
+        bring_into_view(e.b, borrow);
+        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
+        click(e.b->individual_save_button);
+        return true;
+    }
+
     // What B's dock tells the person now.
     static QString told(bw_dock* dock)
     {
@@ -1605,15 +1622,7 @@ private slots:
         click(e.a->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
 
-        e.dock_b->activateWindow();
-        QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, e.exam);
-        QComboBox* borrow = e.b->individual_options_and_buttons_borrow.combo_box;
-        QVERIFY(borrow);
-        bring_into_view(e.b, borrow);
-        QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
-        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
-        click(e.b->individual_save_button);
+        QVERIFY(b_borrows_and_saves(e, e.b->individual_options_and_buttons_borrow));
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("options_and_buttons_borrow")),
                                   QStringLiteral("c-lender-1"), slow);
 
@@ -1747,15 +1756,7 @@ private slots:
         type_into_table_cell(levels, 1, 2, typed);
         QTRY_COMPARE(e.a->change_queue.size(), 1);
 
-        e.dock_b->activateWindow();
-        QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, e.exam);
-        QComboBox* borrow = e.b->individual_pass_categories_borrow.combo_box;
-        QVERIFY(borrow);
-        bring_into_view(e.b, borrow);
-        QVERIFY(borrow->findData(QStringLiteral("c-lender-1")) >= 0);
-        choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
-        click(e.b->individual_save_button);
+        QVERIFY(b_borrows_and_saves(e, e.b->individual_pass_categories_borrow));
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("pass_categories_borrow")),
                                   QStringLiteral("c-lender-1"), slow);
 
