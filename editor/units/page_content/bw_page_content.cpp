@@ -184,7 +184,9 @@ void bw_page_content::build_editor()
     editor = new bw_edit(this, page_spec.data, display_record.get_tag(QStringLiteral("screens_tab")));
     editor->title_text = connection_name;
     // A save in flight or an edit not sent stays shown when the item is shown again.
-    editor->next_version_settings = [this](const bw_tag_record& stored) { return with_unsent_edits(shown_bwid(), stored); };
+    editor->next_version_settings = [this](const bw_tag_record& stored) {
+        return with_unsent_edits(stored.get_tag(QStringLiteral("bwid")), stored);
+    };
     connect(editor.data(), &bw_edit::call_to_connection_signal, this, &bw_page_content::call_to_connection_slot);
     connect(editor.data(), &bw_edit::add_change_to_content_record_queue, this, &bw_admin_page::add_change_to_queue);
     connect(editor.data(), &bw_edit::check_for_content_save, this, &bw_page_content::check_for_save);
