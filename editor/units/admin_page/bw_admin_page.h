@@ -262,6 +262,8 @@ public:
     // queued value equal to the pushed one is no edit any more and leaves the
     // queue. True when the page is to leave the key's controls as they are.
     bool keep_unsent_edit(const QString& bwid, const QString& key, const QString& value);
+    // The stored value of a key with the saves on their way laid over it.
+    static QString with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored);
     // The keys of a save sent and not yet answered, per record, with the
     // values sent. A pushed value of one that differs was stored before this
     // save (the server answers a save by pushing it back), so it is held off

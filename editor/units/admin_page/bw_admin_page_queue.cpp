@@ -1,6 +1,8 @@
 // The frame's change queue: recording, withdrawing and sending changes, and the change history.
 #include "bw_admin_page.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -109,11 +111,39 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
         if (sent != sent_unconfirmed.constEnd() && sent->contains(key))
             entry.base_values.insert(key, sent->value(key));
         else if (!bwid.isEmpty() && bwid == shown_bwid())
-            entry.base_values.insert(key, shown_value(key));
+            entry.base_values.insert(key, sent == sent_unconfirmed.constEnd() ? shown_value(key)
+                                                                              : with_sent(*sent, key, shown_value(key)));
         else
             entry.base_values.remove(key);
     }
     entry.change_data.set_tag(key, value);
+}
+
+QString bw_admin_page::with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored)
+{
+    // The screen shows a save on its way of the block that holds the key, or
+    // of rows inside it: the edit was made over that.
+    QString value = stored;
+    const QString inside = key + QLatin1Char('.');
+    QStringList inner;
+    for (auto other = sent.constBegin(); other != sent.constEnd(); ++other)
+    {
+        if (key.startsWith(other.key() + QLatin1Char('.')))
+            value = bw_tag_record(other.value()).get_tag(key.mid(other.key().size() + 1));
+        else if (other.key().startsWith(inside))
+            inner.append(other.key());
+    }
+    if (inner.isEmpty())
+        return value;
+    // Blocks before the elements inside them.
+    std::sort(inner.begin(), inner.end(), [](const QString& a, const QString& b) {
+        return a.count(QLatin1Char('.')) != b.count(QLatin1Char('.')) ? a.count(QLatin1Char('.')) < b.count(QLatin1Char('.'))
+                                                                      : a < b;
+    });
+    bw_tag_record block(value);
+    for (const QString& element : qAsConst(inner))
+        block.set_tag(element.mid(inside.size()), sent.value(element));
+    return block.data;
 }
 
 bw_admin_page::change_batch::change_batch(bw_admin_page& page, const QString& key, const QString& value,
@@ -766,7 +796,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                 part = merge_value(key, before.get_tag(path), block.get_tag(path), value, merged);
             if (merged)
             {
-                block.set_tag(path, part);
+                // A row this person took out stays out: no empty element of it is written.
+                if (part != block.get_tag(path))
+                    block.set_tag(path, part);
                 before.set_tag(path, value);
                 entry.change_data.set_tag(queued, block.data);
                 entry.base_values.insert(queued, before.data);

@@ -1713,6 +1713,92 @@ private slots:
         }
     }
 
+    // A adds a results rule and saves (and, in one row, moves it to the top
+    // and saves again); the server holds A's saves. A then takes the rule out
+    // and does not save. When the saves land, A's screen still shows the rule
+    // out, and A's save takes it out of the server's list.
+    void rule_taken_out_while_its_save_is_on_its_way_data()
+    {
+        QTest::addColumn<bool>("moved_and_saved");
+        QTest::newRow("added") << false;
+        QTest::newRow("added, then moved to the top") << true;
+    }
+
+    void rule_taken_out_while_its_save_is_on_its_way()
+    {
+        QFETCH(bool, moved_and_saved);
+        const QString key = QStringLiteral("pass_rules.rule_list");
+        content_editors e;
+        QVERIFY(start_on_content(e));
+        // The server holds every change command of A's back, unanswered, until let through.
+        QList<bw_test_request> waiting;
+        bool holding = true;
+        e.s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || !holding)
+                return *e.s.server.content_commands().answer(e.s.server, request);
+            waiting.append(request);
+            return bw_test_reply::none();
+        });
+        const QString stored = held(e.s.server, e.table, e.exam, key);
+        QTableWidget* rules = open_rules(e.s.dock.get(), e.a, e.exam);
+        QVERIFY(rules);
+        int free_row = -1;
+        for (int row = 0; row < rules->rowCount() && free_row < 0; ++row)
+            if (rules->item(row, 1) && rules->item(row, 1)->checkState() != Qt::Checked)
+                free_row = row;
+        QVERIFY(free_row >= 0);
+        click_table_tick(rules, free_row);
+        QTRY_VERIFY(rules->item(free_row, 1)->checkState() == Qt::Checked);
+        const QString added = rules->item(free_row, 0)->text();
+        QVERIFY(!added.isEmpty() && !stored.contains(added));
+        click(e.a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 1, slow);
+        int shown_row = free_row;
+        if (moved_and_saved)
+        {
+            rules->verticalHeader()->moveSection(rules->verticalHeader()->visualIndex(free_row), 0);
+            // B's save of another field frees A's Save.
+            e.dock_b->activateWindow();
+            QTRY_VERIFY(e.dock_b->isActiveWindow());
+            save_typed(e.b, e.exam, QStringLiteral("description"), QStringLiteral("Ironvale-B"));
+            QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("description")), QStringLiteral("Ironvale-B"), slow);
+            e.s.dock->activateWindow();
+            QTRY_VERIFY(e.s.dock->isActiveWindow());
+            QTRY_VERIFY(e.a->editor->save_button->isEnabled());
+            click(e.a->editor->save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, slow);
+            QVERIFY(waiting.last().message.contains(added + QLatin1Char(',')));
+        }
+        QTRY_VERIFY(rules->item(shown_row, 0) && rules->item(shown_row, 0)->text() == added);
+
+        // A takes the rule out again and does not save.
+        click_table_tick(rules, shown_row);
+        QTRY_VERIFY(rules->item(shown_row, 1)->checkState() == Qt::Unchecked);
+
+        // A's saves land.
+        holding = false;
+        for (const bw_test_request& request : qAsConst(waiting))
+            e.s.server.push(*e.s.server.content_commands().answer(e.s.server, request), request.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key).contains(added), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QTest::qWait(200);
+        // Where A took it out, it stays out, and it is A's to send.
+        rules = e.a->editor->results_rules_table;
+        QVERIFY(rules);
+        for (int row = 0; row < rules->rowCount(); ++row)
+            if (rules->item(row, 0) && rules->item(row, 0)->text() == added)
+                QCOMPARE(rules->item(row, 1)->checkState(), Qt::Unchecked);
+        QVERIFY2(!e.a->unsent_value(e.exam, QStringLiteral("pass_rules")).contains(QLatin1Char('<') + added + QLatin1Char('>'))
+                     && !e.a->change_queue.isEmpty(),
+                 qPrintable(e.a->unsent_value(e.exam, QStringLiteral("pass_rules"))));
+        click(e.a->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, key).contains(added), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QVERIFY2(!held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules")).contains(added),
+                 qPrintable(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules"))));
+        QCOMPARE(held(e.s.server, e.table, e.exam, key), stored);
+    }
+
     // A saves a rule's text, then takes that rule out and saves again: A's
     // own later save is no colleague's, and nothing is told.
     void own_rules_after_own_rule_text_tell_nothing()
