@@ -168,6 +168,15 @@ void click_table_tick(QTableWidget* table, int row)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
 }
 
+// The first row of a rules or categories table not ticked, -1 when every one is.
+int first_free_row(QTableWidget* table)
+{
+    for (int row = 0; row < table->rowCount(); ++row)
+        if (table->item(row, 1) && table->item(row, 1)->checkState() != Qt::Checked)
+            return row;
+    return -1;
+}
+
 // The server holds the first content change command of one session back,
 // unanswered, in `waiting`, and answers every other.
 void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw_test_request& waiting)
@@ -1742,10 +1751,7 @@ private slots:
         const QString stored = held(e.s.server, e.table, e.exam, key);
         QTableWidget* rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(rules);
-        int free_row = -1;
-        for (int row = 0; row < rules->rowCount() && free_row < 0; ++row)
-            if (rules->item(row, 1) && rules->item(row, 1)->checkState() != Qt::Checked)
-                free_row = row;
+        const int free_row = first_free_row(rules);
         QVERIFY(free_row >= 0);
         click_table_tick(rules, free_row);
         QTRY_VERIFY(rules->item(free_row, 1)->checkState() == Qt::Checked);
@@ -1880,15 +1886,10 @@ private slots:
         // B ticks a free row and saves.
         QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
         QVERIFY(b_rules);
-        int free_row = -1;
-        for (int row = 0; row < b_rules->rowCount() && free_row < 0; ++row)
-            if (b_rules->item(row, 1) && b_rules->item(row, 1)->checkState() != Qt::Checked)
-                free_row = row;
+        const int free_row = first_free_row(b_rules);
         QVERIFY(free_row >= 0);
         const QString b_rule = b_rules->item(free_row, 0)->text();
-        b_rules->scrollToItem(b_rules->item(free_row, 1));
-        const QRect cell = b_rules->visualRect(b_rules->model()->index(free_row, 1));
-        QTest::mouseClick(b_rules->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(cell.left() + 10, cell.center().y()));
+        click_table_tick(b_rules, free_row);
         QTRY_VERIFY(b_rules->item(free_row, 1)->checkState() == Qt::Checked);
         click(e.b->editor->save_button);
         QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key).contains(b_rule), slow);
