@@ -180,8 +180,12 @@ void bw_page_content::ic_status_slot(int value)
         && entry.record.get_tag(QStringLiteral("version0")).isEmpty())
     {
         emit msg_display(page_spec.get_tag(QStringLiteral("publish.status_and_publish_warning")));
+        // Back to the status the record holds, not always "Inactive": a
+        // deleted or closed item shown as inactive would save nothing of it.
+        const int held = individual_status.combo_box->findData(
+            with_unsent_edits(entry.bwid, entry.record).get_tag(QStringLiteral("status")));
         filling = true;
-        individual_status.combo_box->setCurrentIndex(1);
+        individual_status.combo_box->setCurrentIndex(held >= 0 && held != value ? held : 1);
         filling = false;
         return;
     }

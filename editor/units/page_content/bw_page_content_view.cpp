@@ -1016,6 +1016,16 @@ int bw_page_content::selected_tree_item_kind() const
 QString bw_page_content::focus_object_name(const QString& prefix) const
 {
     QWidget* widget = QApplication::focusWidget();
+    if (auto* changed = qobject_cast<QWidget*>(sender()))
+    {
+        // The focus within the changed control's own window: a wheel turns a
+        // menu or a number and gives it the focus there while another window,
+        // a notice, may be the active one. A control changed while the focus
+        // is on another was changed by no person: the focus names the other.
+        widget = changed->window()->focusWidget();
+        if (widget != changed && !changed->isAncestorOf(widget))
+            return QString();
+    }
     if (!widget)
         return QString();
     auto fits = [&](const QString& name) {

@@ -28,7 +28,9 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimeEdit>
+#include <QWheelEvent>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include "bw_admin_page.h"
 #include "bw_test_form_controls.h"
@@ -393,6 +395,44 @@ inline outcome act(QWidget* widget, const QStringList& avoid, int n)
         return outcome::not_possible;
     QApplication::processEvents();
     return shown(widget) != before ? outcome::changed : outcome::refused;
+}
+
+// A menu, number, time or date turned with the mouse wheel over it, as a
+// person does without clicking it first, to a value it does not show now and
+// none of `avoid` where a few notches reach one. The wheel comes as the
+// window system delivers it, to the control under the pointer, whichever
+// window is active.
+inline bool turns_with_wheel(const QWidget* widget)
+{
+    return qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+inline outcome turn_wheel(QWidget* widget, const QStringList& avoid)
+{
+    if (widget && !widget->isVisible())
+        raise_tabs(widget);
+    if (!widget || !turns_with_wheel(widget) || !widget->isVisible() || !widget->isEnabled())
+        return outcome::not_possible;
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget); spin && spin->isReadOnly())
+        return outcome::not_possible;
+    const QString before = shown(widget);
+    for (int notch : {-120, 120})
+    {
+        for (int turn = 0; turn < 4; ++turn)
+        {
+            const QPoint at = widget->rect().center();
+            QWheelEvent wheel(at, widget->mapToGlobal(at), QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            // Spontaneous as the window system's own, which sendEvent would undo.
+            QSpontaneKeyEvent::setSpontaneous(&wheel);
+            qApp->notify(widget, &wheel);
+            QApplication::processEvents();
+            const QString now = shown(widget);
+            if (now != before && !avoid.contains(now))
+                return outcome::changed;
+        }
+    }
+    return shown(widget) != before ? outcome::changed : outcome::not_possible;
 }
 
 // The keys queued for a record and their values.

@@ -437,14 +437,20 @@ private slots:
             qobject_cast<QSpinBox*>(widget)->setValue(data.toInt());
         QCOMPARE(queued(page), expected);
 
-        // The same change while the focus is elsewhere records nothing more.
-        page.change_queue.clear();
-        focus(page.roles[role].content_box.list_table);
-        if (auto* combo = qobject_cast<QComboBox*>(widget))
-            combo->setCurrentIndex(combo->count() - 1 == combo->currentIndex() ? 0 : combo->count() - 1);
-        else
-            qobject_cast<QSpinBox*>(widget)->setValue(data.toInt() + 1);
-        QVERIFY(page.change_queue.isEmpty());
+        // The same change while the focus is elsewhere records nothing more,
+        // and nothing under the name of another menu that has the focus.
+        QComboBox* other_menu = widget == r.verification.combo_box ? r.view_result.combo_box : r.verification.combo_box;
+        for (QWidget* elsewhere : {static_cast<QWidget*>(page.roles[role].content_box.list_table.data()),
+                                   static_cast<QWidget*>(other_menu)})
+        {
+            page.change_queue.clear();
+            focus(elsewhere);
+            if (auto* combo = qobject_cast<QComboBox*>(widget))
+                combo->setCurrentIndex(combo->count() - 1 == combo->currentIndex() ? 0 : combo->count() - 1);
+            else
+                qobject_cast<QSpinBox*>(widget)->setValue(qobject_cast<QSpinBox*>(widget)->value() + 1);
+            QVERIFY2(page.change_queue.isEmpty(), qPrintable(elsewhere->objectName()));
+        }
     }
 
     void external_links_data()
@@ -636,28 +642,36 @@ private slots:
         QVERIFY(command.contains("<tag>sort_order</tag>"));
     }
 
+    // Made active with no published version: refused, and the menu shows the
+    // status the record holds again (a closed or deleted exam stays so).
     void status_needs_a_published_version_data()
     {
         QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("queued");
-        QTest::newRow("exam without version0") << "c-exam9" << false;
-        QTest::newRow("course") << "c-course2" << true;
+        QTest::newRow("exam without version0") << "c-exam9" << "0" << false;
+        QTest::newRow("closed exam without version0") << "c-exam8" << "2" << false;
+        QTest::newRow("deleted exam without version0") << "c-exam8" << "-1" << false;
+        QTest::newRow("course") << "c-course2" << "" << true;
     }
 
     void status_needs_a_published_version()
     {
         QFETCH(QString, item);
+        QFETCH(QString, stored);
         QFETCH(bool, queued);
         content_page_fixture f;
         bw_page_content page(nullptr, f.page_text(), QString());
-        f.log_on(page, 5, "ac-1", "", items_with(QString()));
+        QStringList items = items_with(QString());
+        items.append(content_page_fixture::item("c-exam8", "Exam eight", 1, item == "c-exam8" ? stored : "0", "<a>ac-1</a>", ""));
+        f.log_on(page, 5, "ac-1", "", items);
         page.view_button_slot(item);
         QSignalSpy messages(&page, &bw_admin_page::msg_display);
         page.individual_status.combo_box->setCurrentIndex(page.individual_status.combo_box->findData("1"));
         QCOMPARE(!page.change_queue.isEmpty(), queued);
         if (!queued)
         {
-            QCOMPARE(page.individual_status.combo_box->currentIndex(), 1);
+            QCOMPARE(combo_data(page.individual_status), stored);
             QVERIFY(!messages.isEmpty());
         }
     }

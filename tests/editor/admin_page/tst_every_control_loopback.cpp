@@ -14,6 +14,7 @@
 
 #include "bw_dock.h"
 #include "bw_edit.h"
+#include "bw_message.h"
 #include "bw_page_accounts.h"
 #include "bw_page_content.h"
 #include "bw_page_user_groups.h"
@@ -665,10 +666,10 @@ private slots:
         int typed = 0;
         QHash<QString, QString> queue = queued(page, bwid);
         // Acts on a control and checks that what it then shows is what is queued under its key.
-        auto drive = [&](tracked& control, const QStringList& avoid) -> outcome {
+        auto drive = [&](tracked& control, const QStringList& avoid, bool by_wheel = false) -> outcome {
             QWidget* widget = control.item.widget;
             const QString before = shown(widget);
-            const outcome done = act(widget, avoid, ++typed);
+            const outcome done = by_wheel ? turn_wheel(widget, avoid) : act(widget, avoid, ++typed);
             if (done == outcome::not_possible)
                 return done;
             const QHash<QString, QString> now = queued(page, bwid);
@@ -819,17 +820,33 @@ private slots:
         }
         s.dock->activateWindow();
 
-        // (b) Each control changed again, then No to the save question.
+        // (b) Each control changed again, then No to the save question. A
+        // notice the dock shows meanwhile is the active window: the menus,
+        // numbers, times and dates are turned with the wheel over them, as a
+        // person does without clicking them first.
         QList<QString> before_no;
         int dropped = 0;
+        int wheeled = 0;
         for (tracked& control : controls)
             before_no.append(shown(control.item.widget));
+        emit page->notice_display(QStringLiteral("A colleague's save changed this record."));
+        QTRY_VERIFY(s.dock->message_box && s.dock->message_box->isVisible());
         QList<int> changed_b;
         for (int i = 0; i < controls.size(); ++i)
         {
-            if (drive(controls[i], {controls.at(i).first}) != outcome::not_possible)
-                changed_b.append(i);
+            const bool by_wheel = turns_with_wheel(controls.at(i).item.widget);
+            if (by_wheel)
+            {
+                s.dock->message_box->activateWindow();
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(s.dock->message_box.data()));
+            }
+            if (drive(controls[i], {controls.at(i).first}, by_wheel) == outcome::not_possible)
+                continue;
+            changed_b.append(i);
+            wheeled += by_wheel ? 1 : 0;
         }
+        emit page->notice_display(QString());
+        s.dock->activateWindow();
         if (!changed_b.isEmpty())
         {
             const int asked = s.answers.questions.size();
@@ -1095,9 +1112,9 @@ private slots:
                 keyless.append(control.item.key);
         }
         qInfo("%s: %d controls holding values (%d more hold none); (a) picked or typed %d, under a group turned on %d;"
-              " (b) dropped at No %d; (c) pushed with nothing unsent %d, pushed over an unsent change %d;"
+              " (b) dropped at No %d, %d of them turned by the wheel; (c) pushed with nothing unsent %d, pushed over an unsent change %d;"
               " no record key: %s",
-              QTest::currentDataTag(), int(controls.size()), without_values, picked, group_on, dropped, pushed_shown,
+              QTest::currentDataTag(), int(controls.size()), without_values, picked, group_on, dropped, wheeled, pushed_shown,
               kept, qPrintable(keyless.join(QStringLiteral(", "))));
         QVERIFY2(unreached.isEmpty(), qPrintable(QStringLiteral("reached by no check: ") + unreached.join(QStringLiteral(", "))));
         if (qEnvironmentVariableIsSet("BW_EVERY_CONTROL_LIST"))
