@@ -189,6 +189,12 @@ void bw_admin_page::change_batch::add(const QString& bwid)
 bool bw_admin_page::drop_queued_tag(change_queue_entry& entry, const QString& key)
 {
     entry.change_list.remove(tag_text(key));
+    // The elements queued inside the block go with it: their values were in it.
+    for (const QString& inner : queued_keys(entry))
+    {
+        if (inner.startsWith(key + QLatin1Char('.')))
+            entry.change_list.remove(tag_text(inner));
+    }
     // The line break that set_tag wrote after the element goes with it.
     const int before = entry.change_data.data.size();
     const qint64 at = entry.change_data.remove_tag(key);
@@ -705,6 +711,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     QStringList gone;
     for (const QString& queued : queued_keys(entry))
     {
+        // Dropped with its block on the way.
+        if (!entry.change_list.contains(tag_text(queued)))
+            continue;
         if ((!own_list.isEmpty() && row_gone(entry, key, queued, pushed_rows))
             || (list_of_parent && row_gone(entry, parent, queued, pushed_rows)))
         {

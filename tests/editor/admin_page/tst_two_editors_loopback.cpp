@@ -1805,6 +1805,89 @@ private slots:
         QCOMPARE(held(e.s.server, e.table, e.exam, key), stored);
     }
 
+    // A takes a results rule out and does not save (after moving it to the
+    // top and saving, or with another rule's text typed, in two rows); B
+    // takes the same rule out and saves. A's removal is now stored: A's
+    // screen shows the other rule still, and A's next save keeps it with its
+    // text (A's own where A typed one).
+    void both_take_out_the_same_rule_data()
+    {
+        QTest::addColumn<bool>("moved_and_saved_first");
+        QTest::addColumn<bool>("other_text_typed");
+        QTest::newRow("taken out") << false << false;
+        QTest::newRow("moved to the top and saved, then taken out") << true << false;
+        QTest::newRow("taken out, another rule's text typed") << false << true;
+    }
+
+    void both_take_out_the_same_rule()
+    {
+        QFETCH(bool, moved_and_saved_first);
+        QFETCH(bool, other_text_typed);
+        const QString key = QStringLiteral("pass_rules.rule_list");
+        content_editors e;
+        QVERIFY(start_on_content(e));
+        QTableWidget* a_rules = open_rules(e.s.dock.get(), e.a, e.exam);
+        QTableWidget* b_rules = open_rules(e.dock_b, e.b, e.exam);
+        QVERIFY(a_rules && b_rules && a_rules->item(1, 0));
+        QCOMPARE(a_rules->item(1, 0)->text(), QStringLiteral("rule-0002"));
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        if (moved_and_saved_first)
+        {
+            a_rules->verticalHeader()->moveSection(a_rules->verticalHeader()->visualIndex(1), 0);
+            click(e.a->editor->save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key), QStringLiteral("rule-0002,rule-0001"), slow);
+            QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+            QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, key), QStringLiteral("rule-0002,rule-0001"), slow);
+        }
+        // Rows are found by the rule they show: a redisplay may have put them in another order.
+        auto row_of = [](QTableWidget* rules, const QString& id) {
+            for (int row = 0; row < rules->rowCount(); ++row)
+                if (rules->item(row, 0) && rules->item(row, 0)->text() == id)
+                    return row;
+            return -1;
+        };
+        const QString typed = QStringLiteral("Typed by A");
+        if (other_text_typed)
+            type_into_table_cell(a_rules, row_of(a_rules, QStringLiteral("rule-0001")), 9, typed);
+        const int a_row = row_of(a_rules, QStringLiteral("rule-0002"));
+        QVERIFY(a_row >= 0);
+        click_table_tick(a_rules, a_row);
+        QTRY_VERIFY(a_rules->item(a_row, 1)->checkState() == Qt::Unchecked);
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        const int b_row = row_of(b_rules, QStringLiteral("rule-0002"));
+        QVERIFY(b_row >= 0);
+        click_table_tick(b_rules, b_row);
+        QTRY_VERIFY(b_rules->item(b_row, 1)->checkState() == Qt::Unchecked);
+        click(e.b->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key), QStringLiteral("rule-0001"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, key), QStringLiteral("rule-0001"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.b->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QTest::qWait(200);
+
+        // A's screen shows the rule A kept, and nothing A did not do is left to send.
+        QStringList ticked;
+        for (int row = 0; row < a_rules->rowCount(); ++row)
+            if (a_rules->item(row, 0) && a_rules->item(row, 1) && a_rules->item(row, 1)->checkState() == Qt::Checked)
+                ticked << a_rules->item(row, 0)->text();
+        QCOMPARE(ticked, QStringList{QStringLiteral("rule-0001")});
+        QCOMPARE(e.a->with_unsent_edits(e.exam, bw_tag_record(e.a->content_list.at(e.a->current_index).record))
+                     .get_tag(key),
+                 QStringLiteral("rule-0001"));
+        const QString text = other_text_typed ? typed : held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule-0001.text"));
+        QVERIFY(!text.isEmpty());
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        if (e.a->editor->save_button->isEnabled())
+            click(e.a->editor->save_button);
+        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QCOMPARE(held(e.s.server, e.table, e.exam, key), QStringLiteral("rule-0001"));
+        QCOMPARE(held(e.s.server, e.table, e.exam, QStringLiteral("pass_rules.rule-0001.text")), text);
+    }
+
     // A saves a rule's text, then takes that rule out and saves again: A's
     // own later save is no colleague's, and nothing is told.
     void own_rules_after_own_rule_text_tell_nothing()
