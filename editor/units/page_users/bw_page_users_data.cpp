@@ -132,6 +132,9 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
         else if (key == QLatin1String("user_groups"))
         {
             user.user_groups = value;
+            // A group of another account the record now holds is offered, so that it shows.
+            if (shown && !kept)
+                fill_group_options(shown_record.get_tag(QStringLiteral("account_id")));
             set_shown();
         }
         else if (key == QLatin1String("account_id"))

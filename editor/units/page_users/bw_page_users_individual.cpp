@@ -279,6 +279,7 @@ void bw_page_users::fill_group_options(QString account_id)
     if (!control || !control->list_table)
         return;
     const QString unsent = unsent_value(shown_bwid(), QStringLiteral("user_groups"));
+    const QString stored = shown_record.get_tag(QStringLiteral("user_groups"));
     QStringList entries;
     if (groups_table)
     {
@@ -287,10 +288,13 @@ void bw_page_users::fill_group_options(QString account_id)
             const QString text = groups_table->get_record_at(row);
             const bw_tag_record record(text);
             const QString bwid = record.get_tag(QStringLiteral("bwid"));
-            // A group ticked and not yet sent stays offered, so a pushed account never hides it.
+            // A group ticked and not yet sent stays offered, so a pushed account
+            // never hides it; so does a group the record holds, so that it shows
+            // and a tick of another keeps it: a group of an account the user left, say.
+            const QString mark = QStringLiteral("<g>") + bwid + QStringLiteral("</g>");
             if (bwid.isEmpty()
                 || (!bw_account_filter::record_in_list(text, account_id, bw_account_filter::empty_id::matches_all)
-                    && !unsent.contains(QStringLiteral("<g>") + bwid + QStringLiteral("</g>"))))
+                    && !unsent.contains(mark) && !stored.contains(mark)))
                 continue;
             entries.append(QStringLiteral("<name>") + record.get_tag(QStringLiteral("name"))
                            + QStringLiteral("</name><id>") + bwid + QStringLiteral("</id>"));

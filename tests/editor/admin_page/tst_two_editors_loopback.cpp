@@ -1005,44 +1005,70 @@ private slots:
         QVERIFY(!held(e.s.server, QStringLiteral("users"), person, QStringLiteral("user_groups")).contains(QStringLiteral("ug-1")));
     }
 
-    // B moves a user linked to content of the old account to another account
-    // and saves. A's linked content list still shows the stored link ticked,
-    // though the new account does not offer that content: a tick A adds then
-    // sends both, and the link is never dropped unseen.
+    // A user's stored linked content or group of the old account stays shown
+    // ticked after the user moves to another account (by B's save, or by A's
+    // own save that also ticked a group of the old account), though the new
+    // account does not offer it: a tick A adds then sends both, and the row
+    // is never dropped unseen.
+    void stored_link_stays_shown_when_the_account_moves_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("old_row");    // the row of the old account the record holds
+        QTest::addColumn<QString>("moved_to");
+        QTest::addColumn<QString>("added_by_the_move");   // ticked by A with the move, else ""
+        QTest::addColumn<QString>("added_after");
+        QTest::newRow("linked content, moved by B") << "linked_content" << bw_test_people::content_bwid(1) << "ac-3" << ""
+                                                    << bw_test_people::content_bwid(2);
+        QTest::newRow("user groups, moved by B") << "user_groups" << "ug-1" << "ac-3" << "" << "ug-3";
+        QTest::newRow("user groups, moved by A with a group of the old account ticked")
+            << "user_groups" << "ug-1" << "ac-2" << "ug-4" << "ug-2";
+    }
+
     void stored_link_stays_shown_when_the_account_moves()
     {
+        QFETCH(QString, key);
+        QFETCH(QString, old_row);
+        QFETCH(QString, moved_to);
+        QFETCH(QString, added_by_the_move);
+        QFETCH(QString, added_after);
         page_editors<bw_page_users> e;
         QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         const QString person = bw_test_people::user_bwid(0);
-        const QString key = QStringLiteral("linked_content");
-        const QString tide = bw_test_people::content_bwid(1);
-        const QString knot = bw_test_people::content_bwid(2);
+        const QString tag = key == QLatin1String("user_groups") ? QStringLiteral("g") : QStringLiteral("c");
         QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
-        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key), QStringLiteral("<c>%1</c>").arg(tide));
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key), QStringLiteral("<%1>%2</%1>").arg(tag, old_row));
 
         e.s.dock->activateWindow();
         view(e.a, person);
-        QTableWidget* a_links = list_of(e.a, key);
-        QVERIFY(ticked(a_links, tide));
+        QTableWidget* a_list = list_of(e.a, key);
+        QVERIFY(ticked(a_list, old_row));
 
-        e.dock_b->activateWindow();
-        QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, person);
-        QComboBox* b_account = e.b->individual_control(QStringLiteral("account_id"))->combo_box;
-        bring_into_view(e.b, b_account);
-        choose(b_account, b_account->findData(QStringLiteral("ac-3")));
-        click(e.b->individual_save_button);
-        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("account_id")), QStringLiteral("ac-3"), slow);
+        // The move, with a row of the old account ticked where A moves the user.
+        bw_page_users* mover = added_by_the_move.isEmpty() ? e.b : e.a;
+        bw_dock* dock = added_by_the_move.isEmpty() ? e.dock_b : e.s.dock.get();
+        dock->activateWindow();
+        QTRY_VERIFY(dock->isActiveWindow());
+        view(mover, person);
+        QComboBox* account = mover->individual_control(QStringLiteral("account_id"))->combo_box;
+        bring_into_view(mover, account);
+        choose(account, account->findData(moved_to));
+        if (!added_by_the_move.isEmpty())
+            tick(e.a, a_list, added_by_the_move);
+        click(mover->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("account_id")), moved_to, slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
 
-        QVERIFY(ticked(a_links, tide));
+        QVERIFY(ticked(a_list, old_row));
+        if (!added_by_the_move.isEmpty())
+            QVERIFY(ticked(a_list, added_by_the_move));
         e.s.dock->activateWindow();
         QTRY_VERIFY(e.s.dock->isActiveWindow());
-        tick(e.a, a_links, knot);
+        tick(e.a, a_list, added_after);
         click(e.a->individual_save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(knot), slow);
-        QVERIFY2(held(e.s.server, QStringLiteral("users"), person, key).contains(tide),
-                 qPrintable(held(e.s.server, QStringLiteral("users"), person, key)));
-        QTRY_VERIFY(ticked(a_links, tide) && ticked(a_links, knot));
+        QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(added_after), slow);
+        const QString stored = held(e.s.server, QStringLiteral("users"), person, key);
+        QVERIFY2(stored.contains(old_row) && stored.contains(added_by_the_move), qPrintable(stored));
+        QTRY_VERIFY(ticked(a_list, old_row) && ticked(a_list, added_after));
     }
 
     // Two people each add a results rule to one exam; B saves first, A is
