@@ -386,7 +386,8 @@ void tst_page_users_individual::withdrawn_when_typed_back()
 }
 
 // A pushed account or type of the shown user rebuilds the lists that depend
-// on it, ticked from the stored record, as opening the user would.
+// on it, ticked from the stored record, as opening the user would; a group
+// the record holds stays listed and ticked though the new account lacks it.
 void tst_page_users_individual::pushed_account_and_type_refill()
 {
     bw_page_users page(nullptr, page_text(), QString());
@@ -400,16 +401,21 @@ void tst_page_users_individual::pushed_account_and_type_refill()
     };
 
     push(QStringLiteral("account_id"), QStringLiteral("ac-2"));
-    QCOMPARE(list_ids(page, QStringLiteral("user_groups")), (QStringList{"ug-3", "ug-2"}));
+    QStringList groups = list_ids(page, QStringLiteral("user_groups"));
+    QCOMPARE(groups.size(), 3);
+    for (const char* id : {"ug-3", "ug-2", "ug-1"})
+        QVERIFY2(groups.contains(QLatin1String(id)), id);
     QCOMPARE(list_ids(page, QStringLiteral("linked_content")), QStringList{"c-3"});
     QTableWidget* groups_list = page.individual_control(QStringLiteral("user_groups"))->list_table;
     for (int row = 0; row < groups_list->rowCount(); ++row)
-        QCOMPARE(groups_list->item(row, 1)->checkState(), Qt::Unchecked);
+        QCOMPARE(groups_list->item(row, 1)->checkState(), groups.at(row) == QLatin1String("ug-1") ? Qt::Checked : Qt::Unchecked);
     QVERIFY(page.change_queue.isEmpty());
     QVERIFY(!page.filling);
-    // A tick now names a group of the user's new account.
-    groups_list->item(1, 1)->setCheckState(Qt::Checked);
-    QCOMPARE(queued(page, "u-2", "user_groups"), QStringLiteral("<g>ug-2</g>"));
+    // A tick of a group of the user's new account keeps the stored one.
+    groups_list->item(groups.indexOf(QStringLiteral("ug-2")), 1)->setCheckState(Qt::Checked);
+    const QString queued_groups = queued(page, "u-2", "user_groups");
+    QVERIFY2(queued_groups.contains(QLatin1String("<g>ug-2</g>")) && queued_groups.contains(QLatin1String("<g>ug-1</g>")),
+             qPrintable(queued_groups));
     page.change_queue.clear();
 
     // Back to the old account: the stored groups are ticked again.
