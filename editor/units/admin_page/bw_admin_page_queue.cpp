@@ -587,35 +587,51 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
 {
     QHash<QString, saved_change>& record = saved_in_session[bwid];
     const auto earlier = record.constFind(key);
-    // A save that went on from this person's earlier one keeps that one's
-    // base: a later push is told when it drops the change of either.
-    if (earlier != record.constEnd() && earlier->base_known && change.base_known
-        && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n')))
-        record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
-    // A list saved again over a colleague's rows that still held this
-    // person's earlier rows: the base leaves out the earlier save's own
-    // rows, so a later push that drops them is told too.
-    else if (earlier != record.constEnd() && earlier->base_known && change.base_known && is_list(key, earlier->base)
-             && is_list(key, earlier->saved) && is_list(key, change.base)
-             && !lacks_change(key, earlier->base, true, earlier->saved, change.base))
+    const bool follows = earlier != record.constEnd() && earlier->base_known && change.base_known;
+    const bool chained =
+        follows && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n'));
+    const bool lists = follows && is_list(key, earlier->base) && is_list(key, earlier->saved) && is_list(key, change.base)
+                       && is_list(key, change.saved) && (!earlier->last_known || is_list(key, earlier->last_base));
+    // A list saved again: over this person's earlier save, or over a
+    // colleague's rows that still held its rows. Each row this person
+    // changed in any of the saves stands in the base as it was before
+    // their last change of it, so a later push that undoes any of them is
+    // told, not only those of the first and the last save.
+    if (lists && (chained || !lacks_change(key, earlier->base, true, earlier->saved, change.base)))
     {
-        QStringList was, own, rows;
-        QString tag = read_lists(key, earlier->base, earlier->saved, change.base, was, own, rows);
+        QStringList was, own, last, from, to;
+        QString tag = read_lists(key, earlier->base, earlier->saved, change.base, was, own, from);
+        QString other_tag;
+        if (earlier->last_known)
+            read_list(key, earlier->last_base, last, other_tag);
+        read_list(key, change.saved, to, other_tag);
+        tag = tag.isEmpty() ? other_tag : tag;
+        QStringList rows;
+        for (const QStringList* list : {&from, &to, &own, &was, &last})
+        {
+            for (const QString& row : *list)
+            {
+                if (!rows.contains(row))
+                    rows.append(row);
+            }
+        }
         QStringList base;
         for (const QString& row : qAsConst(rows))
         {
-            if (was.contains(row) || !own.contains(row))
+            // An earlier change counts while the rows this save went on from still hold it.
+            const bool changed_before = (was.contains(row) != own.contains(row)
+                                         || (earlier->last_known && last.contains(row) != own.contains(row)))
+                                        && from.contains(row) == own.contains(row);
+            const bool changed = changed_before || from.contains(row) != to.contains(row);
+            if (changed != to.contains(row))
                 base.append(row);
         }
-        for (const QString& row : qAsConst(was))
-        {
-            if (!own.contains(row) && !base.contains(row))
-                base.append(row);
-        }
-        if (tag.isEmpty())
-            read_list(key, change.saved, own, tag);
         record.insert(key, saved_change{list_text(tag, base), change.saved, true, change.base, true});
     }
+    // A save that went on from this person's earlier one keeps that one's
+    // base: a later push is told when it drops the change of either.
+    else if (chained)
+        record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
     else
         record.insert(key, change);
 }

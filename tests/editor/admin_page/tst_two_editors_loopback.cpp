@@ -219,7 +219,8 @@ private:
     {
         // 92446149 found a row both people ticked dropped from one screen unseen.
         // 423034814 found a later push dropping a row of this person's first of two saves, untold.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814};
+        // 63419774 found a row taken out by the middle one of three saves put back, untold.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814, 63419774};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -1520,6 +1521,74 @@ private slots:
         QVERIFY2(told(e.dock_b).contains(caption) && !told(e.dock_b).contains(key) && !told(e.dock_b).contains(QLatin1Char('<')),
                  qPrintable(told(e.dock_b)));
         QVERIFY(!ticked(list_of(e.b, key), b_row) && !ticked(list_of(e.b, key), a_row));
+    }
+
+    // A saves two rows, then takes one out and saves, then the other and
+    // saves. B puts the row of A's middle save back and saves: A's taking it
+    // out is still A's change, so A is told, in words.
+    void row_of_a_middle_save_put_back_is_told_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("last_row");     // A takes it out in the last save
+        QTest::addColumn<QString>("middle_row");   // A takes it out in the middle save; B puts it back
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("users, linked content") << "page_users" << "users" << bw_test_people::user_bwid(3)
+                                               << "linked_content" << bw_test_people::content_bwid(2)
+                                               << bw_test_people::content_bwid(1) << "Linked content";
+        QTest::newRow("content, organisations") << "page_content" << "content_records" << bw_test_people::content_bwid(3)
+                                                << "account_id" << "ac-1" << "ac-3" << "Organizations";
+    }
+
+    void row_of_a_middle_save_put_back_is_told()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, last_row);
+        QFETCH(QString, middle_row);
+        QFETCH(QString, caption);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(last_row));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(middle_row));
+        for (bw_dock* dock : {e.dock_a, e.dock_b})
+        {
+            dock->activateWindow();
+            QTRY_VERIFY(dock->isActiveWindow());
+            view(dock == e.dock_a ? e.a : e.b, bwid);
+        }
+        // Ticks or unticks rows in one person's window and saves; it ends once both screens have the save.
+        auto save_ticks = [&](bw_dock* dock, bw_admin_page* page, const QStringList& rows, bool on) {
+            dock->activateWindow();
+            QTRY_VERIFY(dock->isActiveWindow());
+            for (const QString& row : rows)
+                tick(page, list_of(page, key), row);
+            click(page->individual_save_button);
+            for (const QString& row : rows)
+            {
+                QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(row) == on, slow);
+                QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(e.a, key), row) == on, slow);
+                QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(e.b, key), row) == on, slow);
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.b->sent_unconfirmed.isEmpty(), slow);
+        };
+        save_ticks(e.dock_a, e.a, {last_row, middle_row}, true);
+        save_ticks(e.dock_a, e.a, {middle_row}, false);
+        save_ticks(e.dock_a, e.a, {last_row}, false);
+        QVERIFY2(told(e.dock_a).isEmpty(), qPrintable(told(e.dock_a)));
+
+        save_ticks(e.dock_b, e.b, {middle_row}, true);
+        const QString colleague = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                      .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!colleague.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_a).contains(colleague), slow);
+        QVERIFY2(told(e.dock_a).contains(caption) && !told(e.dock_a).contains(key) && !told(e.dock_a).contains(QLatin1Char('<')),
+                 qPrintable(told(e.dock_a)));
+        QVERIFY(ticked(list_of(e.a, key), middle_row) && !ticked(list_of(e.a, key), last_row));
     }
 
     // A results rule or a category removed by a colleague's save while A has
