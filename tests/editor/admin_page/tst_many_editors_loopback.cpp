@@ -1186,6 +1186,10 @@ void tst_many_editors_loopback::simulation()
             // A rule ticked or unticked.
             const int row = int(random.bounded(qMin(rules->rowCount(), 4)));
             const bool was = rules->item(row, 1) && rules->item(row, 1)->checkState() == Qt::Checked;
+            // A greyed tick (rules borrowed from a lender) is left alone, as a person leaves it.
+            if (!rules->item(row, 1) || !(rules->item(row, 1)->flags() & Qt::ItemIsEnabled)
+                || !(rules->item(row, 1)->flags() & Qt::ItemIsUserCheckable))
+                return false;
             if (!click_tick(rules, row))
                 return false;
             const QString id = rules->item(row, 0)->text();
