@@ -262,6 +262,9 @@ public:
     // queued value equal to the pushed one is no edit any more and leaves the
     // queue. True when the page is to leave the key's controls as they are.
     bool keep_unsent_edit(const QString& bwid, const QString& key, const QString& value);
+    // The base of a queued list after the person ticked or unticked rows of it.
+    static QString rebase_toggled_rows(const QString& key, const QString& base, const QString& before,
+                                       const QString& after, const QString& held);
     // The stored value of a key with the saves on their way laid over it.
     static QString with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored);
     // The keys of a save sent and not yet answered, per record, with the

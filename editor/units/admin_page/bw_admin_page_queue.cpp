@@ -102,21 +102,68 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
     bool created = false;
     change_queue_entry& entry = queue_entry_of(bwid, created);
     const QString tag = tag_text(key);
+    // What the server holds of the key, while the stored record is at hand:
+    // a save of the key on its way stores what the screen showed.
+    const auto sent = sent_unconfirmed.constFind(bwid);
+    const bool in_flight = sent != sent_unconfirmed.constEnd() && sent->contains(key);
+    const bool known = in_flight || (!bwid.isEmpty() && bwid == shown_bwid());
+    const QString held = in_flight                              ? sent->value(key)
+                         : !known                               ? QString()
+                         : sent == sent_unconfirmed.constEnd() ? shown_value(key)
+                                                                : with_sent(*sent, key, shown_value(key));
     if (!entry.change_list.contains(tag))
     {
         entry.change_list += tag;
-        // What the person changed it from, while the stored record is at hand:
-        // a save of the key on its way stores what the screen showed.
-        const auto sent = sent_unconfirmed.constFind(bwid);
-        if (sent != sent_unconfirmed.constEnd() && sent->contains(key))
-            entry.base_values.insert(key, sent->value(key));
-        else if (!bwid.isEmpty() && bwid == shown_bwid())
-            entry.base_values.insert(key, sent == sent_unconfirmed.constEnd() ? shown_value(key)
-                                                                              : with_sent(*sent, key, shown_value(key)));
+        // What the person changed it from.
+        if (known)
+            entry.base_values.insert(key, held);
         else
             entry.base_values.remove(key);
     }
+    else if (known && entry.base_values.contains(key))
+        entry.base_values.insert(key, rebase_toggled_rows(key, entry.base_values.value(key),
+                                                          entry.change_data.get_tag(key), value, held));
     entry.change_data.set_tag(key, value);
+}
+
+QString bw_admin_page::rebase_toggled_rows(const QString& key, const QString& base, const QString& before,
+                                           const QString& after, const QString& held)
+{
+    // A row ticked or unticked now is changed from what the server holds of
+    // it, whatever a merge left in the base: a row both people added, taken
+    // out again, is a removal a later push of it does not undo.
+    QStringList rows, was, now, server;
+    QString tag, tag_was, tag_now, tag_held;
+    const bool lists = (read_list(key, base, rows, tag) || base.isEmpty())
+                       && (read_list(key, before, was, tag_was) || before.isEmpty())
+                       && (read_list(key, after, now, tag_now) || after.isEmpty())
+                       && (read_list(key, held, server, tag_held) || held.isEmpty());
+    if (!lists)
+        return base;
+    for (const QString& other : {tag_was, tag_now, tag_held})
+        tag = tag.isEmpty() ? other : tag;
+    QStringList toggled = was;
+    for (const QString& row : qAsConst(now))
+    {
+        if (!toggled.contains(row))
+            toggled.append(row);
+    }
+    for (const QString& row : qAsConst(toggled))
+    {
+        if (was.contains(row) == now.contains(row))
+            continue;
+        if (!server.contains(row))
+            rows.removeAll(row);
+        else if (!rows.contains(row))
+        {
+            // After the row it follows on the server.
+            int at = 0;
+            for (int p = server.indexOf(row) - 1; p >= 0 && at == 0; --p)
+                at = rows.indexOf(server.at(p)) + 1;
+            rows.insert(at, row);
+        }
+    }
+    return list_text(tag, rows);
 }
 
 QString bw_admin_page::with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored)

@@ -725,6 +725,76 @@ private slots:
         QVERIFY(ticked(list_of(e.b, key), a_row) && ticked(list_of(e.b, key), b_row));
     }
 
+    // Both people tick the same row; B also changes another row and does not
+    // save. A saves: B's screen keeps B's rows. B then unticks the shared row,
+    // and A saves another change of the list that still holds it: the row
+    // B took out stays out on B's screen, and B's save leaves it out.
+    void row_both_ticked_then_taken_out_stays_out_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("shared");     // ticked by both
+        QTest::addColumn<QString>("b_other");    // toggled by B alone, unsent
+        QTest::addColumn<QString>("a_other");    // a stored row A unticks in a second save
+        QTest::newRow("users, groups") << "page_users" << "users" << bw_test_people::user_bwid(0) << "user_groups"
+                                       << "ug-4" << "ug-1" << "ug-1";
+        QTest::newRow("user groups, organisations") << "page_user_groups" << "usergroups" << "ug-1" << "account_id"
+                                                    << "ac-3" << "ac-2" << "ac-1";
+    }
+
+    void row_both_ticked_then_taken_out_stays_out()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, shared);
+        QFETCH(QString, b_other);
+        QFETCH(QString, a_other);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(shared));
+        QVERIFY(held(e.s.server, table, bwid, key).contains(a_other));
+        const bool b_other_stored = held(e.s.server, table, bwid, key).contains(b_other);
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        view(e.b, bwid);
+        tick(e.b, list_of(e.b, key), shared);
+        tick(e.b, list_of(e.b, key), b_other);
+
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        view(e.a, bwid);
+        tick(e.a, list_of(e.a, key), shared);
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.b, key).contains(shared), slow);
+        QVERIFY(ticked(list_of(e.b, key), shared));
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        tick(e.b, list_of(e.b, key), shared);
+        QVERIFY(!ticked(list_of(e.b, key), shared));
+
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        tick(e.a, list_of(e.a, key), a_other);
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored_value(e.b, key).contains(a_other), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.s.server.idle(), slow);
+        QVERIFY2(!ticked(list_of(e.b, key), shared), qPrintable(e.b->unsent_value(bwid, key)));
+
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        click(e.b->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, table, bwid, key).contains(shared), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.b->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QCOMPARE(held(e.s.server, table, bwid, key).contains(b_other), !b_other_stored);
+        QTRY_VERIFY_WITH_TIMEOUT(!ticked(list_of(e.a, key), shared), slow);
+    }
+
     // A record deleted on the server while B edits it: B is told at once, B's
     // typed value stays readable, nothing is sent for it, and the save buttons
     // stay usable: B's next save of another record goes out and is stored.
