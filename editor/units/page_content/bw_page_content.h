@@ -195,6 +195,8 @@ public:
     void fill_content_choice_lists();
     int selected_tree_item_kind() const;
     QString focus_object_name(const QString& prefix) const;
+    // True when `key` lies in a group of settings the item borrows from a lender the page knows.
+    bool borrowed_from_lender(const QString& bwid, const QString& key) const;
     // The three external summaries of a role from the shown record.
     void show_external_summaries(int role);
     // A role's controls from the shown record, enabled unless locked.

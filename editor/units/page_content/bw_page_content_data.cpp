@@ -406,7 +406,10 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             continue;
         }
         const QString value = record.get_tag(key);
-        if (shown)
+        // A key of a group the item borrows shows the lender's value: the
+        // item's own value, kept in the table, shows again once it stops.
+        const bool borrowed = borrowed_from_lender(bwid, key);
+        if (shown && !borrowed)
         {
             content_list[current_index].record.set_tag(key, value);
             if (editor)
@@ -434,8 +437,9 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         if (index < 0)
             continue;
         content_entry& entry = content_list[index];
-        entry.record.set_tag(key, value);
-        const QString stored = entry.record.get_tag(key);
+        if (!borrowed)
+            entry.record.set_tag(key, value);
+        const QString stored = borrowed ? value : entry.record.get_tag(key);
         if (key == QLatin1String("delete_record"))
         {
             record_deleted(bwid, entry.name);
@@ -551,9 +555,28 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             redisplay_shown = redisplay_shown || !kept;
             continue;
         }
-        if (shown && !kept && !show_pushed_editor_key(key, stored))
+        if (shown && !kept && !borrowed && !show_pushed_editor_key(key, stored))
             show_pushed_key(key);
     }
+}
+
+bool bw_page_content::borrowed_from_lender(const QString& bwid, const QString& key) const
+{
+    const int index = content_index(bwid);
+    if (index < 0 || !content_kinds::has_screens(content_list.at(index).c_type))
+        return false;
+    for (const QString& borrow_key : borrow_keys)
+    {
+        const QString lender = content_list.at(index).record.get_tag(borrow_key);
+        if (lender.size() <= 3 || content_index(lender) < 0)
+            continue;
+        for (const QString& group : borrowed_keys(borrow_key))
+        {
+            if (key == group || key.startsWith(group + QLatin1Char('.')))
+                return true;
+        }
+    }
+    return false;
 }
 
 void bw_page_content::update_data(QStringList type_list, QStringList data_list)

@@ -1819,6 +1819,43 @@ private slots:
         QVERIFY(e.a->change_queue.isEmpty());
     }
 
+    // A turns on proxy access and saves; the server holds the save. B makes
+    // the exam borrow its advanced settings from the lender and saves. A's
+    // save then lands on the exam's own settings: both screens still show
+    // the lender's, which the exam takes while it borrows them.
+    void own_setting_saved_under_a_borrow_shows_the_lenders()
+    {
+        content_editors e;
+        QVERIFY(start_on_content(e, {graded_exam(), lending_exam()}));
+        bw_test_request waiting;
+        hold_first_content_save(e.s, e.session_a, waiting);
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        view(e.a, e.exam);
+        QCheckBox* a_proxy = e.a->individual_proxy.check_box;
+        QVERIFY(a_proxy && !a_proxy->isChecked());
+        bring_into_view(e.a, a_proxy);
+        QTest::mouseClick(a_proxy, Qt::LeftButton, Qt::NoModifier, QPoint(8, a_proxy->height() / 2));
+        QTRY_VERIFY(a_proxy->isChecked());
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.message.isEmpty(), slow);
+        QVERIFY(waiting.message.contains(QLatin1String("<proxy>1</proxy>")));
+
+        QVERIFY(b_borrows_and_saves(e, e.b->individual_advanced_borrow));
+        QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("advanced_borrow")), QStringLiteral("c-lender-1"), slow);
+
+        e.s.server.push(*e.s.server.content_commands().answer(e.s.server, waiting), waiting.session_id);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, QStringLiteral("proxy")), QStringLiteral("1"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        QTest::qWait(200);
+        QVERIFY(held(e.s.server, e.table, QStringLiteral("c-lender-1"), QStringLiteral("proxy")).isEmpty());
+        for (bw_page_content* page : {e.a, e.b})
+        {
+            QVERIFY(!page->individual_proxy.check_box->isChecked());
+            QVERIFY(page->change_queue.isEmpty());
+        }
+    }
+
     // A's save of the results rules is held by the server while B's save of
     // them lands: B takes out the rule whose text A typed, or adds a rule
     // that A's new order lacks. A's save then leaves a rule element outside
