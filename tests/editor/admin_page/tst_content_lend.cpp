@@ -343,9 +343,17 @@ private slots:
         QFETCH(QString, value);
         lending_page s;
         s.page.view_button_slot("item-b");
-        // B's own Monday first: the push of its own value.
+        // B borrows its availability from A: a push of its own Monday leaves A's shown.
+        QCOMPARE(s.page.available_days.at(1).combo_box->currentIndex(), 2);
         s.page.update_data({"content_records"},
                            {content_page_fixture::change("item-b", {"availability.mon"},
+                                                         "<availability><mon>1</mon></availability>")});
+        QCOMPARE(s.page.available_days.at(1).combo_box->currentIndex(), 2);
+        QCOMPARE(s.record("item-b").get_tag("availability.mon"), QStringLiteral("2"));
+        // B's own settings first: it stops borrowing, and its own Monday shows.
+        s.page.update_data({"content_records"},
+                           {content_page_fixture::change("item-b", {"availability_borrow", "availability.mon"},
+                                                         "<availability_borrow>0</availability_borrow>"
                                                          "<availability><mon>0</mon></availability>")});
         QCOMPARE(s.page.available_days.at(1).combo_box->currentIndex(), 0);
         s.page.update_data({"content_records"},
