@@ -2624,15 +2624,16 @@ private slots:
                     ++played[row == QLatin1String("any_account") ? QStringLiteral("exclusive choice ticked")
                              : before.value(row)               ? QStringLiteral("row removed")
                                                                 : QStringLiteral("row added")];
-                    // A row set back to what the person's screen had stored is no change.
-                    const QString stored_rows = stored_value(page, key.first);
+                    // A row set back to what the person's screen had stored, or to
+                    // what the person's save on its way sends, is no change.
+                    const QHash<QString, QString> sent = page->sent_unconfirmed.value(bwid);
+                    const QString stored_rows = sent.contains(key.first) ? sent.value(key.first) : stored_value(page, key.first);
                     for (const QString& r : key.second)
                     {
                         if (ticked(list, r) == before.value(r))
                             continue;
                         const QString name = key.first + QLatin1Char('|') + r;
-                        if (ticked(list, r) == stored_rows.contains(QLatin1Char('>') + r + QLatin1Char('<'))
-                            && !page->sent_unconfirmed.value(bwid).contains(key.first))
+                        if (ticked(list, r) == stored_rows.contains(QLatin1Char('>') + r + QLatin1Char('<')))
                             intent[who].remove(name);
                         else
                             intent[who].insert(name, ticked(list, r) ? QStringLiteral("1") : QStringLiteral("0"));
