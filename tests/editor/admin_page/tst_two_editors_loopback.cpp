@@ -360,6 +360,59 @@ private:
                    : QString();
     }
 
+    // Saves of one list by A and B, each made as a person makes it in that
+    // person's window, each ending once both screens have it.
+    struct list_saves
+    {
+        page_editors<bw_admin_page>& e;
+        QString table, bwid, key;
+
+        bool view_both()
+        {
+            for (bw_dock* dock : {e.dock_a, e.dock_b})
+            {
+                dock->activateWindow();
+                if (!QTest::qWaitFor([dock] { return dock->isActiveWindow(); }))
+                    return false;
+                view(dock == e.dock_a ? e.a : e.b, bwid);
+            }
+            return !QTest::currentTestFailed();
+        }
+
+        // Ticks or unticks the rows and saves.
+        bool save_ticks(bw_dock* dock, bw_admin_page* page, const QStringList& rows, bool on)
+        {
+            dock->activateWindow();
+            if (!QTest::qWaitFor([dock] { return dock->isActiveWindow(); }))
+                return false;
+            for (const QString& row : rows)
+                tick(page, list_of(page, key), row);
+            click(page->individual_save_button);
+            return QTest::qWaitFor(
+                [&] {
+                    for (const QString& row : rows)
+                        if (held(e.s.server, table, bwid, key).contains(row) != on
+                            || ticked(list_of(e.a, key), row) != on || ticked(list_of(e.b, key), row) != on)
+                            return false;
+                    return e.a->sent_unconfirmed.isEmpty() && e.b->sent_unconfirmed.isEmpty();
+                },
+                slow);
+        }
+
+        // The person was told, in words, that a colleague's save took out what they saved.
+        bool told_a_colleague_took_it_out(bw_dock* dock, bw_admin_page* page, const QString& caption)
+        {
+            const QString colleague = bw_tag_record(page->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                          .data.section(QStringLiteral("__field__"), 0, 0);
+            if (colleague.isEmpty() || !QTest::qWaitFor([&] { return told(dock).contains(colleague); }, slow))
+                return false;
+            const QString text = told(dock);
+            if (!text.contains(caption) || text.contains(key) || text.contains(QLatin1Char('<')))
+                qWarning("told: %s", qPrintable(text));
+            return text.contains(caption) && !text.contains(key) && !text.contains(QLatin1Char('<'));
+        }
+    };
+
 private slots:
     void initTestCase()
     {
@@ -1561,35 +1614,16 @@ private slots:
         QVERIFY(start_on_page(e, page_name));
         QVERIFY(!held(e.s.server, table, bwid, key).contains(a_row));
         QVERIFY(!held(e.s.server, table, bwid, key).contains(b_row));
-        e.dock_a->activateWindow();
-        QTRY_VERIFY(e.dock_a->isActiveWindow());
-        view(e.a, bwid);
-        e.dock_b->activateWindow();
-        QTRY_VERIFY(e.dock_b->isActiveWindow());
-        view(e.b, bwid);
-        // Each step as a person does it, in that person's window; it ends once both screens have the save.
-        auto save_tick = [&](bw_dock* dock, bw_admin_page* page, const QString& row, bool on) {
-            dock->activateWindow();
-            QTRY_VERIFY(dock->isActiveWindow());
-            tick(page, list_of(page, key), row);
-            click(page->individual_save_button);
-            QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(row) == on, slow);
-            QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.a, key).contains(row) == on, slow);
-            QTRY_VERIFY_WITH_TIMEOUT(stored_value(e.b, key).contains(row) == on, slow);
-        };
-        save_tick(e.dock_b, e.b, b_row, true);
-        save_tick(e.dock_a, e.a, a_row, true);
-        save_tick(e.dock_b, e.b, a_row, false);
+        list_saves saves{e, table, bwid, key};
+        QVERIFY(saves.view_both());
+        QVERIFY(saves.save_ticks(e.dock_b, e.b, {b_row}, true));
+        QVERIFY(saves.save_ticks(e.dock_a, e.a, {a_row}, true));
+        QVERIFY(saves.save_ticks(e.dock_b, e.b, {a_row}, false));
         QVERIFY2(told(e.dock_b).isEmpty(), qPrintable(told(e.dock_b)));
 
         // A takes B's first row out: B is told, in words.
-        save_tick(e.dock_a, e.a, b_row, false);
-        const QString colleague = bw_tag_record(e.b->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
-                                      .data.section(QStringLiteral("__field__"), 0, 0);
-        QVERIFY(!colleague.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_b).contains(colleague), slow);
-        QVERIFY2(told(e.dock_b).contains(caption) && !told(e.dock_b).contains(key) && !told(e.dock_b).contains(QLatin1Char('<')),
-                 qPrintable(told(e.dock_b)));
+        QVERIFY(saves.save_ticks(e.dock_a, e.a, {b_row}, false));
+        QVERIFY(saves.told_a_colleague_took_it_out(e.dock_b, e.b, caption));
         QVERIFY(!ticked(list_of(e.b, key), b_row) && !ticked(list_of(e.b, key), a_row));
     }
 
@@ -1625,39 +1659,15 @@ private slots:
         QVERIFY(start_on_page(e, page_name));
         QVERIFY(!held(e.s.server, table, bwid, key).contains(last_row));
         QVERIFY(!held(e.s.server, table, bwid, key).contains(middle_row));
-        for (bw_dock* dock : {e.dock_a, e.dock_b})
-        {
-            dock->activateWindow();
-            QTRY_VERIFY(dock->isActiveWindow());
-            view(dock == e.dock_a ? e.a : e.b, bwid);
-        }
-        // Ticks or unticks rows in one person's window and saves; it ends once both screens have the save.
-        auto save_ticks = [&](bw_dock* dock, bw_admin_page* page, const QStringList& rows, bool on) {
-            dock->activateWindow();
-            QTRY_VERIFY(dock->isActiveWindow());
-            for (const QString& row : rows)
-                tick(page, list_of(page, key), row);
-            click(page->individual_save_button);
-            for (const QString& row : rows)
-            {
-                QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, table, bwid, key).contains(row) == on, slow);
-                QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(e.a, key), row) == on, slow);
-                QTRY_VERIFY_WITH_TIMEOUT(ticked(list_of(e.b, key), row) == on, slow);
-            }
-            QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.b->sent_unconfirmed.isEmpty(), slow);
-        };
-        save_ticks(e.dock_a, e.a, {last_row, middle_row}, true);
-        save_ticks(e.dock_a, e.a, {middle_row}, false);
-        save_ticks(e.dock_a, e.a, {last_row}, false);
+        list_saves saves{e, table, bwid, key};
+        QVERIFY(saves.view_both());
+        QVERIFY(saves.save_ticks(e.dock_a, e.a, {last_row, middle_row}, true));
+        QVERIFY(saves.save_ticks(e.dock_a, e.a, {middle_row}, false));
+        QVERIFY(saves.save_ticks(e.dock_a, e.a, {last_row}, false));
         QVERIFY2(told(e.dock_a).isEmpty(), qPrintable(told(e.dock_a)));
 
-        save_ticks(e.dock_b, e.b, {middle_row}, true);
-        const QString colleague = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
-                                      .data.section(QStringLiteral("__field__"), 0, 0);
-        QVERIFY(!colleague.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(told(e.dock_a).contains(colleague), slow);
-        QVERIFY2(told(e.dock_a).contains(caption) && !told(e.dock_a).contains(key) && !told(e.dock_a).contains(QLatin1Char('<')),
-                 qPrintable(told(e.dock_a)));
+        QVERIFY(saves.save_ticks(e.dock_b, e.b, {middle_row}, true));
+        QVERIFY(saves.told_a_colleague_took_it_out(e.dock_a, e.a, caption));
         QVERIFY(ticked(list_of(e.a, key), middle_row) && !ticked(list_of(e.a, key), last_row));
     }
 
