@@ -160,6 +160,10 @@ void bw_page_users::apply_pushed_user(const bw_pushed_change& change)
         {
             // Kept with the entry, so a find by the saved value finds the user.
             user.linked_content = value;
+            // A link to content the account does not offer that the record now holds is offered, so that it shows.
+            if (shown && !kept)
+                fill_linked_content_options(shown_record.get_tag(QStringLiteral("account_id")),
+                                            int(shown_record.get_tag_int(QStringLiteral("user_type"), 0)));
             set_shown();
         }
         else if (key == QLatin1String("studentno"))

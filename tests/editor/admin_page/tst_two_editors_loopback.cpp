@@ -1136,20 +1136,24 @@ private slots:
     // is never dropped unseen.
     void stored_link_stays_shown_when_the_account_moves_data()
     {
+        QTest::addColumn<int>("person_number");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("old_row");    // the row of the old account the record holds
+        QTest::addColumn<QString>("old_row");    // the row of the old account the record holds, if any
         QTest::addColumn<QString>("moved_to");
         QTest::addColumn<QString>("added_by_the_move");   // ticked by A with the move, else ""
         QTest::addColumn<QString>("added_after");
-        QTest::newRow("linked content, moved by B") << "linked_content" << bw_test_people::content_bwid(1) << "ac-3" << ""
-                                                    << bw_test_people::content_bwid(2);
-        QTest::newRow("user groups, moved by B") << "user_groups" << "ug-1" << "ac-3" << "" << "ug-3";
+        QTest::newRow("linked content, moved by B") << 0 << "linked_content" << bw_test_people::content_bwid(1) << "ac-3"
+                                                    << "" << bw_test_people::content_bwid(2);
+        QTest::newRow("user groups, moved by B") << 0 << "user_groups" << "ug-1" << "ac-3" << "" << "ug-3";
         QTest::newRow("user groups, moved by A with a group of the old account ticked")
-            << "user_groups" << "ug-1" << "ac-2" << "ug-4" << "ug-2";
+            << 0 << "user_groups" << "ug-1" << "ac-2" << "ug-4" << "ug-2";
+        QTest::newRow("linked content, moved by A with content of the old account ticked")
+            << 3 << "linked_content" << "" << "ac-3" << bw_test_people::content_bwid(1) << bw_test_people::content_bwid(2);
     }
 
     void stored_link_stays_shown_when_the_account_moves()
     {
+        QFETCH(int, person_number);
         QFETCH(QString, key);
         QFETCH(QString, old_row);
         QFETCH(QString, moved_to);
@@ -1157,15 +1161,16 @@ private slots:
         QFETCH(QString, added_after);
         page_editors<bw_page_users> e;
         QVERIFY(start_on_page(e, QStringLiteral("page_users")));
-        const QString person = bw_test_people::user_bwid(0);
+        const QString person = bw_test_people::user_bwid(person_number);
         const QString tag = key == QLatin1String("user_groups") ? QStringLiteral("g") : QStringLiteral("c");
         QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
-        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key), QStringLiteral("<%1>%2</%1>").arg(tag, old_row));
+        QCOMPARE(held(e.s.server, QStringLiteral("users"), person, key),
+                 old_row.isEmpty() ? QString() : QStringLiteral("<%1>%2</%1>").arg(tag, old_row));
 
         e.s.dock->activateWindow();
         view(e.a, person);
         QTableWidget* a_list = list_of(e.a, key);
-        QVERIFY(ticked(a_list, old_row));
+        QVERIFY(old_row.isEmpty() || ticked(a_list, old_row));
 
         // The move, with a row of the old account ticked where A moves the user.
         bw_page_users* mover = added_by_the_move.isEmpty() ? e.b : e.a;
@@ -1182,7 +1187,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("account_id")), moved_to, slow);
         QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
 
-        QVERIFY(ticked(a_list, old_row));
+        QVERIFY(old_row.isEmpty() || ticked(a_list, old_row));
         if (!added_by_the_move.isEmpty())
             QVERIFY(ticked(a_list, added_by_the_move));
         e.s.dock->activateWindow();
@@ -1192,7 +1197,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(added_after), slow);
         const QString stored = held(e.s.server, QStringLiteral("users"), person, key);
         QVERIFY2(stored.contains(old_row) && stored.contains(added_by_the_move), qPrintable(stored));
-        QTRY_VERIFY(ticked(a_list, old_row) && ticked(a_list, added_after));
+        QTRY_VERIFY((old_row.isEmpty() || ticked(a_list, old_row)) && ticked(a_list, added_after));
     }
 
     // Two people each add a results rule to one exam; B saves first, A is
