@@ -1298,12 +1298,12 @@ void tst_many_editors_loopback::simulation()
                 const QString unsent = page->unsent_value(bwid, item.key);
                 const bool has_unsent = is_queued(page, bwid, item.key);
                 QString server_value = QString(held_record.get_tag(item.key)).remove(QLatin1Char('\n'));
-                // A borrowed group shows the lender's values; the person's unsent
-                // choice of a lender, or of none, is what the screen shows.
+                // A borrowed group shows the lender's values. While the person's
+                // choice of a lender, or of none, is unsent, the group shows the
+                // item's own values, locked.
                 const QString group = borrow_group_of(item.key);
-                const QString lender = group.isEmpty()                 ? QString()
-                                       : is_queued(page, bwid, group) ? page->unsent_value(bwid, group)
-                                                                      : held_record.get_tag(group);
+                const QString lender = group.isEmpty() || is_queued(page, bwid, group) ? QString()
+                                                                                        : held_record.get_tag(group);
                 if (lender.size() > 3)
                     server_value = QString(bw_tag_record(s.server.database().record(table, lender)).get_tag(item.key))
                                        .remove(QLatin1Char('\n'));
