@@ -136,6 +136,9 @@ public:
     live_panel_block live_panel;
     void apply_individual_display_level() override;
     void fill_group_options(QString account_id);
+    // The rows of a list the shown user holds, saved, on their way or not
+    // sent yet: each stays offered whatever the account.
+    QString held_rows(const QString& key) const;
     void fill_linked_content_options(QString account_id, int type);
     void filter_privilege_options(int type);
     void clear_results_display();

@@ -278,8 +278,7 @@ void bw_page_users::fill_group_options(QString account_id)
     bw_form_control* control = individual_control(QStringLiteral("user_groups"));
     if (!control || !control->list_table)
         return;
-    const QString unsent = unsent_value(shown_bwid(), QStringLiteral("user_groups"));
-    const QString stored = shown_record.get_tag(QStringLiteral("user_groups"));
+    const QString held = held_rows(QStringLiteral("user_groups"));
     QStringList entries;
     if (groups_table)
     {
@@ -288,13 +287,13 @@ void bw_page_users::fill_group_options(QString account_id)
             const QString text = groups_table->get_record_at(row);
             const bw_tag_record record(text);
             const QString bwid = record.get_tag(QStringLiteral("bwid"));
-            // A group ticked and not yet sent stays offered, so a pushed account
-            // never hides it; so does a group the record holds, so that it shows
-            // and a tick of another keeps it: a group of an account the user left, say.
+            // A group ticked, saved or on its way stays offered, so a pushed
+            // account never hides it, and a tick of another keeps it: a group
+            // of an account the user left, say.
             const QString mark = QStringLiteral("<g>") + bwid + QStringLiteral("</g>");
             if (bwid.isEmpty()
                 || (!bw_account_filter::record_in_list(text, account_id, bw_account_filter::empty_id::matches_all)
-                    && !unsent.contains(mark) && !stored.contains(mark)))
+                    && !held.contains(mark)))
                 continue;
             entries.append(QStringLiteral("<name>") + record.get_tag(QStringLiteral("name"))
                            + QStringLiteral("</name><id>") + bwid + QStringLiteral("</id>"));
@@ -302,6 +301,12 @@ void bw_page_users::fill_group_options(QString account_id)
     }
     entries.sort(Qt::CaseSensitive);
     control->fill_list(entries, QStringLiteral("id"));
+}
+
+QString bw_page_users::held_rows(const QString& key) const
+{
+    return unsent_value(shown_bwid(), key) + sent_unconfirmed.value(shown_bwid()).value(key)
+           + shown_record.get_tag(key);
 }
 
 void bw_page_users::fill_linked_content_options(QString account_id, int type)
@@ -316,17 +321,16 @@ void bw_page_users::fill_linked_content_options(QString account_id, int type)
         access = QStringLiteral("tutor_access.available");
     else if (type == 3)
         access = QStringLiteral("learning_manager_access.available");
-    const QString unsent = unsent_value(shown_bwid(), QStringLiteral("linked_content"));
-    // A link the record holds stays offered, so that it shows and a tick of
-    // another row keeps it: content of an account the user left, say.
-    const QString stored = shown_record.get_tag(QStringLiteral("linked_content"));
+    // A link ticked, saved or on its way stays offered, so that it shows and
+    // a tick of another row keeps it: content of an account the user left, say.
+    const QString held = held_rows(QStringLiteral("linked_content"));
     QStringList entries;
     if (!access.isEmpty())
     {
         for (const content_entry& entry : content_list)
         {
             const QString mark = QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>");
-            const bool held_tick = unsent.contains(mark) || stored.contains(mark);
+            const bool held_tick = held.contains(mark);
             if (entry.bwid.isEmpty()
                 || (!held_tick
                     && (!bw_account_filter::in_list(entry.account_id, account_id,

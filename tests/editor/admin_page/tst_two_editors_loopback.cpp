@@ -1132,8 +1132,9 @@ private slots:
     // A user's stored linked content or group of the old account stays shown
     // ticked after the user moves to another account (by B's save, or by A's
     // own save that also ticked a group of the old account), though the new
-    // account does not offer it: a tick A adds then sends both, and the row
-    // is never dropped unseen.
+    // account does not offer it; so does one A ticked and saved, still on its
+    // way when B's move lands: a tick A adds then sends both, and the row is
+    // never dropped unseen.
     void stored_link_stays_shown_when_the_account_moves_data()
     {
         QTest::addColumn<int>("person_number");
@@ -1142,13 +1143,20 @@ private slots:
         QTest::addColumn<QString>("moved_to");
         QTest::addColumn<QString>("added_by_the_move");   // ticked by A with the move, else ""
         QTest::addColumn<QString>("added_after");
+        QTest::addColumn<bool>("on_its_way");   // A saved the tick before B's move, and the server holds A's saves
         QTest::newRow("linked content, moved by B") << 0 << "linked_content" << bw_test_people::content_bwid(1) << "ac-3"
-                                                    << "" << bw_test_people::content_bwid(2);
-        QTest::newRow("user groups, moved by B") << 0 << "user_groups" << "ug-1" << "ac-3" << "" << "ug-3";
+                                                    << "" << bw_test_people::content_bwid(2) << false;
+        QTest::newRow("user groups, moved by B") << 0 << "user_groups" << "ug-1" << "ac-3" << "" << "ug-3" << false;
         QTest::newRow("user groups, moved by A with a group of the old account ticked")
-            << 0 << "user_groups" << "ug-1" << "ac-2" << "ug-4" << "ug-2";
+            << 0 << "user_groups" << "ug-1" << "ac-2" << "ug-4" << "ug-2" << false;
         QTest::newRow("linked content, moved by A with content of the old account ticked")
-            << 3 << "linked_content" << "" << "ac-3" << bw_test_people::content_bwid(1) << bw_test_people::content_bwid(2);
+            << 3 << "linked_content" << "" << "ac-3" << bw_test_people::content_bwid(1) << bw_test_people::content_bwid(2)
+            << false;
+        QTest::newRow("user groups, A's tick of the old account on its way when B moves")
+            << 0 << "user_groups" << "ug-1" << "ac-3" << "ug-4" << "ug-3" << true;
+        QTest::newRow("linked content, A's tick of the old account on its way when B moves")
+            << 3 << "linked_content" << "" << "ac-3" << bw_test_people::content_bwid(1) << bw_test_people::content_bwid(2)
+            << true;
     }
 
     void stored_link_stays_shown_when_the_account_moves()
@@ -1159,8 +1167,18 @@ private slots:
         QFETCH(QString, moved_to);
         QFETCH(QString, added_by_the_move);
         QFETCH(QString, added_after);
+        QFETCH(bool, on_its_way);
         page_editors<bw_page_users> e;
         QVERIFY(start_on_page(e, QStringLiteral("page_users")));
+        // Where A's saves are on their way, the server holds them, unanswered, until let through.
+        QList<bw_test_request> waiting;
+        bool holding = on_its_way;
+        e.s.server.set_handler(QStringLiteral("editor_users_change"), [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || !holding)
+                return bw_test_server_users::of(e.s.server).answer(request);
+            waiting.append(request);
+            return bw_test_reply::none();
+        });
         const QString person = bw_test_people::user_bwid(person_number);
         const QString tag = key == QLatin1String("user_groups") ? QStringLiteral("g") : QStringLiteral("c");
         QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
@@ -1171,21 +1189,29 @@ private slots:
         view(e.a, person);
         QTableWidget* a_list = list_of(e.a, key);
         QVERIFY(old_row.isEmpty() || ticked(a_list, old_row));
+        if (on_its_way)
+        {
+            tick(e.a, a_list, added_by_the_move);
+            click(e.a->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 1, slow);
+        }
 
         // The move, with a row of the old account ticked where A moves the user.
-        bw_page_users* mover = added_by_the_move.isEmpty() ? e.b : e.a;
-        bw_dock* dock = added_by_the_move.isEmpty() ? e.dock_b : e.s.dock.get();
+        const bool a_moves = !added_by_the_move.isEmpty() && !on_its_way;
+        bw_page_users* mover = a_moves ? e.a : e.b;
+        bw_dock* dock = a_moves ? e.s.dock.get() : e.dock_b;
         dock->activateWindow();
         QTRY_VERIFY(dock->isActiveWindow());
         view(mover, person);
         QComboBox* account = mover->individual_control(QStringLiteral("account_id"))->combo_box;
         bring_into_view(mover, account);
         choose(account, account->findData(moved_to));
-        if (!added_by_the_move.isEmpty())
+        if (a_moves)
             tick(e.a, a_list, added_by_the_move);
         click(mover->individual_save_button);
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("account_id")), moved_to, slow);
-        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        if (!on_its_way)
+            QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
 
         QVERIFY(old_row.isEmpty() || ticked(a_list, old_row));
         if (!added_by_the_move.isEmpty())
@@ -1193,7 +1219,16 @@ private slots:
         e.s.dock->activateWindow();
         QTRY_VERIFY(e.s.dock->isActiveWindow());
         tick(e.a, a_list, added_after);
+        QTRY_VERIFY(e.a->individual_save_button->isEnabled());
         click(e.a->individual_save_button);
+        if (on_its_way)
+        {
+            // A's saves land, in the order sent.
+            QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, slow);
+            holding = false;
+            for (const bw_test_request& request : qAsConst(waiting))
+                e.s.server.push(bw_test_server_users::of(e.s.server).answer(request), request.session_id);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(added_after), slow);
         const QString stored = held(e.s.server, QStringLiteral("users"), person, key);
         QVERIFY2(stored.contains(old_row) && stored.contains(added_by_the_move), qPrintable(stored));
