@@ -180,7 +180,8 @@ void bw_page_accounts::display_individual(QString bwid)
     if (current_index >= 0)
     {
         const account_entry& entry = account_list.at(current_index);
-        const bw_tag_record& record = entry.record;
+        // A save on its way stays shown: the screen stands on what it sends.
+        const bw_tag_record record = with_unsent_edits(entry.bwid, entry.record);
         const bool locked = view_locked(entry);
         for (bw_form_control& control : individual_group)
             control.set_disabled(locked);
@@ -194,10 +195,10 @@ void bw_page_accounts::display_individual(QString bwid)
             individual_status.set_disabled(true);
         if (tab_widget)
             tab_widget->setCurrentIndex(1);
-        show_title(entry.name);
+        show_title(record.get_tag(QStringLiteral("name")));
 
-        individual_name.set_value(QString(), entry.name);
-        individual_id_number.set_value(QString(), entry.id_number);
+        individual_name.set_value(QString(), record.get_tag(QStringLiteral("name")));
+        individual_id_number.set_value(QString(), record.get_tag(QStringLiteral("id_number")));
         const QList<QPair<bw_form_control*, QString>> fields = {
             {&individual_status, QStringLiteral("status")},
             {&individual_expiry, QStringLiteral("expiry")},

@@ -197,6 +197,10 @@ public:
     QString focus_object_name(const QString& prefix) const;
     // True when `key` lies in a group of settings the item borrows from a lender the page knows.
     bool borrowed_from_lender(const QString& bwid, const QString& key) const;
+    // An item's record as its controls show it: its saves on their way and
+    // edits not sent over the stored values (the screen stands on what a
+    // save sends), except in a group it borrows, which shows the lender's.
+    bw_tag_record record_as_shown(const content_entry& entry) const;
     // The three external summaries of a role from the shown record.
     void show_external_summaries(int role);
     // A role's controls from the shown record, enabled unless locked.
@@ -309,7 +313,7 @@ protected:
     QString row_list_element(const QString& element) const override;
     void queue_dropped() override;
     void show_stored_values() override;
-    void show_view_values(const content_entry& entry);
+    void show_view_values(const bw_tag_record& record);
     void sending_changes() override;
     bool finish_save(bool sent, bool ask) override;
     void read_only_save() override;

@@ -579,6 +579,20 @@ bool bw_page_content::borrowed_from_lender(const QString& bwid, const QString& k
     return false;
 }
 
+bw_tag_record bw_page_content::record_as_shown(const content_entry& entry) const
+{
+    bw_tag_record shown = with_unsent_edits(entry.bwid, entry.record);
+    for (const QString& borrow_key : borrow_keys)
+    {
+        for (const QString& group : borrowed_keys(borrow_key))
+        {
+            if (borrowed_from_lender(entry.bwid, group) && shown.get_tag(group) != entry.record.get_tag(group))
+                shown.set_tag(group, entry.record.get_tag(group));
+        }
+    }
+    return shown;
+}
+
 void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 {
     ++list_changes;

@@ -556,7 +556,7 @@ void bw_page_content::show_role_access(int role, bool locked, bool list_locked)
 void bw_page_content::show_role_values(int role)
 {
     const QString p = role_prefixes.value(role) + QLatin1Char('.');
-    const bw_tag_record& record = content_list.at(current_index).record;
+    const bw_tag_record record = record_as_shown(content_list.at(current_index));
     auto v = [&](const char* key) { return record.get_tag(p + QString::fromLatin1(key)); };
     role_access_controls& r = roles[role];
     const bool unseen = v("view") == QLatin1String("no");
@@ -616,16 +616,15 @@ void bw_page_content::view_button_slot(QString id)
     tab_widget->setCurrentIndex(tab < 0 ? 0 : tab);
 }
 
-// The View tab's controls of the item: its stored values.
-void bw_page_content::show_view_values(const content_entry& entry)
+// The View tab's controls of the item, from its record as shown.
+void bw_page_content::show_view_values(const bw_tag_record& record)
 {
-    const bw_tag_record& record = entry.record;
     auto stored = [&](const char* key, const char* fallback) {
         const QString value = record.get_tag(QString::fromLatin1(key));
         return value.isEmpty() && fallback ? QString::fromLatin1(fallback) : value;
     };
-    individual_name.set_value(QString(), entry.name);
-    individual_description.set_value(QString(), entry.description);
+    individual_name.set_value(QString(), stored("name", nullptr));
+    individual_description.set_value(QString(), stored("description", nullptr));
     individual_notes.set_value(QString(), stored("notes", nullptr).replace(QStringLiteral("bwreturn"),
                                                                           QStringLiteral("\n")));
     individual_status.set_value(QString(), stored("status", nullptr));
@@ -639,7 +638,7 @@ void bw_page_content::show_view_values(const content_entry& entry)
     individual_valid_until.set_value(QString(), stored("valid_until", "20200101"));
     individual_valid_from.set_value(QString(), stored("valid_from", "20000101"));
     individual_pass_category.set_value(QString(), stored("pass_category", nullptr));
-    show_choice_ticks(individual_course_content_box, entry.linked_content);
+    show_choice_ticks(individual_course_content_box, stored("linked_content", nullptr));
     individual_lend_settings.set_value(QString(), stored("lend_settings", nullptr));
     show_borrow(individual_availability_borrow, stored("availability_borrow", nullptr));
     show_borrow(individual_access_borrow, stored("access_borrow", nullptr));
@@ -665,7 +664,7 @@ void bw_page_content::show_stored_values()
     // record through queue_dropped, and a display would load the item again.
     const bool was_filling = filling;
     filling = true;
-    show_view_values(content_list.at(current_index));
+    show_view_values(record_as_shown(content_list.at(current_index)));
     for (int role = 0; role < 3; ++role)
         show_role_values(role);
     filling = was_filling;
@@ -763,14 +762,16 @@ void bw_page_content::display_individual(QString bwid)
     if (user_type < 4)
         individual_accounts_box.set_disabled(true);
 
+    const bw_tag_record shown = record_as_shown(entry);
+    const QString name = shown.get_tag(QStringLiteral("name"));
     for (QLabel* label : {title_label.data(), access_title_label.data(), results_title_label.data()})
     {
-        bw_shown_text::set_label(label, entry.name, bw_shown_text::outside_text);
+        bw_shown_text::set_label(label, name, bw_shown_text::outside_text);
     }
     if (editor && editor->tree)
-        editor->tree->setHeaderLabel(entry.name);
+        editor->tree->setHeaderLabel(name);
 
-    show_view_values(entry);
+    show_view_values(shown);
     if (user_type != 5 && (entry.c_type == 0 || entry.c_type == 4))
         individual_type.set_disabled(true);
 

@@ -262,13 +262,15 @@ void bw_page_user_groups::display_individual(QString bwid)
                         || logged_on_user.get_tag_int(QStringLiteral("edit_rs.cannot_edit_user_groups")) == 1
                         || (user_type < 4
                             && (accounts == any_account_only || accounts.count(QLatin1String("<a>")) > 1));
-    const QString name = shown_record.get_tag(QStringLiteral("name"));
+    // A save on its way stays shown: the screen stands on what it sends.
+    const bw_tag_record shown = with_unsent_edits(bwid, shown_record);
+    const QString name = shown.get_tag(QStringLiteral("name"));
     show_title(name);
     individual_name.set_value(QString(), name);
-    individual_description.set_value(QString(), shown_record.get_tag(QStringLiteral("description")));
-    individual_status.set_value(QString(), shown_record.get_tag(QStringLiteral("status")));
-    individual_accounts_box.set_value(QString(), accounts, QStringLiteral("a"));
-    individual_linked_content_box.set_value(QString(), shown_record.get_tag(QStringLiteral("linked_content")),
+    individual_description.set_value(QString(), shown.get_tag(QStringLiteral("description")));
+    individual_status.set_value(QString(), shown.get_tag(QStringLiteral("status")));
+    individual_accounts_box.set_value(QString(), shown.get_tag(QStringLiteral("account_id")), QStringLiteral("a"));
+    individual_linked_content_box.set_value(QString(), shown.get_tag(QStringLiteral("linked_content")),
                                             QStringLiteral("c"));
     for (bw_form_control& control : individual_group)
         control.set_disabled(locked);

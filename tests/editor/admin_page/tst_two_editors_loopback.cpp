@@ -339,16 +339,21 @@ private:
     // the view tab, and saves. False when the menu does not offer the lender.
     static bool b_borrows_and_saves(content_editors& e, const bw_form_control& menu)
     {
-        e.dock_b->activateWindow();
-        if (!QTest::qWaitFor([&] { return e.dock_b->isActiveWindow(); }))
+        return b_borrows_and_saves(e.dock_b, e.b, e.exam, menu);
+    }
+
+    static bool b_borrows_and_saves(bw_dock* dock_b, bw_page_content* b, const QString& exam, const bw_form_control& menu)
+    {
+        dock_b->activateWindow();
+        if (!QTest::qWaitFor([&] { return dock_b->isActiveWindow(); }))
             return false;
-        view(e.b, e.exam);
+        view(b, exam);
         QComboBox* borrow = menu.combo_box;
         if (!borrow || borrow->findData(QStringLiteral("c-lender-1")) < 0)
             return false;
-        bring_into_view(e.b, borrow);
+        bring_into_view(b, borrow);
         choose(borrow, borrow->findData(QStringLiteral("c-lender-1")));
-        click(e.b->individual_save_button);
+        click(b->individual_save_button);
         return true;
     }
 
@@ -1867,6 +1872,117 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
         QCOMPARE(ticks(), QStringLiteral("rule-0001"));
         QVERIFY(e.a->change_queue.isEmpty());
+    }
+
+    // A's save is on its way, held by the server, when A's record is drawn
+    // again: A views it again, or, on the content page, a colleague's borrow
+    // choice redraws the item. A's screen still shows what the save sends; a
+    // row A ticks after keeps it, and the server ends with both.
+    void save_on_its_way_stays_shown_when_the_record_is_drawn_again_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("bwid");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("first");    // a row A ticks, or a text A types, and saves
+        QTest::addColumn<QString>("second");   // a row A ticks after, "" for a field
+        QTest::addColumn<bool>("by_a_borrow");
+        QTest::newRow("content organizations, viewed again")
+            << "page_content" << "c-exam-g" << "account_id" << "ac-2" << "ac-3" << false;
+        QTest::newRow("content organizations, a colleague's borrow")
+            << "page_content" << "c-exam-g" << "account_id" << "ac-2" << "ac-3" << true;
+        QTest::newRow("content description, a colleague's borrow")
+            << "page_content" << "c-exam-g" << "description" << "Ironvale-A" << "" << true;
+        QTest::newRow("user group organizations, viewed again")
+            << "page_user_groups" << "ug-1" << "account_id" << "ac-2" << "ac-3" << false;
+        QTest::newRow("account name, viewed again") << "page_accounts" << "ac-2" << "name" << "Ironvale-A" << "" << false;
+        QTest::newRow("user's linked content, viewed again")
+            << "page_users" << bw_test_people::user_bwid(3) << "linked_content" << bw_test_people::content_bwid(1)
+            << bw_test_people::content_bwid(2) << false;
+    }
+
+    void save_on_its_way_stays_shown_when_the_record_is_drawn_again()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, bwid);
+        QFETCH(QString, key);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, by_a_borrow);
+        page_editors<bw_admin_page> e;
+        const QString table = page_name == QLatin1String("page_content")       ? QStringLiteral("content_records")
+                              : page_name == QLatin1String("page_user_groups") ? QStringLiteral("usergroups")
+                              : page_name == QLatin1String("page_accounts")    ? QStringLiteral("accounts")
+                                                                               : QStringLiteral("users");
+        if (page_name == QLatin1String("page_content"))
+            for (const QString& record : {graded_exam(), lending_exam()})
+                e.s.server.database().set_record(table, record);
+        QVERIFY(start_on_page(e, page_name));
+        // The server holds A's saves, unanswered, until let through.
+        const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
+        auto answer = [&](const bw_test_request& request) {
+            if (page_name == QLatin1String("page_users"))
+                return bw_test_server_users::of(e.s.server).answer(request);
+            if (page_name == QLatin1String("page_user_groups"))
+                return bw_test_server_groups::of(e.s.server).answer(request);
+            if (page_name == QLatin1String("page_accounts"))
+                return bw_test_server_accounts::of(e.s.server).answer(request);
+            return *e.s.server.content_commands().answer(e.s.server, request);
+        };
+        QList<bw_test_request> waiting;
+        bool holding = true;
+        e.s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || !holding)
+                return answer(request);
+            waiting.append(request);
+            return bw_test_reply::none();
+        });
+        const bool list = !second.isEmpty();
+        QVERIFY(!held(e.s.server, table, bwid, key).contains(first));
+
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        view(e.a, bwid);
+        if (list)
+            tick(e.a, list_of(e.a, key), first);
+        else
+            retype(control_of(e.a, key), first);
+        click(e.a->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 1, slow);
+
+        if (by_a_borrow)
+        {
+            auto* b = qobject_cast<bw_page_content*>(e.b);
+            QVERIFY(b && b_borrows_and_saves(e.dock_b, b, bwid, b->individual_advanced_borrow));
+            QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.a, QStringLiteral("advanced_borrow")), QStringLiteral("c-lender-1"), slow);
+            e.s.dock->activateWindow();
+            QTRY_VERIFY(e.s.dock->isActiveWindow());
+        }
+        else
+            view(e.a, bwid);
+        // What the save sends, still on A's screen.
+        if (list)
+            QTRY_VERIFY(ticked(list_of(e.a, key), first));
+        else
+            QTRY_COMPARE(text_of(control_of(e.a, key)), first);
+
+        if (list)
+        {
+            tick(e.a, list_of(e.a, key), second);
+            QTRY_VERIFY(e.a->individual_save_button->isEnabled());
+            click(e.a->individual_save_button);
+            QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, slow);
+        }
+        // A's saves land, in the order sent.
+        holding = false;
+        for (const bw_test_request& request : qAsConst(waiting))
+            e.s.server.push(answer(request), request.session_id);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        const QString stored = held(e.s.server, table, bwid, key);
+        QVERIFY2(stored.contains(first) && stored.contains(second), qPrintable(stored));
+        if (list)
+            QVERIFY(ticked(list_of(e.a, key), first) && ticked(list_of(e.a, key), second));
+        else
+            QCOMPARE(text_of(control_of(e.a, key)), first);
     }
 
     // A turns on proxy access and saves; the server holds the save. B makes
