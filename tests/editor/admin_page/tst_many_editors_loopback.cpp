@@ -389,7 +389,8 @@ class tst_many_editors_loopback : public QObject
                 "edit of the pass categories", "rule added",        "rule removed",         "rule reordered",
                 "rule text typed",    "category text typed",  "borrowing chosen",     "logo changed",
                 "save",               "save held in flight",  "held saves let through", "a save landing while another is held",
-                "another record viewed with Yes", "another record viewed with No", "record created on the server",
+                "another record viewed with Yes", "another record viewed with No",
+                "another record viewed while a save is held", "record created on the server",
                 "record deleted on the server", "quiet point checked"};
     }
 
@@ -1625,7 +1626,7 @@ void tst_many_editors_loopback::simulation()
             for (const QString& bwid : qAsConst(records))
                 if (bwid != record_of(who) && !deleted.contains(bwid))
                     others << bwid;
-            if (others.isEmpty() || any_held())
+            if (others.isEmpty())
             {
                 steps << QStringLiteral("%1 stays on the record").arg(name_of(who));
                 continue;
@@ -1633,6 +1634,9 @@ void tst_many_editors_loopback::simulation()
             const QString other = others.at(int(random.bounded(others.size())));
             const bool yes = random.bounded(2) == 0;
             const QString left = record_of(who);
+            // A save on its way, of this record or another, is drawn again when its record is.
+            if (any_held())
+                ++played[QStringLiteral("another record viewed while a save is held")];
             QStringList queued;
             for (const change_queue_entry& entry : qAsConst(page->change_queue))
                 if (entry.bwid == left)
