@@ -1300,22 +1300,30 @@ void tst_many_editors_loopback::simulation()
                 const bool has_unsent = is_queued(page, bwid, item.key);
                 QString server_value = QString(held_record.get_tag(item.key)).remove(QLatin1Char('\n'));
                 // A borrowed group shows the lender's values. While the person's
-                // choice of a lender, or of none, is unsent, the group shows the
-                // item's own values, locked.
+                // choice of a lender, or of none, is unsent, the group stays as
+                // it was drawn before the choice: the item's own values or the
+                // stored lender's.
                 const QString group = borrow_group_of(item.key);
-                const QString lender = group.isEmpty() || is_queued(page, bwid, group) ? QString()
-                                                                                        : held_record.get_tag(group);
+                const QString lender = group.isEmpty() ? QString() : held_record.get_tag(group);
+                const bool choice_unsent = !group.isEmpty() && is_queued(page, bwid, group);
+                QString other_value = server_value;
                 if (lender.size() > 3)
-                    server_value = QString(bw_tag_record(s.server.database().record(table, lender)).get_tag(item.key))
-                                       .remove(QLatin1Char('\n'));
+                {
+                    const QString lenders = QString(bw_tag_record(s.server.database().record(table, lender)).get_tag(item.key))
+                                                .remove(QLatin1Char('\n'));
+                    other_value = lenders;
+                    if (!choice_unsent)
+                        server_value = lenders;
+                }
                 if (item.kind == e_form_control_type::list_table)
                 {
                     const QHash<QString, bool> shown = ticks_of(qobject_cast<QTableWidget*>(item.widget.data()));
                     const QStringList on_server = rows_of(item.key, server_value);
+                    const QStringList other = rows_of(item.key, other_value);
                     const QStringList queued = rows_of(item.key, unsent);
                     for (auto row = shown.constBegin(); row != shown.constEnd(); ++row)
                     {
-                        if (row.value() == on_server.contains(row.key()))
+                        if (row.value() == on_server.contains(row.key()) || row.value() == other.contains(row.key()))
                             continue;
                         if (has_unsent && row.value() == queued.contains(row.key()))
                             continue;
@@ -1344,7 +1352,8 @@ void tst_many_editors_loopback::simulation()
                     continue;
                 }
                 const QString shown = shown_of(item);
-                if (shows(item, server_value, shown) || (has_unsent && shows(item, unsent, shown)))
+                if (shows(item, server_value, shown) || shows(item, other_value, shown)
+                    || (has_unsent && shows(item, unsent, shown)))
                     continue;
                 // A control the page greys and empties for its state shows nothing.
                 if (!item.widget->isEnabled() && shown.isEmpty())
