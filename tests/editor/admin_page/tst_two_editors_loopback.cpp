@@ -6,6 +6,8 @@
 // sends and stores what B's screen shows. A change of another field merges
 // into B's view and B's save leaves it stored. The users, user groups,
 // accounts and content pages alike; every value read back from the server.
+#include <utility>
+
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
@@ -188,6 +190,38 @@ void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw
         return bw_test_reply::none();
     });
 }
+
+// The server holds every change command of one session back, unanswered,
+// in `waiting` while `holding`, and answers every other; let_through()
+// answers the held ones in the order they were sent.
+struct held_saves
+{
+    held_saves(bw_test_server& to, const QString& command, const QString& session, bw_test_handler answer_with,
+               bool hold = true)
+        : server(to), answer(std::move(answer_with)), holding(hold)
+    {
+        server.set_handler(command, [this, session](const bw_test_request& request) {
+            if (request.session_id != session || !holding)
+                return answer(request);
+            waiting.append(request);
+            return bw_test_reply::none();
+        });
+    }
+    held_saves(const held_saves&) = delete;
+    held_saves& operator=(const held_saves&) = delete;
+
+    void let_through()
+    {
+        holding = false;
+        for (const bw_test_request& request : qAsConst(waiting))
+            server.push(answer(request), request.session_id);
+    }
+
+    bw_test_server& server;
+    bw_test_handler answer;
+    bool holding;
+    QList<bw_test_request> waiting;
+};
 
 // A found cell typed into as a person does.
 void type_into_cell(bw_admin_page* page, const QString& bwid, int column, const QString& text)
@@ -1176,14 +1210,11 @@ private slots:
         page_editors<bw_page_users> e;
         QVERIFY(start_on_page(e, QStringLiteral("page_users")));
         // Where A's saves are on their way, the server holds them, unanswered, until let through.
-        QList<bw_test_request> waiting;
-        bool holding = on_its_way;
-        e.s.server.set_handler(QStringLiteral("editor_users_change"), [&](const bw_test_request& request) {
-            if (request.session_id != e.session_a || !holding)
-                return bw_test_server_users::of(e.s.server).answer(request);
-            waiting.append(request);
-            return bw_test_reply::none();
-        });
+        held_saves a_saves(
+            e.s.server, QStringLiteral("editor_users_change"), e.session_a,
+            [&](const bw_test_request& request) { return bw_test_server_users::of(e.s.server).answer(request); },
+            on_its_way);
+        const QList<bw_test_request>& waiting = a_saves.waiting;
         const QString person = bw_test_people::user_bwid(person_number);
         const QString tag = key == QLatin1String("user_groups") ? QStringLiteral("g") : QStringLiteral("c");
         QCOMPARE(held(e.s.server, QStringLiteral("users"), person, QStringLiteral("account_id")), QStringLiteral("ac-1"));
@@ -1230,9 +1261,7 @@ private slots:
         {
             // A's saves land, in the order sent.
             QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, slow);
-            holding = false;
-            for (const bw_test_request& request : qAsConst(waiting))
-                e.s.server.push(bw_test_server_users::of(e.s.server).answer(request), request.session_id);
+            a_saves.let_through();
         }
         QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, QStringLiteral("users"), person, key).contains(added_after), slow);
         const QString stored = held(e.s.server, QStringLiteral("users"), person, key);
@@ -1928,14 +1957,8 @@ private slots:
                 return bw_test_server_accounts::of(e.s.server).answer(request);
             return *e.s.server.content_commands().answer(e.s.server, request);
         };
-        QList<bw_test_request> waiting;
-        bool holding = true;
-        e.s.server.set_handler(command, [&](const bw_test_request& request) {
-            if (request.session_id != e.session_a || !holding)
-                return answer(request);
-            waiting.append(request);
-            return bw_test_reply::none();
-        });
+        held_saves a_saves(e.s.server, command, e.session_a, answer);
+        const QList<bw_test_request>& waiting = a_saves.waiting;
         const bool list = !second.isEmpty();
         QVERIFY(!held(e.s.server, table, bwid, key).contains(first));
 
@@ -1973,9 +1996,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(waiting.size(), 2, slow);
         }
         // A's saves land, in the order sent.
-        holding = false;
-        for (const bw_test_request& request : qAsConst(waiting))
-            e.s.server.push(answer(request), request.session_id);
+        a_saves.let_through();
         QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
         const QString stored = held(e.s.server, table, bwid, key);
         QVERIFY2(stored.contains(first) && stored.contains(second), qPrintable(stored));
@@ -2108,14 +2129,11 @@ private slots:
         content_editors e;
         QVERIFY(start_on_content(e));
         // The server holds every change command of A's back, unanswered, until let through.
-        QList<bw_test_request> waiting;
-        bool holding = true;
-        e.s.server.set_handler(QStringLiteral("editor_content_change"), [&](const bw_test_request& request) {
-            if (request.session_id != e.session_a || !holding)
-                return *e.s.server.content_commands().answer(e.s.server, request);
-            waiting.append(request);
-            return bw_test_reply::none();
-        });
+        held_saves a_saves(e.s.server, QStringLiteral("editor_content_change"), e.session_a,
+                           [&](const bw_test_request& request) {
+                               return *e.s.server.content_commands().answer(e.s.server, request);
+                           });
+        const QList<bw_test_request>& waiting = a_saves.waiting;
         const QString stored = held(e.s.server, e.table, e.exam, key);
         QTableWidget* rules = open_rules(e.s.dock.get(), e.a, e.exam);
         QVERIFY(rules);
@@ -2150,9 +2168,7 @@ private slots:
         QTRY_VERIFY(rules->item(shown_row, 1)->checkState() == Qt::Unchecked);
 
         // A's saves land.
-        holding = false;
-        for (const bw_test_request& request : qAsConst(waiting))
-            e.s.server.push(*e.s.server.content_commands().answer(e.s.server, request), request.session_id);
+        a_saves.let_through();
         QTRY_VERIFY_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, key).contains(added), slow);
         QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
         QTest::qWait(200);
