@@ -173,6 +173,9 @@ bw_connect::bw_connect(QObject* parent, QString record, ushort position, QString
     upload_timer = new QTimer(this);
     upload_timer->setSingleShot(true);
     connect(upload_timer, &QTimer::timeout, this, &bw_connect::upload_timer_slot);
+    pack_timer = new QTimer(this);
+    pack_timer->setSingleShot(true);
+    connect(pack_timer, &QTimer::timeout, this, &bw_connect::pack_timer_slot);
     create_new_socket();
     status_text = string_for(QStringLiteral("disconnected_label"));
     button_text = string_for(QStringLiteral("connect_label"));

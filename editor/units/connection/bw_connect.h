@@ -199,6 +199,13 @@ public:
     // replies that keep the link alive but name no part, or another part,
     // acknowledge nothing.
     QPointer<QTimer> upload_timer;
+    // Bounds the wait for the answer to a download's request and to each of
+    // its pack requests by the request's time-out and the checking state's
+    // 30 s: other replies (pushes, answers to other requests, an error taken
+    // for another request's refusal) keep the link alive but bring no pack,
+    // so a pack that never comes ends the download with a message. A reply
+    // still coming when it runs out may be the pack: the wait goes on.
+    QPointer<QTimer> pack_timer;
     QByteArray platform;
 
     // Folders named by this connection's own editor_content_download commands;
@@ -243,6 +250,12 @@ public:
     // over them, in log order, once the download is in ("table db" ->
     // number -> chunk text).
     QHash<QString, QMap<qint64, QString>> replay_after_download;
+    // The lowest number of a held change whose record a block of the running
+    // whole download holds without it ("table db" -> number): the server
+    // built the block before the change, so at the download's end the table
+    // goes back to just before it, and the server's log brings it and every
+    // change after it again, to be applied over the blocks in order.
+    QHash<QString, qint64> whole_download_ask_from;
     // The highest change number of each table the editor had seen, applied
     // or held, when the running whole download was asked for ("table db" ->
     // number): the blocks hold those changes.
@@ -351,6 +364,8 @@ public:
     // passed, so that the rest of an answer on its way comes first.
     void ask_again_after_pause();
     static constexpr int max_missing_asks = 3;
+    // How long the checking state waits for a byte: 300 ticks of 100 ms.
+    static constexpr int checking_allowance_ms = 30000;
     static constexpr int missing_ask_pause_ms = 5000;
     // A refused request waits for its pause.
     bool missing_ask_pending = false;
@@ -404,6 +419,8 @@ public:
 
     // A text of connection_strings by key.
     QString string_for(const QString& key) const;
+    // connection_name + " - " + the download_failed_advice text + " " + address.
+    QString download_failed_advice() const;
 
 signals:
     void connection_changed(e_cs_state state, ushort array_position);
@@ -431,6 +448,7 @@ private slots:
     void sleep_timer_slot();
     void reply_timer_slot();
     void upload_timer_slot();
+    void pack_timer_slot();
     void data_sent(qlonglong bytes);
 
 protected:

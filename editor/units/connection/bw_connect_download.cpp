@@ -5,6 +5,8 @@
 
 #include "bw_table.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 namespace
@@ -88,6 +90,35 @@ void ask_for_changes_not_brought(bw_connect& c)
     }
     c.whole_download_moved_from.clear();
 }
+
+// A block of the download holds a held change's record without the change:
+// the server built it before the change. The table goes back to just before
+// that change, and the changes from it up to where the table stands are
+// asked for again once the download is in, to be applied over the blocks in
+// order (as a gap is, bounded as a gap is); nothing of them is replayed.
+void ask_again_over_older_blocks(bw_connect& c)
+{
+    for (auto it = c.whole_download_ask_from.cbegin(); it != c.whole_download_ask_from.cend(); ++it)
+    {
+        const int space = it.key().indexOf(QLatin1Char(' '));
+        const QString table = it.key().left(space);
+        if (!c.downloaded_tables.contains(table))
+            continue;
+        sync_table_entry* entry = sync_table_entry::find(c.local_data.sync_list, table, it.key().mid(space + 1));
+        if (!entry || it.value() > entry->max)
+            continue;
+        qint64& reached = c.whole_download_reached[it.key()];
+        reached = qMax(reached, entry->max);
+        entry->max = it.value() - 1;
+        QMap<qint64, QString>& replay = c.replay_after_download[it.key()];
+        while (!replay.isEmpty() && replay.lastKey() >= it.value())
+            replay.erase(std::prev(replay.end()));
+        bw_tag_record().write_log(::log_warning, QStringLiteral("A block of the whole download of ") + table
+                   + QStringLiteral(" is older than a change pushed during it; the changes from number ")
+                   + QString::number(it.value()) + QStringLiteral(" are asked for again."), log_editor);
+    }
+    c.whole_download_ask_from.clear();
+}
 }
 
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
@@ -96,6 +127,8 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
     // The answer to a sync request, or to a pack request the server answers
     // by starting again.
     take_reply_of({asked_kind::download, asked_kind::pack});
+    if (pack_timer)
+        pack_timer->stop();
     download_start_taken = true;
     // The server started its download again: only what comes after this
     // start is what the download brings; a table only the first start
@@ -107,6 +140,7 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
         // The blocks of the first start are not what the download brings:
         // the changes held beside them are measured against the new ones.
         replay_after_download.clear();
+        whole_download_ask_from.clear();
         for (sync_table_entry& entry : local_data.sync_list)
             for (sync_log_item& item : entry.items)
                 item.in_later_block = false;
@@ -127,6 +161,8 @@ void bw_connect::download_packets_available_reply(const bw_tag_record& reply)
     if (!download_start_taken)
         take_reply_of({asked_kind::download, asked_kind::pack});
     download_start_taken = false;
+    if (pack_timer)
+        pack_timer->stop();
     packs_expected = reply.get_tag_int(QStringLiteral("number_of_packs"), 0);
     if (packs_expected == 0)
     {
@@ -154,12 +190,12 @@ void bw_connect::data_package_reply(const bw_tag_record& reply)
 
 void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
 {
-    const QString failed_advice = connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
-                                  + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
-                                  + connection_record.get_tag(QStringLiteral("address"));
+    const QString failed_advice = download_failed_advice();
     const QString ask_again = QStringLiteral("<cmd>send_pack</cmd><pack_number>") + QString::number(packs_received)
                               + QStringLiteral("</pack_number>");
     take_reply_of({asked_kind::pack});
+    if (pack_timer)
+        pack_timer->stop();
 
     if (number == packs_received)
     {
@@ -217,6 +253,30 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
     ++wrong_pack_count;
 }
 
+QString bw_connect::download_failed_advice() const
+{
+    return connection_record.get_tag(QStringLiteral("connection_name")) + QStringLiteral(" - ")
+           + string_for(QStringLiteral("download_failed_advice")) + QStringLiteral(" ")
+           + connection_record.get_tag(QStringLiteral("address"));
+}
+
+void bw_connect::pack_timer_slot()
+{
+    if (guard_local("pack_timer_slot"))
+        return;
+    if (!synchronising || (state != connected && state != checking_connection))
+        return;
+    // A reply on its way may be the pack; its own windows bound it.
+    if (!reply_buffer.isEmpty())
+    {
+        if (pack_timer)
+            pack_timer->start();
+        return;
+    }
+    fail_download(QStringLiteral("The download ended: a request of it got no answer within its time-out."),
+                  download_failed_advice());
+}
+
 // ---------------------------------------------------------------------------
 // Sync requests.
 
@@ -230,6 +290,7 @@ void bw_connect::send_sync_request(bool whole)
     whole_download_running = whole;
     whole_download_blocks.clear();
     replay_after_download.clear();
+    whole_download_ask_from.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
     whole_download_moved_from.clear();
@@ -323,6 +384,8 @@ void bw_connect::end_download()
 {
     if (guard_local("end_download"))
         return;
+    if (pack_timer)
+        pack_timer->stop();
     // A whole download that came to its end holds every block the server
     // has of each table it brought: the other block files of those tables
     // hold records the server no longer sends.
@@ -336,16 +399,20 @@ void bw_connect::end_download()
     if (!not_emptied.isEmpty())
         log_line(QStringLiteral("Block files a whole download did not bring could not be removed: ")
                  + not_emptied.join(QStringLiteral(", ")));
+    const bool was_whole = whole_download_running;
     whole_download_running = false;
     whole_download_blocks.clear();
     open_table(QStringLiteral("all"));
     // Every pack is in and every block on disk: the positions may be kept.
     if (packs_received >= packs_expected)
     {
+        if (was_whole)
+            ask_again_over_older_blocks(*this);
         settle_tables(QStringList(downloaded_tables));
         replay_changes_over_blocks();
     }
     replay_after_download.clear();
+    whole_download_ask_from.clear();
     if (!emptied.isEmpty())
     {
         // The pages that show those tables read them again.
@@ -375,6 +442,8 @@ void bw_connect::fail_download(QString log_text, QString warning_text)
 {
     if (guard_local("fail_download"))
         return;
+    if (pack_timer)
+        pack_timer->stop();
     synchronising = false;
     status_text = string_for(QStringLiteral("download_failed_label"));
     emit connection_changed(state, array_position);

@@ -121,6 +121,9 @@ void bw_connect::send(QString msg, int timeout)
         make_connection();
     }
     start_timer(call_timer, upload ? 40000 : timeout);
+    if (command == QLatin1String("send_pack") || command == QLatin1String("send_whole_database")
+        || command == QLatin1String("sync_database"))
+        start_timer(pack_timer, timeout + checking_allowance_ms);
 }
 
 void bw_connect::note_request_sent(const QString& command, bool queued)

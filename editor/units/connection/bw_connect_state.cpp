@@ -488,6 +488,8 @@ void bw_connect::end_connection()
     upload_parts.clear();
     if (upload_timer)
         upload_timer->stop();
+    if (pack_timer)
+        pack_timer->stop();
     emit update_live_connections(false, connection_record.get_tag(QStringLiteral("address")));
     if (!local_data.changed_object_bwid_list.isEmpty())
     {

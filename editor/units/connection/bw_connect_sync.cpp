@@ -364,6 +364,36 @@ QPointer<bw_table>* table_of(bw_connect& c, const QString& table_type)
 
 
 
+// The record id of a held change.
+QString held_change_id(const sync_log_item& item)
+{
+    return bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"));
+}
+
+// Whether a record as a block holds it has a held change in it already: the
+// values the change sets, the record it creates; never a record it deletes.
+bool record_holds_change(const QString& record, const sync_log_item& held)
+{
+    const bw_tag_record item(bw_tag_record(held.chunk_text).get_tag(QStringLiteral("bw_sync_data")));
+    const bw_tag_record tags(item.get_tag(QStringLiteral("tags_changed")));
+    const bw_tag_record data_changed(item.get_tag(QStringLiteral("data_changed")));
+    const bw_tag_record stored(record);
+    qint64 position = 0;
+    for (int n = 0; n < max_tags_per_change; ++n)
+    {
+        const QString tag = tags.read_tag_at(position, QStringLiteral("tag"));
+        if (tag.isEmpty())
+            break;
+        if (tag == QLatin1String("create"))
+            return record.trimmed() == data_changed.data.trimmed();
+        if (tag == QLatin1String("delete_record"))
+            return false;
+        if (is_plain_tag(tag) && stored.get_tag(tag) != data_changed.get_tag(tag))
+            return false;
+    }
+    return true;
+}
+
 enum class apply_result
 {
     applied,        // written, removed, or the settings replaced
@@ -521,23 +551,25 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         write_warning(QStringLiteral("Block too large in process download package: ") + table_type);
         return false;
     }
-    // The records of changes held while this table comes whole: those in
-    // this block have the change already.
+    // The records of changes held while this table comes whole, as this
+    // block holds them: the block was written after the change came, but
+    // the server may have built it before.
     const bool whole_pack = c.synchronising && c.whole_download_running && c.download_pack_running;
     QSet<QString> held_ids;
-    QSet<QString> ids_here;
+    QHash<QString, QString> records_here;
     if (whole_pack)
         for (const sync_table_entry& entry : qAsConst(c.local_data.sync_list))
             if (entry.table_name == table_type)
                 for (const sync_log_item& item : entry.items)
-                    if (!item.missing && !item.in_later_block)
-                        held_ids.insert(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid")));
+                    if (!item.missing)
+                        held_ids.insert(held_change_id(item));
     const auto note_id = [&](const QByteArray& plain) {
         if (held_ids.isEmpty() || plain.isEmpty())
             return;
-        const QString id = bw_tag_record(QString::fromUtf8(plain)).get_tag(QStringLiteral("bwid"));
+        const QString record = QString::fromUtf8(plain);
+        const QString id = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
         if (held_ids.contains(id))
-            ids_here.insert(id);
+            records_here.insert(id, record);
     };
     QByteArray stored;
     stored.reserve(int(bound));
@@ -594,12 +626,29 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         QList<qint64>& brought = c.whole_download_blocks[table_type];
         if (!brought.contains(t_num))
             brought.append(t_num);
-        if (!ids_here.isEmpty())
+        // A held change is in the block only where the block's record holds
+        // its values. Where it does not, the block is older than the change:
+        // the server's log brings that change and every one after it again,
+        // to be applied over the block in order, once the download is in.
+        if (!records_here.isEmpty())
             for (sync_table_entry& entry : c.local_data.sync_list)
-                if (entry.table_name == table_type)
-                    for (sync_log_item& item : entry.items)
-                        if (!item.missing && ids_here.contains(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"))))
-                            item.in_later_block = true;
+            {
+                if (entry.table_name != table_type)
+                    continue;
+                const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+                for (sync_log_item& item : entry.items)
+                {
+                    if (item.missing)
+                        continue;
+                    const auto record = records_here.constFind(held_change_id(item));
+                    if (record == records_here.cend())
+                        continue;
+                    item.in_later_block = record_holds_change(*record, item);
+                    if (!item.in_later_block)
+                        c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, item.log_number),
+                                                              item.log_number);
+                }
+            }
     }
     return true;
 }
@@ -694,14 +743,14 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
             for (const sync_log_item& item : qAsConst(target.items))
                 if (item.in_later_block && !item.missing)
                 {
-                    const QString id = bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"));
+                    const QString id = held_change_id(item);
                     covered.insert(id, qMax(covered.value(id, -1), item.log_number));
                 }
             QMap<qint64, QString>& replay = c.replay_after_download[key];
             for (const sync_log_item& item : qAsConst(target.items))
                 if (item.log_number <= target.max && item.log_number > seen_before && !item.missing
                     && !item.in_later_block && !item.chunk_text.isEmpty()
-                    && item.log_number > covered.value(bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid")), -1))
+                    && item.log_number > covered.value(held_change_id(item), -1))
                     replay.insert(item.log_number, item.chunk_text);
         };
         if (existing)

@@ -72,6 +72,11 @@ private slots:
     void answers_told_apart_data();
     void answers_told_apart();
     void change_applied_before_blocks_without_a_position_comes_again();
+    void change_pushed_after_its_block_was_built_is_kept_data();
+    void change_pushed_after_its_block_was_built_is_kept();
+    void error_while_a_pack_waits_ends_the_download();
+    void min_one_past_the_position_data();
+    void min_one_past_the_position();
 
 private:
     // A change far past the last: users is given up and asked for whole.
@@ -587,6 +592,168 @@ void tst_sync_replies::change_applied_before_blocks_without_a_position_comes_aga
                              {change_item(QStringLiteral("ac-1"), db.max(accounts) + max_missing_numbers + 2)})})
                          + QStringLiteral("</bw_data>")));
     check_pushed_u5_kept(whole_before, pushed);
+}
+
+void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("u-150 changed") << QStringLiteral("changed");
+    QTest::newRow("u-150 deleted") << QStringLiteral("deleted");
+    QTest::newRow("u-150 changed, then u-151 changed") << QStringLiteral("changed, then another");
+}
+
+// The server builds each pack when it is asked for. It builds users' block 1
+// for pack 1, then u-150 changes (or goes) and the change is pushed before
+// pack 1 is sent; the last pack's position covers the change. The editor sees
+// the change, then a block whose u-150 lacks it: the change still ends in the
+// table.
+void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
+{
+    QFETCH(QString, change);
+    bw_test_database& db = server->database();
+    c->timer_divisor = 100;
+    server->set_packs({QString(), QString(), QString()});
+    qint64 pushed = -1;
+    QString block_2;
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (n == 2)
+            return bw_test_reply::message(data_package(
+                n, bw_test_pack_builder::pack({block_2, bw_test_pack_builder::position_chunk(
+                                                                   users, bw_test_pack_builder::sync_log_entry(
+                                                                              db.db_name, users, db.max(users)))})));
+        const QString pack = bw_test_pack_builder::pack({users_block(n)});
+        if (n == 1 && pushed < 0)
+        {
+            // Block 2 too is built before the change, so that no record moves between blocks.
+            block_2 = users_block(2);
+            QList<qint64> numbers;
+            numbers.append(change == QLatin1String("deleted")
+                               ? db.remove(users, QStringLiteral("u-150"))
+                               : db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")},
+                                           QStringLiteral("<first_name>Pushed</first_name>")));
+            if (change == QLatin1String("changed, then another"))
+                numbers.append(db.change(users, QStringLiteral("u-151"), {QStringLiteral("first_name")},
+                                         QStringLiteral("<first_name>Pushed too</first_name>")));
+            pushed = numbers.last();
+            server->push(bw_test_pack_builder::sync_update_message(db, users, numbers));
+        }
+        return bw_test_reply::message(data_package(n, pack));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
+               && !c->synchronising && server->idle() && bw_sync_fixture::stored_max(*c, users) == db.max(users);
+    }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
+    QVERIFY(c->users_table);
+    if (change == QLatin1String("deleted"))
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).isEmpty());
+    else
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), db.count(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+    QCOMPARE(c->state, connected);
+}
+
+// While users comes whole, a change to user groups with a gap before it is
+// pushed, and the editor asks for the gap. The server leaves that request
+// unanswered and refuses the next pack with an error: the download ends with
+// the server's text shown to the person and a message that it did not finish.
+void tst_sync_replies::error_while_a_pack_waits_ends_the_download()
+{
+    bw_test_database& db = server->database();
+    c->timer_divisor = 100;
+    server->set_packs({QString(), QString(), QString()});
+    const QString explanation = QStringLiteral("pack 2 is not to be had");
+    int missing_asked = 0;
+    server->set_handler(QStringLiteral("missing_sync_data"), [&](const bw_test_request& r) {
+        if (++missing_asked == 1)
+            return bw_test_reply::none();
+        return bw_test_reply::message(QStringLiteral("<cmd>sync_missing_data</cmd>") + server->missing_chunks(r).join(QString()));
+    });
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (n == 2)
+            return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>") + explanation
+                                          + QStringLiteral("</explanation>"));
+        if (n == 1)
+        {
+            db.change(groups, QStringLiteral("ug-1"), {QStringLiteral("name")}, QStringLiteral("<name>Not pushed</name>"));
+            const qint64 pushed =
+                db.change(groups, QStringLiteral("ug-2"), {QStringLiteral("name")}, QStringLiteral("<name>Pushed</name>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, groups, {pushed}));
+        }
+        return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack({users_block(n)})));
+    });
+    QStringList warnings;
+    connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
+    const int packs_before = server->count(QStringLiteral("send_pack"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->count(QStringLiteral("send_pack")) >= packs_before + 3; }));
+    QVERIFY2(bw_sync_fixture::wait_for([&]() { return !c->synchronising; }, 5000),
+             qPrintable(server->commands().join(QLatin1Char(' '))));
+    QVERIFY2(missing_asked == 1, qPrintable(server->commands().join(QLatin1Char(' ')) + QLatin1Char('\n')
+                                             + server->sent_commands().join(QLatin1Char(' ')) + QLatin1Char('\n')
+                                             + warnings.join(QLatin1Char('\n'))));
+    const QString name = bw_tag_record(c->connection_record).get_tag(QStringLiteral("connection_name"));
+    QVERIFY2(warnings.contains(c->string_for(QStringLiteral("error_label")) + QLatin1Char(' ') + explanation
+                               + QStringLiteral(" - 127.0.0.1")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY2(warnings.contains(name + QStringLiteral(" - ") + c->string_for(QStringLiteral("download_failed_advice"))
+                               + QStringLiteral(" 127.0.0.1")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(c->state == disconnecting || c->state == disconnected);
+    // Users was never all there: it stays given up for the next log-on.
+    QVERIFY(c->unsettled_tables.contains(users));
+}
+
+void tst_sync_replies::min_one_past_the_position_data()
+{
+    QTest::addColumn<int>("lost");
+    // The log begins with the change after the editor's max: nothing is lost.
+    QTest::newRow("log begins at the next change: it is pushed and applied") << 0;
+    // The log begins one change further: that one change is gone from it.
+    QTest::newRow("log begins one change past the next: the table comes whole") << 1;
+}
+
+// A "min" item at the edge of the editor's position. Two changes follow the
+// editor's max on the server; the log keeps them from the first or only the
+// second. A log that lacks the one change the editor needs can only bring the
+// table whole; one that has it brings it change by change.
+void tst_sync_replies::min_one_past_the_position()
+{
+    QFETCH(int, lost);
+    bw_test_database& db = server->database();
+    const qint64 max = db.max(users);
+    db.change(users, QStringLiteral("u-7"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>First after</first_name>"));
+    db.change(users, QStringLiteral("u-8"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Second after</first_name>"));
+    server->sync().trimmed_below.insert(users, max + 1 + lost);
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    // The min alone: what the log still has comes only when asked for.
+    QVERIFY(server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                         + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk(
+                             users, db.db_name, {bw_test_pack_builder::min_item(max + 1 + lost)})})
+                         + QStringLiteral("</bw_data>")));
+    if (lost == 0)
+    {
+        // Nothing is missing yet; the next push brings both changes in order.
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+        QTest::qWait(50);
+        QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, {max + 1, max + 2})));
+    }
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + lost && !c->synchronising
+               && server->idle() && c->unsettled_tables.isEmpty() && bw_sync_fixture::stored_max(*c, users) == db.max(users);
+    }));
+    QTest::qWait(50);
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + lost);
+    QCOMPARE(server->count(QStringLiteral("missing_sync_data")), 0);
+    QVERIFY(c->users_table && c->users_table->get_record(QStringLiteral("u-7")).contains(QStringLiteral("First after")));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
 QTEST_MAIN(tst_sync_replies)
