@@ -256,6 +256,9 @@ public:
     // goes back to just before it, and the server's log brings it and every
     // change after it again, to be applied over the blocks in order.
     QHash<QString, qint64> whole_download_ask_from;
+    // Where the running whole download put each record (table -> id ->
+    // block, line): a record met again in another block keeps only the later.
+    QHash<QString, QHash<QString, QPair<qint64, int>>> whole_download_rows;
     // The highest change number of each table the editor had seen, applied
     // or held, when the running whole download was asked for ("table db" ->
     // number): the blocks hold those changes.

@@ -146,6 +146,7 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
                 item.in_later_block = false;
     }
     whole_download_blocks.clear();
+    whole_download_rows.clear();
     packs_received = 0;
     wrong_pack_count = 0;
     status_text = string_for(QStringLiteral("preparing_label"));
@@ -291,6 +292,7 @@ void bw_connect::send_sync_request(bool whole)
     whole_download_blocks.clear();
     replay_after_download.clear();
     whole_download_ask_from.clear();
+    whole_download_rows.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
     whole_download_moved_from.clear();
@@ -413,6 +415,7 @@ void bw_connect::end_download()
     }
     replay_after_download.clear();
     whole_download_ask_from.clear();
+    whole_download_rows.clear();
     if (!emptied.isEmpty())
     {
         // The pages that show those tables read them again.

@@ -425,6 +425,7 @@ private:
     bool write_block(const QString& table_type, qint64 t_num, const QByteArray& table_data,
                      const QVector<byte_span>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
+    void keep_later_rows(const QString& table_type, qint64 t_num, const QVector<QString>& line_ids);
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                      const QString& item_text, qint64 log_num);
@@ -563,11 +564,15 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 for (const sync_log_item& item : entry.items)
                     if (!item.missing)
                         held_ids.insert(held_change_id(item));
-    const auto note_id = [&](const QByteArray& plain) {
-        if (held_ids.isEmpty() || plain.isEmpty())
+    // The id of every line, in a whole download: a record it brought in
+    // another block keeps only this later row.
+    QVector<QString> line_ids(whole_pack ? lines.size() : 0);
+    const auto note_id = [&](int i, const QByteArray& plain) {
+        if (!whole_pack || plain.isEmpty())
             return;
         const QString record = QString::fromUtf8(plain);
         const QString id = bw_tag_record(record).get_tag(QStringLiteral("bwid"));
+        line_ids[i] = id;
         if (held_ids.contains(id))
             records_here.insert(id, record);
     };
@@ -582,14 +587,14 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         if (stored_as_it_came(line))
         {
             stored += bytes;
-            if (!held_ids.isEmpty() && !bytes.isEmpty())
-                note_id(c.cipher.decrypt(bytes.mid(cipher_marker_bytes.size())));
+            if (whole_pack && !bytes.isEmpty())
+                note_id(i, c.cipher.decrypt(bytes.mid(cipher_marker_bytes.size())));
             continue;
         }
         // A plain line holds "<bwid>"; any other is base64 of the record's UTF-8.
         const QByteArray plain =
             bw_wire::find_in(bytes, QByteArrayLiteral("<bwid>"), 0) >= 0 ? bytes : QByteArray::fromBase64(bytes);
-        note_id(plain);
+        note_id(i, plain);
         // A line that decodes to nothing is a free row and stays empty.
         if (!plain.isEmpty())
             stored += cipher_marker_bytes + c.cipher.encrypt(plain);
@@ -626,6 +631,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
         QList<qint64>& brought = c.whole_download_blocks[table_type];
         if (!brought.contains(t_num))
             brought.append(t_num);
+        keep_later_rows(table_type, t_num, line_ids);
         // A held change is in the block only where the block's record holds
         // its values. Where it does not, the block is older than the change:
         // the server's log brings that change and every one after it again,
@@ -651,6 +657,56 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
             }
     }
     return true;
+}
+
+// Within one whole download a record met in two blocks keeps only the row of
+// the block that came later: the server built it later. The other row is
+// emptied in its block file.
+void pack_processor::keep_later_rows(const QString& table_type, qint64 t_num, const QVector<QString>& line_ids)
+{
+    QHash<QString, QPair<qint64, int>>& rows = c.whole_download_rows[table_type];
+    // A block sent again replaces what it brought before.
+    for (auto it = rows.begin(); it != rows.end();)
+        it = it.value().first == t_num ? rows.erase(it) : std::next(it);
+    QMap<qint64, QList<int>> emptied;
+    for (int i = 0; i < line_ids.size(); ++i)
+    {
+        const QString& id = line_ids.at(i);
+        if (id.isEmpty())
+            continue;
+        const auto found = rows.constFind(id);
+        if (found != rows.cend())
+        {
+            if (found.value().first == t_num)
+                continue;
+            emptied[found.value().first].append(found.value().second);
+        }
+        rows.insert(id, qMakePair(t_num, i));
+    }
+    const QString folder = c.local_data.local_folder + table_type + QStringLiteral("/");
+    for (auto it = emptied.cbegin(); it != emptied.cend(); ++it)
+    {
+        QFile file(folder + table_type + QString::number(it.key()) + QStringLiteral(".bwdb"));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray old_block = file.readAll();
+        file.close();
+        QList<QByteArray> block_lines;
+        for (int at = 0;;)
+        {
+            const int cut = old_block.indexOf(table_separator_bytes, at);
+            block_lines.append(old_block.mid(at, cut < 0 ? -1 : cut - at));
+            if (cut < 0)
+                break;
+            at = cut + table_separator_bytes.size();
+        }
+        for (const int line : it.value())
+            if (line < block_lines.size())
+                block_lines[line].clear();
+        if (!bw_table::replace_block_file(folder, it.key(), block_lines.join(table_separator_bytes)))
+            write_warning(QStringLiteral("unable to open file for writing: ") + folder + table_type
+                          + QString::number(it.key()) + QStringLiteral(".bwdb"));
+    }
 }
 
 void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)

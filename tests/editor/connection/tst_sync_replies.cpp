@@ -75,6 +75,7 @@ private slots:
     void change_pushed_after_its_block_was_built_is_kept_data();
     void change_pushed_after_its_block_was_built_is_kept();
     void error_while_a_pack_waits_ends_the_download();
+    void record_in_two_blocks_keeps_the_later_row();
     void min_one_past_the_position_data();
     void min_one_past_the_position();
 
@@ -709,6 +710,40 @@ void tst_sync_replies::error_while_a_pack_waits_ends_the_download()
     QVERIFY(c->state == disconnecting || c->state == disconnected);
     // Users was never all there: it stays given up for the next log-on.
     QVERIFY(c->unsettled_tables.contains(users));
+}
+
+// The server builds users' blocks 0 and 1, then u-150 moves to block 2 with
+// a new name (u-300 goes, leaving room) and block 2 is built: one whole
+// download brings u-150 twice. Only the row of the later block stays.
+void tst_sync_replies::record_in_two_blocks_keeps_the_later_row()
+{
+    bw_test_database& db = server->database();
+    bw_test_pack_builder builder(&server->cipher());
+    const auto form = bw_test_sync::line_form::enciphered;
+    const QStringList block_0 = builder.block(db, users, 0, form);
+    const QStringList block_1 = builder.block(db, users, 1, form);
+    db.remove(users, QStringLiteral("u-300"));
+    db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")}, QStringLiteral("<first_name>Moved</first_name>"));
+    QStringList block_2 = builder.block(db, users, 2, form);
+    block_2.append(builder.block(db, users, 1, form).at(49));
+    server->set_packs({bw_test_pack_builder::pack({bw_test_pack_builder::table_chunk(users, 0, block_0),
+                                                   bw_test_pack_builder::table_chunk(users, 1, block_1)}),
+                       bw_test_pack_builder::pack({bw_test_pack_builder::table_chunk(users, 2, block_2),
+                                                   bw_test_pack_builder::position_chunk(
+                                                       users, bw_test_pack_builder::sync_log_entry(db.db_name, users,
+                                                                                                   db.max(users)))})});
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && !c->synchronising
+               && server->idle() && c->unsettled_tables.isEmpty();
+    }));
+    QVERIFY(c->users_table);
+    QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).contains(QStringLiteral("Moved")));
+    qint64 rows_used = 0;
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users, &rows_used).size(), 299);
+    QCOMPARE(rows_used, qint64(299));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
 }
 
 void tst_sync_replies::min_one_past_the_position_data()
