@@ -478,6 +478,7 @@ private:
     QString warning_text(const QString& key, const QString& before_address = QString()) const;
     void send_local(const QString& msg);
     void watch_unfinished_reply(bool reply_begins);
+    void drop_blank_buffer();
     void start_reply_window(qint64 milliseconds);
     bool silence_paused_window() const;
     void resume_reply_window();

@@ -115,6 +115,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     reply_bytes_since_pause += chunk.size();
     if (call_timer)
         call_timer->stop();
+    drop_blank_buffer();
 
     if (reply_buffer.size() > reply_buffer_limit())
     {
@@ -188,6 +189,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
     reply_buffer = complete.mid(complete_end);
     end_marker_scan = reply_buffer.size();
     html_scan = 0;
+    drop_blank_buffer();
 
     // The bw_msg values of each piece between end markers; what follows the
     // last complete value of a piece is dropped with the piece.
@@ -238,6 +240,19 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
 
 void bw_connect::reply_message_handled()
 {
+}
+
+// A line end a server writes after an end marker begins no reply: kept, it
+// would be watched as a reply that never comes, and the link cut as lost
+// while the server's pushes come and go.
+void bw_connect::drop_blank_buffer()
+{
+    for (const char ch : qAsConst(reply_buffer))
+        if (ch != '\r' && ch != '\n' && ch != ' ' && ch != '\t')
+            return;
+    reply_buffer.clear();
+    end_marker_scan = 0;
+    html_scan = 0;
 }
 
 // A reply still unfinished keeps the call timer running, so a stall in its

@@ -370,14 +370,16 @@ QString held_change_id(const sync_log_item& item)
     return bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"));
 }
 
-// Whether a record as a block holds it has a held change in it already: the
-// values the change sets, the record it creates; never a record it deletes.
-bool record_holds_change(const QString& record, const sync_log_item& held)
+// A change item applied to a record's text: the record as it becomes, and
+// whether the change removes it. Tags that are not plain element names are
+// passed over; `bwid` names the record in the warning, none when empty.
+QString record_after_change(const QString& record, const QString& item_text, const QString& bwid, bool* removal)
 {
-    const bw_tag_record item(bw_tag_record(held.chunk_text).get_tag(QStringLiteral("bw_sync_data")));
+    const bw_tag_record item(item_text);
     const bw_tag_record tags(item.get_tag(QStringLiteral("tags_changed")));
     const bw_tag_record data_changed(item.get_tag(QStringLiteral("data_changed")));
-    const bw_tag_record stored(record);
+    bw_tag_record changed(record);
+    *removal = false;
     qint64 position = 0;
     for (int n = 0; n < max_tags_per_change; ++n)
     {
@@ -385,13 +387,35 @@ bool record_holds_change(const QString& record, const sync_log_item& held)
         if (tag.isEmpty())
             break;
         if (tag == QLatin1String("create"))
-            return record.trimmed() == data_changed.data.trimmed();
+        {
+            changed.data = data_changed.data;
+            break;
+        }
         if (tag == QLatin1String("delete_record"))
-            return false;
-        if (is_plain_tag(tag) && stored.get_tag(tag) != data_changed.get_tag(tag))
-            return false;
+        {
+            *removal = true;
+            break;
+        }
+        if (!is_plain_tag(tag))
+        {
+            if (!bwid.isEmpty())
+                write_warning(QStringLiteral("Sync change tag passed over, not a plain element name, record: ")
+                              + loggable(bwid));
+            continue;
+        }
+        changed.set_tag(tag, data_changed.get_tag(tag));
     }
-    return true;
+    return changed.data;
+}
+
+// Whether a record as a block holds it has a held change in it already: the
+// change would leave it as it is (never where it deletes the record).
+bool record_holds_change(const QString& record, const sync_log_item& held)
+{
+    bool removal = false;
+    const QString after = record_after_change(
+        record, bw_tag_record(held.chunk_text).get_tag(QStringLiteral("bw_sync_data")), QString(), &removal);
+    return !removal && after.trimmed() == record.trimmed();
 }
 
 enum class apply_result
@@ -1105,35 +1129,8 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
     if (absent && !item_text.contains(QLatin1String("<tag>create</tag>")))
         return apply_result::passed_over;
 
-    const bw_tag_record item(item_text);
-    const bw_tag_record tags(item.get_tag(QStringLiteral("tags_changed")));
-    const bw_tag_record data_changed(item.get_tag(QStringLiteral("data_changed")));
-    bw_tag_record changed(record);
     bool removal = false;
-    qint64 position = 0;
-    for (int n = 0; n < max_tags_per_change; ++n)
-    {
-        const QString tag = tags.read_tag_at(position, QStringLiteral("tag"));
-        if (tag.isEmpty())
-            break;
-        if (tag == QLatin1String("create"))
-        {
-            changed.data = data_changed.data;
-            break;
-        }
-        if (tag == QLatin1String("delete_record"))
-        {
-            removal = true;
-            break;
-        }
-        if (!is_plain_tag(tag))
-        {
-            write_warning(QStringLiteral("Sync change tag passed over, not a plain element name, record: ")
-                          + loggable(bwid));
-            continue;
-        }
-        changed.set_tag(tag, data_changed.get_tag(tag));
-    }
+    const bw_tag_record changed(record_after_change(record, item_text, bwid, &removal));
 
     if (settings)
     {

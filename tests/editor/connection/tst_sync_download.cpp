@@ -46,6 +46,7 @@ private slots:
     void server_error_during_download();
     void progress_pulse();
     void settings_chunk_with_styles();
+    void pushes_on_a_slow_link_keep_it();
 };
 
 void tst_sync_download::whole_download_data()
@@ -367,6 +368,45 @@ void tst_sync_download::server_error_during_download()
     const QString log = bw_sync_fixture::editor_log();
     QVERIFY(!log.contains(QStringLiteral("SECRET_PACK_TEXT")));
     QVERIFY(log.contains(QStringLiteral("explanation of %1 characters").arg(explanation.size())));
+}
+
+// A server that ends each reply with a line end after its end marker pushes
+// over a link of a byte a millisecond, now and then, with no request in
+// between: the pushes are 1.3 call time-outs apart, on a clock twenty times
+// faster. The line end is no reply on its way: the link stays, and every push
+// is taken. (Kept as a reply, it ran the call timer with nothing asked, and
+// the push after a silence cut the link as lost.)
+void tst_sync_download::pushes_on_a_slow_link_keep_it()
+{
+    bw_test_server server;
+    QVERIFY(server.start());
+    server.database().fill(QStringLiteral("users"), 5, 200);
+    QTemporaryDir folder;
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(c));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server.idle() && server.count(QStringLiteral("send_status_info")) > 0; }));
+    c.timer_divisor = 20;
+    // The call time-out the pushes are measured by: 20 s, a second here.
+    c.send(QStringLiteral("<cmd>stay_alive</cmd>"), 20000);
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server.idle() && c.reply_buffer.isEmpty(); }));
+    QSignalSpy warning_spy(&c, &bw_connect::warning_message);
+    QSignalSpy data(&c, &bw_connect::data_available_signal);
+    const QString session = server.last_session().session_id;
+    const int pushes = 4;
+    for (int i = 0; i < pushes; ++i)
+    {
+        bw_test_reply push = bw_test_reply::bytes(
+            server.frame(bw_test_reply::message(QStringLiteral("<cmd>db_user_log_on</cmd><n>%1</n>").arg(i)), session)
+            + "\r\n");
+        // A byte a millisecond on the clock twenty times faster.
+        push.dribble_bytes = 20;
+        push.dribble_interval_ms = 1;
+        QVERIFY2(server.push(push), qPrintable(QStringLiteral("push %1 state %2 ").arg(i).arg(int(c.state)) + warnings(warning_spy).join(QLatin1Char('|'))));
+        QTest::qWait(1300);
+    }
+    QVERIFY2(warning_spy.isEmpty(), qPrintable(warnings(warning_spy).join(QLatin1Char('|'))));
+    QCOMPARE(c.state, connected);
+    QCOMPARE(data.size(), pushes);
 }
 
 QTEST_MAIN(tst_sync_download)
