@@ -478,8 +478,13 @@ protected:
     QString notice_bwid;
     // Adds the line telling of an edit kept over a pushed value.
     void note_kept_edit(const QString& bwid, const QString& key, const QString& value);
-    // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
-    bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
+    // Queue positions by bwid; rebuilt whenever it no longer matches the queue
+    // (a look-up that finds it behind brings it up to date, hence mutable).
+    mutable bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
+    // The queue entry of a bwid, found through the index; null when none. A
+    // save walks every entry and looks each one up: a walk of the queue per
+    // lookup made a global edit's save grow with the square of its records.
+    const change_queue_entry* queued_entry(const QString& bwid) const;
     // Runs while a save waits for its answer: the save's time-out.
     QTimer* sent_wait = nullptr;
     // Notes the keys of the queue as sent and starts the wait for their answer.

@@ -878,25 +878,29 @@ bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag
         for (auto key = sent->constBegin(); key != sent->constEnd(); ++key)
             shown.set_tag(key.key(), key.value());
     }
-    for (const change_queue_entry& entry : change_queue)
+    if (const change_queue_entry* entry = queued_entry(bwid))
     {
-        if (entry.bwid != bwid)
-            continue;
-        for (const QString& key : queued_keys(entry))
-            shown.set_tag(key, entry.change_data.get_tag(key));
-        break;
+        for (const QString& key : queued_keys(*entry))
+            shown.set_tag(key, entry->change_data.get_tag(key));
     }
     return shown;
 }
 
 QString bw_admin_page::unsent_value(const QString& bwid, const QString& key) const
 {
-    for (const change_queue_entry& entry : change_queue)
-    {
-        if (entry.bwid == bwid && !bwid.isEmpty())
-            return entry.change_list.contains(tag_text(key)) ? entry.change_data.get_tag(key) : QString();
-    }
-    return QString();
+    const change_queue_entry* entry = queued_entry(bwid);
+    return entry && entry->change_list.contains(tag_text(key)) ? entry->change_data.get_tag(key) : QString();
+}
+
+const change_queue_entry* bw_admin_page::queued_entry(const QString& bwid) const
+{
+    if (bwid.isEmpty() || change_queue.isEmpty())
+        return nullptr;
+    // Every entry is appended through the index, and a removal changes the
+    // count it follows: once followed, it finds each queued bwid.
+    queue_positions.follow(change_queue);
+    const int position = queue_positions.find(change_queue, bwid);
+    return position < 0 ? nullptr : &change_queue.at(position);
 }
 
 void bw_admin_page::tell_kept_edits()
