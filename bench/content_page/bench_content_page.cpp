@@ -95,12 +95,16 @@ struct page_run
     QTableWidget bare;
     figures f;
     int value = 0;
+    // The last command the page sent, read after the measures.
+    QString sent;
 
     explicit page_run(int count)
         : records(count), t(count), page(nullptr, page_text(), QString()), bare(0, 7)
     {
         page.resize(1000, 700);
         bare.resize(1000, 700);
+        QObject::connect(&page, &bw_page_content::call_to_connection_signal,
+                         [this](const QString& command, int) { sent = command; });
     }
 
     void set_up()
@@ -123,6 +127,17 @@ struct page_run
                         && entry.record.get_tag(QStringLiteral("availability.mon")) == QLatin1String("1");
         if (borrowed == 0)
             std::printf("set-up resolved no borrower at %d records: the figures below do not measure it\n", records);
+    }
+
+    // Each global edit sets another value on every item: its save sends them all.
+    bool check_global_edit() const
+    {
+        const int blocks = int(sent.count(QStringLiteral("<bwid>")));
+        if (blocks == records)
+            return true;
+        std::printf("the global edit's save sent %d of %d items at %d records: its figure does not measure it\n",
+                    blocks, records, records);
+        return false;
     }
 
     // An exam of the middle of the list, shown with its view and access tabs.
@@ -253,6 +268,8 @@ int main(int argc, char** argv)
         std::printf("plain fill of %d against a bare table: %.2f ms / %.2f ms = %.2f (limit 3)%s\n", count,
                     f.fill_plain, f.bare, ratio, miss ? "  MISSED" : "");
     }
+    for (const page_run* r : {&small_run, &large_run})
+        misses += r->check_global_edit() ? 0 : 1;
     std::printf("%d target(s) missed\n", misses);
     bw_ask_user::install(nullptr);
     return misses == 0 ? 0 : 1;

@@ -19,6 +19,7 @@
 #include "bw_sparkle.h"
 #include "bw_table_widget.h"
 #include "bw_text_import.h"
+#include "bw_three_way_merge.h"
 #include "bw_tag_record.h"
 #include "change_queue_entry.h"
 
@@ -262,9 +263,6 @@ public:
     // queued value equal to the pushed one is no edit any more and leaves the
     // queue. True when the page is to leave the key's controls as they are.
     bool keep_unsent_edit(const QString& bwid, const QString& key, const QString& value);
-    // The base of a queued list after the person ticked or unticked rows of it.
-    static QString rebase_toggled_rows(const QString& key, const QString& base, const QString& before,
-                                       const QString& after, const QString& held);
     // The stored value of a key with the saves on their way laid over it.
     static QString with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored);
     // The keys of a save sent and not yet answered, per record, with the
@@ -302,13 +300,9 @@ public:
     };
     QHash<QString, QHash<QString, saved_change>> saved_in_session;
     void note_saved(const QString& bwid, const QString& key, const saved_change& change);
-    // True when `other` does not carry the change from `base` to `changed`
-    // (for a list: a row added or removed).
-    static bool lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,
-                             const QString& other);
-    // A list value the page would let one person store: "Every organization"
-    // stands alone.
-    virtual bool list_allowed(const QString& key, const QString& value) const;
+    // The rules of the lists the page would let one person store, which a
+    // merge of two people's changes keeps: "Every organization" stands alone.
+    virtual bw_three_way_merge::list_rules merge_rules() const;
     // The element of a block of rows that lists their ids ("rule_list" in
     // "pass_rules"); "" where the element holds no such rows.
     virtual QString row_list_element(const QString& element) const;
@@ -352,27 +346,6 @@ public:
     virtual QStringList view_inputs_without_key() const;
     // Every record key that a control of the view tab shows, so that a notice names it.
     virtual QStringList named_keys() const;
-    // A list value: rows of one-letter elements ("<g>ug-1</g><g>ug-2</g>")
-    // or comma-separated ids (a rule or category list). `rows` gets its ids
-    // and `tag` the element name ("" for commas).
-    static bool read_list(const QString& key, const QString& value, QStringList& rows, QString& tag);
-    // The rows of an unsent list edit laid over a pushed list: the rows this
-    // person added or removed since `base`, applied to `pushed`.
-    static bool is_list(const QString& key, const QString& value);
-    // `conflict`, when given, is set when both people reordered the rows:
-    // this person's order is kept.
-    static QString merge_list(const QString& key, const QString& base, const QString& edited, const QString& pushed,
-                              bool* conflict = nullptr);
-    // One key's value as both people changed it from `base`: lists row by row,
-    // blocks element by element; `merged` is false where their changes meet
-    // in one part (or the result is a list the page would not store), and
-    // `edited` is returned.
-    QString merge_value(const QString& key, const QString& base, const QString& edited, const QString& pushed,
-                        bool& merged) const;
-    // The base of an edit after a merge with a pushed value.
-    static QString base_after_merge(const QString& key, const QString& base, const QString& edited,
-                                    const QString& pushed);
-    static bool same_value(const QString& one, const QString& other);
     // Takes the notice off the message line once the record it is about is
     // no longer shown.
     void release_notice_if_left();
@@ -505,8 +478,13 @@ protected:
     QString notice_bwid;
     // Adds the line telling of an edit kept over a pushed value.
     void note_kept_edit(const QString& bwid, const QString& key, const QString& value);
-    // Queue positions by bwid; rebuilt whenever it no longer matches the queue.
-    bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
+    // Queue positions by bwid; rebuilt whenever it no longer matches the queue
+    // (a look-up that finds it behind brings it up to date, hence mutable).
+    mutable bw_bwid_index<change_queue_entry, QVector<change_queue_entry>> queue_positions;
+    // The queue entry of a bwid, found through the index; null when none. A
+    // save walks every entry and looks each one up: a walk of the queue per
+    // lookup made a global edit's save grow with the square of its records.
+    const change_queue_entry* queued_entry(const QString& bwid) const;
     // Runs while a save waits for its answer: the save's time-out.
     QTimer* sent_wait = nullptr;
     // Notes the keys of the queue as sent and starts the wait for their answer.

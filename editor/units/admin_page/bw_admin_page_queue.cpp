@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "bw_three_way_merge.h"
 #include "bw_time_scale.h"
 
 namespace
@@ -26,52 +27,6 @@ QString tag_text(const QString& key)
     return QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
 }
 
-// Three values of one list key read into rows; returns the rows' element
-// name, from whichever value has one ("" for a list of commas).
-QString read_lists(const QString& key, const QString& base, const QString& edited, const QString& pushed,
-                   QStringList& before, QStringList& mine, QStringList& theirs)
-{
-    QString tag, tag_mine, tag_theirs;
-    bw_admin_page::read_list(key, base, before, tag);
-    bw_admin_page::read_list(key, edited, mine, tag_mine);
-    bw_admin_page::read_list(key, pushed, theirs, tag_theirs);
-    for (const QString& other : {tag_mine, tag_theirs})
-        tag = tag.isEmpty() ? other : tag;
-    return tag;
-}
-
-// Rows written as a list value: elements of the tag, or commas.
-QString list_text(const QString& tag, const QStringList& rows)
-{
-    if (tag.isEmpty())
-        return rows.join(QLatin1Char(','));
-    QString text;
-    for (const QString& row : rows)
-        text += QLatin1Char('<') + tag + QLatin1Char('>') + row + QStringLiteral("</") + tag + QLatin1Char('>');
-    return text;
-}
-
-// The elements of a block value in their order, each name once; false for a
-// value that is not wholly such elements (text, or rows of one name).
-bool read_block(const QString& value, QStringList& names, QHash<QString, QString>& children)
-{
-    static const QRegularExpression open(QStringLiteral("\\G\\s*<([A-Za-z0-9_][A-Za-z0-9_\\-]*)>"));
-    names.clear();
-    children.clear();
-    int at = 0;
-    for (auto match = open.match(value, at); match.hasMatch() && match.capturedLength() > 0; match = open.match(value, at))
-    {
-        const QString name = match.captured(1);
-        const QString close = QStringLiteral("</") + name + QLatin1Char('>');
-        const int end = value.indexOf(close, match.capturedEnd());
-        if (end < 0 || names.contains(name))
-            return false;
-        names.append(name);
-        children.insert(name, value.mid(match.capturedEnd(), end - match.capturedEnd()));
-        at = end + close.size();
-    }
-    return value.mid(at).trimmed().isEmpty();
-}
 } // namespace
 
 change_queue_entry& bw_admin_page::queue_entry_of(const QString& bwid, bool& created)
@@ -121,49 +76,10 @@ void bw_admin_page::add_change_to_queue(const QString bwid, const QString key, c
             entry.base_values.remove(key);
     }
     else if (known && entry.base_values.contains(key))
-        entry.base_values.insert(key, rebase_toggled_rows(key, entry.base_values.value(key),
-                                                          entry.change_data.get_tag(key), value, held));
+        entry.base_values.insert(key, bw_three_way_merge::rebase_toggled_rows(key, entry.base_values.value(key),
+                                                                              entry.change_data.get_tag(key), value,
+                                                                              held));
     entry.change_data.set_tag(key, value);
-}
-
-QString bw_admin_page::rebase_toggled_rows(const QString& key, const QString& base, const QString& before,
-                                           const QString& after, const QString& held)
-{
-    // A row ticked or unticked now is changed from what the server holds of
-    // it, whatever a merge left in the base: a row both people added, taken
-    // out again, is a removal a later push of it does not undo.
-    QStringList rows, was, now, server;
-    QString tag, tag_was, tag_now, tag_held;
-    const bool lists = (read_list(key, base, rows, tag) || base.isEmpty())
-                       && (read_list(key, before, was, tag_was) || before.isEmpty())
-                       && (read_list(key, after, now, tag_now) || after.isEmpty())
-                       && (read_list(key, held, server, tag_held) || held.isEmpty());
-    if (!lists)
-        return base;
-    for (const QString& other : {tag_was, tag_now, tag_held})
-        tag = tag.isEmpty() ? other : tag;
-    QStringList toggled = was;
-    for (const QString& row : qAsConst(now))
-    {
-        if (!toggled.contains(row))
-            toggled.append(row);
-    }
-    for (const QString& row : qAsConst(toggled))
-    {
-        if (was.contains(row) == now.contains(row))
-            continue;
-        if (!server.contains(row))
-            rows.removeAll(row);
-        else if (!rows.contains(row))
-        {
-            // After the row it follows on the server.
-            int at = 0;
-            for (int p = server.indexOf(row) - 1; p >= 0 && at == 0; --p)
-                at = rows.indexOf(server.at(p)) + 1;
-            rows.insert(at, row);
-        }
-    }
-    return list_text(tag, rows);
 }
 
 QString bw_admin_page::with_sent(const QHash<QString, QString>& sent, const QString& key, const QString& stored)
@@ -599,7 +515,7 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
     {
         const QString theirs = crossed->take(key);
         // The colleague's change the save replaced, unseen by this person.
-        if (lacks_change(key, base, base_known, theirs, saved))
+        if (bw_three_way_merge::lacks_change(key, base, base_known, theirs, saved))
             note_change(bwid, key, theirs, QStringLiteral("own_save_replaced_warning"));
     }
     if (crossed != crossed_in_flight.end())
@@ -617,8 +533,8 @@ bool bw_admin_page::held_for_sent_save(const QString& bwid, const QString& key, 
         {
             const QString theirs = crossed->take(element);
             const QString path = element.mid(inside.size());
-            if (lacks_change(element, bw_tag_record(base).get_tag(path), base_known, theirs,
-                             bw_tag_record(saved).get_tag(path)))
+            if (bw_three_way_merge::lacks_change(element, bw_tag_record(base).get_tag(path), base_known, theirs,
+                                                 bw_tag_record(saved).get_tag(path)))
                 note_change(bwid, element, theirs, QStringLiteral("own_save_replaced_warning"));
         }
     }
@@ -637,21 +553,24 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
     const bool follows = earlier != record.constEnd() && earlier->base_known && change.base_known;
     const bool chained =
         follows && QString(earlier->saved).remove(QLatin1Char('\n')) == QString(change.base).remove(QLatin1Char('\n'));
-    const bool lists = follows && is_list(key, earlier->base) && is_list(key, earlier->saved) && is_list(key, change.base)
-                       && is_list(key, change.saved) && (!earlier->last_known || is_list(key, earlier->last_base));
+    const bool lists = follows && bw_three_way_merge::is_list(key, earlier->base)
+                       && bw_three_way_merge::is_list(key, earlier->saved)
+                       && bw_three_way_merge::is_list(key, change.base) && bw_three_way_merge::is_list(key, change.saved)
+                       && (!earlier->last_known || bw_three_way_merge::is_list(key, earlier->last_base));
     // A list saved again: over this person's earlier save, or over a
     // colleague's rows that still held its rows. Each row this person
     // changed in any of the saves stands in the base as it was before
     // their last change of it, so a later push that undoes any of them is
     // told, not only those of the first and the last save.
-    if (lists && (chained || !lacks_change(key, earlier->base, true, earlier->saved, change.base)))
+    if (lists && (chained || !bw_three_way_merge::lacks_change(key, earlier->base, true, earlier->saved, change.base)))
     {
         QStringList was, own, last, from, to;
-        QString tag = read_lists(key, earlier->base, earlier->saved, change.base, was, own, from);
+        QString tag =
+            bw_three_way_merge::read_lists(key, earlier->base, earlier->saved, change.base, was, own, from);
         QString other_tag;
         if (earlier->last_known)
-            read_list(key, earlier->last_base, last, other_tag);
-        read_list(key, change.saved, to, other_tag);
+            bw_three_way_merge::read_list(key, earlier->last_base, last, other_tag);
+        bw_three_way_merge::read_list(key, change.saved, to, other_tag);
         tag = tag.isEmpty() ? other_tag : tag;
         QStringList rows;
         for (const QStringList* list : {&from, &to, &own, &was, &last})
@@ -673,7 +592,8 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
             if (changed != to.contains(row))
                 base.append(row);
         }
-        record.insert(key, saved_change{list_text(tag, base), change.saved, true, change.base, true});
+        record.insert(key,
+                      saved_change{bw_three_way_merge::list_text(tag, base), change.saved, true, change.base, true});
     }
     // A save that went on from this person's earlier one keeps that one's
     // base: a later push is told when it drops the change of either.
@@ -681,36 +601,6 @@ void bw_admin_page::note_saved(const QString& bwid, const QString& key, const sa
         record.insert(key, saved_change{earlier->base, change.saved, true, change.base, true});
     else
         record.insert(key, change);
-}
-
-bool bw_admin_page::lacks_change(const QString& key, const QString& base, bool base_known, const QString& changed,
-                                 const QString& other)
-{
-    const auto plain = [](const QString& text) { return QString(text).remove(QLatin1Char('\n')); };
-    if (plain(changed) == plain(other))
-        return false;
-    if (!base_known)
-        return true;
-    QStringList before, after, rows;
-    QString tag;
-    if (is_list(key, base) && is_list(key, changed) && is_list(key, other))
-    {
-        read_list(key, base, before, tag);
-        read_list(key, changed, after, tag);
-        read_list(key, other, rows, tag);
-        for (const QString& row : qAsConst(after))
-        {
-            if (!before.contains(row) && !rows.contains(row))
-                return true;
-        }
-        for (const QString& row : qAsConst(before))
-        {
-            if (!after.contains(row) && rows.contains(row))
-                return true;
-        }
-        return false;
-    }
-    return plain(changed) != plain(base);
 }
 
 bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, const QString& value)
@@ -722,8 +612,8 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     {
         // A colleague's later save took out what this person's save stored.
         const saved_change saved = saved_record->value(key);
-        if (lacks_change(key, saved.base, saved.base_known, saved.saved, value)
-            || (saved.last_known && lacks_change(key, saved.last_base, true, saved.saved, value)))
+        if (bw_three_way_merge::lacks_change(key, saved.base, saved.base_known, saved.saved, value)
+            || (saved.last_known && bw_three_way_merge::lacks_change(key, saved.last_base, true, saved.saved, value)))
         {
             saved_record->remove(key);
             note_change(bwid, key, value, QStringLiteral("pushed_over_saved_warning"));
@@ -741,8 +631,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             if (!saved.key().startsWith(inside))
                 continue;
             const QString part = block.get_tag(saved.key().mid(inside.size()));
-            if (lacks_change(saved.key(), saved->base, saved->base_known, saved->saved, part)
-                || (saved->last_known && lacks_change(saved.key(), saved->last_base, true, saved->saved, part)))
+            if (bw_three_way_merge::lacks_change(saved.key(), saved->base, saved->base_known, saved->saved, part)
+                || (saved->last_known
+                    && bw_three_way_merge::lacks_change(saved.key(), saved->last_base, true, saved->saved, part)))
                 lost.append(saved.key());
         }
         lost.sort();
@@ -790,19 +681,20 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
         if (queued == key)
         {
             touched = true;
-            if (edited != value && known && is_list(key, base) && is_list(key, edited) && is_list(key, value))
+            if (edited != value && known && bw_three_way_merge::is_list(key, base)
+                && bw_three_way_merge::is_list(key, edited) && bw_three_way_merge::is_list(key, value))
             {
                 // Both people's rows: this person's additions and removals laid over the pushed list.
                 bool both_reordered = false;
-                const QString merged = merge_list(key, base, edited, value, &both_reordered);
+                const QString merged = bw_three_way_merge::merge_list(key, base, edited, value, &both_reordered);
                 // A merge never makes what the page would not let one person store:
                 // this person's choice stays whole and is told.
                 // Both people moved rows: this person's order stays and is told.
-                if (!list_allowed(key, merged) || both_reordered)
+                if (!bw_three_way_merge::list_allowed(key, merged, merge_rules()) || both_reordered)
                     clash = true;
                 else
                     entry.change_data.set_tag(key, merged);
-                entry.base_values.insert(key, base_after_merge(key, base, edited, value));
+                entry.base_values.insert(key, bw_three_way_merge::base_after_merge(key, base, edited, value));
             }
             // The echo of this person's own save, on its way when the edit was
             // made: the edit was made over it, and it is no news.
@@ -811,11 +703,12 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
                 quietly_kept = true;
             // Only where both changed it: a choice this person queued that
             // matches what the server held is still theirs, kept and told.
-            else if (edited != value && known && !same_value(base, value) && !same_value(edited, base))
+            else if (edited != value && known && !bw_three_way_merge::same_value(base, value)
+                     && !bw_three_way_merge::same_value(edited, base))
             {
                 // Both people changed other parts of one block: each keeps its own.
                 bool merged = false;
-                const QString both = merge_value(key, base, edited, value, merged);
+                const QString both = bw_three_way_merge::merge_value(key, base, edited, value, merged, merge_rules());
                 if (merged)
                 {
                     entry.change_data.set_tag(key, both);
@@ -845,11 +738,13 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             if (known && !merged)
             {
                 // Both changed it: merged where their changes meet in no part.
-                const QString both = merge_value(queued, base, edited, theirs, merged);
+                const QString both =
+                    bw_three_way_merge::merge_value(queued, base, edited, theirs, merged, merge_rules());
                 if (merged)
                 {
                     entry.change_data.set_tag(queued, both);
-                    entry.base_values.insert(queued, base_after_merge(queued, base, edited, theirs));
+                    entry.base_values.insert(queued,
+                                             bw_three_way_merge::base_after_merge(queued, base, edited, theirs));
                 }
             }
             clash = clash || !merged;
@@ -865,7 +760,8 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             bool merged = known && block.get_tag(path) == before.get_tag(path);
             QString part = value;
             if (known && !merged)
-                part = merge_value(key, before.get_tag(path), block.get_tag(path), value, merged);
+                part = bw_three_way_merge::merge_value(key, before.get_tag(path), block.get_tag(path), value, merged,
+                                                       merge_rules());
             if (merged)
             {
                 // A row this person took out stays out: no empty element of it is written.
@@ -901,18 +797,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     return true;
 }
 
-bool bw_admin_page::is_list(const QString& key, const QString& value)
+bw_three_way_merge::list_rules bw_admin_page::merge_rules() const
 {
-    QStringList rows;
-    QString tag;
-    return value.isEmpty() || read_list(key, value, rows, tag);
-}
-
-bool bw_admin_page::list_allowed(const QString& key, const QString& value) const
-{
-    QStringList rows;
-    QString tag;
-    return !read_list(key, value, rows, tag) || rows.size() < 2 || !rows.contains(QLatin1String("any_account"));
+    return {{QStringLiteral("any_account")}};
 }
 
 QString bw_admin_page::row_list_element(const QString&) const
@@ -991,25 +878,29 @@ bw_tag_record bw_admin_page::with_unsent_edits(const QString& bwid, const bw_tag
         for (auto key = sent->constBegin(); key != sent->constEnd(); ++key)
             shown.set_tag(key.key(), key.value());
     }
-    for (const change_queue_entry& entry : change_queue)
+    if (const change_queue_entry* entry = queued_entry(bwid))
     {
-        if (entry.bwid != bwid)
-            continue;
-        for (const QString& key : queued_keys(entry))
-            shown.set_tag(key, entry.change_data.get_tag(key));
-        break;
+        for (const QString& key : queued_keys(*entry))
+            shown.set_tag(key, entry->change_data.get_tag(key));
     }
     return shown;
 }
 
 QString bw_admin_page::unsent_value(const QString& bwid, const QString& key) const
 {
-    for (const change_queue_entry& entry : change_queue)
-    {
-        if (entry.bwid == bwid && !bwid.isEmpty())
-            return entry.change_list.contains(tag_text(key)) ? entry.change_data.get_tag(key) : QString();
-    }
-    return QString();
+    const change_queue_entry* entry = queued_entry(bwid);
+    return entry && entry->change_list.contains(tag_text(key)) ? entry->change_data.get_tag(key) : QString();
+}
+
+const change_queue_entry* bw_admin_page::queued_entry(const QString& bwid) const
+{
+    if (bwid.isEmpty() || change_queue.isEmpty())
+        return nullptr;
+    // Every entry is appended through the index, and a removal changes the
+    // count it follows: once followed, it finds each queued bwid.
+    queue_positions.follow(change_queue);
+    const int position = queue_positions.find(change_queue, bwid);
+    return position < 0 ? nullptr : &change_queue.at(position);
 }
 
 void bw_admin_page::tell_kept_edits()
@@ -1103,7 +994,8 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
 {
     QStringList rows;
     QString tag;
-    const bool list = read_list(key, value, rows, tag) && (!tag.isEmpty() || !value.contains(QLatin1Char('<')));
+    const bool list =
+        bw_three_way_merge::read_list(key, value, rows, tag) && (!tag.isEmpty() || !value.contains(QLatin1Char('<')));
     const bw_form_control* control = view_control(key);
     if (control && control->combo_box)
     {
@@ -1152,7 +1044,7 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         return rows.join(QStringLiteral(", "));
     QStringList codes;
     QHash<QString, QString> flags;
-    if (control && control->list_table && read_block(value, codes, flags))
+    if (control && control->list_table && bw_three_way_merge::read_block(value, codes, flags))
     {
         // Ticks kept as one element a row: the rows ticked, by their names.
         QStringList names;
@@ -1166,197 +1058,6 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         return names.isEmpty() ? page_spec.get_tag(QStringLiteral("pushed_value_off")) : names.join(QStringLiteral(", "));
     }
     return value;
-}
-
-bool bw_admin_page::read_list(const QString& key, const QString& value, QStringList& rows, QString& tag)
-{
-    rows.clear();
-    tag.clear();
-    static const QStringList comma_lists = {QStringLiteral("rule_list"), QStringLiteral("cat_list"),
-                                            QStringLiteral("s_list")};
-    const QString last = key.section(QLatin1Char('.'), -1);
-    if (comma_lists.contains(last))
-    {
-        rows = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
-        return true;
-    }
-    // Rows of a list are written as one-letter elements, the same letter each.
-    static const QRegularExpression row(QStringLiteral("\\G\\s*<([a-z])>([^<>]*)</\\1>\\s*"));
-    int at = 0;
-    auto match = row.match(value, at);
-    while (match.hasMatch() && match.capturedLength() > 0)
-    {
-        if (!tag.isEmpty() && match.captured(1) != tag)
-            return false;
-        tag = match.captured(1);
-        rows.append(match.captured(2));
-        at = match.capturedEnd();
-        match = row.match(value, at);
-    }
-    return at == value.size() && !value.trimmed().isEmpty();
-}
-
-namespace
-{
-// The rows of `rows` that `others` also holds, in the order of `rows`.
-QStringList common_order(const QStringList& rows, const QStringList& others)
-{
-    QStringList order;
-    for (const QString& row : rows)
-    {
-        if (others.contains(row) && !order.contains(row))
-            order.append(row);
-    }
-    return order;
-}
-} // namespace
-
-QString bw_admin_page::merge_list(const QString& key, const QString& base, const QString& edited,
-                                  const QString& pushed, bool* conflict)
-{
-    QStringList before, mine, theirs;
-    const QString tag = read_lists(key, base, edited, pushed, before, mine, theirs);
-    if (conflict)
-        *conflict = false;
-    // Rows this person moved: their order holds, where the colleague moved none.
-    const bool mine_moved = common_order(mine, before) != common_order(before, mine);
-    const bool theirs_moved = common_order(theirs, before) != common_order(before, theirs);
-    QStringList merged;
-    if (mine_moved && !theirs_moved)
-    {
-        for (const QString& row : mine)
-        {
-            // A row the colleague took out stays out.
-            if ((!before.contains(row) || theirs.contains(row)) && !merged.contains(row))
-                merged.append(row);
-        }
-        // The colleague's new rows, each after the row it followed in their list.
-        for (int i = 0; i < theirs.size(); ++i)
-        {
-            const QString& row = theirs.at(i);
-            if (before.contains(row) || merged.contains(row))
-                continue;
-            int at = 0;
-            for (int p = i - 1; p >= 0; --p)
-            {
-                const int found = merged.indexOf(theirs.at(p));
-                if (found >= 0)
-                {
-                    at = found + 1;
-                    break;
-                }
-            }
-            merged.insert(at, row);
-        }
-    }
-    else
-    {
-        if (conflict)
-            *conflict = mine_moved && theirs_moved && common_order(mine, theirs) != common_order(theirs, mine);
-        for (const QString& row : theirs)
-        {
-            // A row this person took out stays out.
-            if (!(before.contains(row) && !mine.contains(row)) && !merged.contains(row))
-                merged.append(row);
-        }
-        for (const QString& row : mine)
-        {
-            if (!before.contains(row) && !merged.contains(row))
-                merged.append(row);
-        }
-    }
-    return list_text(tag, merged);
-}
-
-bool bw_admin_page::same_value(const QString& one, const QString& other)
-{
-    // Line breaks are the layout of elements set into a block, not their value.
-    return one == other || QString(one).remove(QLatin1Char('\n')) == QString(other).remove(QLatin1Char('\n'));
-}
-
-
-QString bw_admin_page::merge_value(const QString& key, const QString& base, const QString& edited,
-                                   const QString& pushed, bool& merged) const
-{
-    merged = true;
-    if (same_value(edited, pushed) || same_value(pushed, base))
-        return edited;
-    if (same_value(edited, base))
-        return pushed;
-    if (is_list(key, base) && is_list(key, edited) && is_list(key, pushed))
-    {
-        bool both_reordered = false;
-        const QString rows = merge_list(key, base, edited, pushed, &both_reordered);
-        merged = !both_reordered && list_allowed(key, rows);
-        return merged ? rows : edited;
-    }
-    QStringList before, mine, theirs;
-    QHash<QString, QString> was, own, other;
-    merged = read_block(base, before, was) && read_block(edited, mine, own) && read_block(pushed, theirs, other)
-             && !(mine.isEmpty() && theirs.isEmpty());
-    if (!merged)
-        return edited;
-    QStringList names = theirs;
-    for (const QString& name : qAsConst(mine))
-    {
-        if (!names.contains(name))
-            names.append(name);
-    }
-    QString text;
-    for (const QString& name : qAsConst(names))
-    {
-        const bool in_mine = mine.contains(name);
-        const bool in_theirs = theirs.contains(name);
-        QString part;
-        if (in_mine && in_theirs)
-            part = merge_value(key + QLatin1Char('.') + name, was.value(name), own.value(name), other.value(name), merged);
-        else if (before.contains(name))
-        {
-            // One took it out: out it stays, unless the other changed it.
-            merged = same_value(in_mine ? own.value(name) : other.value(name), was.value(name));
-            if (!merged)
-                return edited;
-            continue;
-        }
-        else
-            part = in_mine ? own.value(name) : other.value(name);
-        if (!merged)
-            return edited;
-        text += QLatin1Char('<') + name + QLatin1Char('>') + part + QStringLiteral("</") + name + QLatin1Char('>');
-    }
-    return text;
-}
-
-QString bw_admin_page::base_after_merge(const QString& key, const QString& base, const QString& edited,
-                                        const QString& pushed)
-{
-    if (!(is_list(key, base) && is_list(key, edited) && is_list(key, pushed)))
-        return pushed;
-    // The pushed list is the base from now on, but a row this person added
-    // that the push holds too stays this person's addition: a later push
-    // without it does not take it off this screen. So does a row this person
-    // took out that the push lacks too: a later push that puts it back does
-    // not put it on this screen, and once saved, is told.
-    QStringList was, mine, theirs;
-    const QString tag = read_lists(key, base, edited, pushed, was, mine, theirs);
-    QStringList rows;
-    for (const QString& row : qAsConst(theirs))
-    {
-        if (!mine.contains(row) || was.contains(row))
-            rows.append(row);
-    }
-    for (int i = 0; i < was.size(); ++i)
-    {
-        const QString& row = was.at(i);
-        if (mine.contains(row) || theirs.contains(row) || rows.contains(row))
-            continue;
-        // Where it stood: after the row it followed.
-        int at = 0;
-        for (int p = i - 1; p >= 0 && at == 0; --p)
-            at = rows.indexOf(was.at(p)) + 1;
-        rows.insert(at, row);
-    }
-    return list_text(tag, rows);
 }
 
 QString bw_admin_page::control_caption(const bw_form_control& control)

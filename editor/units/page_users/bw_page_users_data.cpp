@@ -293,8 +293,9 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
     change_queue_entry& entry = change_queue[position];
     QStringList before, mine;
     QString tag;
-    read_list(key, entry.base_values.contains(key) ? entry.base_values.value(key) : stored, before, tag);
-    read_list(key, entry.change_data.get_tag(key), mine, tag);
+    bw_three_way_merge::read_list(key, entry.base_values.contains(key) ? entry.base_values.value(key) : stored, before,
+                                  tag);
+    bw_three_way_merge::read_list(key, entry.change_data.get_tag(key), mine, tag);
     QStringList kept, names;
     for (const QString& group : qAsConst(mine))
     {
@@ -312,7 +313,7 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
     for (const QString& group : qAsConst(kept))
         rows += QStringLiteral("<g>") + group + QStringLiteral("</g>");
     QStringList stored_rows;
-    read_list(key, stored, stored_rows, tag);
+    bw_three_way_merge::read_list(key, stored, stored_rows, tag);
     if (kept == stored_rows || (kept.isEmpty() && stored.trimmed().isEmpty()))
     {
         if (drop_queued_tag(entry, key))

@@ -108,7 +108,7 @@ inline QString as_compared(QWidget* widget, const QString& value)
     {
         QStringList rows;
         QString tag;
-        if (!bw_admin_page::read_list(QString(), value, rows, tag))
+        if (!bw_three_way_merge::read_list(QString(), value, rows, tag))
         {
             // A list of rights: an element per row, ticked when not 0.
             rows.clear();

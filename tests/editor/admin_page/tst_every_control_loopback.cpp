@@ -885,7 +885,7 @@ private slots:
             {
                 QStringList rows;
                 QString tag;
-                if (bw_admin_page::read_list(key, value, rows, tag) && !tag.isEmpty())
+                if (bw_three_way_merge::read_list(key, value, rows, tag) && !tag.isEmpty())
                     return tag;
             }
             return QString();
@@ -1059,9 +1059,9 @@ private slots:
             if (tick_list(control.item.widget))
             {
                 // A list keeps both people's rows.
-                const QString merged = bw_admin_page::merge_list(control.key, held_before_push.value(control.key),
-                                                                 unsent_values.value(control.key),
-                                                                 pushed_over.value(control.key));
+                const QString merged = bw_three_way_merge::merge_list(control.key, held_before_push.value(control.key),
+                                                                      unsent_values.value(control.key),
+                                                                      pushed_over.value(control.key));
                 if (shown(control.item.widget) != as_compared(control.item.widget, merged))
                     findings.append(QStringLiteral("%1 held the unsent \"%2\"; a push of \"%3\" shows \"%4\", not both people's rows")
                                         .arg(control.key, held_on_screen.at(i), pushed_over.value(control.key),

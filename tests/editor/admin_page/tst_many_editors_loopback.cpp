@@ -241,7 +241,7 @@ QStringList rows_of(const QString& key, const QString& value)
 {
     QStringList rows;
     QString tag;
-    bw_admin_page::read_list(key, QString(value).remove(QLatin1Char('\n')), rows, tag);
+    bw_three_way_merge::read_list(key, QString(value).remove(QLatin1Char('\n')), rows, tag);
     return rows;
 }
 
