@@ -585,9 +585,9 @@ private slots:
         QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
     }
 
-    // The processor seconds the running worker has used, from the system's
-    // count of this process's child of that name; -1 when none runs.
-    static double worker_seconds()
+    // The system's figures of this process's running worker, after its
+    // name (state, parent, ...), and its pid; empty when none runs.
+    static QList<QByteArray> worker_stat(pid_t* pid = nullptr)
     {
         const QDir proc(QStringLiteral("/proc"));
         for (const QString& entry : proc.entryList(QDir::Dirs))
@@ -600,11 +600,22 @@ private slots:
             if (name_end < 0 || !line.contains("(bw4image)"))
                 continue;
             const QList<QByteArray> fields = line.mid(name_end + 2).split(' ');
-            // After the name: state, parent, ..., user time (12th), system time (13th).
-            if (fields.size() > 12 && fields.at(1).toLongLong() == getpid())
-                return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
+            if (fields.size() > 12 && fields.at(1).toLongLong() == getpid() && fields.at(0) != "Z")
+            {
+                if (pid)
+                    *pid = static_cast<pid_t>(entry.toLongLong());
+                return fields;
+            }
         }
-        return -1;
+        return {};
+    }
+
+    // The processor seconds the running worker has used; -1 when none runs.
+    static double worker_seconds()
+    {
+        const QList<QByteArray> fields = worker_stat();
+        // User time (12th), system time (13th).
+        return fields.isEmpty() ? -1 : (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
     }
 
     // A worker stays running between pictures: the processor time it has
@@ -900,21 +911,9 @@ private slots:
     // The pid of this process's running worker, 0 when none runs.
     static pid_t worker_pid()
     {
-        const QDir proc(QStringLiteral("/proc"));
-        for (const QString& entry : proc.entryList(QDir::Dirs))
-        {
-            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const int name_end = line.lastIndexOf(')');
-            if (name_end < 0 || !line.contains("(bw4image)"))
-                continue;
-            const QList<QByteArray> fields = line.mid(name_end + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1).toLongLong() == getpid() && fields.at(0) != "Z")
-                return static_cast<pid_t>(entry.toLongLong());
-        }
-        return 0;
+        pid_t pid = 0;
+        worker_stat(&pid);
+        return pid;
     }
 
     // A worker ended from outside while it decodes (as the memory killer
