@@ -823,14 +823,18 @@ private slots:
         window.resize(200, 100);
         window.show();
         bw_image_worker::set_deadline_factor(factor);
+        int attempt = 0;
         const auto open_screen = [&](bool costly, qint64& longest) {
             bw_image_worker::set_test_fault(costly ? static_cast<bw_image_worker::test_fault>(fault)
                                                    : bw_image_worker::test_fault::none);
-            // A view of its own, its worker started afresh.
+            // A view of its own, its worker started afresh; none left on the
+            // window's thread.
+            bw_image_worker::end();
             bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
             QList<QByteArray> pictures;
             for (int i = 0; i < count; ++i)
-                pictures.append(picture_bytes(40 + i, costly ? 31 + fault : 30, "PNG"));
+                // Pictures of their own each time: a refusal is remembered.
+                pictures.append(picture_bytes(40 + i, costly ? 31 + fault + 10 * attempt : 30, "PNG"));
             return fetched(fetch, texts_of(pictures), longest);
         };
         qint64 plain_gap = 0;
@@ -840,7 +844,7 @@ private slots:
         QElapsedTimer clock;
         // A busy machine can hold the window back once in either screen; a
         // window that waits on the worker is held back every time.
-        for (int attempt = 0; attempt < 3; ++attempt)
+        for (attempt = 0; attempt < 3; ++attempt)
         {
             plain_shown = open_screen(false, plain_gap);
             clock.start();
