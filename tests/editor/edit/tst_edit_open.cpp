@@ -177,6 +177,7 @@ private slots:
     void activation();
     void pictures_fetched_before_the_screen_is_built();
     void view_closed_while_its_pictures_come();
+    void paste_fetches_its_pictures_first();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -509,6 +510,52 @@ void tst_edit_open::view_closed_while_its_pictures_come()
     bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
     bw_image_worker::set_deadline_factor(1);
     QVERIFY(!page);
+}
+
+// A paste of picture objects into another screen fetches their pictures
+// first, the window ticking meanwhile, and pastes them once they have come.
+void tst_edit_open::paste_fetches_its_pictures_first()
+{
+    QString pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures += picture_object(QStringLiteral("bw_object-p") + QString::number(i), png_of(61 + i, 33));
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), pictures),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    open();
+    editor()->tree->setCurrentItem(child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        o->selected = true;
+    editor()->shown_screen(-1)->copy_object(false);
+    editor()->tree->setCurrentItem(child(1));
+    bw_screen* target = editor()->shown_screen(-1);
+    QCOMPARE(target->screen_id, QStringLiteral("screen-2"));
+    // The pictures are not in this screen's set: asked for again, slowly.
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+    bw_image_worker::set_deadline_factor(0.1);
+    QElapsedTimer since;
+    since.start();
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    tick.start();
+    // The edit menu's Paste, as a person chooses it.
+    QAction* paste = nullptr;
+    for (QAction* action : editor()->findChildren<QAction*>())
+        if (action->text() == editor()->text(QStringLiteral("ob_edit.paste")))
+            paste = action;
+    QVERIFY(paste);
+    paste->trigger();
+    QVERIFY(target->objects.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(target->objects.size(), 4, 20000);
+    tick.stop();
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+    bw_image_worker::set_deadline_factor(1);
+    for (const QPointer<bw_object>& o : target->objects)
+        QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 void tst_edit_open::activation()
