@@ -115,6 +115,35 @@ QString picture_object(const QString& id, const QByteArray& bytes)
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
 
+// While it lives, pictures come from a worker that sleeps on each, and the
+// window's timer ticks; stop gives the longest gap between its ticks.
+class slow_pictures
+{
+public:
+    slow_pictures()
+    {
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+        bw_image_worker::set_deadline_factor(0.1);
+        since.start();
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        tick.start();
+    }
+    ~slow_pictures() { stop(); }
+    qint64 stop()
+    {
+        tick.stop();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        return longest;
+    }
+
+private:
+    QElapsedTimer since;
+    QTimer tick;
+    qint64 longest = 0;
+};
+
 QString version_element(int n, const QString& file)
 {
     return QStringLiteral("<version%1><version_file>%2</version_file><version_date>2026-0%3-01</version_date>"
@@ -454,23 +483,13 @@ void tst_edit_open::pictures_fetched_before_the_screen_is_built()
            screen_record(QStringLiteral("screen-3"), QStringLiteral("003"))});
     open();
     // A worker that sleeps on each picture before it decodes it.
-    bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
-    bw_image_worker::set_deadline_factor(0.1);
-    QElapsedTimer since;
-    since.start();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    tick.start();
+    slow_pictures ticks;
     editor()->tree->setCurrentItem(child(1));
     // Asked for again before it came: the newer screen replaces it.
     editor()->tree->setCurrentItem(child(0));
     QVERIFY(!editor()->shown_screen(-1));
     QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
-    tick.stop();
-    bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
-    bw_image_worker::set_deadline_factor(1);
+    const qint64 longest = ticks.stop();
     bw_screen* shown = editor()->shown_screen(-1);
     QCOMPARE(shown->screen_id, QStringLiteral("screen-1"));
     QCOMPARE(shown->objects.size(), 6);
@@ -532,15 +551,7 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     bw_screen* target = editor()->shown_screen(-1);
     QCOMPARE(target->screen_id, QStringLiteral("screen-2"));
     // The pictures are not in this screen's set: asked for again, slowly.
-    bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
-    bw_image_worker::set_deadline_factor(0.1);
-    QElapsedTimer since;
-    since.start();
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    tick.start();
+    slow_pictures ticks;
     // The edit menu's Paste, as a person chooses it.
     QAction* paste = nullptr;
     for (QAction* action : editor()->findChildren<QAction*>())
@@ -550,9 +561,7 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     paste->trigger();
     QVERIFY(target->objects.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(target->objects.size(), 4, 20000);
-    tick.stop();
-    bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
-    bw_image_worker::set_deadline_factor(1);
+    const qint64 longest = ticks.stop();
     for (const QPointer<bw_object>& o : target->objects)
         QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
