@@ -21,8 +21,14 @@ int main(int argc, char* argv[])
     // in a worker that had not yet started those threads.
     mallopt(M_ARENA_MAX, 1);
     // The tests' faults come as an argument, never from the environment.
-    const bw_image_worker::test_fault fault =
-        argc > 1 ? bw_image_worker::test_fault_of(QByteArray(argv[1])) : bw_image_worker::test_fault::none;
+    bw_image_worker::test_fault fault = bw_image_worker::test_fault::none;
+    for (int i = 1; i < argc; ++i)
+    {
+        const QByteArray argument(argv[i]);
+        if (bw_image_worker::test_fault_of(argument) != bw_image_worker::test_fault::none)
+            fault = bw_image_worker::test_fault_of(argument);
+        bw_image_worker::set_deadline_factor(bw_image_worker::test_factor_of(argument));
+    }
     QCoreApplication application(argc, argv);
     // The readers' plugins are loaded before any picture is bounded.
     QImageReader::supportedImageFormats();

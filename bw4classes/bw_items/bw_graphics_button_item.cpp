@@ -368,8 +368,7 @@ void bw_graphics_button_item::apply_image(QString image_text)
     const int first = kind == bwob_button ? 0 : 1;
     for (int i = 0; i < image_count(); ++i)
     {
-        QPixmap picture = bw_safe_image::decode(
-            QByteArray::fromBase64(set.get_tag_utf8("cf" + QString::number(first + i))));
+        QPixmap picture = bw_safe_image::picture_of_text(set.get_tag("cf" + QString::number(first + i)));
         if (picture.isNull())
             picture.load(bw_tag_record::program_folder() + "/resources/empty_picture.png");
         set_image_number(i + 1, picture);

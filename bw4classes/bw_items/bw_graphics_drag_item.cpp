@@ -350,7 +350,7 @@ void bw_graphics_drag_item::apply_image(QString image_text)
     const QByteArray bytes = image_text.toUtf8();
     if (!bytes.isEmpty())
     {
-        const QPixmap loaded = bw_safe_image::decode(QByteArray::fromBase64(bytes));
+        const QPixmap loaded = bw_safe_image::picture_of_text(image_text);
         if (!loaded.isNull())
         {
             image = loaded;

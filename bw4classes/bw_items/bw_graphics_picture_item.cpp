@@ -172,7 +172,7 @@ void bw_graphics_picture_item::apply_image(QString image)
     item_data.set_tag("image", image);
     QPixmap picture;
     if (!image.isEmpty())
-        picture = bw_safe_image::decode(QByteArray::fromBase64(image.toUtf8()));
+        picture = bw_safe_image::picture_of_text(image);
     if (!picture.isNull())
     {
         unscaled = picture;

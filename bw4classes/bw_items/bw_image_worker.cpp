@@ -8,10 +8,14 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
@@ -76,19 +80,44 @@ struct image_head
     qint32 colours;
 };
 
-// The editor's worker: its process and its end of the socket.
+// What the tests set for every thread's worker.
+std::atomic<double> deadline_factor{1};
+std::atomic<int> fault_in_force{int(bw_image_worker::test_fault::none)};
+std::atomic<qint64> last_overrun_reached{0};
+std::atomic<qint64> last_overrun_bound{0};
+
+// Refusals that last, remembered by a hash of the bytes, found by their
+// length first so that a picture of another length is never hashed. They
+// are facts about bytes, the same for every view: shared, under a lock.
+struct remembered
+{
+    QSet<int> lengths;
+    QHash<QByteArray, QString> by_hash;
+};
+QMutex lasting_lock;
+remembered& lasting()
+{
+    static remembered kept;
+    return kept;
+}
+
+// One thread's worker: its process and its end of the socket. Each thread
+// that decodes (a view's fetch, or the window's own thread in a test) has
+// its own, so no view waits on a picture another asked for.
 struct worker_state
 {
+    worker_state() = default;
+    worker_state(const worker_state&) = delete;
+    worker_state& operator=(const worker_state&) = delete;
+    ~worker_state();
     pid_t pid = 0;
     int fd = -1;
     // A worker that could not start is tried again after a pause; until
-    // then pictures are decoded in the editor.
+    // then pictures are decoded in the editor. A different program file in
+    // its place is tried at once.
     bool start_failed = false;
+    QString failed_program;
     QElapsedTimer since_failure;
-    double deadline_factor = 1;
-    bw_image_worker::test_fault fault = bw_image_worker::test_fault::none;
-    qint64 overrun_reached = 0;
-    qint64 overrun_bound = 0;
     // Small pictures of small files decoded lately, by their bytes: a
     // screen shows the same style or item picture on many objects, and each
     // round trip to the worker costs far more than such a picture's
@@ -102,20 +131,9 @@ struct worker_state
     };
     std::vector<decoded> recent;
     qint64 recent_pixels = 0;
-    // Refusals remembered by a hash of the bytes, found by their length
-    // first so that a picture of another length is never hashed: for the
-    // session, and those at the deadline until an item is opened again.
-    struct remembered
-    {
-        QSet<int> lengths;
-        QHash<QByteArray, QString> by_hash;
-    };
-    remembered session;
-    remembered deadline;
-    bw_image_worker::wait_hook wait;
-    // An exchange is under way: a picture asked for while the window draws
-    // meanwhile is not decoded.
-    bool busy = false;
+    // Set by the one who asked, from another thread: the exchange under
+    // way stops at its next slice.
+    const std::atomic<bool>* cancel = nullptr;
     // Why the last transfer stopped short.
     enum class stop
     {
@@ -136,11 +154,27 @@ constexpr int recent_byte_bound = 64 << 10;
 // start is tried again.
 constexpr qint64 start_ms = 10000;
 constexpr qint64 retry_pause_ms = 10000;
+// The wall-clock backstop, as a multiple of the processor time a picture may
+// take: a busy machine slows an ordinary picture several times over.
+constexpr int wall_backstop = 4;
 
 worker_state& state()
 {
-    static worker_state s;
+    thread_local worker_state s;
     return s;
+}
+
+worker_state::~worker_state()
+{
+    if (pid > 0)
+    {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR)
+        {
+        }
+    }
+    if (fd >= 0)
+        close(fd);
 }
 
 void log_line(e_log_level level, const QString& text)
@@ -148,8 +182,8 @@ void log_line(e_log_level level, const QString& text)
     bw_tag_record().write_log(level, text, log_editor);
 }
 
-// The editor's side: whole reads and writes before a deadline. With a wait
-// hook, the waiting is cut into slices and the hook called between them.
+// The editor's side: whole reads and writes before a deadline. With a
+// cancel flag, the waiting is cut into slices and the flag read between them.
 constexpr qint64 wait_slice_ms = 20;
 
 bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedTimer& clock, qint64 deadline_ms)
@@ -159,7 +193,7 @@ bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedT
     {
         const qint64 left = deadline_ms - clock.elapsed();
         qint64 slice = std::max<qint64>(0, std::min<qint64>(left, 1 << 30));
-        if (s.wait)
+        if (s.cancel)
             slice = std::min(slice, wait_slice_ms);
         pollfd p{fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
         // Past the deadline, what has already come is still taken: the
@@ -179,7 +213,7 @@ bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedT
                 s.stopped = worker_state::stop::deadline;
                 return false;
             }
-            if (s.wait && !s.wait(std::max<qint64>(1, clock.elapsed())))
+            if (s.cancel && s.cancel->load())
             {
                 s.stopped = worker_state::stop::cancelled;
                 return false;
@@ -252,8 +286,15 @@ bool start_worker(QString& why)
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    QByteArray fault = bw_image_worker::test_argument(s.fault);
-    char* argv[] = {path.data(), fault.isEmpty() ? nullptr : fault.data(), nullptr};
+    QByteArray fault = bw_image_worker::test_argument(bw_image_worker::test_fault(fault_in_force.load()));
+    // A test's shortened deadlines shorten the worker's processor bound too.
+    QByteArray factor = deadline_factor.load() == 1 ? QByteArray()
+                                                    : QByteArrayLiteral("--test-factor=")
+                                                          + QByteArray::number(deadline_factor.load());
+    char* argv[] = {path.data(), fault.isEmpty() ? factor.data() : fault.data(),
+                    fault.isEmpty() ? nullptr : factor.data(), nullptr};
+    if (fault.isEmpty() && factor.isEmpty())
+        argv[1] = nullptr;
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -268,16 +309,12 @@ bool start_worker(QString& why)
     QElapsedTimer clock;
     clock.start();
     message_head ready{};
-    // The window draws while the worker starts; a start is not cancelled
-    // (that would count as a failed one), the picture after it is.
-    bw_image_worker::wait_hook hook = s.wait;
-    if (hook)
-        s.wait = [hook](qint64 waited) {
-            hook(waited);
-            return true;
-        };
+    // A start is not cancelled (that would count as a failed one), the
+    // picture after it is.
+    const std::atomic<bool>* cancel = s.cancel;
+    s.cancel = nullptr;
     const bool answered = receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms);
-    s.wait = std::move(hook);
+    s.cancel = cancel;
     if (answered && ready.kind == kind_ready)
     {
         s.pid = pid;
@@ -305,7 +342,7 @@ bool start_worker(QString& why)
 
 qint64 scaled_ms(qint64 ms)
 {
-    return std::max<qint64>(1, qRound64(ms * state().deadline_factor));
+    return std::max<qint64>(1, qRound64(ms * deadline_factor.load()));
 }
 
 // Starts a worker when none runs. False when none can start: logged once,
@@ -315,7 +352,8 @@ bool worker_ready()
     worker_state& s = state();
     if (s.pid > 0)
         return true;
-    if (s.start_failed && s.since_failure.elapsed() < scaled_ms(retry_pause_ms))
+    if (s.start_failed && s.failed_program == bw_image_worker::program()
+        && s.since_failure.elapsed() < scaled_ms(retry_pause_ms))
         return false;
     QString why;
     if (start_worker(why))
@@ -324,6 +362,7 @@ bool worker_ready()
         return true;
     }
     s.start_failed = true;
+    s.failed_program = bw_image_worker::program();
     s.since_failure.start();
     log_line(log_warning, QStringLiteral("The picture worker ") + bw_image_worker::program()
                               + QStringLiteral(" could not start (") + why
@@ -341,8 +380,10 @@ enum class exchanged
     wrong_size   // it answered with a size the header does not give
 };
 
-// One exchange with the worker. The deadline is the picture's bound as the
-// editor works it out, whatever the worker says: a flaw the decoder runs
+// One exchange with the worker. The worker's own bound is the processor
+// time it spends; the editor's deadline is a backstop some times longer,
+// for a worker that is stopped or starved. Both are the picture's bound as
+// the editor works it out, whatever the worker says: a flaw the decoder runs
 // in the worker may make it say anything.
 exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
                    const bw_image_decoder::expectation& expected, bw_image_worker::answer& result)
@@ -350,7 +391,8 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
     worker_state& s = state();
     QElapsedTimer clock;
     clock.start();
-    const qint64 deadline = scaled_ms(bw_image_decoder::header_cost(bytes).wall_ms + expected.bound.wall_ms);
+    const qint64 deadline =
+        scaled_ms(wall_backstop * (bw_image_decoder::header_cost(bytes).wall_ms + expected.bound.wall_ms));
     const request_head head{op, at_most.isValid() ? at_most.width() : -1, at_most.isValid() ? at_most.height() : -1,
                             static_cast<quint32>(bytes.size())};
     if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline))
@@ -371,8 +413,8 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
             if (message.length != sizeof figures
                 || !receive_all(s.fd, reinterpret_cast<char*>(figures), sizeof figures, clock, deadline))
                 return exchanged::failed;
-            s.overrun_reached = figures[0];
-            s.overrun_bound = figures[1];
+            last_overrun_reached = figures[0];
+            last_overrun_bound = figures[1];
             continue;
         }
         if (message.kind != kind_result)
@@ -432,32 +474,69 @@ QByteArray hash_of(const QByteArray& bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-bool remembered_refusal(const worker_state::remembered& kept, const QByteArray& bytes, QString& refusal)
+bool remembered_refusal(const QByteArray& bytes, QString& refusal)
 {
-    if (!kept.lengths.contains(bytes.size()))
-        return false;
-    const auto found = kept.by_hash.constFind(hash_of(bytes));
-    if (found == kept.by_hash.constEnd())
+    {
+        QMutexLocker locked(&lasting_lock);
+        if (!lasting().lengths.contains(bytes.size()))
+            return false;
+    }
+    const QByteArray hash = hash_of(bytes);
+    QMutexLocker locked(&lasting_lock);
+    const auto found = lasting().by_hash.constFind(hash);
+    if (found == lasting().by_hash.constEnd())
         return false;
     refusal = found.value();
     return true;
 }
 
-void remember(worker_state::remembered& kept, const QByteArray& bytes, const QString& refusal)
+void remember(const QByteArray& bytes, const QString& refusal)
 {
-    kept.lengths.insert(bytes.size());
-    kept.by_hash.insert(hash_of(bytes), refusal);
+    const QByteArray hash = hash_of(bytes);
+    QMutexLocker locked(&lasting_lock);
+    lasting().lengths.insert(bytes.size());
+    lasting().by_hash.insert(hash, refusal);
+}
+
+// How an exchange that brought no answer ended.
+enum class ending
+{
+    cancelled,
+    processor, // the worker's own processor bound ended it
+    memory,    // it ended by itself otherwise: its memory bound
+    backstop,  // the editor ended it at the wall-clock backstop
+    killed     // ended from outside (the memory killer, a person)
+};
+
+ending ending_of(worker_state::stop stopped, int status)
+{
+    if (stopped == worker_state::stop::cancelled)
+        return ending::cancelled;
+    if (stopped == worker_state::stop::deadline)
+        return ending::backstop;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+        return ending::processor;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return ending::killed;
+    if (WIFSIGNALED(status) || WIFEXITED(status))
+        return ending::memory;
+    return ending::killed;
+}
+
+QString cancelled_refusal()
+{
+    return QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
 }
 
 bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, const QSize& at_most,
                                        bw_image_worker::answer& result)
 {
     worker_state& s = state();
-    if (remembered_refusal(s.session, bytes, result.refusal) || remembered_refusal(s.deadline, bytes, result.refusal))
+    if (remembered_refusal(bytes, result.refusal))
         return bw_image_worker::outcome::answered;
-    if (s.wait && !s.wait(0))
+    if (s.cancel && s.cancel->load())
     {
-        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
+        result.refusal = cancelled_refusal();
         return bw_image_worker::outcome::answered;
     }
     if (!worker_ready())
@@ -468,66 +547,80 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
     if (!bw_image_decoder::expect(bytes, at_most, expected, &result.refusal))
     {
         if (!result.refusal.isEmpty())
-            remember(s.session, bytes, result.refusal);
+            remember(bytes, result.refusal);
         return bw_image_worker::outcome::answered;
     }
-    s.stopped = worker_state::stop::none;
-    exchanged done = exchange(op, bytes, at_most, expected, result);
-    if (done == exchanged::worker_gone)
+    // A worker stopped at the backstop or ended from outside says nothing
+    // about the picture: a fresh worker tries it once more at once.
+    for (int attempt = 0;; ++attempt)
     {
-        bw_image_worker::end();
-        if (!worker_ready())
-            return bw_image_worker::outcome::unavailable;
         s.stopped = worker_state::stop::none;
-        done = exchange(op, bytes, at_most, expected, result);
-    }
-    if (done == exchanged::answered)
-    {
-        // The worker's checks refused it.
-        if (!result.refusal.isEmpty())
-            remember(s.session, bytes, result.refusal);
+        exchanged done = exchange(op, bytes, at_most, expected, result);
+        if (done == exchanged::worker_gone)
+        {
+            bw_image_worker::end();
+            if (!worker_ready())
+                return bw_image_worker::outcome::unavailable;
+            s.stopped = worker_state::stop::none;
+            done = exchange(op, bytes, at_most, expected, result);
+        }
+        if (done == exchanged::answered)
+        {
+            // The worker's checks refused it.
+            if (!result.refusal.isEmpty())
+                remember(bytes, result.refusal);
+            return bw_image_worker::outcome::answered;
+        }
+        const worker_state::stop stopped = s.stopped;
+        bw_image_worker::end();
+        result = bw_image_worker::answer();
+        if (done == exchanged::wrong_size)
+        {
+            result.refusal = QStringLiteral("image refused: the picture worker answered with a size its header "
+                                            "does not give.");
+            remember(bytes, result.refusal);
+            return bw_image_worker::outcome::answered;
+        }
+        switch (ending_of(stopped, s.end_status))
+        {
+        case ending::cancelled:
+            result.refusal = cancelled_refusal();
+            return bw_image_worker::outcome::answered;
+        case ending::processor:
+            result.refusal = QStringLiteral("image refused: its decoding passed the processor time its header "
+                                            "allows.");
+            remember(bytes, result.refusal);
+            return bw_image_worker::outcome::answered;
+        case ending::memory:
+            result.refusal = QStringLiteral("image refused: its decoding passed the memory its header allows.");
+            remember(bytes, result.refusal);
+            return bw_image_worker::outcome::answered;
+        case ending::backstop:
+        case ending::killed:
+            break;
+        }
+        const bool backstop = ending_of(stopped, s.end_status) == ending::backstop;
+        const QString what = backstop ? QStringLiteral("ran past the wall-clock backstop of its bound (the worker "
+                                                       "was stopped or starved)")
+                                      : QStringLiteral("was ended from outside before it answered");
+        if (attempt == 0)
+        {
+            log_line(log_warning, QStringLiteral("The picture worker ") + what
+                                      + QStringLiteral(": the picture is tried once more with a fresh worker."));
+            if (!worker_ready())
+                return bw_image_worker::outcome::unavailable;
+            continue;
+        }
+        result.refusal = QStringLiteral("image not decoded: its worker ") + what
+                         + QStringLiteral(" twice; it is tried again when it is next shown.");
         return bw_image_worker::outcome::answered;
     }
-    const worker_state::stop stopped = s.stopped;
-    bw_image_worker::end();
-    result = bw_image_worker::answer();
-    if (done == exchanged::wrong_size)
-    {
-        result.refusal = QStringLiteral("image refused: the picture worker answered with a size its header "
-                                        "does not give.");
-        remember(s.session, bytes, result.refusal);
-    }
-    else if (stopped == worker_state::stop::cancelled)
-        result.refusal = QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
-    else
-    {
-        result.refusal = QStringLiteral("image refused: its decoding passed the memory or the time its header "
-                                        "allows.");
-        // Ended by the system at its processor limit, or by the editor at the
-        // deadline: a busier moment may let it through. Ended otherwise (its
-        // memory bound): again at once.
-        const bool time = stopped == worker_state::stop::deadline
-                          || (WIFSIGNALED(s.end_status) && WTERMSIG(s.end_status) == SIGXCPU);
-        remember(time ? s.deadline : s.session, bytes, result.refusal);
-    }
-    return bw_image_worker::outcome::answered;
 }
 
 bw_image_worker::outcome ask(quint32 op, const QByteArray& bytes, const QSize& at_most,
                              bw_image_worker::answer& result)
 {
-    worker_state& s = state();
-    if (s.busy)
-    {
-        result.refusal = QStringLiteral("image not decoded: another picture is being decoded.");
-        return bw_image_worker::outcome::answered;
-    }
-    s.busy = true;
-    const bw_image_worker::outcome done = exchange_once(op, bytes, at_most, result);
-    s.busy = false;
-    if (s.wait)
-        s.wait(-1);
-    return done;
+    return exchange_once(op, bytes, at_most, result);
 }
 } // namespace
 
@@ -611,10 +704,32 @@ qint64 address_space()
     return std::strtoll(text, nullptr, 10) * sysconf(_SC_PAGESIZE);
 }
 
+// The processor time a picture may take, to the millisecond: a timer on the
+// process's own processor clock that ends it as the system's limit does.
+void processor_timer(qint64 ms)
+{
+    static timer_t timer;
+    static bool made = false;
+    if (!made)
+    {
+        sigevent event{};
+        event.sigev_notify = SIGEV_SIGNAL;
+        event.sigev_signo = SIGXCPU;
+        made = timer_create(CLOCK_PROCESS_CPUTIME_ID, &event, &timer) == 0;
+        if (!made)
+            return;
+    }
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+    when.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    timer_settime(timer, 0, &when, nullptr);
+}
+
 // Soft limits only: the decoders never raise them, and the worker lowers
 // them for each picture and raises them after it.
 void limit(const bw_image_decoder::cost& cost)
 {
+    processor_timer(scaled_ms(cost.wall_ms));
     rlimit memory{};
     getrlimit(RLIMIT_AS, &memory);
     rlim_t space = static_cast<rlim_t>(address_space() + cost.memory);
@@ -633,6 +748,7 @@ void limit(const bw_image_decoder::cost& cost)
 
 void unlimit()
 {
+    processor_timer(0);
     for (const int resource : {RLIMIT_AS, RLIMIT_CPU})
     {
         rlimit value{};
@@ -687,6 +803,8 @@ bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most, bw_ima
                 return false;
         }
     }
+    if (fault == bw_image_worker::test_fault::slow)
+        usleep(static_cast<useconds_t>(scaled_ms(cost.wall_ms) * 250));
     QString refusal;
     QImage image = bw_image_decoder::decode(bytes, at_most, &refusal);
     unlimit();
@@ -763,17 +881,17 @@ bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, a
 void bw_image_worker::set_deadline_factor(double factor)
 {
     if (factor > 0)
-        state().deadline_factor = factor;
+        deadline_factor = factor;
 }
 
-void bw_image_worker::set_wait_hook(wait_hook hook)
+void bw_image_worker::set_cancel_flag(const std::atomic<bool>* cancel)
 {
-    state().wait = std::move(hook);
+    state().cancel = cancel;
 }
 
-void bw_image_worker::forget_deadline_refusals()
+qint64 bw_image_worker::running_worker()
 {
-    state().deadline = worker_state::remembered();
+    return state().pid;
 }
 
 void bw_image_worker::end()
@@ -811,12 +929,22 @@ void bw_image_worker::end()
 
 qint64 bw_image_worker::overrun_reached()
 {
-    return state().overrun_reached;
+    return last_overrun_reached;
 }
 
 qint64 bw_image_worker::overrun_bound()
 {
-    return state().overrun_bound;
+    return last_overrun_bound;
+}
+
+double bw_image_worker::test_factor_of(const QByteArray& argument)
+{
+    const QByteArray prefix = QByteArrayLiteral("--test-factor=");
+    if (!argument.startsWith(prefix))
+        return 0;
+    bool number = false;
+    const double factor = argument.mid(prefix.size()).toDouble(&number);
+    return number && factor > 0 ? factor : 0;
 }
 
 QByteArray bw_image_worker::test_argument(test_fault fault)
@@ -829,6 +957,8 @@ QByteArray bw_image_worker::test_argument(test_fault fault)
         return QByteArrayLiteral("--test-endless-bound");
     case test_fault::wrong_size:
         return QByteArrayLiteral("--test-wrong-size");
+    case test_fault::slow:
+        return QByteArrayLiteral("--test-slow");
     case test_fault::none:
         break;
     }
@@ -837,7 +967,8 @@ QByteArray bw_image_worker::test_argument(test_fault fault)
 
 bw_image_worker::test_fault bw_image_worker::test_fault_of(const QByteArray& argument)
 {
-    for (const test_fault fault : {test_fault::overrun, test_fault::endless_bound, test_fault::wrong_size})
+    for (const test_fault fault :
+         {test_fault::overrun, test_fault::endless_bound, test_fault::wrong_size, test_fault::slow})
         if (argument == test_argument(fault))
             return fault;
     return test_fault::none;
@@ -845,7 +976,7 @@ bw_image_worker::test_fault bw_image_worker::test_fault_of(const QByteArray& arg
 
 void bw_image_worker::set_test_fault(test_fault fault)
 {
-    state().fault = fault;
+    fault_in_force = int(fault);
 }
 
 int bw_image_worker::serve(int fd, test_fault fault)

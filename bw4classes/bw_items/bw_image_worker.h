@@ -5,7 +5,7 @@
 #include <QSize>
 #include <QString>
 
-#include <functional>
+#include <atomic>
 
 // The program that decodes outside pictures for the editor, and the
 // editor's end of it. The worker ("bw4image", beside the other programs)
@@ -13,9 +13,13 @@
 // time to what that picture may legitimately cost (bw_image_decoder::bound),
 // decodes it and sends its pixels back over a socket, so a picture at the
 // pixel cap comes back whole whatever the shared-memory file system holds.
-// A decoder that passes the bound is ended by the system, or by the editor
-// at the bound's wall-clock deadline; the picture is refused and the worker
-// is started again for the next one. It stays running between pictures.
+// A decoder that passes the bound is ended by its processor or memory limit
+// and the picture is refused for the session. The editor's wall-clock
+// deadline is only a backstop, several times the processor bound, for a
+// worker that is stopped or starved: a picture that reaches it, or whose
+// worker is ended from outside, is tried once more with a fresh worker at
+// once, and again when it is next asked for. The worker stays running
+// between pictures. Each thread that decodes has its own worker.
 class bw_image_worker
 {
 public:
@@ -36,19 +40,14 @@ public:
     // own process. Not the items' time scale: their tests run timers faster
     // while pictures take their real time.
     static void set_deadline_factor(double factor);
-    // Ends the running worker; the next picture starts another.
+    // Ends this thread's running worker; the next picture starts another.
     static void end();
-    // Called while the editor waits on the worker: with 0 as an exchange
-    // begins, the milliseconds waited every few hundredths of a second, and
-    // -1 when it ends. False, from the first two, stops the waiting: the
-    // picture is refused and not remembered. Set by the window, so that it
-    // draws while pictures decode; none by default.
-    using wait_hook = std::function<bool(qint64 waited_ms)>;
-    static void set_wait_hook(wait_hook hook);
-    // A picture refused by the checks, by its memory bound or by a worker's
-    // wrong answer is refused at once for the rest of the session; one
-    // refused at its deadline, until its item is opened again.
-    static void forget_deadline_refusals();
+    // This thread's worker process, 0 when none runs.
+    static qint64 running_worker();
+    // While set, this thread's exchanges read the flag every few hundredths
+    // of a second and stop when it is true: the picture is not decoded and
+    // not remembered.
+    static void set_cancel_flag(const std::atomic<bool>* cancel);
     // The worker program's file and its loop over the requests on fd.
     static QString program();
     // What a worker started with a test's argument does wrong on purpose.
@@ -57,12 +56,15 @@ public:
         none,
         overrun,      // each decoding overruns its bound, memory first, then processor time
         endless_bound, // sends a new bound again and again instead of an answer
-        wrong_size    // answers every picture at 1000 by 1000
+        wrong_size,   // answers every picture at 1000 by 1000
+        slow          // sleeps a quarter of each picture's bound before decoding it
     };
     static int serve(int fd, test_fault fault = test_fault::none);
     // The worker's argument for a fault, and the fault of an argument.
     static QByteArray test_argument(test_fault fault);
     static test_fault test_fault_of(const QByteArray& argument);
+    // The deadline factor a test's worker is started with, 0 for none.
+    static double test_factor_of(const QByteArray& argument);
     // Workers started from now on are given the fault's argument; the
     // tests' own seam, which nothing a user sets reaches.
     static void set_test_fault(test_fault fault);

@@ -3,6 +3,7 @@
 #include "bw_image_decoder.h"
 #include "bw_image_work.h"
 #include "bw_image_worker.h"
+#include "bw_picture_fetch.h"
 #include "bw_tag_record.h"
 
 #include <QFile>
@@ -49,6 +50,14 @@ QPixmap bw_safe_image::load_file(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return QPixmap();
     return decode(file.readAll());
+}
+
+QPixmap bw_safe_image::picture_of_text(const QString& text)
+{
+    QPixmap picture;
+    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope(); fetch && fetch->find(text, picture))
+        return picture;
+    return decode(QByteArray::fromBase64(text.toLatin1()));
 }
 
 QPixmap bw_safe_image::decode(const QByteArray& bytes)

@@ -147,6 +147,8 @@ public:
     // its paste box. The clipboard holds the objects enciphered with cipher.
     void copy_object(bool cut);
     void paste_object();
+    // The image texts of the objects a paste would add now.
+    QStringList clipboard_picture_texts();
     void duplicate_object();
     // Entries "label<bwsp>target"; the target is an object id or "magic_entry".
     QStringList paste_targets();

@@ -1,6 +1,7 @@
 // Copy, cut, duplicate and paste of objects through the system clipboard, the
 // paste box's targets and the question entry.
 #include "bw_screen.h"
+#include "bw_picture_fetch.h"
 
 #include "bw_graphics_drag_item.h"
 #include "bw_graphics_text_item.h"
@@ -147,6 +148,24 @@ void bw_screen::copy_object(bool cut)
     QGuiApplication::clipboard()->setText(enciphered);
     if (cut)
         delete_object();
+}
+
+QStringList bw_screen::clipboard_picture_texts()
+{
+    const QString held = QGuiApplication::clipboard()->text();
+    if (held.isEmpty())
+        return {};
+    if (cipher.not_initialized)
+        cipher.initialize();
+    bool ok = false;
+    const QString plain = cipher.decrypt_text(held.toUtf8(), &ok);
+    if (!ok || !plain.contains(kind_marker))
+        return {};
+    QStringList texts;
+    for (const QString& part : plain.split(divider, Qt::SkipEmptyParts))
+        if (part.contains(kind_marker))
+            texts += bw_picture_fetch::texts_of_object(bw_tag_record(part));
+    return texts;
 }
 
 void bw_screen::paste_object()

@@ -24,7 +24,7 @@
 #include <QVBoxLayout>
 
 #include "bw_paste_box.h"
-#include "bw_picture_wait.h"
+#include "bw_picture_fetch.h"
 #include "bw_screen_tree.h"
 #include "bw_sparkle.h"
 #include "bw_splitter.h"
@@ -144,9 +144,14 @@ bw_edit::bw_edit(QWidget* parent, QString spec_text, QString display_settings)
     icon_screen_last_flagged = load_icon(QStringLiteral("icon_screen_edit_last_flagged.png"));
 
     build_widgets(display);
-    // The window draws while pictures decode in the worker.
-    new bw_picture_wait(this, text(QStringLiteral("pictures_decoding")),
-                        text(QStringLiteral("pictures_decoding_cancel")));
+    // A screen's pictures are fetched before it is built.
+    screen_pictures = new bw_picture_fetch(this, text(QStringLiteral("pictures_decoding")),
+                                           text(QStringLiteral("pictures_decoding_cancel")));
+    build_pictures = new bw_picture_fetch(this, text(QStringLiteral("pictures_decoding")),
+                                          text(QStringLiteral("pictures_decoding_cancel")));
+    connect(screen_pictures, &bw_picture_fetch::on_its_way_changed, this, [this](bool on_its_way) {
+        emit msg_display(on_its_way ? text(QStringLiteral("pictures_decoding")) : QString());
+    });
 }
 
 bw_edit::~bw_edit()

@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "build_link_record.h"
+
+#include <memory>
 #include "bw_encrypt.h"
 #include "bw_form_control.h"
 #include "bw_screen_file.h"
@@ -30,6 +32,7 @@
 #include "version_entry.h"
 
 class QAction;
+class bw_picture_fetch;
 class QCheckBox;
 class QComboBox;
 class QDateTime;
@@ -174,6 +177,10 @@ public:
     QPointer<bw_splitter> left_splitter;
     QList<int> left_splitter_sizes;
     QPointer<bw_splitter> settings_splitter;
+    // This view's pictures: fetched before a screen is built.
+    QPointer<bw_picture_fetch> screen_pictures;
+    // The pictures of the screens a build renders.
+    QPointer<bw_picture_fetch> build_pictures;
     QPointer<QTabWidget> tabs;
     int screen_tab = 2;                     // 2 layout, 3 preview: where a screen opens
     int tab_index = 0;
@@ -578,7 +585,12 @@ private:
     void dispose_versions();
     void connect_screen(bw_screen* screen);
     void version_layout_of_tabs();
+    // Asks for the screen's pictures; the screen is built once they have all come.
     void show_screen_item(bw_screen* screen);
+    void build_screen_item(bw_screen* screen);
+    // Builds a screen's items at once, from the pictures last fetched.
+    void show_built(bw_screen* screen);
+    static QStringList picture_texts(const bw_screen* screen);
     void detach_all_screens();
     void set_tabs_enabled(bool settings, bool advanced, bool layout, bool preview);
     void build_toolbar();
@@ -610,6 +622,22 @@ private:
     bool start_build(int publish_type);
     void build_message(connection_handler* socket, e_local_command command, const QString& message_text);
     void answer_build_ready(connection_handler* socket);
+    // The screens of a build, each rendered once its pictures have come.
+    struct build_screens_state
+    {
+        QList<QPointer<bw_screen>> screens;
+        int next = 0;
+        int type = 0;
+        int version_number = -1;
+        int index = -1;
+        bool review = false;
+        bool prepare = false;
+        QString screens_text;
+        QString review_list;
+    };
+    void build_next_screen(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building);
+    void render_build_screen(bw_screen* screen, build_screens_state& building);
+    void send_build_request(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building);
     void take_build_progress(connection_handler* socket, const bw_tag_record& message);
     void take_build_failed(connection_handler* socket, const bw_tag_record& message);
     void take_build_finished(connection_handler* socket, const bw_tag_record& message);

@@ -1,6 +1,7 @@
 // Object commands of the layout tab handed to the shown screen, creating
 // objects from templates, and the pasteboard's hand-over to screen objects.
 #include "bw_edit.h"
+#include "bw_picture_fetch.h"
 
 #include <QUuid>
 
@@ -26,8 +27,22 @@ void bw_edit::paste_object()
 {
     if (updating || version_shown != -1)
         return;
-    if (bw_screen* screen = shown_screen(version_shown))
+    bw_screen* screen = shown_screen(version_shown);
+    if (!screen)
+        return;
+    if (!screen_pictures)
+    {
         screen->paste_object();
+        return;
+    }
+    // The pasted pictures are fetched first, with the screen's own kept.
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->request(picture_texts(screen) + screen->clipboard_picture_texts(), [this, asked] {
+        if (!asked || !asked->shown || updating || version_shown != -1)
+            return;
+        const bw_picture_fetch::scope pictures(screen_pictures);
+        asked->paste_object();
+    });
 }
 
 void bw_edit::duplicate_object()

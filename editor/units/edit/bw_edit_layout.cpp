@@ -153,7 +153,7 @@ void bw_edit::arrange_layout_tab()
     entry = find_version(version_shown);
     if (entry && remembered >= 0 && remembered < entry->screens.size())
         if (bw_screen* screen = entry->screens.at(remembered))
-            screen->show_screen(true);
+            show_built(screen);
 
     // 13.
     if (edit_view)

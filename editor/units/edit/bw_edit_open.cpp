@@ -7,7 +7,6 @@
 #include <QGraphicsScene>
 #include <QTextEdit>
 
-#include "bw_image_worker.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
 #include "bw_sparkle.h"
@@ -20,8 +19,7 @@ void bw_edit::display_versions_and_screens(QString record_text)
     if (!content_edit_table || !tree || !edit_scene || !preview_scene)
         return;
 
-    // 1. Pictures refused at their deadline are tried again.
-    bw_image_worker::forget_deadline_refusals();
+    // 1.
     updating = true;
     remove_all_cell_widgets();
     if (report_window)

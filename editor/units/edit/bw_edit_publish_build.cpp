@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "bw_local_envelope.h"
+#include "bw_picture_fetch.h"
 #include "bw_publish_files.h"
 #include "bw_safe_image.h"
 #include "bw_screen.h"
@@ -105,66 +106,112 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
 {
     QPointer<connection_handler> socket(socket_in);
     QPointer<bw_edit> self(this);
-    const int type = build_link.current_publish_type;
-    const int version_number = version_shown;
-    auto screen_at = [this](int index) -> bw_screen* {
-        const QList<QPointer<bw_screen>> screens = build_screens();
-        return index >= 0 && index < screens.size() ? screens.at(index).data() : nullptr;
-    };
+    auto building = std::make_shared<build_screens_state>();
+    building->type = build_link.current_publish_type;
+    building->version_number = version_shown;
+    building->index = build_link.publish_screen_index;
+    building->review = (building->type == 8 || building->type == 9) && check_published_images;
     // Every processEvents may end the build or the editor.
     auto still_building = [&]() { return self && build_link.build_active && socket; };
-    const int index = build_link.publish_screen_index;
 
     // 1.
-    if (bw_screen* edited = screen_at(index))
-    {
-        prepare_screen_for_build(edited);
-        edited->show_screen(false);
-    }
+    const QList<QPointer<bw_screen>> all = build_screens();
+    if (building->index >= 0 && building->index < all.size())
+        if (bw_screen* edited = all.at(building->index))
+        {
+            prepare_screen_for_build(edited);
+            edited->show_screen(false);
+        }
     // 2.
     step_dialog(build_link.build_progress_dialog, 1);
     if (!still_building())
         return;
 
-    QString screens_text;
-    QString review_list;
-    const bool review = (type == 8 || type == 9) && check_published_images;
-    auto append_screen = [&](bw_screen* screen) {
-        const QString drags = screen->drag_image_data();
-        screen->shown = true;
-        screen->show_screen(false);
-        const QString pictures = screen->picture_image_data();
-        screens_text += screen->live_data() + pictures + drags + QStringLiteral("bwv66qk");
-        if (review)
-            review_list += image_review_entries(screen->label, drags + pictures);
-        screen->shown = true;
-        screen->show_screen(false);
-    };
-    if (type == 1 || type == 2)
+    if (building->type == 1 || building->type == 2)
     {
         // 3.
-        if (bw_screen* screen = screen_at(index))
-            append_screen(screen);
+        if (building->index >= 0 && building->index < all.size())
+            building->screens.append(all.at(building->index));
     }
     else
     {
         // 4.
-        const QList<QPointer<bw_screen>> screens = build_screens();
+        building->screens = all;
+        building->prepare = true;
         if (build_link.build_progress_dialog)
-            build_link.build_progress_dialog->setMaximum(screens.size() + 100);
-        for (int i = 0; i < screens.size(); ++i)
-        {
-            bw_screen* screen = screens.at(i);
-            if (screen)
-            {
-                prepare_screen_for_build(screen);
-                append_screen(screen);
-            }
-            step_dialog(build_link.build_progress_dialog, i + 1);
-            if (!still_building())
-                return;
-        }
+            build_link.build_progress_dialog->setMaximum(all.size() + 100);
     }
+    build_next_screen(socket, building);
+}
+
+void bw_edit::build_next_screen(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building)
+{
+    if (!build_link.build_active || !socket)
+        return;
+    if (building->next >= building->screens.size())
+    {
+        send_build_request(socket, building);
+        return;
+    }
+    bw_screen* screen = building->screens.at(building->next);
+    if (!screen || !build_pictures)
+    {
+        render_build_screen(screen, *building);
+        ++building->next;
+        build_next_screen(socket, building);
+        return;
+    }
+    // A screen is rendered only once every picture it shows has come.
+    QPointer<bw_screen> asked(screen);
+    QPointer<bw_edit> self(this);
+    build_pictures->request(picture_texts(screen), [self, socket, building, asked] {
+        if (!self || !self->build_link.build_active || !socket)
+            return;
+        self->render_build_screen(asked, *building);
+        ++building->next;
+        if (self->build_link.build_progress_dialog && building->prepare)
+            self->build_link.build_progress_dialog->setValue(building->next);
+        // The next screen is asked for from the event loop: this one's
+        // answer is not held up.
+        QTimer::singleShot(0, self, [self, socket, building] {
+            if (self)
+                self->build_next_screen(socket, building);
+        });
+    });
+}
+
+void bw_edit::render_build_screen(bw_screen* screen, build_screens_state& building)
+{
+    if (!screen)
+        return;
+    const bw_picture_fetch::scope pictures(build_pictures);
+    if (building.prepare)
+        prepare_screen_for_build(screen);
+    const QString drags = screen->drag_image_data();
+    screen->shown = true;
+    screen->show_screen(false);
+    const QString pictures_text = screen->picture_image_data();
+    building.screens_text += screen->live_data() + pictures_text + drags + QStringLiteral("bwv66qk");
+    if (building.review)
+        building.review_list += image_review_entries(screen->label, drags + pictures_text);
+    screen->shown = true;
+    screen->show_screen(false);
+}
+
+void bw_edit::send_build_request(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building)
+{
+    QPointer<bw_edit> self(this);
+    auto still_building = [&]() { return self && build_link.build_active && socket; };
+    const int type = building->type;
+    const int version_number = building->version_number;
+    const int index = building->index;
+    const bool review = building->review;
+    QString& screens_text = building->screens_text;
+    const QString& review_list = building->review_list;
+    auto screen_at = [this](int at) -> bw_screen* {
+        const QList<QPointer<bw_screen>> screens = build_screens();
+        return at >= 0 && at < screens.size() ? screens.at(at).data() : nullptr;
+    };
     // 5.
     if (review && !review_list.isEmpty())
     {
@@ -208,7 +255,7 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
 
     // 8.
     if (bw_screen* edited = screen_at(index))
-        edited->show_screen(true);
+        show_built(edited);
 
     // 9.
     QByteArray request = QByteArrayLiteral("<cmd>start</cmd>");

@@ -329,7 +329,7 @@ bool bw_edit::apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, 
                 screen->screen_type = static_cast<int>(values.get_tag_int(QStringLiteral("screen_type")));
                 screen->show_screen(false);
                 if (screen)
-                    screen->show_screen(true);
+                    show_built(screen);
             }
             if (!screen)
                 return false;

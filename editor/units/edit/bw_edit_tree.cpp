@@ -1,6 +1,7 @@
 // The versions and screens tree: activation, ticks, renaming, reordering,
 // old versions from their files, and switching tabs.
 #include "bw_edit.h"
+#include "bw_picture_fetch.h"
 
 #include <QAction>
 #include <QApplication>
@@ -201,11 +202,47 @@ void bw_edit::detach_all_screens()
                 screen->show_screen(false);
 }
 
+QStringList bw_edit::picture_texts(const bw_screen* screen)
+{
+    QStringList texts;
+    for (const QPointer<bw_object>& object : screen->objects)
+        if (object)
+            texts += bw_picture_fetch::texts_of_object(object->data);
+    return texts;
+}
+
+void bw_edit::show_built(bw_screen* screen)
+{
+    const bw_picture_fetch::scope pictures(screen_pictures);
+    screen->show_screen(true);
+}
+
 void bw_edit::show_screen_item(bw_screen* screen)
 {
     if (results_pane)
         results_pane->clear();
-    screen->show_screen(true);
+    if (!screen_pictures)
+    {
+        build_screen_item(screen);
+        return;
+    }
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->request(picture_texts(screen), [this, asked] {
+        // Left meanwhile for another screen, or gone.
+        if (!asked || asked->shown)
+            return;
+        for (const version_entry& entry : qAsConst(version_list))
+            for (const QPointer<bw_screen>& other : entry.screens)
+                if (other && other->shown)
+                    return;
+        build_screen_item(asked);
+        apply_read_only();
+    });
+}
+
+void bw_edit::build_screen_item(bw_screen* screen)
+{
+    show_built(screen);
     // A screen opens at its top left, where the views show the room above
     // and left of it: a scroll kept from the last screen (or from before the
     // view was laid out) hides its top edge.

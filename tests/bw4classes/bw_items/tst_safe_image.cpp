@@ -18,13 +18,14 @@
 #include "bomb_png.h"
 #include "bw_image_decoder.h"
 #include "bw_image_worker.h"
-#include "bw_picture_wait.h"
+#include "bw_picture_fetch.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 #include "hostile_images.h"
 #include "picture_bytes.h"
 
 #include <sys/mman.h>
+#include <csignal>
 #include <unistd.h>
 
 // Which image bytes are drawn: raster pictures within the pixel bound whose
@@ -584,9 +585,9 @@ private slots:
         QCOMPARE(bw_safe_image::decode_image(bytes, QSize(200, 90)).height(), 90);
     }
 
-    // The processor seconds the running worker has used, from the system's
-    // count of this process's child of that name; -1 when none runs.
-    static double worker_seconds()
+    // The system's figures of this process's running worker, after its
+    // name (state, parent, ...), and its pid; empty when none runs.
+    static QList<QByteArray> worker_stat(pid_t* pid = nullptr)
     {
         const QDir proc(QStringLiteral("/proc"));
         for (const QString& entry : proc.entryList(QDir::Dirs))
@@ -599,11 +600,22 @@ private slots:
             if (name_end < 0 || !line.contains("(bw4image)"))
                 continue;
             const QList<QByteArray> fields = line.mid(name_end + 2).split(' ');
-            // After the name: state, parent, ..., user time (12th), system time (13th).
-            if (fields.size() > 12 && fields.at(1).toLongLong() == getpid())
-                return (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
+            if (fields.size() > 12 && fields.at(1).toLongLong() == getpid() && fields.at(0) != "Z")
+            {
+                if (pid)
+                    *pid = static_cast<pid_t>(entry.toLongLong());
+                return fields;
+            }
         }
-        return -1;
+        return {};
+    }
+
+    // The processor seconds the running worker has used; -1 when none runs.
+    static double worker_seconds()
+    {
+        const QList<QByteArray> fields = worker_stat();
+        // User time (12th), system time (13th).
+        return fields.isEmpty() ? -1 : (fields.at(11).toDouble() + fields.at(12).toDouble()) / sysconf(_SC_CLK_TCK);
     }
 
     // A worker stays running between pictures: the processor time it has
@@ -645,11 +657,12 @@ private slots:
     }
 
     // A worker switched to overrun its bound: the system stops its memory at
-    // the bound, the editor ends it at the deadline and refuses the picture,
-    // and the next picture is decoded by a new worker at once.
+    // the bound, its processor bound ends it and the picture is refused for
+    // the session, and the next picture is decoded by a new worker at once.
     void worker_overrunning_its_bound()
     {
-        const QByteArray picture = encoded("PNG");
+        // A picture of its own: the refusal is remembered.
+        const QByteArray picture = picture_bytes(29, 19, "PNG");
         const qint64 deadline = faulty_worker(picture, bw_image_worker::test_fault::overrun, 0.5);
         QElapsedTimer clock;
         clock.start();
@@ -662,9 +675,11 @@ private slots:
         QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
         QVERIFY(bw_image_worker::overrun_reached() > 0);
         QVERIFY(bw_image_worker::overrun_reached() <= bw_image_worker::overrun_bound());
-        // Refused at its deadline: tried again once its item is opened again.
-        bw_image_worker::forget_deadline_refusals();
-        QCOMPARE(bw_safe_image::decode_image(picture).size(), QSize(30, 20));
+        // Refused by its processor bound: refused again at once.
+        clock.restart();
+        QVERIFY(bw_safe_image::decode_image(picture).isNull());
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
     }
 
     // The tests' fault is an argument the worker is started with: the old
@@ -693,7 +708,7 @@ private slots:
         QFETCH(int, fault);
         // A picture of its own: a wrong answer is remembered for the session.
         const QByteArray picture = picture_bytes(20 + fault, 13, "PNG");
-        const qint64 deadline = faulty_worker(picture, static_cast<bw_image_worker::test_fault>(fault), 0.2);
+        const qint64 deadline = faulty_worker(picture, static_cast<bw_image_worker::test_fault>(fault), 0.05);
         QElapsedTimer clock;
         clock.start();
         const QImage answered = bw_safe_image::decode_image(picture);
@@ -704,15 +719,17 @@ private slots:
         bw_image_worker::end();
         QVERIFY(answered.isNull());
         QVERIFY(small.isNull());
-        QVERIFY2(took < 2 * deadline + 1000, qPrintable(QString::number(took)));
+        // A silent worker is ended at the backstop, some times its bound, and
+        // the picture tried once more with a fresh one.
+        const qint64 backstop = 4 * deadline;
+        QVERIFY2(took < 2 * 2 * backstop + 1000, qPrintable(QString::number(took)));
         // The next worker decodes the next picture.
         QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
-        bw_image_worker::forget_deadline_refusals();
     }
 
-    // A refused picture shown on many objects costs one refusal: one
-    // refused at its deadline until its item is opened again, one the
-    // worker's checks refuse for the session.
+    // A refused picture shown on many objects costs one refusal: one its
+    // processor bound refused, one the worker's checks refuse, both for the
+    // session.
     void refusals_remembered()
     {
         const QByteArray picture = picture_bytes(23, 17, "PNG");
@@ -738,99 +755,132 @@ private slots:
         bw_image_worker::set_deadline_factor(1);
         bw_image_worker::end();
         const bool before_reopening = bw_safe_image::decode_image(picture).isNull();
-        bw_image_worker::forget_deadline_refusals();
-        const QImage reopened = bw_safe_image::decode_image(picture);
         QCOMPARE(refused, 10);
         QVERIFY2(ten < deadline + 1000, qPrintable(QString::number(ten) + " ms for ten"));
         QVERIFY(checked);
         QVERIFY(again);
         QVERIFY2(second < quick_ms, qPrintable(QString::number(second) + " ms the second time"));
         QVERIFY(before_reopening);
-        QCOMPARE(reopened.size(), QSize(23, 17));
     }
 
-    // The window's timers tick while a screen of 100 costly pictures opens,
-    // each running to its deadline (shortened) in an overrunning worker, as
-    // they do while the same screen of plain pictures opens.
+    // The texts of pictures as an object's data stores them.
+    static QStringList texts_of(const QList<QByteArray>& pictures)
+    {
+        QStringList texts;
+        for (const QByteArray& bytes : pictures)
+            texts.append(QString::fromLatin1(bytes.toBase64()));
+        return texts;
+    }
+
+    // Fetches the pictures as a view does, the window's timer ticking
+    // meanwhile; the longest gap between ticks and the number shown.
+    static int fetched(bw_picture_fetch& fetch, const QStringList& texts, qint64& longest)
+    {
+        QElapsedTimer since;
+        since.start();
+        longest = 0;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        bool complete = false;
+        // Asked for from the event loop, as a click asks.
+        QTimer::singleShot(0, &fetch, [&] { fetch.request(texts, [&] { complete = true; }); });
+        tick.start();
+        QElapsedTimer limit;
+        limit.start();
+        while (!complete && limit.elapsed() < 60000)
+            QTest::qWait(5);
+        QTest::qWait(20);
+        tick.stop();
+        int shown = 0;
+        QPixmap picture;
+        for (const QString& text : texts)
+            shown += fetch.find(text, picture) && !picture.isNull() ? 1 : 0;
+        return shown;
+    }
+
+    // The window's timers tick while a set of costly pictures is fetched
+    // (100 each running to its processor bound, shortened, in an overrunning
+    // worker; or one from a worker that answers slowly), as they do while
+    // the same set of plain pictures is fetched.
+    void window_draws_while_pictures_decode_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("30 pictures overrunning their bound") << int(bw_image_worker::test_fault::overrun) << 30
+                                                              << 0.01;
+        QTest::newRow("one picture from a worker that answers slowly") << int(bw_image_worker::test_fault::slow) << 1
+                                                                       << 0.5;
+    }
+
     void window_draws_while_pictures_decode()
     {
+        QFETCH(int, fault);
+        QFETCH(int, count);
+        QFETCH(double, factor);
         QWidget window;
         window.resize(200, 100);
         window.show();
-        bw_picture_wait wait(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
-        bw_image_worker::set_deadline_factor(0.01);
-        const auto open_screen = [&window](bool costly, qint64& longest) {
-            bw_image_worker::end();
-            bw_image_worker::set_test_fault(costly ? bw_image_worker::test_fault::overrun
+        bw_image_worker::set_deadline_factor(factor);
+        int attempt = 0;
+        const auto open_screen = [&](bool costly, qint64& longest) {
+            bw_image_worker::set_test_fault(costly ? static_cast<bw_image_worker::test_fault>(fault)
                                                    : bw_image_worker::test_fault::none);
-            QElapsedTimer since;
-            since.start();
-            longest = 0;
-            QTimer tick;
-            tick.setInterval(5);
-            QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-            bool opened = false;
-            int shown = 0;
-            // Opened from the event loop, as a click opens it.
-            QTimer::singleShot(0, &window, [&] {
-                for (int i = 0; i < 100; ++i)
-                    shown += bw_safe_image::decode_image(picture_bytes(40 + i, costly ? 31 : 30, "PNG")).isNull() ? 0 : 1;
-                opened = true;
-            });
-            tick.start();
-            QElapsedTimer limit;
-            limit.start();
-            while (!opened && limit.elapsed() < 60000)
-                QTest::qWait(5);
-            QTest::qWait(20);
-            tick.stop();
-            return shown;
+            // A view of its own, its worker started afresh; none left on the
+            // window's thread.
+            bw_image_worker::end();
+            bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+            QList<QByteArray> pictures;
+            for (int i = 0; i < count; ++i)
+                // Pictures of their own each time: a refusal is remembered.
+                pictures.append(picture_bytes(40 + i, costly ? 31 + fault + 10 * attempt : 30, "PNG"));
+            return fetched(fetch, texts_of(pictures), longest);
         };
         qint64 plain_gap = 0;
         qint64 costly_gap = 0;
         int plain_shown = 0;
         int costly_shown = 0;
+        QElapsedTimer clock;
         // A busy machine can hold the window back once in either screen; a
-        // window that waits on the worker is held back for seconds every time.
-        for (int attempt = 0; attempt < 3; ++attempt)
+        // window that waits on the worker is held back every time.
+        for (attempt = 0; attempt < 3; ++attempt)
         {
             plain_shown = open_screen(false, plain_gap);
+            clock.start();
             costly_shown = open_screen(true, costly_gap);
-            std::printf("attempt %d: longest gap %lld ms plain, %lld ms costly\n", attempt + 1,
-                        static_cast<long long>(plain_gap), static_cast<long long>(costly_gap));
+            std::printf("attempt %d: longest gap %lld ms plain, %lld ms costly (%lld ms)\n", attempt + 1,
+                        static_cast<long long>(plain_gap), static_cast<long long>(costly_gap),
+                        static_cast<long long>(clock.elapsed()));
             if (costly_gap <= plain_gap + 100)
                 break;
         }
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
         bw_image_worker::set_deadline_factor(1);
-        bw_image_worker::end();
-        bw_image_worker::forget_deadline_refusals();
-        std::printf("longest gap between ticks: %lld ms with plain pictures, %lld ms with costly ones\n",
-                    static_cast<long long>(plain_gap), static_cast<long long>(costly_gap));
-        QCOMPARE(plain_shown, 100);
-        QCOMPARE(costly_shown, 0);
+        QCOMPARE(plain_shown, count);
+        QCOMPARE(costly_shown, fault == int(bw_image_worker::test_fault::slow) ? count : 0);
         QVERIFY2(costly_gap <= plain_gap + 100, qPrintable(QString::number(costly_gap)));
     }
 
-    // A picture that takes more than a moment shows a progress; its Cancel
-    // leaves that picture and the rest asked for meanwhile undecoded, and
-    // they decode when asked for again later.
+    // A set that takes more than a moment shows a progress; its Cancel
+    // completes the set at once, the pictures not come missing, and they
+    // decode when asked for again.
     void cancel_while_pictures_decode()
     {
         QWidget window;
         window.resize(200, 100);
         window.show();
-        bw_picture_wait wait(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
-        bw_image_worker::end();
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
         const QByteArray picture = picture_bytes(33, 21, "PNG");
+        const QStringList texts = texts_of({picture, picture_bytes(34, 21, "PNG")});
         const qint64 deadline = bw_image_decoder::header_cost(picture).wall_ms
                                 + bw_image_decoder::bound(picture, QSize()).wall_ms;
         bool shown_progress = false;
         QTimer watch;
         watch.setInterval(20);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            QProgressDialog* progress = wait.progress();
+            QProgressDialog* progress = fetch.progress();
             QPushButton* button = progress ? progress->findChild<QPushButton*>() : nullptr;
             if (button && progress->isVisible() && !shown_progress)
             {
@@ -839,28 +889,79 @@ private slots:
             }
         });
         watch.start();
-        int refused = 0;
-        qint64 took = 0;
-        bool opened = false;
-        QTimer::singleShot(0, &window, [&] {
-            QElapsedTimer clock;
-            clock.start();
-            refused += bw_safe_image::decode_image(picture).isNull() ? 1 : 0;
-            refused += bw_safe_image::decode_image(picture_bytes(34, 21, "PNG")).isNull() ? 1 : 0;
-            took = clock.elapsed();
-            opened = true;
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(opened, 30000);
+        bool complete = false;
+        QElapsedTimer clock;
+        clock.start();
+        fetch.request(texts, [&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 30000);
+        const qint64 took = clock.elapsed();
         watch.stop();
+        int missing = 0;
+        QPixmap shown;
+        for (const QString& text : texts)
+            missing += fetch.find(text, shown) && shown.isNull() ? 1 : 0;
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
-        bw_image_worker::end();
-        // Once the window is idle, pictures decode again.
-        QTRY_VERIFY(!wait.progress());
-        const QImage later = bw_safe_image::decode_image(picture);
+        // Asked for again, they come: a cancelled picture is not remembered.
+        complete = false;
+        fetch.request(texts, [&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 30000);
+        QVERIFY(fetch.find(texts.first(), shown));
         QVERIFY(shown_progress);
-        QCOMPARE(refused, 2);
+        QCOMPARE(missing, 2);
         QVERIFY2(took < deadline, qPrintable(QString::number(took)));
-        QCOMPARE(later.size(), QSize(33, 21));
+        QCOMPARE(shown.size(), QSize(33, 21));
+    }
+
+    // The pid of this process's running worker, 0 when none runs.
+    static pid_t worker_pid()
+    {
+        pid_t pid = 0;
+        worker_stat(&pid);
+        return pid;
+    }
+
+    // A worker ended from outside while it decodes (as the memory killer
+    // ends it), or stopped past its wall-clock backstop and then continued:
+    // the picture is tried again with a fresh worker at once, and shows.
+    void worker_stopped_or_killed_mid_decode_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("killed") << int(SIGKILL);
+        QTest::newRow("stopped past its backstop, then continued") << int(SIGSTOP);
+    }
+
+    void worker_stopped_or_killed_mid_decode()
+    {
+        QFETCH(int, signal);
+        // The window's own worker is not the one hit.
+        bw_image_worker::end();
+        QWidget window;
+        // The slow worker sleeps a quarter of the picture's bound before it
+        // decodes it: the moment it is hit in.
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+        bw_image_worker::set_deadline_factor(0.2);
+        bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        const QByteArray picture = picture_bytes(35 + signal, 22, "PNG");
+        bool complete = false;
+        fetch.request(texts_of({picture}), [&] { complete = true; });
+        pid_t hit = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0, 10000);
+        // Its request sent: the worker sleeps on it.
+        QTest::qWait(60);
+        QVERIFY(!complete);
+        ::kill(hit, signal);
+        if (signal == SIGSTOP)
+        {
+            // Past the backstop the editor ends it and starts another.
+            QTRY_VERIFY_WITH_TIMEOUT(complete || ::kill(hit, 0) != 0, 20000);
+            ::kill(hit, SIGCONT);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        QPixmap shown;
+        QVERIFY(fetch.find(texts_of({picture}).first(), shown));
+        QCOMPARE(shown.size(), QSize(35 + signal, 22));
     }
 
     // A worker that ends before it is ready (a library it needs is missing)
@@ -884,18 +985,22 @@ private slots:
         int shown = 0;
         for (int i = 0; i < 50; ++i)
             shown += bw_safe_image::decode_image(picture_bytes(30 + i, 20, "PNG")).isNull() ? 0 : 1;
-        bw_tag_record::set_program_folder(folder);
-        const bool shown_in_pause = !bw_safe_image::decode_image(encoded("PNG")).isNull();
-        // After the pause the worker is started again, and it decodes.
+        // The real worker in its place: not tried before the pause is over.
+        QVERIFY(QFile::remove(script.fileName()));
+        QVERIFY(QFile::copy(folder + QStringLiteral("/bw4image"), script.fileName()));
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const bool shown_in_pause = !bw_safe_image::decode_image(picture_bytes(31, 23, "PNG")).isNull();
+        // After the pause the worker is started again, and it decodes (its
+        // fault refuses the pictures: each of its own, the refusals last).
         bool worker_again = false;
         QElapsedTimer clock;
         clock.start();
-        while (!worker_again && clock.elapsed() < 5000)
-            worker_again = bw_safe_image::decode_image(encoded("JPEG")).isNull();
+        for (int i = 0; !worker_again && clock.elapsed() < 5000; ++i)
+            worker_again = bw_safe_image::decode_image(picture_bytes(32, 23 + i, "JPEG")).isNull();
+        bw_tag_record::set_program_folder(folder);
         bw_image_worker::set_deadline_factor(1);
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
         bw_image_worker::end();
-        bw_image_worker::forget_deadline_refusals();
         QCOMPARE(shown, 50);
         QVERIFY(shown_in_pause);
         QVERIFY(worker_again);

@@ -5,6 +5,7 @@
 // the export.
 #include "../../bw4classes/bw_items/bomb_png.h"
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -23,6 +24,7 @@
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
+#include "bw_image_worker.h"
 #include "bw_publish_files.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
@@ -145,6 +147,7 @@ private slots:
 
     void start_request_data();
     void start_request();
+    void published_while_pictures_come();
     void start_request_velmoor_and_measurements();
     void style_images_measured_from_their_headers();
     void old_version_style_data();
@@ -681,6 +684,63 @@ void tst_bw_edit_publish::start_request()
     if (type == 1)
         for (const QPointer<bw_screen>& screen : editor()->version_list.first().screens)
             QCOMPARE(screen->shown, screen->screen_id == QLatin1String("screen-2"));
+}
+
+// A picture object shown resized, of one colour.
+QString resized_picture(const QString& id, QRgb colour)
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("<") + id
+           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>60</width><height>40"
+                            "</height></position><layer>1</layer><style>1</style><image>")
+           + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
+}
+
+// Screens are published while their pictures are still on their way, from
+// a worker that sleeps on each: each screen is rendered once its own have
+// come, and the build carries every picture as the screen shows it.
+void tst_bw_edit_publish::published_while_pictures_come()
+{
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 200, 30), qRgb(30, 30, 200)};
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(),
+                         resized_picture(QStringLiteral("bw_object-a"), colours[0])
+                             + resized_picture(QStringLiteral("bw_object-b"), colours[1])),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString(),
+                         resized_picture(QStringLiteral("bw_object-c"), colours[2]))});
+    set_style();
+    select(0, -1);
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+    bw_image_worker::set_deadline_factor(0.2);
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+    editor()->publish_slot(QString(), 3);
+    const bool idle = wait_idle();
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+    bw_image_worker::set_deadline_factor(1);
+    QVERIFY(idle);
+    const bw_tag_record request(QString::fromUtf8(file_bytes(record_path)));
+    const QStringList entries =
+        request.get_tag(QStringLiteral("bw_all_files")).split(QStringLiteral("bwv66qk"), Qt::SkipEmptyParts);
+    QCOMPARE(entries.size(), 2);
+    const QRegularExpression element(QStringLiteral("<([^<>/]*_pic_image)>([^<]*)</\\1>"));
+    QList<QRgb> carried;
+    for (const QString& entry : entries)
+        for (auto found = element.globalMatch(entry); found.hasNext();)
+        {
+            const QImage rendered = QImage::fromData(QByteArray::fromBase64(found.next().captured(2).toLatin1()));
+            QVERIFY(!rendered.isNull());
+            carried.append(rendered.pixel(rendered.width() / 2, rendered.height() / 2) | 0xff000000u);
+        }
+    QCOMPARE(carried.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(carried.at(i), colours[i]);
 }
 
 void tst_bw_edit_publish::style_images_measured_from_their_headers()

@@ -4,6 +4,10 @@
 // renames, reordering and the cuid, the recording of screen changes and the
 // visual style.
 #include <QAction>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
@@ -21,6 +25,8 @@
 #include "bw_ask_user.h"
 #include "bw_edit.h"
 #include "bw_encrypt.h"
+#include "bw_graphics_picture_item.h"
+#include "bw_image_worker.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
 #include "bw_screen.h"
@@ -88,6 +94,56 @@ QString object(const QString& id, int left)
            + id + QStringLiteral(">");
 }
 
+// A PNG of that size, its pixels its own.
+QByteArray png_of(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(qRgb(width % 256, height % 256, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// A picture object at its own size.
+QString picture_object(const QString& id, const QByteArray& bytes)
+{
+    return QStringLiteral("<") + id
+           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>100</width><height>100"
+                            "</height></position><layer>1</layer><style>0</style><image>")
+           + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
+}
+
+// While it lives, pictures come from a worker that sleeps on each, and the
+// window's timer ticks; stop gives the longest gap between its ticks.
+class slow_pictures
+{
+public:
+    slow_pictures()
+    {
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+        bw_image_worker::set_deadline_factor(0.1);
+        since.start();
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        tick.start();
+    }
+    ~slow_pictures() { stop(); }
+    qint64 stop()
+    {
+        tick.stop();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        return longest;
+    }
+
+private:
+    QElapsedTimer since;
+    QTimer tick;
+    qint64 longest = 0;
+};
+
 QString version_element(int n, const QString& file)
 {
     return QStringLiteral("<version%1><version_file>%2</version_file><version_date>2026-0%3-01</version_date>"
@@ -148,6 +204,9 @@ private slots:
     void opening_again_disposes_every_screen();
 
     void activation();
+    void pictures_fetched_before_the_screen_is_built();
+    void view_closed_while_its_pictures_come();
+    void paste_fetches_its_pictures_first();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -406,6 +465,106 @@ void tst_edit_open::opening_again_disposes_every_screen()
         return true;
     }));
     QCOMPARE(editor()->version_list.size(), 1);
+}
+
+// A screen's pictures are asked for away from the window's thread; the
+// screen is built at once when they have all come, its edit and preview
+// items sharing one decoded picture; a newer screen asked for meanwhile
+// replaces it; the window's timer ticks throughout.
+void tst_edit_open::pictures_fetched_before_the_screen_is_built()
+{
+    QString pictures;
+    for (int i = 0; i < 6; ++i)
+        pictures += picture_object(QStringLiteral("bw_object-p") + QString::number(i), png_of(41 + i, 29));
+    start(content_record(QStringLiteral("screen-1,screen-2,screen-3")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), pictures),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_object(QStringLiteral("bw_object-q"), png_of(47, 31))),
+           screen_record(QStringLiteral("screen-3"), QStringLiteral("003"))});
+    open();
+    // A worker that sleeps on each picture before it decodes it.
+    slow_pictures ticks;
+    editor()->tree->setCurrentItem(child(1));
+    // Asked for again before it came: the newer screen replaces it.
+    editor()->tree->setCurrentItem(child(0));
+    QVERIFY(!editor()->shown_screen(-1));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
+    const qint64 longest = ticks.stop();
+    bw_screen* shown = editor()->shown_screen(-1);
+    QCOMPARE(shown->screen_id, QStringLiteral("screen-1"));
+    QCOMPARE(shown->objects.size(), 6);
+    for (int i = 0; i < shown->objects.size(); ++i)
+    {
+        bw_object* o = shown->objects.at(i);
+        QVERIFY(o->edit_picture_item && o->preview_picture_item);
+        const QPixmap edit = o->edit_picture_item->pixmap();
+        QCOMPARE(edit.height(), 29);
+        // One decoded picture for both items.
+        QCOMPARE(edit.cacheKey(), o->preview_picture_item->pixmap().cacheKey());
+    }
+    std::printf("longest gap between the window's ticks while the pictures came: %lld ms\n",
+                static_cast<long long>(longest));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+    // A screen without pictures is built at once.
+    editor()->tree->setCurrentItem(child(2));
+    QCOMPARE(editor()->shown_screen(-1)->screen_id, QStringLiteral("screen-3"));
+}
+
+// The view closes while its set is on its way: nothing is built, nothing
+// is left running.
+void tst_edit_open::view_closed_while_its_pictures_come()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_object(QStringLiteral("bw_object-p"), png_of(53, 37)))});
+    open();
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+    bw_image_worker::set_deadline_factor(0.5);
+    editor()->tree->setCurrentItem(child(0));
+    QVERIFY(!editor()->shown_screen(-1));
+    QTest::qWait(30);
+    close_session();
+    // The picture would have come by now.
+    QTest::qWait(1500);
+    bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+    bw_image_worker::set_deadline_factor(1);
+    QVERIFY(!page);
+}
+
+// A paste of picture objects into another screen fetches their pictures
+// first, the window ticking meanwhile, and pastes them once they have come.
+void tst_edit_open::paste_fetches_its_pictures_first()
+{
+    QString pictures;
+    for (int i = 0; i < 4; ++i)
+        pictures += picture_object(QStringLiteral("bw_object-p") + QString::number(i), png_of(61 + i, 33));
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), pictures),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    open();
+    editor()->tree->setCurrentItem(child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        o->selected = true;
+    editor()->shown_screen(-1)->copy_object(false);
+    editor()->tree->setCurrentItem(child(1));
+    bw_screen* target = editor()->shown_screen(-1);
+    QCOMPARE(target->screen_id, QStringLiteral("screen-2"));
+    // The pictures are not in this screen's set: asked for again, slowly.
+    slow_pictures ticks;
+    // The edit menu's Paste, as a person chooses it.
+    QAction* paste = nullptr;
+    for (QAction* action : editor()->findChildren<QAction*>())
+        if (action->text() == editor()->text(QStringLiteral("ob_edit.paste")))
+            paste = action;
+    QVERIFY(paste);
+    paste->trigger();
+    QVERIFY(target->objects.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(target->objects.size(), 4, 20000);
+    const qint64 longest = ticks.stop();
+    for (const QPointer<bw_object>& o : target->objects)
+        QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 void tst_edit_open::activation()

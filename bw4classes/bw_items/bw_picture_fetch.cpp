@@ -1,0 +1,234 @@
+#include "bw_picture_fetch.h"
+
+#include "bw_tag_record.h"
+
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+namespace
+{
+// The fetch whose set the items being built take their pictures from. Set
+// only for the length of one build, on the window's thread.
+const bw_picture_fetch* current = nullptr;
+} // namespace
+
+bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QString& cancel)
+    : QObject(view), view(view), label(label), cancel_text(cancel), thread(new QThread),
+      job(new bw_picture_job), progress_timer(new QTimer(this))
+{
+    qRegisterMetaType<bw_picture_job::cancel_flag>("bw_picture_job::cancel_flag");
+    job->moveToThread(thread);
+    connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
+    // The thread outlives its view while its last picture finishes; it
+    // ends its worker as it ends.
+    connect(thread, &QThread::finished, job, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    progress_timer->setSingleShot(true);
+    progress_timer->setInterval(progress_after_ms);
+    connect(progress_timer, &QTimer::timeout, this, &bw_picture_fetch::show_progress);
+}
+
+bw_picture_fetch::~bw_picture_fetch()
+{
+    if (cancelled)
+        cancelled->store(true);
+    if (current == this)
+        current = nullptr;
+    delete dialog;
+    thread->quit();
+}
+
+QStringList bw_picture_fetch::texts_of_object(const bw_tag_record& data)
+{
+    QStringList texts;
+    const QString image = data.get_tag(QStringLiteral("image"));
+    // Short texts such as "0" are no image.
+    if (image.size() < 20)
+        return texts;
+    if (!image.startsWith(QLatin1Char('<')))
+    {
+        texts.append(image);
+        return texts;
+    }
+    const bw_tag_record set(image);
+    for (int i = 0; i <= 7; ++i)
+    {
+        const QString one = set.get_tag(QStringLiteral("cf") + QString::number(i));
+        if (!one.isEmpty())
+            texts.append(one);
+    }
+    return texts;
+}
+
+quint64 bw_picture_fetch::fingerprint(const QString& text)
+{
+    // A few characters from all over the text: a text of megabytes is not
+    // hashed whole on the window's thread; equal texts are compared after.
+    const int size = text.size();
+    quint64 value = static_cast<quint64>(size) * 1099511628211ull;
+    const int samples = std::min(size, 96);
+    for (int i = 0; i < samples; ++i)
+    {
+        const int at = static_cast<int>(static_cast<qint64>(size - 1) * i / std::max(1, samples - 1));
+        value = (value ^ text.at(at).unicode()) * 1099511628211ull;
+    }
+    return value;
+}
+
+const bw_picture_fetch::entry* bw_picture_fetch::lookup(const pictures& in, const QString& text)
+{
+    for (auto it = in.constFind(fingerprint(text)); it != in.constEnd() && it.key() == fingerprint(text); ++it)
+        if (it->text == text)
+            return &it.value();
+    return nullptr;
+}
+
+void bw_picture_fetch::request(const QStringList& texts, std::function<void()> then)
+{
+    if (cancelled)
+        cancelled->store(true);
+    cancelled = std::make_shared<std::atomic<bool>>(false);
+    ++set_number;
+    done = std::move(then);
+    coming.clear();
+    asked = 0;
+    still_out = 0;
+    for (const QString& text : texts)
+    {
+        if (text.isEmpty() || lookup(coming, text))
+            continue;
+        // A picture of the last set is not decoded again.
+        if (const entry* kept = lookup(last, text); kept && !kept->picture.isNull())
+        {
+            coming.insert(fingerprint(text), *kept);
+            continue;
+        }
+        coming.insert(fingerprint(text), entry{text, QPixmap()});
+        ++asked;
+        ++still_out;
+        const quint64 set = set_number;
+        const bw_picture_job::cancel_flag flag = cancelled;
+        bw_picture_job* to = job;
+        QMetaObject::invokeMethod(job, [to, set, text, flag] { to->decode(set, text, flag); }, Qt::QueuedConnection);
+    }
+    waiting = true;
+    // Every picture at hand: built at once.
+    if (still_out == 0)
+    {
+        complete();
+        return;
+    }
+    if (!announced)
+    {
+        announced = true;
+        emit on_its_way_changed(true);
+    }
+    if (dialog)
+    {
+        dialog->setMaximum(asked);
+        dialog->setValue(0);
+    }
+    else
+        progress_timer->start();
+}
+
+void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& image, bool)
+{
+    if (set != set_number || !waiting)
+        return;
+    for (auto it = coming.find(fingerprint(text)); it != coming.end() && it.key() == fingerprint(text); ++it)
+        if (it->text == text)
+        {
+            if (!image.isNull())
+                it->picture = QPixmap::fromImage(image);
+            break;
+        }
+    --still_out;
+    if (dialog)
+        dialog->setValue(asked - still_out);
+    if (still_out <= 0)
+        complete();
+}
+
+void bw_picture_fetch::cancel()
+{
+    if (!waiting)
+        return;
+    cancelled->store(true);
+    complete();
+}
+
+void bw_picture_fetch::complete()
+{
+    waiting = false;
+    progress_timer->stop();
+    if (dialog)
+        dialog->deleteLater();
+    dialog = nullptr;
+    // Pictures that did not come stay out of the last set: asked for again
+    // the next time.
+    last = coming;
+    coming.clear();
+    ++set_number;
+    std::function<void()> then = std::move(done);
+    done = nullptr;
+    if (announced)
+    {
+        announced = false;
+        emit on_its_way_changed(false);
+    }
+    if (then)
+        then();
+}
+
+void bw_picture_fetch::show_progress()
+{
+    if (!waiting || dialog)
+        return;
+    dialog = new QProgressDialog(label, cancel_text, 0, asked, view);
+    // Other views and the menus stay usable.
+    dialog->setWindowModality(Qt::NonModal);
+    dialog->setMinimumDuration(0);
+    dialog->setAutoReset(false);
+    dialog->setAutoClose(false);
+    dialog->setValue(asked - still_out);
+    connect(dialog, &QProgressDialog::canceled, this, &bw_picture_fetch::cancel);
+    dialog->show();
+}
+
+bool bw_picture_fetch::on_its_way() const
+{
+    return waiting;
+}
+
+QProgressDialog* bw_picture_fetch::progress() const
+{
+    return dialog;
+}
+
+bool bw_picture_fetch::find(const QString& text, QPixmap& picture) const
+{
+    const entry* found = lookup(last, text);
+    if (!found)
+        return false;
+    picture = found->picture;
+    return true;
+}
+
+bw_picture_fetch::scope::scope(const bw_picture_fetch* fetch) : previous(current)
+{
+    current = fetch;
+}
+
+bw_picture_fetch::scope::~scope()
+{
+    current = previous;
+}
+
+const bw_picture_fetch* bw_picture_fetch::in_scope()
+{
+    return current;
+}

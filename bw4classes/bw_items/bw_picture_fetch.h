@@ -1,0 +1,105 @@
+#pragma once
+
+#include "bw_picture_job.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QProgressDialog;
+class QThread;
+class QTimer;
+class QWidget;
+class bw_tag_record;
+
+// A view's pictures, fetched before what shows them is built. A request
+// asks for one set of image texts (the base64 of a file as stored in an
+// object's data); they are decoded on the fetch's own thread, and when the
+// whole set has come the request's function runs on the window's thread,
+// where the items are built from the decoded pictures at once: no event
+// loop runs while they are built. A newer request replaces the older one,
+// whose function never runs. While a set is on its way for more than a
+// moment, a progress with Cancel shows; cancelled pictures show as missing
+// and are asked for again the next time. The fetch belongs to its view:
+// closing the view drops its sets and ends its thread and worker, and
+// nothing here is shared with another view.
+class bw_picture_fetch : public QObject
+{
+    Q_OBJECT
+
+public:
+    bw_picture_fetch(QWidget* view, const QString& label, const QString& cancel);
+    ~bw_picture_fetch() override;
+    static constexpr int progress_after_ms = 400;
+
+    // The image texts an object's data holds: a picture's or drag object's
+    // "image", or each image of a button's custom set.
+    static QStringList texts_of_object(const bw_tag_record& data);
+    // done runs at once when every picture is at hand already.
+    void request(const QStringList& texts, std::function<void()> done);
+    // Ends the set on its way: what has not come shows as missing.
+    void cancel();
+    bool on_its_way() const;
+    QProgressDialog* progress() const;
+    // The decoded picture of a text of the last set; false when the text
+    // was not in it. A refused or cancelled one is a null pixmap.
+    bool find(const QString& text, QPixmap& picture) const;
+
+    // While an item is built under a scope, it takes its pictures from the
+    // fetch's last set (bw_safe_image::picture_of_text). Scopes nest; one
+    // lasts only as long as a build that runs no event loop.
+    class scope
+    {
+    public:
+        explicit scope(const bw_picture_fetch* fetch);
+        ~scope();
+        scope(const scope&) = delete;
+        scope& operator=(const scope&) = delete;
+
+    private:
+        const bw_picture_fetch* previous;
+    };
+    static const bw_picture_fetch* in_scope();
+
+signals:
+    void on_its_way_changed(bool on_its_way);
+
+private:
+    void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled);
+    void complete();
+    void show_progress();
+    static quint64 fingerprint(const QString& text);
+
+    struct entry
+    {
+        QString text;
+        QPixmap picture;
+    };
+    using pictures = QMultiHash<quint64, entry>;
+    static const entry* lookup(const pictures& in, const QString& text);
+
+    QPointer<QWidget> view;
+    QString label;
+    QString cancel_text;
+    QThread* thread = nullptr;
+    bw_picture_job* job = nullptr;
+    // The set on its way: its number, what has come, what is still out.
+    quint64 set_number = 0;
+    bool waiting = false;
+    bool announced = false;
+    int asked = 0;
+    int still_out = 0;
+    pictures coming;
+    bw_picture_job::cancel_flag cancelled;
+    std::function<void()> done;
+    // The last complete set, the one the items are built from.
+    pictures last;
+    QTimer* progress_timer = nullptr;
+    QPointer<QProgressDialog> dialog;
+};
