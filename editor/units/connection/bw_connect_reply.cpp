@@ -527,10 +527,12 @@ bool bw_connect::handle_message(const QString& command, QString text)
                                    .arg(explanation_length(reply));
         // Replies come in the order of the requests: the error answers the
         // oldest request waiting. A refused missing_sync_data is made again
-        // after a pause, and a refused stay_alive is no download's failure.
+        // after a pause, and a refused stay_alive is no download's failure;
+        // the person sees the server's text either way.
         if (missing_request_refused())
         {
             log_line(logged);
+            emit warning_message(error);
             break;
         }
         asked_request refused;
