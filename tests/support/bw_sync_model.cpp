@@ -150,9 +150,9 @@ QStringList bw_sync_model::choices()
 QString bw_sync_model::coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during)
 {
     QStringList lines;
-    lines.append(QStringLiteral("%1 %2 %3").arg(QStringLiteral("choice"), -56).arg(QStringLiteral("played"), 8).arg(QStringLiteral("killed"), 8));
+    lines.append(QStringLiteral("%1 %2 %3").arg(QStringLiteral("choice"), -76).arg(QStringLiteral("played"), 8).arg(QStringLiteral("killed"), 8));
     for (const QString& choice : choices())
-        lines.append(QStringLiteral("%1 %2 %3").arg(choice, -56).arg(played.value(choice), 8).arg(killed_during.value(choice), 8));
+        lines.append(QStringLiteral("%1 %2 %3").arg(choice, -76).arg(played.value(choice), 8).arg(killed_during.value(choice), 8));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -102,7 +102,9 @@ void bw_sync_model::mid_request_action(const QString& waiting)
         const QStringList types = bw_test_database::table_types();
         const QString t = types.at(mid_pick(types.size()));
         const qint64 lower = db.max(t) - 1 - mid_pick(5);
-        if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0))
+        // Only of a table the editor holds: a position vouches for the
+        // records below it, which the editor must already have.
+        if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t))
             return;
         play(mid(mid_lower_position));
         server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")

@@ -192,7 +192,7 @@ void tst_sync_simulation::latest_seed_data()
     // whose mends are on their way: each fails on this tree until its mend
     // lands (then QtTest reports an unexpected pass and the mark goes).
     QTest::newRow("a change pushed between a pack's building and its sending: the block's old rows do not stay")
-        << 30u
+        << 4u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("server changes during a download")}
         << false << true
@@ -252,7 +252,7 @@ void tst_sync_simulation::latest_seed()
 void tst_sync_simulation::mid_request_seed_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (const quint32 s : {4u, 7u, 36u, 41u})
+    for (const quint32 s : {3u, 7u, 30u, 39u, 41u})
         QTest::addRow("seed %u", s) << s;
 }
 
