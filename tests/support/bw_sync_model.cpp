@@ -571,7 +571,10 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
         return bw_test_reply::message(error_message(QStringLiteral("no such pack")));
     // Built now, as it stands now.
     if (one_by_one && n < rendered.size() && !rendered.at(n))
+    {
         prepared[n] = render_pack(n);
+        change_after_building(n);
+    }
     if (mid_request_shapes && !draws_stopped())
     {
         // The missing_sync_data on its way got no answer, and this pack gets an error.

@@ -178,6 +178,9 @@ private:
     // A whole download's packs built one by one, when each is asked for.
     void plan_one_by_one(const QStringList& specs, int pack_count);
     QString render_pack(int n);
+    // A record of a block just built changes or goes, and the change is
+    // pushed before the pack: the block goes out older than the change.
+    void change_after_building(int n);
     QString render_chunk(const QString& spec, bw_test_pack_builder& builder);
     bw_test_reply paced(bw_test_reply reply);
     // A download waiting with nothing on the way: its time-outs pass at once,

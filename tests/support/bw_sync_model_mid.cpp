@@ -270,6 +270,45 @@ QString bw_sync_model::render_pack(int n)
     return bw_test_pack_builder::pack(chunks);
 }
 
+void bw_sync_model::change_after_building(int n)
+{
+    if (draws_stopped() || !connection || connection->state != connected || !mid_chance(30))
+        return;
+    QStringList blocks;
+    for (const QString& spec : planned_packs.at(n))
+        if (spec.startsWith(QLatin1Char('B')))
+            blocks.append(spec);
+    if (blocks.isEmpty())
+        return;
+    const QStringList parts = blocks.at(mid_pick(blocks.size())).split(QLatin1Char('\t'));
+    const QString t = parts.at(1);
+    const int per_block = bw_test_database::lines_per_block(t);
+    const QStringList rows = stable_rows.value(t).mid(parts.at(2).toInt() * per_block, per_block);
+    bw_test_database& db = server->database();
+    QStringList held;
+    for (const QString& id : rows)
+        if (!id.isEmpty() && !db.record(t, id).isEmpty())
+            held.append(id);
+    if (held.isEmpty())
+        return;
+    const QString id = held.at(mid_pick(held.size()));
+    const bool removal = mid_chance(30);
+    const qint64 number = removal ? db.remove(t, id)
+                                  : db.change(t, id, {QStringLiteral("name")},
+                                              QStringLiteral("<name>after its block %1</name>").arg(++next_id));
+    equal_known[t] = layout_known[t] = false;
+    play(mid(mid_push_pack));
+    server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                     + bw_test_pack_builder::pack({bw_test_pack_builder::sync_chunk_of(db, t, {number})})
+                     + QStringLiteral("</bw_data>"),
+                 server->last_session().session_id);
+    step(QStringLiteral("  after pack %1 was built: %2 %3 (change %4 of %5), pushed before the pack")
+             .arg(n)
+             .arg(removal ? QStringLiteral("removes") : QStringLiteral("changes"), id)
+             .arg(number)
+             .arg(t));
+}
+
 bw_test_reply bw_sync_model::paced(bw_test_reply reply)
 {
     if (!mid_request_shapes || draws_stopped() || !mid_chance(8))

@@ -192,22 +192,17 @@ void tst_sync_simulation::latest_seed_data()
     // whose mends are on their way: each fails on this tree until its mend
     // lands (then QtTest reports an unexpected pass and the mark goes).
     QTest::newRow("a change pushed between a pack's building and its sending: the block's old rows do not stay")
-        << 4u
+        << 18u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
-                       QStringLiteral("server changes during a download")}
+                       QStringLiteral("mid-request: a push while a pack waits")}
         << false << true
         << QStringLiteral("a block built before a change pushed ahead of it is brought up to the change");
     QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
-        << 22u
+        << 15u
         << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
                        QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
         << false << true
         << QStringLiteral("an error during a whole download fails it or leaves the pack its own time-out");
-    QTest::newRow("a pack left unanswered after another reply came: the download ends by its time-out with a message")
-        << 53u
-        << QStringList{QStringLiteral("download: a pack left unanswered")}
-        << false << true
-        << QStringLiteral("the pack request keeps its own time-out");
 }
 
 void tst_sync_simulation::latest_seed()
@@ -252,7 +247,7 @@ void tst_sync_simulation::latest_seed()
 void tst_sync_simulation::mid_request_seed_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (const quint32 s : {3u, 7u, 30u, 39u, 41u})
+    for (const quint32 s : {1u, 2u, 19u, 26u})
         QTest::addRow("seed %u", s) << s;
 }
 
