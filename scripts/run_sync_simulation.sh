@@ -21,7 +21,7 @@ echo "== sync simulation: ${minutes} min, ${jobs} process(es), findings also in 
 pids=()
 for j in $(seq 1 "$jobs"); do
     mkdir -p "$home/$j"
-    HOME="$home/$j" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills --latest-shapes >"$log.$j" 2>&1 &
+    HOME="$home/$j" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills --latest-shapes --mid-request >"$log.$j" 2>&1 &
     pids+=("$!")
 done
 for pid in "${pids[@]}"; do
@@ -36,7 +36,7 @@ grep -v '^REPLAY \|^CHOICE	' "$log" || true
 # fewer than 100 times is marked.
 echo "== choices: played, and the editor killed while one was on its way"
 awk -F'\t' '/^CHOICE\t/{ if (!($2 in p)) order[n++]=$2; p[$2]+=$3; k[$2]+=$4 }
-    END{ for (i=0;i<n;i++) printf "%-56s %8d %8d%s\n", order[i], p[order[i]], k[order[i]], (p[order[i]]<100 ? "  (fewer than 100)" : "") }' "$log"
+    END{ for (i=0;i<n;i++) printf "%-76s %8d %8d%s\n", order[i], p[order[i]], k[order[i]], (p[order[i]]<100 ? "  (fewer than 100)" : "") }' "$log"
 executions=$(awk '/^executions: /{n++; s+=$2} END{if (n) print s}' "$log")
 findings=$(grep -c '^FINDING ' "$log" || true)
 echo "== ${executions:-0} executions, ${findings} findings in ${minutes} min"

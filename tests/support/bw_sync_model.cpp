@@ -1,12 +1,14 @@
 #include "bw_sync_model.h"
 
 #include "bw_sync_fixture.h"
+#include "bw_sync_model_connect.h"
 #include "bw_table.h"
 #include "bw_table_file_reader.h"
 #include "bw_test_database.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 #include "bw_write_cut.h"
+#include "bw_sync_model_mid.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,39 +22,6 @@
 
 #include <algorithm>
 #include <functional>
-
-// The editor's connection with its seams between files reported to the model.
-class bw_sync_model_connect : public sync_test_connect
-{
-public:
-    using sync_test_connect::sync_test_connect;
-    std::function<void(const QString&)> seam;
-    std::function<void()> message_handled;
-    int messages = 0;
-
-    void stale_block_removed(const QString& table_type, qint64 block) override
-    {
-        if (seam)
-            seam(QStringLiteral("stale block ") + table_type + QString::number(block));
-    }
-
-protected:
-    // The model waits for a refused request to be made again.
-    int missing_ask_pause() const override { return 20; }
-
-    void reply_message_handled() override
-    {
-        ++messages;
-        if (message_handled)
-            message_handled();
-    }
-
-    void sync_log_file_written(const QString& file_name, int step) override
-    {
-        if (seam)
-            seam(file_name + QStringLiteral(" step ") + QString::number(step));
-    }
-};
 
 namespace
 {
@@ -97,6 +66,7 @@ bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
       shape_random(seed ^ 0x5bd1e995u),
       extra_random(seed ^ 0x2545f491u)
 {
+    mid_random.seed(seed ^ 0x1f83d9abu);
 }
 
 namespace
@@ -140,22 +110,49 @@ const QString c_objects = QStringLiteral("log-on: objects sent back");
 const QString c_kill_write = QStringLiteral("kill inside a file write");
 }
 
+// The mid-request shapes' names, shared with bw_sync_model_mid.cpp.
+const QString bw_sync_model_mid_choices[mid_choice_count] = {
+    QStringLiteral("mid-request: a push while a pack waits"),
+    QStringLiteral("mid-request: a push while missing_sync_data waits"),
+    QStringLiteral("mid-request: a push while the status request waits"),
+    QStringLiteral("mid-request: sync_missing_data unasked while a request waits"),
+    QStringLiteral("mid-request: an error while a pack waits"),
+    QStringLiteral("mid-request: an error while missing_sync_data waits"),
+    QStringLiteral("mid-request: an error while the status request waits"),
+    QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered"),
+    QStringLiteral("whole download: packs built one by one as asked"),
+    QStringLiteral("missing_sync_data: left unanswered"),
+    QStringLiteral("missing_sync_data: answered with numbers not asked"),
+    QStringLiteral("missing_sync_data: answered from a log trimmed further"),
+    QStringLiteral("missing_sync_data: an odd answer during a download"),
+    QStringLiteral("whole download: a block number other than 1 left out"),
+    QStringLiteral("whole download: a table's blocks out of order"),
+    QStringLiteral("whole download: the same id in two blocks"),
+    QStringLiteral("push: a late, lower position"),
+    QStringLiteral("download: a forced log-off in the middle"),
+    QStringLiteral("replies in small pieces with pauses"),
+    QStringLiteral("activity timer ticks by a moved clock"),
+    QStringLiteral("download: its time-outs passed at once"),
+    QStringLiteral("download: a pack left unanswered"),
+};
+
 QStringList bw_sync_model::choices()
 {
-    return {c_whole, c_whole_one_chunk, c_whole_alone, c_whole_restart, c_whole_left_out, c_whole_no_position,
+    return QStringList{c_whole, c_whole_one_chunk, c_whole_alone, c_whole_restart, c_whole_left_out, c_whole_no_position,
             c_sync, c_during, c_wrong_pack, c_bad_pack, c_offline, c_trim, c_push, c_push_later, c_push_block,
             c_push_position, c_push_log, c_push_trimmed, c_push_far, c_push_growth, c_push_block_moved, c_push_min,
             c_missing_refused, c_missing_split, c_missing_twice, c_missing_unasked, c_kill_seam, c_kill_timed,
             c_two_hosts, c_fail_download, c_error_mid, c_close_mid, c_cut_mid, c_oldest_newer, c_oldest_older,
-            c_objects, c_kill_write};
+            c_objects, c_kill_write}
+           + QStringList(std::begin(bw_sync_model_mid_choices), std::end(bw_sync_model_mid_choices));
 }
 
 QString bw_sync_model::coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during)
 {
     QStringList lines;
-    lines.append(QStringLiteral("%1 %2 %3").arg(QStringLiteral("choice"), -56).arg(QStringLiteral("played"), 8).arg(QStringLiteral("killed"), 8));
+    lines.append(QStringLiteral("%1 %2 %3").arg(QStringLiteral("choice"), -76).arg(QStringLiteral("played"), 8).arg(QStringLiteral("killed"), 8));
     for (const QString& choice : choices())
-        lines.append(QStringLiteral("%1 %2 %3").arg(choice, -56).arg(played.value(choice), 8).arg(killed_during.value(choice), 8));
+        lines.append(QStringLiteral("%1 %2 %3").arg(choice, -76).arg(played.value(choice), 8).arg(killed_during.value(choice), 8));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -323,6 +320,7 @@ void bw_sync_model::install_handlers()
     server->set_handler(QStringLiteral("sync_database"), [this](const bw_test_request& r) { return sync_download(r); });
     server->set_handler(QStringLiteral("send_pack"), [this](const bw_test_request& r) { return serve_pack(r); });
     server->set_handler(QStringLiteral("missing_sync_data"), [this](const bw_test_request& r) { return answer_missing(r); });
+    server->set_handler(QStringLiteral("send_status_info"), [this](const bw_test_request& r) { return answer_status(r); });
 }
 
 // What the server holds of the numbers asked for; then, drawn apart, the
@@ -333,12 +331,19 @@ bw_test_reply bw_sync_model::answer_missing(const bw_test_request& r)
     const QString whole = QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.join(QString());
     if (draws_stopped())
         return bw_test_reply::message(whole);
+    if (mid_request_shapes)
+    {
+        bool served = false;
+        const bw_test_reply odd = odd_missing_answer(r, chunks, served);
+        if (served)
+            return odd;
+    }
     // An error during a download ends it, which the model does not play.
     if (!connection->synchronising && extra_chance(12))
     {
         play(c_missing_refused);
         step(QStringLiteral("  server refuses missing_sync_data with an error"));
-        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>busy</explanation>"));
+        return bw_test_reply::message(error_message(QStringLiteral("busy")));
     }
     if (chunks.size() >= 2 && extra_chance(15))
     {
@@ -375,10 +380,16 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
     bw_test_pack_builder builder(&server->cipher());
     play(c_whole);
     QStringList chunks;
+    // What each chunk is, for packs built one by one when asked for.
+    QStringList specs;
+    one_by_one = mid_request_shapes && !draws_stopped() && mid_chance(35);
+    if (one_by_one)
+        stable_rows.clear();
     QStringList plan;
     if (chance(85))
     {
         chunks.append(bw_test_pack_builder::settings_chunk(db.settings));
+        specs.append(QStringLiteral("S"));
         plan.append(QStringLiteral("settings"));
     }
     QStringList positioned;
@@ -397,18 +408,42 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
         bool no_position = false;
         if (how == 0)
         {
-            const QList<QStringList> blocks = builder.blocks(db, t, bw_test_sync::line_form::enciphered);
+            QList<QStringList> blocks = builder.blocks(db, t, bw_test_sync::line_form::enciphered);
             // A block whose rows were all deleted is left out: the blocks
             // after it keep their numbers.
             const bool left_out = blocks.size() >= 2 && extra_chance(40);
+            // Any number, the first too.
+            const int skip = left_out && mid_request_shapes ? mid_pick(blocks.size()) : 1;
+            if (one_by_one)
+                stable_rows[t] = db.bwids(t);
+            // A record the server moved between building two blocks: its id
+            // stands in both, the later block holding where it is now.
+            const int per_block = bw_test_database::lines_per_block(t);
+            if (mid_request_shapes && blocks.size() >= 2 && blocks.last().size() < per_block && mid_chance(15))
+            {
+                const int from = mid_pick((blocks.size() - 1) * per_block);
+                const QString id = db.bwids(t).at(from);
+                blocks.last().append(blocks.at(from / per_block).at(from % per_block));
+                if (one_by_one)
+                    stable_rows[t].append(id);
+                layout_known[t] = false;
+                bw_sync_model::play(bw_sync_model_mid_choices[mid_same_id]);
+                plan.append(t + QStringLiteral(" with ") + id + QStringLiteral(" in blocks %1 and %2").arg(from / per_block).arg(blocks.size() - 1));
+            }
             for (int n = 0; n < blocks.size(); ++n)
-                chunks.append(bw_test_pack_builder::table_chunk(t, left_out && n >= 1 ? n + 1 : n, blocks.at(n)));
+            {
+                const int number = left_out && n >= skip ? n + 1 : n;
+                chunks.append(bw_test_pack_builder::table_chunk(t, number, blocks.at(n)));
+                specs.append(QStringLiteral("B\t%1\t%2\t%3").arg(t).arg(n).arg(number));
+            }
             if (!blocks.isEmpty())
                 own_chunk.append(t);
             plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks")
-                        + (left_out ? QStringLiteral(", number 1 left out)") : QStringLiteral(")")));
+                        + (left_out ? QStringLiteral(", number %1 left out)").arg(skip) : QStringLiteral(")")));
             if (left_out)
                 play(c_whole_left_out);
+            if (left_out && skip != 1)
+                play(bw_sync_model_mid_choices[mid_left_out_any]);
             no_position = !sent.contains(t) && extra_chance(6);
             if (no_position)
             {
@@ -434,6 +469,11 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
                 log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
         const QString holder = positioned.at(pick(positioned.size()));
         chunks.append(bw_test_pack_builder::position_chunk(holder, log));
+        QStringList logged;
+        for (const QString& t : bw_test_database::table_types())
+            if (positioned.contains(t) || vouched.contains(t))
+                logged.append(t);
+        specs.append(QStringLiteral("L\t") + holder + QStringLiteral("\t") + logged.join(QLatin1Char(',')));
         own_chunk.append(holder);
         plan.append(QStringLiteral("positions in one chunk of ") + holder);
         play(c_whole_one_chunk);
@@ -442,11 +482,36 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
         for (const QString& t : qAsConst(positioned))
         {
             chunks.append(bw_test_pack_builder::position_chunk(t, bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t))));
+            specs.append(QStringLiteral("P\t") + t);
             own_chunk.append(t);
         }
     for (int i = chunks.size() - 1; i > 0; --i)
-        chunks.swapItemsAt(i, pick(i + 1));
-    prepared = bw_test_pack_builder::deal(chunks, 1 + pick(6));
+    {
+        const int j = pick(i + 1);
+        chunks.swapItemsAt(i, j);
+        specs.swapItemsAt(i, j);
+    }
+    // A table whose blocks come in another order than their numbers'.
+    QHash<QString, int> last_block;
+    bool out_of_order = false;
+    for (const QString& spec : qAsConst(specs))
+        if (spec.startsWith(QLatin1Char('B')))
+        {
+            const QString t = spec.section(QLatin1Char('\t'), 1, 1);
+            const int n = spec.section(QLatin1Char('\t'), 2, 2).toInt();
+            out_of_order = out_of_order || n < last_block.value(t, -1);
+            last_block[t] = n;
+        }
+    if (out_of_order)
+        play(bw_sync_model_mid_choices[mid_out_of_order]);
+    const int pack_count = 1 + pick(6);
+    if (one_by_one)
+    {
+        plan_one_by_one(specs, pack_count);
+        plan.append(QStringLiteral("packs built one by one as asked"));
+    }
+    else
+        prepared = bw_test_pack_builder::deal(chunks, pack_count);
     // Brought whole with its position: a chunk of its own and its position.
     planned_offer.clear();
     for (const QString& t : qAsConst(positioned))
@@ -503,7 +568,37 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
 {
     const int n = r.get(QStringLiteral("pack_number")).toInt();
     if (n < 0 || n >= prepared.size())
-        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>no such pack</explanation>"));
+        return bw_test_reply::message(error_message(QStringLiteral("no such pack")));
+    // Built now, as it stands now.
+    if (one_by_one && n < rendered.size() && !rendered.at(n))
+    {
+        prepared[n] = render_pack(n);
+        change_after_building(n);
+    }
+    if (mid_request_shapes && !draws_stopped())
+    {
+        // The missing_sync_data on its way got no answer, and this pack gets an error.
+        if (missing_unanswered && connection && connection->synchronising && mid_cuts < 2 && mid_chance(40))
+        {
+            const QString error = error_message(QStringLiteral("pack refused"));
+            ++mid_cuts;
+            missing_unanswered = false;
+            disconnect_expected = true;
+            play(bw_sync_model_mid_choices[mid_error_for_pack]);
+            step(QStringLiteral("  server answers send_pack %1 with an error, its missing_sync_data unanswered").arg(n));
+            return bw_test_reply::message(error);
+        }
+        // A pack that never comes: the download ends by its time-outs.
+        if (mid_cuts < 2 && mid_chance(3))
+        {
+            ++mid_cuts;
+            disconnect_expected = true;
+            play(bw_sync_model_mid_choices[mid_pack_unanswered]);
+            step(QStringLiteral("  server leaves send_pack %1 unanswered").arg(n));
+            return bw_test_reply::none();
+        }
+        mid_request_action(QStringLiteral("pack"));
+    }
     // Something happens on the server while the download runs.
     if (!draws_stopped() && chance(30))
     {
@@ -545,9 +640,9 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
         for (const QString& t : qAsConst(planned_offer))
             if (!offered_tables.contains(t))
                 offered_tables.append(t);
-    return bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
-                                  + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
-                                  + QStringLiteral("</bw_data>"));
+    return paced(bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
+                                        + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
+                                        + QStringLiteral("</bw_data>")));
 }
 
 // ---------------------------------------------------------------------------
@@ -828,7 +923,7 @@ bool bw_sync_model::wait_until_synced()
     });
     const bool ended = bw_sync_fixture::wait_for(
         [&]() {
-            if (killed || lost_contact_due())
+            if (killed || lost_contact_due() || download_stalled())
                 return true;
             seen = seen || connection->synchronising;
             return connection->state == disconnected
@@ -849,8 +944,9 @@ bool bw_sync_model::quiet()
         if (!settle())
             return false;
         flush_pushes();
-        if (!bw_sync_fixture::wait_for([this]() { return killed || lost_contact_due() || !connection->synchronising; }, 60000)
-            || !settle())
+        if (!bw_sync_fixture::wait_for(
+                [this]() { return killed || lost_contact_due() || download_stalled() || !connection->synchronising; }, 60000)
+            || !settle() || !hang_failure.isEmpty())
             return false;
         if (connection->state != connected)
         {
@@ -863,6 +959,11 @@ bool bw_sync_model::quiet()
             return false;
         }
         if (connection->synchronising)
+        {
+            clean = 0;
+            continue;
+        }
+        if (tick_for_missing())
         {
             clean = 0;
             continue;
@@ -917,6 +1018,7 @@ bool bw_sync_model::run_session(int session, QString& failure)
     whole_running = false;
     session_request_start = server->requests().size();
     connection = new bw_sync_model_connect(server->port(), folder);
+    watch_connection();
     int seams = 0;
     connection->seam = [this, &seams, kill_at](const QString& what) {
         if (++seams == kill_at && !killed && !replay_taken)
@@ -967,14 +1069,16 @@ bool bw_sync_model::run_session(int session, QString& failure)
         replay_kill(session, replayed);
     bool synced = wait_until_synced();
     end_latest_log_on();
-    if (!synced && !killed && disconnect_expected)
+    if (!synced && !killed && disconnect_expected && hang_failure.isEmpty())
         synced = log_on_again();
     const auto checked = [&]() {
         if (killed)
             return true;
         if (!quiet())
         {
-            if (!killed)
+            if (!hang_failure.isEmpty())
+                failure = hang_failure;
+            else if (!killed)
                 failure = QStringLiteral("the editor never came to a quiet point (state %1)").arg(connection->state);
             return killed;
         }
@@ -982,7 +1086,12 @@ bool bw_sync_model::run_session(int session, QString& failure)
         return failure.isEmpty();
     };
     bool ok = true;
-    if (!killed && !synced)
+    if (!killed && !hang_failure.isEmpty())
+    {
+        failure = hang_failure;
+        ok = false;
+    }
+    else if (!killed && !synced)
     {
         failure = QStringLiteral("the log-on did not end synchronised (state %1)").arg(connection->state);
         ok = false;
@@ -1055,6 +1164,8 @@ QString bw_sync_model::replay_arguments() const
         arguments += QStringLiteral(" --timed-kills");
     if (latest_shapes)
         arguments += QStringLiteral(" --latest-shapes");
+    if (mid_request_shapes)
+        arguments += QStringLiteral(" --mid-request");
     if (!kill_points_used.isEmpty())
         arguments += QStringLiteral(" --kill-points ") + kill_points_text(kill_points_used);
     return arguments;
@@ -1205,12 +1316,14 @@ QString bw_sync_model::check()
     QString failure = check_warning();
     if (failure.isEmpty())
         failure = check_files();
+    if (failure.isEmpty())
+        failure = check_errors_shown();
     const int requests = server->requests().size() - session_request_start;
     if (failure.isEmpty() && requests > max_requests_per_session)
         failure = QStringLiteral("the editor sent %1 requests in one log-on, more than %2: a loop or a flood")
                       .arg(requests)
                       .arg(max_requests_per_session);
-    if (failure.isEmpty() && latest_shapes)
+    if (failure.isEmpty() && (latest_shapes || mid_request_shapes))
         failure = check_with_second_reader(true);
     if (failure.isEmpty() && latest_shapes)
         failure = check_given_up_held();
@@ -1346,12 +1459,13 @@ bw_test_reply bw_sync_model::serve_latest_fault(int n, bool& served)
     }
     if (latest_chance(3))
     {
+        const QString error = error_message(QStringLiteral("download stopped"));
         ++cuts_in_session;
         served = true;
         disconnect_expected = true;
         play(c_error_mid);
         step(QStringLiteral("  server answers send_pack %1 with an error").arg(n));
-        return bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>download stopped</explanation>"));
+        return bw_test_reply::message(error);
     }
     if (latest_chance(3))
     {
@@ -1398,8 +1512,9 @@ bool bw_sync_model::lost_contact_due()
 
 bool bw_sync_model::log_on_again()
 {
-    // A log-on again may be cut off again, a few times a session.
-    for (int again = 0; again < 4; ++again)
+    // A log-on again may be cut off again, a few times a session (the
+    // mid-request shapes cut a few more).
+    for (int again = 0; again < (mid_request_shapes ? 8 : 4); ++again)
     {
         if (!disconnect_expected || killed || !connection)
             return false;

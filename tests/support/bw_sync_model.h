@@ -12,6 +12,7 @@ class bw_test_server;
 class bw_test_request;
 class bw_test_reply;
 class bw_sync_model_connect;
+class bw_test_pack_builder;
 
 // A seeded simulation of a server that sends whatever the synchronisation
 // protocol allows, in any order, against one editor folder over several
@@ -74,6 +75,17 @@ public:
     // with an oldest sync date or objects, and kills inside a file write. Off
     // (the default) a seed plays as it did before them.
     bool latest_shapes = false;
+    // On: the server also acts in the middle of any request (a push, an
+    // unasked sync_missing_data, an error or a forced log-off while a pack,
+    // a missing_sync_data or the status request waits), builds a download's
+    // packs one by one as they are asked for while its log moves, answers
+    // missing_sync_data oddly or not at all, leaves out any block number,
+    // sends an id in two blocks, a late lower position and replies in small
+    // pieces with pauses, and the activity timer ticks by a moved clock. Then
+    // every download must end, with a message or at a quiet point, within
+    // the time-outs, and every error text the server sends must be shown.
+    // Off (the default) a seed plays as it did before them.
+    bool mid_request_shapes = false;
     // Every choice the model can make, by name, in the order a table lists them.
     static QStringList choices();
     // How often each choice was played, and how often the editor was killed
@@ -152,6 +164,46 @@ private:
     QString check_with_second_reader(bool at_quiet_point);
     QString check_given_up_held();
     bw_test_reply serve_latest_fault(int n, bool& served);
+
+    // The mid-request shapes (bw_sync_model_mid.cpp), drawn apart again.
+    bool mid_chance(int percent);
+    int mid_pick(int bound);
+    // Something the server does while the editor waits for the answer to
+    // `waiting` ("pack", "missing", "status"), before it answers.
+    void mid_request_action(const QString& waiting);
+    // An "error" reply whose text is recorded, to be seen by the person.
+    QString error_message(const QString& what);
+    bw_test_reply answer_status(const bw_test_request& r);
+    bw_test_reply odd_missing_answer(const bw_test_request& r, const QStringList& chunks, bool& served);
+    // A whole download's packs built one by one, when each is asked for.
+    void plan_one_by_one(const QStringList& specs, int pack_count);
+    QString render_pack(int n);
+    // A record of a block just built changes or goes, and the change is
+    // pushed before the pack: the block goes out older than the change.
+    void change_after_building(int n);
+    QString render_chunk(const QString& spec, bw_test_pack_builder& builder);
+    bw_test_reply paced(bw_test_reply reply);
+    // A download waiting with nothing on the way: its time-outs pass at once,
+    // and it must end with a message; with no time-out running it never ends.
+    bool download_stalled();
+    // Missing changes waiting with nothing on the way: the activity timer
+    // ticks with the clock moved past their 120 seconds.
+    bool tick_for_missing();
+    void watch_connection();
+    QString check_errors_shown();
+
+    QRandomGenerator mid_random;
+    bool one_by_one = false;
+    QList<QStringList> planned_packs;               // the chunk plans of each pack, one by one
+    QList<bool> rendered;
+    QHash<QString, QStringList> stable_rows;        // a table's rows as the server keeps them during the download
+    bool missing_unanswered = false;                // a missing_sync_data of the running download got no answer
+    int mid_cuts = 0;                               // downloads this session the mid-request shapes ended
+    int next_error = 0;
+    QStringList errors_pending;                     // error texts sent and not yet shown
+    QStringList warnings_seen;
+    QString hang_failure;
+    qint64 still_since = -1;
 
     quint32 seed;
     bool timed_kills;

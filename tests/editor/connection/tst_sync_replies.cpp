@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace
@@ -275,6 +276,9 @@ void tst_sync_replies::refused_missing_request_is_asked_again()
         server->queue_reply(QStringLiteral("missing_sync_data"),
                             bw_test_reply::message(QStringLiteral("<cmd>error</cmd><explanation>busy</explanation>")));
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QStringList shown;
+    const QMetaObject::Connection watch =
+        connect(c.get(), &bw_connect::warning_message, this, [&shown](const QString& w) { shown.append(w); });
     QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, users, numbers.mid(15))));
     QVERIFY(bw_sync_fixture::wait_for([&]() {
         return server->count(QStringLiteral("missing_sync_data")) == requests && !c->synchronising
@@ -286,6 +290,9 @@ void tst_sync_replies::refused_missing_request_is_asked_again()
     QCOMPARE(server->count(QStringLiteral("missing_sync_data")), requests);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
+    // Each refusal's text reaches the person.
+    disconnect(watch);
+    QCOMPARE(shown.filter(QStringLiteral("busy")).size(), std::min(refusals, requests));
 
     // Nothing missing is left: 121 s later nothing claims to have been asked for again.
     QStringList warnings;

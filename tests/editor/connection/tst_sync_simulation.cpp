@@ -33,6 +33,8 @@ private slots:
     void seed();
     void latest_seed_data();
     void latest_seed();
+    void mid_request_seed_data();
+    void mid_request_seed();
     void every_choice_played();
 };
 
@@ -147,11 +149,16 @@ void tst_sync_simulation::latest_seed_data()
     QTest::addColumn<QStringList>("shapes");
     // Found by a timed run: the timed kills are drawn, and come nowhere.
     QTest::addColumn<bool>("timed");
+    // With the server acting in the middle of requests (mid_request_seed).
+    QTest::addColumn<bool>("mid");
+    // Not empty: the fault this seed finds is not mended in this tree yet;
+    // the row is expected to fail until the mend it names lands.
+    QTest::addColumn<QString>("awaits");
     QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
         << 303u
         << QStringList{QStringLiteral("a second server on another port of the same host"),
                        QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")}
-        << false;
+        << false << false << QString();
     QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
                   "killed inside a file write")
         << 311u
@@ -159,28 +166,43 @@ void tst_sync_simulation::latest_seed_data()
                        QStringLiteral("download: the connection closed for a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync"),
                        QStringLiteral("kill inside a file write")}
-        << false;
+        << false << false << QString();
     QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
         << 400u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date before the last sync")}
-        << false;
+        << false << false << QString();
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download cut off after a later block, changes applied after: its block files do not join unindexed")
         << 40614075u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync")}
-        << true;
+        << true << false << QString();
     QTest::newRow("a block number left out of a download cut off, the table filled change by change: its block files do not join")
         << 3385880600u
         << QStringList{QStringLiteral("whole download: a block number left out"),
                        QStringLiteral("download: the connection closed for a pack")}
-        << true;
+        << true << false << QString();
     QTest::newRow("changes applied while a whole download brings the table's blocks without its position: asked for again over them")
         << 3385880512u
         << QStringList{QStringLiteral("whole download: blocks without their position"),
                        QStringLiteral("missing_sync_data: answered twice")}
-        << true;
+        << true << false << QString();
+    // Seeds of the server acting in the middle of requests that find faults
+    // whose mends are on their way: each fails on this tree until its mend
+    // lands (then QtTest reports an unexpected pass and the mark goes).
+    QTest::newRow("a change pushed between a pack's building and its sending: the block's old rows do not stay")
+        << 18u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits")}
+        << false << true
+        << QStringLiteral("a block built before a change pushed ahead of it is brought up to the change");
+    QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
+        << 15u
+        << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
+                       QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
+        << false << true
+        << QStringLiteral("an error during a whole download fails it or leaves the pack its own time-out");
 }
 
 void tst_sync_simulation::latest_seed()
@@ -188,13 +210,22 @@ void tst_sync_simulation::latest_seed()
     QFETCH(quint32, seed);
     QFETCH(QStringList, shapes);
     QFETCH(bool, timed);
+    QFETCH(bool, mid);
+    QFETCH(QString, awaits);
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
+    model.mid_request_shapes = mid;
     model.timed_kills_fire = false;
     const QString failure = model.run();
     add_up(model);
-    if (!failure.isEmpty())
-        QFAIL(qPrintable(failure));
+    if (!awaits.isEmpty())
+    {
+        // What the seed finds on this tree, for the log.
+        if (!failure.isEmpty())
+            qInfo().noquote() << "found today:" << failure.section(QLatin1Char('\n'), 0, 0);
+        QEXPECT_FAIL("", qPrintable(QStringLiteral("fails until the mend lands: ") + awaits), Continue);
+    }
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (const QString& shape : qAsConst(shapes))
     {
         QVERIFY2(bw_sync_model::choices().contains(shape), qPrintable(shape));
@@ -202,6 +233,34 @@ void tst_sync_simulation::latest_seed()
                  qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
                             + model.steps().join(QStringLiteral("\n  "))));
     }
+}
+
+// Seeds that play the server acting in the middle of requests as well: a
+// push, an unasked sync_missing_data, an error or a forced log-off while a
+// pack, a missing_sync_data or the status request waits; packs built one by
+// one as asked while the log moves; missing_sync_data left unanswered,
+// answered with numbers not asked or from a log trimmed further; any block
+// number left out, an id in two blocks, a late lower position, replies in
+// small pieces, the activity timer's ticks by a moved clock. Each download
+// must end within its time-outs, with a message or at a quiet point, and
+// each error text the server sends must be shown.
+void tst_sync_simulation::mid_request_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (const quint32 s : {1u, 2u, 19u, 26u})
+        QTest::addRow("seed %u", s) << s;
+}
+
+void tst_sync_simulation::mid_request_seed()
+{
+    QFETCH(quint32, seed);
+    bw_sync_model model(seed);
+    model.latest_shapes = true;
+    model.mid_request_shapes = true;
+    model.timed_kills_fire = false;
+    const QString failure = model.run();
+    add_up(model);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 void tst_sync_simulation::every_choice_played()

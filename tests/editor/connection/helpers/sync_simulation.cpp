@@ -6,7 +6,10 @@
 //   sync_simulation --from S --count K                           a range of seeds
 // --latest-shapes adds the shapes of the latest round (a second server on the
 // same host, failed and cut downloads, log-on dates and objects, kills inside
-// a file write); a finding found with them replays with them.
+// a file write); a finding found with them replays with them. --mid-request
+// adds the server's actions while a request waits, packs built one by one and
+// odd answers to missing_sync_data, and the checks that every download ends
+// and that the server's error texts are shown.
 // A replay makes the timed kills' draws and kills the editor where the
 // finding's kill points say, never by the clock. At the end it prints, for
 // every choice of the model, how often it was played and how often the
@@ -41,6 +44,7 @@ int main(int argc, char** argv)
     };
     const bool timed_kills = arguments.contains(QStringLiteral("--timed-kills"));
     const bool latest_shapes = arguments.contains(QStringLiteral("--latest-shapes"));
+    const bool mid_request = arguments.contains(QStringLiteral("--mid-request"));
     const qint64 minutes = value(QStringLiteral("--minutes")).toLongLong();
     quint32 seed = QRandomGenerator::global()->generate();
     qint64 count = 1;
@@ -67,6 +71,7 @@ int main(int argc, char** argv)
     {
         bw_sync_model model(seed, timed_kills);
         model.latest_shapes = latest_shapes;
+        model.mid_request_shapes = mid_request;
         if (!timed_run)
         {
             model.timed_kills_fire = false;
