@@ -1,6 +1,7 @@
 #include "bw_form_control.h"
 
 #include "bw_date_edit.h"
+#include "bw_spin_box.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
@@ -496,8 +497,9 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         finish(combo_box);
         break;
     case e_form_control_type::spin_box:
-        spin_box = new QSpinBox(parent);
+        spin_box = new bw_spin_box(parent);
         prepare(spin_box);
+        spin_box->set_refusal_text(definition.get_tag("refusal_text"));
         spin_box->setMaximum(int(definition.get_tag_int("max", 0)));
         spin_box->setMinimum(int(definition.get_tag_int("min", 0)));
         spin_box->setSuffix(definition.get_tag("suffix"));

@@ -108,6 +108,8 @@ private slots:
     void typed_date_is_taken_whole_data();
     void typed_date_is_taken_whole();
     void destroyed_date_edit_is_left_alone();
+    void whole_number_refuses_a_fraction_data();
+    void whole_number_refuses_a_fraction();
 };
 
 void tst_form_control::new_control_is_empty()
@@ -221,7 +223,7 @@ void tst_form_control::kinds_build_their_widget_data()
     QTest::newRow("3 line edit") << 3 << "QLineEdit";
     QTest::newRow("4 text edit") << 4 << "QTextEdit";
     QTest::newRow("5 combo box") << 5 << "QComboBox";
-    QTest::newRow("6 spin box") << 6 << "QSpinBox";
+    QTest::newRow("6 spin box") << 6 << "bw_spin_box";
     QTest::newRow("7 date edit") << 7 << "bw_date_edit";
     QTest::newRow("8 time edit") << 8 << "QTimeEdit";
     QTest::newRow("9 check box") << 9 << "QCheckBox";
@@ -1174,6 +1176,44 @@ void tst_form_control::destroyed_date_edit_is_left_alone()
     QCOMPARE(date.date_edit->date(), bw_form_control::no_date());
     delete parent;
     QVERIFY(date.date_edit.isNull());
+}
+
+// A field of whole minutes: a decimal comma or point is refused with a word,
+// and the digits after it are not taken; "1,5" was stored as 15.
+void tst_form_control::whole_number_refuses_a_fraction_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("decimal comma") << "1,5" << 1 << 1;
+    QTest::newRow("decimal point") << "12.75" << 12 << 1;
+    QTest::newRow("whole") << "15" << 15 << 0;
+    QTest::newRow("thousands") << "1,440" << 1 << 1;
+}
+
+void tst_form_control::whole_number_refuses_a_fraction()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, taken);
+    QFETCH(int, refusals);
+    QWidget parent;
+    auto* other = new QLineEdit(&parent);
+    other->move(0, 40);
+    bw_form_control minutes;
+    minutes.build(&parent, e_form_control_type::spin_box,
+                  "<min>0</min><max>1440</max><suffix> min</suffix><refusal_text>Whole minutes only.</refusal_text>");
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QApplication::setActiveWindow(&parent);
+    minutes.spin_box->setFocus();
+    QTest::keyClick(minutes.spin_box, Qt::Key_A, Qt::ControlModifier);
+    QSignalSpy refused(minutes.spin_box.data(), &bw_spin_box::typed_number_refused);
+    QTest::keyClicks(minutes.spin_box, typed);
+    other->setFocus();
+    QCOMPARE(minutes.spin_box->value(), taken);
+    QCOMPARE(refused.count(), refusals);
+    if (refusals > 0)
+        QCOMPARE(refused.at(0).at(0).toString(), QString("Whole minutes only."));
 }
 
 QTEST_MAIN(tst_form_control)
