@@ -1063,6 +1063,15 @@ void tst_form_control::empty_date_starts_at_today()
     QCOMPARE(date.date_edit->date(), bw_form_control::no_date());
 }
 
+// A window to type into: the control's parent, with a line to move the
+// focus to when the typing is done.
+struct typing_window
+{
+    QWidget parent;
+    QLineEdit* other = new QLineEdit(&parent);
+    typing_window() { other->move(0, 40); }
+};
+
 // A date typed key by key, as a person types it: over the whole date shown,
 // from the part the cursor is in, with or without separators, a part
 // mistyped and taken back; refused when out of the range or no date at all.
@@ -1110,9 +1119,9 @@ void tst_form_control::typed_date_is_taken_whole()
     QFETCH(bool, whole_selected);
     QFETCH(QString, keys);
     QFETCH(QString, taken);
-    QWidget parent;
-    auto* other = new QLineEdit(&parent);
-    other->move(0, 40);
+    typing_window window;
+    QWidget& parent = window.parent;
+    QLineEdit* other = window.other;
     bw_form_control date;
     date.build(&parent, e_form_control_type::date_edit,
                definition + "<refusal_text>A date from __first__ to __last__.</refusal_text>");
@@ -1196,9 +1205,9 @@ void tst_form_control::whole_number_refuses_a_fraction()
     QFETCH(QString, typed);
     QFETCH(int, taken);
     QFETCH(int, refusals);
-    QWidget parent;
-    auto* other = new QLineEdit(&parent);
-    other->move(0, 40);
+    typing_window window;
+    QWidget& parent = window.parent;
+    QLineEdit* other = window.other;
     bw_form_control minutes;
     minutes.build(&parent, e_form_control_type::spin_box,
                   "<min>0</min><max>1440</max><suffix> min</suffix><refusal_text>Whole minutes only.</refusal_text>");

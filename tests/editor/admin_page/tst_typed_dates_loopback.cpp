@@ -38,9 +38,8 @@ private slots:
     void initTestCase()
     {
         QDir::setCurrent(QCoreApplication::applicationDirPath());
-        QFile file(QStringLiteral("specification.txt"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        specification = QString::fromUtf8(file.readAll());
+        specification = bw_test_dock_session::installed_specification();
+        QVERIFY(!specification.isEmpty());
         bw_time_scale::set_factor(0.01);
     }
 
