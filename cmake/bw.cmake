@@ -114,6 +114,13 @@ function(bw_add_fuzz name)
         target_compile_options(${name} PRIVATE ${BW_SANITIZE_FLAGS})
         bw_quick_optimise(${name})
         target_link_options(${name} PRIVATE ${BW_SANITIZE_FLAGS})
+        # The page libraries are linked plain here, and would pull the plain
+        # widgets in with them: the sanitized widgets come right after them on
+        # the link line, so the form controls every page builds (and destroys)
+        # are checked in the replays too.
+        if(TARGET bw4classes_widgets_asan)
+            list(APPEND libs bw4classes_widgets_asan)
+        endif()
         target_link_libraries(${name} PRIVATE ${libs})
         bw_warnings(${name})
         if(TARGET bw_installed_data)

@@ -1,5 +1,8 @@
 #include "bw_form_control.h"
 
+#include "bw_date_edit.h"
+#include "bw_spin_box.h"
+
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -23,7 +26,7 @@ const int max_changed_tags = 200;
 const Qt::ItemFlags checkable = Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
 
 // A date edit's own lowest date, kept while its minimum is lowered to show "no date".
-const char* const lowest_real_date = "bw_lowest_real_date";
+const char* const lowest_real_date = bw_date_edit::lowest_real_date_property;
 
 // Repeated elements of one key, in order, up to the first missing or empty one.
 QStringList read_series(const bw_tag_record& record, const QString& key, int limit)
@@ -128,65 +131,6 @@ void name_no_date(QDateEdit* edit, const QString& text)
     QObject::connect(edit, &QDateEdit::dateChanged, edit, name);
     name(edit->date());
 }
-
-// A date edit showing "no date" offers today, not 1900: its calendar opens at
-// today's month, and a digit typed starts from today's date with its first
-// part selected, so what is typed replaces it instead of trailing the words.
-class no_date_start : public QObject
-{
-public:
-    no_date_start(QDateEdit* edit, QWidget* calendar) : QObject(edit), edit(edit), calendar(calendar)
-    {
-        edit->installEventFilter(this);
-        if (calendar)
-            calendar->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (edit->date() != bw_form_control::no_date())
-            return false;
-        if (watched == calendar && event->type() == QEvent::Show)
-        {
-            // Days below the edit's own minimum cannot be picked: the edit
-            // would move to its minimum, not to the day picked.
-            const QDate today = within_range(QDate::currentDate());
-            if (auto* widget = qobject_cast<QCalendarWidget*>(calendar))
-            {
-                const QSignalBlocker quiet(widget);
-                const QDate lowest = edit->property(lowest_real_date).toDate();
-                if (lowest.isValid())
-                    widget->setMinimumDate(lowest);
-                widget->setCurrentPage(today.year(), today.month());
-            }
-        }
-        else if (watched == edit && event->type() == QEvent::KeyPress)
-        {
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (typed.size() == 1 && typed.at(0).isDigit())
-            {
-                edit->setDate(within_range(QDate::currentDate()));
-                edit->setSelectedSection(edit->sectionAt(0));
-            }
-        }
-        return false;
-    }
-
-private:
-    QDate within_range(const QDate& date) const
-    {
-        const QDate lowest = edit->property(lowest_real_date).toDate();
-        QDate kept = date;
-        if (lowest.isValid() && kept < lowest)
-            kept = lowest;
-        if (kept > edit->maximumDate())
-            kept = edit->maximumDate();
-        return kept;
-    }
-
-    QDateEdit* edit;
-    QPointer<QWidget> calendar;
-};
 
 // A spin box cannot show a number out of its range, or none: it would show
 // its nearest end, a number nobody stored. It shows a blank one step below
@@ -553,8 +497,9 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         finish(combo_box);
         break;
     case e_form_control_type::spin_box:
-        spin_box = new QSpinBox(parent);
+        spin_box = new bw_spin_box(parent);
         prepare(spin_box);
+        spin_box->set_refusal_text(definition.get_tag("refusal_text"));
         spin_box->setMaximum(int(definition.get_tag_int("max", 0)));
         spin_box->setMinimum(int(definition.get_tag_int("min", 0)));
         spin_box->setSuffix(definition.get_tag("suffix"));
@@ -563,7 +508,7 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         break;
     case e_form_control_type::date_edit:
     {
-        date_edit = new QDateEdit(parent);
+        date_edit = new bw_date_edit(parent);
         prepare(date_edit);
         const QString minimum_text = definition.get_tag("min");
         const QString maximum_text = definition.get_tag("max");
@@ -593,7 +538,8 @@ void bw_form_control::build(QWidget* parent, int type_in, QString definition_in,
         date_edit->setCalendarPopup(definition.get_tag_int("show_pop_up", 1) == 1);
         keep_no_date_below_minimum(date_edit);
         name_no_date(date_edit, definition.get_tag("no_date_text"));
-        new no_date_start(date_edit, date_edit->calendarPopup() ? date_edit->calendarWidget() : nullptr);
+        date_edit->open_calendar_at_today(no_date());
+        date_edit->set_refusal_text(definition.get_tag("refusal_text"));
         finish(date_edit);
         break;
     }

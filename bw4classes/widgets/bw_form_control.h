@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bw_date_edit.h"
+#include "bw_spin_box.h"
 #include "bw_table_widget.h"
 #include "bw_tag_record.h"
 #include "e_form_control_type.h"
@@ -35,8 +37,8 @@ public:
     QPointer<QLineEdit> line_edit;
     QPointer<QTextEdit> text_edit;
     QPointer<QComboBox> combo_box;
-    QPointer<QSpinBox> spin_box;
-    QPointer<QDateEdit> date_edit;
+    QPointer<bw_spin_box> spin_box;
+    QPointer<bw_date_edit> date_edit;
     QPointer<QTimeEdit> time_edit;
     QPointer<QCheckBox> check_box;
     QPointer<QRadioButton> radio_button;

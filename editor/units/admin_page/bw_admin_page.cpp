@@ -44,6 +44,11 @@ bw_form_control bw_admin_page::make_control(int type, const QString& key, const 
 {
     bw_form_control control;
     control.build(this, type, page_spec.get_tag(key), object_name.isEmpty() ? key : object_name);
+    // A typed date or number refused is told on the page's message line too.
+    if (control.date_edit)
+        connect(control.date_edit.data(), &bw_date_edit::typed_date_refused, this, &bw_admin_page::msg_display);
+    if (control.spin_box)
+        connect(control.spin_box.data(), &bw_spin_box::typed_number_refused, this, &bw_admin_page::msg_display);
     return control;
 }
 

@@ -918,6 +918,8 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
     if (bwid.isEmpty())
         return;
     deleted_records.insert(bwid);
+    // A save on its way counts as changes made, as a queued one does.
+    const bool on_its_way = sent_unconfirmed.contains(bwid);
     sent_unconfirmed.remove(bwid);
     sent_bases.remove(bwid);
     crossed_in_flight.remove(bwid);
@@ -929,8 +931,10 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
     if (position < 0 && !shown)
         return;
     notice_bwid = bwid;
-    emit notice_display(page_spec.get_tag(QStringLiteral("deleted_on_server_warning"))
-                            .replace(QStringLiteral("__name__"), message_value(name)));
+    // Changes are spoken of only when there were some.
+    const QString key = position >= 0 || on_its_way ? QStringLiteral("deleted_on_server_warning")
+                                                    : QStringLiteral("deleted_on_server_unchanged_warning");
+    emit notice_display(page_spec.get_tag(key).replace(QStringLiteral("__name__"), message_value(name)));
     // Nothing of it is waiting: the save buttons stay usable for what is.
     set_save_buttons_enabled(!read_only);
 }

@@ -401,8 +401,14 @@ void bw_admin_page::global_edit_button_slot(bool)
         emit msg_display(page_spec.get_tag(selected && rows ? frame.empty_selection_key : frame.empty_find_key));
         return;
     }
+    // One record has questions of its own: "1 account will be changed.",
+    // "1 user was changed."
+    auto counted = [this](int count, const QString& key) {
+        const QString one = count == 1 ? page_spec.get_tag(key + QStringLiteral("_one")) : QString();
+        return one.isEmpty() ? QString::number(count) + QLatin1Char(' ') + page_spec.get_tag(key) : one;
+    };
     emit msg_display(QString());
-    if (!ask_question(QString::number(bwids.size()) + QLatin1Char(' ') + page_spec.get_tag(frame.affected_key)))
+    if (!ask_question(counted(int(bwids.size()), frame.affected_key)))
         return;
 
     QString value;
@@ -436,10 +442,7 @@ void bw_admin_page::global_edit_button_slot(bool)
         return;
     }
     emit msg_display(QString());
-    // One record has a question of its own: "1 user was changed."
-    const QString one = changed == 1 ? page_spec.get_tag(frame.save_question_key + QStringLiteral("_one")) : QString();
-    if (ask_question(one.isEmpty() ? QString::number(changed) + QLatin1Char(' ') + page_spec.get_tag(frame.save_question_key)
-                                   : one))
+    if (ask_question(counted(changed, frame.save_question_key)))
         check_for_save(false);
     if (!global_edit_notes.isEmpty())
         emit msg_display(global_edit_notes);

@@ -49,6 +49,8 @@ bw_log_view::bw_log_view(QWidget* parent, QString spec_text, int index)
     log_type.build(this, e_form_control_type::combo_box, spec.get_tag(QStringLiteral("log_type")));
     start_date.build(this, e_form_control_type::date_edit, spec.get_tag(QStringLiteral("log_start_date")));
     end_date.build(this, e_form_control_type::date_edit, spec.get_tag(QStringLiteral("log_end_date")));
+    for (const bw_form_control* date : {&start_date, &end_date})
+        connect(date->date_edit.data(), &bw_date_edit::typed_date_refused, this, &bw_log_view::msg_display);
     find_control.build(this, e_form_control_type::push_button, spec.get_tag(QStringLiteral("log_find_button")));
     filter_control.build(this, e_form_control_type::line_edit, spec.get_tag(QStringLiteral("log_filter")));
     view_tick.build(this, e_form_control_type::check_box, spec.get_tag(QStringLiteral("log_view_tick")));

@@ -68,12 +68,15 @@ void bw_page_accounts::user_cell_clicked(int row, int column)
     const QTableWidgetItem* cell = found_table->item(row, column);
     if (!cell || cell->flags() == Qt::NoItemFlags)
         return;
-    auto* editor = new QDateEdit();
+    auto* editor = new bw_date_edit();
     // An expiry set today would end the account at once: tomorrow is the first day offered.
     editor->setMinimumDate(today().addDays(1));
     editor->setMaximumDate(QDateTime::fromString(QStringLiteral("21000101000000"), QStringLiteral("yyyyMMddhhmmss")).date());
     editor->setDisplayFormat(page_spec.get_tag(QStringLiteral("expiry_display_format")));
     editor->setDate(QDate::fromString(cell->text(), QStringLiteral("yyyy-MM-dd")));
+    // The global edit's expiry takes the same dates.
+    editor->set_refusal_text(page_spec.get_tag(QStringLiteral("global_edit_expiry_date.refusal_text")));
+    connect(editor, &bw_date_edit::typed_date_refused, this, &bw_admin_page::msg_display);
     connect(editor, &QDateEdit::dateChanged, this, &bw_page_accounts::account_expiry_edit_slot);
     connect(editor, &QDateEdit::editingFinished, this, &bw_page_accounts::remove_all_cell_widgets);
     cell_editor.editor_row = row;

@@ -235,6 +235,11 @@ void bw_page_database::build_form()
             bw_form_control control;
             control.build(form, kind, control_definition(definition, kind, spec.get_tag(QStringLiteral("no_date_text"))),
                           object_name);
+            if (control.date_edit)
+            {
+                control.date_edit->set_refusal_text(spec.get_tag(QStringLiteral("date_refusal_text")));
+                connect(control.date_edit.data(), &bw_date_edit::typed_date_refused, this, &bw_page_database::msg_display);
+            }
             controls.insert(object_name, control);
             return input_of(control);
         };

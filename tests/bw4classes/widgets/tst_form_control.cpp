@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -104,6 +105,11 @@ private slots:
     void holding_none_until_a_value_is_chosen();
     void empty_date_starts_at_today_data();
     void empty_date_starts_at_today();
+    void typed_date_is_taken_whole_data();
+    void typed_date_is_taken_whole();
+    void destroyed_date_edit_is_left_alone();
+    void whole_number_refuses_a_fraction_data();
+    void whole_number_refuses_a_fraction();
 };
 
 void tst_form_control::new_control_is_empty()
@@ -217,8 +223,8 @@ void tst_form_control::kinds_build_their_widget_data()
     QTest::newRow("3 line edit") << 3 << "QLineEdit";
     QTest::newRow("4 text edit") << 4 << "QTextEdit";
     QTest::newRow("5 combo box") << 5 << "QComboBox";
-    QTest::newRow("6 spin box") << 6 << "QSpinBox";
-    QTest::newRow("7 date edit") << 7 << "QDateEdit";
+    QTest::newRow("6 spin box") << 6 << "bw_spin_box";
+    QTest::newRow("7 date edit") << 7 << "bw_date_edit";
     QTest::newRow("8 time edit") << 8 << "QTimeEdit";
     QTest::newRow("9 check box") << 9 << "QCheckBox";
     QTest::newRow("10 radio button") << 10 << "QRadioButton";
@@ -1055,6 +1061,168 @@ void tst_form_control::empty_date_starts_at_today()
     QCOMPARE(calendar->minimumDate(), QDate(2000, 1, 1));
     popup->hide();
     QCOMPARE(date.date_edit->date(), bw_form_control::no_date());
+}
+
+// A window to type into: the control's parent, with a line to move the
+// focus to when the typing is done.
+struct typing_window
+{
+    QWidget parent;
+    QLineEdit* other = new QLineEdit(&parent);
+    typing_window() { other->move(0, 40); }
+};
+
+// A date typed key by key, as a person types it: over the whole date shown,
+// from the part the cursor is in, with or without separators, a part
+// mistyped and taken back; refused when out of the range or no date at all.
+void tst_form_control::typed_date_is_taken_whole_data()
+{
+    QTest::addColumn<QString>("definition");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("whole_selected");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("taken");    // empty: refused, the shown date kept
+    const QString expiry = "<display_format>yyyy-MM-dd</display_format><min>20000101</min><max>21000101</max>";
+    const QString from = "<display_format>dd/MM/yyyy</display_format><min>20000101</min><max>21001231</max>";
+    const QString plain = "<display_format>yyyy-MM-dd</display_format>";
+    QTest::newRow("over the whole date") << expiry << "2026-12-22" << true << "2027-06-30" << "2027-06-30";
+    QTest::newRow("over the whole date, digits only") << expiry << "2026-12-22" << true << "20270630" << "2027-06-30";
+    QTest::newRow("from the first part, separators") << expiry << "2026-12-22" << false << "2027-06-30" << "2027-06-30";
+    QTest::newRow("short parts") << expiry << "2026-12-22" << true << "2027-6-3~t" << "2027-06-03";
+    QTest::newRow("at the range's end") << expiry << "2026-12-22" << true << "2100-01-01" << "2100-01-01";
+    QTest::newRow("past the range") << expiry << "2026-12-22" << true << "2100-01-02" << "";
+    QTest::newRow("before the range") << expiry << "2026-12-22" << true << "1999-12-31" << "";
+    QTest::newRow("no such day") << expiry << "2026-12-22" << true << "2027-02-30" << "";
+    QTest::newRow("a part taken back") << expiry << "2026-12-22" << true << "2028-07~b6-15" << "2028-06-15";
+    QTest::newRow("day first") << from << "22/12/2026" << true << "30/06/2027" << "2027-06-30";
+    QTest::newRow("day first, digits only") << from << "22/12/2026" << true << "05012027" << "2027-01-05";
+    const QString named = "<display_format>d MMM yyyy</display_format><min>20000101</min><max>21001231</max>";
+    const QString march = QLocale().monthName(3, QLocale::ShortFormat);
+    QTest::newRow("month by name") << named << QLocale().toString(QDate(2026, 12, 22), "d MMM yyyy") << true
+                                   << "15 " + march + " 2027" << "2027-03-15";
+    QTest::newRow("month by name, begun") << named << QLocale().toString(QDate(2026, 12, 22), "d MMM yyyy") << true
+                                          << "5 " + QLocale().monthName(2, QLocale::ShortFormat).left(2) + " 2027"
+                                          << "2027-02-05";
+    QTest::newRow("month by number") << named << QLocale().toString(QDate(2026, 12, 22), "d MMM yyyy") << true
+                                     << "15032027" << "2027-03-15";
+    QTest::newRow("month by name, past the range") << named << QLocale().toString(QDate(2026, 12, 22), "d MMM yyyy")
+                                                   << true << "1 " + march + " 2101" << "";
+    QTest::newRow("no range but the toolkit's") << plain << "2026-12-22" << true << "2027-06-30" << "2027-06-30";
+    QTest::newRow("year alone, then away") << expiry << "2026-12-22" << false << "2031~t" << "2031-12-22";
+    QTest::newRow("escape puts back") << expiry << "2026-12-22" << true << "2031-0~e" << "";
+}
+
+void tst_form_control::typed_date_is_taken_whole()
+{
+    QFETCH(QString, definition);
+    QFETCH(QString, shown);
+    QFETCH(bool, whole_selected);
+    QFETCH(QString, keys);
+    QFETCH(QString, taken);
+    typing_window window;
+    QWidget& parent = window.parent;
+    QLineEdit* other = window.other;
+    bw_form_control date;
+    date.build(&parent, e_form_control_type::date_edit,
+               definition + "<refusal_text>A date from __first__ to __last__.</refusal_text>");
+    const QString format = date.date_edit->displayFormat();
+    date.date_edit->setDate(date.date_edit->locale().toDate(shown, format));
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QApplication::setActiveWindow(&parent);
+    date.date_edit->setFocus();
+    if (whole_selected)
+        QTest::keyClick(date.date_edit, Qt::Key_A, Qt::ControlModifier);
+    else
+        date.date_edit->setSelectedSection(date.date_edit->sectionAt(0));
+    QSignalSpy changes(date.date_edit.data(), &QDateEdit::dateChanged);
+    QSignalSpy refused(date.date_edit.data(), &bw_date_edit::typed_date_refused);
+    for (int at = 0; at < keys.size(); ++at)
+    {
+        if (keys.at(at) == QLatin1Char('~') && at + 1 < keys.size())
+        {
+            const QChar code = keys.at(++at);
+            QTest::keyClick(date.date_edit, code == QLatin1Char('t')   ? Qt::Key_Tab
+                                            : code == QLatin1Char('b') ? Qt::Key_Backspace
+                                                                       : Qt::Key_Escape);
+            continue;
+        }
+        QTest::keyClicks(date.date_edit, QString(keys.at(at)));
+    }
+    other->setFocus();
+    const QDate expected = taken.isEmpty() ? date.date_edit->locale().toDate(shown, format)
+                                           : QDate::fromString(taken, "yyyy-MM-dd");
+    QCOMPARE(date.date_edit->date(), expected);
+    QCOMPARE(date.date_edit->text(), date.date_edit->locale().toString(expected, format));
+    if (taken.isEmpty())
+        QCOMPARE(changes.count(), 0);
+    else
+        QCOMPARE(changes.count(), 1);
+    const bool quiet = !taken.isEmpty() || keys.endsWith("~e");
+    QCOMPARE(refused.count(), quiet ? 0 : 1);
+    if (!quiet)
+    {
+        const QString message = refused.at(0).at(0).toString();
+        QVERIFY2(message.contains(date.date_edit->first_date().toString(format))
+                     && message.contains(date.date_edit->maximumDate().toString(format)),
+                 qPrintable(message));
+    }
+}
+
+// A page goes with its date edits: nothing of the edit is read once it is
+// being destroyed (the sanitizers' replays of the page fuzz targets check
+// the same on the pages).
+void tst_form_control::destroyed_date_edit_is_left_alone()
+{
+    auto* parent = new QWidget;
+    bw_form_control date;
+    date.build(parent, e_form_control_type::date_edit,
+               "<display_format>yyyy-MM-dd</display_format><min>20000101</min><no_date_text>No date</no_date_text>");
+    date.set_value(QString(), QString());
+    parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(parent));
+    date.date_edit->setFocus();
+    QCOMPARE(date.date_edit->date(), bw_form_control::no_date());
+    delete parent;
+    QVERIFY(date.date_edit.isNull());
+}
+
+// A field of whole minutes: a decimal comma or point is refused with a word,
+// and the digits after it are not taken; "1,5" was stored as 15.
+void tst_form_control::whole_number_refuses_a_fraction_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("decimal comma") << "1,5" << 1 << 1;
+    QTest::newRow("decimal point") << "12.75" << 12 << 1;
+    QTest::newRow("whole") << "15" << 15 << 0;
+    QTest::newRow("thousands") << "1,440" << 1 << 1;
+}
+
+void tst_form_control::whole_number_refuses_a_fraction()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, taken);
+    QFETCH(int, refusals);
+    typing_window window;
+    QWidget& parent = window.parent;
+    QLineEdit* other = window.other;
+    bw_form_control minutes;
+    minutes.build(&parent, e_form_control_type::spin_box,
+                  "<min>0</min><max>1440</max><suffix> min</suffix><refusal_text>Whole minutes only.</refusal_text>");
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QApplication::setActiveWindow(&parent);
+    minutes.spin_box->setFocus();
+    QTest::keyClick(minutes.spin_box, Qt::Key_A, Qt::ControlModifier);
+    QSignalSpy refused(minutes.spin_box.data(), &bw_spin_box::typed_number_refused);
+    QTest::keyClicks(minutes.spin_box, typed);
+    other->setFocus();
+    QCOMPARE(minutes.spin_box->value(), taken);
+    QCOMPARE(refused.count(), refusals);
+    if (refusals > 0)
+        QCOMPARE(refused.at(0).at(0).toString(), QString("Whole minutes only."));
 }
 
 QTEST_MAIN(tst_form_control)

@@ -443,6 +443,32 @@ private slots:
         }
     }
 
+    // The shown record deleted on the server: the notice names it, and
+    // speaks of the person's changes only when there were some.
+    void deletion_notice_speaks_of_changes_made_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("nothing changed") << false << "\"Name r1\" deleted";
+        QTest::newRow("a change queued") << true << "\"Name r1\" deleted; your changes are not sent";
+    }
+
+    void deletion_notice_speaks_of_changes_made()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QString, notice);
+        scripted_answers answers;
+        two_field_page page;
+        page.set_up({"r1"});
+        page.view_button_slot(QStringLiteral("r1"));
+        if (changed)
+            page.record_individual_change(QStringLiteral("name"), QStringLiteral("Typed"));
+        QSignalSpy notices(&page, &bw_admin_page::notice_display);
+        page.record_deleted(QStringLiteral("r1"), QStringLiteral("Name r1"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), notice);
+    }
+
     // An edit typed into a record after its deletion on the server is not
     // queued, and nothing is sent for it.
     void no_edit_queued_after_a_deletion()

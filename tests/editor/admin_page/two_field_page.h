@@ -31,6 +31,8 @@ public:
             "<pushed_secret_over_unsent_warning>__field__ changed on the server</pushed_secret_over_unsent_warning>"
             "<own_save_replaced_warning>your save replaced __field__ \"__value__\"</own_save_replaced_warning>"
             "<pushed_over_saved_warning>a colleague set __field__ to \"__value__\"</pushed_over_saved_warning>"
+            "<deleted_on_server_warning>\"__name__\" deleted; your changes are not sent</deleted_on_server_warning>"
+            "<deleted_on_server_unchanged_warning>\"__name__\" deleted</deleted_on_server_unchanged_warning>"
             "<found_number_label>Found:</found_number_label>"
             "<find_name><label>Name</label></find_name><find_description><label>Description</label></find_description>"
             "<individual_name><label>Name</label></individual_name>"

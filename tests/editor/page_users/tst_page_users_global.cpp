@@ -215,7 +215,11 @@ void tst_page_users_global::changes()
     QCOMPARE(queue(page), queued);
     QCOMPARE(answers.questions.size(), questions);
     QCOMPARE(sent.count(), 0);
-    if (questions > 0)
+    // One user in range is spoken of in the singular too: "1 user will be changed".
+    if (questions > 0 && answers.questions.at(0).startsWith(QLatin1String("1 ")))
+        QCOMPARE(answers.questions.at(0),
+                 page.page_spec.get_tag(QStringLiteral("global_edit_number_of_users_affected_warning_one")));
+    else if (questions > 0)
         QVERIFY(answers.questions.at(0).endsWith(page.page_spec.get_tag(QStringLiteral("global_edit_number_of_users_affected_warning"))));
     // One user is spoken of in the singular.
     if (questions > 1)
