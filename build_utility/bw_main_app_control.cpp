@@ -8,6 +8,7 @@
 #include "control_script.h"
 #include "value_markers.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 namespace
@@ -108,6 +109,7 @@ const char* const both_texts[][2] = {
     {"__raise_issue_text__", "publish.raise_issue_text"},
     {"__raise_issue_explanation__", "publish.raise_issue_explanation"},
     {"__run_not_kept__", "publish.run_not_kept"},
+    {"__run_finished_elsewhere__", "publish.run_finished_elsewhere"},
 };
 
 const char* const control_texts[][2] = {
@@ -455,6 +457,17 @@ void bw_main_app::build_control_pages()
         text->replace(QLatin1String("__score_width__"), score_width);
         text->replace(QLatin1String("__overall_score_width__"), overall_width);
     }
+
+    // What names this build among the tests a browser keeps runs of: the
+    // pages' whole content and draws of the build's own, so two tests of one
+    // title and size never share a kept run.
+    QCryptographicHash identity(QCryptographicHash::Sha1);
+    identity.addData(values.swap(control).toUtf8());
+    for (int k = 0; k < 4; ++k)
+        identity.addData(QByteArray::number(random_draw()) + ' ');
+    const QString identity_text = QString::fromLatin1(identity.result().toHex().left(20));
+    control.replace(QLatin1String("__build_identity__"), identity_text);
+    preview.replace(QLatin1String("__build_identity__"), identity_text);
 
     if (type != 7)
         add_file(QStringLiteral("control_data.bwc"), m_encrypt.encrypt_text(values.swap(control)).toUtf8());

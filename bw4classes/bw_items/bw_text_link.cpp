@@ -125,7 +125,7 @@ void bw_text_link::show_lines(bool show)
         }
     if (!target)
         return;
-    const QRect r = target->geometry();
+    const QRect r = target->link_area();
     if (!line)
     {
         line = new QGraphicsLineItem(this);
@@ -183,7 +183,7 @@ void bw_text_link::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     {
         if (!candidate)
             continue;
-        const bool inside = candidate->geometry().contains(p);
+        const bool inside = candidate->link_area().contains(p);
         if (inside)
             link_id = candidate->id;
         candidate->highlight(inside, highlight_dark_green);

@@ -140,6 +140,7 @@ public:
 
     // Geometry.
     QRect geometry() const;
+    QRect link_area() const;
     void set_grid_size(int spacing);
     void commit_position();
     void commit_size();

@@ -31,6 +31,22 @@ QRect bw_object::geometry() const
                  static_cast<int>(data.get_tag_int("position.height", 50)));
 }
 
+// Where a link icon finds the object and where its line ends: a select or
+// true/false button is drawn as big as its style's picture, not the box its
+// template gave it, and the author drops the icon on what is drawn.
+QRect bw_object::link_area() const
+{
+    if (otype == bwob_button || otype == bwob_true_false)
+        if (bw_item_common* item = edit_item())
+            if (item->self->scene())
+            {
+                const QRectF drawn = item->self->mapRectToScene(item->layout_rect());
+                if (!drawn.isEmpty())
+                    return drawn.toRect();
+            }
+    return geometry();
+}
+
 void bw_object::set_grid_size(int spacing)
 {
     grid_size = spacing;

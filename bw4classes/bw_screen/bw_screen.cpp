@@ -429,12 +429,15 @@ void bw_screen::delete_object()
     const QString old_list = object_list_text();
     const QString old_order = results_order.join(';');
     QList<int> positions;
+    QStringList let_go;
     for (int i = 0; i < objects.size(); ++i)
     {
         bw_object* object = objects[i];
         if (!object || !object->selected)
             continue;
         results_order.removeAll(object->id);
+        for (int k = 0; k < 5; ++k)
+            let_go.append(object->data.get_tag("display_link_" + QString::number(k)));
         object->take_down(true);
         positions.append(i);
     }
@@ -442,6 +445,8 @@ void bw_screen::delete_object()
     emit add_change_to_queue(screen_id, label, "results_text_list", results_order.join(";"), "results_text_list",
                              old_order);
     remove_object_entries(positions);
+    let_go.removeAll(QString());
+    show_links_let_go(let_go);
     update_object_area_info();
 
     emit add_change_to_queue(screen_id, label, "object_list", object_list_text(), "object_list", old_list);

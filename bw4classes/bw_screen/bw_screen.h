@@ -225,6 +225,7 @@ private:
     void number_objects();
     void refresh_results_menus();
     void hide_linked_objects();
+    void show_links_let_go(const QStringList& links);
     void remove_protective_screen();
     void remove_object_entries(QList<int> positions);
     void schedule_removal(int nominal_ms);

@@ -140,6 +140,7 @@ void bw_screen::apply_object_list(QString value, bool keep_loaded_data)
     // elsewhere in the text must not keep it alive.
     QList<int> gone;
     QSet<QString> live;
+    QStringList let_go;
     for (int i = 0; i < objects.size(); ++i)
     {
         bw_object* object = objects[i];
@@ -149,17 +150,24 @@ void bw_screen::apply_object_list(QString value, bool keep_loaded_data)
             continue;
         }
         if (object && !order.contains(object->id))
+        {
+            for (int k = 0; k < 5; ++k)
+                let_go.append(object->data.get_tag("display_link_" + QString::number(k)));
             object->take_down(true);
+        }
         if (!object || !order.contains(object->id))
             gone.append(i);
     }
     remove_object_entries(gone);
+    let_go.removeAll(QString());
+    show_links_let_go(let_go);
 
     const bool was_applying = applying;
     const bool was_adding_list = adding_list;
     const bool was_cleared = selection_cleared;
     applying = true;
     bool added = false;
+    QStringList taken_up;
     for (const object_element& element : elements)
     {
         if (live.contains(element.id))
@@ -178,8 +186,14 @@ void bw_screen::apply_object_list(QString value, bool keep_loaded_data)
         {
             object->saved_data = keep_loaded_data ? bw_tag_record(element.data) : bw_tag_record();
             added = true;
+            for (int k = 0; k < 5; ++k)
+                taken_up.append(object->data.get_tag("display_link_" + QString::number(k)));
         }
     }
+    // A feedback brought back (an undo of its deletion) shows what it links
+    // only while selected, as when the screen was shown.
+    taken_up.removeAll(QString());
+    hide_show_feedback_objects(true, taken_up);
     applying = was_applying;
     if (added)
     {

@@ -67,6 +67,24 @@ void bw_screen::hide_linked_objects()
     hide_show_feedback_objects(true, links);
 }
 
+// Objects that feedback or pictures taken off the screen showed: those no
+// object left links show again, however the feedback went (deleted, or by
+// an undo or redo, unselected).
+void bw_screen::show_links_let_go(const QStringList& links)
+{
+    if (links.isEmpty())
+        return;
+    QStringList held;
+    for (const QPointer<bw_object>& object : objects)
+        if (object)
+            add_display_links(*object, true, held);
+    QStringList let_go;
+    for (const QString& id : links)
+        if (!held.contains(id) && !let_go.contains(id))
+            let_go.append(id);
+    hide_show_feedback_objects(false, let_go);
+}
+
 void bw_screen::set_run_mode(int mode)
 {
     hide_linked_objects();

@@ -2,6 +2,7 @@
 
 #include "bw_tag_record.h"
 
+#include <QAbstractSpinBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
@@ -219,6 +220,13 @@ void bw_table_widget::show_cell_editor(int row, int column, QWidget* editor)
     setCellWidget(row, column, editor);
     whole_editors.append({editor, QPersistentModelIndex(model()->index(row, column))});
     keep_editor_whole(editor);
+    // A number opened by one click takes the keys typed next, the first
+    // digit too, in place of the number shown.
+    if (auto* number = qobject_cast<QAbstractSpinBox*>(editor))
+    {
+        number->setFocus(Qt::MouseFocusReason);
+        number->selectAll();
+    }
 }
 
 void bw_table_widget::updateEditorGeometries()

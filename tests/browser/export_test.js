@@ -430,27 +430,32 @@ async function storage_refused(page, check) {
     check(text.indexOf('Score:') >= 0, 'the run goes on to its result: ' + JSON.stringify(text));
 }
 
+// Fills the page's store (the name of sessionStorage or localStorage) with
+// one item as large as fits; runs in the page.
+function fill_store(name) {
+    const store = window[name];
+    let fill = '';
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+        for (;;) {
+            const next = fill + 'x'.repeat(size);
+            try {
+                store.setItem('bw_test_fill', next);
+            } catch (e) {
+                break;
+            }
+            fill = next;
+        }
+    }
+    return fill.length;
+}
+
 // The tab's store filled up during the run: the change that no longer fits
 // tells the candidate, once; the kept run stays as it was last written.
 async function storage_full(page, check) {
     await sign_in_and_start(page, 'Cy');
     const q1 = await answer_first_screen(page);
     const held = await first_answers(page);
-    const filled = await control_frame(page).evaluate(() => {
-        let fill = '';
-        for (let size = 1 << 20; size >= 1; size >>= 1) {
-            for (;;) {
-                const next = fill + 'x'.repeat(size);
-                try {
-                    sessionStorage.setItem('bw_test_fill', next);
-                } catch (e) {
-                    break;
-                }
-                fill = next;
-            }
-        }
-        return fill.length;
-    });
+    const filled = await control_frame(page).evaluate(fill_store, 'sessionStorage');
     check(filled > 0, 'the store filled: ' + filled);
     check((await message_shown(q1)) === '', 'no message before: ' + JSON.stringify(await message_shown(q1)));
     await type_more(page, 'X');
@@ -545,11 +550,133 @@ async function clock_rule(page, check) {
     check((await count_down(control)) === args.shown, 'after the tick: ' + await count_down(control) + ', not ' + args.shown);
 }
 
+// Two builds of one test (one title, one size, built in one minute) taken
+// in one tab: the second opens on a run of its own, not on the first's
+// answers and time.
+async function two_builds(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    await page.clock.runFor(180000);
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.goto(args.second);
+    const state = await state_when(page, starts_fresh, 'the second build\'s run');
+    check(starts_fresh(state), 'the second build starts at the start: ' + JSON.stringify(state));
+}
+
+// The site's store full of finished marks, then of other data (--marks 0):
+// the run's own mark goes in in place of the oldest marks, as few as it
+// takes; with no mark to make room, the candidate is told.
+async function finished_marks_full(page, check) {
+    const marks = Number(args.marks);
+    await page.evaluate((marks) => {
+        localStorage.clear();
+        for (let i = 0; i < marks; i++) {
+            localStorage.setItem('bw_finished bw_run Another test ' + i, String(1000 + i));
+        }
+    }, marks);
+    const filled = await page.evaluate(fill_store, 'localStorage');
+    check(filled > 0, 'the store filled: ' + filled);
+    await sign_in_and_start(page, 'Cy');
+    const control = control_frame(page);
+    const key = await control.evaluate(() => bw_finished_key(bw_run.run_id));
+    await finish_for_result(page, control);
+    const left = await page.evaluate((key) => ({
+        own: localStorage.getItem(key) !== null,
+        oldest: localStorage.getItem('bw_finished bw_run Another test 0') !== null,
+        marks: Object.keys(localStorage).filter((k) => k.indexOf('bw_finished ') === 0).length
+    }), key);
+    const told = await control.evaluate(() => bw_run.store_told);
+    if (marks > 0) {
+        check(left.own, 'the run\'s mark is written: ' + JSON.stringify(left));
+        check(!left.oldest, 'the oldest mark made room: ' + JSON.stringify(left));
+        check(left.marks > marks - 10, 'only the oldest few went: ' + JSON.stringify(left));
+        check(!told, 'nothing to tell');
+    } else {
+        check(!left.own, 'no room for the mark: ' + JSON.stringify(left));
+        check(told, 'the candidate is told the run was not kept');
+    }
+}
+
+const finished_elsewhere_text = 'This test was finished in another tab or window, which gave its result: these answers are not sent again. Close this tab.';
+
+// A browser without Web Locks (plain http from another machine): the tab
+// duplicated takes the same run; once the copy finished it, the first tab's
+// Finish gives no second result and says why.
+async function duplicate_without_locks(page, check, browser) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    const held = await first_answers(page);
+    check((await control_frame(page).evaluate(() => typeof navigator.locks)) === 'undefined', 'the browser has no locks');
+    const [copy] = await Promise.all([browser.context.waitForEvent('page'),
+                                      page.evaluate(() => { window.open(location.href); })]);
+    await resumed_at_q1(copy, check, held, '30:00', 'in the duplicate');
+    const text = await finish_for_result(copy, control_frame(copy));
+    check(text.indexOf('Score: 2.00 out of 4.50') >= 0, 'the duplicate finishes the run: ' + JSON.stringify(text));
+    await copy.close();
+
+    const control = control_frame(page);
+    const q1 = await shown(page, 'q1.html');
+    let asked = '';
+    page.once('dialog', (dialog) => {
+        asked = dialog.message();
+        dialog.accept();
+    });
+    await click(page, control, '#bw_finish_button');
+    await until(() => asked !== '', 'the finish question', 10000).catch(() => null);
+    await until(async () => (await message_shown(q1)) !== '', 'the message', 10000).catch(() => null);
+    check((await message_shown(q1)) === finished_elsewhere_text, 'the candidate is told: ' + JSON.stringify(await message_shown(q1)) +
+          ' (asked ' + JSON.stringify(asked) + ', ' + await control.evaluate(() => JSON.stringify([bw_run.page, bw_run.screen_ready, bw_run.message, bw_run_was_finished(bw_run.run_id)])) + ')');
+    check(!(await control.evaluate(() => bw_run.finished)), 'the run is not finished a second time');
+    check(!(await page.locator('#bw_result_view').isVisible()), 'no second result');
+}
+
+// A reload on the second screen, answered and then rated, after twenty
+// seconds on the first and forty on the second: the rating, the time left
+// on the first screen and the running time of the screen in hand all come
+// back as they stood.
+async function ratings_and_times(page, check) {
+    await sign_in_and_start(page, 'Cy');
+    await answer_first_screen(page);
+    let control = control_frame(page);
+    await page.clock.runFor(20000);
+    await click(page, control, '#bw_forward_button');
+    const q2 = await shown(page, 'q2.html');
+    await click(page, q2, '#bwtf1_false');
+    await answers_reached(page);
+    // Rated after the screen's last answer.
+    await control.locator('#bw_confidence_menu').selectOption('3');
+    await page.clock.runFor(40000);
+    const read = () => control.evaluate(() => ({ confidence: g_screen_confidence.slice(), times: g_screen_times.slice(),
+                                                  in_hand: bw_screen_of(bw_run.position),
+                                                  running: bw_ticks() - bw_run.shown_at }));
+    const before = await read();
+    check(before.confidence[before.in_hand] === 3, 'rated: ' + JSON.stringify(before));
+    page.once('dialog', (dialog) => dialog.accept());
+    await page.reload();
+    await shown(page, 'q2.html');
+    control = control_frame(page);
+    await until(() => control.evaluate(() => bw_run.started), 'the run back');
+    const after = await read();
+    const expected = before.times.map((t, s) => s === before.in_hand ? t + before.running : t);
+    check(JSON.stringify(after.confidence) === JSON.stringify(before.confidence),
+          'the ratings are kept: ' + JSON.stringify(after.confidence) + ', not ' + JSON.stringify(before.confidence));
+    check(JSON.stringify(after.times) === JSON.stringify(expected),
+          'the screens\' times are kept: ' + JSON.stringify(after.times) + ', not ' + JSON.stringify(expected));
+    check(before.running === 40000 && expected.some((t, s) => s !== before.in_hand && t >= 20000),
+          'the times compared: ' + JSON.stringify(before));
+}
+
 run(async (check) => {
     // A browser that lets sites keep no data.
     const preferences = args.run === 'storage_refused' ?
         { profile: { default_content_setting_values: { cookies: 2 } } } : null;
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' }, /^page_cache/.test(args.run), preferences);
+    if (args.run === 'duplicate_without_locks') {
+        // As plain http from another machine: no Web Locks.
+        await browser.context.addInitScript(() => {
+            Object.defineProperty(Navigator.prototype, 'locks', { get: () => undefined, configurable: true });
+        });
+    }
     if (args.run === 'shuffled') {
         // A shuffle that always draws 0 turns the normal pages 1, 2 into 2, 1.
         await page.addInitScript(() => { Math.random = () => 0; });
@@ -577,6 +704,10 @@ run(async (check) => {
         unstarted_reload: () => unstarted_reload(page, check),
         set_back_away: () => set_back_away(page, check),
         clock_rule: () => clock_rule(page, check),
+        two_builds: () => two_builds(page, check),
+        ratings_and_times: () => ratings_and_times(page, check),
+        finished_marks_full: () => finished_marks_full(page, check),
+        duplicate_without_locks: () => duplicate_without_locks(page, check, browser),
     };
     if (own_runs[args.run]) {
         await own_runs[args.run]();

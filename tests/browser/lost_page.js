@@ -171,12 +171,22 @@ run(async (check) => {
         if (args.then === 'forward') {
             await click(page, control_frame(page), '#bw_forward_button');
             await until(() => control_frame(page).evaluate(() => bw_run.page === 'q2.html'), 'the next screen');
+        } else if (args.then === 'rated') {
+            // A screen left and come back to, then rated after its last
+            // answer: nothing but the rating writes the run after it.
+            await click(page, control_frame(page), '#bw_forward_button');
+            await until(() => control_frame(page).evaluate(() => bw_run.page === 'q2.html'), 'the next screen');
+            await click(page, control_frame(page), '#bw_back_button');
+            await until(() => control_frame(page).evaluate(() => bw_run.page === 'q1.html'), 'the screen again');
+            await control_frame(page).locator('#bw_confidence_menu').selectOption('3');
         } else if (args.then === 'pause') {
             page.once('dialog', (dialog) => dialog.accept());
             await click(page, control_frame(page), '#bw_pause_button');
             await until(() => control_frame(page).evaluate(() => bw_run.paused), 'the pause');
         }
         const before = seconds_of(await control_frame(page).locator('#bw_count_down').textContent());
+        const kept_before = await control_frame(page).evaluate(() => JSON.stringify({ confidence: g_screen_confidence,
+                                                                                      times: g_screen_times }));
 
         const tab = args.how === 'kill' ? await kill_and_restore(profile, x.display, browser) :
             await crash_and_reload(page, browser);
@@ -193,6 +203,17 @@ run(async (check) => {
             return f && f.url().endsWith('/q1.html') && await f.evaluate(() => document.getElementById('bwe1').value === 'Pariss');
         }, 'the kept field', 30000).catch(() => false);
         check(shows, 'the screen shows its kept answer');
+        if (args.then === 'rated') {
+            // The screen in hand's running time since its last write is not
+            // kept through a crash; the times of the screens left are.
+            const kept = await control.evaluate(() => JSON.stringify({ confidence: g_screen_confidence, times: g_screen_times }));
+            const b = JSON.parse(kept_before);
+            const a = JSON.parse(kept);
+            check(JSON.stringify(a.confidence) === JSON.stringify(b.confidence) && b.confidence.indexOf(3) >= 0,
+                  'the rating is kept: ' + kept + ', before ' + kept_before);
+            check(b.times.every((t, s) => a.times[s] >= t) && b.times.some((t) => t > 0),
+                  'the times of the screens left are kept: ' + kept + ', before ' + kept_before);
+        }
         // The time used before the page was lost stays used, and the time
         // since counts; a fresh run would start with the whole 30:00.
         const after = seconds_of(await control.locator('#bw_count_down').textContent());

@@ -59,6 +59,9 @@ private slots:
     void shuffled_order();
     void paused_time_data();
     void paused_time();
+    void two_builds_of_one_test();
+    void one_run_one_result_data();
+    void one_run_one_result();
 
 private:
     QTemporaryDir m_site;
@@ -108,6 +111,9 @@ void tst_runner_export::own_result_data()
     QTest::newRow("store full, served") << true << QStringLiteral("storage_full");
     // A browser that lets the site keep no data: the candidate is told once.
     QTest::newRow("store refused, served") << true << QStringLiteral("storage_refused");
+    // A reload keeps a rating given after the screen's last answer, the time
+    // on the screen left and the running time of the screen in hand.
+    QTest::newRow("ratings and times, served") << true << QStringLiteral("ratings_and_times");
 }
 
 void tst_runner_export::own_result()
@@ -174,6 +180,9 @@ void tst_runner_export::lost_page_data()
     QTest::newRow("crashed after a screen change, served") << true << QStringLiteral("crash") << QStringLiteral("forward");
     // Crashed while paused (a test with the pause button): back paused.
     QTest::newRow("crashed while paused, served") << true << QStringLiteral("crash") << QStringLiteral("pause");
+    // Crashed right after a rating given after the screen's last answer: the
+    // rating, and the time on the screen left before, come back.
+    QTest::newRow("crashed after a rating, served") << true << QStringLiteral("crash") << QStringLiteral("rated");
 }
 
 // A page lost without a word: the run goes on at the screen in hand with its
@@ -299,6 +308,55 @@ void tst_runner_export::paused_time()
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const QString run_failed = export_run(site.path(), run, run);
     QVERIFY2(run_failed.isEmpty(), qPrintable(run_failed));
+}
+
+// Two builds of one test, one title and size, built in one minute and taken
+// in one tab: the second does not open on the first's run.
+void tst_runner_export::two_builds_of_one_test()
+{
+    QTemporaryDir sites;
+    // The second differs by a setting, as another test of the title differs.
+    for (const QString& name : {QStringLiteral("a"), QStringLiteral("b")})
+    {
+        QList<fixture_edit> edits;
+        if (name == QLatin1String("b"))
+            edits.append({QStringLiteral("content_record.txt"), QStringLiteral("<pause_button>0</pause_button>"),
+                          QStringLiteral("<pause_button>1</pause_button>")});
+        const QString failed = build_site(7, sites.filePath(name), edits);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+    bw_test_page_server server(sites.path());
+    QVERIFY(server.listen());
+    const node_result result = run_node(
+        QStringLiteral("export_test.js"),
+        {QStringLiteral("--url"), server.url(QStringLiteral("a/index.html")), QStringLiteral("--second"),
+         server.url(QStringLiteral("b/index.html")), QStringLiteral("--shots"), screenshots_folder(), QStringLiteral("--name"),
+         QStringLiteral("two_builds"), QStringLiteral("--run"), QStringLiteral("two_builds")});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+}
+
+void tst_runner_export::one_run_one_result_data()
+{
+    QTest::addColumn<QString>("run");
+    QTest::addColumn<QStringList>("more");
+    // The site's store full of finished marks: the oldest make room for the
+    // run's own.
+    QTest::newRow("store full of finished marks") << QStringLiteral("finished_marks_full")
+                                                  << QStringList{QStringLiteral("--marks"), QStringLiteral("2000")};
+    // Full of other data: no room for the mark, and the candidate is told.
+    QTest::newRow("store full, no mark to remove") << QStringLiteral("finished_marks_full")
+                                                   << QStringList{QStringLiteral("--marks"), QStringLiteral("0")};
+    // Duplicated where the browser has no Web Locks: the run finished in the
+    // copy is not finished again in the first tab.
+    QTest::newRow("duplicate without locks") << QStringLiteral("duplicate_without_locks") << QStringList();
+}
+
+void tst_runner_export::one_run_one_result()
+{
+    QFETCH(QString, run);
+    QFETCH(QStringList, more);
+    const QString failed = export_run(m_site.path(), run, run, more);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 QTEST_GUILESS_MAIN(tst_runner_export)

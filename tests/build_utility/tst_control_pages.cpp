@@ -67,7 +67,7 @@ QString echo_templates()
         "result: '__result__', unrated: '__unrated__', not_confident: '__not_confident__', confidence: '__confidence__',\n"
         "very_confident: '__very_confident__', confidence_warning: '__confidence_warning__',\n"
         "raise_issue_text: '__raise_issue_text__', raise_issue_explanation: '__raise_issue_explanation__',\n"
-        "run_not_kept: '__run_not_kept__',\n"
+        "run_not_kept: '__run_not_kept__', run_finished_elsewhere: '__run_finished_elsewhere__',\n"
         "cancel: '__cancel__', close: '__close__', send: '__send__', sent: '__sent__', message_sent: '__message_sent__',\n"
         "advice: '__step_through_advice__'};\n"
         "var g_widths = [__score_width__, __overall_score_width__];\n"
@@ -105,7 +105,7 @@ const QStringList both_text_keys = {"comms_prob", "prep_prob", "limit_reached", 
                                     "finished_question", "check_answers_warning", "pause_warning", "no_answer", "raise_issue",
                                     "not_started", "complete", "y_finished", "score_label", "result", "unrated",
                                     "not_confident", "confidence", "very_confident", "confidence_warning", "raise_issue_text",
-                                    "raise_issue_explanation", "run_not_kept"};
+                                    "raise_issue_explanation", "run_not_kept", "run_finished_elsewhere"};
 const QStringList control_text_keys = {"cancel", "close", "send", "sent", "message_sent"};
 
 // Every text its own key, so each shows where it went.

@@ -431,6 +431,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             if (user_type < 4 && !passes_account_filter(entry.account_id))
                 break;
             content_positions.put(content_list, entry);
+            // A course takes what was made since log-on, here or elsewhere.
+            refill_choice_lists = true;
             break;
         }
         const int index = content_index(bwid);
@@ -442,6 +444,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         const QString stored = borrowed ? value : entry.record.get_tag(key);
         if (key == QLatin1String("delete_record"))
         {
+            refill_choice_lists = true;
             record_deleted(bwid, entry.name);
             return;
         }
@@ -462,14 +465,9 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
             entry.name = stored;
             entry.name_lower = stored.toLower();
             refresh_found_rows(2, bwid, stored);
-            for (role_access_controls& role : roles)
-            {
-                if (!role.content_box.list_table)
-                    continue;
-                const int row = choice_state.value(role.content_box.list_table.data()).rows.value(bwid, -1);
-                if (QTableWidgetItem* cell = row >= 0 ? role.content_box.list_table->item(row, 1) : nullptr)
-                    cell->setText(stored);
-            }
+            // The lists are in name order: a new name may move the item.
+            if (content_kinds::has_screens(entry.c_type))
+                refill_choice_lists = true;
             if (shown)
             {
                 // As the field shows it: an edit kept over the pushed name stays in the headings too.
@@ -494,6 +492,7 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         else if (key == QLatin1String("c_type"))
         {
             entry.c_type = int(entry.record.get_tag_int(QStringLiteral("c_type"), 0));
+            refill_choice_lists = true;
             if (entry.c_type >= 0 && entry.c_type <= 4)
                 refresh_found_rows(3, bwid, type_names.value(entry.c_type));
         }

@@ -797,6 +797,9 @@ void bw_page_content::display_individual(QString bwid)
         control.explain_disabled(why);
     // The Take first list and the retake columns: only a server offers them.
     bw_form_control::explain_disabled(roles[0].content_box.list_table, access_locked ? QString() : why);
+    // A course's list of content is greyed there too: the table says why, not
+    // only its label.
+    bw_form_control::explain_disabled(individual_course_content_box.list_table, why);
     if (QTableWidget* table = individual_pass_category.pass_category_table)
         for (int row = 0; row < table->rowCount(); ++row)
             for (int column = 3; column <= 8; ++column)

@@ -199,8 +199,12 @@ bw_preview_http::reply_parts bw_preview_http::replaced_run_reply(bool close_afte
     connection_handler::write_log(log_warning, QStringLiteral("editor: a preview page of a run that a later start "
                                                               "replaced was refused"));
     reply_parts reply;
+    // No run started since the editor started: the page's run is of the
+    // editor's earlier start, not of another tab.
+    const QString key = owner.preview_run().run_token.isEmpty() ? QStringLiteral("ob_results_text.run_of_earlier_start")
+                                                                 : QStringLiteral("ob_results_text.run_replaced");
     reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>" +
-                 text(QStringLiteral("ob_results_text.run_replaced")).toHtmlEscaped().toUtf8() + "</p></body></html>\n";
+                 text(key).toHtmlEscaped().toUtf8() + "</p></body></html>\n";
     reply.head = reply_head(status_line(409), content_types.value(QStringLiteral(".html")), reply.body.size(), close_after);
     reply.owned = true;
     return reply;
@@ -276,6 +280,8 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
             run.try_again_screen_number_list.clear();
             run.try_again_state = 0;
             run.run_token = QString::number(QRandomGenerator::system()->generate64(), 16);
+            // Each start page starts a run: a second run of one build started now, not at the build.
+            run.start_time = now_number();
             body.replace(QByteArrayLiteral("__screen_number_list__"), run.screen_number_list.toUtf8());
             body.replace(QByteArrayLiteral("__run_token__"), run.run_token.toUtf8());
         }

@@ -10,11 +10,13 @@ class scripted_user : public bw_ask_user
 {
 public:
     QString file;
+    QString filter;
     int asked = 0;
     QStringList warnings;
-    QString open_file_name(QWidget*, QString, QString, QString) override
+    QString open_file_name(QWidget*, QString, QString, QString offered) override
     {
         ++asked;
+        filter = offered;
         return file;
     }
     void warning(QWidget*, QString, QString message) override { warnings.append(message); }

@@ -3,6 +3,7 @@
 #include "bw_button_holder.h"
 #include "bw_double_spin.h"
 #include "bw_graphics_button_item.h"
+#include "bw_graphics_feedback_item.h"
 #include "bw_graphics_true_false_item.h"
 #include "bw_object.h"
 #include "bw_text_link.h"
@@ -167,6 +168,8 @@ private slots:
     void button_layout();
     void link_icon_over_the_next_button_takes_the_press();
     void link_icon_over_the_next_button_is_drawn();
+    void feedback_control_link_on_an_answer_data();
+    void feedback_control_link_on_an_answer();
     void style_menu_fits_its_longest_name_data();
     void style_menu_fits_its_longest_name();
     void pictures_for_people();
@@ -663,6 +666,76 @@ void tst_button_items::link_icon_over_the_next_button_takes_the_press()
     QCOMPARE(shown.upper->data.get_tag("text_link"), QString("bw_object-t"));
     QCOMPARE(next->pos(), lower_place);
     QVERIFY(!shown.lower->selected);
+}
+
+// A feedback object's control link dragged from its panel onto an answer
+// object as the editor makes it (the installed template and style): a select
+// or true/false button is as wide as its picture, wider than its template's
+// box, and the icon dropped on the picture's right half links it.
+void tst_button_items::feedback_control_link_on_an_answer_data()
+{
+    QTest::addColumn<QString>("template_key");
+    QTest::addColumn<double>("across");
+    QTest::newRow("select button, right of its picture") << "new_select_template" << 0.8;
+    QTest::newRow("true/false button, right of its picture") << "new_true_false_template" << 0.8;
+    QTest::newRow("entry field, middle") << "new_field_template" << 0.5;
+}
+
+void tst_button_items::feedback_control_link_on_an_answer()
+{
+    QFETCH(QString, template_key);
+    QFETCH(double, across);
+    const QString options = options_text();
+    const bw_tag_record spec(options);
+    const QString style_folder = QCoreApplication::applicationDirPath() + "/resources/pdb/styles/default/";
+    bw_tag_record style;
+    QVERIFY(style.read_text_file(style_folder + "style.txt"));
+    auto placed = [&](const QString& key, int left, int top) {
+        bw_tag_record made(spec.get_tag(key));
+        made.set_tag_int("position.left", left);
+        made.set_tag_int("position.top", top);
+        return made.data;
+    };
+    QVERIFY(!spec.get_tag(template_key).isEmpty());
+    QGraphicsScene edit_scene;
+    QGraphicsScene preview_scene;
+    bw_object answer(nullptr, "bw_object-a", placed(template_key, 300, 80), options, &edit_scene, &preview_scene, false);
+    bw_tag_record rule(placed("new_feedback_template", 40, 300));
+    rule.set_tag_int("fb_target", 1);
+    bw_object feedback(nullptr, "bw_object-fb", rule.data, options, &edit_scene, &preview_scene, false);
+    const QList<QPointer<bw_object>> objects{&answer, &feedback};
+    for (bw_object* object : {&answer, &feedback})
+    {
+        object->set_styles(style_folder, style.data);
+        object->display(animation_none, screen_normal);
+    }
+    for (bw_object* object : {&answer, &feedback})
+        object->update_link_lines(objects);
+    edit_scene.setSceneRect(0, 0, 600, 500);
+    QGraphicsView view(&edit_scene);
+    view.resize(640, 540);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+    feedback.edit_feedback_item->set_selected(true, true);
+    bw_text_link* icon = feedback.edit_feedback_item->control_link;
+    QVERIFY(icon && icon->isVisible());
+    const QRectF picture = answer.edit_item()->self->sceneBoundingRect();
+    QVERIFY(!picture.isEmpty());
+    const QPointF drop(picture.left() + picture.width() * across, picture.center().y());
+
+    QWidget* port = view.viewport();
+    QTest::mousePress(port, Qt::LeftButton, {}, view.mapFromScene(icon->sceneBoundingRect().center()));
+    const QPoint target = view.mapFromScene(drop);
+    QMouseEvent move(QEvent::MouseMove, target, port->mapToGlobal(target), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(port, &move);
+    QGraphicsRectItem* frame = answer.edit_item()->highlight_frame;
+    QVERIFY2(frame && frame->isVisible(), "no frame over the answer while the link is over it");
+    QCOMPARE(frame->pen().color(), QColor(Qt::darkGreen));
+    QTest::mouseRelease(port, Qt::LeftButton, {}, target);
+
+    QCOMPARE(feedback.data.get_tag("control_link"), QString("bw_object-a"));
+    QVERIFY(!frame->isVisible());
 }
 
 // The icon is drawn over the next button, where it is pressed: the view's

@@ -100,6 +100,7 @@ private slots:
     void import_fits();
     void import_refusals_data();
     void import_refusals();
+    void chooser_offers_every_shown_format();
     void stored_image_fallbacks_data();
     void stored_image_fallbacks();
     void readouts_follow_the_mode();
@@ -166,6 +167,20 @@ void tst_picture_item::import_fits_data()
     QTest::newRow("599 x 401 truncated to 597 x 400") << QSize(599, 401) << 0 << QSize(597, 400) << 1;
     QTest::newRow("small picture in mode 1 goes to 0") << QSize(80, 60) << 1 << QSize(80, 60) << 0;
     QTest::newRow("large picture already resized") << QSize(800, 800) << 1 << QSize(400, 400) << 1;
+}
+
+// The chooser's filter lets the author pick every kind of file a picture
+// object shows, icons too.
+void tst_picture_item::chooser_offers_every_shown_format()
+{
+    shown s(picture_text(5, 5, 100, 100, 0, png_of({100, 100}, Qt::red)));
+    scripted_user user;
+    bw_ask_user::install(&user);
+    s.edit()->select_button->click();
+    bw_ask_user::install(nullptr);
+    QCOMPARE(user.asked, 1);
+    for (const char* suffix : {"png", "jpg", "jpeg", "gif", "bmp", "ico"})
+        QVERIFY2(user.filter.contains(QStringLiteral("*.") + QLatin1String(suffix)), qPrintable(user.filter));
 }
 
 void tst_picture_item::import_fits()

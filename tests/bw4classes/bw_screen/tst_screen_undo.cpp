@@ -3,6 +3,7 @@
 #include "bw_test_content_editor.h"
 #include "bw_time_scale.h"
 
+#include <QGraphicsItem>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -74,6 +75,7 @@ private slots:
     void nothing_to_undo_or_redo();
     void new_change_drops_redo_tail();
     void delete_undo_redo_on_a_mixed_screen();
+    void feedback_text_after_delete_undo_redo();
     void each_step_takes_back_one_change();
     void paste_is_one_step_data();
     void paste_is_one_step();
@@ -205,6 +207,40 @@ void tst_screen_undo::delete_undo_redo_on_a_mixed_screen()
     }
     // Neither press grew the undo list.
     QCOMPARE(screen->changes.size(), 2);
+}
+
+// A feedback object shows its text only while selected; deleted, its text
+// is an object of its own and shows; undone, hidden again; redone, shown.
+void tst_screen_undo::feedback_text_after_delete_undo_redo()
+{
+    editor ed;
+    bw_screen* screen = ed.make_screen(editor::screen_record(
+        "S1", {{"bw_object-t", editor::object_data(1, 300, 40, 200, 40, "<bwml>0<bws>0<bws>Well done</bwml>")},
+               {"bw_object-f", editor::object_data(10, 20, 20, 40, 40, "<display_link_0>bw_object-t</display_link_0>")}}));
+    ed.show(screen);
+    settle();
+    auto text_shown = [&]() {
+        for (bw_object* object : screen->objects)
+            if (object->id == "bw_object-t")
+                return object->edit_item() && object->edit_item()->self->isVisible();
+        return false;
+    };
+    QVERIFY(!text_shown());
+    screen->select_objects({"bw_object-f"});
+    screen->delete_object();
+    settle();
+    QVERIFY(text_shown());
+    for (int round = 0; round < 2; ++round)
+    {
+        ed.undo();
+        settle();
+        QCOMPARE(screen->objects.size(), 2);
+        QVERIFY2(!text_shown(), "the feedback is back: its text shows only while it is selected");
+        ed.redo();
+        settle();
+        QCOMPARE(screen->objects.size(), 1);
+        QVERIFY2(text_shown(), "the feedback is gone again: its text is shown");
+    }
 }
 
 // Additions, a paste, a duplicate, a deletion and a move in the results menu,

@@ -48,6 +48,15 @@ private:
         data.set_record("content_records", item("c-4", "Other exam", 1, 0, "ac-2"));
     }
 
+    // The bwids a choice list offers, top to bottom.
+    static QStringList choice_rows(const QTableWidget* table)
+    {
+        QStringList rows;
+        for (int row = 0; table && row < table->rowCount(); ++row)
+            rows.append(table->item(row, 0)->text());
+        return rows;
+    }
+
     struct session : bw_test_dock_session
     {
         bw_page_content* page = nullptr;
@@ -209,6 +218,24 @@ private slots:
         QCOMPARE(made.get_tag("status"), QStringLiteral("0"));
         QCOMPARE(made.get_tag("account_id"), QStringLiteral("<a>ac-1</a>"));
 
+        // A course made after it offers it as soon as the connection brings
+        // both, with what was there at log-on.
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->find_create_button->isEnabled(); }));
+        page->create_content(QStringLiteral("course"), 0);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return s.server.count("editor_new_content") == 2; }));
+        const QString course = s.server.content_commands().created.value(1);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return page->content_index(bwid) >= 0 && page->content_index(course) >= 0; }));
+        QStringList offered;
+        for (const auto& entry : page->content_list)
+            if (entry.c_type >= 1 && entry.c_type <= 3 && entry.status >= 0)
+                offered.append(entry.bwid);
+        QVERIFY(offered.contains(bwid));
+        page->view_button_slot(course);
+        QStringList listed = choice_rows(page->individual_course_content_box.list_table);
+        listed.sort();
+        offered.sort();
+        QCOMPARE(listed, offered);
+
         // The Advanced tab's lists: the style's folder beside the editor's
         // data, and the chosen results page in the settings it holds.
         const QString style = made.get_tag("options_and_buttons.visual_style");
@@ -287,6 +314,22 @@ private slots:
         QCOMPARE(page->content_list.at(page->content_index(bwid)).name, name);
         QVERIFY(page->change_queue.isEmpty());
         QVERIFY(page->save_button->isEnabled());
+
+        // A course there lists the exam, greyed, and its list says why.
+        page->create_content(QStringLiteral("course"), 0);
+        QString course;
+        QVERIFY(bw_sync_fixture::wait_for([&] {
+            for (const auto& entry : page->content_list)
+                if (entry.c_type == 0 && entry.status >= 0)
+                    course = entry.bwid;
+            return !course.isEmpty();
+        }));
+        page->view_button_slot(course);
+        QTableWidget* list = page->individual_course_content_box.list_table;
+        QVERIFY(choice_rows(list).contains(bwid));
+        QVERIFY(!(list->item(choice_rows(list).indexOf(bwid), 1)->flags() & Qt::ItemIsEnabled));
+        QVERIFY2(list->toolTip().contains(page->page_spec.get_tag(QStringLiteral("server_only_setting_tooltip"))),
+                 qPrintable(list->toolTip()));
     }
 };
 

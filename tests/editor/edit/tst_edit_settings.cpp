@@ -2,6 +2,7 @@
 // it, logged on to the test server over loopback: every control's change, the
 // display rules, the results rules table, the categories table and its tick
 // boxes, records with more rows than the tables, round trips and pictures.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -142,6 +143,7 @@ private slots:
     void rule_editors_data();
     void rule_editors();
     void rule_text();
+    void rule_number_typed_after_one_click();
     void rules_locked();
     void rules_full_table();
 
@@ -739,6 +741,29 @@ void tst_edit_settings::rule_editors()
     // The editor closes shortly after the choice.
     QTRY_VERIFY(!rules()->cellWidget(0, column));
     QVERIFY(!editor()->rule_type_editor.is_open() && !editor()->rule_level_editor.is_open());
+}
+
+// One click on a rule's Number cell, then the number typed at once, as a
+// person does: every digit reaches the rule, the first too.
+void tst_edit_settings::rule_number_typed_after_one_click()
+{
+    start(record_with(three_categories + three_rules));
+    QWidget* window = rules()->window();
+    window->resize(1200, 800);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    rules()->scrollToItem(rules()->item(0, 6));
+    const QRect place = rules()->visualItemRect(rules()->item(0, 6));
+    QTest::mouseClick(rules()->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    QVERIFY(rules()->cellWidget(0, 6));
+    QSignalSpy spy(editor(), &bw_edit::add_change_to_content_record_queue);
+    QWidget* typed_into = QApplication::focusWidget();
+    QVERIFY(typed_into);
+    QTest::keyClicks(typed_into, QStringLiteral("42"));
+    QCOMPARE(rules()->item(0, 6)->text(), QStringLiteral("42"));
+    const QString id = rules()->item(0, 0)->text();
+    QVERIFY2(sent(spy).contains(QStringLiteral("pass_rules.") + id + QStringLiteral(".num=42")), qPrintable(sent(spy).join(' ')));
+    window->hide();
 }
 
 void tst_edit_settings::rule_text()

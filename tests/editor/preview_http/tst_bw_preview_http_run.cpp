@@ -94,6 +94,9 @@ void tst_bw_preview_http_run::start_page_starts_a_new_run()
 {
     owner->run.try_again_state = 3;
     owner->run.try_again_screen_number_list = QStringLiteral("1");
+    // The run before, started when the build opened the browser.
+    owner->run.start_time = 20200101000000;
+    const qint64 before = QDateTime::currentDateTime().addSecs(-1).toString(QStringLiteral("yyyyMMddhhmmss")).toLongLong();
     // Shuffle keys: the highest key goes... wherever the calculator puts it;
     // the same draws give the same run.
     preview->values = {300, 100, 200};
@@ -105,6 +108,7 @@ void tst_bw_preview_http_run::start_page_starts_a_new_run()
     QCOMPARE(sorted, QStringList({QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
     QCOMPARE(owner->run.try_again_state, 0);
     QVERIFY(owner->run.try_again_screen_number_list.isEmpty());
+    QVERIFY2(owner->run.start_time >= before, qPrintable(QString::number(owner->run.start_time)));
     QCOMPARE(owner->run.screens_info.data, screens_info);
     QCOMPARE(answer("GET", "/index.html?again"), first);
     QCOMPARE(preview->calculators, 2);
@@ -151,10 +155,17 @@ void tst_bw_preview_http_run::scoring_then_the_stored_result()
 // message; the run goes on with the second tab's.
 void tst_bw_preview_http_run::a_replaced_run_is_refused()
 {
-    owner->texts_record.data = QStringLiteral("<ob_results_text><run_replaced>Started <again></run_replaced></ob_results_text>");
+    owner->texts_record.data = QStringLiteral("<ob_results_text><run_replaced>Started <again></run_replaced>"
+                                              "<run_of_earlier_start>Editor restarted</run_of_earlier_start></ob_results_text>");
     preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/screens_info"), QStringLiteral("/end_exam.html")},
                               {QByteArrayLiteral("run __run_token__"), screens_info.toUtf8(),
                                QByteArrayLiteral("<bw_main_page>result</bw_main_page>")});
+    // A page of a run the editor started before it was started again: no
+    // other tab started anything.
+    QByteArray earlier = whole_answer("POST", "/", form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1]</qalist>"))
+                                                      + "&bwrun=0123456789abcdef");
+    QVERIFY2(earlier.startsWith("HTTP/1.1 409 Conflict") && earlier.contains("<p>Editor restarted</p>"), earlier.constData());
+    QVERIFY(owner->run.run_data.data.isEmpty());
     QByteArray page = answer("GET", "/");
     const QByteArray first = owner->run.run_token.toUtf8();
     QVERIFY(first.size() >= 8);
