@@ -612,6 +612,14 @@ void write_seeds(const QString& folder)
         put(code_size ? "gif_code_size_1_past_last_pixel" : "gif_code_size_0_past_last_pixel",
             gif_on_screen(10, 10, 0, 0, 10, 10, 4000000, code_size));
     }
+    // Codes of 13 bits from the first, past the table of 4096 too; a second
+    // one past it in a row ends the decoding. The decoder reads no larger
+    // size. A first frame wholly off its canvas draws nothing.
+    put("gif_code_size_12", gif_on_screen(16, 16, 0, 0, 16, 16, 256, 12));
+    put("gif_code_size_12_codes_past_4095", gif_of_codes_past_table(16, 16, 256, 8191));
+    put("gif_code_size_12_codes_past_4095_in_a_row", gif_of_codes_past_table(16, 16, 256, 4098, 3));
+    put("gif_code_size_13", gif_on_screen(16, 16, 0, 0, 16, 16, 256, 13));
+    put("gif_frame_off_its_canvas", gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100));
     // A stored BMP of 10000 by 10000 of one byte of data.
     QByteArray bmp("BM", 2);
     bmp += QByteArray(12, '\0') + QByteArray(40, '\0') + '\0';

@@ -221,6 +221,48 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
     return gif + ';';
 }
 
+// A GIF of that size, of minimum code size 12, whose codes of 13 bits give
+// `pixels` pixels as the check counts them: a literal, then `in_a_row` times
+// `past` (a code past the table of 4096, 4098 to 8191), each counted as the
+// literal's pixel twice, and again. The decoder reads the first as that, and
+// ends the picture at a second in a row. At this size the table never grows.
+inline QByteArray gif_of_codes_past_table(int width, int height, qint64 pixels, int past, int in_a_row = 1)
+{
+    QByteArray gif = gif_on_screen(width, height, 0, 0, width, height, 1, 12);
+    gif = gif.left(gif.indexOf(',', 13) + 11);
+    QByteArray data;
+    quint32 bits = 0;
+    int bit_count = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << bit_count;
+        bit_count += 13;
+        while (bit_count >= 8)
+        {
+            data += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            bit_count -= 8;
+        }
+    };
+    put(4096);
+    for (qint64 made = 0; made < pixels; made += 1 + 2 * in_a_row)
+    {
+        put(1);
+        for (int i = 0; i < in_a_row; ++i)
+            put(past);
+    }
+    put(4097);
+    if (bit_count > 0)
+        data += static_cast<char>(bits & 0xff);
+    for (int at = 0; at < data.size(); at += 255)
+    {
+        const QByteArray block = data.mid(at, 255);
+        gif += static_cast<char>(block.size());
+        gif += block;
+    }
+    gif += '\0';
+    return gif + ';';
+}
+
 // A GIF of a 10 by 10 screen whose extension of that label (a control or an
 // application block) has a first block of size 0. The decoder reads the next
 // byte as the size of another block: frame A's introducer, 44, so it skips
