@@ -20,7 +20,9 @@
 // - a 1 by 1 GIF whose codes give 2.7 billion pixels, one of 2000 by 2000
 //   with a million past its last, GIFs whose canvas is far larger than the
 //   frame size reported (1 GB behind 16 by 11), a frame of 65535 by 65535 on
-//   a 10 by 10 screen with all its codes.
+//   a 10 by 10 screen with all its codes, a first frame wholly below its
+//   screen with all its codes, a 1 by 1 GIF of minimum code size 12 whose
+//   codes past its table give 2 million pixels.
 // Target: every hostile image is refused within 200 ms, or decodes in at most
 // twice the time and twice the memory of the plain image (best of three; a
 // millisecond and a megabyte of grace for the smallest). Then, for ordinary
@@ -991,6 +993,11 @@ int main(int argc, char** argv)
          [] { return gif_on_screen(10, 10, 0, 0, 65535, 65535, 65535LL * 65535); }, "GIF 10x10", plain_gif(10, 10)},
         {"GIF frame 10000x10000 on 10x10, all its codes",
          [] { return gif_on_screen(10, 10, 0, 0, 10000, 10000, 10000LL * 10000); }, "GIF 10x10", plain_gif(10, 10)},
+        {"GIF frame 65535x20 below a 63x16000 screen, all codes",
+         [] { return gif_on_screen(63, 16000, 14392, 65336, 65535, 20, 65535LL * 20); }, "GIF 63x16000",
+         plain_gif(63, 16000)},
+        {"GIF 1x1 of code size 12, codes past its table",
+         [] { return gif_of_codes_past_table(1, 1, 2000000, 8191); }, "GIF 1x1", plain_gif(1, 1)},
     };
 
     // --only TEXT: the rows whose name holds it, and no ordinary pictures.
