@@ -77,10 +77,10 @@ std::unique_ptr<bw_table> bench_content_edit_table(const QString& folder)
 }
 
 QString bench_screen_record(const QString& content_id, int screen, const std::function<int(int)>& otype,
-                            const std::function<QString(int)>& extra)
+                            const std::function<QString(int)>& extra, int count)
 {
     QString objects;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const QString id = QStringLiteral("bw_object-%1-%2").arg(screen).arg(i, 4, 10, QLatin1Char('0'));
         const QString data = QStringLiteral("<otype>") + QString::number(otype(i))

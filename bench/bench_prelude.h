@@ -75,7 +75,8 @@ struct bench_tables
 // The content-edit table of the screens, enciphered as the editor keeps it, in that folder.
 std::unique_ptr<bw_table> bench_content_edit_table(const QString& folder);
 
-// A content-edit record of a screen of 20 objects, object i of type otype(i)
-// at a spread position, its data ending with extra(i).
+// A content-edit record of a screen of `objects` objects (20 by default),
+// object i of type otype(i) at a spread position, its data ending with
+// extra(i).
 QString bench_screen_record(const QString& content_id, int screen, const std::function<int(int)>& otype,
-                            const std::function<QString(int)>& extra);
+                            const std::function<QString(int)>& extra, int objects = 20);

@@ -20,7 +20,9 @@
 // - a 1 by 1 GIF whose codes give 2.7 billion pixels, one of 2000 by 2000
 //   with a million past its last, GIFs whose canvas is far larger than the
 //   frame size reported (1 GB behind 16 by 11), a frame of 65535 by 65535 on
-//   a 10 by 10 screen with all its codes.
+//   a 10 by 10 screen with all its codes, a first frame wholly below its
+//   screen with all its codes, a 1 by 1 GIF of minimum code size 12 whose
+//   codes past its table give 2 million pixels.
 // Target: every hostile image is refused within 200 ms, or decodes in at most
 // twice the time and twice the memory of the plain image (best of three; a
 // millisecond and a megabyte of grace for the smallest). Then, for ordinary
@@ -35,25 +37,50 @@
 // (photographs, screenshots, buttons) opened through the image worker
 // (bw_safe_image::decode_image, the worker already running, as it stays
 // between pictures) against the same decoded in this process, in wall-clock
-// time, the two taking turns, best of seven: at most 1.2 times. A miss is printed and the program
-// exits with a failure status.
+// time, the two taking turns, best of seven: at most 1.2 times. Then screens
+// shown in the content editor as a person clicks them in its tree (30
+// progressive photographs of 2000x1500, 8 JPEGs of 6000x4000, 200 PNG
+// photographs of 800x600, 100 GIFs the checks refuse, the last shown twice),
+// each against a screen of as many plain pictures, the two taking turns, best
+// of two: the time from the click until the view draws with its last picture
+// in place, and the longest gap between the window's timer ticks meanwhile,
+// each as a ratio to the plain screen's. Target: the longest gap within 100
+// ms of the plain screen's (the window keeps drawing and taking input while
+// pictures decode); the time is reported, as costly pictures take what their
+// decoding takes. Every picture is its own file, so no answer comes from the
+// recent pictures or a remembered refusal but on the second showing. This
+// part runs on glibc's allocator, as the rest of this program. A miss is
+// printed and the program exits with a failure status.
 //   bench_image_decode                 all rows
 //   bench_image_decode --only TEXT     the rows whose name holds TEXT
 //                                      ("ordinary": the ordinary pictures)
-//                                      ("screen": the screen of 50 pictures)
+//                                      ("screen": the screen of 50 pictures
+//                                      and the editor's screens)
+//                                      ("editor": the editor's screens)
 //   bench_image_decode --seeds DIR     writes small hostile files (fuzz seeds)
+#include "bench_prelude.h"
+#include "bw_edit.h"
+#include "bw_graphics_picture_item.h"
 #include "bw_image_decoder.h"
 #include "bw_image_work.h"
 #include "bw_image_worker.h"
 #include "bw_safe_image.h"
+#include "bw_screen_tree.h"
+#include "bw_table.h"
+#include "bw_time_scale.h"
 #include "hostile_images.h"
 
+#include <QApplication>
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTimer>
+#include <QTreeWidgetItem>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -303,20 +330,9 @@ QByteArray animated_gif(const std::vector<QImage>& frames)
         gif += '\0';
         gif += '\x08';
         // LZW of 8-bit codes, the table cleared when it fills.
-        QByteArray data;
-        quint32 bits = 0;
-        int bit_count = 0;
+        gif_codes data;
         int code_size = 9;
-        const auto put = [&](int code) {
-            bits |= quint32(code) << bit_count;
-            bit_count += code_size;
-            while (bit_count >= 8)
-            {
-                data += static_cast<char>(bits & 0xff);
-                bits >>= 8;
-                bit_count -= 8;
-            }
-        };
+        const auto put = [&](int code) { data.put(code, code_size); };
         std::unordered_map<quint32, int> codes;
         int next = 258;
         put(256);
@@ -359,15 +375,7 @@ QByteArray animated_gif(const std::vector<QImage>& frames)
         }
         put(prefix);
         put(257);
-        if (bit_count > 0)
-            data += static_cast<char>(bits & 0xff);
-        for (int at = 0; at < data.size(); at += 255)
-        {
-            const QByteArray block = data.mid(at, 255);
-            gif += static_cast<char>(block.size());
-            gif += block;
-        }
-        gif += '\0';
+        gif += data.blocks();
     }
     return gif + ';';
 }
@@ -578,6 +586,238 @@ bool screen_of_pictures()
     return ok;
 }
 
+// Screens shown in the content editor as a person clicks them in its tree:
+// the time from the click until the view draws with the last picture in
+// place, and the longest gap between the window's timer ticks meanwhile,
+// each as a ratio to the same screen of as many plain pictures.
+namespace editor_screens
+{
+// The same picture under other bytes, as another file of it: the editor
+// keeps recent small pictures and remembered refusals by their bytes.
+QByteArray distinct(const QByteArray& bytes, int n)
+{
+    const QByteArray mark = "bench " + QByteArray::number(n);
+    if (bytes.startsWith("\xff\xd8"))
+        return bytes.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + bytes.mid(2);
+    if (bytes.startsWith("\x89PNG"))
+    {
+        const int end = bytes.lastIndexOf("IEND") - 4;
+        return bytes.left(end) + png_chunk("prVt", mark) + bytes.mid(end);
+    }
+    if (bytes.startsWith("GIF8"))
+    {
+        const quint8 flags = static_cast<quint8>(bytes.at(10));
+        const int start = 13 + ((flags & 0x80) ? 3 << ((flags & 7) + 1) : 0);
+        return bytes.left(start) + "!\xfe" + char(mark.size()) + mark + '\0' + bytes.mid(start);
+    }
+    return bytes;
+}
+
+// A small picture of one colour, each of its own.
+QByteArray plain_picture(int n)
+{
+    QImage image(64 + n % 7, 48, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((n * 37) % 360, 160, 200));
+    return encoded(image, "PNG");
+}
+
+struct shape
+{
+    const char* name;
+    int count;
+    std::function<QByteArray()> picture; // the costly one, made once
+    bool again = false;                  // also shown a second time
+};
+
+struct figures
+{
+    double drawn_ms = 1e30;
+    double gap_ms = 1e30;
+};
+
+QString picture_object(const QByteArray& bytes)
+{
+    return QStringLiteral("<style>1</style><image>") + QString::fromLatin1(bytes.toBase64())
+           + QStringLiteral("</image>");
+}
+
+// The visible picture items of the edit scene, each drawing its picture (or
+// the empty one of a refused picture).
+int pictures_in_place(QGraphicsScene* scene)
+{
+    int placed = 0;
+    for (QGraphicsItem* item : scene->items())
+        if (auto* picture = dynamic_cast<bw_graphics_picture_item*>(item))
+            placed += picture->isVisible() && !picture->pixmap().isNull() ? 1 : 0;
+    return placed;
+}
+
+// Measures the first paint of the view once all `count` pictures are in
+// place: the paint is made here, so its time counts.
+class drawn_watch : public QObject
+{
+public:
+    drawn_watch(QWidget* viewport, QGraphicsScene* scene, int count, const QElapsedTimer& since)
+        : viewport(viewport), scene(scene), count(count), since(since)
+    {
+        viewport->installEventFilter(this);
+    }
+    ~drawn_watch() override
+    {
+        if (viewport)
+            viewport->removeEventFilter(this);
+    }
+    double drawn_ms = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != viewport || event->type() != QEvent::Paint || drawn_ms >= 0
+            || pictures_in_place(scene) < count)
+            return false;
+        viewport->removeEventFilter(this);
+        QCoreApplication::sendEvent(viewport, event);
+        drawn_ms = since.nsecsElapsed() / 1e6;
+        return true;
+    }
+
+private:
+    QPointer<QWidget> viewport;
+    QGraphicsScene* scene;
+    int count;
+    const QElapsedTimer& since;
+};
+
+// Clicks the screen's entry in the tree from the event loop and waits until
+// it is drawn with all its pictures.
+figures show(bw_edit& editor, QTreeWidgetItem* blank, QTreeWidgetItem* screen, int count)
+{
+    editor.tree->setCurrentItem(blank);
+    bench_settle(300);
+    figures f;
+    QElapsedTimer since;
+    QElapsedTimer tick_clock;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, tick_clock.nsecsElapsed() / 1e6);
+                                                    tick_clock.restart(); });
+    drawn_watch watch(editor.edit_view->viewport(), editor.edit_scene, count, since);
+    QTimer::singleShot(0, &editor, [&] {
+        since.start();
+        tick_clock.start();
+        tick.start();
+        editor.tree->setCurrentItem(screen);
+        editor.edit_view->viewport()->update();
+    });
+    QElapsedTimer limit;
+    limit.start();
+    while (watch.drawn_ms < 0 && limit.elapsed() < 300000)
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // A picture placed after the view's last paint is drawn by the next.
+        if (pictures_in_place(editor.edit_scene) >= count)
+            editor.edit_view->viewport()->update();
+    }
+    tick.stop();
+    f.drawn_ms = watch.drawn_ms < 0 ? 1e30 : watch.drawn_ms;
+    f.gap_ms = std::max(longest, tick_clock.nsecsElapsed() / 1e6);
+    return f;
+}
+
+bool measure()
+{
+    constexpr int rounds = 2;
+    const std::vector<shape> shapes = {
+        {"30 progressive photographs of 2000x1500", 30, [] { return progressive_jpeg(photograph(2000, 1500)); }},
+        {"8 JPEGs of 6000x4000", 8, [] { return plain(6000, 4000, "JPEG"); }},
+        {"200 PNG photographs of 800x600", 200, [] { return encoded(photograph(800, 600), "PNG"); }},
+        {"100 GIFs the checks refuse", 100, [] { return gif_past_last_pixel(1, 1, 4000000); }, true},
+    };
+    // One content item: a blank screen, then for each shape and round a
+    // screen of plain pictures and one of the shape's.
+    QTemporaryDir folder;
+    const std::unique_ptr<bw_table> table = bench_content_edit_table(folder.path());
+    QStringList list;
+    int n = 0;
+    int screen = 0;
+    const auto add = [&](int count, const std::function<QByteArray(int)>& picture) {
+        const QString text = bench_screen_record(
+            QStringLiteral("c-p"), screen, [](int) { return 3; }, [&](int i) { return picture_object(picture(i)); },
+            count);
+        table->write_record(text);
+        list << QStringLiteral("screen-c-p-%1").arg(screen);
+        return screen++;
+    };
+    table->begin_batch();
+    add(0, nullptr);
+    for (const shape& s : shapes)
+    {
+        const QByteArray costly = s.picture();
+        std::printf("%-44s %d of %lld KB\n", s.name, s.count, static_cast<long long>(costly.size() / 1024));
+        std::fflush(stdout);
+        for (int round = 0; round < rounds; ++round)
+        {
+            add(s.count, [&](int) { return plain_picture(n++); });
+            add(s.count, [&](int) { return distinct(costly, n++); });
+        }
+    }
+    table->end_batch();
+
+    bw_edit editor(nullptr, bench_installed_tag(QStringLiteral("content_spec")), QString());
+    editor.set_editable(true);
+    editor.set_up_for_user(5, QStringLiteral("<edit_rs><read_only>0</read_only></edit_rs>"), QString(), table.get(),
+                           {QStringLiteral("bw_special_template"), QStringLiteral("c-p")});
+    editor.resize(1400, 900);
+    editor.show();
+    editor.display_versions_and_screens(
+        QStringLiteral("<bwid>c-p</bwid><name>Pictures</name><c_type>1</c_type><cuid>b</cuid>"
+                       "<screen_size>800x600</screen_size><screen_list>")
+        + list.join(QLatin1Char(',')) + QStringLiteral("</screen_list>"));
+    bench_settle(300);
+    QTreeWidgetItem* version = editor.tree->topLevelItem(0);
+    if (!version || version->childCount() != screen)
+    {
+        std::printf("the content editor shows %d screens of %d\n", version ? version->childCount() : 0, screen);
+        return false;
+    }
+    bool met = true;
+    std::printf("\n%-44s %10s %10s %10s | %8s %8s %8s\n", "screen in the editor", "drawn ms", "plain ms", "ratio",
+                "gap ms", "plain", "ratio");
+    int at = 1;
+    for (const shape& s : shapes)
+    {
+        figures plain_best;
+        figures costly_best;
+        figures again_best;
+        for (int round = 0; round < rounds; ++round, at += 2)
+        {
+            // The two take turns, so that a busy spell falls on both.
+            const figures p = show(editor, version->child(0), version->child(at), s.count);
+            const figures c = show(editor, version->child(0), version->child(at + 1), s.count);
+            // Shown again: the pictures asked for a second time.
+            const figures a = s.again ? show(editor, version->child(0), version->child(at + 1), s.count) : figures();
+            plain_best = {std::min(plain_best.drawn_ms, p.drawn_ms), std::min(plain_best.gap_ms, p.gap_ms)};
+            costly_best = {std::min(costly_best.drawn_ms, c.drawn_ms), std::min(costly_best.gap_ms, c.gap_ms)};
+            again_best = {std::min(again_best.drawn_ms, a.drawn_ms), std::min(again_best.gap_ms, a.gap_ms)};
+        }
+        std::vector<std::pair<QByteArray, figures>> lines{{s.name, costly_best}};
+        if (s.again)
+            lines.emplace_back("  the same shown again", again_best);
+        for (const auto& [name, f] : lines)
+        {
+            const bool ok = f.drawn_ms < 1e29 && f.gap_ms <= plain_best.gap_ms + 100;
+            std::printf("%-44s %10.1f %10.1f %10.2f | %8.1f %8.1f %8.2f  %s\n", name.constData(), f.drawn_ms,
+                        plain_best.drawn_ms, f.drawn_ms / plain_best.drawn_ms, f.gap_ms, plain_best.gap_ms,
+                        f.gap_ms / plain_best.gap_ms, ok ? "ok" : "MISSED");
+            std::fflush(stdout);
+            met = met && ok;
+        }
+    }
+    return met;
+}
+} // namespace editor_screens
+
 void write_seeds(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -612,6 +852,14 @@ void write_seeds(const QString& folder)
         put(code_size ? "gif_code_size_1_past_last_pixel" : "gif_code_size_0_past_last_pixel",
             gif_on_screen(10, 10, 0, 0, 10, 10, 4000000, code_size));
     }
+    // Codes of 13 bits from the first, past the table of 4096 too; a second
+    // one past it in a row ends the decoding. The decoder reads no larger
+    // size. A first frame wholly off its canvas draws nothing.
+    put("gif_code_size_12", gif_on_screen(16, 16, 0, 0, 16, 16, 256, 12));
+    put("gif_code_size_12_codes_past_4095", gif_of_codes_past_table(16, 16, 256, 8191));
+    put("gif_code_size_12_codes_past_4095_in_a_row", gif_of_codes_past_table(16, 16, 256, 4098, 3));
+    put("gif_code_size_13", gif_on_screen(16, 16, 0, 0, 16, 16, 256, 13));
+    put("gif_frame_off_its_canvas", gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100));
     // A stored BMP of 10000 by 10000 of one byte of data.
     QByteArray bmp("BM", 2);
     bmp += QByteArray(12, '\0') + QByteArray(40, '\0') + '\0';
@@ -628,11 +876,28 @@ void write_seeds(const QString& folder)
     bmp[28] = 24;
     put("bmp_10000x10000_of_one_byte", bmp);
 }
+
+// The offscreen windows' note at every window shown says nothing here.
+QtMessageHandler usual_messages = nullptr;
+
+void quiet_offscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("propagateSizeHints")))
+        return;
+    if (usual_messages)
+        usual_messages(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    usual_messages = qInstallMessageHandler(quiet_offscreen);
+    // The editor's screens are shown in a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (argc >= 3 && qstrcmp(argv[1], "--one") == 0)
         return decode_one(QString::fromLocal8Bit(argv[2]), app.arguments().mid(3));
     if (argc == 3 && qstrcmp(argv[1], "--seeds") == 0)
@@ -728,6 +993,11 @@ int main(int argc, char** argv)
          [] { return gif_on_screen(10, 10, 0, 0, 65535, 65535, 65535LL * 65535); }, "GIF 10x10", plain_gif(10, 10)},
         {"GIF frame 10000x10000 on 10x10, all its codes",
          [] { return gif_on_screen(10, 10, 0, 0, 10000, 10000, 10000LL * 10000); }, "GIF 10x10", plain_gif(10, 10)},
+        {"GIF frame 65535x20 below a 63x16000 screen, all codes",
+         [] { return gif_on_screen(63, 16000, 14392, 65336, 65535, 20, 65535LL * 20); }, "GIF 63x16000",
+         plain_gif(63, 16000)},
+        {"GIF 1x1 of code size 12, codes past its table",
+         [] { return gif_of_codes_past_table(1, 1, 2000000, 8191); }, "GIF 1x1", plain_gif(1, 1)},
     };
 
     // --only TEXT: the rows whose name holds it, and no ordinary pictures.
@@ -779,6 +1049,8 @@ int main(int argc, char** argv)
         met = ordinary_costs() && met;
     if (only.isEmpty() || only == QLatin1String("screen"))
         met = screen_of_pictures() && met;
+    if (only.isEmpty() || only == QLatin1String("screen") || only == QLatin1String("editor"))
+        met = editor_screens::measure() && met;
     std::printf(met ? "Every hostile image is refused within 200 ms or decodes within twice the plain one; the check "
                       "costs less than the decoding of every ordinary picture.\n"
                     : "A target was missed.\n");

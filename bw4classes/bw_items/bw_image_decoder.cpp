@@ -447,19 +447,22 @@ bool bw_image_decoder::expect(const QByteArray& bytes, const QSize& at_most, exp
     return true;
 }
 
+QSize bw_image_decoder::shown_size(const QSize& decoded, const QSize& at_most)
+{
+    if (!at_most.isValid() || (decoded.width() <= at_most.width() && decoded.height() <= at_most.height()))
+        return decoded;
+    return decoded.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
 bool bw_image_decoder::allowed_size(const expectation& expected, const QSize& at_most, const QSize& size)
 {
     if (size.isEmpty())
         return false;
     const qint64 pixels = static_cast<qint64>(size.width()) * size.height();
+    // The header's size, or its shrinking into at_most as decode shrinks
+    // it: any other answer, even one that fits at_most, is a lie.
     if (expected.size.isValid())
-    {
-        if (size == expected.size)
-            return true;
-        // Shrunk into at_most, never larger than the header's own.
-        return at_most.isValid() && size.width() <= at_most.width() && size.height() <= at_most.height()
-               && pixels <= static_cast<qint64>(expected.size.width()) * expected.size.height();
-    }
+        return size == shown_size(expected.size, at_most);
     // No size in the header: no more pixels than its memory bound holds.
     if (at_most.isValid() && (size.width() > at_most.width() || size.height() > at_most.height()))
         return false;
@@ -563,7 +566,7 @@ QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, Q
         // report.
         const QSize decoded = bw_image_work::decoded_size(bytes, size);
         if (decoded.isValid() && (decoded.width() > at_most.width() || decoded.height() > at_most.height()))
-            reader.setScaledSize(decoded.scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+            reader.setScaledSize(shown_size(decoded, at_most));
     }
     const uchar* cleared = image.constBits();
     const bool read = reader.read(&image);
@@ -586,7 +589,6 @@ QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, Q
     // A header without a size is shrunk after decoding.
     if (at_most.isValid() && !image.isNull()
         && (image.width() > at_most.width() || image.height() > at_most.height()))
-        return image.scaled(image.size().scaled(at_most, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)),
-                            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return image.scaled(shown_size(image.size(), at_most), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
 }

@@ -41,8 +41,11 @@ public:
         QSize size;
     };
     static bool expect(const QByteArray& bytes, const QSize& at_most, expectation& expected, QString* refusal);
+    // The size a picture decoded at that size comes back at when asked for
+    // at most at_most: its own, or shrunk into at_most, its aspect kept.
+    static QSize shown_size(const QSize& decoded, const QSize& at_most);
     // True when a decoded picture of that size is one the expectation
-    // allows: the header's size, or its shrinking into at_most.
+    // allows: the header's size, or exactly its shrinking into at_most.
     static bool allowed_size(const expectation& expected, const QSize& at_most, const QSize& size);
 
     // A null image, with why in refusal, for refused or undecodable bytes.

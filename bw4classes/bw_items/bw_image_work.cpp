@@ -735,20 +735,31 @@ QString bw_image_work::gif_excess(const QByteArray& bytes)
             return QStringLiteral("GIF refused: it is decoded on a canvas of ") + QString::number(canvas_width)
                    + QStringLiteral(" by ") + QString::number(canvas_height)
                    + QStringLiteral(" pixels, larger than the size its header reports.");
+        // A first frame wholly off its canvas draws nothing of the picture,
+        // yet the decoder unpacks all of its codes.
+        if (left >= canvas_width || top >= canvas_height)
+            return QStringLiteral("GIF refused: its first frame, of ") + QString::number(width)
+                   + QStringLiteral(" by ") + QString::number(height) + QStringLiteral(" pixels at ")
+                   + QString::number(left) + QStringLiteral(", ") + QString::number(top)
+                   + QStringLiteral(", lies wholly outside its canvas of ") + QString::number(canvas_width)
+                   + QStringLiteral(" by ") + QString::number(canvas_height) + QStringLiteral(" pixels.");
         const qint64 visible = qMax<qint64>(0, qMin(left + width, canvas_width) - left)
                                * qMax<qint64>(0, qMin(top + height, canvas_height) - top);
 
         if (at >= size)
             return QString();
         // The decoder reads every minimum code size up to 12 (0 and 1 too)
-        // and fails at once on a larger one.
+        // and fails at once on a larger one, giving no picture: refused here
+        // with why.
         const int min_code_size = byte_at(bytes, at++);
         if (min_code_size > 12)
-            return QString();
+            return QStringLiteral("GIF refused: its first frame's minimum code size is ")
+                   + QString::number(min_code_size) + QStringLiteral(", more than the 12 a decoder reads.");
         const qint64 limit = visible + slack_bytes;
 
         const int clear = 1 << min_code_size;
-        // Codes up to 13 bits wide are read at size 12.
+        // Codes up to 13 bits wide are read at size 12: a code past the
+        // table (4098 and above there) is looked up as its width allows.
         std::vector<quint16> lengths(8192, 1);
         int code_size = min_code_size + 1;
         int next = clear + 2;

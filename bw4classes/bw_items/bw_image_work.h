@@ -10,8 +10,9 @@
 // reports bounds neither: a progressive JPEG may repeat a scan of every block
 // a thousand times and keeps every coefficient, a PNG or GIF may carry far
 // more compressed data than its rows hold, which the decoder still unpacks, a
-// GIF's canvas may be far larger than the frame whose size is reported, an
-// icon's PNG may be larger than its directory says. Each check walks the
+// GIF's canvas may be far larger than the frame whose size is reported, or
+// its first frame lie wholly off it, an icon's PNG may be larger than its
+// directory says. Each check walks the
 // file's markers, chunks or entries once, or unpacks no more than the rows
 // hold and a little after.
 class bw_image_work

@@ -813,6 +813,15 @@ bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most, bw_ima
         image = QImage(1000, 1000, QImage::Format_ARGB32);
         image.fill(Qt::black);
     }
+    QSize header;
+    if (fault == bw_image_worker::test_fault::asked_width && !image.isNull() && at_most.isValid()
+        && bw_image_decoder::header_size(bytes, header, nullptr))
+    {
+        const qint64 rows = static_cast<qint64>(header.width()) * header.height() / at_most.width();
+        image = QImage(at_most.width(), static_cast<int>(qBound<qint64>(1, rows, at_most.height())),
+                       QImage::Format_ARGB32);
+        image.fill(Qt::black);
+    }
     if (image.isNull())
         return refusal.isEmpty() ? write_message(fd, kind_result, result_nothing)
                                  : write_message(fd, kind_result, result_refused, QSize(), refusal.toUtf8());
@@ -959,6 +968,8 @@ QByteArray bw_image_worker::test_argument(test_fault fault)
         return QByteArrayLiteral("--test-wrong-size");
     case test_fault::slow:
         return QByteArrayLiteral("--test-slow");
+    case test_fault::asked_width:
+        return QByteArrayLiteral("--test-asked-width");
     case test_fault::none:
         break;
     }
@@ -967,8 +978,8 @@ QByteArray bw_image_worker::test_argument(test_fault fault)
 
 bw_image_worker::test_fault bw_image_worker::test_fault_of(const QByteArray& argument)
 {
-    for (const test_fault fault :
-         {test_fault::overrun, test_fault::endless_bound, test_fault::wrong_size, test_fault::slow})
+    for (const test_fault fault : {test_fault::overrun, test_fault::endless_bound, test_fault::wrong_size,
+                                   test_fault::slow, test_fault::asked_width})
         if (argument == test_argument(fault))
             return fault;
     return test_fault::none;

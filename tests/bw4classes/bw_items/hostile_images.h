@@ -138,6 +138,43 @@ inline QByteArray png_claiming(const QByteArray& kind, quint32 length)
     return made + kind + QByteArray("\0\x08", 2);
 }
 
+// LZW codes packed as a GIF frame holds them, the first in the lowest bits,
+// each as wide as the decoder reads it at that point.
+struct gif_codes
+{
+    QByteArray data;
+    quint32 bits = 0;
+    int bit_count = 0;
+
+    void put(int code, int width)
+    {
+        bits |= quint32(code) << bit_count;
+        bit_count += width;
+        while (bit_count >= 8)
+        {
+            data += static_cast<char>(bits & 0xff);
+            bits >>= 8;
+            bit_count -= 8;
+        }
+    }
+    // The codes in blocks of at most 255 bytes and the empty block that ends
+    // them.
+    QByteArray blocks() const
+    {
+        QByteArray all = data;
+        if (bit_count > 0)
+            all += static_cast<char>(bits & 0xff);
+        QByteArray made;
+        for (int at = 0; at < all.size(); at += 255)
+        {
+            const QByteArray block = all.mid(at, 255);
+            made += static_cast<char>(block.size());
+            made += block;
+        }
+        return made + '\0';
+    }
+};
+
 // A GIF of a logical screen of that size whose first frame stands at left,
 // top with that width and height, and whose codes give `pixels` pixels of
 // colour 0: each code is the longest string its width can name, and after
@@ -163,20 +200,9 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
     gif += '\0';
     gif += static_cast<char>(min_code_size);
 
-    QByteArray data;
-    quint32 bits = 0;
-    int bit_count = 0;
+    gif_codes codes;
     int code_size = min_code_size + 1;
-    const auto put = [&](int code) {
-        bits |= quint32(code) << bit_count;
-        bit_count += code_size;
-        while (bit_count >= 8)
-        {
-            data += static_cast<char>(bits & 0xff);
-            bits >>= 8;
-            bit_count -= 8;
-        }
-    };
+    const auto put = [&](int code) { codes.put(code, code_size); };
     const int clear = 1 << min_code_size;
     put(clear);
     put(0);
@@ -209,16 +235,28 @@ inline QByteArray gif_on_screen(int screen_width, int screen_height, int left, i
         previous = code;
     }
     put(clear + 1);
-    if (bit_count > 0)
-        data += static_cast<char>(bits & 0xff);
-    for (int at = 0; at < data.size(); at += 255)
+    return gif + codes.blocks() + ';';
+}
+
+// A GIF of that size, of minimum code size 12, whose codes of 13 bits give
+// `pixels` pixels as the check counts them: a literal, then `in_a_row` times
+// `past` (a code past the table of 4096, 4098 to 8191), each counted as the
+// literal's pixel twice, and again. The decoder reads the first as that, and
+// ends the picture at a second in a row. At this size the table never grows.
+inline QByteArray gif_of_codes_past_table(int width, int height, qint64 pixels, int past, int in_a_row = 1)
+{
+    QByteArray gif = gif_on_screen(width, height, 0, 0, width, height, 1, 12);
+    gif = gif.left(gif.indexOf(',', 13) + 11);
+    gif_codes codes;
+    codes.put(4096, 13);
+    for (qint64 made = 0; made < pixels; made += 1 + 2 * in_a_row)
     {
-        const QByteArray block = data.mid(at, 255);
-        gif += static_cast<char>(block.size());
-        gif += block;
+        codes.put(1, 13);
+        for (int i = 0; i < in_a_row; ++i)
+            codes.put(past, 13);
     }
-    gif += '\0';
-    return gif + ';';
+    codes.put(4097, 13);
+    return gif + codes.blocks() + ';';
 }
 
 // A GIF of a 10 by 10 screen whose extension of that label (a control or an

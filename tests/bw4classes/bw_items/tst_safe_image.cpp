@@ -166,14 +166,31 @@ private slots:
         QTest::newRow("GIF running 4 million pixels past its last")
             << gif_past_last_pixel(1, 1, 4000000) << QSize() << true;
         // Codes of minimum size 0 and 1 are counted as the decoder widens
-        // them, which lags behind the table at these sizes.
-        for (const int code_size : {0, 1})
+        // them, which lags behind the table at these sizes; at 12 they are
+        // 13 bits wide from the first, and the table never grows.
+        for (const int code_size : {0, 1, 12})
         {
             QTest::addRow("GIF of minimum code size %d ending at its last pixel", code_size)
                 << gif_on_screen(64, 64, 0, 0, 64, 64, 64 * 64, code_size) << QSize(64, 64) << false;
-            QTest::addRow("GIF of minimum code size %d running 4 million pixels past its last", code_size)
-                << gif_on_screen(1, 1, 0, 0, 1, 1, 4000000, code_size) << QSize() << true;
+            QTest::addRow("GIF of minimum code size %d running 2 million pixels past its last", code_size)
+                << gif_on_screen(1, 1, 0, 0, 1, 1, 2000000, code_size) << QSize() << true;
         }
+        // At size 12 a code past the table (4098 to 8191) after a literal is
+        // read as that pixel twice; a second one in a row ends the decoding.
+        for (const int past : {4098, 8191})
+        {
+            QTest::addRow("GIF of minimum code size 12, code %d after each literal, ending at its last pixel", past)
+                << gif_of_codes_past_table(64, 64, 64 * 64, past) << QSize(64, 64) << false;
+            QTest::addRow("GIF of minimum code size 12, code %d after each literal, 2 million pixels past its last",
+                          past)
+                << gif_of_codes_past_table(1, 1, 2000000, past) << QSize() << true;
+            QTest::addRow("GIF of minimum code size 12, code %d twice after each literal", past)
+                << gif_of_codes_past_table(8, 8, 64, past, 2) << QSize(8, 8) << false;
+        }
+        // No decoder reads a larger size: it gives no picture, and the check
+        // says why.
+        QTest::newRow("GIF of minimum code size 13") << gif_on_screen(8, 8, 0, 0, 8, 8, 64, 13)
+                                                     << QSize() << true;
         // The icon reader decodes a PNG it holds whole, whatever its size.
         QTest::newRow("icon holding a PNG") << ico_of_png(png_past_last_row(16, 16, 0), 16, 16) << QSize(16, 16)
                                             << false;
@@ -190,21 +207,26 @@ private slots:
             << gif_on_screen(2010, 2010, 0, 0, 200, 200, 200 * 200) << QSize() << true;
         QTest::newRow("GIF of a 2000 by 2000 screen behind a frame of 200 by 200")
             << gif_on_screen(2000, 2000, 0, 0, 200, 200, 200 * 200) << QSize(2000, 2000) << false;
-        // The decoder hands back its canvas: the screen, even where the size
+        // The decoder hands back its canvas, the screen, even where the size
         // its reader reports follows a frame off a screen over ten times the
-        // frame's side and 200 (decoded and read alike, not refused).
+        // frame's side and 200; a first frame wholly off its canvas draws
+        // nothing of it, yet all its codes are unpacked: refused, with why
+        // (refusals_say_why), on every road.
         QFile found(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/gif_screen_63x16000_frame_far_below_as_found"));
         if (!found.open(QIODevice::ReadOnly))
             qFatal("fuzz corpus file missing");
         QTest::newRow("GIF of a 63 by 16000 screen, no colours, a frame of 65535 by 20 far below it")
-            << found.readAll() << QSize(63, 16000) << false;
+            << found.readAll() << QSize() << true;
         for (const int side : {16384, 16385})
             QTest::addRow("GIF of a 63 by %d screen behind a frame of 65535 by 20 far below it", side)
-                << gif_on_screen(63, side, 14392, 65336, 65535, 20, 1) << QSize(63, side) << false;
+                << gif_on_screen(63, side, 14392, 65336, 65535, 20, 1) << QSize() << true;
         QTest::newRow("GIF of a 2500 by 2500 screen behind a frame of 100 by 100 off it")
-            << gif_on_screen(2500, 2500, 3000, 3000, 100, 100, 100 * 100) << QSize(2500, 2500) << false;
+            << gif_on_screen(2500, 2500, 3000, 3000, 100, 100, 100 * 100) << QSize() << true;
         QTest::newRow("GIF of a 2500 by 1000 screen behind a frame of 100 by 100 right of it")
-            << gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100) << QSize(2500, 1000) << false;
+            << gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100) << QSize() << true;
+        // Its first column or row on the canvas's last: drawn.
+        QTest::newRow("GIF of a 2500 by 2500 screen behind a frame of 100 by 100 at 2499, 2499")
+            << gif_on_screen(2500, 2500, 2499, 2499, 100, 100, 100 * 100) << QSize(2500, 2500) << false;
         // Around ten times the frame's side and 200, the frame lying across
         // the screen's far corner.
         for (const auto& [screen, frame] : {std::pair<int, int>{2009, 200}, {2010, 200}, {2019, 201}, {2020, 201}})
@@ -335,6 +357,9 @@ private slots:
             << gif_on_screen(10, 10, 0, 0, 10, 10, 100000000, 0);
         QTest::newRow("GIF of minimum code size 1 on a 10000 by 10000 screen giving 2 billion pixels")
             << gif_on_screen(10000, 10000, 0, 0, 10000, 10000, 2000000000, 1);
+        // Decoded, all its codes, it drew nothing and gave no picture.
+        QTest::newRow("GIF of a 63 by 16000 screen behind a frame of 65535 by 20 far below it, all its codes")
+            << gif_on_screen(63, 16000, 14392, 65336, 65535, 20, 65535LL * 20);
         // The PNG library allocates and clears what such a chunk claims.
         for (const char* kind : {"zTXt", "iTXt", "tEXt", "sPLT", "pCAL", "iCCP"})
         {
@@ -367,6 +392,47 @@ private slots:
         QSize size;
         QVERIFY(!bw_safe_image::file_size(path, size));
         QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed()) + " ms to read the size"));
+    }
+
+    // What the checks refuse, they refuse with the reason, on the editor's
+    // side and in the worker alike, where a decoding would give no picture
+    // and no reason.
+    void refusals_say_why_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("GIF whose first frame lies below its canvas")
+            << gif_on_screen(63, 16000, 14392, 65336, 65535, 20, 65535LL * 20)
+            << "GIF refused: its first frame, of 65535 by 20 pixels at 14392, 65336, lies wholly outside its "
+               "canvas of 63 by 16000 pixels.";
+        QTest::newRow("GIF whose first frame lies right of its canvas")
+            << gif_on_screen(2500, 1000, 9000, 0, 100, 100, 100 * 100)
+            << "GIF refused: its first frame, of 100 by 100 pixels at 9000, 0, lies wholly outside its canvas of "
+               "2500 by 1000 pixels.";
+        QTest::newRow("GIF of minimum code size 13") << gif_on_screen(8, 8, 0, 0, 8, 8, 64, 13)
+                                                     << "GIF refused: its first frame's minimum code size is 13, "
+                                                        "more than the 12 a decoder reads.";
+    }
+
+    void refusals_say_why()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        QCOMPARE(bw_image_decoder::refusal(bytes), why);
+        for (const QSize& at_most : {QSize(), QSize(40, 30)})
+        {
+            bw_image_decoder::expectation expected;
+            QString refusal;
+            QVERIFY(!bw_image_decoder::expect(bytes, at_most, expected, &refusal));
+            QCOMPARE(refusal, why);
+            refusal.clear();
+            QVERIFY(bw_image_decoder::decode(bytes, at_most, &refusal).isNull());
+            QCOMPARE(refusal, why);
+        }
+        QSize size;
+        QString refusal;
+        QVERIFY(!bw_image_decoder::header_size(bytes, size, &refusal));
+        QCOMPARE(refusal, why);
     }
 
     // A data chunk claiming more than the file holds is unpacked only as far
@@ -725,6 +791,42 @@ private slots:
         QVERIFY2(took < 2 * 2 * backstop + 1000, qPrintable(QString::number(took)));
         // The next worker decodes the next picture.
         QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
+    }
+
+    // A worker asked for a picture at most a size answers one that fits
+    // that size, in no more pixels than the header gives, but larger than
+    // the header's size shrunk into it: refused, whatever size was asked.
+    void oversize_answer_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("at_most");
+        QTest::addColumn<QSize>("lie");
+        QTest::newRow("100 by 20 asked for at 40 by 30, answered at 40 by 30") << QSize(100, 20) << QSize(40, 30)
+                                                                              << QSize(40, 30);
+        QTest::newRow("20 by 13 asked for at 200 by 200, answered at 200 by 1") << QSize(20, 13) << QSize(200, 200)
+                                                                              << QSize(200, 1);
+    }
+
+    void oversize_answer()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QSize, at_most);
+        QFETCH(QSize, lie);
+        // Within the rule a header-sized answer held to: the lie fits the
+        // size asked for and the header's pixels.
+        QVERIFY(lie.width() <= at_most.width() && lie.height() <= at_most.height());
+        QVERIFY(lie.width() * lie.height() <= size.width() * size.height());
+        const QByteArray picture = picture_bytes(size.width(), size.height(), "PNG");
+        faulty_worker(picture, bw_image_worker::test_fault::asked_width, 1);
+        const QImage answered = bw_safe_image::decode_image(picture, at_most);
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::end();
+        QVERIFY2(answered.isNull(), qPrintable(QStringLiteral("taken at %1 by %2").arg(answered.width())
+                                                   .arg(answered.height())));
+        // A truthful worker's answer at that size is taken.
+        const QByteArray next = picture_bytes(size.width() + 1, size.height(), "PNG");
+        QCOMPARE(bw_safe_image::decode_image(next, at_most).size(),
+                 bw_image_decoder::shown_size(QSize(size.width() + 1, size.height()), at_most));
     }
 
     // A refused picture shown on many objects costs one refusal: one its
