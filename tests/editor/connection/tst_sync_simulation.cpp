@@ -151,14 +151,11 @@ void tst_sync_simulation::latest_seed_data()
     QTest::addColumn<bool>("timed");
     // With the server acting in the middle of requests (mid_request_seed).
     QTest::addColumn<bool>("mid");
-    // Not empty: the fault this seed finds is not mended in this tree yet;
-    // the row is expected to fail until the mend it names lands.
-    QTest::addColumn<QString>("awaits");
     QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
         << 303u
         << QStringList{QStringLiteral("a second server on another port of the same host"),
                        QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")}
-        << false << false << QString();
+        << false << false;
     QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
                   "killed inside a file write")
         << 311u
@@ -166,43 +163,39 @@ void tst_sync_simulation::latest_seed_data()
                        QStringLiteral("download: the connection closed for a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync"),
                        QStringLiteral("kill inside a file write")}
-        << false << false << QString();
+        << false << false;
     QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
         << 400u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date before the last sync")}
-        << false << false << QString();
+        << false << false;
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download cut off after a later block, changes applied after: its block files do not join unindexed")
         << 40614075u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync")}
-        << true << false << QString();
+        << true << false;
     QTest::newRow("a block number left out of a download cut off, the table filled change by change: its block files do not join")
         << 3385880600u
         << QStringList{QStringLiteral("whole download: a block number left out"),
                        QStringLiteral("download: the connection closed for a pack")}
-        << true << false << QString();
+        << true << false;
     QTest::newRow("changes applied while a whole download brings the table's blocks without its position: asked for again over them")
         << 3385880512u
         << QStringList{QStringLiteral("whole download: blocks without their position"),
                        QStringLiteral("missing_sync_data: answered twice")}
-        << true << false << QString();
-    // Seeds of the server acting in the middle of requests that find faults
-    // whose mends are on their way: each fails on this tree until its mend
-    // lands (then QtTest reports an unexpected pass and the mark goes).
+        << true << false;
+    // Seeds of the server acting in the middle of requests that found faults.
     QTest::newRow("a change pushed between a pack's building and its sending: the block's old rows do not stay")
         << 18u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits")}
-        << false << true
-        << QStringLiteral("a block built before a change pushed ahead of it is brought up to the change");
+        << false << true;
     QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
         << 15u
         << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
                        QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
-        << false << true
-        << QStringLiteral("an error during a whole download fails it or leaves the pack its own time-out");
+        << false << true;
 }
 
 void tst_sync_simulation::latest_seed()
@@ -211,20 +204,12 @@ void tst_sync_simulation::latest_seed()
     QFETCH(QStringList, shapes);
     QFETCH(bool, timed);
     QFETCH(bool, mid);
-    QFETCH(QString, awaits);
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
     model.mid_request_shapes = mid;
     model.timed_kills_fire = false;
     const QString failure = model.run();
     add_up(model);
-    if (!awaits.isEmpty())
-    {
-        // What the seed finds on this tree, for the log.
-        if (!failure.isEmpty())
-            qInfo().noquote() << "found today:" << failure.section(QLatin1Char('\n'), 0, 0);
-        QEXPECT_FAIL("", qPrintable(QStringLiteral("fails until the mend lands: ") + awaits), Continue);
-    }
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     for (const QString& shape : qAsConst(shapes))
     {
