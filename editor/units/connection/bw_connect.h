@@ -276,6 +276,9 @@ public:
         bool queued = false;        // not yet written: it goes out on the next socket
     };
     QList<asked_request> requests_waiting;
+    // Change commands sent (a page's save) whose "command_received" has not
+    // come: the line closing meanwhile loses their answer.
+    int changes_unanswered = 0;
     // The numbers the next missing_sync_data send carries.
     QList<sync_table_entry> numbers_being_asked;
     // The last request told apart was a missing_sync_data.

@@ -478,6 +478,7 @@ void bw_connect::end_connection()
     if (activity_timer)
         activity_timer->stop();
     session_id.clear();
+    changes_unanswered = 0;
     // What the server said was live belongs to this log-on: shown again for
     // the next one, a test finished meanwhile would read as running.
     lrs_text.clear();
@@ -525,6 +526,19 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             button_enabled = true;
             set_labels(QStringLiteral("disconnected_label"), QStringLiteral("connect_label"));
             end_connection();
+        }
+        else if ((state == connected || state == checking_connection) && user_type >= 1
+                 && (changes_unanswered > 0 || state == checking_connection || (call_timer && call_timer->isActive())))
+        {
+            // Closed while a request of ours waits for its answer (a save not
+            // acknowledged, a call within its time-out, a reply part read): no
+            // answer can come on this socket, and a save on its way is not
+            // confirmed. The person is told now, not after the call's time-out
+            // and the check that follows it.
+            user_type = 0;
+            change_state(disconnected);
+            emit warning_message(warning_text(QStringLiteral("connection_lost_warning")));
+            return;
         }
     }
     emit connection_changed(state, array_position);
