@@ -624,6 +624,24 @@ void bw_admin_page::resume_lost_saves()
     lost_saves.clear();
     QStringList records = lost.keys();
     records.sort();
+    // The first record with a change the server does not hold is shown, with
+    // its fields as the person left them, so that they read as not saved.
+    QString to_show;
+    for (const QString& bwid : qAsConst(records))
+    {
+        const bw_tag_record stored(stored_record(bwid));
+        const QHash<QString, lost_save> saves = lost.value(bwid);
+        for (auto save = saves.constBegin(); save != saves.constEnd() && to_show.isEmpty(); ++save)
+        {
+            if (!stored.data.isEmpty() && !deleted_records.contains(bwid)
+                && plain(stored.get_tag(save.key())) != plain(save->sent))
+                to_show = bwid;
+        }
+        if (!to_show.isEmpty())
+            break;
+    }
+    if (!to_show.isEmpty() && shown_bwid().isEmpty() && change_queue.isEmpty())
+        display_individual(to_show);
     for (const QString& bwid : qAsConst(records))
     {
         const bw_tag_record stored(stored_record(bwid));
@@ -668,9 +686,20 @@ void bw_admin_page::resume_lost_saves()
                             save.unsent ? QStringLiteral("unsent_kept_after_drop_warning") : QStringLiteral("save_lost_unsent_warning"));
         }
     }
+    const QString shown = shown_bwid();
+    const int position = queued_position(shown);
+    if (!shown.isEmpty() && position >= 0)
+    {
+        const bool was_filling = filling;
+        filling = true;
+        const QStringList keys = queued_keys(change_queue.at(position));
+        for (const QString& key : keys)
+            show_stored_key(key);
+        filling = was_filling;
+    }
     if (!change_queue.isEmpty())
         set_save_buttons_enabled(true);
-    // Told until the person dismisses it: no record is shown after a set-up.
+    // Told until the person dismisses it, whichever record is shown.
     tell_kept_edits();
     notice_bwid.clear();
 }

@@ -527,14 +527,13 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             set_labels(QStringLiteral("disconnected_label"), QStringLiteral("connect_label"));
             end_connection();
         }
-        else if ((state == connected || state == checking_connection) && user_type >= 1
-                 && (changes_unanswered > 0 || state == checking_connection || (call_timer && call_timer->isActive())))
+        else if ((state == connected || state == checking_connection) && user_type >= 1 && changes_unanswered > 0)
         {
-            // Closed while a request of ours waits for its answer (a save not
-            // acknowledged, a call within its time-out, a reply part read): no
-            // answer can come on this socket, and a save on its way is not
-            // confirmed. The person is told now, not after the call's time-out
-            // and the check that follows it.
+            // Closed while a save of ours waits for its acknowledgement: that
+            // answer can never come, and the save is not confirmed. The person
+            // is told now, not after the call's time-out and the check that
+            // follows it. (A close with nothing of the kind waiting changes
+            // nothing: the next request opens the line again.)
             user_type = 0;
             change_state(disconnected);
             emit warning_message(warning_text(QStringLiteral("connection_lost_warning")));

@@ -254,7 +254,8 @@ private:
         // 92446149 found a row both people ticked dropped from one screen unseen.
         // 423034814 found a later push dropping a row of this person's first of two saves, untold.
         // 63419774 found a row taken out by the middle one of three saves put back, untold.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814, 63419774};
+        // 13 and 20 drop the line while a save is held.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -2685,8 +2686,9 @@ private slots:
         bw_admin_page* pages[2] = {e.a, e.b};
         QString sessions[2] = {e.session_a, e.session_b};
         test_connect* connections[2] = {e.s.connection.get(), e.s.second_connection.get()};
-        // Whether the line drops at a quiet moment while a save is held: drawn
-        // apart, so that the seeds play their other steps as before.
+        // Whether the line drops, in place of a release or a quiet moment,
+        // while a save is held: drawn apart, so that the seeds play their
+        // other steps as before.
         QRandomGenerator drops(seed ^ 0x5eedu);
         const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
         QStringList steps;
@@ -2842,14 +2844,7 @@ private slots:
                 click(page->individual_save_button);
                 QTest::qWait(50);
             }
-            else if (action == 8)
-            {
-                steps << QStringLiteral("the server lets %1's saves through").arg(who ? 'B' : 'A');
-                ++played[QStringLiteral("held saves let through")];
-                release(who);
-                QTest::qWait(50);
-            }
-            else if (!held_requests[who].isEmpty() && drops.bounded(2) == 0)
+            else if (action >= 8 && !held_requests[who].isEmpty() && drops.bounded(2) == 0)
             {
                 // The line drops with the save held: the server never stored it.
                 steps << QStringLiteral("%1's line drops while a save is held; %1 connects again").arg(who ? 'B' : 'A');
@@ -2873,6 +2868,13 @@ private slots:
                 QVERIFY(QTest::qWaitFor([&] { return page->isVisible(); }));
                 // The person views the record again: the page's save question sends what was kept.
                 view(page, bwid);
+            }
+            else if (action == 8)
+            {
+                steps << QStringLiteral("the server lets %1's saves through").arg(who ? 'B' : 'A');
+                ++played[QStringLiteral("held saves let through")];
+                release(who);
+                QTest::qWait(50);
             }
             else
             {
@@ -3068,6 +3070,10 @@ private slots:
             QCOMPARE(e.s.server.count(command), sent_before);
             return;
         }
+        // The page shows the user with A's change, not saved.
+        QCOMPARE(shown_bwid(e.a), user);
+        QCOMPARE(text_of(control_of(e.a, key)), QStringLiteral("DropA"));
+        QCOMPARE(e.a->unsent_value(user, key), QStringLiteral("DropA"));
         // A views the user: the page's save question, answered Yes, sends A's change.
         view(e.a, user);
         QVERIFY2(answers.questions.contains(e.a->page_spec.get_tag(QStringLiteral("details_have_changed_warning"))),
