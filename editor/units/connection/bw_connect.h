@@ -407,6 +407,12 @@ public:
 
     // A text of connection_strings by key.
     QString string_for(const QString& key) const;
+    // The server has closed the line (a close with nothing waiting changes
+    // nothing: the next request opens it again).
+    bool line_closed() const;
+    // Ends a logged-on connection at once with a warning of that key: an
+    // answer the editor waits for can no longer come.
+    void lose_contact(const QString& warning_key);
 
 signals:
     void connection_changed(e_cs_state state, ushort array_position);

@@ -534,9 +534,7 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             // is told now, not after the call's time-out and the check that
             // follows it. (A close with nothing of the kind waiting changes
             // nothing: the next request opens the line again.)
-            user_type = 0;
-            change_state(disconnected);
-            emit warning_message(warning_text(QStringLiteral("connection_lost_warning")));
+            lose_contact(QStringLiteral("connection_lost_warning"));
             return;
         }
     }
@@ -740,3 +738,18 @@ void bw_connect::stop_visible_timer()
     emit time_out_pulse(0);
 }
 
+bool bw_connect::line_closed() const
+{
+    // Closing comes first, and a page may send as it is told of it.
+    return socket
+           && (socket->state() == QAbstractSocket::UnconnectedState || socket->state() == QAbstractSocket::ClosingState);
+}
+
+void bw_connect::lose_contact(const QString& warning_key)
+{
+    if (state != connected && state != checking_connection)
+        return;
+    user_type = 0;
+    change_state(disconnected);
+    emit warning_message(warning_text(warning_key));
+}

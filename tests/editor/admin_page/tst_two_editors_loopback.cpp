@@ -255,7 +255,8 @@ private:
         // 423034814 found a later push dropping a row of this person's first of two saves, untold.
         // 63419774 found a row taken out by the middle one of three saves put back, untold.
         // 13 and 20 drop the line while a save is held.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774};
+        // 30755072 found a drop untold: the page's save question, asked as the line closed, opened another.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -2853,6 +2854,10 @@ private slots:
                 held_requests[who].clear();
                 hold[who] = false;
                 e.s.server.close_connection(line);
+                // The line the session uses now: the editor may have opened another since.
+                for (const bw_test_request& request : e.s.server.requests())
+                    if (request.session_id == sessions[who])
+                        e.s.server.close_connection(request.connection);
                 QVERIFY2(QTest::qWaitFor([&] { return connections[who]->state == disconnected; }, 5000),
                          fail(QStringLiteral("%1 is not told the line dropped").arg(who ? 'B' : 'A')).constData());
                 click(docks[who]->connect_button);
@@ -2966,7 +2971,8 @@ private slots:
     // which user was not confirmed. A connects again: a save the server
     // stored is told as stored and nothing is sent; one it did not store is
     // kept as not saved and told with the server's value (B's, where B saved
-    // meanwhile), and is sent only when A saves.
+    // meanwhile), and is sent only when A saves. A field typed after the save
+    // and not saved is kept and told alike.
     void save_held_and_line_dropped_data()
     {
         QTest::addColumn<QString>("server");
@@ -3014,6 +3020,16 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), server_value, slow);
         }
         QCOMPARE(held(e.s.server, table, user, key), server_value);
+        // Where the save is not stored, A has also typed another field since, not saved.
+        const QString other = QStringLiteral("first_name");
+        const bool typed_since = server == QLatin1String("not stored");
+        if (typed_since)
+        {
+            e.s.dock->activateWindow();
+            QTRY_VERIFY(e.s.dock->isActiveWindow());
+            retype(control_of(e.a, other), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+        }
 
         // The line drops with the save on its way: told well within the call's 20 s.
         const QString username = held(e.s.server, table, user, QStringLiteral("username"));
@@ -3025,6 +3041,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(unconfirmed), 5000);
         QVERIFY2(told(e.s.dock.get()).contains(static_cast<bw_admin_page*>(e.a)->field_caption(key)) && told(e.s.dock.get()).contains(username),
                  qPrintable(told(e.s.dock.get())));
+        if (typed_since)
+            QVERIFY2(told(e.s.dock.get()).contains(e.a->page_spec.get_tag(QStringLiteral("unsent_kept_at_drop_warning"))
+                                                       .section(QStringLiteral("__field__"), 0, 0)),
+                     qPrintable(told(e.s.dock.get())));
         QVERIFY(!e.s.dock->status_label->text().contains(e.s.connection->string_for(QStringLiteral("connected_label"))));
 
         // A connects again, with the dock's button, and comes back to the users page.
@@ -3074,12 +3094,19 @@ private slots:
         QCOMPARE(shown_bwid(e.a), user);
         QCOMPARE(text_of(control_of(e.a, key)), QStringLiteral("DropA"));
         QCOMPARE(e.a->unsent_value(user, key), QStringLiteral("DropA"));
+        if (typed_since)
+        {
+            QCOMPARE(text_of(control_of(e.a, other)), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+        }
         // A views the user: the page's save question, answered Yes, sends A's change.
         view(e.a, user);
         QVERIFY2(answers.questions.contains(e.a->page_spec.get_tag(QStringLiteral("details_have_changed_warning"))),
                  qPrintable(answers.questions.join(QLatin1Char('|'))));
         QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), QStringLiteral("DropA"), slow);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), QStringLiteral("DropA"), slow);
+        if (typed_since)
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, other), QStringLiteral("KeptF"), slow);
         if (server == QLatin1String("colleague"))
             QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.b, key)), QStringLiteral("DropA"), slow);
     }
