@@ -553,9 +553,10 @@ void bw_admin_page::keep_lost_saves()
     if (sent_wait)
         sent_wait->stop();
     // A page left on purpose was asked to save first: a queue still here met a lost line.
+    // A read-only page's queue could never be sent.
     bool unsent = false;
     for (const change_queue_entry& entry : qAsConst(change_queue))
-        unsent = unsent || (!entry.bwid.isEmpty() && !entry.change_list.isEmpty());
+        unsent = unsent || (!read_only && !entry.bwid.isEmpty() && !entry.change_list.isEmpty());
     if (sent_unconfirmed.isEmpty() && !unsent)
         return;
     // Saves lost on another connection, or by another user, are not this one's to resume.
@@ -590,7 +591,7 @@ void bw_admin_page::keep_lost_saves()
     }
     for (const change_queue_entry& entry : qAsConst(change_queue))
     {
-        if (entry.bwid.isEmpty() || deleted_records.contains(entry.bwid))
+        if (!unsent || entry.bwid.isEmpty() || deleted_records.contains(entry.bwid))
             continue;
         const QString name = record_name(entry.bwid);
         if (!name.isEmpty())
