@@ -331,6 +331,8 @@ void bw_admin_page::individual_show_button_slot(bool)
 
 void bw_admin_page::clear_page()
 {
+    // Before the user and the records go: the saves still unanswered are named.
+    keep_lost_saves();
     ++list_changes;
     command_buffer = QString();
     database_settings.data.clear();
@@ -387,6 +389,9 @@ void bw_admin_page::clear_page()
         for (int tab = 1; tab < tab_widget->count(); ++tab)
             tab_widget->setTabEnabled(tab, false);
     }
+    // The saves not confirmed, told until the person dismisses it: no record is shown now.
+    tell_kept_edits();
+    notice_bwid.clear();
 }
 
 QString bw_admin_page::display_settings()

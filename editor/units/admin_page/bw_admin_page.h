@@ -280,6 +280,38 @@ public:
     virtual void show_stored_key(const QString& key);
     // Shows one key of a record in its found row again: what the server holds.
     virtual void show_stored_found_cell(const QString& bwid, const QString& key);
+    // A save on its way when the page was cleared (the connection lost, or
+    // left with the save unanswered): the value sent and what it was changed
+    // from, per record and key.
+    struct lost_save
+    {
+        QString sent;
+        QString base;
+        bool base_known = false;
+        // An edit not sent yet when the page was cleared, kept the same way.
+        bool unsent = false;
+    };
+    QHash<QString, QHash<QString, lost_save>> lost_saves;
+    // The connection and logged-on user the lost saves were made on, and the
+    // names their records had then.
+    QString lost_saves_owner;
+    QHash<QString, QString> lost_names;
+    // As the page is cleared: keeps each key of the saves on their way as a
+    // lost save and tells the person which record and fields the server
+    // did not confirm; edits not sent yet (the line lost before a save) are
+    // kept alike.
+    void keep_lost_saves();
+    // Once the page is set up again for the connection and user of the lost
+    // saves: each key the server now holds as sent is told as stored; one it
+    // does not is queued again as an edit not sent, over a colleague's value
+    // as any unsent edit is, and told. Nothing is sent.
+    void resume_lost_saves();
+    // The name the person knows a record by; "" where the page has none.
+    virtual QString record_name(const QString& bwid) const;
+    // The record as the page's local table holds it now; "" when none.
+    virtual QString stored_record(const QString& bwid) const;
+    // A record's name for a notice: the page's, else the one it had when its save was lost.
+    QString name_of_record(const QString& bwid) const;
     // True when a pushed value is held for a save in flight.
     bool held_for_sent_save(const QString& bwid, const QString& key, const QString& value);
     // Per record and key of a save in flight: the stored value it was changed

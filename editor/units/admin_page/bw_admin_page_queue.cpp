@@ -464,6 +464,179 @@ void bw_admin_page::save_not_echoed()
     tell_kept_edits();
 }
 
+void bw_admin_page::keep_lost_saves()
+{
+    if (sent_wait)
+        sent_wait->stop();
+    // A page left on purpose was asked to save first: a queue still here met a lost line.
+    // A read-only page's queue could never be sent.
+    bool unsent = false;
+    for (const change_queue_entry& entry : qAsConst(change_queue))
+        unsent = unsent || (!read_only && !entry.bwid.isEmpty() && !entry.change_list.isEmpty());
+    if (sent_unconfirmed.isEmpty() && !unsent)
+        return;
+    // Saves lost on another connection, or by another user, are not this one's to resume.
+    const QString owner = connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid"));
+    if (owner != lost_saves_owner)
+    {
+        lost_saves.clear();
+        lost_names.clear();
+    }
+    lost_saves_owner = owner;
+    QStringList records = sent_unconfirmed.keys();
+    records.sort();
+    for (const QString& bwid : qAsConst(records))
+    {
+        if (deleted_records.contains(bwid))
+            continue;
+        const QString name = record_name(bwid);
+        if (!name.isEmpty())
+            lost_names.insert(bwid, name);
+        const QHash<QString, QString>& sent = sent_unconfirmed[bwid];
+        const QHash<QString, QString> bases = sent_bases.value(bwid);
+        QStringList keys = sent.keys();
+        keys.sort();
+        for (const QString& key : qAsConst(keys))
+        {
+            lost_save& lost = lost_saves[bwid][key];
+            lost.sent = sent.value(key);
+            lost.base_known = bases.contains(key);
+            lost.base = bases.value(key);
+            note_change(bwid, key, lost.sent, QStringLiteral("save_unconfirmed_at_drop_warning"));
+        }
+    }
+    for (const change_queue_entry& entry : qAsConst(change_queue))
+    {
+        if (!unsent || entry.bwid.isEmpty() || deleted_records.contains(entry.bwid))
+            continue;
+        const QString name = record_name(entry.bwid);
+        if (!name.isEmpty())
+            lost_names.insert(entry.bwid, name);
+        for (const QString& key : queued_keys(entry))
+        {
+            if (!entry.change_list.contains(tag_text(key)))
+                continue;
+            lost_save& kept = lost_saves[entry.bwid][key];
+            // Typed over a save on its way: the edit goes on from what that save sent.
+            const bool over_sent = sent_unconfirmed.value(entry.bwid).contains(key);
+            kept.unsent = !over_sent;
+            kept.sent = entry.change_data.get_tag(key);
+            if (!over_sent)
+            {
+                kept.base_known = entry.base_values.contains(key);
+                kept.base = entry.base_values.value(key);
+            }
+            note_change(entry.bwid, key, kept.sent, QStringLiteral("unsent_kept_at_drop_warning"));
+        }
+    }
+}
+
+void bw_admin_page::resume_lost_saves()
+{
+    if (lost_saves.isEmpty() || read_only
+        || lost_saves_owner != connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid")))
+        return;
+    const auto plain = [](const QString& text) { return QString(text).remove(QLatin1Char('\n')); };
+    const QHash<QString, QHash<QString, lost_save>> lost = lost_saves;
+    lost_saves.clear();
+    QStringList records = lost.keys();
+    records.sort();
+    // The first record with a change the server does not hold is shown, with
+    // its fields as the person left them, so that they read as not saved.
+    QString to_show;
+    for (const QString& bwid : qAsConst(records))
+    {
+        const bw_tag_record stored(stored_record(bwid));
+        const QHash<QString, lost_save> saves = lost.value(bwid);
+        for (auto save = saves.constBegin(); save != saves.constEnd() && to_show.isEmpty(); ++save)
+        {
+            if (!stored.data.isEmpty() && !deleted_records.contains(bwid)
+                && plain(stored.get_tag(save.key())) != plain(save->sent))
+                to_show = bwid;
+        }
+        if (!to_show.isEmpty())
+            break;
+    }
+    if (!to_show.isEmpty() && shown_bwid().isEmpty() && change_queue.isEmpty())
+        display_individual(to_show);
+    for (const QString& bwid : qAsConst(records))
+    {
+        const bw_tag_record stored(stored_record(bwid));
+        if (stored.data.isEmpty() || deleted_records.contains(bwid))
+        {
+            // Gone from the server meanwhile: nothing of it can be saved.
+            record_deleted(bwid, name_of_record(bwid));
+            continue;
+        }
+        QStringList keys = lost.value(bwid).keys();
+        keys.sort();
+        for (const QString& key : qAsConst(keys))
+        {
+            const lost_save& save = lost.value(bwid).value(key);
+            const QString held = stored.get_tag(key);
+            if (plain(held) == plain(save.sent) && save.unsent)
+                continue;
+            if (plain(held) == plain(save.sent))
+            {
+                // Stored before the line dropped: a later push without it is told.
+                note_saved(bwid, key, saved_change{save.base, save.sent, save.base_known, QString(), false});
+                note_change(bwid, key, held, QStringLiteral("save_stored_after_drop_warning"));
+                continue;
+            }
+            bool created = false;
+            change_queue_entry& entry = queue_entry_of(bwid, created);
+            if (entry.change_list.contains(tag_text(key)))
+                continue;
+            entry.change_list += tag_text(key);
+            entry.change_data.set_tag(key, save.sent);
+            if (save.base_known)
+                entry.base_values.insert(key, save.base);
+            else
+                entry.base_values.remove(key);
+            // A colleague's save stored meanwhile meets it as a push meets any
+            // unsent edit: merged where they touch different parts, else told.
+            const bool told = save.base_known && plain(held) != plain(save.base) && keep_unsent_edit(bwid, key, held);
+            // The entry may have moved or gone with the merge.
+            const int position = queued_position(bwid);
+            if (!told && position >= 0 && change_queue.at(position).change_list.contains(tag_text(key)))
+                note_change(bwid, key, held,
+                            save.unsent ? QStringLiteral("unsent_kept_after_drop_warning") : QStringLiteral("save_lost_unsent_warning"));
+        }
+    }
+    const QString shown = shown_bwid();
+    const int position = queued_position(shown);
+    if (!shown.isEmpty() && position >= 0)
+    {
+        const bool was_filling = filling;
+        filling = true;
+        const QStringList keys = queued_keys(change_queue.at(position));
+        for (const QString& key : keys)
+            show_stored_key(key);
+        filling = was_filling;
+    }
+    if (!change_queue.isEmpty())
+        set_save_buttons_enabled(true);
+    // Told until the person dismisses it, whichever record is shown.
+    tell_kept_edits();
+    notice_bwid.clear();
+}
+
+QString bw_admin_page::record_name(const QString&) const
+{
+    return QString();
+}
+
+QString bw_admin_page::stored_record(const QString&) const
+{
+    return QString();
+}
+
+QString bw_admin_page::name_of_record(const QString& bwid) const
+{
+    const QString name = record_name(bwid);
+    return name.isEmpty() ? lost_names.value(bwid) : name;
+}
+
 void bw_admin_page::show_stored_key(const QString&)
 {
 }
@@ -830,6 +1003,8 @@ void bw_admin_page::note_change(const QString& bwid, const QString& key, const Q
                         || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
     QString note = page_spec.get_tag(text_key);
     note.replace(QStringLiteral("__field__"), field_caption(key));
+    if (note.contains(QLatin1String("__name__")))
+        note.replace(QStringLiteral("__name__"), message_value(name_of_record(bwid)));
     // A password is never shown: the person is told it changed.
     note.replace(QStringLiteral("__value__"), secret ? page_spec.get_tag(QStringLiteral("pushed_value_hidden"))
                                                      : message_value(value_as_shown(key, value)));

@@ -292,6 +292,9 @@ public:
         bool queued = false;        // not yet written: it goes out on the next socket
     };
     QList<asked_request> requests_waiting;
+    // Change commands sent (a page's save) whose "command_received" has not
+    // come: the line closing meanwhile loses their answer.
+    int changes_unanswered = 0;
     // The numbers the next missing_sync_data send carries.
     QList<sync_table_entry> numbers_being_asked;
     // The last request told apart was a missing_sync_data.
@@ -424,6 +427,12 @@ public:
     QString string_for(const QString& key) const;
     // connection_name + " - " + the download_failed_advice text + " " + address.
     QString download_failed_advice() const;
+    // The server has closed the line (a close with nothing waiting changes
+    // nothing: the next request opens it again).
+    bool line_closed() const;
+    // Ends a logged-on connection at once with a warning of that key: an
+    // answer the editor waits for can no longer come.
+    void lose_contact(const QString& warning_key);
 
 signals:
     void connection_changed(e_cs_state state, ushort array_position);

@@ -488,6 +488,7 @@ bool bw_connect::handle_message(const QString& command, QString text)
         take_reply_of({asked_kind::stay_alive});
         break;
     case reply_command_received:
+        changes_unanswered = qMax(0, changes_unanswered - 1);
         break;
     case reply_sync_update:
         sync_update_reply(reply);

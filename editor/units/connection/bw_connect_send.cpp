@@ -128,6 +128,8 @@ void bw_connect::send(QString msg, int timeout)
 
 void bw_connect::note_request_sent(const QString& command, bool queued)
 {
+    if (command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change")))
+        ++changes_unanswered;
     asked_request asked;
     asked.queued = queued;
     if (command == QLatin1String("missing_sync_data"))

@@ -478,6 +478,7 @@ void bw_connect::end_connection()
     if (activity_timer)
         activity_timer->stop();
     session_id.clear();
+    changes_unanswered = 0;
     // What the server said was live belongs to this log-on: shown again for
     // the next one, a test finished meanwhile would read as running.
     lrs_text.clear();
@@ -527,6 +528,16 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             button_enabled = true;
             set_labels(QStringLiteral("disconnected_label"), QStringLiteral("connect_label"));
             end_connection();
+        }
+        else if ((state == connected || state == checking_connection) && user_type >= 1 && changes_unanswered > 0)
+        {
+            // Closed while a save of ours waits for its acknowledgement: that
+            // answer can never come, and the save is not confirmed. The person
+            // is told now, not after the call's time-out and the check that
+            // follows it. (A close with nothing of the kind waiting changes
+            // nothing: the next request opens the line again.)
+            lose_contact(QStringLiteral("connection_lost_warning"));
+            return;
         }
     }
     emit connection_changed(state, array_position);
@@ -729,3 +740,18 @@ void bw_connect::stop_visible_timer()
     emit time_out_pulse(0);
 }
 
+bool bw_connect::line_closed() const
+{
+    // Closing comes first, and a page may send as it is told of it.
+    return socket
+           && (socket->state() == QAbstractSocket::UnconnectedState || socket->state() == QAbstractSocket::ClosingState);
+}
+
+void bw_connect::lose_contact(const QString& warning_key)
+{
+    if (state != connected && state != checking_connection)
+        return;
+    user_type = 0;
+    change_state(disconnected);
+    emit warning_message(warning_text(warning_key));
+}

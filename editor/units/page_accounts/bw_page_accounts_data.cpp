@@ -3,6 +3,7 @@
 #include "bw_page_accounts.h"
 
 #include "bw_account_picture.h"
+#include "bw_table.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -297,4 +298,15 @@ void bw_page_accounts::show_stored_key(const QString& key)
 {
     if (current_index >= 0 && current_index < account_list.size())
         show_pushed_value(key, with_unsent_edits(shown_bwid(), account_list.at(current_index).record).get_tag(key));
+}
+
+QString bw_page_accounts::record_name(const QString& bwid) const
+{
+    const int index = account_index(bwid);
+    return index >= 0 ? account_list.at(index).record.get_tag(QStringLiteral("name")) : QString();
+}
+
+QString bw_page_accounts::stored_record(const QString& bwid) const
+{
+    return accounts_table && !bwid.isEmpty() ? accounts_table->get_record(bwid) : QString();
 }

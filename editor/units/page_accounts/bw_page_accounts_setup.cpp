@@ -70,6 +70,7 @@ void bw_page_accounts::set_up_for_user(QString settings, int user_type_in, QStri
 
     filling = was_filling;
     find_accounts_slot();
+    resume_lost_saves();
 }
 
 void bw_page_accounts::fill_account_list()

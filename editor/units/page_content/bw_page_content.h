@@ -321,6 +321,8 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    QString record_name(const QString& bwid) const override;
+    QString stored_record(const QString& bwid) const override;
     void show_stored_key(const QString& key) override;
     QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;

@@ -355,6 +355,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     set_up_results();
     filling = was_filling;
     find_content_slot();
+    resume_lost_saves();
 }
 
 void bw_page_content::refresh_found_rows(int column, QString bwid, QString text)
@@ -1299,4 +1300,15 @@ void bw_page_content::show_stored_key(const QString& key)
         editor->content_record.set_tag(key, content_list.at(current_index).record.get_tag(key));
     if (!show_pushed_editor_key(key, content_list.at(current_index).record.get_tag(key)))
         show_pushed_key(key);
+}
+
+QString bw_page_content::record_name(const QString& bwid) const
+{
+    const int index = content_index(bwid);
+    return index >= 0 ? content_list.at(index).name : QString();
+}
+
+QString bw_page_content::stored_record(const QString& bwid) const
+{
+    return content_table && !bwid.isEmpty() ? content_table->get_record(bwid) : QString();
 }

@@ -118,6 +118,8 @@ protected:
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
+    QString record_name(const QString& bwid) const override;
+    QString stored_record(const QString& bwid) const override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;
@@ -137,7 +139,6 @@ private:
     void apply_pushed_group(const bw_pushed_change& change);
     void export_list(bool selected);
     void set_create_enabled(bool enabled);
-    QString stored_record(const QString& bwid) const;
 
     QString page_text_original;
     bw_bwid_index<user_group_entry> group_positions;

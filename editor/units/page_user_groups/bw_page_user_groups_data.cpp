@@ -1,5 +1,6 @@
 // The user groups page's pushed table changes and its replies from the server.
 #include "bw_page_user_groups.h"
+#include "bw_table.h"
 
 #include <QComboBox>
 #include <QTableWidget>
@@ -252,4 +253,10 @@ void bw_page_user_groups::show_stored_key(const QString& key)
         bw_form_control(*control).set_value(QString(), shown.get_tag(key));
     if (key == QLatin1String("name"))
         show_title(shown.get_tag(key));
+}
+
+QString bw_page_user_groups::record_name(const QString& bwid) const
+{
+    const int index = group_index(bwid);
+    return index >= 0 ? group_list.at(index).name : QString();
 }

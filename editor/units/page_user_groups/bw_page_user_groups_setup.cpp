@@ -110,6 +110,7 @@ void bw_page_user_groups::set_up_for_user(QString settings, int user_type_in, QS
 
     filling = was_filling;
     find_user_groups_slot();
+    resume_lost_saves();
 }
 
 void bw_page_user_groups::fill_account_choices()

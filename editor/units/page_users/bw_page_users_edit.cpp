@@ -10,6 +10,7 @@
 
 #include "bw_free_text.h"
 #include "bw_time_scale.h"
+#include "bw_table.h"
 
 namespace
 {
@@ -451,4 +452,19 @@ void bw_page_users::show_stored_found_cell(const QString& bwid, const QString& k
 QStringList bw_page_users::named_keys() const
 {
     return field_keys;
+}
+
+QString bw_page_users::record_name(const QString& bwid) const
+{
+    const int index = user_index(bwid);
+    if (index < 0)
+        return QString();
+    const user_record& user = user_list.at(index);
+    return (user.first_name + QLatin1Char(' ') + user.last_name).simplified() + QStringLiteral(" (") + user.username
+           + QLatin1Char(')');
+}
+
+QString bw_page_users::stored_record(const QString& bwid) const
+{
+    return users_table && !bwid.isEmpty() ? users_table->get_record(bwid) : QString();
 }

@@ -779,6 +779,7 @@ void bw_page_users::set_up_for_user(QString settings, int user_type_in, QString 
     filling = was_filling;
     find_users_slot();
     display_results();
+    resume_lost_saves();
 }
 
 void bw_page_users::clear_page()

@@ -254,7 +254,9 @@ private:
         // 92446149 found a row both people ticked dropped from one screen unseen.
         // 423034814 found a later push dropping a row of this person's first of two saves, untold.
         // 63419774 found a row taken out by the middle one of three saves put back, untold.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 92446149, 423034814, 63419774};
+        // 13 and 20 drop the line while a save is held.
+        // 30755072 found a drop untold: the page's save question, asked as the line closed, opened another.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -474,7 +476,8 @@ private slots:
         if (!qEnvironmentVariableIsEmpty("BW_TWO_EDITORS_SEEDS") || played.value(QStringLiteral("seeds")) < fixed_seeds().size())
             return;
         for (const char* kind : {"field typed", "row added", "row removed", "exclusive choice ticked", "save",
-                                 "save held in flight", "held saves let through", "a save landing while another is held"})
+                                 "save held in flight", "held saves let through", "a save landing while another is held",
+                                 "line dropped with a save held"})
             QVERIFY2(played.value(QLatin1String(kind)) > 0, kind);
     }
 
@@ -2682,7 +2685,12 @@ private slots:
         QVERIFY(start_on_page(e, page_name));
         bw_dock* docks[2] = {e.dock_a, e.dock_b};
         bw_admin_page* pages[2] = {e.a, e.b};
-        const QString sessions[2] = {e.session_a, e.session_b};
+        QString sessions[2] = {e.session_a, e.session_b};
+        test_connect* connections[2] = {e.s.connection.get(), e.s.second_connection.get()};
+        // Whether the line drops, in place of a release or a quiet moment,
+        // while a save is held: drawn apart, so that the seeds play their
+        // other steps as before.
+        QRandomGenerator drops(seed ^ 0x5eedu);
         const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
         QStringList steps;
         auto fail = [&](const QString& what) {
@@ -2837,6 +2845,35 @@ private slots:
                 click(page->individual_save_button);
                 QTest::qWait(50);
             }
+            else if (action >= 8 && !held_requests[who].isEmpty() && drops.bounded(2) == 0)
+            {
+                // The line drops with the save held: the server never stored it.
+                steps << QStringLiteral("%1's line drops while a save is held; %1 connects again").arg(who ? 'B' : 'A');
+                ++played[QStringLiteral("line dropped with a save held")];
+                const int line = held_requests[who].first().connection;
+                held_requests[who].clear();
+                hold[who] = false;
+                e.s.server.close_connection(line);
+                // The line the session uses now: the editor may have opened another since.
+                for (const bw_test_request& request : e.s.server.requests())
+                    if (request.session_id == sessions[who])
+                        e.s.server.close_connection(request.connection);
+                QVERIFY2(QTest::qWaitFor([&] { return connections[who]->state == disconnected; }, 5000),
+                         fail(QStringLiteral("%1 is not told the line dropped").arg(who ? 'B' : 'A')).constData());
+                click(docks[who]->connect_button);
+                QVERIFY2(QTest::qWaitFor(
+                             [&] {
+                                 return connections[who]->state == connected && !connections[who]->synchronising
+                                        && !connections[who]->status_information_text.isEmpty();
+                             },
+                             slow),
+                         fail(QStringLiteral("%1 does not connect again").arg(who ? 'B' : 'A')).constData());
+                sessions[who] = e.s.server.sessions().last().session_id;
+                docks[who]->combo_change(page_name);
+                QVERIFY(QTest::qWaitFor([&] { return page->isVisible(); }));
+                // The person views the record again: the page's save question sends what was kept.
+                view(page, bwid);
+            }
             else if (action == 8)
             {
                 steps << QStringLiteral("the server lets %1's saves through").arg(who ? 'B' : 'A');
@@ -2927,6 +2964,151 @@ private slots:
         ++played[QStringLiteral("seeds")];
         for (int who = 0; who < 2; ++who)
             played[QStringLiteral("notices")] += notices[who].size();
+    }
+
+    // A saves a user's last name; the server holds the save and the line
+    // drops. A is told at once that the connection is lost and which field of
+    // which user was not confirmed. A connects again: a save the server
+    // stored is told as stored and nothing is sent; one it did not store is
+    // kept as not saved and told with the server's value (B's, where B saved
+    // meanwhile), and is sent only when A saves. A field typed after the save
+    // and not saved is kept and told alike.
+    void save_held_and_line_dropped_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("stored before the drop") << QStringLiteral("stored");
+        QTest::newRow("not stored") << QStringLiteral("not stored");
+        QTest::newRow("a colleague saved meanwhile") << QStringLiteral("colleague");
+    }
+
+    void save_held_and_line_dropped()
+    {
+        QFETCH(QString, server);
+        page_editors<bw_page_users> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
+        const QString table = QStringLiteral("users");
+        const QString user = bw_test_people::user_bwid(3);
+        const QString key = QStringLiteral("last_name");
+        const QString command = QStringLiteral("editor_users_change");
+        const QString before = held(e.s.server, table, user, key);
+        // The server takes A's first change command and holds it unanswered;
+        // where it is to be stored, the line drops first and the server then
+        // stores it, so that no word of it reaches A.
+        QList<bw_test_request> waiting;
+        e.s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || !waiting.isEmpty())
+                return bw_test_server_users::of(e.s.server).answer(request);
+            waiting.append(request);
+            if (server == QLatin1String("stored"))
+            {
+                e.s.server.close_connection(request.connection);
+                bw_test_server_users::of(e.s.server).answer(request);
+            }
+            return bw_test_reply::none();
+        });
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        save_typed(e.a, user, key, QStringLiteral("DropA"));
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), slow);
+        QString server_value = server == QLatin1String("stored") ? QStringLiteral("DropA") : before;
+        if (server == QLatin1String("colleague"))
+        {
+            e.dock_b->activateWindow();
+            QTRY_VERIFY(e.dock_b->isActiveWindow());
+            save_typed(e.b, user, key, QStringLiteral("ByB"));
+            server_value = QStringLiteral("ByB");
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), server_value, slow);
+        }
+        QCOMPARE(held(e.s.server, table, user, key), server_value);
+        // Where the save is not stored, A has also typed another field since, not saved.
+        const QString other = QStringLiteral("first_name");
+        const bool typed_since = server == QLatin1String("not stored");
+        if (typed_since)
+        {
+            e.s.dock->activateWindow();
+            QTRY_VERIFY(e.s.dock->isActiveWindow());
+            retype(control_of(e.a, other), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+        }
+
+        // The line drops with the save on its way: told well within the call's 20 s.
+        const QString username = held(e.s.server, table, user, QStringLiteral("username"));
+        e.s.server.close_connection(waiting.first().connection);
+        QTRY_COMPARE_WITH_TIMEOUT(int(e.s.connection->state), int(disconnected), 5000);
+        const QString unconfirmed =
+            e.a->page_spec.get_tag(QStringLiteral("save_unconfirmed_at_drop_warning")).section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!unconfirmed.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(unconfirmed), 5000);
+        QVERIFY2(told(e.s.dock.get()).contains(static_cast<bw_admin_page*>(e.a)->field_caption(key)) && told(e.s.dock.get()).contains(username),
+                 qPrintable(told(e.s.dock.get())));
+        if (typed_since)
+            QVERIFY2(told(e.s.dock.get()).contains(e.a->page_spec.get_tag(QStringLiteral("unsent_kept_at_drop_warning"))
+                                                       .section(QStringLiteral("__field__"), 0, 0)),
+                     qPrintable(told(e.s.dock.get())));
+        QVERIFY(!e.s.dock->status_label->text().contains(e.s.connection->string_for(QStringLiteral("connected_label"))));
+
+        // A connects again, with the dock's button, and comes back to the users page.
+        const int sent_before = e.s.server.count(command);
+        scripted_answers& answers = e.answers;
+        int sent_at_question = -1;
+        answers.while_asking = [&] {
+            if (sent_at_question < 0)
+                sent_at_question = e.s.server.count(command);
+        };
+        click(e.s.dock->connect_button);
+        QVERIFY(e.s.wait_for_status());
+        QTRY_VERIFY_WITH_TIMEOUT(e.s.connection->state == connected && !e.s.connection->synchronising, slow);
+        e.s.dock->combo_change(QStringLiteral("page_users"));
+        QTRY_VERIFY(e.a->isVisible());
+        const QString stored_text =
+            e.a->page_spec.get_tag(QStringLiteral("save_stored_after_drop_warning")).section(QStringLiteral("__field__"), 0, 0);
+        const QString unsent_text =
+            e.a->page_spec.get_tag(QStringLiteral("save_lost_unsent_warning")).section(QStringLiteral("__field__"), 0, 0);
+        const QString colleague_text =
+            e.a->page_spec.get_tag(QStringLiteral("pushed_over_unsent_warning")).section(QStringLiteral("__field__"), 0, 0);
+        const QString expected = server == QLatin1String("stored") ? stored_text
+                                 : server == QLatin1String("colleague") ? colleague_text
+                                                                         : unsent_text;
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(expected), slow);
+        QVERIFY2(told(e.s.dock.get()).contains(static_cast<bw_admin_page*>(e.a)->field_caption(key)), qPrintable(told(e.s.dock.get())));
+        if (server != QLatin1String("stored"))
+            QVERIFY2(told(e.s.dock.get()).contains(server_value), qPrintable(told(e.s.dock.get())));
+        // Nothing sent again on its own: the server's value stands until A saves.
+        const int alive = e.s.server.count(QStringLiteral("stay_alive"));
+        e.s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(e.s.server.count(QStringLiteral("stay_alive")) > alive, slow);
+        if (sent_at_question < 0)
+        {
+            QCOMPARE(e.s.server.count(command), sent_before);
+            QCOMPARE(held(e.s.server, table, user, key), server_value);
+        }
+        else
+            QCOMPARE(sent_at_question, sent_before);
+        if (server == QLatin1String("stored"))
+        {
+            QVERIFY(e.a->change_queue.isEmpty());
+            QCOMPARE(e.s.server.count(command), sent_before);
+            return;
+        }
+        // The page shows the user with A's change, not saved.
+        QCOMPARE(shown_bwid(e.a), user);
+        QCOMPARE(text_of(control_of(e.a, key)), QStringLiteral("DropA"));
+        QCOMPARE(e.a->unsent_value(user, key), QStringLiteral("DropA"));
+        if (typed_since)
+        {
+            QCOMPARE(text_of(control_of(e.a, other)), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+        }
+        // A views the user: the page's save question, answered Yes, sends A's change.
+        view(e.a, user);
+        QVERIFY2(answers.questions.contains(e.a->page_spec.get_tag(QStringLiteral("details_have_changed_warning"))),
+                 qPrintable(answers.questions.join(QLatin1Char('|'))));
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), QStringLiteral("DropA"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), QStringLiteral("DropA"), slow);
+        if (typed_since)
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, other), QStringLiteral("KeptF"), slow);
+        if (server == QLatin1String("colleague"))
+            QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.b, key)), QStringLiteral("DropA"), slow);
     }
 
     // A deletion on the server arrives while A's save of the record is on its
