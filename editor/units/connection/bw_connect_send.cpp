@@ -128,7 +128,10 @@ void bw_connect::send(QString msg, int timeout)
 
 void bw_connect::note_request_sent(const QString& command, bool queued)
 {
-    if (command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change")))
+    // The administration pages' saves; the content editor keeps its own
+    // queue over a closed line and sends it again after its time-out.
+    if (command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change"))
+        && command != QLatin1String("editor_c_edit_change"))
         ++changes_unanswered;
     asked_request asked;
     asked.queued = queued;

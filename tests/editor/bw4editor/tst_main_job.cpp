@@ -817,6 +817,8 @@ private slots:
         QCOMPARE(next->childCount(), 1);
         click_tree_item(editor()->tree, next->child(0));
         QTRY_COMPARE(editor()->tabs->currentIndex(), 2);
+        // The screen is built once its pictures have come.
+        QTRY_VERIFY_WITH_TIMEOUT(shown_screen(), 10000);
         picture(QStringLiteral("reopened"));
         QStringList objects_after;
         for (bw_screen* screen : screens_of_next_version())
