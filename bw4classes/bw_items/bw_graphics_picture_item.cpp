@@ -4,6 +4,7 @@
 #include "bw_button_holder.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_picture_fetch.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
@@ -15,6 +16,7 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -254,7 +256,29 @@ void bw_graphics_picture_item::select_image()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QPixmap picture = bw_safe_image::decode(bytes);
+    const QString text = QString::fromLatin1(bytes.toBase64());
+    if (bw_picture_fetch* fetch = bw_picture_fetch::of_scene(scene()))
+    {
+        // Checked and decoded on the view's fetch, away from the window's
+        // thread; the screen is not held meanwhile.
+        updating = false;
+        QPointer<bw_graphics_picture_item> self(this);
+        QPointer<bw_picture_fetch> from(fetch);
+        fetch->add({text}, [self, from, text] {
+            QPixmap picture;
+            if (self && from && from->find(text, picture))
+                self->take_chosen(text, picture, from);
+        });
+        return;
+    }
+    take_chosen(text, bw_safe_image::decode(bytes), nullptr);
+}
+
+void bw_graphics_picture_item::take_chosen(const QString& text, const QPixmap& picture, const bw_picture_fetch* fetch)
+{
+    if (!owner)
+        return;
+    updating = true;
     if (picture.isNull())
     {
         warn("cannot_open_image");
@@ -266,7 +290,9 @@ void bw_graphics_picture_item::select_image()
         return;
     }
 
-    owner->set_image(QString::fromLatin1(bytes.toBase64()));
+    // The preview item takes the same decoded picture.
+    const bw_picture_fetch::scope pictures(fetch);
+    owner->set_image(text);
     unscaled = picture;
     width = picture.width();
     height = picture.height();

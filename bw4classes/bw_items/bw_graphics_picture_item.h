@@ -15,6 +15,8 @@ class bw_object;
 
 // Shows a picture object in the edit or the preview scene, in one of three
 // size modes: 0 its own size, 1 resized keeping proportions, 2 stretched.
+class bw_picture_fetch;
+
 class bw_graphics_picture_item : public QObject, public bw_item_events<QGraphicsPixmapItem>, public bw_item_common
 {
     Q_OBJECT
@@ -59,4 +61,7 @@ private:
     void apply_mode(int mode);
     void warn(QString key);
     void finish_import();
+    // The chosen file's picture, once it has come from fetch (null: it was
+    // decoded here).
+    void take_chosen(const QString& text, const QPixmap& picture, const bw_picture_fetch* fetch);
 };

@@ -834,11 +834,14 @@ bool answer_decode(int fd, const QByteArray& bytes, const QSize& at_most, bw_ima
                              piece(image.constBits(), image.sizeInBytes())});
 }
 
-bool answer_size(int fd, const QByteArray& bytes)
+bool answer_size(int fd, const QByteArray& bytes, bw_image_worker::test_fault fault)
 {
     // Under the bound a decoding of the picture gets: reading a PNG's size
     // unpacks its data.
-    limit(bw_image_decoder::bound(bytes, QSize()));
+    const bw_image_decoder::cost cost = bw_image_decoder::bound(bytes, QSize());
+    limit(cost);
+    if (fault == bw_image_worker::test_fault::slow)
+        usleep(static_cast<useconds_t>(scaled_ms(cost.wall_ms) * 250));
     QSize size;
     QString refusal;
     const bool known = bw_image_decoder::header_size(bytes, size, &refusal);
@@ -1005,7 +1008,7 @@ int bw_image_worker::serve(int fd, test_fault fault)
         // The header is read under a bound of its own.
         limit(bw_image_decoder::header_cost(bytes));
         const QSize at_most = head.width > 0 && head.height > 0 ? QSize(head.width, head.height) : QSize();
-        const bool written = head.op == op_size ? answer_size(fd, bytes) : answer_decode(fd, bytes, at_most, fault);
+        const bool written = head.op == op_size ? answer_size(fd, bytes, fault) : answer_decode(fd, bytes, at_most, fault);
         if (!written)
             return 0;
     }

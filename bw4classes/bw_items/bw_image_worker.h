@@ -57,7 +57,7 @@ public:
         overrun,      // each decoding overruns its bound, memory first, then processor time
         endless_bound, // sends a new bound again and again instead of an answer
         wrong_size,   // answers every picture at 1000 by 1000
-        slow,         // sleeps a quarter of each picture's bound before decoding it
+        slow,         // sleeps a quarter of each picture's bound before decoding it or reading its size
         asked_width   // answers a picture asked for at most a size as wide as that size, in no more
                       // pixels than its header gives
     };

@@ -2,6 +2,11 @@
 
 #include "bw_tag_record.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -86,7 +91,28 @@ const bw_picture_fetch::entry* bw_picture_fetch::lookup(const pictures& in, cons
     return nullptr;
 }
 
-void bw_picture_fetch::request(const QStringList& texts, std::function<void()> then)
+void bw_picture_fetch::request(const QStringList& texts, std::function<void()> then, const QSize& at_most)
+{
+    ask(texts, std::move(then), at_most, false);
+}
+
+void bw_picture_fetch::add(const QStringList& texts, std::function<void()> then)
+{
+    ask(texts, std::move(then), last_size, true);
+}
+
+bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
+{
+    if (!scene)
+        return nullptr;
+    for (QGraphicsView* view : scene->views())
+        for (QObject* at = view; at; at = at->parent())
+            if (auto* fetch = at->findChild<bw_picture_fetch*>(QLatin1String(screen_fetch_name), Qt::FindDirectChildrenOnly))
+                return fetch;
+    return nullptr;
+}
+
+void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep)
 {
     if (cancelled)
         cancelled->store(true);
@@ -94,6 +120,9 @@ void bw_picture_fetch::request(const QStringList& texts, std::function<void()> t
     ++set_number;
     done = std::move(then);
     coming.clear();
+    if (keep)
+        coming = last;
+    coming_size = at_most;
     asked = 0;
     still_out = 0;
     for (const QString& text : texts)
@@ -101,18 +130,20 @@ void bw_picture_fetch::request(const QStringList& texts, std::function<void()> t
         if (text.isEmpty() || lookup(coming, text))
             continue;
         // A picture of the last set is not decoded again.
-        if (const entry* kept = lookup(last, text); kept && !kept->picture.isNull())
+        if (const entry* kept = lookup(last, text);
+            kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most)
         {
             coming.insert(fingerprint(text), *kept);
             continue;
         }
-        coming.insert(fingerprint(text), entry{text, QPixmap()});
+        coming.insert(fingerprint(text), entry{text, QPixmap(), QSize()});
         ++asked;
         ++still_out;
         const quint64 set = set_number;
         const bw_picture_job::cancel_flag flag = cancelled;
         bw_picture_job* to = job;
-        QMetaObject::invokeMethod(job, [to, set, text, flag] { to->decode(set, text, flag); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
+                                  Qt::QueuedConnection);
     }
     waiting = true;
     // Every picture at hand: built at once.
@@ -135,7 +166,7 @@ void bw_picture_fetch::request(const QStringList& texts, std::function<void()> t
         progress_timer->start();
 }
 
-void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& image, bool)
+void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& image, bool, const QSize& size)
 {
     if (set != set_number || !waiting)
         return;
@@ -144,6 +175,7 @@ void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& i
         {
             if (!image.isNull())
                 it->picture = QPixmap::fromImage(image);
+            it->size = size;
             break;
         }
     --still_out;
@@ -171,6 +203,7 @@ void bw_picture_fetch::complete()
     // Pictures that did not come stay out of the last set: asked for again
     // the next time.
     last = coming;
+    last_size = coming_size;
     coming.clear();
     ++set_number;
     std::function<void()> then = std::move(done);
@@ -207,6 +240,65 @@ bool bw_picture_fetch::on_its_way() const
 QProgressDialog* bw_picture_fetch::progress() const
 {
     return dialog;
+}
+
+bool bw_picture_fetch::find_size(const QString& key, QSize& size) const
+{
+    const entry* found = lookup(last, key);
+    if (!found || !found->size.isValid() || found->size.isEmpty())
+        return false;
+    size = found->size;
+    return true;
+}
+
+namespace
+{
+// No image text holds a colon: base64 has none.
+const QString file_prefix = QStringLiteral("file:");
+const QString header_prefix = QStringLiteral("header:");
+
+QString stamped(const QString& path)
+{
+    const QFileInfo info(path);
+    return QString::number(info.size()) + QLatin1Char(':') + QString::number(info.lastModified().toMSecsSinceEpoch())
+           + QLatin1Char(':') + path;
+}
+} // namespace
+
+QString bw_picture_fetch::file_key(const QString& path)
+{
+    return file_prefix + stamped(path);
+}
+
+QString bw_picture_fetch::header_key(const QString& path)
+{
+    return header_prefix + stamped(path);
+}
+
+QString bw_picture_fetch::path_of_key(const QString& key)
+{
+    if (!key.startsWith(file_prefix) && !key.startsWith(header_prefix))
+        return QString();
+    return key.section(QLatin1Char(':'), 3);
+}
+
+bool bw_picture_fetch::header_only(const QString& key)
+{
+    return key.startsWith(header_prefix);
+}
+
+QStringList bw_picture_fetch::style_folder_keys(const QString& folder)
+{
+    QStringList keys;
+    if (folder.isEmpty())
+        return keys;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"),
+                                             QStringLiteral("*.gif"), QStringLiteral("*.bmp")},
+                                            QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& name : names)
+        keys.append(file_key(dir.filePath(name)));
+    return keys;
 }
 
 bool bw_picture_fetch::find(const QString& text, QPixmap& picture) const

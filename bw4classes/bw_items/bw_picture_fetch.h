@@ -7,11 +7,13 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
+class QGraphicsScene;
 class QProgressDialog;
 class QThread;
 class QTimer;
@@ -41,8 +43,29 @@ public:
     // The image texts an object's data holds: a picture's or drag object's
     // "image", or each image of a button's custom set.
     static QStringList texts_of_object(const bw_tag_record& data);
-    // done runs at once when every picture is at hand already.
-    void request(const QStringList& texts, std::function<void()> done);
+    // Keys of a set that name a picture file instead of holding its text:
+    // its picture, or only the size its header gives (not decoded). A key
+    // carries the file's size and time, so a file changed since is read
+    // again.
+    static QString file_key(const QString& path);
+    static QString header_key(const QString& path);
+    static QString path_of_key(const QString& key);
+    static bool header_only(const QString& key);
+    // The file keys of the pictures in a style folder (not its subfolders).
+    static QStringList style_folder_keys(const QString& folder);
+    // done runs at once when every picture is at hand already. With
+    // at_most, a larger picture is decoded straight into that size, its
+    // aspect kept, so a set of many large pictures holds no more memory
+    // than it can show.
+    void request(const QStringList& texts, std::function<void()> done, const QSize& at_most = QSize());
+    // The same with the last set's pictures kept in the new one: for a
+    // change to what is built already (a chosen file, an undo).
+    void add(const QStringList& texts, std::function<void()> done);
+    // The view's fetch of the screen it shows, found from a scene that view
+    // draws; null when it has none.
+    static bw_picture_fetch* of_scene(const QGraphicsScene* scene);
+    // The object name a view gives the fetch of the screen it shows.
+    static constexpr const char* screen_fetch_name = "screen_pictures";
     // Ends the set on its way: what has not come shows as missing.
     void cancel();
     bool on_its_way() const;
@@ -50,6 +73,9 @@ public:
     // The decoded picture of a text of the last set; false when the text
     // was not in it. A refused or cancelled one is a null pixmap.
     bool find(const QString& text, QPixmap& picture) const;
+    // The header's size of a header_key of the last set; false when the key
+    // was not in it or the file is missing or refused.
+    bool find_size(const QString& key, QSize& size) const;
 
     // While an item is built under a scope, it takes its pictures from the
     // fetch's last set (bw_safe_image::picture_of_text). Scopes nest; one
@@ -71,15 +97,17 @@ signals:
     void on_its_way_changed(bool on_its_way);
 
 private:
-    void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled);
+    void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
     void complete();
     void show_progress();
     static quint64 fingerprint(const QString& text);
+    void ask(const QStringList& texts, std::function<void()> done, const QSize& at_most, bool keep);
 
     struct entry
     {
         QString text;
         QPixmap picture;
+        QSize size;
     };
     using pictures = QMultiHash<quint64, entry>;
     static const entry* lookup(const pictures& in, const QString& text);
@@ -100,6 +128,8 @@ private:
     std::function<void()> done;
     // The last complete set, the one the items are built from.
     pictures last;
+    QSize coming_size;
+    QSize last_size;
     QTimer* progress_timer = nullptr;
     QPointer<QProgressDialog> dialog;
 };

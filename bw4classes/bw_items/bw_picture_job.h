@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -17,9 +18,11 @@ class bw_picture_job : public QObject
 
 public:
     using cancel_flag = std::shared_ptr<std::atomic<bool>>;
-    void decode(quint64 set, const QString& text, const cancel_flag& cancelled);
+    // at_most: a larger picture is decoded straight into that size (bw_safe_image).
+    void decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most);
 
 signals:
     // cancelled: the set was cancelled or replaced before this one decoded.
-    void decoded(quint64 set, const QString& text, const QImage& image, bool cancelled);
+    // size: the header's size, for a key that asks for that only.
+    void decoded(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
 };

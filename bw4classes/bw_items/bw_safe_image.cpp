@@ -46,18 +46,23 @@ QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most
 
 QPixmap bw_safe_image::load_file(const QString& path)
 {
+    QPixmap picture;
+    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
+        fetch && fetch->find(bw_picture_fetch::file_key(path), picture))
+        return picture;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QPixmap();
     return decode(file.readAll());
 }
 
-QPixmap bw_safe_image::picture_of_text(const QString& text)
+QPixmap bw_safe_image::picture_of_text(const QString& text, const QSize& at_most)
 {
     QPixmap picture;
     if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope(); fetch && fetch->find(text, picture))
         return picture;
-    return decode(QByteArray::fromBase64(text.toLatin1()));
+    const QImage image = decode_image(QByteArray::fromBase64(text.toLatin1()), at_most);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
 }
 
 QPixmap bw_safe_image::decode(const QByteArray& bytes)

@@ -33,9 +33,10 @@ public:
     static QImage decode_image(const QByteArray& bytes, const QSize& at_most = QSize());
     // The picture of an image text as stored in an object's data (the
     // base64 of the file): from the set fetched for the build under way
-    // (bw_picture_fetch), else decoded here and now.
-    static QPixmap picture_of_text(const QString& text);
-    // A picture file of a style folder, read and decoded as above.
+    // (bw_picture_fetch), else decoded here and now, at most at_most.
+    static QPixmap picture_of_text(const QString& text, const QSize& at_most = QSize());
+    // A picture file of a style folder: from the set fetched for the build
+    // under way, else read and decoded as above.
     static QPixmap load_file(const QString& path);
     // The size an image file decodes to, read without decoding it or
     // unpacking its text. False when the file is missing, not a raster

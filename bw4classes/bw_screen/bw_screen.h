@@ -107,6 +107,9 @@ public:
     // Change relay, undo and redo.
     void undo();
     void redo();
+    // The image texts that the next undo (back) or redo brings onto the
+    // screen, fetched before it is applied.
+    QStringList step_picture_texts(bool back) const;
     void update_data(const QString tag, const QString data, const bool also_saved);
     // The receiver's rule for a change with an undo tag: drops the redo tail,
     // appends the record and moves the position to the end. A record of

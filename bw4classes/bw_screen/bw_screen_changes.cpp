@@ -2,6 +2,8 @@
 // its walk, and update_data, the one way changes come back into the screen.
 #include "bw_screen.h"
 
+#include "bw_picture_fetch.h"
+
 #include <QGraphicsScene>
 #include <QHash>
 
@@ -120,6 +122,62 @@ void bw_screen::redo()
         if (record.edit_point || change_position >= changes.size())
             return;
     }
+}
+
+namespace
+{
+// The image texts a change's value brings: the value itself for an
+// object's image, else every image element within it.
+QStringList picture_texts_of_change(const QString& tag, const QString& value)
+{
+    const QString open = QStringLiteral("<image>");
+    const QString close = QStringLiteral("</image>");
+    if (tag == QLatin1String("image") || tag.endsWith(QLatin1String(".image")))
+        return bw_picture_fetch::texts_of_object(bw_tag_record(open + value + close));
+    QStringList texts;
+    for (int from = value.indexOf(open); from >= 0; from = value.indexOf(open, from + 1))
+    {
+        const int to = value.indexOf(close, from);
+        if (to < 0)
+            break;
+        texts += bw_picture_fetch::texts_of_object(bw_tag_record(value.mid(from, to + close.size() - from)));
+    }
+    return texts;
+}
+} // namespace
+
+QStringList bw_screen::step_picture_texts(bool back) const
+{
+    // The same walk as undo and redo, reading only.
+    QStringList texts;
+    int position = change_position;
+    for (int walked = 0; walked < walk_limit; ++walked)
+    {
+        if (back)
+        {
+            position = std::min(position, static_cast<int>(changes.size()));
+            if (position < 1)
+                break;
+            const screen_change& record = *changes[position - 1];
+            if (record.bwid == screen_id)
+                texts += picture_texts_of_change(record.undo_tag, record.undo_data);
+            --position;
+            if (position < 1 || changes[position - 1]->edit_point)
+                break;
+        }
+        else
+        {
+            if (position < 0 || position >= changes.size())
+                break;
+            const screen_change& record = *changes[position];
+            if (record.bwid == screen_id)
+                texts += picture_texts_of_change(record.tag, record.data);
+            ++position;
+            if (record.edit_point || position >= changes.size())
+                break;
+        }
+    }
+    return texts;
 }
 
 void bw_screen::apply_object_list(QString value, bool keep_loaded_data)

@@ -147,6 +147,7 @@ bw_edit::bw_edit(QWidget* parent, QString spec_text, QString display_settings)
     // A screen's pictures are fetched before it is built.
     screen_pictures = new bw_picture_fetch(this, text(QStringLiteral("pictures_decoding")),
                                            text(QStringLiteral("pictures_decoding_cancel")));
+    screen_pictures->setObjectName(QLatin1String(bw_picture_fetch::screen_fetch_name));
     build_pictures = new bw_picture_fetch(this, text(QStringLiteral("pictures_decoding")),
                                           text(QStringLiteral("pictures_decoding_cancel")));
     connect(screen_pictures, &bw_picture_fetch::on_its_way_changed, this, [this](bool on_its_way) {

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QGraphicsItem>
 #include <QHash>
+#include <QSize>
 #include <QIcon>
 #include <QList>
 #include <QMultiHash>
@@ -181,6 +182,13 @@ public:
     QPointer<bw_picture_fetch> screen_pictures;
     // The pictures of the screens a build renders.
     QPointer<bw_picture_fetch> build_pictures;
+    // Undo (true) and redo steps asked for while a step's pictures come.
+    QList<bool> waiting_steps;
+    void step_changes(bool back);
+    void next_step();
+    // The style on the screens of the next version shown, or not shown
+    // (these only keep it).
+    void apply_visual_style(bool shown);
     QPointer<QTabWidget> tabs;
     int screen_tab = 2;                     // 2 layout, 3 preview: where a screen opens
     int tab_index = 0;
@@ -391,7 +399,12 @@ public:
     void create_publish_menu();
     void publish(int publish_type, QString item_id, QString browser_path);
     void publish_after_save();
-    void measure_style_images();
+    // Each style picture's size, read by size_of (false: missing or refused),
+    // written into the style settings and, with write, its style.txt.
+    using style_size_reader = std::function<bool(const QString& path, QSize& size)>;
+    void measure_style_images(const style_size_reader& size_of, bool write = true);
+    // Every style picture the measuring reads.
+    QStringList style_image_paths();
     // Opens the browser on the preview address; empty program: the desktop's
     // default browser. Tests put a recorder here.
     std::function<void(QString program, QString address)> open_browser;
@@ -632,6 +645,11 @@ private:
         int index = -1;
         bool review = false;
         bool prepare = false;
+        // The review's images have come (or there is no fetch).
+        bool review_fetched = false;
+        // The style pictures' sizes, read on the build's fetch.
+        bool style_fetched = false;
+        QHash<QString, QSize> style_sizes;
         QString screens_text;
         QString review_list;
     };

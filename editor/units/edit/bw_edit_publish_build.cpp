@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "bw_image_checker.h"
 #include "bw_local_envelope.h"
 #include "bw_picture_fetch.h"
 #include "bw_publish_files.h"
@@ -35,12 +36,6 @@ void step_dialog(const QPointer<QProgressDialog>& dialog, int value)
     dialog->setValue(value);
     dialog->repaint();
     QCoreApplication::processEvents();
-}
-
-// The header's size only: a style image is never decoded for its measurements.
-bool image_size(const QString& path, QSize& size)
-{
-    return bw_safe_image::file_size(path, size);
 }
 
 } // namespace
@@ -212,9 +207,42 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
         const QList<QPointer<bw_screen>> screens = build_screens();
         return at >= 0 && at < screens.size() ? screens.at(at).data() : nullptr;
     };
-    // 5.
+    // The style's picture sizes are read away from the window's thread.
+    if (version_number == -1 && build_pictures && !building->style_fetched)
+    {
+        building->style_fetched = true;
+        const QStringList paths = style_image_paths();
+        QStringList keys;
+        for (const QString& path : paths)
+            keys.append(bw_picture_fetch::header_key(path));
+        build_pictures->request(keys, [self, socket, building, paths, keys] {
+            if (!self || !self->build_link.build_active || !socket)
+                return;
+            for (int i = 0; i < paths.size(); ++i)
+            {
+                QSize size;
+                if (self->build_pictures->find_size(keys.at(i), size))
+                    building->style_sizes.insert(paths.at(i), size);
+            }
+            self->send_build_request(socket, building);
+        });
+        return;
+    }
+    // 5. The review's images are fetched first; the dialog is built from them.
     if (review && !review_list.isEmpty())
     {
+        if (build_pictures && !building->review_fetched)
+        {
+            building->review_fetched = true;
+            build_pictures->request(
+                bw_image_checker::image_texts(review_list),
+                [self, socket, building] {
+                    if (self && self->build_link.build_active && socket)
+                        self->send_build_request(socket, building);
+                },
+                bw_image_checker::shown_at_most());
+            return;
+        }
         if (!review_images(socket, review_list) || !still_building())
             return;
     }
@@ -268,7 +296,16 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
     bw_tag_record record;
     if (version_number == -1)
     {
-        measure_style_images();
+        // The header's size only: a style image is never decoded for its
+        // measurements. The sizes were fetched away from the window's thread.
+        const QHash<QString, QSize>& sizes = building->style_sizes;
+        const bool fetched = building->style_fetched;
+        measure_style_images([&sizes, fetched](const QString& path, QSize& size) {
+            if (!fetched)
+                return bw_safe_image::file_size(path, size);
+            size = sizes.value(path);
+            return size.isValid();
+        });
         record = content_record;
     }
     else
@@ -293,7 +330,7 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
     step_dialog(build_link.build_progress_dialog, ++progress);
 }
 
-void bw_edit::measure_style_images()
+void bw_edit::measure_style_images(const style_size_reader& image_size, bool write)
 {
     const QString folder = visual_style_folder;
     bw_tag_record& s = visual_style_settings;
@@ -343,8 +380,22 @@ void bw_edit::measure_style_images()
         s.set_tag_int(QStringLiteral("start_button.width"), size.width());
         s.set_tag_int(QStringLiteral("start_button.height"), size.height());
     }
-    if (!folder.isEmpty())
+    if (write && !folder.isEmpty())
         s.write_text_file(folder + QStringLiteral("style.txt"));
+}
+
+QStringList bw_edit::style_image_paths()
+{
+    // The measuring's own walk, told that no picture loads: every path it
+    // would read, and nothing written.
+    QStringList paths;
+    measure_style_images(
+        [&paths](const QString& path, QSize&) {
+            paths.append(path);
+            return false;
+        },
+        false);
+    return paths;
 }
 
 void bw_edit::take_build_progress(connection_handler* socket, const bw_tag_record& message)

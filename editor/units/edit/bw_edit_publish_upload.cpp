@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "bw_image_checker.h"
+#include "bw_picture_fetch.h"
 #include "bw_version_file.h"
 #include "connection_handler.h"
 
@@ -205,7 +206,11 @@ bool bw_edit::review_images(connection_handler* socket_in, const QString& review
     QPointer<bw_edit> self(this);
     if (build_link.build_progress_dialog)
         build_link.build_progress_dialog->hide();
-    QPointer<bw_image_checker> checker = new bw_image_checker(this, review_list, spec.data);
+    QPointer<bw_image_checker> checker;
+    {
+        const bw_picture_fetch::scope pictures(build_pictures);
+        checker = new bw_image_checker(this, review_list, spec.data);
+    }
     const bool accepted = checker->exec() == QDialog::Accepted;
     if (checker)
         checker->deleteLater();

@@ -2,6 +2,8 @@
 // redo, saving, and the check for repeated object ids.
 #include "bw_edit.h"
 
+#include "bw_picture_fetch.h"
+
 #include <QDateTime>
 #include <QToolButton>
 
@@ -55,16 +57,61 @@ void bw_edit::set_undo_and_redo()
 
 void bw_edit::undo()
 {
-    if (bw_screen* screen = shown_screen(version_shown))
-        screen->undo();
-    set_undo_and_redo();
+    step_changes(true);
 }
 
 void bw_edit::redo()
 {
-    if (bw_screen* screen = shown_screen(version_shown))
-        screen->redo();
-    set_undo_and_redo();
+    step_changes(false);
+}
+
+void bw_edit::step_changes(bool back)
+{
+    bw_screen* screen = shown_screen(version_shown);
+    if (!screen)
+        return;
+    if (!screen_pictures)
+    {
+        back ? screen->undo() : screen->redo();
+        set_undo_and_redo();
+        return;
+    }
+    // The pictures a step brings are fetched before it is applied; steps
+    // asked for meanwhile follow in order. While another screen's pictures
+    // come, the shown screen takes no step.
+    if (waiting_steps.isEmpty() && screen_pictures->on_its_way())
+        return;
+    waiting_steps.append(back);
+    if (waiting_steps.size() == 1)
+        next_step();
+}
+
+void bw_edit::next_step()
+{
+    bw_screen* screen = shown_screen(version_shown);
+    if (waiting_steps.isEmpty() || !screen)
+    {
+        waiting_steps.clear();
+        return;
+    }
+    const bool back = waiting_steps.first();
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->add(screen->step_picture_texts(back), [this, asked, back] {
+        if (waiting_steps.isEmpty())
+            return;
+        waiting_steps.removeFirst();
+        if (!asked || !asked->shown)
+        {
+            waiting_steps.clear();
+            return;
+        }
+        {
+            const bw_picture_fetch::scope pictures(screen_pictures);
+            back ? asked->undo() : asked->redo();
+        }
+        set_undo_and_redo();
+        next_step();
+    });
 }
 
 screen_change_set* bw_edit::change_set_of(const QString& bwid)

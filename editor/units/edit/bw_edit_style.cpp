@@ -7,6 +7,7 @@
 #include <QTextEdit>
 
 #include "bw_paste_box.h"
+#include "bw_picture_fetch.h"
 #include "bw_screen.h"
 #include "bw_version_file.h"
 
@@ -35,15 +36,35 @@ void bw_edit::load_visual_style(QString style)
     visual_style_settings = bw_tag_record();
     visual_style_settings.read_text_file(file);
 
-    if (version_entry* next = find_version(-1))
-        for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
-            if (screen)
-                screen->set_style(visual_style_folder, visual_style_settings.data);
+    // The style's pictures are fetched before a shown screen's items take
+    // them; a screen not shown only keeps the style.
+    apply_visual_style(false);
+    if (screen_pictures && !screen_pictures->on_its_way())
+    {
+        QPointer<bw_edit> self(this);
+        const QString applied = visual_style_folder;
+        screen_pictures->add(bw_picture_fetch::style_folder_keys(visual_style_folder), [self, applied] {
+            if (!self || self->visual_style_folder != applied)
+                return;
+            const bw_picture_fetch::scope pictures(self->screen_pictures);
+            self->apply_visual_style(true);
+        });
+    }
+    else
+        apply_visual_style(true);
     const QString css = visual_style_settings.get_tag(QStringLiteral("editor_css"));
     if (results_pane)
         results_pane->document()->setDefaultStyleSheet(css);
     if (paste_box)
         paste_box->document()->setDefaultStyleSheet(css);
+}
+
+void bw_edit::apply_visual_style(bool shown)
+{
+    if (version_entry* next = find_version(-1))
+        for (const QPointer<bw_screen>& screen : qAsConst(next->screens))
+            if (screen && screen->shown == shown)
+                screen->set_style(visual_style_folder, visual_style_settings.data);
 }
 
 void bw_edit::visual_style_slot(int value)

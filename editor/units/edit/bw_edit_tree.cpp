@@ -208,6 +208,8 @@ QStringList bw_edit::picture_texts(const bw_screen* screen)
     for (const QPointer<bw_object>& object : screen->objects)
         if (object)
             texts += bw_picture_fetch::texts_of_object(object->data);
+    // The style's pictures: the background's, the buttons'.
+    texts += bw_picture_fetch::style_folder_keys(screen->style_folder);
     return texts;
 }
 
@@ -226,6 +228,12 @@ void bw_edit::show_screen_item(bw_screen* screen)
         build_screen_item(screen);
         return;
     }
+    // A step of the screen left behind is not applied to this one.
+    waiting_steps.clear();
+    // A style chosen while another screen's pictures came is kept here now.
+    if (const version_entry* next = find_version(-1); next && next->screens.contains(screen)
+        && screen->style_folder != visual_style_folder && !visual_style_folder.isEmpty())
+        screen->set_style(visual_style_folder, visual_style_settings.data);
     QPointer<bw_screen> asked(screen);
     screen_pictures->request(picture_texts(screen), [this, asked] {
         // Left meanwhile for another screen, or gone.

@@ -13,11 +13,31 @@
 
 #include <limits>
 
-QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
+QSize bw_image_checker::shown_at_most()
 {
     // Hundreds of photographs decoded at full size can exhaust memory: a wide
     // one is decoded straight at the width it can be shown at.
-    return bw_safe_image::decode_image(bytes, QSize(dialog_width, std::numeric_limits<int>::max()));
+    return QSize(dialog_width, std::numeric_limits<int>::max());
+}
+
+QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
+{
+    return bw_safe_image::decode_image(bytes, shown_at_most());
+}
+
+QStringList bw_image_checker::image_texts(const QString& image_list)
+{
+    QStringList texts;
+    const bw_tag_record list(image_list);
+    qint64 position = 0;
+    for (int count = 0; count < max_images; ++count)
+    {
+        const bw_tag_record entry(list.read_tag_at(position, QStringLiteral("i")));
+        if (entry.is_empty())
+            break;
+        texts.append(entry.get_tag(QStringLiteral("d")));
+    }
+    return texts;
 }
 
 bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString spec)
@@ -48,9 +68,10 @@ bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString 
         if (entry.is_empty())
             break;
         auto* picture = new QLabel(inner);
-        const QImage image = decode_at_most_dialog_width(QByteArray::fromBase64(entry.get_tag_utf8(QStringLiteral("d"))));
+        // From the set the view fetched, else decoded here.
+        const QPixmap image = bw_safe_image::picture_of_text(entry.get_tag(QStringLiteral("d")), shown_at_most());
         if (!image.isNull())
-            picture->setPixmap(QPixmap::fromImage(image));
+            picture->setPixmap(image);
         column->addWidget(picture);
         auto* caption = new QLabel(entry.get_tag(QStringLiteral("n")), inner);
         // Captions come from screen names: never read as rich text.

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -24,4 +26,9 @@ public:
     // The image of those bytes, decoded at most dialog_width wide (aspect
     // kept); a null image for bytes that are no image or claim too many pixels.
     static QImage decode_at_most_dialog_width(const QByteArray& bytes);
+    // The size each picture is decoded at most into, and the image texts
+    // of a list that the dialog shows: a view fetches them (bw_picture_fetch)
+    // before it builds the dialog, which then takes them from its set.
+    static QSize shown_at_most();
+    static QStringList image_texts(const QString& image_list);
 };

@@ -35,31 +35,41 @@ QByteArray png_bytes(const QImage& image)
 }
 } // namespace
 
+QSize bw_account_picture::logo_box()
+{
+    return QSize(logo_max_width, logo_max_height);
+}
+
 QString bw_account_picture::logo_element(const QByteArray& bytes, const QString& file_name)
 {
     if (bytes.isEmpty())
         return QString();
-    // Checked and decoded once, without unpacking the file's text, which a
-    // picture written again would otherwise carry.
-    const QImage image = bw_safe_image::decode_image(bytes);
-    if (image.isNull())
+    return logo_element(bytes, file_name, bw_safe_image::decode_image(bytes, logo_box()));
+}
+
+QString bw_account_picture::logo_element(const QByteArray& bytes, const QString& file_name, const QImage& fitted)
+{
+    // Checked and decoded once, straight into the logo's size and without
+    // unpacking the file's text, which a picture written again would
+    // otherwise carry.
+    if (bytes.isEmpty() || fitted.isNull())
         return QString();
     QByteArray copy = bytes;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
-    const QByteArray format = QImageReader::imageFormat(&buffer).toLower();
+    QImageReader reader(&buffer);
+    const QByteArray format = reader.format().toLower();
+    // The header's size tells a picture shrunk into the logo's size from
+    // one that fitted it.
+    const QSize whole = reader.size().isValid() ? reader.size() : fitted.size();
 
     QByteArray stored;
     QString ext;
-    int width = image.width();
-    int height = image.height();
-    if (width > logo_max_width || height > logo_max_height)
+    const int width = fitted.width();
+    const int height = fitted.height();
+    if (whole.width() > logo_max_width || whole.height() > logo_max_height)
     {
-        const QImage scaled =
-            image.scaled(logo_max_width, logo_max_height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        stored = png_bytes(scaled);
-        width = scaled.width();
-        height = scaled.height();
+        stored = png_bytes(fitted);
         ext = QStringLiteral("png");
     }
     else
@@ -73,7 +83,7 @@ QString bw_account_picture::logo_element(const QByteArray& bytes, const QString&
         }
         else
         {
-            stored = png_bytes(image);
+            stored = png_bytes(fitted);
             ext = QStringLiteral("png");
         }
     }
@@ -98,7 +108,7 @@ QImage bw_account_picture::logo_image(const QString& logo_data)
 {
     // Shown at most at the size the editor stores; a larger logo from the
     // server is decoded straight into it.
-    return bw_safe_image::decode_image(logo_bytes(logo_data), QSize(logo_max_width, logo_max_height));
+    return bw_safe_image::decode_image(logo_bytes(logo_data), logo_box());
 }
 
 bw_account_picture::fav_icon bw_account_picture::fav_icon_of(const QByteArray& bytes, const QString& file_name)

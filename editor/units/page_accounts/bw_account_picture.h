@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // An account's logo and fav icon as the account record stores them, made from
@@ -20,6 +21,10 @@ public:
     // The "logo_data" value for a picture file; empty when the bytes are no
     // picture (or claim too many pixels to decode).
     static QString logo_element(const QByteArray& bytes, const QString& file_name);
+    // The same from the picture already decoded at most logo_box() (as a
+    // view's fetch decodes it, away from the window's thread).
+    static QString logo_element(const QByteArray& bytes, const QString& file_name, const QImage& fitted);
+    static QSize logo_box();
     // The picture bytes a "logo_data" value carries; empty when it has none.
     static QByteArray logo_bytes(const QString& logo_data);
     // The picture a "logo_data" value carries, at most logo_max_width by

@@ -8,6 +8,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include "bw_picture_fetch.h"
 #include "e_form_control_type.h"
 
 namespace
@@ -46,6 +47,10 @@ bw_page_accounts::bw_page_accounts(QWidget* parent, QString spec, QString displa
                 QStringLiteral("accounts_table_widths"), 5);
     build_find_tab();
     build_view_tab();
+    logo_pictures = new bw_picture_fetch(this, page_spec.get_tag(QStringLiteral("individual_logo_decoding")),
+                                         page_spec.get_tag(QStringLiteral("individual_logo_decoding_cancel")));
+    chosen_logo_pictures = new bw_picture_fetch(this, page_spec.get_tag(QStringLiteral("individual_logo_decoding")),
+                                                page_spec.get_tag(QStringLiteral("individual_logo_decoding_cancel")));
     build_create_tab();
     if (!create_tab)
         create_tab = new QWidget(this);

@@ -17,6 +17,7 @@
 class QDateEdit;
 class QGridLayout;
 class QTableWidgetItem;
+class bw_picture_fetch;
 class bw_table;
 
 // The accounts page: finds accounts in the connection's local table, edits
@@ -62,6 +63,10 @@ public:
     QPointer<QPushButton> fav_icon_button;
     QPointer<QLabel> logo_label;
     QPointer<QPushButton> logo_button;
+    // The logo's picture is decoded on this page's own fetch, away from
+    // the window's thread.
+    QPointer<bw_picture_fetch> logo_pictures;
+    QPointer<bw_picture_fetch> chosen_logo_pictures;
 
     // Create tab.
     QPointer<QWidget> create_tab;
@@ -140,6 +145,9 @@ public slots:
     void change_logo();
     void show_fav_icon(QString name);
     void show_logo(QString logo_data);
+    // A chosen logo's element, once its picture has come: queued for the
+    // account it was chosen for, shown while that account is.
+    void take_logo(const QString& bwid, const QString& element);
 
     // Create tab.
     void create_cell_clicked(int row, int column);

@@ -9,6 +9,7 @@
 #include "bw_account_picture.h"
 #include "bw_ask_user.h"
 #include "bw_free_text.h"
+#include "bw_picture_fetch.h"
 #include "bw_shown_text.h"
 
 namespace
@@ -83,6 +84,25 @@ void bw_page_accounts::change_logo()
         const QByteArray bytes = read_chosen_file(path);
         if (bytes.isEmpty())
             return;
+        if (chosen_logo_pictures)
+        {
+            // Checked and decoded away from the window's thread; the logo
+            // is made and queued when it has come. Its own fetch: showing
+            // another account meanwhile does not drop it.
+            const QString text = QString::fromLatin1(bytes.toBase64());
+            QPointer<bw_page_accounts> self(this);
+            chosen_logo_pictures->request(
+                {text},
+                [self, bytes, path, bwid, text] {
+                    if (!self)
+                        return;
+                    QPixmap picture;
+                    self->chosen_logo_pictures->find(text, picture);
+                    self->take_logo(bwid, bw_account_picture::logo_element(bytes, path, picture.toImage()));
+                },
+                bw_account_picture::logo_box());
+            return;
+        }
         element = bw_account_picture::logo_element(bytes, path);
         if (element.isEmpty())
         {
@@ -94,15 +114,44 @@ void bw_page_accounts::change_logo()
     add_change_to_queue(bwid, QStringLiteral("logo_data"), element);
 }
 
+void bw_page_accounts::take_logo(const QString& bwid, const QString& element)
+{
+    if (element.isEmpty())
+    {
+        emit msg_display(page_spec.get_tag(QStringLiteral("individual_logo_button.not_a_picture")));
+        return;
+    }
+    // Chosen for the account shown then, which keeps its change.
+    if (shown_bwid() == bwid)
+        show_logo(element);
+    add_change_to_queue(bwid, QStringLiteral("logo_data"), element);
+}
+
 void bw_page_accounts::show_logo(QString logo_data)
 {
     if (logo_label)
     {
-        const QImage image = bw_account_picture::logo_image(logo_data);
-        if (image.isNull())
-            logo_label->clear();
-        else
-            logo_label->setPixmap(QPixmap::fromImage(image));
+        const QString text = bw_tag_record(logo_data).get_tag(QStringLiteral("flogo_data"));
+        logo_label->clear();
+        if (logo_pictures && !text.isEmpty())
+        {
+            // Shown when it has come; a newer account's logo replaces it.
+            QPointer<bw_page_accounts> self(this);
+            logo_pictures->request(
+                {text},
+                [self, text] {
+                    QPixmap picture;
+                    if (self && self->logo_label && self->logo_pictures->find(text, picture) && !picture.isNull())
+                        self->logo_label->setPixmap(picture);
+                },
+                bw_account_picture::logo_box());
+        }
+        else if (!text.isEmpty())
+        {
+            const QImage image = bw_account_picture::logo_image(logo_data);
+            if (!image.isNull())
+                logo_label->setPixmap(QPixmap::fromImage(image));
+        }
     }
     if (logo_button)
         logo_button->setText(page_spec.get_tag(logo_data.isEmpty() ? QStringLiteral("individual_logo_button.label_load")

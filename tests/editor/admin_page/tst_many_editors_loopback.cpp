@@ -40,6 +40,7 @@
 #include "bw_dock.h"
 #include "bw_edit.h"
 #include "bw_page_accounts.h"
+#include "bw_picture_fetch.h"
 #include "bw_page_content.h"
 #include "bw_page_user_groups.h"
 #include "bw_page_users.h"
@@ -1269,6 +1270,11 @@ void tst_many_editors_loopback::simulation()
         answers.open_name = logo_file(pictures.path(), step);
         click(page->logo_button);
         answers.open_name.clear();
+        // The logo is made and shown once its picture has come.
+        bw_sync_fixture::wait_for([&] {
+            return (!page->chosen_logo_pictures || !page->chosen_logo_pictures->on_its_way())
+                   && (!page->logo_pictures || !page->logo_pictures->on_its_way());
+        });
         const bool has = page->logo_label && !page->logo_label->pixmap(Qt::ReturnByValue).isNull();
         if (has == had)
             return false;

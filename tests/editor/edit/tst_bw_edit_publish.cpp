@@ -5,11 +5,13 @@
 // the export.
 #include "../../bw4classes/bw_items/bomb_png.h"
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -24,7 +26,9 @@
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
+#include "bw_image_checker.h"
 #include "bw_image_worker.h"
+#include "bw_picture_fetch.h"
 #include "bw_publish_files.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
@@ -34,6 +38,7 @@
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
 #include "connection_handler.h"
+#include "slow_pictures.h"
 #include "editor_folder_files.h"
 #include "bw_tree_item.h"
 #include "version_entry.h"
@@ -148,6 +153,8 @@ private slots:
     void start_request_data();
     void start_request();
     void published_while_pictures_come();
+    void checked_images_fetched_before_their_dialog();
+    void style_measured_while_the_window_ticks();
     void start_request_velmoor_and_measurements();
     void style_images_measured_from_their_headers();
     void old_version_style_data();
@@ -259,6 +266,12 @@ void tst_bw_edit_publish::select(int top_index, int child_index)
     if (child_index >= 0)
         item = item->child(child_index);
     editor()->tree->setCurrentItem(item);
+    // A screen shows once its pictures (the style's among them) have come,
+    // as a person sees before publishing; the note said meanwhile is the
+    // opening's, not the build's.
+    QVERIFY(QTest::qWaitFor(
+        [this] { return !editor()->screen_pictures || !editor()->screen_pictures->on_its_way(); }, 20000));
+    messages.removeAll(editor()->text(QStringLiteral("pictures_decoding")));
 }
 
 bool tst_bw_edit_publish::wait_idle(int ms)
@@ -741,6 +754,111 @@ void tst_bw_edit_publish::published_while_pictures_come()
     QCOMPARE(carried.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(carried.at(i), colours[i]);
+}
+
+// The images an upload shows for checking are fetched before their dialog
+// is built, from a worker that sleeps on each: the window keeps ticking as
+// it does when the same upload runs again with the images at hand, and the
+// dialog, answered Yes with a click, shows every one of them.
+void tst_bw_edit_publish::checked_images_fetched_before_their_dialog()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(),
+                         resized_picture(QStringLiteral("bw_object-a"), qRgb(200, 30, 30))
+                             + resized_picture(QStringLiteral("bw_object-b"), qRgb(30, 200, 30))
+                             + resized_picture(QStringLiteral("bw_object-c"), qRgb(30, 30, 200)))});
+    set_style();
+    select(0, -1);
+    editor()->check_published_images = true;
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    int pictures_shown = -1;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* checker = qobject_cast<bw_image_checker*>(top); checker && checker->isVisible())
+            {
+                pictures_shown = 0;
+                for (QLabel* label : checker->findChildren<QLabel*>())
+                    if (!label->pixmap(Qt::ReturnByValue).isNull())
+                        ++pictures_shown;
+                QTest::mouseClick(checker->findChild<QPushButton*>(QStringLiteral("check_images_yes_button")),
+                                  Qt::LeftButton);
+                return;
+            }
+    });
+    answer.start();
+    // An upload without the check first, so that what a first build costs
+    // anyway is not counted; then one with the check whose images come
+    // slowly, and the same again with them at hand.
+    qint64 gaps[3] = {0, 0, 0};
+    for (int run = 0; run < 3; ++run)
+    {
+        editor()->check_published_images = run > 0;
+        pictures_shown = -1;
+        user.answers = {true};
+        std::unique_ptr<window_ticks> ticks;
+        if (run == 1)
+            ticks = std::make_unique<slow_pictures>(0.2);
+        else
+            ticks = std::make_unique<window_ticks>();
+        editor()->publish_slot(QString(), 9);
+        const bool idle = wait_idle();
+        gaps[run] = ticks->stop();
+        QVERIFY(idle);
+        QCOMPARE(pictures_shown, run > 0 ? 3 : -1);
+    }
+    answer.stop();
+    std::printf("longest gap between the window's ticks while the images came: %lld ms (%lld ms with them at hand)\n",
+                static_cast<long long>(gaps[1]), static_cast<long long>(gaps[2]));
+    QVERIFY2(gaps[1] <= gaps[2] + 100, qPrintable(QString::number(gaps[1])));
+}
+
+// The style's pictures are measured from their headers away from the
+// window's thread, from a worker that sleeps on each: the window keeps
+// ticking as it does when the build runs again with the sizes at hand, and
+// the measurements are those of the pictures.
+void tst_bw_edit_publish::style_measured_while_the_window_ticks()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    set_style();
+    const QString style = editor()->visual_style_folder;
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    // A first build, so that what it costs anyway is not counted; then one
+    // with pictures changed since, read slowly, and the same again with
+    // their sizes at hand.
+    qint64 gaps[3] = {0, 0, 0};
+    for (int run = 0; run < 3; ++run)
+    {
+        const int grown = run == 0 ? 0 : 5;
+        if (run < 2)
+        {
+            QVERIFY(QImage(300 + grown, 200, QImage::Format_RGB32).save(style + QStringLiteral("background.png")));
+            QVERIFY(QImage(37 + grown, 30, QImage::Format_RGB32).save(style + QStringLiteral("back0.png")));
+            QVERIFY(QImage(41 + grown, 30, QImage::Format_RGB32).save(style + QStringLiteral("forward0.png")));
+            QVERIFY(QImage(12 + grown, 14, QImage::Format_RGB32).save(style + QStringLiteral("slider.png")));
+        }
+        std::unique_ptr<window_ticks> ticks;
+        if (run == 1)
+            ticks = std::make_unique<slow_pictures>(0.2);
+        else
+            ticks = std::make_unique<window_ticks>();
+        editor()->publish(1, QStringLiteral("no-such-screen"), QString());
+        editor()->publish_after_save();
+        const bool idle = wait_idle();
+        gaps[run] = ticks->stop();
+        QVERIFY(idle);
+        const bw_tag_record& measured = editor()->visual_style_settings;
+        QCOMPARE(measured.get_tag_int(QStringLiteral("background.width")), 300 + grown);
+        QCOMPARE(measured.get_tag_int(QStringLiteral("control_button.back_button_width")), 37 + grown);
+        QCOMPARE(measured.get_tag_int(QStringLiteral("control_button.forward_button_width")), 41 + grown);
+        QCOMPARE(measured.get_tag_int(QStringLiteral("slider_width")), 12 + grown);
+    }
+    std::printf("longest gap between the window's ticks while the style was measured: %lld ms (%lld ms with the "
+                "sizes at hand)\n",
+                static_cast<long long>(gaps[1]), static_cast<long long>(gaps[2]));
+    QVERIFY2(gaps[1] <= gaps[2] + 100, qPrintable(QString::number(gaps[1])));
 }
 
 void tst_bw_edit_publish::style_images_measured_from_their_headers()

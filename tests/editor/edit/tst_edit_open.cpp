@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -31,6 +32,8 @@
 #include "bw_paste_box.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
+#include "scene_mouse.h"
+#include "slow_pictures.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
 #include "bw_test_edit_session.h"
@@ -52,6 +55,12 @@ public:
     QStringList asked;
     // The button Enter would press, per question.
     QStringList defaults;
+    // The file a file dialog chooses.
+    QString chosen_file;
+    QString open_file_name(QWidget*, QString, QString, QString) override
+    {
+        return chosen_file;
+    }
     bool question(QWidget*, QString title, QString message) override
     {
         defaults << QStringLiteral("Yes");
@@ -114,35 +123,6 @@ QString picture_object(const QString& id, const QByteArray& bytes)
                             "</height></position><layer>1</layer><style>0</style><image>")
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
-
-// While it lives, pictures come from a worker that sleeps on each, and the
-// window's timer ticks; stop gives the longest gap between its ticks.
-class slow_pictures
-{
-public:
-    slow_pictures()
-    {
-        bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
-        bw_image_worker::set_deadline_factor(0.1);
-        since.start();
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
-        tick.start();
-    }
-    ~slow_pictures() { stop(); }
-    qint64 stop()
-    {
-        tick.stop();
-        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
-        bw_image_worker::set_deadline_factor(1);
-        return longest;
-    }
-
-private:
-    QElapsedTimer since;
-    QTimer tick;
-    qint64 longest = 0;
-};
 
 QString version_element(int n, const QString& file)
 {
@@ -207,6 +187,7 @@ private slots:
     void pictures_fetched_before_the_screen_is_built();
     void view_closed_while_its_pictures_come();
     void paste_fetches_its_pictures_first();
+    void chosen_picture_and_undo_fetched_first();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -267,6 +248,7 @@ void tst_edit_open::init()
 {
     user.answers.clear();
     user.asked.clear();
+    user.chosen_file.clear();
 }
 
 void tst_edit_open::cleanup()
@@ -564,6 +546,59 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     const qint64 longest = ticks.stop();
     for (const QPointer<bw_object>& o : target->objects)
         QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+}
+
+// A picture file chosen by a double click on the picture, and undoing and
+// redoing that change after the screen was left and opened again: each
+// picture is fetched away from the window's thread, from a worker that
+// sleeps on each, while the window keeps ticking; both items show it.
+void tst_edit_open::chosen_picture_and_undo_fetched_first()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_object(QStringLiteral("bw_object-p"), png_of(71, 43))),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    open();
+    editor()->tree->setCurrentItem(child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
+    user.chosen_file = folder->path() + QStringLiteral("/chosen.png");
+    QFile file(user.chosen_file);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(png_of(83, 57));
+    file.close();
+    const auto shown_height = [this] {
+        bw_screen* screen = editor()->shown_screen(-1);
+        bw_object* o = screen && !screen->objects.isEmpty() ? screen->objects.first().data() : nullptr;
+        if (!o || !o->edit_picture_item || !o->preview_picture_item)
+            return -1;
+        const QPixmap edit = o->edit_picture_item->pixmap();
+        // One decoded picture for both items.
+        return edit.cacheKey() == o->preview_picture_item->pixmap().cacheKey() ? edit.height() : -2;
+    };
+    QCOMPARE(shown_height(), 43);
+
+    slow_pictures ticks;
+    bw_object* o = editor()->shown_screen(-1)->objects.first();
+    QGraphicsView* view = editor()->edit_view;
+    const QPoint at = view_point(view, o->edit_picture_item->sceneBoundingRect().center());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(o->selected);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_height(), 57, 20000);
+
+    // Left and opened again: the first picture is no longer at hand.
+    editor()->tree->setCurrentItem(child(1));
+    editor()->tree->setCurrentItem(child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(editor()->undo_button->isEnabled(), 20000);
+    QTest::mouseClick(editor()->undo_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_height(), 43, 20000);
+    QTest::mouseClick(editor()->redo_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(shown_height(), 57, 20000);
+    const qint64 longest = ticks.stop();
+    std::printf("longest gap between the window's ticks while chosen and undone pictures came: %lld ms\n",
+                static_cast<long long>(longest));
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
@@ -893,6 +928,7 @@ void tst_edit_open::tick_rules()
     // Yes saves at once, without a question, and reaches the server's record.
     user.answers = {true};
     user.asked.clear();
+    user.chosen_file.clear();
     v1->setCheckState(0, Qt::Checked);
     emit editor()->tree->itemClicked(v1, 0);
     QCOMPARE(user.asked.size(), 1);

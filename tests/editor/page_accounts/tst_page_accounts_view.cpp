@@ -20,6 +20,7 @@
 #include "bw_page_accounts.h"
 #include "bw_table.h"
 #include "bw_tag_record.h"
+#include "../../support/slow_pictures.h"
 
 namespace
 {
@@ -139,6 +140,7 @@ private slots:
     void logo_files();
     void logo_refused_files_data();
     void logo_refused_files();
+    void logo_decoded_while_the_window_ticks();
     void fav_icon_through_the_page();
     void change_history();
 };
@@ -427,11 +429,13 @@ void tst_page_accounts_view::logo_through_the_page()
     page.change_logo();
     QCOMPARE(answers.open_folders.size(), 1);
     QCOMPARE(answers.open_folders.first(), bw_tag_record::folder_path(1));
+    // Queued once its picture has come.
+    QTRY_VERIFY(queued(page, "ac-2", "logo_data") != QLatin1String("(none)"));
     const QString element = queued(page, "ac-2", "logo_data");
     QVERIFY(element.startsWith(
         QStringLiteral("<lhtml><img src=\"bw_account_logo.png\" width=\"180\" height=\"90\" border=\"0\"></lhtml>")));
     QCOMPARE(bw_account_picture::logo_image(element).size(), QSize(180, 90));
-    QCOMPARE(logo_size(page), QSize(180, 90));
+    QTRY_COMPARE(logo_size(page), QSize(180, 90));
     QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_unload"));
 
     // The button now removes it.
@@ -444,7 +448,7 @@ void tst_page_accounts_view::logo_through_the_page()
     // A stored logo shows with its account; the button then offers removal.
     page.change_queue.clear();
     page.view_button_slot(QStringLiteral("ac-3"));
-    QCOMPARE(logo_size(page), QSize(60, 30));
+    QTRY_COMPARE(logo_size(page), QSize(60, 30));
     QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_unload"));
     page.view_button_slot(QStringLiteral("ac-2"));
     QCOMPARE(logo_size(page), QSize());
@@ -481,12 +485,13 @@ void tst_page_accounts_view::logo_files()
     answers.open_name = file_with(file_name, bytes);
     QVERIFY(!answers.open_name.isEmpty());
     page.change_logo();
+    QTRY_VERIFY(queued(page, "ac-2", "logo_data") != QLatin1String("(none)"));
     const QString element = queued(page, "ac-2", "logo_data");
     QVERIFY2(element.startsWith(QStringLiteral("<lhtml><img src=\"") + src + QStringLiteral("\" width=\"")
                                 + QString::number(size.width()) + QStringLiteral("\" height=\"")
                                 + QString::number(size.height()) + QStringLiteral("\" border=\"0\"></lhtml>")),
              qPrintable(element.left(100)));
-    QCOMPARE(logo_size(page), size);
+    QTRY_COMPARE(logo_size(page), size);
 }
 
 void tst_page_accounts_view::logo_refused_files_data()
@@ -517,9 +522,38 @@ void tst_page_accounts_view::logo_refused_files()
         answers.open_name = file_with(file_name, bytes);
     QSignalSpy messages(&page, &bw_page_accounts::msg_display);
     page.change_logo();
+    // A refusal is told once the picture's checks have answered.
+    if (message)
+        QTRY_VERIFY(!messages.isEmpty());
     QVERIFY(page.change_queue.isEmpty());
     QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_load"));
     QCOMPARE(!messages.isEmpty(), message);
+}
+
+// A chosen logo and a stored one are decoded away from the window's thread,
+// from a worker that sleeps on each: the window keeps ticking meanwhile, and
+// each shows when it has come.
+void tst_page_accounts_view::logo_decoded_while_the_window_ticks()
+{
+    scripted_answers answers;
+    bw_page_accounts page(nullptr, page_text(), detailed);
+    log_on(page, 5);
+    page.view_button_slot(QStringLiteral("ac-2"));
+    page.resize(1100, 800);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    answers.open_name = file_with(QStringLiteral("wide.png"), picture_bytes(400, 100, "PNG"));
+    slow_pictures ticks(0.2);
+    QTest::mouseClick(page.logo_button, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(200, 50), 20000);
+    QVERIFY(queued(page, "ac-2", "logo_data").contains(QLatin1String("width=\"200\" height=\"50\"")));
+    // Another account's stored logo, shown as the account opens.
+    page.view_button_slot(QStringLiteral("ac-3"));
+    QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(60, 30), 20000);
+    const qint64 longest = ticks.stop();
+    std::printf("longest gap between the window's ticks while the logos came: %lld ms\n",
+                static_cast<long long>(longest));
+    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
 }
 
 void tst_page_accounts_view::fav_icon_through_the_page()

@@ -77,8 +77,9 @@ private slots:
         QVERIFY(logo.save(logo_file, "PNG"));
         answers.open_name = logo_file;
         QTest::mouseClick(page->logo_button, Qt::LeftButton);
+        // It shows once its picture has come.
+        QTRY_COMPARE(page->logo_label->pixmap(Qt::ReturnByValue).size(), QSize(160, 80));
         QCOMPARE(page->logo_button->text(), page->page_spec.get_tag("individual_logo_button.label_unload"));
-        QCOMPARE(page->logo_label->pixmap(Qt::ReturnByValue).size(), QSize(160, 80));
 
         // A reason first, then five steps up of the credits.
         QTest::keyClicks(page->individual_log_entry.line_edit, QStringLiteral("Paid invoice 1017"));
@@ -113,7 +114,7 @@ private slots:
         QTRY_VERIFY(page->individual_save_button->isEnabled());
         QVERIFY(page->change_queue.isEmpty());
         QCOMPARE(page->individual_results_credits.spin_box->value(), 105);
-        QCOMPARE(page->logo_label->pixmap(Qt::ReturnByValue).size(), QSize(160, 80));
+        QTRY_COMPARE(page->logo_label->pixmap(Qt::ReturnByValue).size(), QSize(160, 80));
     }
 };
 

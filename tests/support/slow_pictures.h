@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "bw_image_worker.h"
+
+// While it lives, the window's timer ticks; stop gives the longest gap
+// between its ticks.
+class window_ticks
+{
+public:
+    window_ticks()
+    {
+        since.start();
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] { longest = std::max(longest, since.restart()); });
+        tick.start();
+    }
+    virtual ~window_ticks() = default;
+    window_ticks(const window_ticks&) = delete;
+    window_ticks& operator=(const window_ticks&) = delete;
+    virtual qint64 stop()
+    {
+        tick.stop();
+        return longest;
+    }
+
+private:
+    QElapsedTimer since;
+    QTimer tick;
+    qint64 longest = 0;
+};
+
+// The same while pictures come from a worker that sleeps on each.
+class slow_pictures : public window_ticks
+{
+public:
+    explicit slow_pictures(double deadline_factor = 0.1)
+    {
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
+        bw_image_worker::set_deadline_factor(deadline_factor);
+    }
+    ~slow_pictures() override { slow_pictures::stop(); }
+    qint64 stop() override
+    {
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        return window_ticks::stop();
+    }
+};
