@@ -309,8 +309,8 @@ private slots:
     void paste_fetches_its_pictures_first();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
-    void no_event_runs_inside_a_screen_build_data();
-    void no_event_runs_inside_a_screen_build();
+    void save_echo_never_runs_inside_a_screen_build_data();
+    void save_echo_never_runs_inside_a_screen_build();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -872,12 +872,14 @@ void tst_edit_open::window_answers_while_pictures_come()
 }
 
 // Two views on one exam, an unsaved edit of a screen of pictures in the
-// second. The second view closes as a view does (its changes sent, then
-// deleted later) and at once, or a moment later, the first view's tree is
-// clicked on that screen: the save's echo and the deferred delete run while
-// the screen's pictures come, never inside the screen's build, and the
+// second (objects deleted). The second view closes as a view does (its
+// changes sent, then deleted later) and at once, or a moment later, the
+// first view's tree is clicked on that screen. The save's echo removes the
+// objects from the first view's screen: with an event loop run inside the
+// screen's build it did so while the build walked them (a use after free).
+// It runs while the screen's pictures come, never inside the build, and the
 // screen shows the saved edit. Also run under the sanitizers.
-void tst_edit_open::no_event_runs_inside_a_screen_build_data()
+void tst_edit_open::save_echo_never_runs_inside_a_screen_build_data()
 {
     QTest::addColumn<int>("after_ms");
     QTest::newRow("clicked at once") << 0;
@@ -885,7 +887,7 @@ void tst_edit_open::no_event_runs_inside_a_screen_build_data()
     QTest::newRow("clicked 150 ms after") << 150;
 }
 
-void tst_edit_open::no_event_runs_inside_a_screen_build()
+void tst_edit_open::save_echo_never_runs_inside_a_screen_build()
 {
     QFETCH(int, after_ms);
     start(content_record(QStringLiteral("screen-1,screen-2")),
