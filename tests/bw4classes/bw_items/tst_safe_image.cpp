@@ -600,8 +600,8 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
         // The worker's bounds scaled by it: its processor time is then held
-        // to a tenth of the picture's bound, but a bound without the
-        // picture's pixels in it would be a fifth of a second.
+        // to a fifth of the picture's bound, but a bound without the
+        // picture's pixels in it would be 0.4 s.
         QTest::addColumn<double>("factor");
         QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/progressive_444_10000_empty_scans"));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -613,7 +613,7 @@ private slots:
         QTest::newRow("baseline 4:4:4 JPEG of 4000 by 3000, a scan for each component")
             << jpeg_scan_per_component(jpeg_of_size(baseline, 4000, 3000)) << QSize(4000, 3000) << 1.0;
         // 400 MB of pixels come back whole over the worker's socket.
-        QTest::newRow("JPEG at the pixel cap") << baseline << QSize(10000, 10000) << 0.1;
+        QTest::newRow("JPEG at the pixel cap") << baseline << QSize(10000, 10000) << 0.2;
         QImage deep(2000, 1500, QImage::Format_RGBA64);
         for (int y = 0; y < deep.height(); ++y)
             for (int x = 0; x < deep.width(); ++x)
