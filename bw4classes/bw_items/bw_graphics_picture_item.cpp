@@ -173,7 +173,12 @@ void bw_graphics_picture_item::apply_image(QString image)
 {
     item_data.set_tag("image", image);
     QPixmap picture;
-    if (!image.isEmpty())
+    // A picture of the fetched set that did not come was logged, with its
+    // reason, where it was refused: a screen of a hundred of them writes no
+    // hundred lines more on the window's thread.
+    const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
+    const bool fetched = !image.isEmpty() && fetch && fetch->find(image, picture);
+    if (!image.isEmpty() && !fetched)
         picture = bw_safe_image::picture_of_text(image);
     if (!picture.isNull())
     {
@@ -182,7 +187,7 @@ void bw_graphics_picture_item::apply_image(QString image)
     }
     else
     {
-        if (!image.isEmpty())
+        if (!image.isEmpty() && !fetched)
         {
             bw_tag_record log;
             log.write_log(log_warning, "image failed to load in picture class.", log_editor);

@@ -118,6 +118,9 @@ struct worker_state
     bool start_failed = false;
     QString failed_program;
     QElapsedTimer since_failure;
+    // The test's fault and deadline factor it was started with.
+    int started_fault = 0;
+    double started_factor = 1;
     // Small pictures of small files decoded lately, by their bytes: a
     // screen shows the same style or item picture on many objects, and each
     // round trip to the worker costs far more than such a picture's
@@ -319,6 +322,8 @@ bool start_worker(QString& why)
     {
         s.pid = pid;
         s.fd = pair[0];
+        s.started_fault = fault_in_force.load();
+        s.started_factor = deadline_factor.load();
         return true;
     }
     close(pair[0]);
@@ -350,6 +355,10 @@ qint64 scaled_ms(qint64 ms)
 bool worker_ready()
 {
     worker_state& s = state();
+    // A test that changed the fault or the factor meanwhile has the next
+    // picture decoded by a worker started with them, whichever thread runs it.
+    if (s.pid > 0 && (s.started_fault != fault_in_force.load() || s.started_factor != deadline_factor.load()))
+        bw_image_worker::end();
     if (s.pid > 0)
         return true;
     if (s.start_failed && s.failed_program == bw_image_worker::program()

@@ -39,30 +39,49 @@ bool bw_test_edit_session::log_on(const QString& spec, const QString& display, b
     connection = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
     if (!bw_sync_fixture::log_on_and_sync(*connection))
         return false;
-    page = std::make_unique<bw_test_content_page>(spec, display, QStringLiteral("Content"));
-    page->editable = true;
+    page = new_page(spec, display, with_replies);
+    return true;
+}
+
+std::unique_ptr<bw_test_content_page> bw_test_edit_session::new_page(const QString& spec, const QString& display,
+                                                                      bool with_replies) const
+{
+    auto made = std::make_unique<bw_test_content_page>(spec, display, QStringLiteral("Content"));
+    made->editable = true;
     if (with_replies)
     {
-        QObject::connect(page.get(), &bw_test_content_page::call_to_connection_signal, connection.get(),
+        QObject::connect(made.get(), &bw_test_content_page::call_to_connection_signal, connection.get(),
                          &bw_connect::send);
-        QObject::connect(connection.get(), &bw_connect::data_available_signal, page.get(),
+        QObject::connect(connection.get(), &bw_connect::data_available_signal, made.get(),
                          &bw_test_content_page::data_available_slot);
-        QObject::connect(connection.get(), &bw_connect::data_change_signal, page.get(),
+        QObject::connect(connection.get(), &bw_connect::data_change_signal, made.get(),
                          &bw_test_content_page::update_data);
     }
-    return true;
+    return made;
 }
 
 void bw_test_edit_session::show_page(QSize size)
 {
-    editor()->data_folder = connection->local_data.local_folder;
+    show(*page, size);
+}
+
+void bw_test_edit_session::show(bw_test_content_page& shown, QSize size) const
+{
+    shown.editor->data_folder = connection->local_data.local_folder;
     // As the dock sets it for a server's connection.
-    editor()->server_connection = true;
-    page->set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
+    shown.editor->server_connection = true;
+    shown.set_up_for_user(connection->local_data.db_settings.data, connection->user_type,
                           connection->user_details.data, connection->content_records_table,
                           connection->content_edit_table);
-    page->resize(size);
-    page->show();
+    shown.resize(size);
+    shown.show();
+}
+
+std::unique_ptr<bw_test_content_page> bw_test_edit_session::another_view(const QString& spec, QSize size) const
+{
+    std::unique_ptr<bw_test_content_page> view = new_page(spec, QString(), true);
+    show(*view, size);
+    return view;
 }
 
 void bw_test_edit_session::close_session()

@@ -32,6 +32,9 @@ public:
     // The two halves of open_page, for tests that connect more in between.
     bool log_on(const QString& spec, const QString& display = QString(), bool with_replies = true);
     void show_page(QSize size = QSize(1100, 800));
+    // Another view's page on the same connection, set up for the user and
+    // shown, as File > New View gives one beside the first.
+    std::unique_ptr<bw_test_content_page> another_view(const QString& spec, QSize size = QSize(1100, 800)) const;
     void close_session();
 
     bw_edit* editor() const { return page->editor; }
@@ -40,4 +43,9 @@ public:
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<sync_test_connect> connection;
     std::unique_ptr<bw_test_content_page> page;
+
+private:
+    std::unique_ptr<bw_test_content_page> new_page(const QString& spec, const QString& display,
+                                                   bool with_replies) const;
+    void show(bw_test_content_page& shown, QSize size) const;
 };

@@ -5,6 +5,7 @@
 #include <QImageReader>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtEndian>
 #include <QtTest>
 
@@ -598,17 +599,21 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QSize>("size");
+        // The worker's bounds scaled by it: its processor time is then held
+        // to a fifth of the picture's bound, but a bound without the
+        // picture's pixels in it would be 0.4 s.
+        QTest::addColumn<double>("factor");
         QFile file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/progressive_444_10000_empty_scans"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QTest::newRow("progressive 4:4:4 JPEG of 4000 by 3000") << jpeg_of_size(file.readAll(), 4000, 3000)
-                                                                << QSize(4000, 3000);
+                                                                << QSize(4000, 3000) << 1.0;
         QFile baseline_file(QStringLiteral(BW_SAFE_IMAGE_CORPUS "/baseline_444_10000_empty_scan"));
         QVERIFY(baseline_file.open(QIODevice::ReadOnly));
         const QByteArray baseline = baseline_file.readAll();
         QTest::newRow("baseline 4:4:4 JPEG of 4000 by 3000, a scan for each component")
-            << jpeg_scan_per_component(jpeg_of_size(baseline, 4000, 3000)) << QSize(4000, 3000);
+            << jpeg_scan_per_component(jpeg_of_size(baseline, 4000, 3000)) << QSize(4000, 3000) << 1.0;
         // 400 MB of pixels come back whole over the worker's socket.
-        QTest::newRow("JPEG at the pixel cap") << baseline << QSize(10000, 10000);
+        QTest::newRow("JPEG at the pixel cap") << baseline << QSize(10000, 10000) << 0.2;
         QImage deep(2000, 1500, QImage::Format_RGBA64);
         for (int y = 0; y < deep.height(); ++y)
             for (int x = 0; x < deep.width(); ++x)
@@ -617,7 +622,7 @@ private slots:
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         deep.save(&buffer, "PNG", 100);
-        QTest::newRow("16-bit PNG of 2000 by 1500") << png << QSize(2000, 1500);
+        QTest::newRow("16-bit PNG of 2000 by 1500") << png << QSize(2000, 1500) << 1.0;
         // Arithmetic coding, as a camera or an archive may write it: the
         // progressive file keeps every coefficient (240 MB with its picture
         // at this size, more than a picture's allowance), the baseline one
@@ -634,15 +639,21 @@ private slots:
             }
         }
         QTest::newRow("arithmetic-coded 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, false)
-                                                                     << QSize(6000, 4000);
+                                                                     << QSize(6000, 4000) << 1.0;
         QTest::newRow("arithmetic-coded progressive 4:4:4 JPEG of 6000 by 4000") << arithmetic_jpeg(gradient, true)
-                                                                                 << QSize(6000, 4000);
+                                                                                 << QSize(6000, 4000) << 1.0;
     }
 
     void costly_pictures()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QSize, size);
+        QFETCH(double, factor);
+        bw_image_worker::set_deadline_factor(factor);
+        const auto restore = qScopeGuard([] {
+            bw_image_worker::set_deadline_factor(1);
+            bw_image_worker::end();
+        });
         // A fresh worker: memory freed by the pictures before, still held by
         // its process, would hide what this one takes.
         bw_image_worker::end();

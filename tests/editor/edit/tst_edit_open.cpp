@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDir>
@@ -15,13 +16,19 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "bw_ask_user.h"
 #include "bw_edit.h"
@@ -30,6 +37,7 @@
 #include "bw_image_worker.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
+#include "bw_picture_fetch.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
 #include "scene_mouse.h"
@@ -40,6 +48,7 @@
 #include "bw_test_server.h"
 #include "bw_test_server_edit.h"
 #include "bw_tree_item.h"
+#include "hostile_images.h"
 
 namespace
 {
@@ -124,6 +133,107 @@ QString picture_object(const QString& id, const QByteArray& bytes)
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
 
+// A key press that knows when it was made.
+class timed_press : public QKeyEvent
+{
+public:
+    explicit timed_press(qint64 at) : QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier), made_at(at) {}
+    const qint64 made_at;
+};
+
+// While it lives, the window's timer ticks every 5 ms, and a key is pressed
+// on a widget of the window every 10 ms from a thread of its own, as a
+// person's keys come whatever the window is doing; stop gives the longest
+// gap between the ticks and the longest wait of a press until the widget had
+// it. The widget outlives the watch.
+class window_watch : public QObject
+{
+public:
+    struct figures
+    {
+        qint64 gap_ms = 0;
+        qint64 key_ms = 0;
+        int presses = 0;
+    };
+
+    explicit window_watch(QWidget* keys_to) : target(keys_to)
+    {
+        clock.start();
+        since_tick.start();
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [this] { found.gap_ms = std::max(found.gap_ms, since_tick.restart()); });
+        tick.start();
+        target->installEventFilter(this);
+        presser = std::thread([this] {
+            while (pressing.load())
+            {
+                QCoreApplication::postEvent(target, new timed_press(clock.nsecsElapsed()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~window_watch() override { stop(); }
+    figures stop()
+    {
+        if (!pressing.exchange(false))
+            return found;
+        presser.join();
+        // The presses still on their way count as they are had.
+        QCoreApplication::sendPostedEvents(target, QEvent::KeyPress);
+        target->removeEventFilter(this);
+        tick.stop();
+        found.gap_ms = std::max(found.gap_ms, since_tick.elapsed());
+        return found;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* press = watched == target && event->type() == QEvent::KeyPress ? dynamic_cast<timed_press*>(event)
+                                                                              : nullptr;
+        if (!press)
+            return false;
+        found.key_ms = std::max(found.key_ms, (clock.nsecsElapsed() - press->made_at) / 1000000);
+        ++found.presses;
+        return true;
+    }
+
+private:
+    QWidget* target;
+    QElapsedTimer clock;
+    QElapsedTimer since_tick;
+    QTimer tick;
+    figures found;
+    std::atomic<bool> pressing{true};
+    std::thread presser;
+};
+
+// A flat-colour JPEG of 6000 by 4000 (a small file of many pixels), made
+// once; each n its own file of it, told apart by a comment.
+QByteArray large_jpeg(int n)
+{
+    static const QByteArray flat = [] {
+        QImage image(6000, 4000, QImage::Format_RGB32);
+        image.fill(qRgb(70, 130, 180));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 50);
+        return bytes;
+    }();
+    const QByteArray mark = "picture " + QByteArray::number(n);
+    return flat.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + flat.mid(2);
+}
+
+// Picture objects bw_object-p0, -p1, ... of the pictures of 0 to count - 1.
+QString picture_objects(int count, const std::function<QByteArray(int)>& picture)
+{
+    QString objects;
+    for (int i = 0; i < count; ++i)
+        objects += picture_object(QStringLiteral("bw_object-p") + QString::number(i), picture(i));
+    return objects;
+}
+
 QString version_element(int n, const QString& file)
 {
     return QStringLiteral("<version%1><version_file>%2</version_file><version_date>2026-0%3-01</version_date>"
@@ -188,6 +298,10 @@ private slots:
     void view_closed_while_its_pictures_come();
     void paste_fetches_its_pictures_first();
     void chosen_picture_and_undo_fetched_first();
+    void window_answers_while_pictures_come_data();
+    void window_answers_while_pictures_come();
+    void save_echo_never_runs_inside_a_screen_build_data();
+    void save_echo_never_runs_inside_a_screen_build();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -220,6 +334,9 @@ private slots:
 private:
     void start(const QString& record, const QStringList& screens, const QString& user_details = QString());
     void open();
+    // A person's click on the item in that editor's tree.
+    static void click_in_tree(bw_edit* in, QTreeWidgetItem* item);
+    bool shown_is(const QString& screen_id) const;
     bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
     bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
     QString server_content(const QString& key) const
@@ -465,13 +582,14 @@ void tst_edit_open::pictures_fetched_before_the_screen_is_built()
            screen_record(QStringLiteral("screen-3"), QStringLiteral("003"))});
     open();
     // A worker that sleeps on each picture before it decodes it.
-    slow_pictures ticks;
+    slow_pictures slow;
+    window_watch watch(page.get());
     editor()->tree->setCurrentItem(child(1));
     // Asked for again before it came: the newer screen replaces it.
     editor()->tree->setCurrentItem(child(0));
     QVERIFY(!editor()->shown_screen(-1));
     QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
-    const qint64 longest = ticks.stop();
+    const qint64 longest = watch.stop().gap_ms;
     bw_screen* shown = editor()->shown_screen(-1);
     QCOMPARE(shown->screen_id, QStringLiteral("screen-1"));
     QCOMPARE(shown->objects.size(), 6);
@@ -533,7 +651,8 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     bw_screen* target = editor()->shown_screen(-1);
     QCOMPARE(target->screen_id, QStringLiteral("screen-2"));
     // The pictures are not in this screen's set: asked for again, slowly.
-    slow_pictures ticks;
+    slow_pictures slow;
+    window_watch watch(page.get());
     // The edit menu's Paste, as a person chooses it.
     QAction* paste = nullptr;
     for (QAction* action : editor()->findChildren<QAction*>())
@@ -543,7 +662,7 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     paste->trigger();
     QVERIFY(target->objects.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(target->objects.size(), 4, 20000);
-    const qint64 longest = ticks.stop();
+    const qint64 longest = watch.stop().gap_ms;
     for (const QPointer<bw_object>& o : target->objects)
         QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
@@ -600,6 +719,261 @@ void tst_edit_open::chosen_picture_and_undo_fetched_first()
     std::printf("longest gap between the window's ticks while chosen and undone pictures came: %lld ms\n",
                 static_cast<long long>(longest));
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+}
+
+void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
+{
+    in->tree->scrollToItem(item);
+    QTest::mouseClick(in->tree->viewport(), Qt::LeftButton, Qt::NoModifier, in->tree->visualItemRect(item).center());
+}
+
+bool tst_edit_open::shown_is(const QString& screen_id) const
+{
+    bw_screen* shown = editor()->shown_screen(-1);
+    return shown && shown->screen_id == screen_id;
+}
+
+// While a screen's pictures come, the window's timer ticks and a person's
+// keys are had as they are while the same screen of plain pictures comes,
+// within 100 ms: the screen clicked in the tree, or its objects pasted from
+// the Edit menu into a blank one. Costly pictures come from a worker that
+// sleeps on each (factor scales its sleep), large ones are decoded whole,
+// refused ones are refused by the editor's checks.
+void tst_edit_open::window_answers_while_pictures_come_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("factor");
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a second view opened and closed, then 30 costly pictures")
+        << QStringLiteral("slow") << 30 << 0.1 << QStringLiteral("after a second view");
+    QTest::newRow("16 pictures of 6000 by 4000") << QStringLiteral("large") << 16 << 1.0 << QStringLiteral("click");
+    // Cancelled from the progress after a second: they would take 14 s.
+    QTest::newRow("200 pictures of about 70 ms") << QStringLiteral("slow") << 200 << 0.14
+                                                 << QStringLiteral("cancel");
+    QTest::newRow("100 GIFs refused by the checks, asked for twice")
+        << QStringLiteral("refused") << 100 << 1.0 << QStringLiteral("twice");
+    QTest::newRow("a paste of 200 pictures") << QStringLiteral("slow") << 200 << 0.02 << QStringLiteral("paste");
+    QTest::newRow("one picture from a worker that answers slowly")
+        << QStringLiteral("slow") << 1 << 1.0 << QStringLiteral("click");
+}
+
+void tst_edit_open::window_answers_while_pictures_come()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, count);
+    QFETCH(double, factor);
+    QFETCH(QString, how);
+    // Pictures of their own in every attempt of every row: recent pictures
+    // and refusals are kept by their bytes.
+    static int made = 0;
+    using figures = window_watch::figures;
+    const auto near = [](const figures& costly, const figures& plain) {
+        return costly.gap_ms <= plain.gap_ms + 100 && costly.key_ms <= plain.key_ms + 100;
+    };
+    // The best of each over the attempts: a busy machine can hold the
+    // window back in any screen at any time; a window that waits on its
+    // pictures is held back every time.
+    figures plain{1 << 30, 1 << 30, 0};
+    figures costly = plain;
+    figures again = how == QLatin1String("twice") ? plain : figures();
+    const auto best = [](figures& kept, const figures& found) {
+        kept = {std::min(kept.gap_ms, found.gap_ms), std::min(kept.key_ms, found.key_ms), kept.presses + found.presses};
+    };
+    bool progress_shown = false;
+    const bool large = kind == QLatin1String("large");
+    for (int attempt = 0; attempt < (large ? 1 : 3); ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        start(content_record(QStringLiteral("screen-1,screen-2,screen-3,screen-4")),
+              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+               with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                            picture_objects(count, [&](int i) { return png_of(40 + i % 50, 20 + 5 * n + i / 50); })),
+               with_objects(QStringLiteral("screen-3"), QStringLiteral("003"),
+                            picture_objects(count,
+                                            [&](int i) {
+                                                if (large)
+                                                    return large_jpeg(100 * n + i);
+                                                if (kind == QLatin1String("refused"))
+                                                    return gif_past_last_pixel(1 + i % 10, 1 + i / 10,
+                                                                               4000000 + 1000 * n);
+                                                return png_of(100 + i % 50, 20 + 5 * n + i / 50);
+                                            })),
+               screen_record(QStringLiteral("screen-4"), QStringLiteral("004"))});
+        open();
+        if (how == QLatin1String("after a second view"))
+        {
+            // The same exam in another view, a screen of pictures shown there,
+            // and the view closed.
+            std::unique_ptr<bw_test_content_page> second = another_view(spec);
+            second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+            bw_edit* there = second->editor;
+            click_in_tree(there, there->tree->topLevelItem(0)->child(1));
+            QTRY_VERIFY_WITH_TIMEOUT(there->shown_screen(-1), 20000);
+            QPointer<bw_edit> closing(there);
+            second->close();
+            second.release()->deleteLater();
+            QTRY_VERIFY(!closing);
+        }
+        // Clicks the blank screen, then the screen (or pastes its objects
+        // into the other blank one), and watches until it shows.
+        const auto watched = [&](int index, bool slow_worker) {
+            const QString id = QStringLiteral("screen-%1").arg(index + 1);
+            figures found;
+            const bool paste = how == QLatin1String("paste");
+            if (paste)
+            {
+                click_in_tree(editor(), child(index));
+                if (!QTest::qWaitFor([&] { return shown_is(id); }, 20000))
+                    return found;
+                for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+                    o->selected = true;
+                editor()->shown_screen(-1)->copy_object(false);
+            }
+            const int target = paste && index == 2 ? 3 : 0;
+            click_in_tree(editor(), child(target));
+            if (!QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(target + 1)); }, 20000))
+                return found;
+            std::unique_ptr<slow_pictures> slow;
+            if (slow_worker)
+                slow = std::make_unique<slow_pictures>(factor);
+            window_watch watch(page.get());
+            if (paste)
+            {
+                QAction* action = nullptr;
+                for (QAction* a : editor()->findChildren<QAction*>())
+                    if (a->text() == editor()->text(QStringLiteral("ob_edit.paste")))
+                        action = a;
+                if (action)
+                    action->trigger();
+                static_cast<void>(
+                    QTest::qWaitFor([&] { return editor()->shown_screen(-1)->objects.size() == count; }, 30000));
+            }
+            else
+            {
+                click_in_tree(editor(), child(index));
+                if (how == QLatin1String("cancel") && slow_worker)
+                {
+                    // The progress shows, and a second later its Cancel is pressed.
+                    const auto button = [&]() -> QPushButton* {
+                        QProgressDialog* progress = editor()->screen_pictures->progress();
+                        return progress && progress->isVisible() ? progress->findChild<QPushButton*>() : nullptr;
+                    };
+                    progress_shown = QTest::qWaitFor([&] { return button() != nullptr; }, 5000);
+                    QTest::qWait(1000);
+                    if (QPushButton* cancel = button())
+                        QTest::mouseClick(cancel, Qt::LeftButton);
+                }
+                static_cast<void>(QTest::qWaitFor([&] { return shown_is(id); }, 60000));
+            }
+            QTest::qWait(30);
+            found = watch.stop();
+            return found;
+        };
+        const figures plain_now = watched(1, false);
+        QCOMPARE(editor()->shown_screen(-1)->objects.size(), count);
+        const figures costly_now = watched(2, kind == QLatin1String("slow"));
+        QCOMPARE(editor()->shown_screen(-1)->objects.size(), count);
+        const figures again_now = how == QLatin1String("twice") ? watched(2, false) : figures();
+        best(plain, plain_now);
+        best(costly, costly_now);
+        best(again, again_now);
+        std::printf("attempt %d: longest gap %lld ms plain, %lld ms costly, %lld ms again; longest key wait %lld ms "
+                    "plain, %lld ms costly, %lld ms again (%d, %d, %d presses)\n",
+                    attempt + 1, static_cast<long long>(plain_now.gap_ms), static_cast<long long>(costly_now.gap_ms),
+                    static_cast<long long>(again_now.gap_ms), static_cast<long long>(plain_now.key_ms),
+                    static_cast<long long>(costly_now.key_ms), static_cast<long long>(again_now.key_ms),
+                    plain_now.presses, costly_now.presses, again_now.presses);
+        if (near(costly, plain) && near(again, plain))
+            break;
+    }
+    QVERIFY(plain.presses > 0 && costly.presses > 0);
+    if (how == QLatin1String("cancel"))
+        QVERIFY(progress_shown);
+    // What came is shown; what was refused or cancelled shows as missing.
+    int pictured = 0;
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+    {
+        QPixmap picture;
+        const QStringList texts = bw_picture_fetch::texts_of_object(o->data);
+        pictured += !texts.isEmpty() && editor()->screen_pictures->find(texts.first(), picture) && !picture.isNull()
+                        ? 1
+                        : 0;
+    }
+    if (kind == QLatin1String("refused"))
+        QCOMPARE(pictured, 0);
+    else if (how == QLatin1String("cancel"))
+        QVERIFY2(pictured > 0 && pictured < count, qPrintable(QString::number(pictured)));
+    else
+        QCOMPARE(pictured, count);
+    // Their decoding is away from the window's thread, but the screen is
+    // still built and drawn with them at their full size on it.
+    if (large && !near(costly, plain))
+        QEXPECT_FAIL("16 pictures of 6000 by 4000", "pictures of 6000 by 4000 held at full size on the window's thread",
+                     Continue);
+    QVERIFY2(near(costly, plain), "the window was held back while the pictures came");
+    QVERIFY2(near(again, plain), "the window was held back while the pictures were asked for again");
+}
+
+// Two views on one exam, an unsaved edit of a screen of pictures in the
+// second (objects deleted). The second view closes as a view does (its
+// changes sent, then deleted later) and at once, or a moment later, the
+// first view's tree is clicked on that screen. The save's echo removes the
+// objects from the first view's screen: with an event loop run inside the
+// screen's build it did so while the build walked them (a use after free).
+// It runs while the screen's pictures come, never inside the build, and the
+// screen shows the saved edit. Also run under the sanitizers.
+void tst_edit_open::save_echo_never_runs_inside_a_screen_build_data()
+{
+    QTest::addColumn<int>("after_ms");
+    QTest::newRow("clicked at once") << 0;
+    QTest::newRow("clicked 50 ms after") << 50;
+    QTest::newRow("clicked 150 ms after") << 150;
+}
+
+void tst_edit_open::save_echo_never_runs_inside_a_screen_build()
+{
+    QFETCH(int, after_ms);
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(6, [&](int i) { return png_of(71 + i, 43 + after_ms / 50); })),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    open();
+    click_in_tree(editor(), child(1));
+    QTRY_VERIFY(shown_is(QStringLiteral("screen-2")));
+    // The same exam in a second view, three objects of the screen deleted
+    // there from the Edit menu and not saved.
+    std::unique_ptr<bw_test_content_page> second = another_view(spec);
+    second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    QPointer<bw_edit> there(second->editor);
+    click_in_tree(there, there->tree->topLevelItem(0)->child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(there->shown_screen(-1), 20000);
+    for (int i = 0; i < 3; ++i)
+        there->shown_screen(-1)->objects.at(i)->selected = true;
+    QAction* remove = nullptr;
+    for (QAction* a : there->findChildren<QAction*>())
+        if (a->text() == there->text(QStringLiteral("ob_edit.delete")))
+            remove = a;
+    QVERIFY(remove);
+    remove->trigger();
+    QCOMPARE(there->shown_screen(-1)->objects.size(), 3);
+    QVERIFY(!there->change_queue.isEmpty());
+    // The first view's pictures come slowly: its set is on its way while
+    // the echo and the delete run.
+    slow_pictures slow(0.2);
+    user.answers = {true};
+    QVERIFY(second->check_for_save(true));
+    second->close();
+    second.release()->deleteLater();
+    if (after_ms > 0)
+        QTest::qWait(after_ms);
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY(!there);
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor()->shown_screen(-1)->objects.size(), 3, 20000);
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        QVERIFY(o && o->edit_picture_item && o->edit_picture_item->pixmap().height() == 43 + after_ms / 50);
 }
 
 void tst_edit_open::activation()
