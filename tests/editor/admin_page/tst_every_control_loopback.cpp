@@ -1123,6 +1123,110 @@ private slots:
         QVERIFY2(findings.isEmpty(), qPrintable(findings.join(QLatin1Char('\n'))));
     }
 
+    // On a course, each role's "sees the course" box and its availability menu
+    // show one key: a click on either, with the role's tab in front, moves
+    // the other at once, and Save stores what both then show.
+    void course_box_and_menu_of_each_role_data()
+    {
+        QTest::addColumn<int>("role");
+        QTest::addColumn<bool>("by_box");
+        const char* roles[] = {"candidates", "tutors", "learning managers"};
+        for (int role = 0; role < 3; ++role)
+        {
+            QTest::addRow("%s, box clicked", roles[role]) << role << true;
+            QTest::addRow("%s, menu picked", roles[role]) << role << false;
+        }
+    }
+
+    void course_box_and_menu_of_each_role()
+    {
+        using namespace admin_view_clicks;
+        QFETCH(int, role);
+        QFETCH(bool, by_box);
+        admin_dock_session s;
+        bw_test_people::fill(s.server.database(), 4);
+        // Each role starts otherwise: seen by a group, unseen, seen individually.
+        s.server.database().set_record(
+            QStringLiteral("content_records"),
+            QStringLiteral("<bwid>c-course-r</bwid><name>Roles course</name><c_type>0</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id>"
+                           "<candidate_access><view>yes</view><available>see_usergroup_membership</available></candidate_access>"
+                           "<tutor_access><view>no</view><available>see_individual_membership</available></tutor_access>"
+                           "<learning_manager_access><view>yes</view><available>see_individual_membership</available>"
+                           "</learning_manager_access>"));
+        bw_test_server_relay::of(s.server).on = true;
+        QVERIFY(start_dock(s, s.folder.path(), QStringLiteral("page_content")));
+        bw_page_content* page = s.dock->page_content;
+        view(page, QStringLiteral("c-course-r"));
+        QVERIFY(!QTest::currentTestFailed());
+        click_tab(page->tab_widget, page->tab_widget->indexOf(page->access_tab));
+        for (int step = 0; step < 5 && page->access_plus_button && page->access_plus_button->isEnabled(); ++step)
+            QTest::mouseClick(page->access_plus_button, Qt::LeftButton);
+        QTabWidget* role_tabs = page->individual_access_tabs.tab_widget;
+        QVERIFY(role_tabs && role_tabs->isTabEnabled(role));
+        click_tab(role_tabs, role);
+        QCOMPARE(role_tabs->currentIndex(), role);
+        bw_form_control* boxes[] = {&page->individual_course_c_availability, &page->individual_course_m_availability,
+                                    &page->individual_course_s_availability};
+        QCheckBox* box = boxes[role]->check_box;
+        QComboBox* menu = page->roles[role].available.combo_box;
+        QVERIFY(box && menu);
+        QTRY_VERIFY(box->isVisible() && menu->isVisible());
+
+        const QString prefix = bw_page_content::role_prefixes.at(role) + QLatin1Char('.');
+        const QString view_key = prefix + QStringLiteral("view");
+        const QString available_key = prefix + QStringLiteral("available");
+        auto held_value = [&](const QString& key) {
+            return held(s.server, QStringLiteral("content_records"), QStringLiteral("c-course-r"), key);
+        };
+        const bool seen_before = held_value(view_key) != QLatin1String("no");
+        QCOMPARE(box->isChecked(), seen_before);
+        QCOMPARE(menu->currentData().toString(), seen_before ? held_value(available_key) : QStringLiteral("view_unseen"));
+
+        // Unseen after the click when seen before; seen "To everyone" when picked from the menu.
+        const QString menu_after = seen_before ? QStringLiteral("view_unseen")
+                                               : by_box ? held_value(available_key) : QStringLiteral("yes");
+        if (by_box)
+            control_driver::click_indicator(box, QStyle::SE_CheckBoxIndicator);
+        else
+        {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->rect().center());
+            QTRY_VERIFY(menu->view() && menu->view()->isVisible());
+            QAbstractItemView* list = menu->view();
+            const int index = menu->findData(menu_after);
+            QVERIFY(index >= 0);
+            // The pointer moved onto the entry, then clicked, as a person does.
+            const QPoint entry = list->visualRect(list->model()->index(index, menu->modelColumn())).center();
+            QTest::mouseMove(list->viewport(), entry);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, entry);
+        }
+        QTRY_VERIFY(!menu->view()->isVisible());
+        const char* moved = by_box ? "the menu" : "the box";
+        QVERIFY2(box->isChecked() == !seen_before,
+                 qPrintable(QStringLiteral("%1 not moved: the box shows %2").arg(moved).arg(box->isChecked())));
+        QVERIFY2(menu->currentData().toString() == menu_after,
+                 qPrintable(QStringLiteral("%1 not moved: the menu shows \"%2\", \"%3\" expected")
+                                .arg(moved, menu->currentData().toString(), menu_after)));
+
+        click(page->access_save_button);
+        const QString view_after = seen_before ? QStringLiteral("no") : QStringLiteral("yes");
+        QTRY_VERIFY_WITH_TIMEOUT(page->change_queue.isEmpty() && held_value(view_key) == view_after, slow);
+        // What the server holds is what both show, after the save as before it.
+        if (!seen_before)
+            QCOMPARE(held_value(available_key), menu_after);
+        QCOMPARE(box->isChecked(), !seen_before);
+        QCOMPARE(menu->currentData().toString(), menu_after);
+        // Every other role's pair is untouched.
+        for (int other = 0; other < 3; ++other)
+        {
+            if (other == role)
+                continue;
+            const QString other_view = held(s.server, QStringLiteral("content_records"), QStringLiteral("c-course-r"),
+                                            bw_page_content::role_prefixes.at(other) + QStringLiteral(".view"));
+            QCOMPARE(boxes[other]->check_box->isChecked(), other_view != QLatin1String("no"));
+        }
+    }
+
     // The content page's Results tab holds no value of the record: no form
     // control there holds one (a control added later that does fails here,
     // to be taken into every_control_round_trip); each report picked from its

@@ -2966,80 +2966,123 @@ private slots:
             played[QStringLiteral("notices")] += notices[who].size();
     }
 
-    // A saves a user's last name; the server holds the save and the line
-    // drops. A is told at once that the connection is lost and which field of
-    // which user was not confirmed. A connects again: a save the server
-    // stored is told as stored and nothing is sent; one it did not store is
-    // kept as not saved and told with the server's value (B's, where B saved
-    // meanwhile), and is sent only when A saves. A field typed after the save
-    // and not saved is kept and told alike.
+    // A saves a field of a record (a user's last name, a group's or an
+    // item's description, an organisation's id number); the server holds the
+    // save and the line drops. A is told at once that the connection is lost
+    // and which field of which record was not confirmed. A connects again: a
+    // save the server stored is told as stored and nothing is sent; one it did
+    // not store is kept as not saved and told with the server's value (B's,
+    // where B saved meanwhile), and is sent only when A saves. A field typed
+    // after the save and not saved is kept and told alike.
     void save_held_and_line_dropped_data()
     {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");       // the field saved
+        QTest::addColumn<QString>("other");     // the field typed since, in one case
+        QTest::addColumn<QString>("name_key");  // the record's key that names it to the person
         QTest::addColumn<QString>("server");
-        QTest::newRow("stored before the drop") << QStringLiteral("stored");
-        QTest::newRow("not stored") << QStringLiteral("not stored");
-        QTest::newRow("a colleague saved meanwhile") << QStringLiteral("colleague");
+        struct page
+        {
+            const char* title;
+            const char* page_name;
+            const char* table;
+            QString record;
+            const char* key;
+            const char* other;
+            const char* name_key;
+        };
+        const page pages[] = {
+            {"users", "page_users", "users", bw_test_people::user_bwid(3), "last_name", "first_name", "username"},
+            {"content", "page_content", "content_records", bw_test_people::content_bwid(3), "description", "name", "name"},
+            {"accounts", "page_accounts", "accounts", QStringLiteral("ac-2"), "id_number", "name", "name"},
+            {"user groups", "page_user_groups", "usergroups", QStringLiteral("ug-1"), "description", "name", "name"}};
+        for (const page& one : pages)
+        {
+            for (const char* server : {"stored", "not stored", "colleague"})
+            {
+                const char* told = QByteArray(server) == "stored" ? "stored before the drop"
+                                   : QByteArray(server) == "colleague" ? "a colleague saved meanwhile"
+                                                                       : "not stored";
+                QTest::addRow("%s, %s", one.title, told)
+                    << one.page_name << one.table << one.record << one.key << one.other << one.name_key << server;
+            }
+        }
     }
 
     void save_held_and_line_dropped()
     {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        QFETCH(QString, other);
+        QFETCH(QString, name_key);
         QFETCH(QString, server);
-        page_editors<bw_page_users> e;
-        QVERIFY(start_on_page(e, QStringLiteral("page_users")));
-        const QString table = QStringLiteral("users");
-        const QString user = bw_test_people::user_bwid(3);
-        const QString key = QStringLiteral("last_name");
-        const QString command = QStringLiteral("editor_users_change");
-        const QString before = held(e.s.server, table, user, key);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
+        const QString before = held(e.s.server, table, record, key);
+        QVERIFY2(!before.isEmpty() || key == QLatin1String("description") || key == QLatin1String("id_number"), qPrintable(before));
+        auto answer = [&](const bw_test_request& request) {
+            if (page_name == QLatin1String("page_users"))
+                return bw_test_server_users::of(e.s.server).answer(request);
+            if (page_name == QLatin1String("page_user_groups"))
+                return bw_test_server_groups::of(e.s.server).answer(request);
+            if (page_name == QLatin1String("page_accounts"))
+                return bw_test_server_accounts::of(e.s.server).answer(request);
+            return *e.s.server.content_commands().answer(e.s.server, request);
+        };
         // The server takes A's first change command and holds it unanswered;
         // where it is to be stored, the line drops first and the server then
         // stores it, so that no word of it reaches A.
         QList<bw_test_request> waiting;
         e.s.server.set_handler(command, [&](const bw_test_request& request) {
             if (request.session_id != e.session_a || !waiting.isEmpty())
-                return bw_test_server_users::of(e.s.server).answer(request);
+                return answer(request);
             waiting.append(request);
             if (server == QLatin1String("stored"))
             {
                 e.s.server.close_connection(request.connection);
-                bw_test_server_users::of(e.s.server).answer(request);
+                answer(request);
             }
             return bw_test_reply::none();
         });
         e.s.dock->activateWindow();
         QTRY_VERIFY(e.s.dock->isActiveWindow());
-        save_typed(e.a, user, key, QStringLiteral("DropA"));
+        save_typed(e.a, record, key, QStringLiteral("DropA"));
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), slow);
         QString server_value = server == QLatin1String("stored") ? QStringLiteral("DropA") : before;
         if (server == QLatin1String("colleague"))
         {
             e.dock_b->activateWindow();
             QTRY_VERIFY(e.dock_b->isActiveWindow());
-            save_typed(e.b, user, key, QStringLiteral("ByB"));
+            save_typed(e.b, record, key, QStringLiteral("ByB"));
             server_value = QStringLiteral("ByB");
-            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), server_value, slow);
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, record, key), server_value, slow);
         }
-        QCOMPARE(held(e.s.server, table, user, key), server_value);
+        QCOMPARE(held(e.s.server, table, record, key), server_value);
         // Where the save is not stored, A has also typed another field since, not saved.
-        const QString other = QStringLiteral("first_name");
         const bool typed_since = server == QLatin1String("not stored");
         if (typed_since)
         {
             e.s.dock->activateWindow();
             QTRY_VERIFY(e.s.dock->isActiveWindow());
             retype(control_of(e.a, other), QStringLiteral("KeptF"));
-            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(record, other), QStringLiteral("KeptF"));
         }
 
         // The line drops with the save on its way: told well within the call's 20 s.
-        const QString username = held(e.s.server, table, user, QStringLiteral("username"));
+        const QString username = held(e.s.server, table, record, name_key);
+        QVERIFY(!username.isEmpty());
         e.s.server.close_connection(waiting.first().connection);
         QTRY_COMPARE_WITH_TIMEOUT(int(e.s.connection->state), int(disconnected), 5000);
         const QString unconfirmed =
             e.a->page_spec.get_tag(QStringLiteral("save_unconfirmed_at_drop_warning")).section(QStringLiteral("__field__"), 0, 0);
         QVERIFY(!unconfirmed.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(unconfirmed), 5000);
-        QVERIFY2(told(e.s.dock.get()).contains(static_cast<bw_admin_page*>(e.a)->field_caption(key)) && told(e.s.dock.get()).contains(username),
+        QVERIFY2(told(e.s.dock.get()).contains(e.a->field_caption(key)) && told(e.s.dock.get()).contains(username),
                  qPrintable(told(e.s.dock.get())));
         if (typed_since)
             QVERIFY2(told(e.s.dock.get()).contains(e.a->page_spec.get_tag(QStringLiteral("unsent_kept_at_drop_warning"))
@@ -3047,7 +3090,7 @@ private slots:
                      qPrintable(told(e.s.dock.get())));
         QVERIFY(!e.s.dock->status_label->text().contains(e.s.connection->string_for(QStringLiteral("connected_label"))));
 
-        // A connects again, with the dock's button, and comes back to the users page.
+        // A connects again, with the dock's button, and comes back to the page.
         const int sent_before = e.s.server.count(command);
         scripted_answers& answers = e.answers;
         int sent_at_question = -1;
@@ -3058,7 +3101,7 @@ private slots:
         click(e.s.dock->connect_button);
         QVERIFY(e.s.wait_for_status());
         QTRY_VERIFY_WITH_TIMEOUT(e.s.connection->state == connected && !e.s.connection->synchronising, slow);
-        e.s.dock->combo_change(QStringLiteral("page_users"));
+        e.s.dock->combo_change(page_name);
         QTRY_VERIFY(e.a->isVisible());
         const QString stored_text =
             e.a->page_spec.get_tag(QStringLiteral("save_stored_after_drop_warning")).section(QStringLiteral("__field__"), 0, 0);
@@ -3070,7 +3113,7 @@ private slots:
                                  : server == QLatin1String("colleague") ? colleague_text
                                                                          : unsent_text;
         QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(expected), slow);
-        QVERIFY2(told(e.s.dock.get()).contains(static_cast<bw_admin_page*>(e.a)->field_caption(key)), qPrintable(told(e.s.dock.get())));
+        QVERIFY2(told(e.s.dock.get()).contains(e.a->field_caption(key)), qPrintable(told(e.s.dock.get())));
         if (server != QLatin1String("stored"))
             QVERIFY2(told(e.s.dock.get()).contains(server_value), qPrintable(told(e.s.dock.get())));
         // Nothing sent again on its own: the server's value stands until A saves.
@@ -3080,7 +3123,7 @@ private slots:
         if (sent_at_question < 0)
         {
             QCOMPARE(e.s.server.count(command), sent_before);
-            QCOMPARE(held(e.s.server, table, user, key), server_value);
+            QCOMPARE(held(e.s.server, table, record, key), server_value);
         }
         else
             QCOMPARE(sent_at_question, sent_before);
@@ -3090,23 +3133,23 @@ private slots:
             QCOMPARE(e.s.server.count(command), sent_before);
             return;
         }
-        // The page shows the user with A's change, not saved.
-        QCOMPARE(shown_bwid(e.a), user);
+        // The page shows the record with A's change, not saved.
+        QCOMPARE(shown_bwid(e.a), record);
         QCOMPARE(text_of(control_of(e.a, key)), QStringLiteral("DropA"));
-        QCOMPARE(e.a->unsent_value(user, key), QStringLiteral("DropA"));
+        QCOMPARE(e.a->unsent_value(record, key), QStringLiteral("DropA"));
         if (typed_since)
         {
             QCOMPARE(text_of(control_of(e.a, other)), QStringLiteral("KeptF"));
-            QCOMPARE(e.a->unsent_value(user, other), QStringLiteral("KeptF"));
+            QCOMPARE(e.a->unsent_value(record, other), QStringLiteral("KeptF"));
         }
-        // A views the user: the page's save question, answered Yes, sends A's change.
-        view(e.a, user);
+        // A views the record: the page's save question, answered Yes, sends A's change.
+        view(e.a, record);
         QVERIFY2(answers.questions.contains(e.a->page_spec.get_tag(QStringLiteral("details_have_changed_warning"))),
                  qPrintable(answers.questions.join(QLatin1Char('|'))));
-        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, key), QStringLiteral("DropA"), slow);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, record, key), QStringLiteral("DropA"), slow);
         QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.a, key)), QStringLiteral("DropA"), slow);
         if (typed_since)
-            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, user, other), QStringLiteral("KeptF"), slow);
+            QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, record, other), QStringLiteral("KeptF"), slow);
         if (server == QLatin1String("colleague"))
             QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.b, key)), QStringLiteral("DropA"), slow);
     }
