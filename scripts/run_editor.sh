@@ -4,7 +4,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install_deps.sh"
-bash "$root/scripts/build.sh"
+# The programs and their data only (the tests' build is four times longer),
+# with the hand-test server of the README's first walk.
+BW_BUILD_TARGETS="bw4editor bw4build bw4image bw_pdb_seed_data bw_test_server_app" bash "$root/scripts/build.sh"
 build=${BW_BUILD_DIR:-$root/build}
 editor="$build/bin/bw4editor"
 if [ ! -x "$editor" ]; then

@@ -6,122 +6,14 @@
 // its profile with its last session restored. Either way the run comes back
 // at the screen in hand, with its answers and the time used.
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
 const { chromium } = require('playwright-core');
-const { arguments_of, run, chromium_path, mark_screen_loads } = require('./lib/browser');
+const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
+const { start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen, seconds_of,
+        tab_of } = require('./lib/restored_browser');
 const { until, control_frame, screen_frame, click, sign_in_and_start, answer_first_screen } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
-
-// Resolves to the first line of a stream that matches pattern, as matched.
-function line_matching(stream, pattern, what) {
-    return new Promise((resolve, reject) => {
-        let text = '';
-        const on_data = (chunk) => {
-            text += chunk.toString();
-            const m = pattern.exec(text);
-            if (m) {
-                stream.off('data', on_data);
-                resolve(m);
-            }
-        };
-        stream.on('data', on_data);
-        stream.on('end', () => reject(new Error(what + ' not seen in: ' + text)));
-    });
-}
-
-async function start_xvfb() {
-    const server = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
-                         { stdio: ['ignore', 'pipe', 'ignore'] });
-    const m = await line_matching(server.stdout, /^(\d+)\n/, 'the display number');
-    return { server, display: ':' + m[1] };
-}
-
-// Chromium on the profile, with a window on the display or else headless;
-// resolves once its own protocol answers (its endpoint in endpoint).
-async function start_chromium(display, profile) {
-    const process_ = spawn(chromium_path, [
-        ...(display ? [] : ['--headless']), '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', '--password-store=basic', '--window-size=1000,800',
-        '--user-data-dir=' + profile, '--remote-debugging-port=0'],
-        { env: Object.assign({}, process.env, { DISPLAY: display }), stdio: ['ignore', 'ignore', 'pipe'], detached: true });
-    const m = await line_matching(process_.stderr, /DevTools listening on (ws:\/\/\S+)/, 'the browser\'s endpoint');
-    process_.stderr.resume();
-    const browser = await chromium.connectOverCDP(m[1]);
-    return { process_, browser, endpoint: m[1] };
-}
-
-// Kills the chromium started here with every process it started (its own
-// process group), as a machine that ends it would.
-async function kill_chromium(chromium_) {
-    const ended = new Promise((resolve) => chromium_.process_.once('exit', resolve));
-    try {
-        process.kill(-chromium_.process_.pid, 'SIGKILL');
-    } catch (e) {
-        // Gone already.
-    }
-    await ended;
-}
-
-// Whether any file under folder holds text (as Latin-1 or UTF-16 bytes).
-function folder_holds(folder, text) {
-    const wanted = [Buffer.from(text, 'latin1'), Buffer.from(text, 'utf16le')];
-    const walk = (f) => {
-        let names = [];
-        try {
-            names = fs.readdirSync(f, { withFileTypes: true });
-        } catch (e) {
-            return false;
-        }
-        return names.some((n) => {
-            const p = path.join(f, n.name);
-            if (n.isDirectory()) {
-                return walk(p);
-            }
-            let bytes = null;
-            try {
-                bytes = fs.readFileSync(p);
-            } catch (e) {
-                return false;
-            }
-            return wanted.some((w) => bytes.indexOf(w) >= 0);
-        });
-    };
-    return walk(folder);
-}
-
-function preferences_path(profile) {
-    return path.join(profile, 'Default', 'Preferences');
-}
-
-// A profile that goes on where it left off at each start, as a candidate's
-// browser set so does.
-function new_profile() {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'bw-chromium-restore-'));
-    fs.mkdirSync(path.join(profile, 'Default'));
-    fs.writeFileSync(preferences_path(profile), JSON.stringify({ session: { restore_on_startup: 1 } }));
-    return profile;
-}
-
-// After a kill the browser asks whether to restore the pages it had; the
-// candidate's yes is the profile's last exit marked as normal.
-function restore_chosen(profile) {
-    const preferences = JSON.parse(fs.readFileSync(preferences_path(profile), 'utf8'));
-    preferences.profile = Object.assign(preferences.profile || {}, { exit_type: 'Normal', exited_cleanly: true });
-    fs.writeFileSync(preferences_path(profile), JSON.stringify(preferences));
-}
-
-function seconds_of(shown) {
-    const m = /^(\d+):(\d\d)$/.exec(String(shown));
-    return m ? Number(m[1]) * 60 + Number(m[2]) : NaN;
-}
-
-// The tab of the test in a browser (connected over its own protocol).
-function tab_of(browser) {
-    return browser.contexts()[0].pages().find((p) => p.url().split('?')[0] === args.url);
-}
 
 // The tab's process crashes and the same tab is reloaded, through the
 // browser's session (the page's own is spent); a new connection then sees
@@ -138,7 +30,7 @@ async function crash_and_reload(page, chromium_) {
     await session.send('Target.sendMessageToTarget', { sessionId, message: JSON.stringify({ id: 1, method: 'Page.reload' }) });
     await chromium_.browser.close();
     chromium_.browser = await chromium.connectOverCDP(chromium_.endpoint);
-    return until(() => tab_of(chromium_.browser), 'the reloaded tab', 30000);
+    return until(() => tab_of(chromium_.browser, args.url), 'the reloaded tab', 30000);
 }
 
 // The browser is killed once the run and the tab are on disk (a few seconds
@@ -149,7 +41,7 @@ async function kill_and_restore(profile, display, chromium_) {
     await kill_chromium(chromium_);
     restore_chosen(profile);
     Object.assign(chromium_, await start_chromium(display, profile));
-    return until(() => tab_of(chromium_.browser), 'the restored tab', 60000);
+    return until(() => tab_of(chromium_.browser, args.url), 'the restored tab', 60000);
 }
 
 run(async (check) => {
