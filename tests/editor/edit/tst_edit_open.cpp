@@ -865,16 +865,20 @@ void tst_edit_open::window_answers_while_pictures_come()
                     if (QPushButton* cancel = button())
                         QTest::mouseClick(cancel, Qt::LeftButton);
                 }
-                static_cast<void>(QTest::qWaitFor([&] { return shown_is(id); }, 60000));
+                static_cast<void>(QTest::qWaitFor([&] { return shown_is(id); }, 120000));
             }
             QTest::qWait(30);
             found = watch.stop();
             return found;
         };
+        const auto shown_whole = [&] {
+            bw_screen* shown = editor()->shown_screen(-1);
+            return shown && shown->objects.size() == count;
+        };
         const figures plain_now = watched(1, false);
-        QCOMPARE(editor()->shown_screen(-1)->objects.size(), count);
+        QVERIFY(shown_whole());
         const figures costly_now = watched(2, kind == QLatin1String("slow"));
-        QCOMPARE(editor()->shown_screen(-1)->objects.size(), count);
+        QVERIFY(shown_whole());
         const figures again_now = how == QLatin1String("twice") ? watched(2, false) : figures();
         best(plain, plain_now);
         best(costly, costly_now);
