@@ -1756,8 +1756,9 @@ private slots:
         QTest::addColumn<QString>("element");  // the rows' element
         QTest::addColumn<QString>("row_id");
         QTest::addColumn<int>("column");       // the cell A types into
-        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9;
-        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5;
+        QTest::addColumn<QString>("row_name"); // the row as A's screen names it
+        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9 << "Typed by A";
+        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5 << "Part one";
     }
 
     void row_removed_under_an_edit()
@@ -1765,6 +1766,7 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, row_id);
         QFETCH(int, column);
+        QFETCH(QString, row_name);
         content_editors e;
         QVERIFY(start_on_content(e));
         auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
@@ -1794,8 +1796,7 @@ private slots:
         QVERIFY(!removed.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(removed), slow);
         const QString notice = told(e.s.dock.get());
-        if (element == QLatin1String("pass_rules"))
-            QVERIFY2(notice.contains(typed), qPrintable(notice));
+        QVERIFY2(notice.contains(QLatin1Char('"') + row_name + QLatin1Char('"')), qPrintable(notice));
         // A row no list holds any more has no place to be named by.
         for (const char* unnamed : {"pushed_rule_unnamed", "pushed_category_unnamed"})
             QVERIFY2(!notice.contains(e.a->page_spec.get_tag(QLatin1String(unnamed)).replace(QStringLiteral("__number__"), QStringLiteral("0"))),
