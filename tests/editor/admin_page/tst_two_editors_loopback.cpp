@@ -179,6 +179,18 @@ int first_free_row(QTableWidget* table)
     return -1;
 }
 
+// The server's own answer to a page's change command.
+bw_test_reply page_answer(bw_test_server& server, const QString& page_name, const bw_test_request& request)
+{
+    if (page_name == QLatin1String("page_users"))
+        return bw_test_server_users::of(server).answer(request);
+    if (page_name == QLatin1String("page_user_groups"))
+        return bw_test_server_groups::of(server).answer(request);
+    if (page_name == QLatin1String("page_accounts"))
+        return bw_test_server_accounts::of(server).answer(request);
+    return *server.content_commands().answer(server, request);
+}
+
 // The server holds the first content change command of one session back,
 // unanswered, in `waiting`, and answers every other.
 void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw_test_request& waiting)
@@ -1952,15 +1964,7 @@ private slots:
         QVERIFY(start_on_page(e, page_name));
         // The server holds A's saves, unanswered, until let through.
         const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
-        auto answer = [&](const bw_test_request& request) {
-            if (page_name == QLatin1String("page_users"))
-                return bw_test_server_users::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_user_groups"))
-                return bw_test_server_groups::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_accounts"))
-                return bw_test_server_accounts::of(e.s.server).answer(request);
-            return *e.s.server.content_commands().answer(e.s.server, request);
-        };
+        auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
         held_saves a_saves(e.s.server, command, e.session_a, answer);
         const QList<bw_test_request>& waiting = a_saves.waiting;
         const bool list = !second.isEmpty();
@@ -3026,15 +3030,7 @@ private slots:
         const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
         const QString before = held(e.s.server, table, record, key);
         QVERIFY2(!before.isEmpty() || key == QLatin1String("description") || key == QLatin1String("id_number"), qPrintable(before));
-        auto answer = [&](const bw_test_request& request) {
-            if (page_name == QLatin1String("page_users"))
-                return bw_test_server_users::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_user_groups"))
-                return bw_test_server_groups::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_accounts"))
-                return bw_test_server_accounts::of(e.s.server).answer(request);
-            return *e.s.server.content_commands().answer(e.s.server, request);
-        };
+        auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
         // The server takes A's first change command and holds it unanswered;
         // where it is to be stored, the line drops first and the server then
         // stores it, so that no word of it reaches A.
