@@ -407,25 +407,42 @@ void bw_admin_page::global_edit_button_slot(bool)
         const QString one = count == 1 ? page_spec.get_tag(key + QStringLiteral("_one")) : QString();
         return one.isEmpty() ? QString::number(count) + QLatin1Char(' ') + page_spec.get_tag(key) : one;
     };
-    emit msg_display(QString());
-    if (!ask_question(counted(int(bwids.size()), frame.affected_key)))
-        return;
-
     QString value;
+    // Both questions name the value they store, as the person sees it, on a line of their own.
+    QString value_named;
     if (global_edit_value_of.contains(action))
     {
         const bw_form_control& control = global_edit_values.at(global_edit_value_of.value(action));
+        QString shown;
         if (control.combo_box)
+        {
             value = control.combo_box->currentData().toString();
+            shown = control.combo_box->currentText();
+        }
         else if (control.spin_box)
+        {
             value = QString::number(control.spin_box->value());
+            shown = control.spin_box->text();
+        }
         else if (control.check_box)
             value = control.check_box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
         else if (control.date_edit && control.date_edit->date() != bw_form_control::no_date())
+        {
             value = control.date_edit->date().toString(QStringLiteral("yyyyMMdd"));
-        if (value.isEmpty())
-            return;
+            shown = control.date_edit->text();
+        }
+        const QString named = page_spec.get_tag(QStringLiteral("global_edit_value_named"));
+        if (!shown.simplified().isEmpty() && !named.isEmpty())
+            value_named = QString(named)
+                              .replace(QStringLiteral("__what__"), global_edit_what_to_change.combo_box->currentText())
+                              .replace(QStringLiteral("__value__"), shown.simplified())
+                              .prepend(QLatin1Char('\n'));
     }
+    emit msg_display(QString());
+    if (!ask_question(counted(int(bwids.size()), frame.affected_key) + value_named))
+        return;
+    if (global_edit_value_of.contains(action) && value.isEmpty())
+        return;
     global_edit_notes.clear();
     int changed = 0;
     {
@@ -442,7 +459,7 @@ void bw_admin_page::global_edit_button_slot(bool)
         return;
     }
     emit msg_display(QString());
-    if (ask_question(counted(changed, frame.save_question_key)))
+    if (ask_question(counted(changed, frame.save_question_key) + value_named))
         check_for_save(false);
     if (!global_edit_notes.isEmpty())
         emit msg_display(global_edit_notes);

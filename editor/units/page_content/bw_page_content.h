@@ -309,6 +309,9 @@ protected:
     // ("bwid\nkey"): where a save crossing theirs left a row element outside
     // its list, the element is taken out and the person told.
     QStringList echoed_row_keys;
+    // The shown item as its screen showed it while a push is applied: a row
+    // the push removes is named by it.
+    bw_tag_record shown_before_push;
     void remove_orphan_rows();
     QString row_list_element(const QString& element) const override;
     void queue_dropped() override;

@@ -2,6 +2,7 @@
 #include "bw_page_content.h"
 
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 
 #include "bw_account_filter.h"
 #include "bw_edit.h"
@@ -394,6 +395,8 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
     const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
     const bool shown = current_index >= 0 && current_index < content_list.size()
                        && content_list.at(current_index).bwid == bwid && !bwid.isEmpty();
+    const QScopedValueRollback<bw_tag_record> before(
+        shown_before_push, shown ? with_unsent_edits(bwid, content_list.at(current_index).record) : bw_tag_record());
     int position = 0;
     for (int n = 0; n < max_keys_per_change; ++n)
     {
@@ -995,9 +998,13 @@ QString bw_page_content::table_field_caption(const QString& key) const
     const QString id = path.at(1);
     const QString row_key = rows->element + QLatin1Char('.') + id;
     bw_tag_record record = record_as_shown();
-    // A row this person removed is named as the stored record has it.
+    // A row this person removed is named as the stored record has it; one a
+    // colleague's save removed, as the screen showed it before that save.
     if (record.get_tag(row_key).isEmpty() && current_index >= 0 && current_index < content_list.size())
         record = content_list.at(current_index).record;
+    if (editor_row_as_shown(record, rows->element, id).isEmpty()
+        && !editor_row_as_shown(shown_before_push, rows->element, id).isEmpty())
+        record = shown_before_push;
     const QString element = path.size() == 3 ? path.at(2) : QString();
     // A clash on the row's own name names it otherwise: a rule by its condition, a category by its number.
     if (element == rows->own_name)

@@ -427,5 +427,11 @@ void bw_page_content::show_linked_user_groups_slot()
         if (group.linked_content.contains(element))
             linked_user_groups->addItem(group.name);
     }
+    // An empty window would say nothing: it says that no group links the item.
+    if (linked_user_groups->count() == 0)
+    {
+        auto* none = new QListWidgetItem(page_spec.get_tag(QStringLiteral("individual_sug_none")), linked_user_groups);
+        none->setFlags(Qt::NoItemFlags);
+    }
     linked_user_groups->show();
 }

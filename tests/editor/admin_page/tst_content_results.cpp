@@ -444,7 +444,11 @@ private slots:
         QVERIFY(window->isHidden());
         page->show_linked_user_groups_slot();
         QCOMPARE(page->linked_user_groups.data(), window.data());
-        QCOMPARE(window->count(), 0);
+        // No group links that one: the window says so, in a line that cannot be picked.
+        QCOMPARE(window->count(), 1);
+        QVERIFY(!spec("individual_sug_none").isEmpty());
+        QCOMPARE(window->item(0)->text(), spec("individual_sug_none"));
+        QCOMPARE(window->item(0)->flags(), Qt::NoItemFlags);
 
         // It goes with the page.
         delete page;

@@ -179,6 +179,18 @@ int first_free_row(QTableWidget* table)
     return -1;
 }
 
+// The server's own answer to a page's change command.
+bw_test_reply page_answer(bw_test_server& server, const QString& page_name, const bw_test_request& request)
+{
+    if (page_name == QLatin1String("page_users"))
+        return bw_test_server_users::of(server).answer(request);
+    if (page_name == QLatin1String("page_user_groups"))
+        return bw_test_server_groups::of(server).answer(request);
+    if (page_name == QLatin1String("page_accounts"))
+        return bw_test_server_accounts::of(server).answer(request);
+    return *server.content_commands().answer(server, request);
+}
+
 // The server holds the first content change command of one session back,
 // unanswered, in `waiting`, and answers every other.
 void hold_first_content_save(bw_test_dock_session& s, const QString& session, bw_test_request& waiting)
@@ -1756,8 +1768,9 @@ private slots:
         QTest::addColumn<QString>("element");  // the rows' element
         QTest::addColumn<QString>("row_id");
         QTest::addColumn<int>("column");       // the cell A types into
-        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9;
-        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5;
+        QTest::addColumn<QString>("row_name"); // the row as A's screen names it
+        QTest::newRow("rule text") << "pass_rules" << "rule-0001" << 9 << "Typed by A";
+        QTest::newRow("category text, empty before") << "bwcats" << "cat-0001" << 5 << "Part one";
     }
 
     void row_removed_under_an_edit()
@@ -1765,6 +1778,7 @@ private slots:
         QFETCH(QString, element);
         QFETCH(QString, row_id);
         QFETCH(int, column);
+        QFETCH(QString, row_name);
         content_editors e;
         QVERIFY(start_on_content(e));
         auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
@@ -1794,8 +1808,7 @@ private slots:
         QVERIFY(!removed.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(removed), slow);
         const QString notice = told(e.s.dock.get());
-        if (element == QLatin1String("pass_rules"))
-            QVERIFY2(notice.contains(typed), qPrintable(notice));
+        QVERIFY2(notice.contains(QLatin1Char('"') + row_name + QLatin1Char('"')), qPrintable(notice));
         // A row no list holds any more has no place to be named by.
         for (const char* unnamed : {"pushed_rule_unnamed", "pushed_category_unnamed"})
             QVERIFY2(!notice.contains(e.a->page_spec.get_tag(QLatin1String(unnamed)).replace(QStringLiteral("__number__"), QStringLiteral("0"))),
@@ -1951,15 +1964,7 @@ private slots:
         QVERIFY(start_on_page(e, page_name));
         // The server holds A's saves, unanswered, until let through.
         const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
-        auto answer = [&](const bw_test_request& request) {
-            if (page_name == QLatin1String("page_users"))
-                return bw_test_server_users::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_user_groups"))
-                return bw_test_server_groups::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_accounts"))
-                return bw_test_server_accounts::of(e.s.server).answer(request);
-            return *e.s.server.content_commands().answer(e.s.server, request);
-        };
+        auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
         held_saves a_saves(e.s.server, command, e.session_a, answer);
         const QList<bw_test_request>& waiting = a_saves.waiting;
         const bool list = !second.isEmpty();
@@ -3025,15 +3030,7 @@ private slots:
         const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
         const QString before = held(e.s.server, table, record, key);
         QVERIFY2(!before.isEmpty() || key == QLatin1String("description") || key == QLatin1String("id_number"), qPrintable(before));
-        auto answer = [&](const bw_test_request& request) {
-            if (page_name == QLatin1String("page_users"))
-                return bw_test_server_users::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_user_groups"))
-                return bw_test_server_groups::of(e.s.server).answer(request);
-            if (page_name == QLatin1String("page_accounts"))
-                return bw_test_server_accounts::of(e.s.server).answer(request);
-            return *e.s.server.content_commands().answer(e.s.server, request);
-        };
+        auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
         // The server takes A's first change command and holds it unanswered;
         // where it is to be stored, the line drops first and the server then
         // stores it, so that no word of it reaches A.

@@ -134,6 +134,17 @@ void tst_page_accounts_global::operations()
         QCOMPARE(answers.questions.size(), 2);
         QCOMPARE(answers.titles.first(), QStringLiteral("Editor: "));
         QVERIFY(answers.questions.last().startsWith(QString::number(queued.size()) + QLatin1Char(' ')));
+        // Both questions name the value the change stores, as its control shows it.
+        if (action == QLatin1String("set_expiry") || action == QLatin1String("set_status"))
+        {
+            const QString shown = action == QLatin1String("set_expiry") ? page.global_edit_expiry_date.date_edit->text()
+                                                                        : page.global_edit_status.combo_box->currentText();
+            QVERIFY(!shown.isEmpty());
+            for (const QString& question : qAsConst(answers.questions))
+                QVERIFY2(question.contains(QLatin1Char('"') + shown + QLatin1Char('"'))
+                             && question.contains(page.global_edit_what_to_change.combo_box->currentText()),
+                         qPrintable(question));
+        }
     }
     QCOMPARE(sent.count(), 0);
 }

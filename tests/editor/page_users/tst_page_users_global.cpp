@@ -215,6 +215,24 @@ void tst_page_users_global::changes()
     QCOMPARE(queue(page), queued);
     QCOMPARE(answers.questions.size(), questions);
     QCOMPARE(sent.count(), 0);
+    // Each question names the value the change stores, as its menu or number shows it, on a line of its own.
+    QString named;
+    if (page.global_edit_value_of.contains(action))
+    {
+        const bw_form_control& control = page.global_edit_values.at(page.global_edit_value_of.value(action));
+        const QString shown = control.combo_box ? control.combo_box->currentText()
+                              : control.spin_box ? control.spin_box->text()
+                                                 : QString();
+        if (!shown.isEmpty())
+            named = page.page_spec.get_tag(QStringLiteral("global_edit_value_named"))
+                        .replace(QStringLiteral("__what__"), page.global_edit_what_to_change.combo_box->currentText())
+                        .replace(QStringLiteral("__value__"), shown)
+                        .prepend(QLatin1Char('\n'));
+    }
+    for (const QString& question : qAsConst(answers.questions))
+        QVERIFY2(named.isEmpty() || (question.endsWith(named) && named.contains(QLatin1Char('"'))), qPrintable(question));
+    for (QString& question : answers.questions)
+        question.chop(named.size());
     // One user in range is spoken of in the singular too: "1 user will be changed".
     if (questions > 0 && answers.questions.at(0).startsWith(QLatin1String("1 ")))
         QCOMPARE(answers.questions.at(0),
