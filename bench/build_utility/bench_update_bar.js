@@ -70,7 +70,7 @@ async function per_keystroke(browser, n, keystrokes, kept) {
         if (document.getElementById('bw_unfinished_menu').length < g_screen_number_list.length) {
             throw new Error('the menu does not list the unanswered screens');
         }
-        if (typeof bw_run_store === 'function' && bw_kept_run().answers[0][0] !== (keystrokes % 2 === 0 ? '' : 'a')) {
+        if (typeof bw_run_store === 'function' && bw_kept_run(bw_run_keeper()).answers[0][0] !== (keystrokes % 2 === 0 ? '' : 'a')) {
             throw new Error('the run is not kept');
         }
         return spent;

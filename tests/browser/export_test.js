@@ -484,7 +484,7 @@ async function older_kept_run(page, check) {
         // The run as the previous export kept it, in one record under the
         // key that held the screen list.
         const key = Object.keys(sessionStorage).find((k) => k.indexOf('bw_run ') === 0 && k.indexOf(' #') < 0 &&
-                                                          !k.endsWith(' order'));
+                                                          !k.endsWith(' order') && !k.endsWith(' tab'));
         const head = JSON.parse(sessionStorage.getItem(key));
         const items = [0, 1, 2].map((s) => JSON.parse(sessionStorage.getItem(key + ' ' + head.id + ' #' + s)));
         const order = JSON.parse(sessionStorage.getItem(key + ' order')).order;

@@ -12,7 +12,7 @@
 // back: the screen, each screen's answer, and the seconds of answers lost
 // (from the first answer not back to the kill); the end prints the summary.
 //
-//   node killed_browser.js [--kills 20] [--first 1] [--last 30]
+//   node killed_browser.js [--kills 20] [--first 1] [--last 30] [--store tab]
 //       [--server ../../build/bin/built_test_server] [--shots ../../build/screenshots]
 const fs = require('fs');
 const path = require('path');
@@ -30,13 +30,20 @@ const build_bin = path.join(__dirname, '..', '..', 'build', 'bin');
 const server_path = args.server || path.join(build_bin, 'built_test_server');
 const shots = args.shots || path.join(__dirname, '..', '..', 'build', 'screenshots');
 const letters = 'abcdefghijklmnopqrstuvwxyz';
-// The two screens answered in turn, by their page and their place in the run.
-const screens = [{ page: 'q0.html', index: 0 }, { page: 'q1.html', index: 1 }];
+// The two screens answered in turn, by their page, their place in the run
+// and a field of theirs that takes letters.
+const screens = [{ page: 'q0.html', index: 0, field: '#bwe4' }, { page: 'q1.html', index: 1, field: '#bwe1' }];
 
 async function start_site() {
     const server = spawn(server_path, [], { stdio: ['pipe', 'pipe', 'inherit'] });
     const m = await line_matching(server.stdout, /^url (\S+)\n/m, 'the built test\'s address');
     return { server, url: m[1] };
+}
+
+// With --store tab the pages find no IndexedDB: the tab's store alone keeps
+// the run, as in the exports before it was kept in both.
+function hide_disk_store() {
+    Object.defineProperty(window, 'indexedDB', { value: undefined });
 }
 
 function state_key(state) {
@@ -86,7 +93,11 @@ async function answer_steadily(page, states, stop) {
             if (focused) {
                 await page.keyboard.type(letter);
             } else {
-                await type_into(page, frame, '#bwe1', letter);
+                // The click that gives the field the focus may put the
+                // caret inside its text: the letter goes at its end.
+                await type_into(page, frame, screens[on].field, '');
+                await page.keyboard.press('End');
+                await page.keyboard.type(letter);
                 focused = true;
             }
         }
@@ -104,6 +115,9 @@ async function one_kill(url, display, at, n) {
         browser = await start_chromium(display, profile);
         const context = browser.browser.contexts()[0];
         await context.addInitScript(mark_screen_loads);
+        if (args.store === 'tab') {
+            await context.addInitScript(hide_disk_store);
+        }
         const page = await context.newPage();
         await page.goto(url);
         await sign_in_and_start(page, 'Cy');
@@ -142,7 +156,9 @@ async function one_kill(url, display, at, n) {
         };
         outcome.back = state_key(back);
         outcome.left = await control.locator('#bw_count_down').textContent();
-        outcome.screen_back = back.page === at_kill.page;
+        // The screen the candidate was moving to when the kill came counts too.
+        const in_flight = states.find((s) => s.in_flight);
+        outcome.screen_back = back.page === at_kill.page || (!!in_flight && back.page === in_flight.page);
         // The latest state the run was in that came back; answers made after
         // it are lost. One in flight at the kill that came back counts as kept.
         let j = -1;

@@ -4,14 +4,17 @@
 // browser's own protocol and reloads the same tab; --how kill kills a
 // chromium with a window (on a private Xvfb display) and starts it again on
 // its profile with its last session restored. Either way the run comes back
-// at the screen in hand, with its answers and the time used.
+// at the screen in hand, with its answers and the time used; killed right
+// after an answer the tab's store has not written to disk yet, it comes back
+// from IndexedDB.
 const fs = require('fs');
 const path = require('path');
 const { chromium } = require('playwright-core');
 const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
 const { start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen, seconds_of,
         tab_of } = require('./lib/restored_browser');
-const { until, control_frame, screen_frame, click, sign_in_and_start, answer_first_screen } = require('./lib/run_helpers');
+const { until, control_frame, screen_frame, click, type_into, answers_reached, sign_in_and_start,
+        answer_first_screen } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
 
@@ -33,10 +36,11 @@ async function crash_and_reload(page, chromium_) {
     return until(() => tab_of(chromium_.browser, args.url), 'the reloaded tab', 30000);
 }
 
-// The browser is killed once the run and the tab are on disk (a few seconds
-// after a change), and started again with its session restored.
-async function kill_and_restore(profile, display, chromium_) {
-    await until(() => folder_holds(path.join(profile, 'Default', 'Session Storage'), 'Pariss'), 'the kept run on disk', 60000);
+// The browser is killed once the run (text in the folder of the store that
+// keeps it) and the tab are on disk, and started again with its session
+// restored.
+async function kill_and_restore(profile, display, chromium_, store, text) {
+    await until(() => folder_holds(path.join(profile, 'Default', store), text), 'the kept run on disk', 60000);
     await until(() => folder_holds(path.join(profile, 'Default', 'Sessions'), 'index.html'), 'the session on disk', 60000);
     await kill_chromium(chromium_);
     restore_chosen(profile);
@@ -56,7 +60,7 @@ run(async (check) => {
         await page.goto(args.url);
         await sign_in_and_start(page, 'Cy');
         await answer_first_screen(page);
-        const held = await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
+        let held = await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
         // --then forward: the next screen shown, not answered; --then pause:
         // the run paused.
         const expected_page = args.then === 'forward' ? 'q2.html' : 'q1.html';
@@ -71,6 +75,13 @@ run(async (check) => {
             await click(page, control_frame(page), '#bw_back_button');
             await until(() => control_frame(page).evaluate(() => bw_run.page === 'q1.html'), 'the screen again');
             await control_frame(page).locator('#bw_confidence_menu').selectOption('3');
+        } else if (args.then === 'typed_on') {
+            // Typed on once the tab's store is on disk: the browser writes
+            // that store again only a minute or so later, IndexedDB at once.
+            await until(() => folder_holds(path.join(profile, 'Default', 'Session Storage'), 'Pariss'), 'the tab\'s store on disk', 60000);
+            await type_into(page, screen_frame(page), '#bwe1', 'Rome');
+            await answers_reached(page);
+            held = await control_frame(page).evaluate(() => JSON.stringify(g_screen_user_answers[1]));
         } else if (args.then === 'pause') {
             page.once('dialog', (dialog) => dialog.accept());
             await click(page, control_frame(page), '#bw_pause_button');
@@ -80,7 +91,8 @@ run(async (check) => {
         const kept_before = await control_frame(page).evaluate(() => JSON.stringify({ confidence: g_screen_confidence,
                                                                                       times: g_screen_times }));
 
-        const tab = args.how === 'kill' ? await kill_and_restore(profile, x.display, browser) :
+        const tab = args.how === 'kill' ? await kill_and_restore(profile, x.display, browser,
+            args.then === 'typed_on' ? 'IndexedDB' : 'Session Storage', args.then === 'typed_on' ? 'ParissRome' : 'Pariss') :
             await crash_and_reload(page, browser);
         const control = await until(() => control_frame(tab), 'the control page');
         await until(() => control.evaluate(() => bw_run.started), 'the run back', 60000);
@@ -92,7 +104,8 @@ run(async (check) => {
               await control.evaluate(() => bw_run.paused));
         const shows = expected_page !== 'q1.html' || await until(async () => {
             const f = screen_frame(tab);
-            return f && f.url().endsWith('/q1.html') && await f.evaluate(() => document.getElementById('bwe1').value === 'Pariss');
+            const typed = args.then === 'typed_on' ? 'ParissRome' : 'Pariss';
+            return f && f.url().endsWith('/q1.html') && await f.evaluate((t) => document.getElementById('bwe1').value === t, typed);
         }, 'the kept field', 30000).catch(() => false);
         check(shows, 'the screen shows its kept answer');
         if (args.then === 'rated') {

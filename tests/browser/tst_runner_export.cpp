@@ -175,6 +175,11 @@ void tst_runner_export::lost_page_data()
     // with its session restored.
     QTest::newRow("browser killed, served") << true << QStringLiteral("kill") << QString();
     QTest::newRow("browser killed, files") << false << QStringLiteral("kill") << QString();
+    // Killed right after an answer typed once the tab's store was on disk,
+    // which the browser writes again only a minute or so later: the answer
+    // comes back from IndexedDB.
+    QTest::newRow("browser killed after an answer, served") << true << QStringLiteral("kill") << QStringLiteral("typed_on");
+    QTest::newRow("browser killed after an answer, files") << false << QStringLiteral("kill") << QStringLiteral("typed_on");
     // Crashed right after the next screen was shown, with no answer there:
     // the run goes on at that screen.
     QTest::newRow("crashed after a screen change, served") << true << QStringLiteral("crash") << QStringLiteral("forward");
