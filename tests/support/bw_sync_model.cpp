@@ -67,6 +67,7 @@ bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
       extra_random(seed ^ 0x2545f491u)
 {
     mid_random.seed(seed ^ 0x1f83d9abu);
+    rare_random.seed(seed ^ 0x7c3e91b5u);
 }
 
 namespace
@@ -353,7 +354,7 @@ bw_test_reply bw_sync_model::answer_missing(const bw_test_request& r)
         return bw_test_reply::of({QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.mid(0, cut).join(QString()),
                                   QStringLiteral("<cmd>sync_missing_data</cmd>") + chunks.mid(cut).join(QString())});
     }
-    if (extra_chance(8))
+    if (extra_chance(8) || rare_chance(5))
     {
         play(c_missing_twice);
         step(QStringLiteral("  server answers missing_sync_data twice"));
@@ -385,6 +386,7 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
     one_by_one = mid_request_shapes && !draws_stopped() && mid_chance(35);
     if (one_by_one)
         stable_rows.clear();
+    alone_positions.clear();
     QStringList plan;
     if (chance(85))
     {
@@ -453,6 +455,9 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
         }
         else if (how == 2)
         {
+            // It says the table stands there, as it does now: a pack built
+            // later keeps it, whatever changes since (they are pushed).
+            alone_positions.insert(t, db.max(t));
             plan.append(t + QStringLiteral(" position alone"));
             play(c_whole_alone);
         }
@@ -578,7 +583,8 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
     if (mid_request_shapes && !draws_stopped())
     {
         // The missing_sync_data on its way got no answer, and this pack gets an error.
-        if (missing_unanswered && connection && connection->synchronising && mid_cuts < 2 && mid_chance(40))
+        if (missing_unanswered && connection && connection->synchronising && mid_cuts < 2
+            && (mid_chance(40) || rare_chance(30)))
         {
             const QString error = error_message(QStringLiteral("pack refused"));
             ++mid_cuts;
@@ -694,11 +700,11 @@ void bw_sync_model::flush_pushes()
     }
 }
 
-void bw_sync_model::online_action(bool mid_download)
+void bw_sync_model::online_action(bool mid_download, int forced_kind)
 {
     bw_test_database& db = server->database();
     const QString t = pick_table();
-    const int kind = pick(7);
+    const int kind = forced_kind >= 0 ? forced_kind : pick(7);
     if (kind == 1 && layout_known.value(t) && db.count(t) > 0)
     {
         // The server sends a block again as it stands: the editor holds the same rows.
@@ -813,12 +819,30 @@ void bw_sync_model::online_action(bool mid_download)
 // nothing more than before.
 bool bw_sync_model::extra_online_action()
 {
-    if (draws_stopped() || !extra_chance(30))
+    if (draws_stopped())
         return false;
     bw_test_database& db = server->database();
     const QStringList types = bw_test_database::table_types();
-    const QString t = types.at(int(extra_random.bounded(types.size())));
-    const int kind = int(extra_random.bounded(3));
+    QString t;
+    int kind = -1;
+    if (rare_chance(6))
+    {
+        // The rarest two, drawn apart as well, of a table they can be played on.
+        kind = int(rare_random.bounded(2));
+        QStringList fit;
+        for (const QString& u : types)
+            if ((kind == 0 ? layout_known.value(u) : equal_known.value(u)) && db.count(u) > 0)
+                fit.append(u);
+        if (!fit.isEmpty())
+            t = fit.at(int(rare_random.bounded(fit.size())));
+    }
+    if (t.isEmpty())
+    {
+        if (!extra_chance(30))
+            return false;
+        t = types.at(int(extra_random.bounded(types.size())));
+        kind = int(extra_random.bounded(3));
+    }
     if (kind == 0 && layout_known.value(t) && db.count(t) > 0)
     {
         // Changes never pushed, then block 0 with the position past them: the
@@ -1102,7 +1126,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     for (int i = 0; ok && !killed && i < actions; ++i)
     {
         if (!extra_online_action())
-            online_action(false);
+            // A position pushed, drawn apart as well: among the rarer.
+            online_action(false, rare_chance(8) ? 2 : -1);
         ok = checked();
     }
     connection->seam = nullptr;
@@ -1166,6 +1191,8 @@ QString bw_sync_model::replay_arguments() const
         arguments += QStringLiteral(" --latest-shapes");
     if (mid_request_shapes)
         arguments += QStringLiteral(" --mid-request");
+    if (mid_request_shapes && !rare_boost)
+        arguments += QStringLiteral(" --no-rare-boost");
     if (!kill_points_used.isEmpty())
         arguments += QStringLiteral(" --kill-points ") + kill_points_text(kill_points_used);
     return arguments;
@@ -1358,7 +1385,7 @@ void bw_sync_model::latest_log_on(int session)
     bw_table_file_reader::read_sync_files(connection->local_data.local_folder, connection->cipher, &given_up_at_log_on,
                                           nullptr);
     bw_test_database& db = server->database();
-    if (latest_chance(12))
+    if (latest_chance(12) || rare_chance(10))
     {
         // The server's oldest kept change is dated half a day after the
         // last session, or a day and a half before it.
@@ -1467,7 +1494,7 @@ bw_test_reply bw_sync_model::serve_latest_fault(int n, bool& served)
         step(QStringLiteral("  server answers send_pack %1 with an error").arg(n));
         return bw_test_reply::message(error);
     }
-    if (latest_chance(3))
+    if (latest_chance(3) || rare_chance(2))
     {
         ++cuts_in_session;
         served = true;

@@ -86,6 +86,13 @@ public:
     // the time-outs, and every error text the server sends must be shown.
     // Off (the default) a seed plays as it did before them.
     bool mid_request_shapes = false;
+    // On, with the mid-request shapes: the rarest choices (a late, lower
+    // position; an error for a pack while missing_sync_data waits unanswered;
+    // block 0 beside a moved position; a min past the position; a position
+    // pushed; oldest sync dates; a closed connection; an answer sent twice)
+    // get draws of their own as well, so that a long run plays each of them
+    // often. Off, a seed found before them plays as it did.
+    bool rare_boost = true;
     // Every choice the model can make, by name, in the order a table lists them.
     static QStringList choices();
     // How often each choice was played, and how often the editor was killed
@@ -135,7 +142,8 @@ private:
     bw_test_reply plan_whole_download(const QHash<QString, qint64>& sent);
     bw_test_reply sync_download(const bw_test_request& r);
     bw_test_reply serve_pack(const bw_test_request& r);
-    void online_action(bool mid_download);
+    // `forced_kind` 0 to 6 plays that kind of action; -1 draws it.
+    void online_action(bool mid_download, int forced_kind = -1);
     void push_changes(const QString& table, QList<qint64> numbers, bool mid_download);
     void push_pack(const QStringList& chunks, const QString& what, bool now);
     void flush_pushes();
@@ -168,6 +176,10 @@ private:
     // The mid-request shapes (bw_sync_model_mid.cpp), drawn apart again.
     bool mid_chance(int percent);
     int mid_pick(int bound);
+    bool rare_chance(int percent);
+    // A position `lower` of `t` pushed while a request waits; false (nothing
+    // sent) unless the editor holds the table and the log reaches it.
+    bool push_lower_position(const QString& waiting, const QString& t, qint64 lower);
     // Something the server does while the editor waits for the answer to
     // `waiting` ("pack", "missing", "status"), before it answers.
     void mid_request_action(const QString& waiting);
@@ -193,14 +205,17 @@ private:
     QString check_errors_shown();
 
     QRandomGenerator mid_random;
+    QRandomGenerator rare_random;
     bool one_by_one = false;
     QList<QStringList> planned_packs;               // the chunk plans of each pack, one by one
     QList<bool> rendered;
     QHash<QString, QStringList> stable_rows;        // a table's rows as the server keeps them during the download
+    QHash<QString, qint64> alone_positions;         // tables the download brings as a position alone, and where
     bool missing_unanswered = false;                // a missing_sync_data of the running download got no answer
     int mid_cuts = 0;                               // downloads this session the mid-request shapes ended
     int next_error = 0;
     QStringList errors_pending;                     // error texts sent and not yet shown
+    bool error_warned = false;                      // one of them was shown since the last change of state
     QStringList warnings_seen;
     QString hang_failure;
     qint64 still_since = -1;

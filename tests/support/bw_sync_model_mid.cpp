@@ -36,6 +36,31 @@ int bw_sync_model::mid_pick(int bound)
     return bound <= 0 ? 0 : int(mid_random.bounded(bound));
 }
 
+bool bw_sync_model::rare_chance(int percent)
+{
+    return mid_request_shapes && rare_boost && int(rare_random.bounded(100)) < percent;
+}
+
+bool bw_sync_model::push_lower_position(const QString& waiting, const QString& t, qint64 lower)
+{
+    bw_test_database& db = server->database();
+    // Only of a table the editor holds: a position vouches for the
+    // records below it, which the editor must already have.
+    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t))
+        return false;
+    play(mid(mid_lower_position));
+    server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
+                     + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
+                         t, bw_test_pack_builder::sync_log_entry(db.db_name, t, lower))})
+                     + QStringLiteral("</bw_data>"),
+                 server->last_session().session_id);
+    step(QStringLiteral("  while its %1 request waits: push a late position of %2 at %3 (max %4)")
+             .arg(waiting, t)
+             .arg(lower)
+             .arg(db.max(t)));
+    return true;
+}
+
 QString bw_sync_model::error_message(const QString& what)
 {
     // Numbered, so that each one can be found in what the person was shown.
@@ -52,9 +77,23 @@ void bw_sync_model::mid_request_action(const QString& waiting)
     if (!mid_request_shapes || draws_stopped() || !connection || connection->state != connected)
         return;
     const bool pack = waiting == QLatin1String("pack");
+    bw_test_database& db = server->database();
+    if (rare_chance(10))
+    {
+        // A late, lower position of a table the editor holds, drawn apart.
+        QStringList held;
+        for (const QString& t : bw_test_database::table_types())
+            if (equal_known.value(t))
+                held.append(t);
+        if (!held.isEmpty())
+        {
+            const QString t = held.at(int(rare_random.bounded(held.size())));
+            if (push_lower_position(waiting, t, db.max(t) - 1 - int(rare_random.bounded(5))))
+                return;
+        }
+    }
     if (!mid_chance(pack ? 20 : 35))
         return;
-    bw_test_database& db = server->database();
     const QString session = server->last_session().session_id;
     const int kind = mid_pick(pack ? 6 : 4);
     if (kind == 0)
@@ -101,21 +140,7 @@ void bw_sync_model::mid_request_action(const QString& waiting)
         // A position of a while ago: the changes since are asked for again.
         const QStringList types = bw_test_database::table_types();
         const QString t = types.at(mid_pick(types.size()));
-        const qint64 lower = db.max(t) - 1 - mid_pick(5);
-        // Only of a table the editor holds: a position vouches for the
-        // records below it, which the editor must already have.
-        if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t))
-            return;
-        play(mid(mid_lower_position));
-        server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
-                         + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(
-                             t, bw_test_pack_builder::sync_log_entry(db.db_name, t, lower))})
-                         + QStringLiteral("</bw_data>"),
-                     session);
-        step(QStringLiteral("  while its %1 request waits: push a late position of %2 at %3 (max %4)")
-                 .arg(waiting, t)
-                 .arg(lower)
-                 .arg(db.max(t)));
+        push_lower_position(waiting, t, db.max(t) - 1 - mid_pick(5));
         return;
     }
     if (kind == 4 && connection->synchronising && mid_cuts < 2)
@@ -152,10 +177,13 @@ bw_test_reply bw_sync_model::odd_missing_answer(const bw_test_request& r, const 
 {
     served = false;
     mid_request_action(QStringLiteral("missing"));
-    if (draws_stopped() || !mid_chance(25))
+    const bool in_download = connection && connection->synchronising;
+    const bool odd = !draws_stopped() && mid_chance(25);
+    // Left unanswered in a download, drawn apart: the error for its next pack follows it.
+    const bool leave_unanswered = !draws_stopped() && !odd && in_download && rare_chance(25);
+    if (!odd && !leave_unanswered)
         return bw_test_reply::none();
     served = true;
-    const bool in_download = connection && connection->synchronising;
     if (in_download)
         play(mid(mid_odd_in_download));
     // The tables the request names.
@@ -169,7 +197,7 @@ bw_test_reply bw_sync_model::odd_missing_answer(const bw_test_request& r, const 
             break;
         tables.append(miss.get_tag(QStringLiteral("table_name")));
     }
-    const int kind = mid_pick(3);
+    const int kind = leave_unanswered ? 0 : mid_pick(3);
     if (kind == 0)
     {
         play(mid(mid_unanswered));
@@ -229,14 +257,17 @@ QString bw_sync_model::render_chunk(const QString& spec, bw_test_pack_builder& b
     const QStringList parts = spec.split(QLatin1Char('\t'));
     if (parts.first() == QLatin1String("S"))
         return bw_test_pack_builder::settings_chunk(db.settings);
+    // A table's position as it stands now; one sent as a position alone as
+    // it stood when the download was planned.
+    const auto position = [&](const QString& t) { return alone_positions.value(t, db.max(t)); };
     if (parts.first() == QLatin1String("P"))
         return bw_test_pack_builder::position_chunk(
-            parts.at(1), bw_test_pack_builder::sync_log_entry(db.db_name, parts.at(1), db.max(parts.at(1))));
+            parts.at(1), bw_test_pack_builder::sync_log_entry(db.db_name, parts.at(1), position(parts.at(1))));
     if (parts.first() == QLatin1String("L"))
     {
         QString log;
         for (const QString& t : parts.at(2).split(QLatin1Char(','), Qt::SkipEmptyParts))
-            log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
+            log += bw_test_pack_builder::sync_log_entry(db.db_name, t, position(t));
         return bw_test_pack_builder::position_chunk(parts.at(1), log);
     }
     // A block as the table's rows stand now: a row keeps its place, a
@@ -414,13 +445,23 @@ void bw_sync_model::watch_connection()
     still_since = -1;
     mid_cuts = 0;
     missing_unanswered = false;
+    error_warned = false;
     QObject::connect(connection, &bw_connect::warning_message, connection, [this](const QString& text) {
         warnings_seen.append(text);
+        error_warned = error_warned
+                       || std::any_of(errors_pending.cbegin(), errors_pending.cend(),
+                                      [&text](const QString& e) { return text.contains(e); });
         errors_pending.erase(std::remove_if(errors_pending.begin(), errors_pending.end(),
                                             [&text](const QString& e) { return text.contains(e); }),
                              errors_pending.end());
     });
     QObject::connect(connection, &bw_connect::connection_changed, connection, [this](e_cs_state state, ushort) {
+        // Replies are told apart by their order only: an error sent while no
+        // download was on its way may reach the editor after it asked for
+        // one, and be taken for that download's refusal, which ends it.
+        if (error_warned && (state == disconnecting || state == disconnected))
+            disconnect_expected = true;
+        error_warned = false;
         if (state == connecting)
             missing_unanswered = false;
         // What a connection that ended had not read, it could not show; what

@@ -256,6 +256,10 @@ public:
     // goes back to just before it, and the server's log brings it and every
     // change after it again, to be applied over the blocks in order.
     QHash<QString, qint64> whole_download_ask_from;
+    // Changes applied while the running whole download was on its way
+    // ("table db" -> number -> change item): a block written after one of
+    // them may have been built before it, and is checked as for a held change.
+    QHash<QString, QMap<qint64, QString>> whole_download_applied;
     // Where the running whole download put each record (table -> id ->
     // block, line): a record met again in another block keeps only the later.
     QHash<QString, QHash<QString, QPair<qint64, int>>> whole_download_rows;

@@ -197,6 +197,17 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
     take_reply_of({asked_kind::pack});
     if (pack_timer)
         pack_timer->stop();
+    // Only a running download's packs go in. One read after its download
+    // failed or was cut (an error, a forced log-off, a time-out: the rest of
+    // that read is still handled) brings blocks and positions that no end of
+    // a download weighs: a table would be called synchronised at a position
+    // whose blocks never came.
+    if (!synchronising || (state != connected && state != checking_connection))
+    {
+        log_line(QStringLiteral("A download pack came with no download running and was not applied. Pack number: ")
+                 + QString::number(number));
+        return;
+    }
 
     if (number == packs_received)
     {
@@ -292,6 +303,7 @@ void bw_connect::send_sync_request(bool whole)
     whole_download_blocks.clear();
     replay_after_download.clear();
     whole_download_ask_from.clear();
+    whole_download_applied.clear();
     whole_download_rows.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
@@ -415,6 +427,7 @@ void bw_connect::end_download()
     }
     replay_after_download.clear();
     whole_download_ask_from.clear();
+    whole_download_applied.clear();
     whole_download_rows.clear();
     if (!emptied.isEmpty())
     {

@@ -408,14 +408,19 @@ QString record_after_change(const QString& record, const QString& item_text, con
     return changed.data;
 }
 
-// Whether a record as a block holds it has a held change in it already: the
+// Whether a record as a block holds it has a change item in it already: the
 // change would leave it as it is (never where it deletes the record).
-bool record_holds_change(const QString& record, const sync_log_item& held)
+bool record_holds_item(const QString& record, const QString& item_text)
 {
     bool removal = false;
-    const QString after = record_after_change(
-        record, bw_tag_record(held.chunk_text).get_tag(QStringLiteral("bw_sync_data")), QString(), &removal);
+    const QString after = record_after_change(record, item_text, QString(), &removal);
     return !removal && after.trimmed() == record.trimmed();
+}
+
+// The same for a held change, from its chunk text.
+bool record_holds_change(const QString& record, const QString& chunk_text)
+{
+    return record_holds_item(record, bw_tag_record(chunk_text).get_tag(QStringLiteral("bw_sync_data")));
 }
 
 enum class apply_result
@@ -585,9 +590,13 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
     if (whole_pack)
         for (const sync_table_entry& entry : qAsConst(c.local_data.sync_list))
             if (entry.table_name == table_type)
+            {
                 for (const sync_log_item& item : entry.items)
                     if (!item.missing)
                         held_ids.insert(held_change_id(item));
+                for (const QString& item_text : c.whole_download_applied.value(entry.table_name + QLatin1Char(' ') + entry.db_name))
+                    held_ids.insert(bw_tag_record(item_text).get_tag(QStringLiteral("bwid")));
+            }
     // The id of every line, in a whole download: a record it brought in
     // another block keeps only this later row.
     QVector<QString> line_ids(whole_pack ? lines.size() : 0);
@@ -673,10 +682,19 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                     const auto record = records_here.constFind(held_change_id(item));
                     if (record == records_here.cend())
                         continue;
-                    item.in_later_block = record_holds_change(*record, item);
+                    item.in_later_block = record_holds_change(*record, item.chunk_text);
                     if (!item.in_later_block)
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, item.log_number),
                                                               item.log_number);
+                }
+                // The same for a change applied before the block came: a
+                // position the download brings later would cover it.
+                const QMap<qint64, QString> applied = c.whole_download_applied.value(key);
+                for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+                {
+                    const auto record = records_here.constFind(bw_tag_record(it.value()).get_tag(QStringLiteral("bwid")));
+                    if (record != records_here.cend() && !record_holds_item(*record, it.value()))
+                        c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
                 }
             }
     }
@@ -814,8 +832,11 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         // for can be newer than its blocks: the server built them after
         // every change it had sent before. And a change older than one of
         // its record's that a later block holds is in that block too.
+        // The same for a table whose blocks the download brought before its
+        // position came in another table's chunk: its blocks may be older.
         const auto keep_for_replay = [&](sync_table_entry& target) {
-            if (!in_download || target.table_name != table_type)
+            if (!in_download
+                || (target.table_name != table_type && c.whole_download_blocks.value(target.table_name).isEmpty()))
                 return;
             const QString key = target.table_name + QLatin1Char(' ') + target.db_name;
             const qint64 seen_before = c.whole_request_seen.value(key, -1);
@@ -963,6 +984,8 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                 const int after = entry_index(list, sync_type, db);
                 if (after >= 0)
                     list[after].max = log_num;
+                if (c.synchronising && c.whole_download_running && is_table_type(sync_type))
+                    c.whole_download_applied[sync_type + QLatin1Char(' ') + db].insert(log_num, item_text);
                 continue;
             }
         }

@@ -76,6 +76,7 @@ private slots:
     void change_pushed_after_its_block_was_built_is_kept_data();
     void change_pushed_after_its_block_was_built_is_kept();
     void error_while_a_pack_waits_ends_the_download();
+    void pack_left_unanswered_behind_a_push_ends_the_download();
     void record_in_two_blocks_keeps_the_later_row();
     void min_one_past_the_position_data();
     void min_one_past_the_position();
@@ -716,6 +717,46 @@ void tst_sync_replies::error_while_a_pack_waits_ends_the_download()
              qPrintable(warnings.join(QLatin1Char('\n'))));
     QVERIFY(c->state == disconnecting || c->state == disconnected);
     // Users was never all there: it stays given up for the next log-on.
+    QVERIFY(c->unsettled_tables.contains(users));
+}
+
+// While users comes whole, the server answers the request for pack 1 only
+// with a push of a user group's change, which stops the call's timer, and
+// never sends the pack. The download still ends within its time-outs, with a
+// message that it did not finish.
+void tst_sync_replies::pack_left_unanswered_behind_a_push_ends_the_download()
+{
+    bw_test_database& db = server->database();
+    c->timer_divisor = 100;
+    server->set_packs({QString(), QString(), QString()});
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (n == 1)
+        {
+            const qint64 pushed =
+                db.change(groups, QStringLiteral("ug-2"), {QStringLiteral("name")}, QStringLiteral("<name>Pushed</name>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, groups, {pushed}));
+            return bw_test_reply::none();
+        }
+        return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack({users_block(n)})));
+    });
+    QStringList warnings;
+    connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
+    const int packs_before = server->count(QStringLiteral("send_pack"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->count(QStringLiteral("send_pack")) >= packs_before + 2; }));
+    QVERIFY2(bw_sync_fixture::wait_for([&]() { return !c->synchronising; }, 10000),
+             qPrintable(server->commands().join(QLatin1Char(' '))));
+    QCOMPARE(server->count(QStringLiteral("send_pack")), packs_before + 2);
+    // The push came and went in: it is not what the editor waited for.
+    QVERIFY(bw_sync_fixture::local_records(c->local_data.local_folder, groups)
+                .value(QStringLiteral("ug-2"))
+                .contains(QStringLiteral("<name>Pushed</name>")));
+    const QString name = bw_tag_record(c->connection_record).get_tag(QStringLiteral("connection_name"));
+    QVERIFY2(warnings.contains(name + QStringLiteral(" - ") + c->string_for(QStringLiteral("download_failed_advice"))
+                               + QStringLiteral(" 127.0.0.1")),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QVERIFY(c->state == disconnecting || c->state == disconnected);
     QVERIFY(c->unsettled_tables.contains(users));
 }
 

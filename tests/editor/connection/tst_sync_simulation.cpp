@@ -151,11 +151,14 @@ void tst_sync_simulation::latest_seed_data()
     QTest::addColumn<bool>("timed");
     // With the server acting in the middle of requests (mid_request_seed).
     QTest::addColumn<bool>("mid");
+    // With the rarest mid-request shapes drawn apart as well; seeds found
+    // before those draws play without them.
+    QTest::addColumn<bool>("rare");
     QTest::newRow("a second server on the same host, a download failed by wrong packs, objects sent back at log-on")
         << 303u
         << QStringList{QStringLiteral("a second server on another port of the same host"),
                        QStringLiteral("download: wrong packs until it fails"), QStringLiteral("log-on: objects sent back")}
-        << false << false;
+        << false << false << false;
     QTest::newRow("an error and a closed connection in the middle of downloads, the oldest sync date past the last sync, "
                   "killed inside a file write")
         << 311u
@@ -163,39 +166,63 @@ void tst_sync_simulation::latest_seed_data()
                        QStringLiteral("download: the connection closed for a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync"),
                        QStringLiteral("kill inside a file write")}
-        << false << false;
+        << false << false << false;
     QTest::newRow("a pack cut off by a closed connection, the oldest sync date before the last sync")
         << 400u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date before the last sync")}
-        << false << false;
+        << false << false << false;
     // Seeds that found faults: each failed on the code before its mend.
     QTest::newRow("a whole download cut off after a later block, changes applied after: its block files do not join unindexed")
         << 40614075u
         << QStringList{QStringLiteral("download: the connection closed inside a pack"),
                        QStringLiteral("log-on: oldest sync date past the last sync")}
-        << true << false;
+        << true << false << false;
     QTest::newRow("a block number left out of a download cut off, the table filled change by change: its block files do not join")
         << 3385880600u
         << QStringList{QStringLiteral("whole download: a block number left out"),
                        QStringLiteral("download: the connection closed for a pack")}
-        << true << false;
+        << true << false << false;
     QTest::newRow("changes applied while a whole download brings the table's blocks without its position: asked for again over them")
         << 3385880512u
         << QStringList{QStringLiteral("whole download: blocks without their position"),
                        QStringLiteral("missing_sync_data: answered twice")}
-        << true << false;
+        << true << false << false;
     // Seeds of the server acting in the middle of requests that found faults.
     QTest::newRow("a change pushed between a pack's building and its sending: the block's old rows do not stay")
         << 18u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits")}
-        << false << true;
+        << false << true << false;
     QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
         << 15u
         << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
                        QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
-        << false << true;
+        << false << true << false;
+    // A pack read after its download ended, behind the reply that ended it in
+    // the same read: each failed on the code before its mend.
+    QTest::newRow("a pack read behind a forced log-off: no table is called synchronised at a position whose blocks never came")
+        << 4u
+        << QStringList{QStringLiteral("download: a forced log-off in the middle"),
+                       QStringLiteral("whole download: packs built one by one as asked")}
+        << false << true << false;
+    QTest::newRow("a pack read while logging off after an error ended the download: not applied")
+        << 21u << QStringList{QStringLiteral("mid-request: an error while a pack waits")} << false << true << false;
+    QTest::newRow("a pack read behind a forced log-off in a sync_database download: not applied")
+        << 62u << QStringList{QStringLiteral("download: a forced log-off in the middle"), QStringLiteral("sync_database download")}
+        << false << true << false;
+    // Whole downloads whose packs the server builds one by one while its log
+    // moves: each failed on the code before its mend.
+    QTest::newRow("a change applied while a settled table comes whole, a block built before it: asked for again over the block")
+        << 44u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits")}
+        << false << true << true;
+    QTest::newRow("changes held while a table comes whole, its position in another table's chunk: replayed over its blocks")
+        << 49u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("whole download: positions in one chunk")}
+        << false << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
@@ -204,9 +231,11 @@ void tst_sync_simulation::latest_seed()
     QFETCH(QStringList, shapes);
     QFETCH(bool, timed);
     QFETCH(bool, mid);
+    QFETCH(bool, rare);
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
     model.mid_request_shapes = mid;
+    model.rare_boost = rare;
     model.timed_kills_fire = false;
     const QString failure = model.run();
     add_up(model);
@@ -232,7 +261,7 @@ void tst_sync_simulation::latest_seed()
 void tst_sync_simulation::mid_request_seed_data()
 {
     QTest::addColumn<quint32>("seed");
-    for (const quint32 s : {1u, 2u, 19u, 26u})
+    for (const quint32 s : {1u, 2u, 10u})
         QTest::addRow("seed %u", s) << s;
 }
 

@@ -9,7 +9,8 @@
 // a file write); a finding found with them replays with them. --mid-request
 // adds the server's actions while a request waits, packs built one by one and
 // odd answers to missing_sync_data, and the checks that every download ends
-// and that the server's error texts are shown.
+// and that the server's error texts are shown; --no-rare-boost leaves out
+// the extra draws of its rarest shapes, as seeds found before them played.
 // A replay makes the timed kills' draws and kills the editor where the
 // finding's kill points say, never by the clock. At the end it prints, for
 // every choice of the model, how often it was played and how often the
@@ -45,6 +46,7 @@ int main(int argc, char** argv)
     const bool timed_kills = arguments.contains(QStringLiteral("--timed-kills"));
     const bool latest_shapes = arguments.contains(QStringLiteral("--latest-shapes"));
     const bool mid_request = arguments.contains(QStringLiteral("--mid-request"));
+    const bool rare_boost = !arguments.contains(QStringLiteral("--no-rare-boost"));
     const qint64 minutes = value(QStringLiteral("--minutes")).toLongLong();
     quint32 seed = QRandomGenerator::global()->generate();
     qint64 count = 1;
@@ -72,6 +74,7 @@ int main(int argc, char** argv)
         bw_sync_model model(seed, timed_kills);
         model.latest_shapes = latest_shapes;
         model.mid_request_shapes = mid_request;
+        model.rare_boost = rare_boost;
         if (!timed_run)
         {
             model.timed_kills_fire = false;
