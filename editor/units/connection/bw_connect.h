@@ -299,6 +299,33 @@ public:
     // Change commands sent (a page's save) whose "command_received" has not
     // come: the line closing meanwhile loses their answer.
     int changes_unanswered = 0;
+    // Every request's command, in the order sent, until a reply comes for
+    // it: replies come in that order, so each reply but a push takes the
+    // oldest. A request stops counting once its time-out and the checking
+    // state's 30 s have passed: had the call timer watched it alone, contact
+    // would have been lost by then. A request written on a line that closes
+    // can have no answer; one still queued goes out on the next line.
+    struct line_request
+    {
+        QString command;
+        bool queued = false;
+        qint64 lifetime = 0;        // ms
+        qint64 expires = 0;         // on line_clock, from its writing
+    };
+    QList<line_request> line_requests;
+    QElapsedTimer line_clock;
+    static constexpr int max_line_requests = 200;
+    void clear_request_queue();
+    void line_request_answered(int reply_type);
+    // A request written on the line waits for its answer.
+    bool request_waits();
+    // One does, other than the content editor's own save, which keeps its
+    // queue and sends it again over a new line.
+    bool answer_lost_with_line();
+    // The reply in reply_buffer is watched for its rate: it began, or went
+    // on, while a request of ours waited. Bytes nobody asked for (a push
+    // still coming, a line end after an end marker) run no call timer.
+    bool reply_watched = false;
     // The numbers the next missing_sync_data send carries.
     QList<sync_table_entry> numbers_being_asked;
     // The last request told apart was a missing_sync_data.
@@ -307,7 +334,7 @@ public:
     static constexpr int max_requests_waiting = 200;
     // "sync_request_being_prepared" came and its "download_packets_available" not yet.
     bool download_start_taken = false;
-    void note_request_sent(const QString& command, bool queued);
+    void note_request_sent(const QString& command, bool queued, int timeout);
     // The first reply of the oldest request waiting, if it is of one of
     // these kinds: it goes with every request before it, whose replies
     // have come. False when the oldest request waiting is of another kind

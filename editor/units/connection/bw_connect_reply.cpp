@@ -99,7 +99,7 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         reply_bytes_since_pause = 0;
         reply_long_pause_taken = false;
     }
-    else if (!chunk.isEmpty() && reply_timer && (state == connected || state == checking_connection))
+    else if (!chunk.isEmpty() && reply_timer && reply_watched && (state == connected || state == checking_connection))
     {
         if (silence_paused_window())
             resume_reply_window();
@@ -212,9 +212,6 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         p = m + bw_wire::end_marker().size();
     }
 
-    // What follows the last end marker is the start of the next reply.
-    watch_unfinished_reply(true);
-
     QPointer<bw_connect> alive(this);
     for (const auto& v : qAsConst(values))
     {
@@ -224,8 +221,14 @@ void bw_connect::process_reply_chunk(const QByteArray& chunk)
         if (alive)
             reply_message_handled();
         if (!go_on)
-            return;
+            break;
     }
+    if (!alive)
+        return;
+    // What follows the last end marker is the start of the next reply: once
+    // the replies before it have been taken, it is known whether a request
+    // of ours still waits for it.
+    watch_unfinished_reply(true);
 
     // Download packs come one after another: the next reply fills the same
     // storage instead of faulting in fresh pages, up to a bound.
@@ -260,13 +263,24 @@ void bw_connect::drop_blank_buffer()
 // call's time-out, so a server trickling bytes cannot hold the connection open.
 void bw_connect::watch_unfinished_reply(bool reply_begins)
 {
-    if (reply_buffer.isEmpty())
+    // Bytes that came with nothing of ours waiting are no answer late: they
+    // run no call timer and no window, until a request is sent.
+    if (reply_begins)
+        reply_watched = false;
+    if (!reply_buffer.isEmpty() && !reply_watched && request_waits())
+    {
+        reply_watched = true;
+        reply_begins = true;
+    }
+    if (reply_buffer.isEmpty() || !reply_watched)
     {
         if (reply_timer)
             reply_timer->stop();
         reply_window_bytes = 0;
         reply_bytes_since_pause = 0;
         reply_window_short = false;
+        if (reply_buffer.isEmpty())
+            reply_watched = false;
         return;
     }
     if (!call_timer || call_timer->interval() <= 0)
@@ -420,6 +434,7 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
     if (type == reply_sync_update || type == reply_data_package)
     {
         // A pack is read from the bytes: a text copy would hold the reply twice more.
+        line_request_answered(type);
         pack_reply(type, bytes, begin, end);
         reply_deadline = current_time().addSecs(300);
         return true;
@@ -438,6 +453,7 @@ bool bw_connect::handle_message(const QString& command, QString text)
     bw_tag_record reply(std::move(text));
     const int type = reply_type_of(command);
     bool refresh = true;
+    line_request_answered(type);
 
     switch (type)
     {

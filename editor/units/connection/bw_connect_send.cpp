@@ -109,7 +109,7 @@ void bw_connect::send(QString msg, int timeout)
     }
 
     const QByteArray request = build_request(body);
-    note_request_sent(command, !(socket && socket->state() == QAbstractSocket::ConnectedState));
+    note_request_sent(command, !(socket && socket->state() == QAbstractSocket::ConnectedState), upload ? 40000 : timeout);
     if (socket && socket->state() == QAbstractSocket::ConnectedState)
     {
         socket->write(request);
@@ -126,8 +126,18 @@ void bw_connect::send(QString msg, int timeout)
         start_timer(pack_timer, timeout + checking_allowance_ms);
 }
 
-void bw_connect::note_request_sent(const QString& command, bool queued)
+void bw_connect::note_request_sent(const QString& command, bool queued, int timeout)
 {
+    if (!line_clock.isValid())
+        line_clock.start();
+    line_request sent;
+    sent.command = command;
+    sent.queued = queued;
+    sent.lifetime = timer_interval(qMax(0, timeout) + checking_allowance_ms);
+    sent.expires = line_clock.elapsed() + sent.lifetime;
+    line_requests.append(sent);
+    while (line_requests.size() > max_line_requests)
+        line_requests.removeFirst();
     // The administration pages' saves; the content editor keeps its own
     // queue over a closed line and sends it again after its time-out.
     if (command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change"))
@@ -155,6 +165,54 @@ void bw_connect::note_request_sent(const QString& command, bool queued)
     // A server that answers none of them must not make the list grow for ever.
     while (requests_waiting.size() > max_requests_waiting)
         requests_waiting.removeFirst();
+}
+
+void bw_connect::clear_request_queue()
+{
+    request_queue.clear();
+    line_requests.erase(std::remove_if(line_requests.begin(), line_requests.end(),
+                                       [](const line_request& r) { return r.queued; }),
+                        line_requests.end());
+}
+
+void bw_connect::line_request_answered(int reply_type)
+{
+    // Pushes answer nothing, nor does the notice that a download is being
+    // prepared: its packets' count follows. (A reply that may be either is
+    // taken as an answer: a request missed is only noticed later.)
+    switch (reply_type)
+    {
+    case reply_sync_update:
+    case reply_sync_request_being_prepared:
+    case reply_live_result_summary_update:
+    case reply_db_user_pause:
+    case reply_db_user_log_on:
+        return;
+    default:
+        break;
+    }
+    for (int i = 0; i < line_requests.size(); ++i)
+        if (!line_requests.at(i).queued)
+        {
+            line_requests.removeAt(i);
+            return;
+        }
+}
+
+bool bw_connect::request_waits()
+{
+    const qint64 now = line_clock.isValid() ? line_clock.elapsed() : 0;
+    line_requests.erase(std::remove_if(line_requests.begin(), line_requests.end(),
+                                       [now](const line_request& r) { return !r.queued && r.expires < now; }),
+                        line_requests.end());
+    return std::any_of(line_requests.cbegin(), line_requests.cend(), [](const line_request& r) { return !r.queued; });
+}
+
+bool bw_connect::answer_lost_with_line()
+{
+    return request_waits() && std::any_of(line_requests.cbegin(), line_requests.cend(), [](const line_request& r) {
+        return !r.queued && r.command != QLatin1String("editor_c_edit_change");
+    });
 }
 
 bool bw_connect::take_first_reply(std::initializer_list<asked_kind> kinds, asked_request* taken)

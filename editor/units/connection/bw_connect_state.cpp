@@ -81,7 +81,7 @@ void bw_connect::change_state(int target)
     switch (target)
     {
     case deleted:
-        request_queue.clear();
+        clear_request_queue();
         reply_buffer.clear();
         button_enabled = false;
         if (user_type < 1)
@@ -101,7 +101,7 @@ void bw_connect::change_state(int target)
     case disconnected_for_quit:
         if (synchronising)
             end_download();
-        request_queue.clear();
+        clear_request_queue();
         reply_buffer.clear();
         button_enabled = false;
         if (user_type < 1)
@@ -122,7 +122,7 @@ void bw_connect::change_state(int target)
     case disconnected:
         if (synchronising)
             end_download();
-        request_queue.clear();
+        clear_request_queue();
         reply_buffer.clear();
         if (user_type < 1)
         {
@@ -172,7 +172,7 @@ bool bw_connect::log_on()
     }
     if (state == deleted || state == disconnected_for_quit)
         return false;
-    request_queue.clear();
+    clear_request_queue();
     reply_buffer.clear();
     end_marker_scan = 0;
     html_scan = 0;
@@ -448,6 +448,9 @@ void bw_connect::create_new_socket()
     requests_waiting.erase(std::remove_if(requests_waiting.begin(), requests_waiting.end(),
                                           [](const asked_request& r) { return !r.queued; }),
                            requests_waiting.end());
+    line_requests.erase(std::remove_if(line_requests.begin(), line_requests.end(),
+                                       [](const line_request& r) { return !r.queued; }),
+                        line_requests.end());
     end_marker_scan = 0;
     html_scan = 0;
 
@@ -529,13 +532,14 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             set_labels(QStringLiteral("disconnected_label"), QStringLiteral("connect_label"));
             end_connection();
         }
-        else if ((state == connected || state == checking_connection) && user_type >= 1 && changes_unanswered > 0)
+        else if ((state == connected || state == checking_connection) && user_type >= 1
+                 && (changes_unanswered > 0 || answer_lost_with_line()))
         {
-            // Closed while a save of ours waits for its acknowledgement: that
-            // answer can never come, and the save is not confirmed. The person
+            // Closed while a request of ours waits for its answer: that
+            // answer can never come (and a save is not confirmed). The person
             // is told now, not after the call's time-out and the check that
-            // follows it. (A close with nothing of the kind waiting changes
-            // nothing: the next request opens the line again.)
+            // follows it. (A close with nothing waiting changes nothing: the
+            // next request opens the line again.)
             lose_contact(QStringLiteral("connection_lost_warning"));
             return;
         }
@@ -555,6 +559,12 @@ void bw_connect::socket_state_connected()
     }
     const QList<QByteArray> queue = request_queue;
     request_queue.clear();
+    for (line_request& r : line_requests)
+        if (r.queued)
+        {
+            r.queued = false;
+            r.expires = line_clock.elapsed() + r.lifetime;
+        }
     for (const QByteArray& request : queue)
         socket->write(request);
     for (asked_request& r : requests_waiting)

@@ -826,6 +826,112 @@ private slots:
         QCOMPARE(c->state, connected);
     }
 
+    void close_while_a_request_waits_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("part_of_the_answer");
+        QTest::newRow("status request held") << "send_status_info" << false;
+        QTest::newRow("list request held") << "editor_find_users" << false;
+        QTest::newRow("list request, part of its answer come") << "editor_find_users" << true;
+        QTest::newRow("stay-alive held") << "stay_alive" << false;
+    }
+
+    // The server holds a request, then closes the line: its answer can never
+    // come, and the person is told at once (on the real clock: the call's
+    // time-out and the 30 s after it would be 50 s).
+    void close_while_a_request_waits()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, part_of_the_answer);
+        auto c = make();
+        c->scale = 1.0;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        BW_WAIT_FOR(server->idle() && c->reply_buffer.isEmpty(), 5000);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        bw_test_reply held = bw_test_reply::none();
+        if (part_of_the_answer)
+        {
+            held = bw_test_reply::message(QStringLiteral("<cmd>db_change_data</cmd><rows>") + QString(300, QLatin1Char('r'))
+                                          + QStringLiteral("</rows>"));
+            held.cut_after_bytes = 120;
+            held.close_at_cut = false;
+        }
+        server->queue_reply(command, held);
+        c->send(QStringLiteral("<cmd>") + command + QStringLiteral("</cmd>"), 20000);
+        BW_WAIT_FOR(server->count(command) == 1 && server->idle(), 5000);
+        if (part_of_the_answer)
+            BW_WAIT_FOR(!c->reply_buffer.isEmpty(), 5000);
+        server->close_connections();
+        BW_WAIT_FOR((c->state) == (disconnected), 2000);
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("connection_lost_warning")));
+        QCOMPARE(data.size(), 0);
+        QCOMPARE(c->button_text, text_of(QStringLiteral("connect_label")));
+        QVERIFY(c->button_enabled);
+    }
+
+    // A request answered, a push after it: nothing waits, and a close
+    // changes nothing until the next request opens the line again.
+    void close_after_the_answer_and_a_push()
+    {
+        auto c = make();
+        c->scale = 1.0;
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        QSignalSpy data(c.get(), &bw_connect::data_available_signal);
+        c->send(QStringLiteral("<cmd>send_status_info</cmd>"), 20000);
+        BW_WAIT_FOR(data.size() == 1, 5000);
+        QVERIFY(server->push(QStringLiteral("<cmd>db_user_log_on</cmd><u>u-1</u>")));
+        BW_WAIT_FOR(data.size() == 2, 5000);
+        server->close_connections();
+        BW_WAIT_FOR(c->socket->state() == QAbstractSocket::UnconnectedState, 5000);
+        QTest::qWait(200);
+        QCOMPARE(c->state, connected);
+        QCOMPARE(warnings.size(), 0);
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR((server->count(QStringLiteral("editor_probe"))) == (1), 5000);
+        QCOMPARE(c->state, connected);
+    }
+
+    void bytes_after_an_answer_data()
+    {
+        QTest::addColumn<QByteArray>("after_end");
+        QTest::newRow("a line end") << QByteArray("\r\n");
+        QTest::newRow("a framing trailer") << QByteArray("\r\n0\r\n\r\n");
+    }
+
+    // A server that writes something after an answer's end marker, in the
+    // same read: nothing of ours waits for it, so no time-out runs, the
+    // connection is never checked and the quiet after it loses nothing.
+    void bytes_after_an_answer()
+    {
+        QFETCH(QByteArray, after_end);
+        auto c = make();
+        log_on(c.get());
+        if (QTest::currentTestFailed())
+            return;
+        BW_WAIT_FOR(server->idle() && c->reply_buffer.isEmpty(), 5000);
+        QSignalSpy warnings(c.get(), &bw_connect::warning_message);
+        bool checked = false;
+        connect(c.get(), &bw_connect::connection_changed, this, [&]() { checked = checked || c->state == checking_connection; });
+        const QString session = server->last_session().session_id;
+        server->queue_reply(QStringLiteral("editor_probe"),
+                            bw_test_reply::bytes(server->frame(bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>")), session)
+                                                 + after_end));
+        c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        BW_WAIT_FOR(server->count(QStringLiteral("editor_probe")) == 1 && server->idle(), 5000);
+        // The call's time-out and the 30 s after it, twice over, on the scaled clock.
+        QTest::qWait(1000);
+        QCOMPARE(warnings.size(), 0);
+        QCOMPARE(c->state, connected);
+        QVERIFY(!checked);
+    }
+
     void commands_queued_while_connecting_go_in_order()
     {
         auto c = make();
@@ -893,7 +999,7 @@ private slots:
         QTest::newRow("bad base64") << "bad_base64" << 8;
         QTest::newRow("default keys") << "default_keys" << 8;
         QTest::newRow("other keys") << "other_keys" << 8;
-        QTest::newRow("close between messages") << "close_between" << 8;
+        QTest::newRow("close between messages") << "close_between" << 6;
         QTest::newRow("dribbled") << "dribble" << 8;
     }
 
@@ -933,6 +1039,17 @@ private slots:
         }
         server->queue_reply(QStringLiteral("editor_probe"), reply);
         c->send(QStringLiteral("<cmd>editor_probe</cmd>"), 20000);
+        if (fault == QLatin1String("close_between"))
+        {
+            // The first message came whole but its reply never ended, and
+            // the line it was to come on is gone: nothing is handled, and
+            // the person is told at once, not after the call's time-out.
+            BW_WAIT_FOR((c->state) == (disconnected), 2000);
+            QCOMPARE(data.size(), 0);
+            QCOMPARE(warnings.size(), 1);
+            QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("connection_lost_warning")));
+            return;
+        }
         if (end_state == 6)
         {
             BW_WAIT_FOR((c->state) == (disconnected), 10000);
@@ -943,15 +1060,6 @@ private slots:
         if (fault == QLatin1String("dribble"))
         {
             BW_WAIT_FOR((data.size()) == (2), 5000);
-        }
-        else if (fault == QLatin1String("close_between"))
-        {
-            // The first message came whole but its reply never ended: nothing is handled.
-            BW_WAIT_FOR(c->socket->state() == QAbstractSocket::UnconnectedState, 5000);
-            QCOMPARE(data.size(), 0);
-            // The next command reopens the socket.
-            c->send(QStringLiteral("<cmd>editor_again</cmd>"), 20000);
-            BW_WAIT_FOR((server->count(QStringLiteral("editor_again"))) == (1), 5000);
         }
         else
         {

@@ -47,6 +47,8 @@ private slots:
     void progress_pulse();
     void settings_chunk_with_styles();
     void pushes_on_a_slow_link_keep_it();
+    void slow_link_download_then_a_push_keeps_it_data();
+    void slow_link_download_then_a_push_keeps_it();
 };
 
 void tst_sync_download::whole_download_data()
@@ -407,6 +409,76 @@ void tst_sync_download::pushes_on_a_slow_link_keep_it()
     QVERIFY2(warning_spy.isEmpty(), qPrintable(warnings(warning_spy).join(QLatin1Char('|'))));
     QCOMPARE(c.state, connected);
     QCOMPARE(data.size(), pushes);
+}
+
+// A link of a byte a millisecond, on a clock twenty times faster, for the
+// whole session: the log-on, a whole download of several packs, the status
+// asked after it. Then one small push, a byte a millisecond too, and quiet
+// past the call time-out and the checking state's 30 s with no request of
+// ours: the link stays. Bytes after the push's end marker (a line end, a
+// trailer of the server's framing), or its end marker held back past the
+// call time-out, are nothing the editor waits for: no time-out runs, and the
+// connection is never checked. (Watched as a reply, they ran the call timer
+// and its windows with nothing asked, and the next bytes after a window cut
+// the link as lost.)
+void tst_sync_download::slow_link_download_then_a_push_keeps_it_data()
+{
+    QTest::addColumn<QByteArray>("after_end");
+    QTest::addColumn<int>("end_held_ms");
+    QTest::newRow("the push alone") << QByteArray() << 0;
+    QTest::newRow("a line end after its end marker") << QByteArray("\r\n") << 0;
+    QTest::newRow("a framing trailer after its end marker") << QByteArray("\r\n0\r\n\r\n") << 0;
+    QTest::newRow("its end marker 25 s after its message") << QByteArray() << 1250;
+}
+
+void tst_sync_download::slow_link_download_then_a_push_keeps_it()
+{
+    QFETCH(QByteArray, after_end);
+    QFETCH(int, end_held_ms);
+    bw_test_server server;
+    QVERIFY(server.start());
+    server.database().fill(QStringLiteral("users"), 40, 200);
+    server.sync().packs = 3;
+    server.set_pace(0, 20, 1);
+    QTemporaryDir folder;
+    sync_test_connect c(server.port(), folder.path() + QLatin1Char('/'));
+    c.timer_divisor = 20;
+    QSignalSpy warning_spy(&c, &bw_connect::warning_message);
+    QVERIFY2(bw_sync_fixture::log_on_and_sync(c), qPrintable(warnings(warning_spy).join(QLatin1Char('|'))));
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server.idle() && server.count(QStringLiteral("send_status_info")) > 0 && c.reply_buffer.isEmpty();
+    }));
+    QVERIFY(server.count(QStringLiteral("send_pack")) >= 2);
+    QCOMPARE(bw_sync_fixture::compare_with_server(c.local_data.local_folder, server.database()), QString());
+
+    QSignalSpy data(&c, &bw_connect::data_available_signal);
+    const auto asked = [&server]() { return server.requests().size() - server.count(QStringLiteral("stay_alive")); };
+    const int requests_before = asked();
+    const QString session = server.last_session().session_id;
+    const QByteArray framed =
+        server.frame(bw_test_reply::message(QStringLiteral("<cmd>db_user_log_on</cmd><n>1</n>")), session) + after_end;
+    bw_test_reply push = bw_test_reply::bytes(framed);
+    push.dribble_bytes = 20;
+    push.dribble_interval_ms = 1;
+    if (end_held_ms > 0)
+    {
+        push.pause_after_bytes = framed.size() - int(qstrlen("<bw_ed_end>"));
+        push.pause_ms = end_held_ms;
+    }
+    bool checked = false;
+    connect(&c, &bw_connect::connection_changed, this, [&]() { checked = checked || c.state == checking_connection; });
+    QVERIFY(server.push(push, session));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return data.size() == 1 || !warning_spy.isEmpty(); }));
+    // 55 s on the connection's clock after the push: past the call time-out
+    // and the 30 s after it. Nothing is asked meanwhile (but the stay-alive a
+    // minute after the last request, on a slow machine).
+    QTest::qWait(qMax(0, 2750 - end_held_ms));
+    QCOMPARE(asked(), requests_before);
+    QVERIFY2(warning_spy.isEmpty(), qPrintable(warnings(warning_spy).join(QLatin1Char('|'))));
+    QCOMPARE(c.state, connected);
+    QCOMPARE(data.size(), 1);
+    // Nothing was asked: the person never saw the connection being checked.
+    QVERIFY(!checked);
 }
 
 QTEST_MAIN(tst_sync_download)

@@ -9,8 +9,10 @@
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -77,6 +79,8 @@ private slots:
     void change_pushed_after_its_block_was_built_is_kept();
     void error_while_a_pack_waits_ends_the_download();
     void pack_left_unanswered_behind_a_push_ends_the_download();
+    void pack_never_sent_after_another_answer_data();
+    void pack_never_sent_after_another_answer();
     void record_in_two_blocks_keeps_the_later_row();
     void min_one_past_the_position_data();
     void min_one_past_the_position();
@@ -757,6 +761,68 @@ void tst_sync_replies::pack_left_unanswered_behind_a_push_ends_the_download()
                                + QStringLiteral(" 127.0.0.1")),
              qPrintable(warnings.join(QLatin1Char('\n'))));
     QVERIFY(c->state == disconnecting || c->state == disconnected);
+    QVERIFY(c->unsettled_tables.contains(users));
+}
+
+void tst_sync_replies::pack_never_sent_after_another_answer_data()
+{
+    QTest::addColumn<QString>("other");
+    QTest::addColumn<bool>("other_first");
+    QTest::newRow("status asked after the pack") << "send_status_info" << false;
+    QTest::newRow("status asked before the pack, answered after") << "send_status_info" << true;
+    QTest::newRow("stay-alive asked after the pack") << "stay_alive" << false;
+    QTest::newRow("stay-alive asked before the pack, answered after") << "stay_alive" << true;
+}
+
+// While pack 1 of a whole download waits, the answer to another request
+// comes (and stops the call timer); pack 1 never does. The download ends
+// with a message within the pack request's time-out and the 30 s after it.
+void tst_sync_replies::pack_never_sent_after_another_answer()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, other_first);
+    c->timer_divisor = 100;
+    server->set_packs({QString(), QString(), QString()});
+    if (other_first)
+    {
+        // Asked before pack 1, its answer held until pack 1 has been asked.
+        bw_test_reply held = other == QLatin1String("stay_alive")
+                                 ? bw_test_reply::message(QStringLiteral("<cmd>stay_alive_acknowleged</cmd>"))
+                                 : bw_test_reply::message(QStringLiteral("<cmd>status_information</cmd><s>1</s>"));
+        held.delay_ms = 150;
+        server->queue_reply(other, held);
+    }
+    QElapsedTimer pack_1_asked;
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (n == 0 && other_first)
+            c->send(QStringLiteral("<cmd>") + other + QStringLiteral("</cmd>"), 20000);
+        if (n == 1)
+        {
+            if (!pack_1_asked.isValid())
+                pack_1_asked.start();
+            if (!other_first)
+                QTimer::singleShot(0, c.get(), [&]() { c->send(QStringLiteral("<cmd>") + other + QStringLiteral("</cmd>"), 20000); });
+            return bw_test_reply::none();
+        }
+        return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack({users_block(n)})));
+    });
+    QStringList warnings;
+    connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
+    const int others_before = server->count(other);
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return pack_1_asked.isValid() && server->count(other) > others_before; }, 5000));
+    // The answer to the other request came after pack 1 was asked.
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle(); }, 5000));
+    QVERIFY2(bw_sync_fixture::wait_for([&]() { return !c->synchronising; }, 5000),
+             qPrintable(server->commands().join(QLatin1Char(' '))));
+    // 20 s and 30 s on a clock a hundred times faster, with room for a loaded machine.
+    QVERIFY2(pack_1_asked.elapsed() < 2500, qPrintable(QString::number(pack_1_asked.elapsed())));
+    const QString name = bw_tag_record(c->connection_record).get_tag(QStringLiteral("connection_name"));
+    QCOMPARE(warnings, QStringList{name + QStringLiteral(" - ") + c->string_for(QStringLiteral("download_failed_advice"))
+                                   + QStringLiteral(" 127.0.0.1")});
+    QVERIFY(c->state == disconnecting || c->state == disconnected);
+    // Users was never all there: it stays given up for the next log-on.
     QVERIFY(c->unsettled_tables.contains(users));
 }
 
