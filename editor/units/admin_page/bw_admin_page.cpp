@@ -335,6 +335,7 @@ void bw_admin_page::clear_page()
     keep_lost_saves();
     ++list_changes;
     command_buffer = QString();
+    stored_table = nullptr;
     database_settings.data.clear();
     logged_on_user.data.clear();
     user_type = 0;

@@ -15,8 +15,10 @@
 #include <QWidget>
 
 #include "bw_bwid_index.h"
+#include "bw_pushed_change.h"
 #include "bw_form_control.h"
 #include "bw_sparkle.h"
+#include "bw_table.h"
 #include "bw_table_widget.h"
 #include "bw_text_import.h"
 #include "bw_three_way_merge.h"
@@ -308,6 +310,8 @@ public:
     void resume_lost_saves();
     // The name the person knows a record by; "" where the page has none.
     virtual QString record_name(const QString& bwid) const;
+    // The local table of the page's own records, set with the others at log-on.
+    QPointer<bw_table> stored_table;
     // The record as the page's local table holds it now; "" when none.
     virtual QString stored_record(const QString& bwid) const;
     // A record's name for a notice: the page's, else the one it had when its save was lost.
@@ -362,6 +366,34 @@ public:
     void drop_found_row(const QString& bwid);
     // Records deleted on the server since the page was filled.
     QSet<QString> deleted_records;
+    // Records of every table deleted on the server this session, by bwid,
+    // with the names they had: a notice or a refusal names them so.
+    QHash<QString, QString> gone_names;
+    // A value as a notice tells it: a deleted record's bwid by its name.
+    QString known_as(const QString& value) const;
+    // The page's lists that offer records of another table (menus, filters,
+    // tick lists of every tab): "accounts", "usergroups", "content_records".
+    virtual QList<bw_form_control*> offering_lists(const QString& table);
+    // A pushed change of a record of another table that the page offers: a
+    // deletion takes it out of every list offering it at once (what a list
+    // shows picked stays in no list), a new name shows in each. True for a
+    // deletion.
+    bool follow_offered_record(const QString& table, const bw_pushed_change& change);
+    // A deleted record of another table leaves what the page builds lists
+    // from when they open (an in-cell menu, say); returns the name it had,
+    // "" where the page kept none.
+    virtual QString offered_record_gone(const QString& table, const QString& bwid);
+    // A record of another table created on the server: true when the page's
+    // lists offer it (by default a new account, to database managers and
+    // super users); the page adds it to what it builds lists from.
+    virtual bool offered_record_created(const QString& table, const bw_tag_record& record);
+    // Before a save: a queued value naming a record deleted on the server
+    // (one the stored record did not hold already) is not sent; the field
+    // shows the stored value again and the person is told by the names.
+    void refuse_gone_references();
+    // A value as a message shows it: the text of its elements, not their
+    // markup, and not more than a line.
+    static QString message_value(const QString& value);
     // The value of a key as the view tab's control shows it: a menu's text,
     // a check box's on or off, a list's names; never a password.
     virtual QString value_as_shown(const QString& key, const QString& value) const;

@@ -266,6 +266,7 @@ bool bw_admin_page::check_for_save(bool ask)
 
     for (int i = 0; i < change_queue.size(); ++i)
         check_queue_entry(change_queue[i]);
+    refuse_gone_references();
     for (int i = change_queue.size() - 1; i >= 0; --i)
     {
         if (change_queue.at(i).change_list.isEmpty())
@@ -372,11 +373,7 @@ int bw_admin_page::queued_position(const QString& bwid)
     return -1;
 }
 
-namespace
-{
-// A value as the message shows it: the text of its elements, not their
-// markup, and not more than a line.
-QString message_value(const QString& value)
+QString bw_admin_page::message_value(const QString& value)
 {
     static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
     QString text = QString(value).replace(markup, QStringLiteral(" ")).simplified();
@@ -384,7 +381,6 @@ QString message_value(const QString& value)
         text = text.left(79) + QChar(0x2026);
     return text;
 }
-} // namespace
 
 void bw_admin_page::note_sent_changes(int timeout)
 {
@@ -622,11 +618,6 @@ void bw_admin_page::resume_lost_saves()
 }
 
 QString bw_admin_page::record_name(const QString&) const
-{
-    return QString();
-}
-
-QString bw_admin_page::stored_record(const QString&) const
 {
     return QString();
 }
@@ -1093,6 +1084,8 @@ void bw_admin_page::record_deleted(const QString& bwid, const QString& name)
     if (bwid.isEmpty())
         return;
     deleted_records.insert(bwid);
+    if (!name.isEmpty() && name != bwid)
+        gone_names.insert(bwid, name);
     // A save on its way counts as changes made, as a queued one does.
     const bool on_its_way = sent_unconfirmed.contains(bwid);
     sent_unconfirmed.remove(bwid);
@@ -1207,7 +1200,7 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         QStringList names;
         for (const QString& row : rows)
         {
-            QString name = row;
+            QString name = known_as(row);
             for (int r = 0; r < control->list_table->rowCount(); ++r)
             {
                 const QTableWidgetItem* code = control->list_table->item(r, 0);
@@ -1220,7 +1213,11 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         return names.join(QStringLiteral(", "));
     }
     if (list && !tag.isEmpty())
+    {
+        for (QString& row : rows)
+            row = known_as(row);
         return rows.join(QStringLiteral(", "));
+    }
     QStringList codes;
     QHash<QString, QString> flags;
     if (control && control->list_table && bw_three_way_merge::read_block(value, codes, flags))
@@ -1236,7 +1233,8 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         }
         return names.isEmpty() ? page_spec.get_tag(QStringLiteral("pushed_value_off")) : names.join(QStringLiteral(", "));
     }
-    return value;
+    // A record deleted on the server, out of the lists: the name it had.
+    return known_as(value);
 }
 
 QString bw_admin_page::control_caption(const bw_form_control& control)

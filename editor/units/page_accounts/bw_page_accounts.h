@@ -168,7 +168,6 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     QString record_name(const QString& bwid) const override;
-    QString stored_record(const QString& bwid) const override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;

@@ -305,8 +305,3 @@ QString bw_page_accounts::record_name(const QString& bwid) const
     const int index = account_index(bwid);
     return index >= 0 ? account_list.at(index).record.get_tag(QStringLiteral("name")) : QString();
 }
-
-QString bw_page_accounts::stored_record(const QString& bwid) const
-{
-    return accounts_table && !bwid.isEmpty() ? accounts_table->get_record(bwid) : QString();
-}

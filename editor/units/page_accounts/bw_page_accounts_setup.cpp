@@ -42,6 +42,7 @@ void bw_page_accounts::set_up_for_user(QString settings, int user_type_in, QStri
     create_end_date.set_value(QString(), today().addDays(period).toString(QStringLiteral("yyyyMMdd")));
 
     accounts_table = accounts;
+    stored_table = accounts;
 
     const bool global_edit = logged_on_user.get_tag_int(QStringLiteral("edit_rs.global_edit")) == 1;
     if (user_type == 4)

@@ -325,7 +325,9 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     QString record_name(const QString& bwid) const override;
-    QString stored_record(const QString& bwid) const override;
+    QList<bw_form_control*> offering_lists(const QString& table) override;
+    QString offered_record_gone(const QString& table, const QString& bwid) override;
+    bool offered_record_created(const QString& table, const bw_tag_record& record) override;
     void show_stored_key(const QString& key) override;
     QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;

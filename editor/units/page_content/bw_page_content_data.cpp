@@ -126,6 +126,7 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     }
 
     content_table = content_records;
+    stored_table = content_records;
     usergroups_table = usergroups;
     accounts_table = accounts;
     if (editor)
@@ -449,7 +450,11 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
         if (key == QLatin1String("delete_record"))
         {
             refill_choice_lists = true;
+            const bool lends = entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1;
             record_deleted(bwid, entry.name);
+            // A lender deleted is offered to borrow from no more.
+            if (lends)
+                fill_borrow_combos();
             return;
         }
         // The echo of this editor's own save of rules or categories.
@@ -620,14 +625,17 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             apply_pushed_content(change);
         else if (type == QLatin1String("accounts"))
         {
-            const QString bwid = change.get_tag(QStringLiteral("bwid"));
-            const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
-            if (!tags.data.contains(QLatin1String("<tag>name</tag>")) || bwid.isEmpty())
+            // Every list offering the account follows its deletion and its name.
+            const bw_pushed_change pushed(data_list.at(i));
+            if (follow_offered_record(type, pushed))
                 continue;
-            const QString name = bw_tag_record(change.get_tag(QStringLiteral("data_changed"))).get_tag(QStringLiteral("name"));
-            find_account.set_option_name(bwid, name);
-            global_edit_account.set_option_name(bwid, name);
-            individual_accounts_box.set_option_name(bwid, name);
+            const QString& bwid = pushed.bwid;
+            const QStringList keys = pushed.keys();
+            if (keys.value(0) == QLatin1String("create") && !bwid.isEmpty())
+                account_names.insert(bwid, pushed.value(QStringLiteral("name")));
+            if (!keys.contains(QStringLiteral("name")) || bwid.isEmpty())
+                continue;
+            const QString name = pushed.value(QStringLiteral("name"));
             account_names.insert(bwid, name);
             const QString element = QStringLiteral("<a>") + bwid + QStringLiteral("</a>");
             for (const content_entry& entry : content_list)
@@ -639,6 +647,8 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
         else if (type == QLatin1String("usergroups"))
         {
             const bw_pushed_change pushed(data_list.at(i));
+            if (follow_offered_record(type, pushed))
+                continue;
             const bw_tag_record& data = pushed.data;
             for (user_group_entry& group : user_group_list)
             {
@@ -1315,7 +1325,60 @@ QString bw_page_content::record_name(const QString& bwid) const
     return index >= 0 ? content_list.at(index).name : QString();
 }
 
-QString bw_page_content::stored_record(const QString& bwid) const
+QList<bw_form_control*> bw_page_content::offering_lists(const QString& table)
 {
-    return content_table && !bwid.isEmpty() ? content_table->get_record(bwid) : QString();
+    if (table == QLatin1String("accounts"))
+        return {&find_account, &global_edit_account, &individual_accounts_box};
+    return {};
+}
+
+QString bw_page_content::offered_record_gone(const QString& table, const QString& bwid)
+{
+    QString name;
+    if (table == QLatin1String("accounts"))
+    {
+        // The found table's in-cell menu is made from this list.
+        for (int i = account_list.size() - 1; i >= 0; --i)
+        {
+            if (account_list.at(i).bwid == bwid)
+                account_list.removeAt(i);
+        }
+        name = account_names.value(bwid);
+    }
+    else if (table == QLatin1String("usergroups"))
+    {
+        for (int i = user_group_list.size() - 1; i >= 0; --i)
+        {
+            if (user_group_list.at(i).bwid != bwid)
+                continue;
+            name = user_group_list.at(i).name;
+            user_group_list.removeAt(i);
+        }
+    }
+    return name;
+}
+
+bool bw_page_content::offered_record_created(const QString& table, const bw_tag_record& record)
+{
+    if (table == QLatin1String("usergroups"))
+    {
+        // As at log-on: active groups of the accounts the person sees, for the linked groups window.
+        const QString account_id = record.get_tag(QStringLiteral("account_id"));
+        if (record.get_tag_int(QStringLiteral("status")) != 1
+            || (user_type < 4
+                && !bw_account_filter::in_list(account_id, user_account(), bw_account_filter::empty_id::matches_nothing)))
+            return false;
+        user_group_entry group;
+        group.bwid = record.get_tag(QStringLiteral("bwid"));
+        group.name = record.get_tag(QStringLiteral("name"));
+        group.account_id = account_id;
+        group.account_shown = accounts_text(account_id);
+        group.linked_content = record.get_tag(QStringLiteral("linked_content"));
+        user_group_list.append(group);
+        return false;
+    }
+    if (!bw_admin_page::offered_record_created(table, record))
+        return false;
+    account_list.append(account_entry::light(record.data));
+    return true;
 }

@@ -93,7 +93,8 @@ void bw_page_content::fill_borrow_combos()
     }
     for (const content_entry& entry : content_list)
     {
-        if (!content_kinds::has_screens(entry.c_type) || entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0)
+        if (!content_kinds::has_screens(entry.c_type) || entry.record.get_tag_int(QStringLiteral("lend_settings")) == 0
+            || deleted_records.contains(entry.bwid))
             continue;
         for (bw_form_control* control : controls)
             control->combo_box->addItem(entry.name, entry.bwid);

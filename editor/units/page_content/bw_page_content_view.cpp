@@ -979,7 +979,8 @@ void bw_page_content::fill_content_choice_lists()
     QStringList not_deleted;
     for (const content_entry& entry : content_list)
     {
-        if (!content_kinds::has_screens(entry.c_type))
+        // An item deleted on the server is offered no more.
+        if (!content_kinds::has_screens(entry.c_type) || deleted_records.contains(entry.bwid))
             continue;
         const QString text = QStringLiteral("<name>") + entry.name + QStringLiteral("</name><bwid>") + entry.bwid
                              + QStringLiteral("</bwid>");

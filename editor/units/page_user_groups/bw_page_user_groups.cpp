@@ -265,11 +265,6 @@ QString bw_page_user_groups::shown_value(const QString& key) const
     return shown_record.get_tag(key);
 }
 
-QString bw_page_user_groups::stored_record(const QString& bwid) const
-{
-    return groups_table && !bwid.isEmpty() ? groups_table->get_record(bwid) : QString();
-}
-
 QString bw_page_user_groups::display_settings()
 {
     if (found_table && last_import_directory != bw_tag_record::folder_path(1))

@@ -129,21 +129,19 @@ void bw_page_user_groups::update_data(QStringList type_list, QStringList data_li
         }
         if (type != QLatin1String("accounts") && type != QLatin1String("content_records"))
             continue;
+        // Every list offering the record follows its deletion and its name.
+        if (follow_offered_record(type, change))
+            continue;
         for (const QString& key : change.keys())
         {
-            if (key != QLatin1String("name"))
+            if (key == QLatin1String("create") && type == QLatin1String("accounts"))
+            {
+                account_names.insert(bwid, change.value(QStringLiteral("name")));
+                break;
+            }
+            if (key != QLatin1String("name") || type == QLatin1String("content_records"))
                 continue;
             const QString name = change.value(key);
-            if (type == QLatin1String("content_records"))
-            {
-                for (bw_form_control* control :
-                     {&find_ug_linked_content, &global_edit_linked_content, &individual_linked_content_box})
-                    control->set_option_name(bwid, name);
-                continue;
-            }
-            for (bw_form_control* control :
-                 {&find_ug_accounts, &global_edit_account, &individual_accounts_box, &create_account_menu})
-                control->set_option_name(bwid, name);
             account_names.insert(bwid, name);
             for (account_entry& account : account_list)
             {
@@ -259,4 +257,34 @@ QString bw_page_user_groups::record_name(const QString& bwid) const
 {
     const int index = group_index(bwid);
     return index >= 0 ? group_list.at(index).name : QString();
+}
+
+QList<bw_form_control*> bw_page_user_groups::offering_lists(const QString& table)
+{
+    if (table == QLatin1String("accounts"))
+        return {&find_ug_accounts, &global_edit_account, &individual_accounts_box, &create_account_menu};
+    if (table == QLatin1String("content_records"))
+        return {&find_ug_linked_content, &global_edit_linked_content, &individual_linked_content_box};
+    return {};
+}
+
+QString bw_page_user_groups::offered_record_gone(const QString& table, const QString& bwid)
+{
+    if (table != QLatin1String("accounts"))
+        return QString();
+    // The found table's in-cell menu is made from this list.
+    for (int i = account_list.size() - 1; i >= 0; --i)
+    {
+        if (account_list.at(i).bwid == bwid)
+            account_list.removeAt(i);
+    }
+    return account_names.value(bwid);
+}
+
+bool bw_page_user_groups::offered_record_created(const QString& table, const bw_tag_record& record)
+{
+    if (!bw_admin_page::offered_record_created(table, record))
+        return false;
+    account_list.append(account_entry::light(record.data));
+    return true;
 }

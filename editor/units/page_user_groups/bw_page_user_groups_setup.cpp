@@ -77,6 +77,7 @@ void bw_page_user_groups::set_up_for_user(QString settings, int user_type_in, QS
 
     accounts_table = accounts;
     groups_table = usergroups;
+    stored_table = usergroups;
     content_table = content_records;
     const bool global_edit = logged_on_user.get_tag_int(QStringLiteral("edit_rs.global_edit")) == 1;
     // Types 0 and 1 keep the constructed maximum, also after another user's log-on.

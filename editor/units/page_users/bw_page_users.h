@@ -294,7 +294,9 @@ protected:
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;
     QString record_name(const QString& bwid) const override;
-    QString stored_record(const QString& bwid) const override;
+    QList<bw_form_control*> offering_lists(const QString& table) override;
+    QString offered_record_gone(const QString& table, const QString& bwid) override;
+    bool offered_record_created(const QString& table, const bw_tag_record& record) override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     // A user moved to another account by a colleague: the groups this person

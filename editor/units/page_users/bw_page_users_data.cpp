@@ -199,42 +199,19 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
             continue;
         }
         const QString& bwid = change.bwid;
+        // Every list offering the record follows its deletion and its name.
+        if (type != QLatin1String("settings") && follow_offered_record(type, change))
+            continue;
         for (const QString& key : change.keys())
         {
             const QString value = change.value(key);
             if (type == QLatin1String("usergroups"))
-            {
-                // A group deleted on the server is offered no more.
-                if (key == QLatin1String("delete_record"))
-                {
-                    find_user_group.remove_option(bwid);
-                    global_edit_user_groups.remove_option(bwid);
-                    if (bw_form_control* control = individual_control(QStringLiteral("user_groups")))
-                        control->remove_option(bwid);
-                    break;
-                }
-                if (key != QLatin1String("name"))
-                    continue;
-                find_user_group.set_option_name(bwid, value);
-                global_edit_user_groups.set_option_name(bwid, value);
-                if (bw_form_control* control = individual_control(QStringLiteral("user_groups")))
-                    control->set_option_name(bwid, value);
-            }
+                break;
             else if (type == QLatin1String("accounts"))
             {
                 const bool create = key == QLatin1String("create");
                 if (!create && key != QLatin1String("name"))
                     continue;
-                QList<bw_form_control*> combos = {&find_accounts, &global_edit_account, &create_account_menu};
-                if (bw_form_control* control = individual_control(QStringLiteral("account_id")))
-                    combos.append(control);
-                for (bw_form_control* control : combos)
-                {
-                    if (create)
-                        control->add_option(bwid, change.data.data);
-                    else
-                        control->set_option_name(bwid, value);
-                }
                 account_names.insert(bwid, create ? change.data.get_tag(QStringLiteral("name")) : value);
                 if (create)
                     break;
@@ -243,13 +220,6 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
             {
                 if (key == QLatin1String("create"))
                     break;
-                if (key == QLatin1String("name"))
-                {
-                    find_linked_content.set_option_name(bwid, value);
-                    global_edit_linked_content.set_option_name(bwid, value);
-                    if (bw_form_control* control = individual_control(QStringLiteral("linked_content")))
-                        control->set_option_name(bwid, value);
-                }
                 for (content_entry& entry : content_list)
                 {
                     if (entry.bwid != bwid)
@@ -322,4 +292,46 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
     else
         entry.change_data.set_tag(key, rows);
     note_change(bwid, key, names.join(QStringLiteral(", ")), QStringLiteral("groups_of_another_account_warning"));
+}
+
+QList<bw_form_control*> bw_page_users::offering_lists(const QString& table)
+{
+    QList<bw_form_control*> lists;
+    QString key;
+    if (table == QLatin1String("accounts"))
+    {
+        lists = {&find_accounts, &global_edit_account, &create_account_menu};
+        key = QStringLiteral("account_id");
+    }
+    else if (table == QLatin1String("usergroups"))
+    {
+        lists = {&find_user_group, &global_edit_user_groups};
+        key = QStringLiteral("user_groups");
+    }
+    else if (table == QLatin1String("content_records"))
+    {
+        lists = {&find_linked_content, &global_edit_linked_content};
+        key = QStringLiteral("linked_content");
+    }
+    if (bw_form_control* control = key.isEmpty() ? nullptr : individual_control(key))
+        lists.append(control);
+    return lists;
+}
+
+QString bw_page_users::offered_record_gone(const QString& table, const QString& bwid)
+{
+    if (table == QLatin1String("accounts"))
+        return account_names.value(bwid);
+    if (table == QLatin1String("content_records"))
+    {
+        const int index = content_index(bwid);
+        return index >= 0 ? content_list.at(index).name : QString();
+    }
+    return QString();
+}
+
+bool bw_page_users::offered_record_created(const QString& table, const bw_tag_record&)
+{
+    // A new account joins the four account menus whatever the person's type.
+    return table == QLatin1String("accounts");
 }

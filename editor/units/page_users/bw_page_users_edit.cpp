@@ -463,8 +463,3 @@ QString bw_page_users::record_name(const QString& bwid) const
     return (user.first_name + QLatin1Char(' ') + user.last_name).simplified() + QStringLiteral(" (") + user.username
            + QLatin1Char(')');
 }
-
-QString bw_page_users::stored_record(const QString& bwid) const
-{
-    return users_table && !bwid.isEmpty() ? users_table->get_record(bwid) : QString();
-}

@@ -331,7 +331,8 @@ void bw_page_users::fill_linked_content_options(QString account_id, int type)
         {
             const QString mark = QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>");
             const bool held_tick = held.contains(mark);
-            if (entry.bwid.isEmpty()
+            // Content deleted on the server is offered no more.
+            if (entry.bwid.isEmpty() || gone_names.contains(entry.bwid)
                 || (!held_tick
                     && (!bw_account_filter::in_list(entry.account_id, account_id,
                                                     bw_account_filter::empty_id::matches_all)

@@ -671,6 +671,7 @@ void bw_page_users::set_up_for_user(QString settings, int user_type_in, QString 
     apply_rights();
 
     users_table = users;
+    stored_table = users;
     accounts_table = accounts;
     groups_table = usergroups;
     content_table = content_records;
