@@ -112,6 +112,10 @@ struct worker_state
     ~worker_state();
     pid_t pid = 0;
     int fd = -1;
+    // The test fault and deadline factor the worker was started with: one
+    // started before a test changed them is ended and started again.
+    int started_fault = int(bw_image_worker::test_fault::none);
+    double started_factor = 1;
     // A worker that could not start is tried again after a pause; until
     // then pictures are decoded in the editor. A different program file in
     // its place is tried at once.
@@ -319,6 +323,8 @@ bool start_worker(QString& why)
     {
         s.pid = pid;
         s.fd = pair[0];
+        s.started_fault = fault_in_force.load();
+        s.started_factor = deadline_factor.load();
         return true;
     }
     close(pair[0]);
@@ -350,6 +356,8 @@ qint64 scaled_ms(qint64 ms)
 bool worker_ready()
 {
     worker_state& s = state();
+    if (s.pid > 0 && (s.started_fault != fault_in_force.load() || s.started_factor != deadline_factor.load()))
+        bw_image_worker::end();
     if (s.pid > 0)
         return true;
     if (s.start_failed && s.failed_program == bw_image_worker::program()

@@ -67,8 +67,9 @@ public:
     static test_fault test_fault_of(const QByteArray& argument);
     // The deadline factor a test's worker is started with, 0 for none.
     static double test_factor_of(const QByteArray& argument);
-    // Workers started from now on are given the fault's argument; the
-    // tests' own seam, which nothing a user sets reaches.
+    // Workers started from now on are given the fault's argument, and a
+    // running one started with another is started again at its next
+    // picture; the tests' own seam, which nothing a user sets reaches.
     static void set_test_fault(test_fault fault);
 
     // What the last overrunning worker reached, and its bound, in bytes.

@@ -25,6 +25,9 @@ public:
     window_ticks& operator=(const window_ticks&) = delete;
     virtual qint64 stop()
     {
+        // The stretch since the last tick counts too.
+        if (tick.isActive())
+            longest = std::max(longest, since.elapsed());
         tick.stop();
         return longest;
     }
