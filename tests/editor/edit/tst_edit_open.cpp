@@ -580,7 +580,7 @@ void tst_edit_open::chosen_picture_and_undo_fetched_first()
     QCOMPARE(shown_height(), 43);
     QTRY_VERIFY_WITH_TIMEOUT(!editor()->screen_pictures->on_its_way(), 20000);
 
-    slow_pictures ticks;
+    slow_pictures ticks(0.3);
     bw_object* o = editor()->shown_screen(-1)->objects.first();
     QGraphicsView* view = editor()->edit_view;
     // Clicked, and again while the view still settles (as a person does
