@@ -112,15 +112,16 @@ struct worker_state
     ~worker_state();
     pid_t pid = 0;
     int fd = -1;
+    // The test fault and deadline factor the worker was started with: one
+    // started before a test changed them is ended and started again.
+    int started_fault = int(bw_image_worker::test_fault::none);
+    double started_factor = 1;
     // A worker that could not start is tried again after a pause; until
     // then pictures are decoded in the editor. A different program file in
     // its place is tried at once.
     bool start_failed = false;
     QString failed_program;
     QElapsedTimer since_failure;
-    // The test's fault and deadline factor it was started with.
-    int started_fault = 0;
-    double started_factor = 1;
     // Small pictures of small files decoded lately, by their bytes: a
     // screen shows the same style or item picture on many objects, and each
     // round trip to the worker costs far more than such a picture's

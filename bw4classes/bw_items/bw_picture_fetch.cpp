@@ -26,10 +26,6 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     qRegisterMetaType<bw_picture_job::cancel_flag>("bw_picture_job::cancel_flag");
     job->moveToThread(thread);
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
-    // The thread outlives its view while its last picture finishes; it
-    // ends its worker as it ends.
-    connect(thread, &QThread::finished, job, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     progress_timer->setSingleShot(true);
     progress_timer->setInterval(progress_after_ms);
@@ -43,7 +39,13 @@ bw_picture_fetch::~bw_picture_fetch()
     if (current == this)
         current = nullptr;
     delete dialog;
+    // The picture on its way reads the cancel flag within moments; the
+    // thread ends its worker as it ends. Waited for, so that no thread of a
+    // closed view still runs when the program ends.
     thread->quit();
+    thread->wait();
+    delete job;
+    delete thread;
 }
 
 QStringList bw_picture_fetch::texts_of_object(const bw_tag_record& data)

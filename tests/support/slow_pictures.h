@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 #include "bw_image_worker.h"
 
@@ -25,6 +26,9 @@ public:
     window_ticks& operator=(const window_ticks&) = delete;
     virtual qint64 stop()
     {
+        // The stretch since the last tick counts too.
+        if (tick.isActive())
+            longest = std::max(longest, since.elapsed());
         tick.stop();
         return longest;
     }
@@ -52,3 +56,11 @@ public:
         return window_ticks::stop();
     }
 };
+
+// The window's ticks, with pictures from a slow worker or as they come.
+inline std::unique_ptr<window_ticks> ticks_while(bool slow, double deadline_factor)
+{
+    if (slow)
+        return std::make_unique<slow_pictures>(deadline_factor);
+    return std::make_unique<window_ticks>();
+}

@@ -2,6 +2,8 @@
 // changed tags written into the screens and the properties panel.
 #include "bw_edit.h"
 
+#include "bw_picture_fetch.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -277,7 +279,12 @@ bool bw_edit::apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, 
         }
     }
     else
+    {
+        // The echo of this view's own change finds its pictures in the set
+        // fetched for it; a colleague's new picture is decoded here still.
+        const bw_picture_fetch::scope pictures(screen_pictures);
         screen->update_data(tag, value, true);
+    }
 
     // 4.
     const bool shown = screen->shown;

@@ -250,6 +250,8 @@ void bw_edit::show_screen_item(bw_screen* screen)
 
 void bw_edit::build_screen_item(bw_screen* screen)
 {
+    // The run mode and the answers shown build items too: all from the set.
+    const bw_picture_fetch::scope pictures(screen_pictures);
     show_built(screen);
     // A screen opens at its top left, where the views show the room above
     // and left of it: a scroll kept from the last screen (or from before the

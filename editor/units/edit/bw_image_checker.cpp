@@ -25,9 +25,9 @@ QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
     return bw_safe_image::decode_image(bytes, shown_at_most());
 }
 
-QStringList bw_image_checker::image_texts(const QString& image_list)
+QList<bw_tag_record> bw_image_checker::entries(const QString& image_list)
 {
-    QStringList texts;
+    QList<bw_tag_record> found;
     const bw_tag_record list(image_list);
     qint64 position = 0;
     for (int count = 0; count < max_images; ++count)
@@ -35,8 +35,16 @@ QStringList bw_image_checker::image_texts(const QString& image_list)
         const bw_tag_record entry(list.read_tag_at(position, QStringLiteral("i")));
         if (entry.is_empty())
             break;
-        texts.append(entry.get_tag(QStringLiteral("d")));
+        found.append(entry);
     }
+    return found;
+}
+
+QStringList bw_image_checker::image_texts(const QString& image_list)
+{
+    QStringList texts;
+    for (const bw_tag_record& entry : entries(image_list))
+        texts.append(entry.get_tag(QStringLiteral("d")));
     return texts;
 }
 
@@ -60,13 +68,8 @@ bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString 
     auto* column = new QVBoxLayout(inner);
     column->setSpacing(2);
 
-    const bw_tag_record list(image_list);
-    qint64 position = 0;
-    for (int count = 0; count < max_images; ++count)
+    for (const bw_tag_record& entry : entries(image_list))
     {
-        const bw_tag_record entry(list.read_tag_at(position, QStringLiteral("i")));
-        if (entry.is_empty())
-            break;
         auto* picture = new QLabel(inner);
         // From the set the view fetched, else decoded here.
         const QPixmap image = bw_safe_image::picture_of_text(entry.get_tag(QStringLiteral("d")), shown_at_most());

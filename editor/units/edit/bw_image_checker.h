@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 class QWidget;
+class bw_tag_record;
 
 // Shows every image of the content's screens with its caption before a
 // publication goes on, and asks the author whether they are right. Accepted
@@ -31,4 +33,8 @@ public:
     // before it builds the dialog, which then takes them from its set.
     static QSize shown_at_most();
     static QStringList image_texts(const QString& image_list);
+
+private:
+    // The list's entries, at most max_images, up to the first empty one.
+    static QList<bw_tag_record> entries(const QString& image_list);
 };

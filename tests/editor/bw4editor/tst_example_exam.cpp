@@ -109,10 +109,18 @@ private:
             return nullptr;
         editor()->tree->setCurrentItem(item);
         editor()->tabs->setCurrentIndex(3);
-        for (bw_screen* screen : screens())
-            if (screen->screen_id == screen_item->id && screen->shown)
-                return screen;
-        return nullptr;
+        // The screen shows once its pictures (its style's among them) have
+        // come, as a person sees it.
+        bw_screen* shown = nullptr;
+        const bool came = QTest::qWaitFor(
+            [&] {
+                for (bw_screen* screen : screens())
+                    if (screen->screen_id == screen_item->id && screen->shown)
+                        shown = screen;
+                return shown != nullptr;
+            },
+            20000);
+        return came ? shown : nullptr;
     }
 
     // Answers every answering object of the shown screen with its best

@@ -797,11 +797,7 @@ void tst_bw_edit_publish::checked_images_fetched_before_their_dialog()
         editor()->check_published_images = run > 0;
         pictures_shown = -1;
         user.answers = {true};
-        std::unique_ptr<window_ticks> ticks;
-        if (run == 1)
-            ticks = std::make_unique<slow_pictures>(0.2);
-        else
-            ticks = std::make_unique<window_ticks>();
+        const std::unique_ptr<window_ticks> ticks = ticks_while(run == 1, 0.2);
         editor()->publish_slot(QString(), 9);
         const bool idle = wait_idle();
         gaps[run] = ticks->stop();
@@ -839,11 +835,7 @@ void tst_bw_edit_publish::style_measured_while_the_window_ticks()
             QVERIFY(QImage(41 + grown, 30, QImage::Format_RGB32).save(style + QStringLiteral("forward0.png")));
             QVERIFY(QImage(12 + grown, 14, QImage::Format_RGB32).save(style + QStringLiteral("slider.png")));
         }
-        std::unique_ptr<window_ticks> ticks;
-        if (run == 1)
-            ticks = std::make_unique<slow_pictures>(0.2);
-        else
-            ticks = std::make_unique<window_ticks>();
+        const std::unique_ptr<window_ticks> ticks = ticks_while(run == 1, 0.2);
         editor()->publish(1, QStringLiteral("no-such-screen"), QString());
         editor()->publish_after_save();
         const bool idle = wait_idle();

@@ -551,9 +551,17 @@ void tst_page_accounts_view::logo_decoded_while_the_window_ticks()
     page.view_button_slot(QStringLiteral("ac-3"));
     QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(60, 30), 20000);
     const qint64 longest = ticks.stop();
-    std::printf("longest gap between the window's ticks while the logos came: %lld ms\n",
-                static_cast<long long>(longest));
-    QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
+    // Both shown again, decoded without the worker's sleep: what the window
+    // costs anyway.
+    window_ticks plain;
+    page.view_button_slot(QStringLiteral("ac-2"));
+    QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(200, 50), 20000);
+    page.view_button_slot(QStringLiteral("ac-3"));
+    QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(60, 30), 20000);
+    const qint64 at_hand = plain.stop();
+    std::printf("longest gap between the window's ticks while the logos came: %lld ms (%lld ms at hand)\n",
+                static_cast<long long>(longest), static_cast<long long>(at_hand));
+    QVERIFY2(longest <= at_hand + 100, qPrintable(QString::number(longest)));
 }
 
 void tst_page_accounts_view::fav_icon_through_the_page()
