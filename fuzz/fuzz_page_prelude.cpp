@@ -7,12 +7,34 @@
 #include <QApplication>
 #include <QDir>
 
+#include <vector>
+
 QApplication& fuzz_application(char* name)
 {
     static int argc = 1;
     static char* argv[] = {name, nullptr};
     static QApplication app(argc, argv);
     return app;
+}
+
+namespace
+{
+std::vector<void (*)()>& drops_at_end()
+{
+    static std::vector<void (*)()> drops;
+    return drops;
+}
+} // namespace
+
+void fuzz_page_at_end(void (*drop)())
+{
+    drops_at_end().push_back(drop);
+}
+
+extern "C" void fuzz_replay_end()
+{
+    for (void (*drop)() : drops_at_end())
+        drop();
 }
 
 QString fuzz_installed_tag(const QString& key)

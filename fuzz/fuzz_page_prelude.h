@@ -26,6 +26,10 @@ class bw_table;
 // The application every page needs, made on the first call; `name` must outlive it.
 QApplication& fuzz_application(char* name);
 
+// Called once for each fixture: drops its page when the replay ends, before
+// static destruction takes what a page's picture thread still uses.
+void fuzz_page_at_end(void (*drop)());
+
 // A tag of the installed application specification.
 QString fuzz_installed_tag(const QString& key);
 
@@ -55,6 +59,8 @@ fixture_type* fuzz_page_run(char* name, const uint8_t* data, size_t size, fuzz_p
 {
     fuzz_application(name);
     static fixture_type fixture;
+    static const bool dropped_at_end = (fuzz_page_at_end([] { fixture.page.reset(); }), true);
+    static_cast<void>(dropped_at_end);
     if (!fixture.page || ++fixture.runs % 200 == 0)
         fixture.set_up();
     return input.read(data, size) ? &fixture : nullptr;

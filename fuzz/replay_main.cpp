@@ -9,6 +9,9 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+// A target may drop what it keeps between inputs here, while the program's
+// statics still stand (a page's picture thread may be decoding).
+extern "C" void fuzz_replay_end() __attribute__((weak));
 
 namespace
 {
@@ -36,6 +39,8 @@ int main(int argc, char** argv)
         else if (std::filesystem::is_regular_file(p))
             count += replay_file(p);
     }
+    if (fuzz_replay_end)
+        fuzz_replay_end();
     std::printf("replayed %d inputs\n", count);
     return count > 0 ? 0 : 1;
 }

@@ -795,8 +795,10 @@ void tst_sync_replies::pack_never_sent_after_another_answer()
     QElapsedTimer pack_1_asked;
     server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
         const int n = r.get(QStringLiteral("pack_number")).toInt();
+        // Its own time-out (0.6 s here) is well past its answer's 150 ms, so
+        // a loaded machine cannot make it the first to run out.
         if (n == 0 && other_first)
-            c->send(QStringLiteral("<cmd>") + other + QStringLiteral("</cmd>"), 20000);
+            c->send(QStringLiteral("<cmd>") + other + QStringLiteral("</cmd>"), 60000);
         if (n == 1)
         {
             if (!pack_1_asked.isValid())

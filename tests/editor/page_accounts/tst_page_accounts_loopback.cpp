@@ -112,6 +112,8 @@ private slots:
         QVERIFY(picture.save(logo_file));
         answers.open_name = logo_file;
         QTest::mouseClick(page->logo_button, Qt::LeftButton);
+        // It shows once its picture has come.
+        QTRY_COMPARE(page->logo_label->pixmap(Qt::ReturnByValue).size(), QSize(200, 50));
 
         // A reason first, then the credits raised.
         QTest::keyClicks(page->individual_log_entry.line_edit, QStringLiteral("Fifty more bought"));
