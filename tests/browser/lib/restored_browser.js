@@ -45,7 +45,8 @@ async function start_chromium(display, profile) {
         { env: Object.assign({}, process.env, { DISPLAY: display }), stdio: ['ignore', 'ignore', 'pipe'], detached: true });
     const m = await line_matching(process_.stderr, /DevTools listening on (ws:\/\/\S+)/, 'the browser\'s endpoint');
     process_.stderr.resume();
-    const browser = await chromium.connectOverCDP(m[1]);
+    // A loaded machine can take well past the default 30 s to hand over the restored session.
+    const browser = await chromium.connectOverCDP(m[1], { timeout: 120000 });
     return { process_, browser, endpoint: m[1] };
 }
 
