@@ -1025,7 +1025,8 @@ bool bw_sync_model::settle()
         const bool nothing_on_the_way = server->idle() && connection->reply_buffer.isEmpty()
                                         && !connection->missing_ask_pending
                                         && connection->request_queue.isEmpty()
-                                        && (!connection->socket || connection->socket->bytesToWrite() == 0);
+                                        && (!connection->socket || connection->socket->bytesToWrite() == 0)
+                                        && unread_bytes(connection->socket) == 0;
         still = nothing_on_the_way && requests == server->requests().size() && messages == connection->messages
                     ? still + 1
                     : 0;

@@ -10,6 +10,7 @@
 
 class bw_test_server;
 class bw_test_request;
+class QTcpSocket;
 class bw_test_reply;
 class bw_sync_model_connect;
 class bw_test_pack_builder;
@@ -198,6 +199,7 @@ private:
     // A download waiting with nothing on the way: its time-outs pass at once,
     // and it must end with a message; with no time-out running it never ends.
     bool download_stalled();
+    static qint64 unread_bytes(const QTcpSocket* socket);
     // Missing changes waiting with nothing on the way: the activity timer
     // ticks with the clock moved past their 120 seconds.
     bool tick_for_missing();
@@ -219,6 +221,7 @@ private:
     QStringList warnings_seen;
     QString hang_failure;
     qint64 still_since = -1;
+    int still_checks = 0;
 
     quint32 seed;
     bool timed_kills;

@@ -18,6 +18,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <sys/ioctl.h>
+#endif
+
 namespace
 {
 const QString& mid(bw_sync_mid_choice choice)
@@ -358,6 +362,20 @@ bw_test_reply bw_sync_model::paced(bw_test_reply reply)
     return reply;
 }
 
+// What the server wrote that the editor's socket has not read yet: the
+// system holds it until the event loop hands it on.
+qint64 bw_sync_model::unread_bytes(const QTcpSocket* socket)
+{
+#ifdef Q_OS_UNIX
+    int held = 0;
+    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &held) == 0)
+        return held;
+#else
+    Q_UNUSED(socket)
+#endif
+    return 0;
+}
+
 bool bw_sync_model::download_stalled()
 {
     if (!hang_failure.isEmpty())
@@ -368,18 +386,23 @@ bool bw_sync_model::download_stalled()
                          && connection->reply_buffer.isEmpty() && connection->request_queue.isEmpty()
                          && !connection->missing_ask_pending && connection->socket
                          && connection->socket->state() == QAbstractSocket::ConnectedState
-                         && connection->socket->bytesToWrite() == 0 && connection->socket->bytesAvailable() == 0;
+                         && connection->socket->bytesToWrite() == 0 && connection->socket->bytesAvailable() == 0
+                         && unread_bytes(connection->socket) == 0;
     if (!waiting)
     {
         still_since = -1;
+        still_checks = 0;
         return false;
     }
+    // Still for a while and over several turns of the event loop: on a busy
+    // machine one turn can outlast the while.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (still_since < 0)
         still_since = now;
-    if (now - still_since < 300)
+    if (++still_checks < 5 || now - still_since < 300)
         return false;
     still_since = -1;
+    still_checks = 0;
     // Everything sent has been read: the errors among it have been shown.
     hang_failure = check_errors_shown();
     if (!hang_failure.isEmpty())

@@ -223,6 +223,21 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("whole download: positions in one chunk")}
         << false << true << true;
+    // A reply the system held for the editor's socket, not yet handed on by a
+    // busy event loop, was taken for nothing on its way: the time-outs were
+    // passed at once while the download was still going, and it went on to
+    // its end. Each failed on a loaded machine before the model counted those
+    // bytes.
+    QTest::newRow("the answers to a sync request still unread by the editor: the download is not taken for stalled")
+        << 3366968594u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while missing_sync_data waits")}
+        << true << true << true;
+    QTest::newRow("an unprocessable pack's answer still unread by the editor: the download is not taken for stalled")
+        << 2241975696u
+        << QStringList{QStringLiteral("pack: unprocessable"),
+                       QStringLiteral("mid-request: an error while the status request waits")}
+        << true << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
