@@ -458,6 +458,9 @@ public:
     QString string_for(const QString& key) const;
     // connection_name + " - " + the download_failed_advice text + " " + address.
     QString download_failed_advice() const;
+    // A request of the running download got no answer within its time-out
+    // and the checking state's 30 s.
+    void fail_unanswered_download();
     // The server has closed the line (a close with nothing waiting changes
     // nothing: the next request opens it again).
     bool line_closed() const;

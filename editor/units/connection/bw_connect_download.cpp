@@ -285,6 +285,11 @@ void bw_connect::pack_timer_slot()
             pack_timer->start();
         return;
     }
+    fail_unanswered_download();
+}
+
+void bw_connect::fail_unanswered_download()
+{
     fail_download(QStringLiteral("The download ended: a request of it got no answer within its time-out."),
                   download_failed_advice());
 }

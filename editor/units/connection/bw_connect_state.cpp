@@ -635,6 +635,13 @@ void bw_connect::visible_timer_slot()
         break;
     case checking_connection:
         user_type = 0;
+        // The download's own time-out bounds the same wait and ends as soon:
+        // whichever timer runs first, the download ends with its message.
+        if (synchronising && pack_timer && pack_timer->isActive())
+        {
+            fail_unanswered_download();
+            return;
+        }
         change_state(disconnected);
         key = QStringLiteral("lost_contact_warning");
         break;

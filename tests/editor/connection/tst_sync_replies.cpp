@@ -768,28 +768,38 @@ void tst_sync_replies::pack_never_sent_after_another_answer_data()
 {
     QTest::addColumn<QString>("other");
     QTest::addColumn<bool>("other_first");
-    QTest::newRow("status asked after the pack") << "send_status_info" << false;
-    // A status asked before the pack and answered after it is left out: on
-    // a loaded machine its case ends in lost contact instead (not yet found).
-    QTest::newRow("stay-alive asked after the pack") << "stay_alive" << false;
-    QTest::newRow("stay-alive asked before the pack, answered after") << "stay_alive" << true;
+    // The other request's answer comes in the same write as pack 0, so that
+    // it is read with the pack, before pack 1 is asked for: a busy machine
+    // reads it so when it misses the 150 ms between them.
+    QTest::addColumn<bool>("with_pack_0");
+    QTest::newRow("status asked after the pack") << "send_status_info" << false << false;
+    QTest::newRow("status asked before the pack, answered after") << "send_status_info" << true << false;
+    QTest::newRow("status asked before the pack, answered in the read of the pack before")
+        << "send_status_info" << true << true;
+    QTest::newRow("stay-alive asked after the pack") << "stay_alive" << false << false;
+    QTest::newRow("stay-alive asked before the pack, answered after") << "stay_alive" << true << false;
+    QTest::newRow("stay-alive asked before the pack, answered in the read of the pack before")
+        << "stay_alive" << true << true;
 }
 
 // While pack 1 of a whole download waits, the answer to another request
-// comes (and stops the call timer); pack 1 never does. The download ends
-// with a message within the pack request's time-out and the 30 s after it.
+// comes (and stops the call timer), or came just before it was asked; pack 1
+// never does. The download ends with its message within the pack request's
+// time-out and the 30 s after it.
 void tst_sync_replies::pack_never_sent_after_another_answer()
 {
     QFETCH(QString, other);
     QFETCH(bool, other_first);
+    QFETCH(bool, with_pack_0);
     c->timer_divisor = 100;
     server->set_packs({QString(), QString(), QString()});
+    const QString other_answer = other == QLatin1String("stay_alive")
+                                     ? QStringLiteral("<cmd>stay_alive_acknowleged</cmd>")
+                                     : QStringLiteral("<cmd>status_information</cmd><s>1</s>");
     if (other_first)
     {
         // Asked before pack 1, its answer held until pack 1 has been asked.
-        bw_test_reply held = other == QLatin1String("stay_alive")
-                                 ? bw_test_reply::message(QStringLiteral("<cmd>stay_alive_acknowleged</cmd>"))
-                                 : bw_test_reply::message(QStringLiteral("<cmd>status_information</cmd><s>1</s>"));
+        bw_test_reply held = with_pack_0 ? bw_test_reply::none() : bw_test_reply::message(other_answer);
         held.delay_ms = 150;
         server->queue_reply(other, held);
     }
@@ -808,7 +818,10 @@ void tst_sync_replies::pack_never_sent_after_another_answer()
                 QTimer::singleShot(0, c.get(), [&]() { c->send(QStringLiteral("<cmd>") + other + QStringLiteral("</cmd>"), 20000); });
             return bw_test_reply::none();
         }
-        return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack({users_block(n)})));
+        const QString pack = data_package(n, bw_test_pack_builder::pack({users_block(n)}));
+        if (n == 0 && with_pack_0)
+            return bw_test_reply::of({pack, other_answer});
+        return bw_test_reply::message(pack);
     });
     QStringList warnings;
     connect(c.get(), &bw_connect::warning_message, this, [&](const QString& w) { warnings.append(w); });
