@@ -21,6 +21,7 @@ private slots:
     void second_tab();
     void results_reloaded();
     void replaced_keep();
+    void first_preview_fresh_browser();
 
 private:
     // The built site copied into a folder of the test's, to change there.
@@ -190,6 +191,26 @@ void tst_runner_try_again::replaced_keep()
          serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QCOMPARE(serve.run.try_again_state, 0);
+}
+
+// The first preview in a browser never used before, started as the editor
+// starts it (the address on its command line, a fresh profile, the
+// browser's own defaults), through its screen-size page to the result.
+void tst_runner_try_again::first_preview_fresh_browser()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+    QVERIFY(installed.open(QIODevice::ReadOnly));
+    serve.texts_record.data = QString::fromUtf8(installed.readAll());
+    const node_result result = run_node(
+        QStringLiteral("fresh_browser_test.js"),
+        {QStringLiteral("--url"), serve.url(), QStringLiteral("--replaced"),
+         serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced")), QStringLiteral("--headed"),
+         qEnvironmentVariable("BW_HEADED", QStringLiteral("no"))});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(serve.run.try_again_state >= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)
