@@ -4,6 +4,8 @@
 
 #include "build_text.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace
@@ -34,6 +36,8 @@ void bw_main_app::build_select_button(screen_build& screen, const bw_tag_record&
     const qint64 top = object.get_tag_int(QStringLiteral("position.top"), 100);
     qint64 width = 0;
     qint64 height = 0;
+    // The image a selected button shows, when the build has one.
+    QString selected_image;
     const qint64 style = object.get_tag_int(QStringLiteral("style"), 0);
     if (style == 100)
     {
@@ -46,6 +50,8 @@ void bw_main_app::build_select_button(screen_build& screen, const bw_tag_record&
                 continue;
             suffix = build_text::image_suffix(image);
             add_file(QStringLiteral("buttons/") + id + QString::number(n + 1) + suffix, image);
+            if (n == 2)
+                selected_image = QStringLiteral("buttons/") + id + QStringLiteral("3") + suffix;
         }
         snippet.replace(QLatin1String("__file_name__"), id);
         snippet.replace(QLatin1String("__suffix__"), suffix);
@@ -55,11 +61,18 @@ void bw_main_app::build_select_button(screen_build& screen, const bw_tag_record&
     else
     {
         const QString base = QStringLiteral("button_styles.bs") + QString::number(style);
-        snippet.replace(QLatin1String("__file_name__"), m_style_settings.get_tag(base + QStringLiteral(".select.file_name")));
-        snippet.replace(QLatin1String("__suffix__"), m_style_settings.get_tag(base + QStringLiteral(".suffix")));
+        const QString file_name = m_style_settings.get_tag(base + QStringLiteral(".select.file_name"));
+        const QString suffix = m_style_settings.get_tag(base + QStringLiteral(".suffix"));
+        snippet.replace(QLatin1String("__file_name__"), file_name);
+        snippet.replace(QLatin1String("__suffix__"), suffix);
+        // The style's files go into "buttons/" whole (build set-up).
+        const QString third = file_name + QStringLiteral("3") + suffix;
+        if (!m_style_folder.isEmpty() && !file_name.isEmpty() && QFileInfo(m_style_folder + third).isFile())
+            selected_image = QStringLiteral("buttons/") + third;
         width = m_style_settings.get_tag_int(base + QStringLiteral(".select.width"), 100);
         height = m_style_settings.get_tag_int(base + QStringLiteral(".select.height"), 100);
     }
+    snippet.replace(QLatin1String("__selected_image__"), selected_image.toHtmlEscaped());
     snippet.replace(QLatin1String("__width__"), QString::number(width));
     snippet.replace(QLatin1String("__height__"), QString::number(height));
     snippet.replace(QLatin1String("__left__"), QString::number(left));

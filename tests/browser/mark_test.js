@@ -209,6 +209,10 @@ async function set_buttons(page, check, q2, control, b1, b2) {
             await click(page, q2, id);
             await answers_reached(page);
             check((await answers()) !== before, 'the answer of ' + id + ' at the control page');
+            // A style without a selected image keeps showing its first.
+            const first = () => q2.locator(id + ' img').evaluate((i) => i.complete && i.naturalWidth > 0 &&
+                                                                      /1\.png$/.test(i.getAttribute('src')));
+            check(await until(first, 'the first image', 5000).catch(() => false), id + ' lost its image');
         }
     }
 }

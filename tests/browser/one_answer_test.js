@@ -33,6 +33,15 @@ run(async (check) => {
         check(selected === 1, which + ': ' + selected + ' buttons selected after every one was clicked');
         const kept = await buttons.nth(order[0].i).getAttribute('class');
         check(/\bbw_selected\b/.test(kept), which + ': the first button clicked is not the one kept');
+        // The selected one shows its style's selected (third) image, the
+        // others their first, each loaded: a frame alone reads as the focus.
+        const looks = () => q0.evaluate(() => Array.from(document.querySelectorAll('[data-bw-kind="button"]')).every((b) => {
+            const img = b.querySelector('img');
+            const n = /(\d)\.[a-z]+$/.exec(img.getAttribute('src') || '');
+            return img.complete && img.naturalWidth > 0 && !!n && n[1] === (b.classList.contains('bw_selected') ? '3' : '1');
+        }));
+        check(await until(looks, 'the buttons\' images', 5000).catch(() => false),
+              which + ': the selected button does not show its selected image');
     };
     await every(tops, 'the right answer first');
     await page.screenshot({ path: path.join(args.shots, 'new_exam_publish_browser_every_button.png') });

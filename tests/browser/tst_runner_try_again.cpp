@@ -21,10 +21,14 @@ private slots:
     void second_tab();
     void results_reloaded();
     void replaced_keep();
+    void first_preview_fresh_browser();
 
 private:
     // The built site copied into a folder of the test's, to change there.
     bool copy_site(const QString& folder) const;
+    // The built site served with the texts the editor installs; empty once
+    // served, else why not.
+    QString serve_installed(bw_preview_serve& serve) const;
 
     QTemporaryDir m_site;
 };
@@ -40,6 +44,18 @@ bool tst_runner_try_again::copy_site(const QString& folder) const
             return false;
     }
     return true;
+}
+
+QString tst_runner_try_again::serve_installed(bw_preview_serve& serve) const
+{
+    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    if (!serving.isEmpty())
+        return serving;
+    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
+    if (!installed.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read ") + installed.fileName();
+    serve.texts_record.data = QString::fromUtf8(installed.readAll());
+    return QString();
 }
 
 void tst_runner_try_again::initTestCase()
@@ -141,12 +157,8 @@ void tst_runner_try_again::no_categories()
 void tst_runner_try_again::second_tab()
 {
     bw_preview_serve serve;
-    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    const QString serving = serve_installed(serve);
     QVERIFY2(serving.isEmpty(), qPrintable(serving));
-    // The texts the editor installs.
-    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
-    QVERIFY(installed.open(QIODevice::ReadOnly));
-    serve.texts_record.data = QString::fromUtf8(installed.readAll());
     const QString replaced = serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"));
     QVERIFY(!replaced.isEmpty());
     const node_result result = run_node(QStringLiteral("try_again_test.js"),
@@ -179,17 +191,31 @@ void tst_runner_try_again::results_reloaded()
 void tst_runner_try_again::replaced_keep()
 {
     bw_preview_serve serve;
-    const QString serving = serve_every_kind(serve, m_site.path(), QStringLiteral("Flo"));
+    const QString serving = serve_installed(serve);
     QVERIFY2(serving.isEmpty(), qPrintable(serving));
-    QFile installed(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
-    QVERIFY(installed.open(QIODevice::ReadOnly));
-    serve.texts_record.data = QString::fromUtf8(installed.readAll());
     const node_result result = run_node(
         QStringLiteral("try_again_test.js"),
         {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), QStringLiteral("replaced_keep"), QStringLiteral("--replaced"),
          serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QCOMPARE(serve.run.try_again_state, 0);
+}
+
+// The first preview in a browser never used before, started as the editor
+// starts it (the address on its command line, a fresh profile, the
+// browser's own defaults), through its screen-size page to the result.
+void tst_runner_try_again::first_preview_fresh_browser()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_installed(serve);
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    const node_result result = run_node(
+        QStringLiteral("fresh_browser_test.js"),
+        {QStringLiteral("--url"), serve.url(), QStringLiteral("--replaced"),
+         serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced")), QStringLiteral("--headed"),
+         qEnvironmentVariable("BW_HEADED", QStringLiteral("no"))});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(serve.run.try_again_state >= 2);
 }
 
 QTEST_GUILESS_MAIN(tst_runner_try_again)

@@ -78,6 +78,12 @@ private slots:
                 const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                     | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
                 QVERIFY2(copy.exists() && !(copy.permissions() & others), qPrintable(relative));
+                // The seed itself is the program folder's, which every user
+                // of the machine seeds from.
+                const QFileInfo source(seed + relative);
+                QVERIFY2((source.permissions() & QFileDevice::ReadOther) &&
+                             (!source.isDir() || (source.permissions() & QFileDevice::ExeOther)),
+                         qPrintable(QStringLiteral("not readable by other users: ") + relative));
                 ++checked;
             }
             QVERIFY(checked > 3);

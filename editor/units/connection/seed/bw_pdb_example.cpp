@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QTextStream>
 #include <QUuid>
@@ -227,5 +228,22 @@ int main(int argc, char** argv)
     content.set_tag(QStringLiteral("screen_list"), screen_ids.join(QLatin1Char(',')));
     if (records.write_record(content.data) != content_id || records.get_record(content_id) != content.data)
         return fail(QStringLiteral("the content record was not written"));
-    return records.close() && screens.close() ? 0 : fail(QStringLiteral("a table was not closed cleanly"));
+    if (!records.close() || !screens.close())
+        return fail(QStringLiteral("a table was not closed cleanly"));
+    // The tables write private files, as a personal database's are; these
+    // belong to the program folder, which every user of the machine seeds
+    // from: readable by all, or another user's first start has no example.
+    const QFileDevice::Permissions file = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::ReadOther;
+    const QFileDevice::Permissions folder = file | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    for (const char* name : {"content_records", "content_edit"})
+    {
+        const QString path = seed + QLatin1String(name);
+        bool opened = QFile::setPermissions(path, folder);
+        for (const QString& entry : QDir(path).entryList(QDir::Files | QDir::Hidden))
+            opened = QFile::setPermissions(path + QLatin1Char('/') + entry, file) && opened;
+        if (!opened)
+            return fail(QStringLiteral("cannot make readable: ") + path);
+    }
+    return 0;
 }
