@@ -223,6 +223,23 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("whole download: positions in one chunk")}
         << false << true << true;
+    // Found by a timed run with the server acting mid-request: each failed on
+    // the code before its mend.
+    QTest::newRow("late lower positions, then one between: the changes up to where the table stood come again in order")
+        << 2241975829u << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")}
+        << true << true << true;
+    QTest::newRow("late lower positions of a table outside a whole download: no older change is left last")
+        << 2241976182u << QStringList{QStringLiteral("push: a late, lower position")} << true << true << true;
+    QTest::newRow("changes kept to replay by a position that came before the table's newer block: asked for again over it")
+        << 2241976163u
+        << QStringList{QStringLiteral("push: a late, lower position"),
+                       QStringLiteral("whole download: packs built one by one as asked")}
+        << true << true << true;
+    QTest::newRow("records created while a settled table comes whole, its block built before them: asked for again")
+        << 2241976021u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits")}
+        << true << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
