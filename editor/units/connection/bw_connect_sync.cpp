@@ -787,7 +787,11 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
-    if (own_table)
+    // A position alone pushed for a table given up vouches for none of its
+    // files (a block of a download that failed may be there): the table
+    // stays given up until a download brings it.
+    const bool stays_given_up = own_given_up && !c.download_pack_running && !blocks_here.contains(table_type);
+    if (own_table && !stays_given_up)
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);

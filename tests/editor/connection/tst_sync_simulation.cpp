@@ -240,6 +240,14 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits")}
         << true << true << true;
+    QTest::newRow("a position pushed for a table a failed download left given up: it stays given up, no older change goes over its block")
+        << 650006526u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
+        << true << true << true;
+    QTest::newRow("a position pushed for a table given up after a failed download, then a later one: no record comes back")
+        << 417824483u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
+        << true << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
