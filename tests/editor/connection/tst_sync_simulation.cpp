@@ -248,6 +248,13 @@ void tst_sync_simulation::latest_seed_data()
         << 417824483u
         << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
         << true << true << true;
+    QTest::newRow("a late lower position pushed while a pack waits: the changes up to where the table stood come again")
+        << 417824658u << QStringList{QStringLiteral("push: a late, lower position")} << true << true << true;
+    QTest::newRow("records created between packs built one by one, the table's block built before them: not lost")
+        << 650006670u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("server changes during a download")}
+        << true << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
