@@ -200,12 +200,14 @@ function(bw_add_test name)
 endfunction()
 
 # The private home, headless platform, label and time-out of a registered test.
+# QtTest's own watchdog (5 minutes by default) is given the same time-out, so
+# that a test registered with a longer one is not stopped short under load.
 function(bw_test_environment test home_name label timeout)
     set(home ${CMAKE_BINARY_DIR}/test_homes/${home_name})
     set_tests_properties(${test} PROPERTIES
         TIMEOUT ${timeout}
         LABELS ${label}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;BW_TEST_HOME=${home}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;BW_TEST_HOME=${home};QTEST_FUNCTION_TIMEOUT=${timeout}000")
     file(MAKE_DIRECTORY ${home}/.local/share ${home}/.config ${home}/Desktop ${home}/runtime)
     file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()

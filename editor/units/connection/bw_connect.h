@@ -148,6 +148,8 @@ public:
     QPointer<bw_table> usergroups_table;
     QPointer<bw_table> content_records_table;
     QPointer<bw_table> content_edit_table;
+    // The member that holds the table of a data type; none for another type.
+    QPointer<bw_table>* table_member(const QString& data_type);
     QString live_connections;                  // space-separated addresses, written by the main window
     bw_encrypt cipher;
     QString lrs_text;
@@ -542,7 +544,6 @@ private:
     void set_labels(const QString& status_key, const QString& button_key);
     void seed_personal_database();
     void restore_styles();
-    QPointer<bw_table>* table_member(const QString& data_type);
 
     int end_marker_scan = 0;      // where the next end-marker search starts
     int html_scan = 0;            // where the next "</html>" search starts

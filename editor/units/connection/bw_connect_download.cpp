@@ -98,6 +98,28 @@ void ask_for_changes_not_brought(bw_connect& c)
 // order (as a gap is, bounded as a gap is); nothing of them is replayed.
 void ask_again_over_older_blocks(bw_connect& c)
 {
+    // A record a change created while its table came whole, which the table
+    // lacks now: a block built before the change was written after it.
+    for (auto it = c.whole_download_applied.cbegin(); it != c.whole_download_applied.cend(); ++it)
+    {
+        const QString table = it.key().left(it.key().indexOf(QLatin1Char(' ')));
+        QPointer<bw_table>* member = c.table_member(table);
+        if (!c.whole_download_rows.contains(table) || !member || member->isNull())
+            continue;
+        // Each record's creation that no later change of the download removed.
+        QHash<QString, qint64> created;
+        for (auto change = it.value().cbegin(); change != it.value().cend(); ++change)
+        {
+            const QString id = bw_tag_record(change.value()).get_tag(QStringLiteral("bwid"));
+            if (change.value().contains(QLatin1String("<tag>delete_record</tag>")))
+                created.remove(id);
+            else if (change.value().contains(QLatin1String("<tag>create</tag>")) && !created.contains(id))
+                created.insert(id, change.key());
+        }
+        for (auto made = created.cbegin(); made != created.cend(); ++made)
+            if ((*member)->get_record(made.key()).isEmpty())
+                c.whole_download_ask_from[it.key()] = qMin(c.whole_download_ask_from.value(it.key(), made.value()), made.value());
+    }
     for (auto it = c.whole_download_ask_from.cbegin(); it != c.whole_download_ask_from.cend(); ++it)
     {
         const int space = it.key().indexOf(QLatin1Char(' '));

@@ -364,10 +364,15 @@ QPointer<bw_table>* table_of(bw_connect& c, const QString& table_type)
 
 
 
-// The record id of a held change.
+// The record id of a held change, from its chunk text.
+QString held_change_id_of(const QString& chunk_text)
+{
+    return bw_tag_record(chunk_text).get_tag(QStringLiteral("bwid"));
+}
+
 QString held_change_id(const sync_log_item& item)
 {
-    return bw_tag_record(item.chunk_text).get_tag(QStringLiteral("bwid"));
+    return held_change_id_of(item.chunk_text);
 }
 
 // A change item applied to a record's text: the record as it becomes, and
@@ -594,8 +599,11 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 for (const sync_log_item& item : entry.items)
                     if (!item.missing)
                         held_ids.insert(held_change_id(item));
-                for (const QString& item_text : c.whole_download_applied.value(entry.table_name + QLatin1Char(' ') + entry.db_name))
+                const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+                for (const QString& item_text : c.whole_download_applied.value(key))
                     held_ids.insert(bw_tag_record(item_text).get_tag(QStringLiteral("bwid")));
+                for (const QString& chunk_text : c.replay_after_download.value(key))
+                    held_ids.insert(held_change_id_of(chunk_text));
             }
     // The id of every line, in a whole download: a record it brought in
     // another block keeps only this later row.
@@ -696,6 +704,15 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                     if (record != records_here.cend() && !record_holds_item(*record, it.value()))
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
                 }
+                // And for a change a position before this block kept to be
+                // replayed over it: the block may be newer than the change.
+                const QMap<qint64, QString> replays = c.replay_after_download.value(key);
+                for (auto it = replays.cbegin(); it != replays.cend(); ++it)
+                {
+                    const auto record = records_here.constFind(held_change_id_of(it.value()));
+                    if (record != records_here.cend() && !record_holds_change(*record, it.value()))
+                        c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
+                }
             }
     }
     return true;
@@ -770,7 +787,11 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
-    if (own_table)
+    // A position alone pushed for a table given up vouches for none of its
+    // files (a block of a download that failed may be there): the table
+    // stays given up until a download brings it.
+    const bool stays_given_up = own_given_up && !c.download_pack_running && !blocks_here.contains(table_type);
+    if (own_table && !stays_given_up)
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);
@@ -821,7 +842,10 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         }
         if (in_download)
             c.whole_download_positioned.insert(entry.table_name + QLatin1Char(' ') + entry.db_name);
-        if (was && was->max > entry.max && c.synchronising && c.whole_download_running)
+        // A position older than where the table stood, in a whole download
+        // or not: the changes since are asked for again, up to where it
+        // stood, so that they go in again over the records in log order.
+        if (was && was->max > entry.max && ((c.synchronising && c.whole_download_running) || !given_up(entry.table_name)))
         {
             qint64& reached = c.whole_download_reached[entry.table_name + QLatin1Char(' ') + entry.db_name];
             reached = qMax(reached, was->max);

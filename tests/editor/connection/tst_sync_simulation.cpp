@@ -238,6 +238,38 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("pack: unprocessable"),
                        QStringLiteral("mid-request: an error while the status request waits")}
         << true << true << true;
+    // Found by a timed run with the server acting mid-request: each failed on
+    // the code before its mend.
+    QTest::newRow("late lower positions, then one between: the changes up to where the table stood come again in order")
+        << 2241975829u << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")}
+        << true << true << true;
+    QTest::newRow("late lower positions of a table outside a whole download: no older change is left last")
+        << 2241976182u << QStringList{QStringLiteral("push: a late, lower position")} << true << true << true;
+    QTest::newRow("changes kept to replay by a position that came before the table's newer block: asked for again over it")
+        << 2241976163u
+        << QStringList{QStringLiteral("push: a late, lower position"),
+                       QStringLiteral("whole download: packs built one by one as asked")}
+        << true << true << true;
+    QTest::newRow("records created while a settled table comes whole, its block built before them: asked for again")
+        << 2241976021u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits")}
+        << true << true << true;
+    QTest::newRow("a position pushed for a table a failed download left given up: it stays given up, no older change goes over its block")
+        << 650006526u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
+        << true << true << true;
+    QTest::newRow("a position pushed for a table given up after a failed download, then a later one: no record comes back")
+        << 417824483u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
+        << true << true << true;
+    QTest::newRow("a late lower position pushed while a pack waits: the changes up to where the table stood come again")
+        << 417824658u << QStringList{QStringLiteral("push: a late, lower position")} << true << true << true;
+    QTest::newRow("records created between packs built one by one, the table's block built before them: not lost")
+        << 650006670u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("server changes during a download")}
+        << true << true << true;
 }
 
 void tst_sync_simulation::latest_seed()
