@@ -268,7 +268,9 @@ private:
         // 63419774 found a row taken out by the middle one of three saves put back, untold.
         // 13 and 20 drop the line while a save is held.
         // 30755072 found a drop untold: the page's save question, asked as the line closed, opened another.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072};
+        // 252301096 found a drop untold: A's save of the value B's held save sent read to B's page as B's
+        // stored, so only the connection knew B's request waited, and a save sent as the line closed opened another.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072, 252301096};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
