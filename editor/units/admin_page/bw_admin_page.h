@@ -375,18 +375,19 @@ public:
     // tick lists of every tab): "accounts", "usergroups", "content_records".
     virtual QList<bw_form_control*> offering_lists(const QString& table);
     // A pushed change of a record of another table that the page offers: a
-    // deletion takes it out of every list offering it at once (what a list
-    // shows picked stays in no list), a new name shows in each. True for a
-    // deletion.
+    // new record joins the lists that offer it, a deletion takes it out of
+    // every list offering it at once (what a list shows picked stays in no
+    // list), a new name shows in each. True for a deletion.
     bool follow_offered_record(const QString& table, const bw_pushed_change& change);
     // A deleted record of another table leaves what the page builds lists
     // from when they open (an in-cell menu, say); returns the name it had,
     // "" where the page kept none.
     virtual QString offered_record_gone(const QString& table, const QString& bwid);
-    // A record of another table created on the server: true when the page's
-    // lists offer it (by default a new account, to database managers and
-    // super users); the page adds it to what it builds lists from.
-    virtual bool offered_record_created(const QString& table, const bw_tag_record& record);
+    // A record of another table created on the server: the page adds it to
+    // what it builds lists from and returns the lists that offer it, each
+    // by the rule it was filled by (by default a new account in every list
+    // of accounts, to database managers and super users).
+    virtual QList<bw_form_control*> offered_record_created(const QString& table, const bw_tag_record& record);
     // Before a save: a queued value naming a record deleted on the server
     // (one the stored record did not hold already) is not sent; the field
     // shows the stored value again and the person is told by the names.

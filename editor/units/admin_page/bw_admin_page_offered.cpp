@@ -1,6 +1,6 @@
-// The frame's lists of other tables' records: a record deleted on the server
-// leaves every list that offers it, its name is kept for the notices, and a
-// save naming it is refused.
+// The frame's lists of other tables' records: a record created on the server
+// joins the lists that offer it, one deleted leaves every list that offers
+// it, its name is kept for the notices, and a save naming it is refused.
 #include "bw_admin_page.h"
 
 #include <QComboBox>
@@ -74,13 +74,26 @@ void take_out(bw_form_control& control, const QString& bwid)
         }
     }
 }
-// Adds a record at the end of a list that does not offer it yet.
+// Entries a list holds before its records ("do not mind", "users with no
+// group", "every organization").
+bool fixed_entry(const QString& data)
+{
+    return data.isEmpty() || data == QLatin1String("bw_no_user_group") || data == QLatin1String("any_account");
+}
+
+// Adds a record to a list that does not offer it yet, among the records
+// where its name sorts (as the lists are filled), after the fixed entries.
 void offer(bw_form_control& control, const QString& bwid, const QString& name)
 {
+    const auto sorts_after = [&name](const QString& text) { return QString::compare(text, name, Qt::CaseSensitive) > 0; };
     if (QComboBox* combo = control.combo_box)
     {
-        if (combo->findData(bwid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            combo->addItem(name, bwid);
+        if (combo->findData(bwid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            return;
+        int at = combo->count();
+        while (at > 0 && !fixed_entry(combo->itemData(at - 1).toString()) && sorts_after(combo->itemText(at - 1)))
+            --at;
+        combo->insertItem(at, name, bwid);
         return;
     }
     QTableWidget* list = control.list_table;
@@ -91,17 +104,20 @@ void offer(bw_form_control& control, const QString& bwid, const QString& name)
         if (list->item(row, 0) && list->item(row, 0)->text() == bwid)
             return;
     }
+    int at = list->rowCount();
+    while (at > 0 && list->item(at - 1, 0) && list->item(at - 1, 1) && !fixed_entry(list->item(at - 1, 0)->text())
+           && sorts_after(list->item(at - 1, 1)->text()))
+        --at;
     // As a filled list's rows: the id out of reach, the name to tick.
     const QSignalBlocker quiet(list);
-    const int row = list->rowCount();
-    list->insertRow(row);
+    list->insertRow(at);
     auto* code = new QTableWidgetItem(bwid);
     code->setFlags(Qt::NoItemFlags);
-    list->setItem(row, 0, code);
+    list->setItem(at, 0, code);
     auto* shown = new QTableWidgetItem(name);
     shown->setCheckState(Qt::Unchecked);
     shown->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    list->setItem(row, 1, shown);
+    list->setItem(at, 1, shown);
 }
 } // namespace
 
@@ -115,9 +131,9 @@ QString bw_admin_page::offered_record_gone(const QString&, const QString&)
     return QString();
 }
 
-bool bw_admin_page::offered_record_created(const QString& table, const bw_tag_record&)
+QList<bw_form_control*> bw_admin_page::offered_record_created(const QString& table, const bw_tag_record&)
 {
-    return table == QLatin1String("accounts") && user_type >= 4;
+    return table == QLatin1String("accounts") && user_type >= 4 ? offering_lists(table) : QList<bw_form_control*>();
 }
 
 QString bw_admin_page::known_as(const QString& value) const
@@ -157,10 +173,11 @@ bool bw_admin_page::follow_offered_record(const QString& table, const bw_pushed_
         }
         if (key == QLatin1String("create"))
         {
-            if (!offered_record_created(table, change.data))
-                return false;
-            for (bw_form_control* control : lists)
-                offer(*control, bwid, change.data.get_tag(QStringLiteral("name")));
+            for (bw_form_control* control : offered_record_created(table, change.data))
+            {
+                if (control)
+                    offer(*control, bwid, change.data.get_tag(QStringLiteral("name")));
+            }
             return false;
         }
         if (key != QLatin1String("name"))

@@ -324,6 +324,9 @@ public:
     // One does, other than the content editor's own save, which keeps its
     // queue and sends it again over a new line.
     bool answer_lost_with_line();
+    // Ends a logged-on connection at once with a warning of that key: an
+    // answer the editor waits for can no longer come.
+    void lose_contact(const QString& warning_key);
     // The reply in reply_buffer is watched for its rate: it began, or went
     // on, while a request of ours waited. Bytes nobody asked for (a push
     // still coming, a line end after an end marker) run no call timer.
@@ -463,12 +466,6 @@ public:
     // A request of the running download got no answer within its time-out
     // and the checking state's 30 s.
     void fail_unanswered_download();
-    // The server has closed the line (a close with nothing waiting changes
-    // nothing: the next request opens it again).
-    bool line_closed() const;
-    // Ends a logged-on connection at once with a warning of that key: an
-    // answer the editor waits for can no longer come.
-    void lose_contact(const QString& warning_key);
 
 signals:
     void connection_changed(e_cs_state state, ushort array_position);

@@ -509,6 +509,20 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
         return;
     if (state == deleted || state == disconnected_for_quit)
         return;
+    // Closing comes before unconnected, and whoever is told of it may send:
+    // a send then opens another line and this one's end is never seen.
+    const bool closing = socket_state == QAbstractSocket::ClosingState;
+    if ((closing || socket_state == QAbstractSocket::UnconnectedState) && (state == connected || state == checking_connection)
+        && user_type >= 1 && (changes_unanswered > 0 || answer_lost_with_line()))
+    {
+        // Closed while a request of ours waits for its answer: that answer
+        // can never come (and a save is not confirmed). The person is told
+        // now, not after the call's time-out and the check that follows it.
+        // (A close with nothing waiting changes nothing: the next request
+        // opens the line again.)
+        lose_contact(QStringLiteral("connection_lost_warning"));
+        return;
+    }
     if (socket_state == QAbstractSocket::UnconnectedState)
     {
         // The server closed while a log-off was pending: that ends it. The
@@ -531,17 +545,6 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
             button_enabled = true;
             set_labels(QStringLiteral("disconnected_label"), QStringLiteral("connect_label"));
             end_connection();
-        }
-        else if ((state == connected || state == checking_connection) && user_type >= 1
-                 && (changes_unanswered > 0 || answer_lost_with_line()))
-        {
-            // Closed while a request of ours waits for its answer: that
-            // answer can never come (and a save is not confirmed). The person
-            // is told now, not after the call's time-out and the check that
-            // follows it. (A close with nothing waiting changes nothing: the
-            // next request opens the line again.)
-            lose_contact(QStringLiteral("connection_lost_warning"));
-            return;
         }
     }
     emit connection_changed(state, array_position);
@@ -755,13 +758,6 @@ void bw_connect::stop_visible_timer()
     if (visible_timer)
         visible_timer->stop();
     emit time_out_pulse(0);
-}
-
-bool bw_connect::line_closed() const
-{
-    // Closing comes first, and a page may send as it is told of it.
-    return socket
-           && (socket->state() == QAbstractSocket::UnconnectedState || socket->state() == QAbstractSocket::ClosingState);
 }
 
 void bw_connect::lose_contact(const QString& warning_key)

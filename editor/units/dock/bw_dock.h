@@ -71,8 +71,6 @@ public:
     bool connecting_allowed = true;
 
     bool check_for_save(bool ask);
-    // True while a save of an administration page waits for the server's answer.
-    bool saves_waiting() const;
     void clear_pages();
     void make_connections(int index);
     QString display_settings();

@@ -167,14 +167,6 @@ void bw_dock::get_connection_state()
     bw_connect* connection = current();
     if (!connection)
         return;
-    // The server closed the line while a page's save waits for its answer:
-    // that answer can never come, and the person is told now.
-    if ((connection->state == connected || connection->state == checking_connection) && connection->line_closed()
-        && !connection->local_data.is_local && saves_waiting())
-    {
-        connection->lose_contact(QStringLiteral("connection_lost_warning"));
-        return;
-    }
 
     status_label->setText(QStringLiteral("  ") + connection->status_text);
     connect_button->setText(connection->button_text);
@@ -249,19 +241,6 @@ bool bw_dock::check_for_save(bool ask)
         return page_accounts->check_for_save(ask);
     if (shown == page_database.data())
         return page_database->check_for_save(ask);
-    return false;
-}
-
-bool bw_dock::saves_waiting() const
-{
-    for (const bw_admin_page* page : {static_cast<bw_admin_page*>(page_content.data()),
-                                      static_cast<bw_admin_page*>(page_users.data()),
-                                      static_cast<bw_admin_page*>(page_user_groups.data()),
-                                      static_cast<bw_admin_page*>(page_accounts.data())})
-    {
-        if (page && !page->sent_unconfirmed.isEmpty())
-            return true;
-    }
     return false;
 }
 

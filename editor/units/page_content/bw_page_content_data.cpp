@@ -1358,7 +1358,7 @@ QString bw_page_content::offered_record_gone(const QString& table, const QString
     return name;
 }
 
-bool bw_page_content::offered_record_created(const QString& table, const bw_tag_record& record)
+QList<bw_form_control*> bw_page_content::offered_record_created(const QString& table, const bw_tag_record& record)
 {
     if (table == QLatin1String("usergroups"))
     {
@@ -1367,7 +1367,7 @@ bool bw_page_content::offered_record_created(const QString& table, const bw_tag_
         if (record.get_tag_int(QStringLiteral("status")) != 1
             || (user_type < 4
                 && !bw_account_filter::in_list(account_id, user_account(), bw_account_filter::empty_id::matches_nothing)))
-            return false;
+            return {};
         user_group_entry group;
         group.bwid = record.get_tag(QStringLiteral("bwid"));
         group.name = record.get_tag(QStringLiteral("name"));
@@ -1375,10 +1375,10 @@ bool bw_page_content::offered_record_created(const QString& table, const bw_tag_
         group.account_shown = accounts_text(account_id);
         group.linked_content = record.get_tag(QStringLiteral("linked_content"));
         user_group_list.append(group);
-        return false;
+        return {};
     }
-    if (!bw_admin_page::offered_record_created(table, record))
-        return false;
-    account_list.append(account_entry::light(record.data));
-    return true;
+    const QList<bw_form_control*> lists = bw_admin_page::offered_record_created(table, record);
+    if (!lists.isEmpty())
+        account_list.append(account_entry::light(record.data));
+    return lists;
 }

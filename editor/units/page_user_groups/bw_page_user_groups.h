@@ -121,7 +121,7 @@ protected:
     QString record_name(const QString& bwid) const override;
     QList<bw_form_control*> offering_lists(const QString& table) override;
     QString offered_record_gone(const QString& table, const QString& bwid) override;
-    bool offered_record_created(const QString& table, const bw_tag_record& record) override;
+    QList<bw_form_control*> offered_record_created(const QString& table, const bw_tag_record& record) override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;
@@ -138,6 +138,10 @@ private:
     void fill_account_choices();
     void fill_group_list();
     void fill_content_choices();
+    // Content a group's members may be given: open to a role by group
+    // membership (by the access its lender gives, where it borrows it), of
+    // the person's account below type 4.
+    bool linkable_content(bw_tag_record record, const bw_tag_record& lender) const;
     void apply_pushed_group(const bw_pushed_change& change);
     void export_list(bool selected);
     void set_create_enabled(bool enabled);

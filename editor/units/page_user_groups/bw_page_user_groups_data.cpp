@@ -281,10 +281,19 @@ QString bw_page_user_groups::offered_record_gone(const QString& table, const QSt
     return account_names.value(bwid);
 }
 
-bool bw_page_user_groups::offered_record_created(const QString& table, const bw_tag_record& record)
+QList<bw_form_control*> bw_page_user_groups::offered_record_created(const QString& table, const bw_tag_record& record)
 {
-    if (!bw_admin_page::offered_record_created(table, record))
-        return false;
-    account_list.append(account_entry::light(record.data));
-    return true;
+    if (table == QLatin1String("content_records"))
+    {
+        // The local copy holds the record whole; a push may carry less.
+        const QString stored = content_table ? content_table->get_record(record.get_tag(QStringLiteral("bwid"))) : QString();
+        const bw_tag_record item(stored.isEmpty() ? record.data : stored);
+        const QString lender = item.get_tag(QStringLiteral("access_borrow"));
+        const bw_tag_record source(content_table && !lender.isEmpty() ? content_table->get_record(lender) : QString());
+        return linkable_content(item, source) ? offering_lists(table) : QList<bw_form_control*>();
+    }
+    const QList<bw_form_control*> lists = bw_admin_page::offered_record_created(table, record);
+    if (!lists.isEmpty())
+        account_list.append(account_entry::light(record.data));
+    return lists;
 }

@@ -203,6 +203,26 @@ void bw_page_user_groups::fill_group_list()
     group_positions.rebuild(group_list);
 }
 
+bool bw_page_user_groups::linkable_content(bw_tag_record record, const bw_tag_record& lender) const
+{
+    static const QStringList access_keys = {QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
+                                            QStringLiteral("learning_manager_access")};
+    if (user_type < 4 && !bw_account_filter::record_in_list(record.data, own_account, bw_account_filter::empty_id::matches_all))
+        return false;
+    // Access lent by another item is that item's.
+    if (!lender.data.isEmpty())
+    {
+        for (const QString& key : access_keys)
+            record.set_tag(key, lender.get_tag(key));
+    }
+    for (const QString& key : access_keys)
+    {
+        if (record.get_tag(key + QStringLiteral(".available")) == QLatin1String("see_usergroup_membership"))
+            return true;
+    }
+    return false;
+}
+
 void bw_page_user_groups::fill_content_choices()
 {
     QList<QPair<QString, bw_tag_record>> items;
@@ -220,27 +240,13 @@ void bw_page_user_groups::fill_content_choices()
     for (int i = items.size() - 1; i >= 0; --i)
         first_of.insert(items.at(i).first, i);
 
-    static const QStringList access_keys = {QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
-                                            QStringLiteral("learning_manager_access")};
     QStringList linkable;
     for (const auto& item : items)
     {
-        if (user_type < 4
-            && !bw_account_filter::record_in_list(item.second.data, own_account, bw_account_filter::empty_id::matches_all))
-            continue;
-        bw_tag_record record = item.second;
-        const QString lender = record.get_tag(QStringLiteral("access_borrow"));
-        if (!lender.isEmpty() && first_of.contains(lender))
-        {
-            const bw_tag_record& source = items.at(first_of.value(lender)).second;
-            for (const QString& key : access_keys)
-                record.set_tag(key, source.get_tag(key));
-        }
-        bool open = false;
-        for (const QString& key : access_keys)
-            open = open || record.get_tag(key + QStringLiteral(".available")) == QLatin1String("see_usergroup_membership");
-        if (open)
-            linkable.append(QStringLiteral("<name>") + record.get_tag(QStringLiteral("name"))
+        const QString lender = item.second.get_tag(QStringLiteral("access_borrow"));
+        const auto source = lender.isEmpty() ? first_of.constEnd() : first_of.constFind(lender);
+        if (linkable_content(item.second, source == first_of.constEnd() ? bw_tag_record() : items.at(*source).second))
+            linkable.append(QStringLiteral("<name>") + item.second.get_tag(QStringLiteral("name"))
                             + QStringLiteral("</name><bwid>") + item.first + QStringLiteral("</bwid>"));
     }
     linkable.sort(Qt::CaseSensitive);

@@ -140,6 +140,12 @@ public:
     // sent yet: each stays offered whatever the account.
     QString held_rows(const QString& key) const;
     void fill_linked_content_options(QString account_id, int type);
+    // The availability key by which content is offered to a user of the
+    // type one by one; "" for types offered none.
+    static QString individual_access_key(int type);
+    // The view offers the content to link to a user of the account, by the
+    // availability key of the user's type (what the user holds aside).
+    static bool offered_to_link(const content_entry& entry, const QString& account_id, const QString& access);
     void filter_privilege_options(int type);
     void clear_results_display();
     // The template element of a user type ("" for types without one) and its text.
@@ -296,7 +302,7 @@ protected:
     QString record_name(const QString& bwid) const override;
     QList<bw_form_control*> offering_lists(const QString& table) override;
     QString offered_record_gone(const QString& table, const QString& bwid) override;
-    bool offered_record_created(const QString& table, const bw_tag_record& record) override;
+    QList<bw_form_control*> offered_record_created(const QString& table, const bw_tag_record& record) override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     // A user moved to another account by a colleague: the groups this person
@@ -329,6 +335,14 @@ private:
     void fill_group_choices();
     void fill_account_choices();
     void fill_content_list();
+    // The order of content_list: the sort order, then the name.
+    static QString content_order(const bw_tag_record& record);
+    // Content given to users one by one: the linked content filter and global edit offer it.
+    static bool linked_one_by_one(const content_entry& entry);
+    // The position of each lender in content_list, by bwid.
+    QHash<QString, int> lender_positions() const;
+    // An item that borrows settings takes them from its lender.
+    void take_lent_settings(content_entry& entry, const QHash<QString, int>& lenders) const;
     void set_results_defaults();
     QString user_account() const;
     // Puts the user list entry's stored text back into a refused cell.

@@ -330,8 +330,47 @@ QString bw_page_users::offered_record_gone(const QString& table, const QString& 
     return QString();
 }
 
-bool bw_page_users::offered_record_created(const QString& table, const bw_tag_record&)
+QList<bw_form_control*> bw_page_users::offered_record_created(const QString& table, const bw_tag_record& record)
 {
     // A new account joins the four account menus whatever the person's type.
-    return table == QLatin1String("accounts");
+    if (table == QLatin1String("accounts"))
+        return offering_lists(table);
+    // Groups and content of other accounts are no list's below type 4, as at log-on.
+    if (user_type < 4
+        && !bw_account_filter::record_in_list(record.data, user_account(), bw_account_filter::empty_id::matches_all))
+        return {};
+    const bool viewed = !shown_bwid().isEmpty();
+    const QString account = shown_record.get_tag(QStringLiteral("account_id"));
+    QList<bw_form_control*> lists;
+    if (table == QLatin1String("usergroups"))
+    {
+        lists = {&find_user_group, &global_edit_user_groups};
+        // The view ticks the groups of the shown user's account.
+        if (viewed && bw_account_filter::record_in_list(record.data, account, bw_account_filter::empty_id::matches_all))
+            lists.append(individual_control(QStringLiteral("user_groups")));
+        return lists;
+    }
+    if (table != QLatin1String("content_records"))
+        return {};
+    content_entry entry;
+    const QString bwid = record.get_tag(QStringLiteral("bwid"));
+    // The local copy holds the record whole; a push may carry less.
+    if (!entry.read_record(content_table && !content_table->get_record(bwid).isEmpty() ? content_table->get_record(bwid)
+                                                                                        : record.data)
+        || content_index(bwid) >= 0)
+        return {};
+    take_lent_settings(entry, lender_positions());
+    // In its place: the results and the lists read the items in this order.
+    const QString order = content_order(entry.record);
+    int at = content_list.size();
+    while (at > 0 && QString::compare(content_order(content_list.at(at - 1).record), order, Qt::CaseSensitive) > 0)
+        --at;
+    content_list.insert(at, entry);
+    if (linked_one_by_one(entry))
+        lists = {&find_linked_content, &global_edit_linked_content};
+    if (viewed
+        && offered_to_link(entry, account,
+                           individual_access_key(int(shown_record.get_tag_int(QStringLiteral("user_type"), 0)))))
+        lists.append(individual_control(QStringLiteral("linked_content")));
+    return lists;
 }

@@ -309,18 +309,30 @@ QString bw_page_users::held_rows(const QString& key) const
            + shown_record.get_tag(key);
 }
 
+QString bw_page_users::individual_access_key(int type)
+{
+    if (type == 1)
+        return QStringLiteral("candidate_access.available");
+    if (type == 2)
+        return QStringLiteral("tutor_access.available");
+    if (type == 3)
+        return QStringLiteral("learning_manager_access.available");
+    return QString();
+}
+
+bool bw_page_users::offered_to_link(const content_entry& entry, const QString& account_id, const QString& access)
+{
+    return !access.isEmpty()
+           && bw_account_filter::in_list(entry.account_id, account_id, bw_account_filter::empty_id::matches_all)
+           && entry.record.get_tag(access) == QLatin1String("see_individual_membership");
+}
+
 void bw_page_users::fill_linked_content_options(QString account_id, int type)
 {
     bw_form_control* control = individual_control(QStringLiteral("linked_content"));
     if (!control || !control->list_table)
         return;
-    QString access;
-    if (type == 1)
-        access = QStringLiteral("candidate_access.available");
-    else if (type == 2)
-        access = QStringLiteral("tutor_access.available");
-    else if (type == 3)
-        access = QStringLiteral("learning_manager_access.available");
+    const QString access = individual_access_key(type);
     // A link ticked, saved or on its way stays offered, so that it shows and
     // a tick of another row keeps it: content of an account the user left, say.
     const QString held = held_rows(QStringLiteral("linked_content"));
@@ -330,13 +342,9 @@ void bw_page_users::fill_linked_content_options(QString account_id, int type)
         for (const content_entry& entry : content_list)
         {
             const QString mark = QStringLiteral("<c>") + entry.bwid + QStringLiteral("</c>");
-            const bool held_tick = held.contains(mark);
             // Content deleted on the server is offered no more.
             if (entry.bwid.isEmpty() || gone_names.contains(entry.bwid)
-                || (!held_tick
-                    && (!bw_account_filter::in_list(entry.account_id, account_id,
-                                                    bw_account_filter::empty_id::matches_all)
-                        || entry.record.get_tag(access) != QLatin1String("see_individual_membership"))))
+                || (!held.contains(mark) && !offered_to_link(entry, account_id, access)))
                 continue;
             entries.append(QStringLiteral("<name>") + entry.name + QStringLiteral("</name><id>") + entry.bwid
                            + QStringLiteral("</id>"));

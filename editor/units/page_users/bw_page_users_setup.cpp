@@ -533,6 +533,72 @@ void bw_page_users::fill_account_choices()
     }
 }
 
+namespace
+{
+bool has_screens(int type)
+{
+    return type >= 1 && type <= 3;
+}
+
+// An exam, survey or lesson that lends its settings.
+bool lends(const content_entry& entry)
+{
+    return has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1;
+}
+} // namespace
+
+QString bw_page_users::content_order(const bw_tag_record& record)
+{
+    QString order = record.get_tag(QStringLiteral("sort_order"));
+    if (order.isEmpty())
+        order = QStringLiteral("050");
+    return order.rightJustified(3, QLatin1Char('0')) + record.get_tag(QStringLiteral("name"));
+}
+
+bool bw_page_users::linked_one_by_one(const content_entry& entry)
+{
+    return entry.record.data.contains(QStringLiteral("<available>see_individual_membership</available>"));
+}
+
+QHash<QString, int> bw_page_users::lender_positions() const
+{
+    QHash<QString, int> lenders;
+    for (int i = 0; i < content_list.size(); ++i)
+    {
+        const content_entry& entry = content_list.at(i);
+        if (lends(entry) && !lenders.contains(entry.bwid))
+            lenders.insert(entry.bwid, i);
+    }
+    return lenders;
+}
+
+void bw_page_users::take_lent_settings(content_entry& entry, const QHash<QString, int>& lenders) const
+{
+    // Lenders give groups of settings to the exams, surveys and lessons that borrow them.
+    static const QList<QPair<QString, QStringList>> borrowed = {
+        {QStringLiteral("availability_borrow"), {QStringLiteral("availability")}},
+        {QStringLiteral("access_borrow"),
+         {QStringLiteral("guest_access"), QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
+          QStringLiteral("learning_manager_access"), QStringLiteral("higher_access")}},
+        {QStringLiteral("advanced_borrow"),
+         {QStringLiteral("resume"), QStringLiteral("proxy"), QStringLiteral("valid_for_type"),
+          QStringLiteral("valid_for"), QStringLiteral("valid_until"), QStringLiteral("valid_from")}},
+        {QStringLiteral("pass_categories_borrow"), {QStringLiteral("pass_category")}},
+        {QStringLiteral("pass_rules_borrow"), {QStringLiteral("pass_rules"), QStringLiteral("bwcats")}},
+        {QStringLiteral("options_and_buttons_borrow"), {QStringLiteral("options_and_buttons")}}};
+    if (!has_screens(entry.c_type) || lends(entry))
+        return;
+    for (const auto& group : borrowed)
+    {
+        const QString lender = entry.record.get_tag(group.first);
+        if (lender.size() < 4 || !lenders.contains(lender))
+            continue;
+        const bw_tag_record& source = content_list.at(lenders.value(lender)).record;
+        for (const QString& key : group.second)
+            entry.record.set_tag(key, source.get_tag(key));
+    }
+}
+
 void bw_page_users::fill_content_list()
 {
     QStringList keyed;
@@ -547,11 +613,7 @@ void bw_page_users::fill_content_list()
             if (user_type < 4
                 && !bw_account_filter::record_in_list(text, user_account(), bw_account_filter::empty_id::matches_all))
                 continue;
-            QString order = record.get_tag(QStringLiteral("sort_order"));
-            if (order.isEmpty())
-                order = QStringLiteral("050");
-            keyed.append(order.rightJustified(3, QLatin1Char('0')) + record.get_tag(QStringLiteral("name"))
-                         + QLatin1Char('\x01') + text);
+            keyed.append(content_order(record) + QLatin1Char('\x01') + text);
         }
     }
     keyed.sort(Qt::CaseSensitive);
@@ -563,46 +625,14 @@ void bw_page_users::fill_content_list()
         content_list.append(entry);
     }
 
-    // Lenders give groups of settings to the exams, surveys and lessons that borrow them.
-    static const QList<QPair<QString, QStringList>> borrowed = {
-        {QStringLiteral("availability_borrow"), {QStringLiteral("availability")}},
-        {QStringLiteral("access_borrow"),
-         {QStringLiteral("guest_access"), QStringLiteral("candidate_access"), QStringLiteral("tutor_access"),
-          QStringLiteral("learning_manager_access"), QStringLiteral("higher_access")}},
-        {QStringLiteral("advanced_borrow"),
-         {QStringLiteral("resume"), QStringLiteral("proxy"), QStringLiteral("valid_for_type"),
-          QStringLiteral("valid_for"), QStringLiteral("valid_until"), QStringLiteral("valid_from")}},
-        {QStringLiteral("pass_categories_borrow"), {QStringLiteral("pass_category")}},
-        {QStringLiteral("pass_rules_borrow"), {QStringLiteral("pass_rules"), QStringLiteral("bwcats")}},
-        {QStringLiteral("options_and_buttons_borrow"), {QStringLiteral("options_and_buttons")}}};
-    auto has_screens = [](int type) { return type >= 1 && type <= 3; };
-    QHash<QString, int> lenders;
-    for (int i = 0; i < content_list.size(); ++i)
-    {
-        const content_entry& entry = content_list.at(i);
-        if (has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1
-            && !lenders.contains(entry.bwid))
-            lenders.insert(entry.bwid, i);
-    }
+    const QHash<QString, int> lenders = lender_positions();
     for (content_entry& entry : content_list)
-    {
-        if (!has_screens(entry.c_type) || entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1)
-            continue;
-        for (const auto& group : borrowed)
-        {
-            const QString lender = entry.record.get_tag(group.first);
-            if (lender.size() < 4 || !lenders.contains(lender))
-                continue;
-            const bw_tag_record& source = content_list.at(lenders.value(lender)).record;
-            for (const QString& key : group.second)
-                entry.record.set_tag(key, source.get_tag(key));
-        }
-    }
+        take_lent_settings(entry, lenders);
 
     QStringList linked;
     for (const content_entry& entry : content_list)
     {
-        if (entry.record.data.contains(QStringLiteral("<available>see_individual_membership</available>")))
+        if (linked_one_by_one(entry))
             linked.append(QStringLiteral("<c_name>") + entry.name + QStringLiteral("</c_name><bwid>") + entry.bwid
                           + QStringLiteral("</bwid>"));
     }

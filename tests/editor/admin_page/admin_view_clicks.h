@@ -2,16 +2,23 @@
 
 // The administration pages driven as a person drives them in the loopback
 // tests: a record found and viewed with the page's buttons, a field retyped,
-// the display level raised until a control shows, the content editor opened
-// on an item's first version.
+// a menu entry chosen, a tick list's row ticked, the display level raised
+// until a control shows, the content editor opened on an item's first
+// version, and what the dock tells the person.
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "bw_dock.h"
 #include "bw_edit.h"
+#include "bw_message.h"
 #include "bw_page_content.h"
 #include "bw_screen_tree.h"
 #include "bw_tag_record.h"
@@ -91,6 +98,78 @@ inline void bring_into_view(bw_admin_page* page, QWidget* widget)
             break;
         QTest::mouseClick(page->individual_plus_button, Qt::LeftButton);
     }
+}
+
+// What the dock tells the person now.
+inline QString told(bw_dock* dock)
+{
+    return dock->message_box && dock->message_box->isVisible() && dock->message_box->label
+               ? dock->message_box->label->text()
+               : QString();
+}
+
+// A menu entry chosen as a person does: the menu opened with a click (its
+// window brought to the front first, since a notice window the dock showed
+// meanwhile has the focus until then), the entry reached with the arrow
+// keys and taken with Return. A menu that opened itself (a table cell's) is
+// chosen from as it stands. False when the entry was not taken.
+inline bool chosen(QComboBox* combo, int index)
+{
+    if (!combo || index < 0)
+        return false;
+    if (!combo->view() || !combo->view()->isVisible())
+    {
+        QWidget* window = combo->window();
+        if (!QTest::qWaitFor(
+                [&] {
+                    window->activateWindow();
+                    return QApplication::activeWindow() == window;
+                },
+                5000))
+            return false;
+        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
+    }
+    if (!QTest::qWaitFor([&] { return combo->view() && combo->view()->isVisible(); }, 5000))
+        return false;
+    QWidget* list = combo->view();
+    int at = combo->view()->currentIndex().row();
+    for (; at < index; ++at)
+        QTest::keyClick(list, Qt::Key_Down);
+    for (; at > index; --at)
+        QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Return);
+    return QTest::qWaitFor([&] { return combo->currentIndex() == index; }, 5000);
+}
+
+inline void choose(QComboBox* combo, int index)
+{
+    QVERIFY2(chosen(combo, index), qPrintable(QStringLiteral("menu entry %1").arg(index)));
+}
+
+// The row of a tick list holding a record's code; -1 for none.
+inline int list_row(QTableWidget* list, const QString& code)
+{
+    for (int row = 0; list && row < list->rowCount(); ++row)
+    {
+        if (list->item(row, 0) && list->item(row, 0)->text() == code)
+            return row;
+    }
+    return -1;
+}
+
+// Ticks or unticks a row of a tick list as a person does: a click on it, then Space.
+inline void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
+{
+    QVERIFY(list);
+    bring_into_view(page, list);
+    const int row = list_row(list, code);
+    QVERIFY2(row >= 0, qPrintable(code));
+    QTableWidgetItem* cell = list->item(row, 1);
+    const Qt::CheckState before = cell->checkState();
+    list->scrollToItem(cell);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
+    QTest::keyClick(list->viewport(), Qt::Key_Space);
+    QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
 }
 
 // The find tab and its Find button.

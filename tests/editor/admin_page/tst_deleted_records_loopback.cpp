@@ -165,49 +165,6 @@ bool offers(bw_admin_page* page, const QString& list, const QString& shown, cons
     return control && offers_in(control->combo_box, control->list_table, bwid);
 }
 
-// What the dock tells the person now.
-QString told(bw_dock* dock)
-{
-    return dock->message_box && dock->message_box->isVisible() && dock->message_box->label
-               ? dock->message_box->label->text()
-               : QString();
-}
-
-// A menu entry chosen as a person does: the menu opened with a click, the
-// entry reached with the arrow keys and taken with Return.
-void choose(QComboBox* combo, int index)
-{
-    QVERIFY(index >= 0);
-    if (!combo->view() || !combo->view()->isVisible())
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-    QTRY_VERIFY(combo->view() && combo->view()->isVisible());
-    QWidget* list = combo->view();
-    int at = combo->view()->currentIndex().row();
-    for (; at < index; ++at)
-        QTest::keyClick(list, Qt::Key_Down);
-    for (; at > index; --at)
-        QTest::keyClick(list, Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Return);
-    QTRY_COMPARE(combo->currentIndex(), index);
-}
-
-// A row of a tick list ticked as a person does: a click on it, then Space.
-void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
-{
-    QVERIFY(list);
-    bring_into_view(page, list);
-    int row = -1;
-    for (int r = 0; r < list->rowCount() && row < 0; ++r)
-        row = list->item(r, 0) && list->item(r, 0)->text() == code ? r : -1;
-    QVERIFY2(row >= 0, qPrintable(code));
-    QTableWidgetItem* cell = list->item(row, 1);
-    const Qt::CheckState before = cell->checkState();
-    list->scrollToItem(cell);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
-    QTest::keyClick(list->viewport(), Qt::Key_Space);
-    QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
-}
-
 // Picks the record in a view-tab list as a person does: the menu's entry chosen, or the row ticked.
 void pick(bw_admin_page* page, bw_form_control* control, const QString& bwid)
 {
@@ -335,47 +292,132 @@ private slots:
         QVERIFY2(!offers(page, list, shown, gone), "still offered after the deletion");
     }
 
-    // An account created on the server joins each list of accounts at once,
-    // by its name, as a deleted one leaves it.
-    void created_account_is_offered_data()
+    // A record created on the server joins at once, by its name, each list
+    // that offers records like it, as a deleted one leaves it: the person
+    // sees it in the list on screen, the record viewed before it came, with
+    // the page never opened again. A list whose rule leaves it out (another
+    // account's group for the user viewed, content not given that way)
+    // does not offer it.
+    void created_record_is_offered_data()
     {
         QTest::addColumn<QString>("page_name");
         QTest::addColumn<QString>("list");
         QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("offered");
         const QString quiz = bw_test_people::content_bwid(1);
-        QTest::newRow("users, find Organization") << "page_users" << "find_accounts" << "";
-        QTest::newRow("users, view Organization") << "page_users" << "individual:account_id"
-                                                  << bw_test_people::user_bwid(0);
-        QTest::newRow("users, global Organization") << "page_users" << "global_edit_account" << "";
-        QTest::newRow("users, create Organization") << "page_users" << "create_account_menu" << "";
-        QTest::newRow("content, find Organization") << "page_content" << "find_account" << "";
-        QTest::newRow("content, global Organization") << "page_content" << "global_edit_account" << "";
-        QTest::newRow("content, view Organizations") << "page_content" << "individual_accounts_box" << quiz;
-        QTest::newRow("content, found Organization cell") << "page_content" << "cell:5" << quiz;
-        QTest::newRow("groups, find Organization") << "page_user_groups" << "find_ug_accounts" << "";
-        QTest::newRow("groups, global Organization") << "page_user_groups" << "global_edit_account" << "";
-        QTest::newRow("groups, view Organizations") << "page_user_groups" << "individual_accounts_box" << "ug-1";
-        QTest::newRow("groups, create Organization") << "page_user_groups" << "create_account_menu" << "";
-        QTest::newRow("groups, found Organization cell") << "page_user_groups" << "cell:4" << "ug-1";
+        const QString person = bw_test_people::user_bwid(0);    // a candidate of ac-1
+        const QString account = QStringLiteral("<bwid>ac-9</bwid><name>Saltmarsh Institute</name>");
+        const QString own_group = QStringLiteral("<bwid>ug-9</bwid><name>Harbour class</name><status>1</status>"
+                                                 "<account_id><a>ac-1</a></account_id>");
+        const QString other_group = QStringLiteral("<bwid>ug-9</bwid><name>Harbour class</name><status>1</status>"
+                                                   "<account_id><a>ac-2</a></account_id>");
+        const QString one_by_one =
+            QStringLiteral("<bwid>c-new-9</bwid><name>Buoyage quiz</name><c_type>1</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id>"
+                           "<candidate_access><available>see_individual_membership</available></candidate_access>");
+        const QString other_account = QString(one_by_one).replace(QStringLiteral("<a>ac-1</a>"), QStringLiteral("<a>ac-2</a>"));
+        const QString by_group = QString(one_by_one).replace(QStringLiteral("see_individual_membership"),
+                                                             QStringLiteral("see_usergroup_membership"));
+        // No access of its own: it borrows the group quiz's.
+        const QString borrowing =
+            QStringLiteral("<bwid>c-new-9</bwid><name>Buoyage quiz</name><c_type>1</c_type><status>1</status>"
+                           "<account_id><a>ac-1</a></account_id><access_borrow>c-group-q</access_borrow>");
+        QTest::newRow("users, find Organization") << "page_users" << "find_accounts" << "" << "accounts" << account << true;
+        QTest::newRow("users, view Organization") << "page_users" << "individual:account_id" << person << "accounts"
+                                                  << account << true;
+        QTest::newRow("users, global Organization") << "page_users" << "global_edit_account" << "" << "accounts" << account
+                                                    << true;
+        QTest::newRow("users, create Organization") << "page_users" << "create_account_menu" << "" << "accounts"
+                                                    << account << true;
+        QTest::newRow("users, find group") << "page_users" << "find_user_group" << "" << "usergroups" << other_group << true;
+        QTest::newRow("users, global group") << "page_users" << "global_edit_user_groups" << "" << "usergroups"
+                                             << other_group << true;
+        QTest::newRow("users, view groups") << "page_users" << "individual:user_groups" << person << "usergroups"
+                                            << own_group << true;
+        QTest::newRow("users, view groups, another account's") << "page_users" << "individual:user_groups" << person
+                                                               << "usergroups" << other_group << false;
+        QTest::newRow("users, find linked content") << "page_users" << "find_linked_content" << "" << "content_records"
+                                                    << one_by_one << true;
+        QTest::newRow("users, global linked content") << "page_users" << "global_edit_linked_content" << ""
+                                                      << "content_records" << one_by_one << true;
+        QTest::newRow("users, view linked content") << "page_users" << "individual:linked_content" << person
+                                                    << "content_records" << one_by_one << true;
+        QTest::newRow("users, find linked content, given by group") << "page_users" << "find_linked_content" << ""
+                                                                    << "content_records" << by_group << false;
+        QTest::newRow("users, view linked content, another account's") << "page_users" << "individual:linked_content"
+                                                                       << person << "content_records" << other_account
+                                                                       << false;
+        QTest::newRow("content, find Organization") << "page_content" << "find_account" << "" << "accounts" << account
+                                                    << true;
+        QTest::newRow("content, global Organization") << "page_content" << "global_edit_account" << "" << "accounts"
+                                                      << account << true;
+        QTest::newRow("content, view Organizations") << "page_content" << "individual_accounts_box" << quiz << "accounts"
+                                                     << account << true;
+        QTest::newRow("content, found Organization cell") << "page_content" << "cell:5" << quiz << "accounts" << account
+                                                          << true;
+        QTest::newRow("groups, find Organization") << "page_user_groups" << "find_ug_accounts" << "" << "accounts"
+                                                   << account << true;
+        QTest::newRow("groups, global Organization") << "page_user_groups" << "global_edit_account" << "" << "accounts"
+                                                     << account << true;
+        QTest::newRow("groups, view Organizations") << "page_user_groups" << "individual_accounts_box" << "ug-1"
+                                                    << "accounts" << account << true;
+        QTest::newRow("groups, create Organization") << "page_user_groups" << "create_account_menu" << "" << "accounts"
+                                                     << account << true;
+        QTest::newRow("groups, found Organization cell") << "page_user_groups" << "cell:4" << "ug-1" << "accounts"
+                                                         << account << true;
+        QTest::newRow("groups, find linked content") << "page_user_groups" << "find_ug_linked_content" << ""
+                                                     << "content_records" << by_group << true;
+        QTest::newRow("groups, global linked content") << "page_user_groups" << "global_edit_linked_content" << ""
+                                                       << "content_records" << by_group << true;
+        QTest::newRow("groups, view linked content") << "page_user_groups" << "individual_linked_content_box" << "ug-1"
+                                                     << "content_records" << by_group << true;
+        QTest::newRow("groups, view linked content, access borrowed") << "page_user_groups"
+                                                                      << "individual_linked_content_box" << "ug-1"
+                                                                      << "content_records" << borrowing << true;
+        QTest::newRow("groups, find linked content, given one by one") << "page_user_groups" << "find_ug_linked_content"
+                                                                       << "" << "content_records" << one_by_one << false;
     }
 
-    void created_account_is_offered()
+    void created_record_is_offered()
     {
         QFETCH(QString, page_name);
         QFETCH(QString, list);
         QFETCH(QString, shown);
+        QFETCH(QString, table);
+        QFETCH(QString, record);
+        QFETCH(bool, offered);
         admin_dock_session s;
         QVERIFY(start(s, page_name));
         bw_admin_page* page = page_of_session(s, page_name);
         QVERIFY(page);
-        const QString fresh = QStringLiteral("ac-9");
-        QVERIFY(!offers(page, list, shown, fresh));
-        bw_test_server_relay::create_record(s.server, QStringLiteral("accounts"),
-                                            QStringLiteral("<bwid>ac-9</bwid><name>Saltmarsh Institute</name>"));
-        QTRY_VERIFY_WITH_TIMEOUT(s.connection->accounts_table
-                                     && !s.connection->accounts_table->get_record(fresh).isEmpty(),
-                                 slow);
-        QVERIFY2(offers(page, list, shown, fresh), "not offered after the creation");
+        const bw_tag_record fresh(record);
+        const QString bwid = fresh.get_tag(QStringLiteral("bwid"));
+        // The record the list belongs to is viewed before the new one comes.
+        QVERIFY(!offers(page, list, shown, bwid));
+        bw_test_server_relay::create_record(s.server, table, record);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone_locally(s.connection.get(), table, bwid), slow);
+        // Seen where it is, not after viewing the record again (the found table's menu opens on a click).
+        const bool cell = list.startsWith(QLatin1String("cell:"));
+        QCOMPARE(offers(page, list, cell ? shown : QString(), bwid), offered);
+        if (!offered || cell)
+            return;
+        const bw_form_control* control = list_named(page, list);
+        const QString name = fresh.get_tag(QStringLiteral("name"));
+        if (QComboBox* combo = control->combo_box)
+        {
+            const int index = combo->findData(bwid);
+            QCOMPARE(combo->itemText(index), name);
+            // Among the others by its name.
+            QVERIFY2(index + 1 >= combo->count() || QString::compare(combo->itemText(index + 1), name) > 0,
+                     qPrintable(combo->itemText(index + 1)));
+            return;
+        }
+        bool named = false;
+        for (int row = 0; row < control->list_table->rowCount(); ++row)
+            named = named || (control->list_table->item(row, 0)->text() == bwid && control->list_table->item(row, 1)->text() == name);
+        QVERIFY(named);
     }
 
     // A record picked and not saved yet, deleted on the server before the

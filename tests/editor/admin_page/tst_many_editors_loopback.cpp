@@ -277,34 +277,6 @@ QString pass_texts_held(const QString& pass_category, int levels)
     return lines.join(QLatin1Char('\n'));
 }
 
-// Chooses a menu entry as a person does: the menu opened with a click, the
-// entry reached with the arrow keys and taken with Return.
-bool choose(QComboBox* combo, int index)
-{
-    // A click brings its window to the front first: a notice window the
-    // dock showed meanwhile has the focus until then.
-    QWidget* window = combo->window();
-    if (!QTest::qWaitFor(
-            [&] {
-                window->activateWindow();
-                return QApplication::activeWindow() == window;
-            },
-            3000))
-        return false;
-    if (!combo->view() || !combo->view()->isVisible())
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-    if (!QTest::qWaitFor([&] { return combo->view() && combo->view()->isVisible(); }, 3000))
-        return false;
-    QWidget* list = combo->view();
-    int at = combo->view()->currentIndex().row();
-    for (; at < index; ++at)
-        QTest::keyClick(list, Qt::Key_Down);
-    for (; at > index; --at)
-        QTest::keyClick(list, Qt::Key_Up);
-    QTest::keyClick(list, Qt::Key_Return);
-    return QTest::qWaitFor([&] { return combo->currentIndex() == index; }, 3000);
-}
-
 // A table cell typed into as a person does: a double click, all selected, the text, Return.
 bool type_into_table_cell(QTableWidget* table, int row, int column, const QString& text)
 {
@@ -587,7 +559,7 @@ private slots:
                                                                           : page->individual_pass_categories_borrow.combo_box.data();
         QVERIFY(combo);
         bring_into_view(page, combo);
-        QVERIFY(choose(combo, combo->findData(QStringLiteral("c-lender-1"))));
+        QVERIFY(chosen(combo, combo->findData(QStringLiteral("c-lender-1"))));
         QCOMPARE(page->unsent_value(QStringLiteral("c-exam-g"), borrow_key), QStringLiteral("c-lender-1"));
         QVERIFY(!locked->isEnabled());
     }
@@ -615,7 +587,7 @@ private slots:
         QVERIFY(menu && menu->combo_box);
         QComboBox* combo = menu->combo_box;
         bring_into_view(page, combo);
-        QVERIFY(choose(combo, combo->findData(QStringLiteral("c-lender-1"))));
+        QVERIFY(chosen(combo, combo->findData(QStringLiteral("c-lender-1"))));
         QCOMPARE(page->unsent_value(exam, borrow_key), QStringLiteral("c-lender-1"));
         QCheckBox* lend = page->individual_lend_settings.check_box;
         QVERIFY(lend);
@@ -1054,7 +1026,7 @@ void tst_many_editors_loopback::simulation()
             int index = int(random.bounded(combo->count() - 1));
             if (index >= combo->currentIndex())
                 ++index;
-            if (!choose(combo, index))
+            if (!chosen(combo, index))
                 return false;
             described = QStringLiteral("chooses \"%1\" in").arg(combo->itemText(index));
             if (item.key.endsWith(QLatin1String("_borrow")))

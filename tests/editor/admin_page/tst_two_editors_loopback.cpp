@@ -76,30 +76,6 @@ void save_typed(bw_admin_page* page, const QString& bwid, const QString& key, co
     click(page->individual_save_button);
 }
 
-// Chooses a menu entry as a person does: the menu opened with a click, the
-// entry reached with the arrow keys and taken with Return.
-void choose(QComboBox* combo, int index)
-{
-    // A combo that opened itself is chosen from as it stands.
-    if (!combo->view() || !combo->view()->isVisible())
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-    QTRY_VERIFY(combo->view() && combo->view()->isVisible());
-    QWidget* list = combo->view();
-    int at = combo->view()->currentIndex().row();
-    while (at < index)
-    {
-        QTest::keyClick(list, Qt::Key_Down);
-        ++at;
-    }
-    while (at > index)
-    {
-        QTest::keyClick(list, Qt::Key_Up);
-        --at;
-    }
-    QTest::keyClick(list, Qt::Key_Return);
-    QTRY_COMPARE(combo->currentIndex(), index);
-}
-
 // The view tab's list of ticked rows for a key.
 QTableWidget* list_of(bw_admin_page* page, const QString& key)
 {
@@ -115,35 +91,10 @@ QTableWidget* list_of(bw_admin_page* page, const QString& key)
     return control ? control->list_table.data() : nullptr;
 }
 
-int list_row(QTableWidget* list, const QString& code)
-{
-    for (int row = 0; list && row < list->rowCount(); ++row)
-    {
-        if (list->item(row, 0) && list->item(row, 0)->text() == code)
-            return row;
-    }
-    return -1;
-}
-
 bool ticked(QTableWidget* list, const QString& code)
 {
     const int row = list_row(list, code);
     return row >= 0 && list->item(row, 1)->checkState() == Qt::Checked;
-}
-
-// Ticks or unticks a row of a list as a person does: a click on it, then Space.
-void tick(bw_admin_page* page, QTableWidget* list, const QString& code)
-{
-    QVERIFY(list);
-    bring_into_view(page, list);
-    const int row = list_row(list, code);
-    QVERIFY2(row >= 0, qPrintable(code));
-    QTableWidgetItem* cell = list->item(row, 1);
-    const Qt::CheckState before = cell->checkState();
-    list->scrollToItem(cell);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(cell).center());
-    QTest::keyClick(list->viewport(), Qt::Key_Space);
-    QVERIFY2(list->item(row, 1)->checkState() != before, qPrintable(code));
 }
 
 // A table cell typed into as a person does: a double click, all selected, the text, Return.
@@ -268,7 +219,9 @@ private:
         // 63419774 found a row taken out by the middle one of three saves put back, untold.
         // 13 and 20 drop the line while a save is held.
         // 30755072 found a drop untold: the page's save question, asked as the line closed, opened another.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072};
+        // 252301096 found a drop untold: A's save of the value B's held save sent read to B's page as B's
+        // stored, so only the connection knew B's request waited, and a save sent as the line closed opened another.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072, 252301096};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -406,13 +359,6 @@ private:
     }
 
     // What B's dock tells the person now.
-    static QString told(bw_dock* dock)
-    {
-        return dock->message_box && dock->message_box->isVisible() && dock->message_box->label
-                   ? dock->message_box->label->text()
-                   : QString();
-    }
-
     // Saves of one list by A and B, each made as a person makes it in that
     // person's window, each ending once both screens have it.
     struct list_saves
@@ -613,7 +559,7 @@ private slots:
         // 3. The server pushes A's change to B.
         QTRY_COMPARE_WITH_TIMEOUT(stored_value(e.b, a_key), a_value, slow);
         QCOMPARE(text_of(b_field), b_value);
-        const QString told = tst_two_editors_loopback::told(e.dock_b);
+        const QString told = admin_view_clicks::told(e.dock_b);
         if (a_key == b_key)
         {
             // B is told which field the server changed, and to what.

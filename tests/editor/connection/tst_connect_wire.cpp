@@ -830,19 +830,25 @@ private slots:
     {
         QTest::addColumn<QString>("command");
         QTest::addColumn<bool>("part_of_the_answer");
-        QTest::newRow("status request held") << "send_status_info" << false;
-        QTest::newRow("list request held") << "editor_find_users" << false;
-        QTest::newRow("list request, part of its answer come") << "editor_find_users" << true;
-        QTest::newRow("stay-alive held") << "stay_alive" << false;
+        QTest::addColumn<bool>("sent_as_it_closes");
+        QTest::newRow("status request held") << "send_status_info" << false << false;
+        QTest::newRow("list request held") << "editor_find_users" << false << false;
+        QTest::newRow("list request, part of its answer come") << "editor_find_users" << true << false;
+        QTest::newRow("stay-alive held") << "stay_alive" << false << false;
+        QTest::newRow("save held, another sent as the line closes") << "editor_users_change" << false << true;
+        QTest::newRow("list request held, a save sent as the line closes") << "editor_find_users" << false << true;
     }
 
     // The server holds a request, then closes the line: its answer can never
     // come, and the person is told at once (on the real clock: the call's
-    // time-out and the 30 s after it would be 50 s).
+    // time-out and the 30 s after it would be 50 s). Also when whoever is
+    // told the line is closing sends at once, as a page's save question
+    // does: that opens no other line over the lost answer.
     void close_while_a_request_waits()
     {
         QFETCH(QString, command);
         QFETCH(bool, part_of_the_answer);
+        QFETCH(bool, sent_as_it_closes);
         auto c = make();
         c->scale = 1.0;
         log_on(c.get());
@@ -864,8 +870,20 @@ private slots:
         BW_WAIT_FOR(server->count(command) == 1 && server->idle(), 5000);
         if (part_of_the_answer)
             BW_WAIT_FOR(!c->reply_buffer.isEmpty(), 5000);
+        int sent_on_close = 0;
+        if (sent_as_it_closes)
+            connect(c.get(), &bw_connect::connection_update, this, [&]() {
+                if (c->state == connected && c->socket && c->socket->state() != QAbstractSocket::ConnectedState
+                    && sent_on_close == 0)
+                {
+                    ++sent_on_close;
+                    c->send(QStringLiteral("<cmd>editor_users_change</cmd><u>u-1</u>"), 20000);
+                }
+            });
+        const int lines = server->connections_accepted();
         server->close_connections();
         BW_WAIT_FOR((c->state) == (disconnected), 2000);
+        QCOMPARE(server->connections_accepted(), lines);
         QCOMPARE(warnings.size(), 1);
         QCOMPARE(warnings.at(0).at(0).toString(), warning(QStringLiteral("connection_lost_warning")));
         QCOMPARE(data.size(), 0);
