@@ -434,22 +434,13 @@ void bw_graphics_drag_item::select_image()
                     bw_ask_user::current().warning(nullptr, title, option("ob_graphic_drag.file_too_large"));
                 else
                 {
-                    const QString text = QString::fromLatin1(bytes.toBase64());
+                    // The screen is not held while it comes.
                     filling = false;
-                    if (bw_picture_fetch* fetch = bw_picture_fetch::of_scene(scene()))
-                    {
-                        // Checked and decoded on the view's fetch, away from
-                        // the window's thread; the screen is not held meanwhile.
-                        QPointer<bw_graphics_drag_item> self(this);
-                        QPointer<bw_picture_fetch> from(fetch);
-                        fetch->add({text}, [self, from, text] {
-                            QPixmap picture;
-                            if (self && from && from->find(text, picture))
-                                self->take_chosen(text, picture, from);
+                    bw_picture_fetch::chosen(
+                        scene(), this, bytes,
+                        [this](const QString& text, const QPixmap& picture, const bw_picture_fetch* from) {
+                            take_chosen(text, picture, from);
                         });
-                    }
-                    else
-                        take_chosen(text, bw_safe_image::decode(bytes), nullptr);
                     return;
                 }
             }

@@ -1,5 +1,6 @@
 #include "bw_picture_fetch.h"
 
+#include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
 #include <QDateTime>
@@ -114,6 +115,25 @@ bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
             if (auto* fetch = at->findChild<bw_picture_fetch*>(QLatin1String(screen_fetch_name), Qt::FindDirectChildrenOnly))
                 return fetch;
     return nullptr;
+}
+
+void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const QByteArray& bytes,
+                              const chosen_taker& take)
+{
+    const QString text = QString::fromLatin1(bytes.toBase64());
+    bw_picture_fetch* fetch = of_scene(scene);
+    if (!fetch)
+    {
+        take(text, bw_safe_image::decode(bytes), nullptr);
+        return;
+    }
+    const QPointer<QObject> self(item);
+    const QPointer<bw_picture_fetch> from(fetch);
+    fetch->add({text}, [self, from, text, take] {
+        QPixmap picture;
+        if (self && from && from->find(text, picture))
+            take(text, picture, from);
+    });
 }
 
 void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep)

@@ -65,6 +65,13 @@ public:
     // after the functions asked for before it; a newer request replaces
     // only the older request's function, so such a change is never lost.
     void add(const QStringList& texts, std::function<void()> done);
+    // A picture file's bytes chosen for an item of a scene: checked and
+    // decoded on the fetch of the view that shows the scene, away from the
+    // window's thread, then handed to take while the item lives (a null
+    // picture when refused or cancelled); decoded at once when no view
+    // shows the scene.
+    using chosen_taker = std::function<void(const QString& text, const QPixmap& picture, const bw_picture_fetch* from)>;
+    static void chosen(const QGraphicsScene* scene, QObject* item, const QByteArray& bytes, const chosen_taker& take);
     // The view's fetch of the screen it shows, found from a scene that view
     // draws; null when it has none.
     static bw_picture_fetch* of_scene(const QGraphicsScene* scene);
