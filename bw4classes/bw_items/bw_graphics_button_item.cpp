@@ -5,6 +5,7 @@
 #include "bw_double_spin.h"
 #include "bw_object.h"
 #include "bw_option_cache.h"
+#include "bw_picture_fetch.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
@@ -296,7 +297,6 @@ void bw_graphics_button_item::import_custom_set()
     const QString head = dot < 0 ? name : name.left(dot);
     const QString extension = dot < 0 ? QString() : name.mid(dot);
     const QString stem = info.canonicalPath() + "/" + head.left(head.size() - 1);
-    const int first = kind == bwob_button ? 0 : 1;
 
     QStringList paths;
     for (int n = 1; n <= image_count(); ++n)
@@ -327,27 +327,58 @@ void bw_graphics_button_item::import_custom_set()
         }
         contents.append(file.readAll());
     }
+    QStringList texts;
+    for (const QByteArray& bytes : contents)
+        texts.append(QString::fromLatin1(bytes.toBase64()));
+    if (bw_picture_fetch* fetch = bw_picture_fetch::of_scene(scene()))
+    {
+        // Checked and decoded on the view's fetch, away from the window's
+        // thread; the menu shows the custom entry meanwhile.
+        QPointer<bw_graphics_button_item> self(this);
+        QPointer<bw_picture_fetch> from(fetch);
+        fetch->add(texts, [self, from, texts] {
+            if (!self || !from)
+                return;
+            QList<QPixmap> pictures;
+            for (const QString& text : texts)
+            {
+                QPixmap picture;
+                from->find(text, picture);
+                pictures.append(picture);
+            }
+            self->take_custom_set(texts, pictures, from);
+        });
+        return;
+    }
     QList<QPixmap> pictures;
     for (const QByteArray& bytes : contents)
-    {
-        const QPixmap picture = bw_safe_image::decode(bytes);
+        pictures.append(bw_safe_image::decode(bytes));
+    take_custom_set(texts, pictures, nullptr);
+}
+
+void bw_graphics_button_item::take_custom_set(const QStringList& texts, const QList<QPixmap>& pictures,
+                                              const bw_picture_fetch* fetch)
+{
+    if (!owner)
+        return;
+    for (const QPixmap& picture : pictures)
         if (picture.isNull())
         {
             warn("cannot_open_image");
             menu_back();
             return;
         }
-        pictures.append(picture);
-    }
-
+    const int first = kind == bwob_button ? 0 : 1;
     QString set;
     for (int i = 0; i < pictures.size(); ++i)
     {
         set_image_number(i + 1, pictures[i]);
         const QString element = "cf" + QString::number(first + i);
-        set += "<" + element + ">" + QString::fromLatin1(contents[i].toBase64()) + "</" + element + ">";
+        set += "<" + element + ">" + texts[i] + "</" + element + ">";
     }
     style_index = custom_style;
+    // The preview item takes the same decoded pictures.
+    const bw_picture_fetch::scope from(fetch);
     owner->set_image(set);
     if (scene())
         scene()->update();

@@ -10,8 +10,10 @@
 #include <QPixmap>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 class bw_object;
+class bw_picture_fetch;
 
 // Shows a selection button object in the edit or the preview scene. Its
 // pictures come from a button style of the visual style or from the object's
@@ -69,6 +71,8 @@ private:
     void select_menu_entry();
     void menu_back();
     void import_custom_set();
+    // A custom set once decoded: shown and stored, or refused with a warning.
+    void take_custom_set(const QStringList& texts, const QList<QPixmap>& pictures, const bw_picture_fetch* fetch);
     void warn(QString key);
 
     QList<QGraphicsPixmapItem*> children_images;

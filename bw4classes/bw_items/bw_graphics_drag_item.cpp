@@ -9,6 +9,7 @@
 #include "bw_drag_targets.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_picture_fetch.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
@@ -429,23 +430,18 @@ void bw_graphics_drag_item::select_image()
             {
                 // Read no more than the limit allows, whatever the file grew to.
                 const QByteArray bytes = file.read(largest_image_file + 1);
-                const QPixmap loaded =
-                    bytes.size() > largest_image_file ? QPixmap() : bw_safe_image::decode(bytes);
                 if (bytes.size() > largest_image_file)
                     bw_ask_user::current().warning(nullptr, title, option("ob_graphic_drag.file_too_large"));
-                else if (loaded.isNull() || loaded.width() <= 0 || loaded.height() <= 0)
-                    bw_ask_user::current().warning(nullptr, title,
-                                                   option("ob_graphic_drag.cannot_open_image"));
                 else
                 {
-                    const QString text = QString::fromLatin1(bytes.toBase64());
-                    owner->set_image(text);
-                    apply_image(text);
-                    if (owner)
-                        owner->background_style_menu_changed(0);
-                    if (owner)
-                        owner->commit_size();
-                    new_style = 0;
+                    // The screen is not held while it comes.
+                    filling = false;
+                    bw_picture_fetch::chosen(
+                        scene(), this, bytes,
+                        [this](const QString& text, const QPixmap& picture, const bw_picture_fetch* from) {
+                            take_chosen(text, picture, from);
+                        });
+                    return;
                 }
             }
         }
@@ -463,6 +459,33 @@ void bw_graphics_drag_item::select_image()
     filling = false;
     if (new_style >= 0)
         background_style_menu_changed(new_style);
+    if (scene())
+        scene()->invalidate(scene()->sceneRect(), QGraphicsScene::AllLayers);
+}
+
+void bw_graphics_drag_item::take_chosen(const QString& text, const QPixmap& loaded, const bw_picture_fetch* fetch)
+{
+    if (!owner || filling)
+        return;
+    if (loaded.isNull() || loaded.width() <= 0 || loaded.height() <= 0)
+    {
+        bw_ask_user::current().warning(nullptr, option("application_title"),
+                                       option("ob_graphic_drag.cannot_open_image"));
+        return;
+    }
+    filling = true;
+    {
+        // The preview item takes the same decoded picture.
+        const bw_picture_fetch::scope pictures(fetch);
+        owner->set_image(text);
+        apply_image(text);
+    }
+    if (owner)
+        owner->background_style_menu_changed(0);
+    if (owner)
+        owner->commit_size();
+    filling = false;
+    background_style_menu_changed(0);
     if (scene())
         scene()->invalidate(scene()->sceneRect(), QGraphicsScene::AllLayers);
 }

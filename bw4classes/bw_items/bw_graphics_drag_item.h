@@ -16,6 +16,7 @@ class bw_check_box;
 class bw_double_spin;
 class bw_drag_image;
 class bw_object;
+class bw_picture_fetch;
 
 // Shows a drag object: text or an image the candidate drags onto a target
 // shape. The edit item lists every shape of the screen as a possible target
@@ -44,6 +45,8 @@ public:
     void update_entries();
     void apply_image(QString image_text) override;
     void select_image();
+    // A chosen image once decoded: stored and shown, or refused with a warning.
+    void take_chosen(const QString& text, const QPixmap& loaded, const bw_picture_fetch* fetch);
     QString save_image_fragment();
     void show_answer(QString target_id);
     // Placed on a target the item is drawn above every object; at home it

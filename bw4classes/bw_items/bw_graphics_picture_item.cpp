@@ -261,22 +261,12 @@ void bw_graphics_picture_item::select_image()
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QString text = QString::fromLatin1(bytes.toBase64());
-    if (bw_picture_fetch* fetch = bw_picture_fetch::of_scene(scene()))
-    {
-        // Checked and decoded on the view's fetch, away from the window's
-        // thread; the screen is not held meanwhile.
-        updating = false;
-        QPointer<bw_graphics_picture_item> self(this);
-        QPointer<bw_picture_fetch> from(fetch);
-        fetch->add({text}, [self, from, text] {
-            QPixmap picture;
-            if (self && from && from->find(text, picture))
-                self->take_chosen(text, picture, from);
-        });
-        return;
-    }
-    take_chosen(text, bw_safe_image::decode(bytes), nullptr);
+    // The screen is not held while it comes.
+    updating = false;
+    bw_picture_fetch::chosen(scene(), this, bytes,
+                             [this](const QString& text, const QPixmap& picture, const bw_picture_fetch* from) {
+                                 take_chosen(text, picture, from);
+                             });
 }
 
 void bw_graphics_picture_item::take_chosen(const QString& text, const QPixmap& picture, const bw_picture_fetch* fetch)

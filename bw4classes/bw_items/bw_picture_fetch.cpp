@@ -1,5 +1,6 @@
 #include "bw_picture_fetch.h"
 
+#include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
 #include <QDateTime>
@@ -11,6 +12,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace
 {
@@ -114,39 +117,62 @@ bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
     return nullptr;
 }
 
+void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const QByteArray& bytes,
+                              const chosen_taker& take)
+{
+    const QString text = QString::fromLatin1(bytes.toBase64());
+    bw_picture_fetch* fetch = of_scene(scene);
+    if (!fetch)
+    {
+        take(text, bw_safe_image::decode(bytes), nullptr);
+        return;
+    }
+    const QPointer<QObject> self(item);
+    const QPointer<bw_picture_fetch> from(fetch);
+    fetch->add({text}, [self, from, text, take] {
+        QPixmap picture;
+        if (self && from && from->find(text, picture))
+            take(text, picture, from);
+    });
+}
+
 void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep)
 {
+    // A change to what is built joins the set on its way: the screen asked
+    // for is still built, and the change follows it.
+    if (keep && waiting)
+    {
+        added += texts;
+        functions.push_back({false, std::move(then)});
+        send(texts);
+        if (dialog)
+            dialog->setMaximum(asked);
+        return;
+    }
     if (cancelled)
         cancelled->store(true);
     cancelled = std::make_shared<std::atomic<bool>>(false);
     ++set_number;
-    done = std::move(then);
+    QStringList all = texts;
+    if (keep)
+        added = texts;
+    else
+    {
+        // A newer request replaces the older one; changes asked for since
+        // still come, before it.
+        functions.erase(std::remove_if(functions.begin(), functions.end(),
+                                       [](const waiting_function& f) { return f.request; }),
+                        functions.end());
+        all = added + texts;
+    }
+    functions.push_back({!keep, std::move(then)});
     coming.clear();
     if (keep)
         coming = last;
     coming_size = at_most;
     asked = 0;
     still_out = 0;
-    for (const QString& text : texts)
-    {
-        if (text.isEmpty() || lookup(coming, text))
-            continue;
-        // A picture of the last set is not decoded again.
-        if (const entry* kept = lookup(last, text);
-            kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most)
-        {
-            coming.insert(fingerprint(text), *kept);
-            continue;
-        }
-        coming.insert(fingerprint(text), entry{text, QPixmap(), QSize()});
-        ++asked;
-        ++still_out;
-        const quint64 set = set_number;
-        const bw_picture_job::cancel_flag flag = cancelled;
-        bw_picture_job* to = job;
-        QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
-                                  Qt::QueuedConnection);
-    }
+    send(all);
     waiting = true;
     // Every picture at hand: built at once.
     if (still_out == 0)
@@ -166,6 +192,31 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
     }
     else
         progress_timer->start();
+}
+
+void bw_picture_fetch::send(const QStringList& texts)
+{
+    for (const QString& text : texts)
+    {
+        if (text.isEmpty() || lookup(coming, text))
+            continue;
+        // A picture of the last set is not decoded again.
+        if (const entry* kept = lookup(last, text);
+            kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == coming_size)
+        {
+            coming.insert(fingerprint(text), *kept);
+            continue;
+        }
+        coming.insert(fingerprint(text), entry{text, QPixmap(), QSize()});
+        ++asked;
+        ++still_out;
+        const quint64 set = set_number;
+        const bw_picture_job::cancel_flag flag = cancelled;
+        const QSize at_most = coming_size;
+        bw_picture_job* to = job;
+        QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
+                                  Qt::QueuedConnection);
+    }
 }
 
 void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& image, bool, const QSize& size)
@@ -208,15 +259,22 @@ void bw_picture_fetch::complete()
     last_size = coming_size;
     coming.clear();
     ++set_number;
-    std::function<void()> then = std::move(done);
-    done = nullptr;
+    std::vector<waiting_function> run;
+    run.swap(functions);
+    added.clear();
     if (announced)
     {
         announced = false;
         emit on_its_way_changed(false);
     }
-    if (then)
-        then();
+    const QPointer<bw_picture_fetch> self(this);
+    for (waiting_function& f : run)
+    {
+        if (f.run)
+            f.run();
+        if (!self)
+            return;
+    }
 }
 
 void bw_picture_fetch::show_progress()

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QGraphicsScene;
 class QProgressDialog;
@@ -59,8 +60,18 @@ public:
     // than it can show.
     void request(const QStringList& texts, std::function<void()> done, const QSize& at_most = QSize());
     // The same with the last set's pictures kept in the new one: for a
-    // change to what is built already (a chosen file, an undo).
+    // change to what is built already (a chosen file, an undo, a pushed
+    // change). While a set is on its way the texts join it, and done runs
+    // after the functions asked for before it; a newer request replaces
+    // only the older request's function, so such a change is never lost.
     void add(const QStringList& texts, std::function<void()> done);
+    // A picture file's bytes chosen for an item of a scene: checked and
+    // decoded on the fetch of the view that shows the scene, away from the
+    // window's thread, then handed to take while the item lives (a null
+    // picture when refused or cancelled); decoded at once when no view
+    // shows the scene.
+    using chosen_taker = std::function<void(const QString& text, const QPixmap& picture, const bw_picture_fetch* from)>;
+    static void chosen(const QGraphicsScene* scene, QObject* item, const QByteArray& bytes, const chosen_taker& take);
     // The view's fetch of the screen it shows, found from a scene that view
     // draws; null when it has none.
     static bw_picture_fetch* of_scene(const QGraphicsScene* scene);
@@ -102,6 +113,7 @@ private:
     void show_progress();
     static quint64 fingerprint(const QString& text);
     void ask(const QStringList& texts, std::function<void()> done, const QSize& at_most, bool keep);
+    void send(const QStringList& texts);
 
     struct entry
     {
@@ -125,7 +137,16 @@ private:
     int still_out = 0;
     pictures coming;
     bw_picture_job::cancel_flag cancelled;
-    std::function<void()> done;
+    // What runs when the set is complete, in the order asked for; only a
+    // request's function is replaced by a newer request.
+    struct waiting_function
+    {
+        bool request;
+        std::function<void()> run;
+    };
+    std::vector<waiting_function> functions;
+    // The texts of the adds among them, asked for again by a newer request.
+    QStringList added;
     // The last complete set, the one the items are built from.
     pictures last;
     QSize coming_size;

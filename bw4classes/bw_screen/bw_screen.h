@@ -110,6 +110,9 @@ public:
     // The image texts that the next undo (back) or redo brings onto the
     // screen, fetched before it is applied.
     QStringList step_picture_texts(bool back) const;
+    // The image texts a change's value brings: the value itself for an
+    // object's image, else every image element within it.
+    static QStringList change_picture_texts(const QString& tag, const QString& value);
     void update_data(const QString tag, const QString data, const bool also_saved);
     // The receiver's rule for a change with an undo tag: drops the redo tail,
     // appends the record and moves the position to the end. A record of

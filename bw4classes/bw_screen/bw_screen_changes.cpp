@@ -124,11 +124,7 @@ void bw_screen::redo()
     }
 }
 
-namespace
-{
-// The image texts a change's value brings: the value itself for an
-// object's image, else every image element within it.
-QStringList picture_texts_of_change(const QString& tag, const QString& value)
+QStringList bw_screen::change_picture_texts(const QString& tag, const QString& value)
 {
     const QString open = QStringLiteral("<image>");
     const QString close = QStringLiteral("</image>");
@@ -144,7 +140,6 @@ QStringList picture_texts_of_change(const QString& tag, const QString& value)
     }
     return texts;
 }
-} // namespace
 
 QStringList bw_screen::step_picture_texts(bool back) const
 {
@@ -160,7 +155,7 @@ QStringList bw_screen::step_picture_texts(bool back) const
                 break;
             const screen_change& record = *changes[position - 1];
             if (record.bwid == screen_id)
-                texts += picture_texts_of_change(record.undo_tag, record.undo_data);
+                texts += change_picture_texts(record.undo_tag, record.undo_data);
             --position;
             if (position < 1 || changes[position - 1]->edit_point)
                 break;
@@ -171,7 +166,7 @@ QStringList bw_screen::step_picture_texts(bool back) const
                 break;
             const screen_change& record = *changes[position];
             if (record.bwid == screen_id)
-                texts += picture_texts_of_change(record.tag, record.data);
+                texts += change_picture_texts(record.tag, record.data);
             ++position;
             if (record.edit_point || position >= changes.size())
                 break;

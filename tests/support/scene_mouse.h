@@ -2,6 +2,7 @@
 // The mouse on a screen's scene, as a person moves it through the view.
 
 #include <QApplication>
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QMouseEvent>
 #include <QTest>
@@ -12,6 +13,17 @@ inline QPoint view_point(QGraphicsView* view, const QPointF& scene_point)
     view->ensureVisible(QRectF(scene_point - QPointF(5, 5), QSizeF(10, 10)), 30, 30);
     QApplication::processEvents();
     return view->mapFromScene(scene_point);
+}
+
+// Where the centre of a widget that a scene holds shows in that scene; far
+// off when no scene holds it.
+inline QPointF scene_centre(QWidget* widget)
+{
+    QWidget* top = widget->window();
+    QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
+    if (!proxy)
+        return QPointF(-10000, -10000);
+    return proxy->mapToScene(QPointF(widget->mapTo(top, widget->rect().center())));
 }
 
 // A press, a move in steps with the button held, and a release: a drag with

@@ -182,10 +182,20 @@ public:
     QPointer<bw_picture_fetch> screen_pictures;
     // The pictures of the screens a build renders.
     QPointer<bw_picture_fetch> build_pictures;
-    // Undo (true) and redo steps asked for while a step's pictures come.
-    QList<bool> waiting_steps;
+    // Undo (true) and redo steps asked for while pictures come, each with
+    // its screen: the one shown, or while another screen's pictures come,
+    // the one whose steps the buttons offered.
+    QList<QPair<QPointer<bw_screen>, bool>> waiting_steps;
+    QPointer<bw_screen> undo_screen;
     void step_changes(bool back);
     void next_step();
+    // Pushed updates held, in order, while the new pictures of the first
+    // are fetched.
+    QStringList waiting_pushes;
+    QStringList pushed_pictures_to_fetch(const QString& data) const;
+    void apply_waiting_pushes();
+    void apply_content_edit(const QString& data);
+    void show_marks(bw_screen* screen);
     // The style on the screens of the next version shown, or not shown
     // (these only keep it).
     void apply_visual_style(bool shown);

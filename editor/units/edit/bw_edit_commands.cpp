@@ -36,7 +36,6 @@ void bw_edit::paste_object()
         return;
     }
     // The pasted pictures are fetched first, with the screen's own kept.
-    waiting_steps.clear();
     QPointer<bw_screen> asked(screen);
     screen_pictures->request(picture_texts(screen) + screen->clipboard_picture_texts(), [this, asked] {
         if (!asked || !asked->shown || updating || version_shown != -1)

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGraphicsScene>
+#include <QPixmap>
 #include <QSet>
 #include <QSpinBox>
 #include <QVector>
@@ -41,6 +42,78 @@ private:
 } // namespace
 
 void bw_edit::update_content_edit(QString data)
+{
+    if (!content_edit_table || !tree || !edit_scene || !preview_scene)
+        return;
+    // Pushed updates apply in the order they came: one whose new pictures
+    // are on their way holds those after it. The pictures are fetched
+    // first, away from the window's thread.
+    if (!waiting_pushes.isEmpty())
+    {
+        waiting_pushes.append(data);
+        return;
+    }
+    if (const QStringList texts = pushed_pictures_to_fetch(data); !texts.isEmpty())
+    {
+        waiting_pushes.append(data);
+        screen_pictures->add(texts, [this] { apply_waiting_pushes(); });
+        return;
+    }
+    apply_content_edit(data);
+}
+
+QStringList bw_edit::pushed_pictures_to_fetch(const QString& data) const
+{
+    QStringList missing;
+    if (!screen_pictures)
+        return missing;
+    const bw_tag_record item(data);
+    const QString bwid = item.get_tag(QStringLiteral("bwid"));
+    const bw_screen* target = bwid.isEmpty() || bwid == content_id ? nullptr : next_screen(bwid);
+    if (!target)
+        return missing;
+    // Only items already built decode a picture when a change reaches them.
+    bool built = target->shown;
+    for (const QPointer<bw_object>& object : target->objects)
+        built = built || (object && (object->edit_item() || object->preview_item()));
+    if (!built)
+        return missing;
+    const bw_tag_record tags(item.get_tag(QStringLiteral("tags_changed")));
+    const bw_tag_record values(item.get_tag(QStringLiteral("data_changed")));
+    qint64 position = 0;
+    for (int n = 0; n < max_pushed_tags; ++n)
+    {
+        const QString tag = tags.read_tag_at(position, QStringLiteral("tag"));
+        if (tag.isEmpty())
+            break;
+        for (const QString& text : bw_screen::change_picture_texts(tag, values.get_tag(tag)))
+        {
+            QPixmap picture;
+            if (!screen_pictures->find(text, picture) && !missing.contains(text))
+                missing.append(text);
+        }
+    }
+    return missing;
+}
+
+void bw_edit::apply_waiting_pushes()
+{
+    // The first one's pictures have come, or show as missing.
+    bool fetched = true;
+    while (!waiting_pushes.isEmpty())
+    {
+        if (!fetched)
+            if (const QStringList texts = pushed_pictures_to_fetch(waiting_pushes.first()); !texts.isEmpty())
+            {
+                screen_pictures->add(texts, [this] { apply_waiting_pushes(); });
+                return;
+            }
+        apply_content_edit(waiting_pushes.takeFirst());
+        fetched = false;
+    }
+}
+
+void bw_edit::apply_content_edit(const QString& data)
 {
     // 1.
     if (!content_edit_table || !tree || !edit_scene || !preview_scene)
@@ -280,8 +353,8 @@ bool bw_edit::apply_pushed_tag(QPointer<bw_screen> screen, const QString& bwid, 
     }
     else
     {
-        // The echo of this view's own change finds its pictures in the set
-        // fetched for it; a colleague's new picture is decoded here still.
+        // Its pictures were fetched before: a colleague's new ones, or the
+        // echo of this view's own change.
         const bw_picture_fetch::scope pictures(screen_pictures);
         screen->update_data(tag, value, true);
     }

@@ -49,6 +49,7 @@ void bw_edit::set_undo_and_redo()
     bw_screen* screen = shown_screen(version_shown);
     if (!screen)
         return;
+    undo_screen = screen;
     if (undo_button)
         undo_button->setEnabled(screen->change_position > 0);
     if (redo_button)
@@ -68,43 +69,43 @@ void bw_edit::redo()
 void bw_edit::step_changes(bool back)
 {
     bw_screen* screen = shown_screen(version_shown);
-    if (!screen)
-        return;
     if (!screen_pictures)
     {
+        if (!screen)
+            return;
         back ? screen->undo() : screen->redo();
         set_undo_and_redo();
         return;
     }
     // The pictures a step brings are fetched before it is applied; steps
     // asked for meanwhile follow in order. While another screen's pictures
-    // come, the shown screen takes no step.
-    if (waiting_steps.isEmpty() && screen_pictures->on_its_way())
+    // come, the step is the one the buttons offered, of the screen left.
+    if (!screen && screen_pictures->on_its_way())
+        screen = undo_screen;
+    if (!screen)
         return;
-    waiting_steps.append(back);
+    waiting_steps.append({QPointer<bw_screen>(screen), back});
     if (waiting_steps.size() == 1)
         next_step();
 }
 
 void bw_edit::next_step()
 {
-    bw_screen* screen = shown_screen(version_shown);
-    if (waiting_steps.isEmpty() || !screen)
-    {
-        waiting_steps.clear();
+    if (!screen_pictures)
         return;
-    }
-    const bool back = waiting_steps.first();
-    QPointer<bw_screen> asked(screen);
-    screen_pictures->add(screen->step_picture_texts(back), [this, asked, back] {
+    // A step whose screen has gone is dropped.
+    while (!waiting_steps.isEmpty() && !waiting_steps.first().first)
+        waiting_steps.removeFirst();
+    if (waiting_steps.isEmpty())
+        return;
+    const QPointer<bw_screen> asked = waiting_steps.first().first;
+    const bool back = waiting_steps.first().second;
+    screen_pictures->add(asked->step_picture_texts(back), [this, asked, back] {
         if (waiting_steps.isEmpty())
             return;
         waiting_steps.removeFirst();
-        if (!asked || !asked->shown)
-        {
-            waiting_steps.clear();
-            return;
-        }
+        // Its screen takes it even when another was asked for meanwhile.
+        if (asked)
         {
             const bw_picture_fetch::scope pictures(screen_pictures);
             back ? asked->undo() : asked->redo();

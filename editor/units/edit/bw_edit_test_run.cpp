@@ -1,6 +1,8 @@
 // The in-editor test run on the preview tab: show answers, mark and reset.
 #include "bw_edit.h"
 
+#include "bw_picture_fetch.h"
+
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -23,10 +25,33 @@ void bw_edit::mark_call()
     // 1.
     if (!results_pane || !left_splitter)
         return;
+    bw_screen* screen = shown_screen(version_shown);
+    if (!screen || !screen_pictures)
+    {
+        show_marks(screen);
+        return;
+    }
+    // The tick and cross are the style's pictures: fetched first, at once
+    // when the screen's set holds them.
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->add(show_ticks ? bw_picture_fetch::style_folder_keys(screen->style_folder) : QStringList(),
+                         [this, asked] {
+                             if (asked && asked->shown)
+                                 show_marks(asked);
+                         });
+}
+
+void bw_edit::show_marks(bw_screen* screen)
+{
+    if (!results_pane || !left_splitter)
+        return;
     // 2, 3.
     QString html;
-    if (bw_screen* screen = shown_screen(version_shown))
+    if (screen)
+    {
+        const bw_picture_fetch::scope pictures(screen_pictures);
         html = screen->build_results_text(show_ticks, percent_or_score, show_overall_score, show_feedback_rules, false);
+    }
     results_pane->setHtml(html);
     // 4. A results pane the user had closed opens again.
     const QList<int> sizes = left_splitter->sizes();

@@ -228,8 +228,6 @@ void bw_edit::show_screen_item(bw_screen* screen)
         build_screen_item(screen);
         return;
     }
-    // A step of the screen left behind is not applied to this one.
-    waiting_steps.clear();
     // A style chosen while another screen's pictures came is kept here now.
     if (const version_entry* next = find_version(-1); next && next->screens.contains(screen)
         && screen->style_folder != visual_style_folder && !visual_style_folder.isEmpty())

@@ -225,16 +225,6 @@ private:
 
     QString spec_text(const QString& key) const { return spec.get_tag(key); }
 
-    // The middle of a widget that sits in a scene.
-    static QPointF scene_centre(QWidget* widget)
-    {
-        QWidget* top = widget->window();
-        QGraphicsProxyWidget* proxy = top->graphicsProxyWidget();
-        if (!proxy)
-            return QPointF(-10000, -10000);
-        return proxy->mapToScene(QPointF(widget->mapTo(top, widget->rect().center())));
-    }
-
     // Where the object shows in the edit scene, or in the preview scene.
     static QRectF object_rect(bw_object* object, bool preview = false)
     {

@@ -10,6 +10,10 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
+#include <QGraphicsProxyWidget>
+#include <QTabBar>
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
@@ -33,6 +37,8 @@
 #include "bw_ask_user.h"
 #include "bw_edit.h"
 #include "bw_encrypt.h"
+#include "bw_graphics_button_item.h"
+#include "bw_graphics_drag_item.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_image_worker.h"
 #include "bw_object.h"
@@ -47,6 +53,7 @@
 #include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_edit.h"
+#include "bw_test_pack_builder.h"
 #include "bw_tree_item.h"
 #include "hostile_images.h"
 
@@ -132,81 +139,6 @@ QString picture_object(const QString& id, const QByteArray& bytes)
                             "</height></position><layer>1</layer><style>0</style><image>")
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
-
-// A key press that knows when it was made.
-class timed_press : public QKeyEvent
-{
-public:
-    explicit timed_press(qint64 at) : QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier), made_at(at) {}
-    const qint64 made_at;
-};
-
-// While it lives, the window's timer ticks every 5 ms, and a key is pressed
-// on a widget of the window every 10 ms from a thread of its own, as a
-// person's keys come whatever the window is doing; stop gives the longest
-// gap between the ticks and the longest wait of a press until the widget had
-// it. The widget outlives the watch.
-class window_watch : public QObject
-{
-public:
-    struct figures
-    {
-        qint64 gap_ms = 0;
-        qint64 key_ms = 0;
-        int presses = 0;
-    };
-
-    explicit window_watch(QWidget* keys_to) : target(keys_to)
-    {
-        clock.start();
-        since_tick.start();
-        tick.setInterval(5);
-        QObject::connect(&tick, &QTimer::timeout, [this] { found.gap_ms = std::max(found.gap_ms, since_tick.restart()); });
-        tick.start();
-        target->installEventFilter(this);
-        presser = std::thread([this] {
-            while (pressing.load())
-            {
-                QCoreApplication::postEvent(target, new timed_press(clock.nsecsElapsed()));
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
-    }
-    ~window_watch() override { stop(); }
-    figures stop()
-    {
-        if (!pressing.exchange(false))
-            return found;
-        presser.join();
-        // The presses still on their way count as they are had.
-        QCoreApplication::sendPostedEvents(target, QEvent::KeyPress);
-        target->removeEventFilter(this);
-        tick.stop();
-        found.gap_ms = std::max(found.gap_ms, since_tick.elapsed());
-        return found;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* press = watched == target && event->type() == QEvent::KeyPress ? dynamic_cast<timed_press*>(event)
-                                                                              : nullptr;
-        if (!press)
-            return false;
-        found.key_ms = std::max(found.key_ms, (clock.nsecsElapsed() - press->made_at) / 1000000);
-        ++found.presses;
-        return true;
-    }
-
-private:
-    QWidget* target;
-    QElapsedTimer clock;
-    QElapsedTimer since_tick;
-    QTimer tick;
-    figures found;
-    std::atomic<bool> pressing{true};
-    std::thread presser;
-};
 
 // A flat-colour JPEG of 6000 by 4000 (a small file of many pixels), made
 // once; each n its own file of it, told apart by a comment.
@@ -298,6 +230,9 @@ private slots:
     void view_closed_while_its_pictures_come();
     void paste_fetches_its_pictures_first();
     void chosen_picture_and_undo_fetched_first();
+    void picture_added_to_a_shown_screen_data();
+    void picture_added_to_a_shown_screen();
+    void undo_pressed_while_another_screen_comes();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
     void save_echo_never_runs_inside_a_screen_build_data();
@@ -583,13 +518,13 @@ void tst_edit_open::pictures_fetched_before_the_screen_is_built()
     open();
     // A worker that sleeps on each picture before it decodes it.
     slow_pictures slow;
-    window_watch watch(page.get());
+    window_ticks watch(page.get());
     editor()->tree->setCurrentItem(child(1));
     // Asked for again before it came: the newer screen replaces it.
     editor()->tree->setCurrentItem(child(0));
     QVERIFY(!editor()->shown_screen(-1));
     QTRY_VERIFY_WITH_TIMEOUT(editor()->shown_screen(-1), 20000);
-    const qint64 longest = watch.stop().gap_ms;
+    const qint64 longest = watch.finish().gap_ms;
     bw_screen* shown = editor()->shown_screen(-1);
     QCOMPARE(shown->screen_id, QStringLiteral("screen-1"));
     QCOMPARE(shown->objects.size(), 6);
@@ -652,7 +587,7 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     QCOMPARE(target->screen_id, QStringLiteral("screen-2"));
     // The pictures are not in this screen's set: asked for again, slowly.
     slow_pictures slow;
-    window_watch watch(page.get());
+    window_ticks watch(page.get());
     // The edit menu's Paste, as a person chooses it.
     QAction* paste = nullptr;
     for (QAction* action : editor()->findChildren<QAction*>())
@@ -662,7 +597,7 @@ void tst_edit_open::paste_fetches_its_pictures_first()
     paste->trigger();
     QVERIFY(target->objects.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(target->objects.size(), 4, 20000);
-    const qint64 longest = watch.stop().gap_ms;
+    const qint64 longest = watch.finish().gap_ms;
     for (const QPointer<bw_object>& o : target->objects)
         QCOMPARE(o->edit_picture_item->pixmap().height(), 33);
     QVERIFY2(longest < 100, qPrintable(QString::number(longest)));
@@ -738,6 +673,220 @@ void tst_edit_open::chosen_picture_and_undo_fetched_first()
     QVERIFY2(longest <= at_hand + 100, qPrintable(QString::number(longest)));
 }
 
+// A picture that reaches a shown screen after it was built: a colleague's,
+// pushed by the server; the tick and cross that Mark shows, put in the
+// style's folder after the build; a drag object's chosen image; a button's
+// custom image set picked from its style menu. Each comes from a worker that
+// sleeps on it, away from the window's thread: the window's longest timer
+// gap stays within 100 ms of the same steps with plain pictures.
+void tst_edit_open::picture_added_to_a_shown_screen_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("a colleague's picture pushed") << QStringLiteral("push");
+    QTest::newRow("tick and cross shown by Mark") << QStringLiteral("ticks");
+    QTest::newRow("a drag object's chosen image") << QStringLiteral("drag");
+    QTest::newRow("a button's custom image set") << QStringLiteral("button");
+}
+
+void tst_edit_open::picture_added_to_a_shown_screen()
+{
+    QFETCH(QString, how);
+    const auto shape = [](const QString& id, int otype, int left, int top, const QString& extra) {
+        return QStringLiteral("<%1><otype>%2</otype><layer>1</layer><position><left>%3</left><top>%4</top><width>100"
+                              "</width><height>60</height></position>%5</%1>")
+            .arg(id)
+            .arg(otype)
+            .arg(left)
+            .arg(top)
+            .arg(extra);
+    };
+    const QString objects =
+        picture_object(QStringLiteral("bw_object-p"), png_of(71, 43))
+        + shape(QStringLiteral("bw_object-h"), 5, 300, 10,
+                QStringLiteral("<style>0</style><mark_if_selected>100</mark_if_selected>"))
+        + shape(QStringLiteral("bw_object-d1"), 9, 10, 200, QStringLiteral("<bwml>0<bws>0<bws>One</bwml>"))
+        + shape(QStringLiteral("bw_object-d2"), 9, 10, 330, QStringLiteral("<bwml>0<bws>0<bws>Two</bwml>"))
+        + shape(QStringLiteral("bw_object-b1"), 4, 300, 200, QStringLiteral("<style>0</style>"))
+        + shape(QStringLiteral("bw_object-b2"), 4, 300, 330, QStringLiteral("<style>0</style>"));
+    start(content_record(QStringLiteral("screen-1")), {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), objects)});
+    // A style whose one button style has pictures of its own.
+    const QString style = editor()->data_folder + QStringLiteral("styles/house/");
+    QVERIFY(QDir().mkpath(style));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(style + QStringLiteral("style.txt"),
+                  "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel</file_name>"
+                  "</select></bs0></button_styles>"));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(write(style + QStringLiteral("sel%1.png").arg(i), png_of(40, 30)));
+    open();
+    editor()->load_visual_style(QStringLiteral("house"));
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!editor()->screen_pictures->on_its_way(), 20000);
+    bw_screen* screen = editor()->shown_screen(-1);
+    const auto object_of = [&](const QString& id) -> bw_object* {
+        for (const QPointer<bw_object>& o : screen->objects)
+            if (o && o->id == id)
+                return o;
+        return nullptr;
+    };
+    QGraphicsView* edit_view = editor()->edit_view;
+    const auto select = [&](bw_object* o) {
+        for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
+        {
+            QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
+            static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
+        }
+        return o->selected;
+    };
+    // A click on a widget of a scene, through its view.
+    const auto click_widget = [](QGraphicsView* view, QWidget* widget) {
+        if (!QTest::qWaitFor([widget] { return widget->isVisible() && widget->window()->graphicsProxyWidget()
+                                                && widget->window()->graphicsProxyWidget()->isVisible(); },
+                             5000))
+            return false;
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, scene_centre(widget)));
+        return true;
+    };
+    const auto file_of = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder->path() + QLatin1Char('/') + name;
+        return write(path, bytes) ? path : QString();
+    };
+    // The tick shown on the hotspot's preview item; 0 when none.
+    const auto tick_height = [&]() {
+        bw_object* h = object_of(QStringLiteral("bw_object-h"));
+        if (!h || !h->preview_item())
+            return 0;
+        for (QGraphicsItem* child : h->preview_item()->self->childItems())
+            if (auto* picture = dynamic_cast<QGraphicsPixmapItem*>(child);
+                picture && picture->isVisible() && picture->zValue() == 31)
+                return picture->pixmap().height();
+        return 0;
+    };
+    bool answered = false;
+    // The person's steps with the n-th picture; true once it shows.
+    const auto act = [&](int n) -> bool {
+        const int height = 20 + n;
+        if (how == QLatin1String("push"))
+        {
+            // The plain steps push back the picture the screen was built with:
+            // at hand, nothing to decode.
+            const bool at_hand = n == 2;
+            const int shown = at_hand ? 43 : height;
+            bw_tag_record changed;
+            changed.set_tag(QStringLiteral("bw_object-p.image"),
+                            QString::fromLatin1((at_hand ? png_of(71, 43) : png_of(60, height)).toBase64()));
+            const qint64 log = server->database().change(content_edit, QStringLiteral("screen-1"),
+                                                         {QStringLiteral("bw_object-p.image")}, changed.data);
+            server->push(bw_test_pack_builder::sync_update_message(server->database(), content_edit, {log}));
+            bw_object* p = object_of(QStringLiteral("bw_object-p"));
+            return QTest::qWaitFor([&] { return p->edit_picture_item->pixmap().height() == shown
+                                                && p->preview_picture_item->pixmap().height() == shown; },
+                                   20000);
+        }
+        if (how == QLatin1String("ticks"))
+        {
+            // Put in the style after the screen was built.
+            if (!write(style + QStringLiteral("tick.png"), png_of(13, height))
+                || !write(style + QStringLiteral("cross.png"), png_of(14, height)))
+                return false;
+            if (!answered)
+            {
+                QTabBar* bar = editor()->tabs->tabBar();
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(3).center());
+                QGraphicsView* preview = editor()->preview_view;
+                bw_object* h = object_of(QStringLiteral("bw_object-h"));
+                QTest::mouseClick(preview->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  view_point(preview, h->preview_item()->self->sceneBoundingRect().center()));
+                answered = h->answer_index == 1;
+                if (!answered)
+                    return false;
+            }
+            QTest::mouseClick(editor()->mark_button, Qt::LeftButton);
+            return QTest::qWaitFor([&] { return tick_height() == height; }, 20000);
+        }
+        if (how == QLatin1String("drag"))
+        {
+            bw_object* d = object_of(n % 2 ? QStringLiteral("bw_object-d1") : QStringLiteral("bw_object-d2"));
+            user.chosen_file = file_of(QStringLiteral("drag%1.png").arg(n), png_of(50, height));
+            if (!select(d) || !click_widget(edit_view, d->edit_drag_item->select_button))
+                return false;
+            return QTest::qWaitFor([&] { return d->edit_drag_item->image.height() == height
+                                                && d->preview_drag_item->image.height() == height; },
+                                   20000);
+        }
+        bw_object* b = object_of(n % 2 ? QStringLiteral("bw_object-b1") : QStringLiteral("bw_object-b2"));
+        for (int i = 1; i <= 3; ++i)
+            user.chosen_file = file_of(QStringLiteral("set%1x%2.png").arg(n).arg(i), png_of(30 + i, height));
+        QComboBox* menu = b->edit_button_item->style_menu;
+        if (!select(b) || !click_widget(edit_view, menu)
+            || !QTest::qWaitFor([menu] { return menu->view()->isVisible(); }, 5000))
+            return false;
+        // The custom entry, last in the list, with the keys.
+        QTest::keyClick(menu->view(), Qt::Key_End);
+        QTest::keyClick(menu->view(), Qt::Key_Return);
+        return QTest::qWaitFor([&] { return b->edit_button_item->pixmap().height() == height
+                                            && b->preview_button_item->pixmap().height() == height; },
+                               20000);
+    };
+    qint64 longest = 0;
+    {
+        slow_pictures slow(0.3);
+        QVERIFY(act(1));
+        longest = slow.stop();
+    }
+    window_ticks plain;
+    QVERIFY(act(2));
+    const qint64 at_hand = plain.stop();
+    std::printf("longest gap between the window's ticks while the picture came: %lld ms (%lld ms with a plain one)\n",
+                static_cast<long long>(longest), static_cast<long long>(at_hand));
+    QVERIFY2(longest <= at_hand + 100, qPrintable(QString::number(longest)));
+}
+
+// A screen's change, then another screen clicked in the tree and Undo pressed
+// while that screen's pictures come: the step is the screen left's, the one
+// the button offered; it is applied, not lost, and the screen clicked shows.
+void tst_edit_open::undo_pressed_while_another_screen_comes()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        object(QStringLiteral("bw_object-s1"), 10) + object(QStringLiteral("bw_object-s2"), 200)),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(6, [](int i) { return png_of(51 + i, 37); }))});
+    open();
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
+    QPointer<bw_screen> left = editor()->shown_screen(-1);
+    left->objects.first()->selected = true;
+    QAction* remove = nullptr;
+    for (QAction* a : editor()->findChildren<QAction*>())
+        if (a->text() == editor()->text(QStringLiteral("ob_edit.delete")))
+            remove = a;
+    QVERIFY(remove);
+    remove->trigger();
+    QCOMPARE(left->objects.size(), 1);
+    QTRY_VERIFY(editor()->undo_button->isEnabled());
+    slow_pictures slow(0.3);
+    click_in_tree(editor(), child(1));
+    QVERIFY(editor()->screen_pictures->on_its_way());
+    // The person presses it once the layout tab shows it.
+    QTRY_VERIFY(editor()->undo_button->isVisible() && editor()->undo_button->height() > 0);
+    QVERIFY(editor()->screen_pictures->on_its_way());
+    QTest::mouseClick(editor()->undo_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-2")), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(left->objects.size(), 2, 20000);
+    QCOMPARE(editor()->shown_screen(-1)->objects.size(), 6);
+    // Back on the screen left, the object is there, and can be deleted again.
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
+    QCOMPARE(editor()->shown_screen(-1)->objects.size(), 2);
+    QVERIFY(editor()->redo_button->isEnabled());
+}
+
 void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
 {
     in->tree->scrollToItem(item);
@@ -784,7 +933,7 @@ void tst_edit_open::window_answers_while_pictures_come()
     // Pictures of their own in every attempt of every row: recent pictures
     // and refusals are kept by their bytes.
     static int made = 0;
-    using figures = window_watch::figures;
+    using figures = window_ticks::figures;
     const auto near = [](const figures& costly, const figures& plain) {
         return costly.gap_ms <= plain.gap_ms + 100 && costly.key_ms <= plain.key_ms + 100;
     };
@@ -855,7 +1004,7 @@ void tst_edit_open::window_answers_while_pictures_come()
             std::unique_ptr<slow_pictures> slow;
             if (slow_worker)
                 slow = std::make_unique<slow_pictures>(factor);
-            window_watch watch(page.get());
+            window_ticks watch(page.get());
             if (paste)
             {
                 QAction* action = nullptr;
@@ -885,7 +1034,7 @@ void tst_edit_open::window_answers_while_pictures_come()
                 static_cast<void>(QTest::qWaitFor([&] { return shown_is(id); }, 120000));
             }
             QTest::qWait(30);
-            found = watch.stop();
+            found = watch.finish();
             return found;
         };
         const auto shown_whole = [&] {
