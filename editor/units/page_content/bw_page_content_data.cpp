@@ -1016,9 +1016,18 @@ QString bw_page_content::table_field_caption(const QString& key) const
         && !editor_row_as_shown(shown_before_push, rows->element, id).isEmpty())
         record = shown_before_push;
     const QString element = path.size() == 3 ? path.at(2) : QString();
-    // A clash on the row's own name names it otherwise: a rule by its condition, a category by its number.
+    // A clash on the row's own name names it otherwise: a rule by its condition, a category by the
+    // name it had before this person changed it (by its number where that is not known).
     if (element == rows->own_name)
-        record.set_tag(row_key + QLatin1Char('.') + element, QString());
+    {
+        QString before;
+        for (const change_queue_entry& entry : change_queue)
+        {
+            if (rows->element == QLatin1String("bwcats") && entry.bwid == shown_bwid())
+                before = entry.base_values.value(key);
+        }
+        record.set_tag(row_key + QLatin1Char('.') + element, before);
+    }
     const QString name = editor_row_as_shown(record, rows->element, id);
     const int number = record.get_tag_list_skip_empty(rows->element + QLatin1Char('.') + rows->list,
                                                       QStringLiteral(",")).indexOf(id) + 1;
@@ -1381,4 +1390,13 @@ bool bw_page_content::offered_record_created(const QString& table, const bw_tag_
         return false;
     account_list.append(account_entry::light(record.data));
     return true;
+}
+
+bw_table* bw_page_content::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return usergroups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
 }

@@ -288,3 +288,12 @@ bool bw_page_user_groups::offered_record_created(const QString& table, const bw_
     account_list.append(account_entry::light(record.data));
     return true;
 }
+
+bw_table* bw_page_user_groups::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return groups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
+}

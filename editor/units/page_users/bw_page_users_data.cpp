@@ -335,3 +335,12 @@ bool bw_page_users::offered_record_created(const QString& table, const bw_tag_re
     // A new account joins the four account menus whatever the person's type.
     return table == QLatin1String("accounts");
 }
+
+bw_table* bw_page_users::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return groups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
+}
