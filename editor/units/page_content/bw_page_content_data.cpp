@@ -188,11 +188,6 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     // Lenders are found by bwid through a hash: a scan per borrow key grew with the square of the list.
     QHash<QString, int> lenders;
     QVector<bool> lending(content_list.size(), false);
-    if (editor)
-    {
-        editor->lender_record = bw_tag_record();
-        editor->lender_name.clear();
-    }
     for (int i = 0; i < content_list.size(); ++i)
     {
         const content_entry& entry = content_list.at(i);
@@ -201,13 +196,9 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
             lending[i] = true;
             if (!lenders.contains(entry.bwid))
                 lenders.insert(entry.bwid, i);
-            if (editor)
-            {
-                editor->lender_record = entry.record;
-                editor->lender_name = entry.name;
-            }
         }
     }
+    choose_editor_lender();
     for (int i = 0; lenders.size() > 0 && i < content_list.size(); ++i)
     {
         content_entry& entry = content_list[i];
@@ -617,12 +608,22 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 
     const int n = qMin(type_list.size(), data_list.size());
     const sort_pause pause(found_table, n > 1);
+    bool lender_moved = false;
     for (int i = 0; i < n; ++i)
     {
         const QString& type = type_list.at(i);
         const bw_tag_record change(data_list.at(i));
         if (type == QLatin1String("content_records"))
+        {
+            // The editor's source of results rules to copy follows the item it names
+            // and every item that starts or stops lending, once for the whole batch.
+            const QString tags = change.get_tag(QStringLiteral("tags_changed"));
+            lender_moved = lender_moved
+                           || (editor && change.get_tag(QStringLiteral("bwid")) == editor->lender_record.get_tag(QStringLiteral("bwid")))
+                           || tags.contains(QLatin1String("<tag>lend_settings</tag>"))
+                           || tags.contains(QLatin1String("<tag>create</tag>"));
             apply_pushed_content(change);
+        }
         else if (type == QLatin1String("accounts"))
         {
             // Every list offering the account follows its deletion and its name.
@@ -704,6 +705,8 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             show_choice_ticks(individual_course_content_box, record.get_tag(QStringLiteral("linked_content")));
         }
     }
+    if (lender_moved)
+        choose_editor_lender();
     remove_orphan_rows();
     set_edit_lock();
     if (redisplay_shown && current_index >= 0 && current_index < content_list.size())
@@ -1399,4 +1402,22 @@ bw_table* bw_page_content::offered_table(const QString& table) const
     if (table == QLatin1String("usergroups"))
         return usergroups_table;
     return table == QLatin1String("content_records") ? content_table.data() : nullptr;
+}
+
+void bw_page_content::choose_editor_lender()
+{
+    if (!editor)
+        return;
+    // The last lender in list order; one deleted on the server is offered no more.
+    editor->lender_record = bw_tag_record();
+    editor->lender_name.clear();
+    for (const content_entry& entry : qAsConst(content_list))
+    {
+        if (content_kinds::has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1
+            && !deleted_records.contains(entry.bwid))
+        {
+            editor->lender_record = entry.record;
+            editor->lender_name = entry.name;
+        }
+    }
 }
