@@ -24,11 +24,11 @@ class tst_page_analysis_loopback : public QObject
 
 private:
     QString specification;
-    QTemporaryDir folder;
 
     // A tutor's dock on the analysis page, over a server holding two exams of
-    // the tutor's account and the spring exam's summary report.
-    bool start(bw_test_dock_session& s)
+    // the tutor's account, one of another account, and the spring exam's
+    // summary report.
+    bool start(bw_test_dock_session& s, const QTemporaryDir& folder)
     {
         bw_test_server& server = s.server;
         server.log_on().user_type = 2;
@@ -42,10 +42,16 @@ private:
         server.database().set_record(QStringLiteral("content_records"),
                                      QStringLiteral("<bwid>c-quiz</bwid><name>Tide quiz</name><c_type>1</c_type>"
                                                     "<status>1</status><account_id><a>acc1</a></account_id>"));
+        // Another account's exam, never offered to the tutor.
+        server.database().set_record(QStringLiteral("content_records"),
+                                     QStringLiteral("<bwid>c-other</bwid><name>Other exam</name><c_type>1</c_type>"
+                                                    "<status>1</status><account_id><a>acc2</a></account_id>"));
         bw_test_server_reports::of(server).store(
             QStringLiteral("c-exam"), QStringLiteral("results"), QStringLiteral("_e"),
             QStringLiteral("<name>Spring exam</name><analysed>4</analysed><results_not_included>1"
-                           "</results_not_included>"));
+                           "</results_not_included><current_version><all_attempts><percent_correct><figure>"
+                           "64%</figure><bar>64</bar></percent_correct><num_results>4</num_results>"
+                           "</all_attempts></current_version>"));
         if (!s.start(specification, folder.path()) || !s.wait_for_status())
             return false;
         bw_page_analysis* page = s.dock->page_analysis;
@@ -76,35 +82,14 @@ private slots:
 
     void choose_an_exam_and_open_a_report()
     {
+        // Its own local copies, kept until the dock has closed.
+        const QTemporaryDir folder;
         bw_test_dock_session s;
-        bw_test_server& server = s.server;
-        server.log_on().user_type = 2;
-        server.log_on().user_details =
-            QStringLiteral("<bwid>u-tutor</bwid><account_id>acc1</account_id>");
-        bw_tag_record settings(server.database().settings);
-        settings.set_tag(QStringLiteral("editor_pages.tutor_access.analysis_page"), QStringLiteral("1"));
-        server.database().settings = settings.data;
-        server.database().set_record(QStringLiteral("content_records"),
-                                     QStringLiteral("<bwid>c-exam</bwid><name>Spring exam</name><c_type>1</c_type>"
-                                                    "<status>1</status><account_id><a>acc1</a></account_id>"));
-        server.database().set_record(QStringLiteral("content_records"),
-                                     QStringLiteral("<bwid>c-other</bwid><name>Other exam</name><c_type>1</c_type>"
-                                                    "<status>1</status><account_id><a>acc2</a></account_id>"));
-        bw_test_server_reports& reports = bw_test_server_reports::of(server);
-        reports.store(QStringLiteral("c-exam"), QStringLiteral("results"), QStringLiteral("_e"),
-                      QStringLiteral("<name>Spring exam</name><analysed>4</analysed><results_not_included>1"
-                                     "</results_not_included><current_version><all_attempts><percent_correct><figure>"
-                                     "64%</figure><bar>64</bar></percent_correct><num_results>4</num_results>"
-                                     "</all_attempts></current_version>"));
+        QVERIFY(start(s, folder));
+        bw_test_server_reports& reports = bw_test_server_reports::of(s.server);
         reports.store(QStringLiteral("c-exam"), QStringLiteral("results"), QStringLiteral("_0_0"),
                       QStringLiteral("<report>Ann Example: 64%</report>"));
-        QVERIFY(s.start(specification, folder.path()));
-        bw_dock& dock = *s.dock;
-        bw_page_analysis* page = dock.page_analysis;
-        QVERIFY(page);
-        QVERIFY(s.wait_for_status());
-        QVERIFY(bw_sync_fixture::wait_for([&] { return page->results.report_choice->count() == 2; }));
-        QVERIFY(s.show_page(QStringLiteral("page_analysis"), QSize(1000, 900)));
+        bw_page_analysis* page = s.dock->page_analysis;
 
         QComboBox* choice = page->results.report_choice;
         QCOMPARE(choice->itemData(1).toString(), QStringLiteral("c-exam"));
@@ -136,8 +121,10 @@ private slots:
     {
         QFETCH(QString, change);
         QFETCH(bool, picked);
+        // Its own local copies, kept until the dock has closed.
+        const QTemporaryDir folder;
         bw_test_dock_session s;
-        QVERIFY(start(s));
+        QVERIFY(start(s, folder));
         bw_page_analysis* page = s.dock->page_analysis;
         QComboBox* results = page->results.report_choice;
         QComboBox* questions = page->questions.report_choice;
