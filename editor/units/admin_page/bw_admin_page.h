@@ -369,8 +369,14 @@ public:
     // Records of every table deleted on the server this session, by bwid,
     // with the names they had: a notice or a refusal names them so.
     QHash<QString, QString> gone_names;
-    // A value as a notice tells it: a deleted record's bwid by its name.
-    QString known_as(const QString& value) const;
+    // A record's bwid as a notice tells it, for a list of `control`'s kind:
+    // a deleted record by the name it had; one held in the local copy but not
+    // offered by the list by its name there; one this editor never held (deleted
+    // before the log-on) by a word saying so, never by its id.
+    QString known_as(const QString& value, const bw_form_control* control) const;
+    // The local copy of a table whose records the page's lists offer, to name
+    // a record by; none by default.
+    virtual bw_table* offered_table(const QString& table) const;
     // The page's lists that offer records of another table (menus, filters,
     // tick lists of every tab): "accounts", "usergroups", "content_records".
     virtual QList<bw_form_control*> offering_lists(const QString& table);

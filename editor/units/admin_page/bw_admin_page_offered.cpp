@@ -3,123 +3,10 @@
 // it, its name is kept for the notices, and a save naming it is refused.
 #include "bw_admin_page.h"
 
-#include <QComboBox>
 #include <QScopedValueRollback>
-#include <QSignalBlocker>
-#include <QTableWidget>
 
+#include "bw_offered_list.h"
 #include "bw_table.h"
-
-namespace
-{
-// A record's bwid as a value names it: the whole value, or one element's text.
-bool names_record(const QString& value, const QString& bwid)
-{
-    if (bwid.isEmpty())
-        return false;
-    if (value.trimmed() == bwid)
-        return true;
-    return value.contains(QLatin1Char('>') + bwid + QLatin1Char('<'));
-}
-
-// The text a list shows for a record; "" when it does not offer it.
-QString offered_text(const bw_form_control& control, const QString& bwid)
-{
-    if (control.combo_box)
-    {
-        const int index = control.combo_box->findData(bwid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        return index >= 0 ? control.combo_box->itemText(index).trimmed() : QString();
-    }
-    if (control.list_table)
-    {
-        for (int row = 0; row < control.list_table->rowCount(); ++row)
-        {
-            const QTableWidgetItem* code = control.list_table->item(row, 0);
-            const QTableWidgetItem* shown = control.list_table->item(row, 1);
-            if (code && shown && code->text() == bwid)
-                return shown->text().trimmed();
-        }
-    }
-    return QString();
-}
-
-// Takes a record out of a list. A menu showing it picked shows its first
-// entry when that is one that picks nothing ("any", "do not mind"), else
-// none; a tick list's row goes unticked and hidden.
-void take_out(bw_form_control& control, const QString& bwid)
-{
-    if (QComboBox* combo = control.combo_box)
-    {
-        const int index = combo->findData(bwid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (index < 0)
-            return;
-        const bool picked = combo->currentIndex() == index;
-        combo->removeItem(index);
-        if (!picked)
-            return;
-        const QString first = combo->count() > 0 ? combo->itemData(0).toString() : QStringLiteral("-");
-        combo->setCurrentIndex(first.isEmpty() || first == QLatin1String("any_account") ? 0 : -1);
-        return;
-    }
-    if (QTableWidget* list = control.list_table)
-    {
-        for (int row = 0; row < list->rowCount(); ++row)
-        {
-            const QTableWidgetItem* code = list->item(row, 0);
-            if (!code || code->text() != bwid)
-                continue;
-            if (QTableWidgetItem* shown = list->item(row, 1))
-                shown->setCheckState(Qt::Unchecked);
-            list->setRowHidden(row, true);
-        }
-    }
-}
-// Entries a list holds before its records ("do not mind", "users with no
-// group", "every organization").
-bool fixed_entry(const QString& data)
-{
-    return data.isEmpty() || data == QLatin1String("bw_no_user_group") || data == QLatin1String("any_account");
-}
-
-// Adds a record to a list that does not offer it yet, among the records
-// where its name sorts (as the lists are filled), after the fixed entries.
-void offer(bw_form_control& control, const QString& bwid, const QString& name)
-{
-    const auto sorts_after = [&name](const QString& text) { return QString::compare(text, name, Qt::CaseSensitive) > 0; };
-    if (QComboBox* combo = control.combo_box)
-    {
-        if (combo->findData(bwid, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            return;
-        int at = combo->count();
-        while (at > 0 && !fixed_entry(combo->itemData(at - 1).toString()) && sorts_after(combo->itemText(at - 1)))
-            --at;
-        combo->insertItem(at, name, bwid);
-        return;
-    }
-    QTableWidget* list = control.list_table;
-    if (!list)
-        return;
-    for (int row = 0; row < list->rowCount(); ++row)
-    {
-        if (list->item(row, 0) && list->item(row, 0)->text() == bwid)
-            return;
-    }
-    int at = list->rowCount();
-    while (at > 0 && list->item(at - 1, 0) && list->item(at - 1, 1) && !fixed_entry(list->item(at - 1, 0)->text())
-           && sorts_after(list->item(at - 1, 1)->text()))
-        --at;
-    // As a filled list's rows: the id out of reach, the name to tick.
-    const QSignalBlocker quiet(list);
-    list->insertRow(at);
-    auto* code = new QTableWidgetItem(bwid);
-    code->setFlags(Qt::NoItemFlags);
-    list->setItem(at, 0, code);
-    auto* shown = new QTableWidgetItem(name);
-    shown->setCheckState(Qt::Unchecked);
-    shown->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    list->setItem(at, 1, shown);
-}
-} // namespace
 
 QList<bw_form_control*> bw_admin_page::offering_lists(const QString&)
 {
@@ -136,10 +23,41 @@ QList<bw_form_control*> bw_admin_page::offered_record_created(const QString& tab
     return table == QLatin1String("accounts") && user_type >= 4 ? offering_lists(table) : QList<bw_form_control*>();
 }
 
-QString bw_admin_page::known_as(const QString& value) const
+bw_table* bw_admin_page::offered_table(const QString&) const
 {
-    const auto gone = gone_names.constFind(value.trimmed());
-    return gone == gone_names.constEnd() || gone->isEmpty() ? value : gone.value();
+    return nullptr;
+}
+
+QString bw_admin_page::known_as(const QString& value, const bw_form_control* control) const
+{
+    const QString bwid = value.trimmed();
+    const auto gone = gone_names.constFind(bwid);
+    if (gone != gone_names.constEnd() && !gone->isEmpty())
+        return gone.value();
+    if (bwid.isEmpty() || !control || bwid.contains(QLatin1Char('<')))
+        return value;
+    // The table whose records the control's list offers.
+    QString table;
+    for (const QString& name : {QStringLiteral("accounts"), QStringLiteral("usergroups"), QStringLiteral("content_records")})
+    {
+        for (const bw_form_control* list : const_cast<bw_admin_page*>(this)->offering_lists(name))
+        {
+            if ((list->combo_box && list->combo_box == control->combo_box)
+                || (list->list_table && list->list_table == control->list_table))
+                table = name;
+        }
+    }
+    bw_table* local = table.isEmpty() ? nullptr : offered_table(table);
+    if (!local)
+        return value;
+    const bw_tag_record held(local->get_record(bwid));
+    const QString name = held.get_tag(QStringLiteral("name"));
+    if (!name.isEmpty())
+        return name;
+    // Never held: a person who holds the whole table knows it was deleted
+    // before this log-on; anyone else only that it is beyond their lists.
+    return page_spec.get_tag(user_type >= 4 ? QStringLiteral("deleted_record_value")
+                                            : QStringLiteral("unknown_record_value"));
 }
 
 QString bw_admin_page::stored_record(const QString& bwid) const
@@ -154,38 +72,17 @@ bool bw_admin_page::follow_offered_record(const QString& table, const bw_pushed_
         return false;
     // The page's own writes: nothing a list does here is an edit.
     QScopedValueRollback<bool> quiet(filling, true);
-    const QList<bw_form_control*> lists = offering_lists(table);
-    for (const QString& key : change.keys())
-    {
-        if (key == QLatin1String("delete_record"))
-        {
-            QString name = offered_record_gone(table, bwid);
-            for (const bw_form_control* control : lists)
-            {
-                if (name.isEmpty())
-                    name = offered_text(*control, bwid);
-            }
-            if (!name.isEmpty())
-                gone_names.insert(bwid, name);
-            for (bw_form_control* control : lists)
-                take_out(*control, bwid);
-            return true;
-        }
-        if (key == QLatin1String("create"))
-        {
-            for (bw_form_control* control : offered_record_created(table, change.data))
-            {
-                if (control)
-                    offer(*control, bwid, change.data.get_tag(QStringLiteral("name")));
-            }
-            return false;
-        }
-        if (key != QLatin1String("name"))
-            continue;
-        for (bw_form_control* control : lists)
-            control->set_option_name(bwid, change.value(key));
-    }
-    return false;
+    QString shown_name;
+    const bw_offered_list::e_followed followed = bw_offered_list::follow(
+        offering_lists(table), change, [&] { return offered_record_created(table, change.data); }, &shown_name);
+    if (followed != bw_offered_list::e_followed::deleted)
+        return false;
+    QString name = offered_record_gone(table, bwid);
+    if (name.isEmpty())
+        name = shown_name;
+    if (!name.isEmpty())
+        gone_names.insert(bwid, name);
+    return true;
 }
 
 void bw_admin_page::refuse_gone_references()
@@ -205,7 +102,7 @@ void bw_admin_page::refuse_gone_references()
             QStringList names;
             for (auto gone = gone_names.constBegin(); gone != gone_names.constEnd(); ++gone)
             {
-                if (!names_record(value, gone.key()))
+                if (!bw_offered_list::names_record(value, gone.key()))
                     continue;
                 if (!stored_read)
                 {
@@ -213,7 +110,7 @@ void bw_admin_page::refuse_gone_references()
                     stored_read = true;
                 }
                 // A record the server held there already is the server's to drop.
-                if (!names_record(stored.get_tag(key), gone.key()))
+                if (!bw_offered_list::names_record(stored.get_tag(key), gone.key()))
                     names.append(gone->isEmpty() ? gone.key() : gone.value());
             }
             if (names.isEmpty())

@@ -1200,7 +1200,7 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         QStringList names;
         for (const QString& row : rows)
         {
-            QString name = known_as(row);
+            QString name = known_as(row, control);
             for (int r = 0; r < control->list_table->rowCount(); ++r)
             {
                 const QTableWidgetItem* code = control->list_table->item(r, 0);
@@ -1215,7 +1215,7 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
     if (list && !tag.isEmpty())
     {
         for (QString& row : rows)
-            row = known_as(row);
+            row = known_as(row, control);
         return rows.join(QStringLiteral(", "));
     }
     QStringList codes;
@@ -1234,7 +1234,7 @@ QString bw_admin_page::value_as_shown(const QString& key, const QString& value) 
         return names.isEmpty() ? page_spec.get_tag(QStringLiteral("pushed_value_off")) : names.join(QStringLiteral(", "));
     }
     // A record deleted on the server, out of the lists: the name it had.
-    return known_as(value);
+    return known_as(value, control);
 }
 
 QString bw_admin_page::control_caption(const bw_form_control& control)

@@ -290,6 +290,9 @@ void bw_dock::data_change_slot(QStringList data_types, QStringList data_list)
         page_accounts->update_data(data_types, data_list);
     if (content && page_content)
         page_content->update_data(data_types, data_list);
+    // The reports' content menus follow the content table as the pages' lists do.
+    if (content && page_analysis)
+        page_analysis->update_data(data_types, data_list);
     if (database && page_database)
     {
         if (bw_connect* connection = current())

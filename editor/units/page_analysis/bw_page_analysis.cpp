@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "bw_account_filter.h"
+#include "bw_offered_list.h"
+#include "bw_pushed_change.h"
 #include "bw_push_button.h"
 #include "bw_results.h"
 #include "bw_shown_text.h"
@@ -327,6 +330,51 @@ void bw_page_analysis::set_up_for_user(QString settings_text, QString user_detai
             summary->footer_label->setVisible(links);
     }
     setting_up = false;
+}
+
+void bw_page_analysis::update_data(QStringList type_list, QStringList data_list)
+{
+    // The two content menus as the frame's lists of another table's records.
+    QList<bw_form_control> menus;
+    for (QComboBox* box : {results.report_choice.data(), questions.report_choice.data()})
+    {
+        if (!box)
+            continue;
+        bw_form_control menu;
+        menu.type = e_form_control_type::combo_box;
+        menu.combo_box = box;
+        menus.append(menu);
+    }
+    QList<bw_form_control*> lists;
+    for (bw_form_control& menu : menus)
+        lists.append(&menu);
+    const int n = qMin(type_list.size(), data_list.size());
+    for (int i = 0; i < n; ++i)
+    {
+        if (type_list.at(i) != QLatin1String("content_records"))
+            continue;
+        const bw_pushed_change change(data_list.at(i));
+        const QString results_before = results.report_choice ? results.report_choice->currentData().toString() : QString();
+        const QString questions_before =
+            questions.report_choice ? questions.report_choice->currentData().toString() : QString();
+        {
+            // The menus' own writes ask for no report.
+            QScopedValueRollback<bool> quiet(setting_up, true);
+            // An item made inactive or deleted by its status is offered no more either.
+            if (change.keys().contains(QStringLiteral("status"))
+                && change.data.get_tag_int(QStringLiteral("status"), -2) < 1)
+                bw_offered_list::take_out(lists, change.bwid);
+            // New items are offered at the next log-on, in their order.
+            bw_offered_list::follow(lists, change, nullptr, nullptr);
+        }
+        // A report of an item that is gone is not left up as if it could be asked for again.
+        if (results.report_choice && results_before == change.bwid
+            && results.report_choice->currentData().toString() != results_before)
+            results_report_select(results.report_choice->currentIndex());
+        if (questions.report_choice && questions_before == change.bwid
+            && questions.report_choice->currentData().toString() != questions_before)
+            qa_report_select(questions.report_choice->currentIndex());
+    }
 }
 
 void bw_page_analysis::results_report_select(int selection)

@@ -4,6 +4,7 @@
 #include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -27,6 +28,10 @@ public:
 
     virtual void clear_page();
     virtual void set_up_for_user(QString settings, QString user_details, int user_type, bw_table* content_records);
+    // Pushed changes of the content table: a content item deleted on the
+    // server, or no longer active, leaves both content menus at once; a new
+    // name shows in them.
+    void update_data(QStringList type_list, QStringList data_list);
 
     // The eight summaries in the order they are built, filled and asked for.
     QList<results_summary_widgets*> summaries();

@@ -328,6 +328,10 @@ protected:
     QList<bw_form_control*> offering_lists(const QString& table) override;
     QString offered_record_gone(const QString& table, const QString& bwid) override;
     QList<bw_form_control*> offered_record_created(const QString& table, const bw_tag_record& record) override;
+    bw_table* offered_table(const QString& table) const override;
+    // The content editor's source of results rules and categories to copy:
+    // the last item in list order that lends its settings.
+    void choose_editor_lender();
     void show_stored_key(const QString& key) override;
     QString value_as_shown(const QString& key, const QString& value) const override;
     const bw_form_control* view_control(const QString& key) const override;

@@ -188,11 +188,6 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
     // Lenders are found by bwid through a hash: a scan per borrow key grew with the square of the list.
     QHash<QString, int> lenders;
     QVector<bool> lending(content_list.size(), false);
-    if (editor)
-    {
-        editor->lender_record = bw_tag_record();
-        editor->lender_name.clear();
-    }
     for (int i = 0; i < content_list.size(); ++i)
     {
         const content_entry& entry = content_list.at(i);
@@ -201,13 +196,9 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
             lending[i] = true;
             if (!lenders.contains(entry.bwid))
                 lenders.insert(entry.bwid, i);
-            if (editor)
-            {
-                editor->lender_record = entry.record;
-                editor->lender_name = entry.name;
-            }
         }
     }
+    choose_editor_lender();
     for (int i = 0; lenders.size() > 0 && i < content_list.size(); ++i)
     {
         content_entry& entry = content_list[i];
@@ -617,12 +608,22 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
 
     const int n = qMin(type_list.size(), data_list.size());
     const sort_pause pause(found_table, n > 1);
+    bool lender_moved = false;
     for (int i = 0; i < n; ++i)
     {
         const QString& type = type_list.at(i);
         const bw_tag_record change(data_list.at(i));
         if (type == QLatin1String("content_records"))
+        {
+            // The editor's source of results rules to copy follows the item it names
+            // and every item that starts or stops lending, once for the whole batch.
+            const QString tags = change.get_tag(QStringLiteral("tags_changed"));
+            lender_moved = lender_moved
+                           || (editor && change.get_tag(QStringLiteral("bwid")) == editor->lender_record.get_tag(QStringLiteral("bwid")))
+                           || tags.contains(QLatin1String("<tag>lend_settings</tag>"))
+                           || tags.contains(QLatin1String("<tag>create</tag>"));
             apply_pushed_content(change);
+        }
         else if (type == QLatin1String("accounts"))
         {
             // Every list offering the account follows its deletion and its name.
@@ -704,6 +705,8 @@ void bw_page_content::update_data(QStringList type_list, QStringList data_list)
             show_choice_ticks(individual_course_content_box, record.get_tag(QStringLiteral("linked_content")));
         }
     }
+    if (lender_moved)
+        choose_editor_lender();
     remove_orphan_rows();
     set_edit_lock();
     if (redisplay_shown && current_index >= 0 && current_index < content_list.size())
@@ -1016,9 +1019,18 @@ QString bw_page_content::table_field_caption(const QString& key) const
         && !editor_row_as_shown(shown_before_push, rows->element, id).isEmpty())
         record = shown_before_push;
     const QString element = path.size() == 3 ? path.at(2) : QString();
-    // A clash on the row's own name names it otherwise: a rule by its condition, a category by its number.
+    // A clash on the row's own name names it otherwise: a rule by its condition, a category by the
+    // name it had before this person changed it (by its number where that is not known).
     if (element == rows->own_name)
-        record.set_tag(row_key + QLatin1Char('.') + element, QString());
+    {
+        QString before;
+        for (const change_queue_entry& entry : change_queue)
+        {
+            if (rows->element == QLatin1String("bwcats") && entry.bwid == shown_bwid())
+                before = entry.base_values.value(key);
+        }
+        record.set_tag(row_key + QLatin1Char('.') + element, before);
+    }
     const QString name = editor_row_as_shown(record, rows->element, id);
     const int number = record.get_tag_list_skip_empty(rows->element + QLatin1Char('.') + rows->list,
                                                       QStringLiteral(",")).indexOf(id) + 1;
@@ -1381,4 +1393,31 @@ QList<bw_form_control*> bw_page_content::offered_record_created(const QString& t
     if (!lists.isEmpty())
         account_list.append(account_entry::light(record.data));
     return lists;
+}
+
+bw_table* bw_page_content::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return usergroups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
+}
+
+void bw_page_content::choose_editor_lender()
+{
+    if (!editor)
+        return;
+    // The last lender in list order; one deleted on the server is offered no more.
+    editor->lender_record = bw_tag_record();
+    editor->lender_name.clear();
+    for (const content_entry& entry : qAsConst(content_list))
+    {
+        if (content_kinds::has_screens(entry.c_type) && entry.record.get_tag_int(QStringLiteral("lend_settings")) == 1
+            && !deleted_records.contains(entry.bwid))
+        {
+            editor->lender_record = entry.record;
+            editor->lender_name = entry.name;
+        }
+    }
 }

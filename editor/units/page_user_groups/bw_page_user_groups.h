@@ -122,6 +122,7 @@ protected:
     QList<bw_form_control*> offering_lists(const QString& table) override;
     QString offered_record_gone(const QString& table, const QString& bwid) override;
     QList<bw_form_control*> offered_record_created(const QString& table, const bw_tag_record& record) override;
+    bw_table* offered_table(const QString& table) const override;
     void show_stored_key(const QString& key) override;
     void show_stored_found_cell(const QString& bwid, const QString& key) override;
     const bw_form_control* view_control(const QString& key) const override;

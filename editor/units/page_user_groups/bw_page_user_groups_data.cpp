@@ -297,3 +297,12 @@ QList<bw_form_control*> bw_page_user_groups::offered_record_created(const QStrin
         account_list.append(account_entry::light(record.data));
     return lists;
 }
+
+bw_table* bw_page_user_groups::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return groups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
+}

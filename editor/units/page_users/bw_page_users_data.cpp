@@ -266,7 +266,8 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
     bw_three_way_merge::read_list(key, entry.base_values.contains(key) ? entry.base_values.value(key) : stored, before,
                                   tag);
     bw_three_way_merge::read_list(key, entry.change_data.get_tag(key), mine, tag);
-    QStringList kept, names;
+    QStringList kept;
+    QString dropped;
     for (const QString& group : qAsConst(mine))
     {
         const QString record = groups_table->get_record(group);
@@ -275,9 +276,9 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
             || bw_account_filter::record_in_list(record, account, bw_account_filter::empty_id::matches_all))
             kept.append(group);
         else
-            names.append(bw_tag_record(record).get_tag(QStringLiteral("name")));
+            dropped += QStringLiteral("<g>") + group + QStringLiteral("</g>");
     }
-    if (names.isEmpty())
+    if (dropped.isEmpty())
         return;
     QString rows;
     for (const QString& group : qAsConst(kept))
@@ -291,7 +292,8 @@ void bw_page_users::drop_unsent_groups_outside(const QString& bwid, const QStrin
     }
     else
         entry.change_data.set_tag(key, rows);
-    note_change(bwid, key, names.join(QStringLiteral(", ")), QStringLiteral("groups_of_another_account_warning"));
+    // The groups as a list's value: the notice names each as the lists and the local copy know it.
+    note_change(bwid, key, dropped, QStringLiteral("groups_of_another_account_warning"));
 }
 
 QList<bw_form_control*> bw_page_users::offering_lists(const QString& table)
@@ -373,4 +375,13 @@ QList<bw_form_control*> bw_page_users::offered_record_created(const QString& tab
                            individual_access_key(int(shown_record.get_tag_int(QStringLiteral("user_type"), 0)))))
         lists.append(individual_control(QStringLiteral("linked_content")));
     return lists;
+}
+
+bw_table* bw_page_users::offered_table(const QString& table) const
+{
+    if (table == QLatin1String("accounts"))
+        return accounts_table;
+    if (table == QLatin1String("usergroups"))
+        return groups_table;
+    return table == QLatin1String("content_records") ? content_table.data() : nullptr;
 }

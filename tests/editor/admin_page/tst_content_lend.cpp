@@ -321,6 +321,46 @@ private slots:
         QCOMPARE(lending_page::entries(s.page.individual_access_borrow), QStringList{"(its own)=0"});
     }
 
+    // The content editor's "copy the results rules of" source follows its
+    // lender's pushed changes: a lender deleted or no longer lending is
+    // offered no more, a new name and new rules are what it offers.
+    void editor_copy_source_follows_pushes_data()
+    {
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("still_h");
+        QTest::addColumn<QString>("key");     // of the editor's source after the push
+        QTest::addColumn<QString>("value");
+        QTest::newRow("deleted") << QStringList{"delete_record"} << "" << false << "" << "";
+        QTest::newRow("stops lending") << QStringList{"lend_settings"} << "<lend_settings>0</lend_settings>" << false
+                                       << "" << "";
+        QTest::newRow("renamed") << QStringList{"name"} << "<name>Renamed H</name>" << true << "name" << "Renamed H";
+        QTest::newRow("rules changed") << QStringList{"pass_rules.rule_list"}
+                                       << "<pass_rules><rule_list>r7</rule_list></pass_rules>" << true
+                                       << "pass_rules.rule_list" << "r7";
+    }
+
+    void editor_copy_source_follows_pushes()
+    {
+        QFETCH(QStringList, keys);
+        QFETCH(QString, data);
+        QFETCH(bool, still_h);
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        lending_page s;
+        QCOMPARE(s.page.editor->lender_record.get_tag("bwid"), QString("item-h"));
+        s.page.update_data({"content_records"}, {content_page_fixture::change("item-h", keys, data)});
+        QCOMPARE(s.page.editor->lender_record.get_tag("bwid") == QLatin1String("item-h"), still_h);
+        if (!still_h)
+        {
+            QVERIFY(s.page.editor->lender_name != QLatin1String("Lends and borrows H"));
+            return;
+        }
+        QCOMPARE(s.page.editor->lender_record.get_tag(key), value);
+        if (key == QLatin1String("name"))
+            QCOMPARE(s.page.editor->lender_name, value);
+    }
+
     void borrow_pushes_data()
     {
         QTest::addColumn<QString>("key");

@@ -641,8 +641,9 @@ private slots:
 
     // A colleague's value pushed over an unsent edit of a results rule or a
     // category is told as the tables show them: the column's title, the rule
-    // by its text or else its condition, the category by its name or else its
-    // number, and the value as the cell reads; never a record key.
+    // by its text or else its condition, the category by its name (on a
+    // clash on the name itself, the name it had before) or else its number,
+    // and the value as the cell reads; never a record key.
     void clash_is_told_as_the_tables_show_it_data()
     {
         QTest::addColumn<QString>("key");
@@ -669,7 +670,7 @@ private slots:
         QTest::newRow("category type") << "bwcats.k1.cat_type" << "1" << "3"
                                        << QStringList{"Type of the category \"Safety\"", "\"Grouping only\""};
         QTest::newRow("category name") << "bwcats.k2.cat_name" << "Speedy" << "Pace"
-                                       << QStringList{"Name of category 2 ", "\"Pace\""};
+                                       << QStringList{"Name of the category \"Speed\"", "\"Pace\""};
     }
 
     void clash_is_told_as_the_tables_show_it()

@@ -205,9 +205,11 @@ class tst_deleted_records_loopback : public QObject
 
     // An owner's editor on the page, over a server holding the people, their
     // accounts, groups and content.
-    bool start(admin_dock_session& s, const QString& page_name)
+    bool start(admin_dock_session& s, const QString& page_name, const QString& gone_before_log_on = QString())
     {
         bw_test_people::fill(s.server.database(), 10);
+        if (!gone_before_log_on.isEmpty())
+            s.server.database().remove(table_of_record(gone_before_log_on), gone_before_log_on);
         for (const QString& record : extra_content)
             s.server.database().set_record(QStringLiteral("content_records"), record);
         s.server.database().set_record(QStringLiteral("usergroups"), quiz_group);
@@ -502,6 +504,31 @@ private slots:
         QVERIFY(s.server.push(bw_test_pack_builder::sync_update_message(db, QStringLiteral("users"), {logged}),
                               s.server.sessions().at(0).session_id));
         QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(QStringLiteral("Fernhollow School")), slow);
+        QVERIFY2(!told(s.dock.get()).contains(QStringLiteral("ac-3")), qPrintable(told(s.dock.get())));
+    }
+
+    // A colleague's value naming a record deleted before this editor logged
+    // on, so never held by it, pushed over an edit not sent yet: the notice
+    // says the record was deleted, never shows its id.
+    void notice_names_a_record_deleted_before_log_on()
+    {
+        admin_dock_session s;
+        QVERIFY(start(s, QStringLiteral("page_users"), QStringLiteral("ac-3")));
+        auto* page = qobject_cast<bw_page_users*>(page_of_session(s, QStringLiteral("page_users")));
+        QVERIFY(page);
+        QVERIFY(!offers(page, QStringLiteral("find_accounts"), QString(), QStringLiteral("ac-3")));
+        const QString person = bw_test_people::user_bwid(0);
+        view(page, person);
+        pick(page, page->individual_control(QStringLiteral("account_id")), QStringLiteral("ac-2"));
+
+        bw_test_database& db = s.server.database();
+        const qint64 logged = db.change(QStringLiteral("users"), person, {QStringLiteral("account_id")},
+                                        QStringLiteral("<account_id>ac-3</account_id>"));
+        QVERIFY(s.server.push(bw_test_pack_builder::sync_update_message(db, QStringLiteral("users"), {logged}),
+                              s.server.sessions().at(0).session_id));
+        const QString deleted = bw_tag_record(specification).get_tag(QStringLiteral("user_spec.users_page.deleted_record_value"));
+        QVERIFY(!deleted.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(s.dock.get()).contains(deleted), slow);
         QVERIFY2(!told(s.dock.get()).contains(QStringLiteral("ac-3")), qPrintable(told(s.dock.get())));
     }
 };

@@ -1305,6 +1305,8 @@ private slots:
                                    << "Keep going A" << "Keep going B" << "80";
         QTest::newRow("category text") << "bwcats.cat-0001.text" << 0 << 5 << "First A" << "First B" << "First A"
                                        << "First B" << "Part one";
+        QTest::newRow("category name") << "bwcats.cat-0001.cat_name" << 0 << 1 << "Part A" << "Part B" << "Part A"
+                                       << "Part B" << "Part one";
     }
 
     void table_clash_told_as_the_table_shows_it()
