@@ -28,11 +28,15 @@ class tst_sync_simulation : public QObject
             killed_during[it.key()] += it.value();
     }
 
+    void play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare);
+
 private slots:
     void seed_data();
     void seed();
     void latest_seed_data();
     void latest_seed();
+    void found_seed_data();
+    void found_seed();
     void mid_request_seed_data();
     void mid_request_seed();
     void every_choice_played();
@@ -232,6 +236,11 @@ void tst_sync_simulation::latest_seed()
     QFETCH(bool, timed);
     QFETCH(bool, mid);
     QFETCH(bool, rare);
+    play_latest(seed, shapes, timed, mid, rare);
+}
+
+void tst_sync_simulation::play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare)
+{
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
     model.mid_request_shapes = mid;
@@ -247,6 +256,26 @@ void tst_sync_simulation::latest_seed()
                  qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
                             + model.steps().join(QStringLiteral("\n  "))));
     }
+}
+
+// Seeds that timed runs with every shape found (the timed kills drawn,
+// coming nowhere; the server acting in the middle of requests; the rarest
+// shapes drawn apart): each failed on the code before its mend.
+void tst_sync_simulation::found_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("shapes");
+    QTest::newRow("a sync_database download after packs built one by one: its own packs are sent")
+        << 2241976043u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("sync_database download")};
+}
+
+void tst_sync_simulation::found_seed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, shapes);
+    play_latest(seed, shapes, true, true, true);
 }
 
 // Seeds that play the server acting in the middle of requests as well: a
