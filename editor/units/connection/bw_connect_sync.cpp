@@ -675,6 +675,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 if (entry.table_name != table_type)
                     continue;
                 const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+                qint64 floor = -1;
                 for (sync_log_item& item : entry.items)
                 {
                     if (item.missing)
@@ -683,7 +684,9 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                     if (record == records_here.cend())
                         continue;
                     item.in_later_block = record_holds_change(*record, item.chunk_text);
-                    if (!item.in_later_block)
+                    if (item.in_later_block)
+                        floor = qMax(floor, item.log_number);
+                    else
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, item.log_number),
                                                               item.log_number);
                 }
@@ -693,9 +696,18 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 for (auto it = applied.cbegin(); it != applied.cend(); ++it)
                 {
                     const auto record = records_here.constFind(bw_tag_record(it.value()).get_tag(QStringLiteral("bwid")));
-                    if (record != records_here.cend() && !record_holds_item(*record, it.value()))
+                    if (record == records_here.cend())
+                        continue;
+                    if (record_holds_item(*record, it.value()))
+                        floor = qMax(floor, it.key());
+                    else
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
                 }
+                // A block sent again is measured afresh.
+                if (floor >= 0)
+                    c.whole_download_floor[key][t_num] = floor;
+                else
+                    c.whole_download_floor[key].remove(t_num);
             }
     }
     return true;
@@ -848,11 +860,16 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
                     covered.insert(id, qMax(covered.value(id, -1), item.log_number));
                 }
             QMap<qint64, QString>& replay = c.replay_after_download[key];
+            QSet<qint64>& known = c.whole_download_known[key];
             for (const sync_log_item& item : qAsConst(target.items))
-                if (item.log_number <= target.max && item.log_number > seen_before && !item.missing
-                    && !item.in_later_block && !item.chunk_text.isEmpty()
-                    && item.log_number > covered.value(held_change_id(item), -1))
+            {
+                if (item.log_number > target.max || item.log_number <= seen_before || item.missing
+                    || item.chunk_text.isEmpty())
+                    continue;
+                known.insert(item.log_number);
+                if (!item.in_later_block && item.log_number > covered.value(held_change_id(item), -1))
                     replay.insert(item.log_number, item.chunk_text);
+            }
         };
         if (existing)
         {
@@ -875,6 +892,17 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
         }
         if (existing && ask_between)
             c.ask_from(*existing, from);
+        // A late, lower position of a settled table, outside a whole
+        // download (whose end asks again itself): the records here hold the
+        // changes up to where the table stood, so the changes from the
+        // position on are asked for again and applied over them in order;
+        // one of them applied alone would undo the later ones.
+        else if (existing && was && was->max > entry.max && !(c.synchronising && c.whole_download_running)
+                 && is_table_type(entry.table_name) && !given_up(entry.table_name))
+        {
+            existing->max = was->max;
+            c.ask_from(*existing, entry.max);
+        }
     }
     // A position alone brings the table empty, unless the table was settled
     // and its position has not moved: then nothing of it changed on the

@@ -198,11 +198,13 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits")}
         << false << true << false;
+    // Seed 15 played this until a whole download's end asked again for the
+    // changes it could not replay over its blocks; seed 110 plays it now.
     QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
-        << 15u
+        << 110u
         << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
                        QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
-        << false << true << false;
+        << false << true << true;
     // A pack read after its download ended, behind the reply that ended it in
     // the same read: each failed on the code before its mend.
     QTest::newRow("a pack read behind a forced log-off: no table is called synchronised at a position whose blocks never came")
@@ -265,6 +267,17 @@ void tst_sync_simulation::found_seed_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QStringList>("shapes");
+    QTest::newRow("changes replayed over a table's blocks while a change between the request and the position never "
+                  "came: the changes are asked for again")
+        << 650006657u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("trimmed log")};
+    QTest::newRow("old changes answered while their table comes whole, replayed over its newer block: asked for again")
+        << 2241975786u
+        << QStringList{QStringLiteral("mid-request: an error while missing_sync_data waits"),
+                       QStringLiteral("missing_sync_data: answered from a log trimmed further")};
+    QTest::newRow("a late, lower position pushed to a settled table: the changes since are asked for again")
+        << 3366968169u << QStringList{QStringLiteral("push: a late, lower position")};
     QTest::newRow("a sync_database download after packs built one by one: its own packs are sent")
         << 2241976043u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
