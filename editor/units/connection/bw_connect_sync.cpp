@@ -782,7 +782,10 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
-    if (own_table)
+    // A position alone pushed for a table given up brings none of its
+    // records: the table stays given up, for a whole download to bring.
+    const bool whole_pack = c.synchronising && c.whole_download_running && c.download_pack_running;
+    if (own_table && !(own_given_up && !whole_pack && !blocks_here.contains(table_type)))
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);

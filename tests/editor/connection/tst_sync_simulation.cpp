@@ -278,6 +278,9 @@ void tst_sync_simulation::found_seed_data()
                        QStringLiteral("missing_sync_data: answered from a log trimmed further")};
     QTest::newRow("a late, lower position pushed to a settled table: the changes since are asked for again")
         << 3366968169u << QStringList{QStringLiteral("push: a late, lower position")};
+    QTest::newRow("a position alone pushed for a table given up and filled change by change: it stays given up")
+        << 2817553417u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")};
     QTest::newRow("a sync_database download after packs built one by one: its own packs are sent")
         << 2241976043u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
