@@ -534,6 +534,9 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
     const bw_test_database& db = server->database();
     const QHash<QString, qint64> sent = r.sync_positions(db.db_name);
     whole_running = false;
+    // Its packs are all built now: an earlier whole download's plan of packs
+    // built one by one does not stand for them.
+    one_by_one = false;
     wrong_packs = 0;
     wrong_streak = 0;
     play(c_sync);

@@ -262,6 +262,16 @@ public:
     // ("table db" -> number -> change item): a block written after one of
     // them may have been built before it, and is checked as for a held change.
     QHash<QString, QMap<qint64, QString>> whole_download_applied;
+    // The change numbers above the request's position that the running whole
+    // download's positions found held here ("table db" -> numbers): with the
+    // changes applied during it, what a replay over its blocks can apply.
+    // A number between a block's floor and the position that is in neither
+    // is a change the replay would miss.
+    QHash<QString, QSet<qint64>> whole_download_known;
+    // The highest change number a record of each block of the running whole
+    // download was seen to hold ("table db" -> block -> number): the server
+    // built that block after it.
+    QHash<QString, QHash<qint64, qint64>> whole_download_floor;
     // Where the running whole download put each record (table -> id ->
     // block, line): a record met again in another block keeps only the later.
     QHash<QString, QHash<QString, QPair<qint64, int>>> whole_download_rows;

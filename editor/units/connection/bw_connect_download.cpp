@@ -120,6 +120,47 @@ void ask_again_over_older_blocks(bw_connect& c)
             if ((*member)->get_record(made.key()).isEmpty())
                 c.whole_download_ask_from[it.key()] = qMin(c.whole_download_ask_from.value(it.key(), made.value()), made.value());
     }
+    // A change replayed over a record of the download's blocks is right only
+    // when every change after the block was built, up to the position, is
+    // here to be replayed with it. The block was built after the request's
+    // position and after every change a record of it was seen to hold; a
+    // record no block brought began with the replayed change. Where a
+    // number between that floor and the position never came here, the
+    // block may lack that change (made after the block was built and never
+    // pushed), or be newer than the replayed change, which would then undo
+    // a later one: the server's log decides, and every change from the
+    // floor on is asked for again.
+    for (auto it = c.replay_after_download.cbegin(); it != c.replay_after_download.cend(); ++it)
+    {
+        const int space = it.key().indexOf(QLatin1Char(' '));
+        const QString table = it.key().left(space);
+        const sync_table_entry* entry = sync_table_entry::find(c.local_data.sync_list, table, it.key().mid(space + 1));
+        if (!entry || it.value().isEmpty())
+            continue;
+        const qint64 seen = c.whole_request_seen.value(it.key(), -1);
+        const QSet<qint64> known = c.whole_download_known.value(it.key());
+        const QMap<qint64, QString> applied = c.whole_download_applied.value(it.key());
+        const QHash<qint64, qint64> floors = c.whole_download_floor.value(it.key());
+        const QHash<QString, QPair<qint64, int>> rows = c.whole_download_rows.value(table);
+        qint64 ask_from = -1;
+        for (auto change = it.value().cbegin(); change != it.value().cend(); ++change)
+        {
+            if (change.key() > entry->max)
+                continue;
+            const QString id = bw_tag_record(bw_tag_record(change.value()).get_tag(QStringLiteral("bw_sync_data")))
+                                   .get_tag(QStringLiteral("bwid"));
+            const auto row = rows.constFind(id);
+            const qint64 floor = row == rows.cend() ? change.key() : qMax(seen, floors.value(row.value().first, -1));
+            // More numbers than came here: one is missing, whatever the position says.
+            bool gap = entry->max - floor > qint64(known.size()) + applied.size();
+            for (qint64 n = floor + 1; n <= entry->max && !gap; ++n)
+                gap = !known.contains(n) && !applied.contains(n);
+            if (gap)
+                ask_from = ask_from < 0 ? floor + 1 : qMin(ask_from, floor + 1);
+        }
+        if (ask_from >= 0)
+            c.whole_download_ask_from[it.key()] = qMin(c.whole_download_ask_from.value(it.key(), ask_from), ask_from);
+    }
     for (auto it = c.whole_download_ask_from.cbegin(); it != c.whole_download_ask_from.cend(); ++it)
     {
         const int space = it.key().indexOf(QLatin1Char(' '));
@@ -162,6 +203,8 @@ void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
         // The blocks of the first start are not what the download brings:
         // the changes held beside them are measured against the new ones.
         replay_after_download.clear();
+        whole_download_known.clear();
+        whole_download_floor.clear();
         whole_download_ask_from.clear();
         for (sync_table_entry& entry : local_data.sync_list)
             for (sync_log_item& item : entry.items)
@@ -331,6 +374,8 @@ void bw_connect::send_sync_request(bool whole)
     replay_after_download.clear();
     whole_download_ask_from.clear();
     whole_download_applied.clear();
+    whole_download_known.clear();
+    whole_download_floor.clear();
     whole_download_rows.clear();
     whole_request_positions.clear();
     whole_download_reached.clear();
@@ -455,6 +500,8 @@ void bw_connect::end_download()
     replay_after_download.clear();
     whole_download_ask_from.clear();
     whole_download_applied.clear();
+    whole_download_known.clear();
+    whole_download_floor.clear();
     whole_download_rows.clear();
     if (!emptied.isEmpty())
     {

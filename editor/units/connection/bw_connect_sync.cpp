@@ -683,6 +683,7 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 if (entry.table_name != table_type)
                     continue;
                 const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+                qint64 floor = -1;
                 for (sync_log_item& item : entry.items)
                 {
                     if (item.missing)
@@ -691,7 +692,9 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                     if (record == records_here.cend())
                         continue;
                     item.in_later_block = record_holds_change(*record, item.chunk_text);
-                    if (!item.in_later_block)
+                    if (item.in_later_block)
+                        floor = qMax(floor, item.log_number);
+                    else
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, item.log_number),
                                                               item.log_number);
                 }
@@ -701,7 +704,11 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                 for (auto it = applied.cbegin(); it != applied.cend(); ++it)
                 {
                     const auto record = records_here.constFind(bw_tag_record(it.value()).get_tag(QStringLiteral("bwid")));
-                    if (record != records_here.cend() && !record_holds_item(*record, it.value()))
+                    if (record == records_here.cend())
+                        continue;
+                    if (record_holds_item(*record, it.value()))
+                        floor = qMax(floor, it.key());
+                    else
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
                 }
                 // And for a change a position before this block kept to be
@@ -713,6 +720,11 @@ bool pack_processor::write_block(const QString& table_type, qint64 t_num, const 
                     if (record != records_here.cend() && !record_holds_change(*record, it.value()))
                         c.whole_download_ask_from[key] = qMin(c.whole_download_ask_from.value(key, it.key()), it.key());
                 }
+                // A block sent again is measured afresh.
+                if (floor >= 0)
+                    c.whole_download_floor[key][t_num] = floor;
+                else
+                    c.whole_download_floor[key].remove(t_num);
             }
     }
     return true;
@@ -787,11 +799,10 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
     list.erase(std::remove_if(list.begin(), list.end(),
                               [&table_type](const sync_table_entry& entry) { return entry.table_name == table_type; }),
                list.end());
-    // A position alone pushed for a table given up vouches for none of its
-    // files (a block of a download that failed may be there): the table
-    // stays given up until a download brings it.
-    const bool stays_given_up = own_given_up && !c.download_pack_running && !blocks_here.contains(table_type);
-    if (own_table && !stays_given_up)
+    // A position alone pushed for a table given up brings none of its
+    // records: the table stays given up, for a whole download to bring.
+    const bool whole_pack = c.synchronising && c.whole_download_running && c.download_pack_running;
+    if (own_table && !(own_given_up && !whole_pack && !blocks_here.contains(table_type)))
     {
         c.unsettle_table(table_type, true, false);
         downloaded_here.append(table_type);
@@ -872,11 +883,16 @@ void pack_processor::sync_positions(const QString& table_type, const QString& sy
                     covered.insert(id, qMax(covered.value(id, -1), item.log_number));
                 }
             QMap<qint64, QString>& replay = c.replay_after_download[key];
+            QSet<qint64>& known = c.whole_download_known[key];
             for (const sync_log_item& item : qAsConst(target.items))
-                if (item.log_number <= target.max && item.log_number > seen_before && !item.missing
-                    && !item.in_later_block && !item.chunk_text.isEmpty()
-                    && item.log_number > covered.value(held_change_id(item), -1))
+            {
+                if (item.log_number > target.max || item.log_number <= seen_before || item.missing
+                    || item.chunk_text.isEmpty())
+                    continue;
+                known.insert(item.log_number);
+                if (!item.in_later_block && item.log_number > covered.value(held_change_id(item), -1))
                     replay.insert(item.log_number, item.chunk_text);
+            }
         };
         if (existing)
         {

@@ -28,11 +28,15 @@ class tst_sync_simulation : public QObject
             killed_during[it.key()] += it.value();
     }
 
+    void play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare);
+
 private slots:
     void seed_data();
     void seed();
     void latest_seed_data();
     void latest_seed();
+    void found_seed_data();
+    void found_seed();
     void mid_request_seed_data();
     void mid_request_seed();
     void every_choice_played();
@@ -194,11 +198,13 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits")}
         << false << true << false;
+    // Seed 15 played this until a whole download's end asked again for the
+    // changes it could not replay over its blocks; seed 110 plays it now.
     QTest::newRow("an error for a pack while missing_sync_data waits unanswered: the download ends with the text shown")
-        << 15u
+        << 110u
         << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
                        QStringLiteral("mid-request: an error for a pack while missing_sync_data waits unanswered")}
-        << false << true << false;
+        << false << true << true;
     // A pack read after its download ended, behind the reply that ended it in
     // the same read: each failed on the code before its mend.
     QTest::newRow("a pack read behind a forced log-off: no table is called synchronised at a position whose blocks never came")
@@ -263,8 +269,6 @@ void tst_sync_simulation::latest_seed_data()
         << 417824483u
         << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("download: wrong packs until it fails")}
         << true << true << true;
-    QTest::newRow("a late lower position pushed while a pack waits: the changes up to where the table stood come again")
-        << 417824658u << QStringList{QStringLiteral("push: a late, lower position")} << true << true << true;
     QTest::newRow("records created between packs built one by one, the table's block built before them: not lost")
         << 650006670u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
@@ -279,6 +283,11 @@ void tst_sync_simulation::latest_seed()
     QFETCH(bool, timed);
     QFETCH(bool, mid);
     QFETCH(bool, rare);
+    play_latest(seed, shapes, timed, mid, rare);
+}
+
+void tst_sync_simulation::play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare)
+{
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
     model.mid_request_shapes = mid;
@@ -294,6 +303,40 @@ void tst_sync_simulation::latest_seed()
                  qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
                             + model.steps().join(QStringLiteral("\n  "))));
     }
+}
+
+// Seeds that timed runs with every shape found (the timed kills drawn,
+// coming nowhere; the server acting in the middle of requests; the rarest
+// shapes drawn apart): each failed on the code before its mend.
+void tst_sync_simulation::found_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("shapes");
+    QTest::newRow("changes replayed over a table's blocks while a change between the request and the position never "
+                  "came: the changes are asked for again")
+        << 650006657u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("trimmed log")};
+    QTest::newRow("old changes answered while their table comes whole, replayed over its newer block: asked for again")
+        << 2241975786u
+        << QStringList{QStringLiteral("mid-request: an error while missing_sync_data waits"),
+                       QStringLiteral("missing_sync_data: answered from a log trimmed further")};
+    QTest::newRow("a late, lower position pushed to a settled table: the changes since are asked for again")
+        << 3366968169u << QStringList{QStringLiteral("push: a late, lower position")};
+    QTest::newRow("a position alone pushed for a table given up and filled change by change: it stays given up")
+        << 2817553417u
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")};
+    QTest::newRow("a sync_database download after packs built one by one: its own packs are sent")
+        << 2241976043u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("sync_database download")};
+}
+
+void tst_sync_simulation::found_seed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, shapes);
+    play_latest(seed, shapes, true, true, true);
 }
 
 // Seeds that play the server acting in the middle of requests as well: a
