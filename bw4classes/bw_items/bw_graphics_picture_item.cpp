@@ -20,15 +20,37 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+namespace
+{
+// The object's text without its image element; image takes the image.
+QString without_image(const QString& data, QString& image)
+{
+    const QLatin1String open_tag("<image>");
+    const QLatin1String close_tag("</image>");
+    const int open = static_cast<int>(data.indexOf(open_tag));
+    const int close = open < 0 ? -1 : static_cast<int>(data.indexOf(close_tag, open + open_tag.size()));
+    if (close < 0)
+        return data;
+    image = data.mid(open + open_tag.size(), close - open - open_tag.size());
+    return data.left(open) + data.mid(close + close_tag.size());
+}
+} // namespace
+
 bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_picture)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     updating = true;
-    build_common(owner, id, data, style_context(), grid, screen_options, edit, fixed);
+    // The image is most of the object's text: the other keys are read
+    // without it, so that a key the object lacks is not looked for through
+    // a megabyte for each item of a screen.
+    QString image;
+    build_common(owner, id, without_image(data, image), style_context(), grid, screen_options, edit, fixed);
     size_mode = static_cast<int>(item_data.get_tag_int("style", 0));
     if (edit)
         build_picture_panel();
-    apply_image(item_data.get_tag("image"));
+    item_data = bw_tag_record(data);
+    // The data holds the image already: it is shown, not written again.
+    show_image(image);
     updating = false;
 }
 
@@ -172,6 +194,11 @@ void bw_graphics_picture_item::style_menu_changed(int index)
 void bw_graphics_picture_item::apply_image(QString image)
 {
     item_data.set_tag("image", image);
+    show_image(image);
+}
+
+void bw_graphics_picture_item::show_image(const QString& image)
+{
     QPixmap picture;
     // A picture of the fetched set that did not come was logged, with its
     // reason, where it was refused: a screen of a hundred of them writes no

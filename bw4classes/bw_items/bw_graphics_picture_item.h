@@ -58,6 +58,7 @@ protected:
 
 private:
     void build_picture_panel();
+    void show_image(const QString& image);
     void apply_mode(int mode);
     void warn(QString key);
     void finish_import();

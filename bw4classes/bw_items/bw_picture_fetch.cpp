@@ -26,6 +26,11 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     qRegisterMetaType<bw_picture_job::cancel_flag>("bw_picture_job::cancel_flag");
     job->moveToThread(thread);
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
+    // The pictures yield to the window: where the machine is busy, a thread
+    // of equal weight copying and reading 100 MB pictures kept the window's
+    // thread waiting for a processor for 100 ms and more. The worker this
+    // thread starts inherits its weight.
+    connect(thread, &QThread::started, job, &bw_picture_job::yield_to_the_window);
     thread->start();
     progress_timer->setSingleShot(true);
     progress_timer->setInterval(progress_after_ms);

@@ -20,6 +20,8 @@ public:
     using cancel_flag = std::shared_ptr<std::atomic<bool>>;
     // at_most: a larger picture is decoded straight into that size (bw_safe_image).
     void decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most);
+    // Lowers the calling thread's weight below the window's thread.
+    static void yield_to_the_window();
 
 signals:
     // cancelled: the set was cancelled or replaced before this one decoded.

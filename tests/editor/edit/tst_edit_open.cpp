@@ -799,7 +799,7 @@ void tst_edit_open::window_answers_while_pictures_come()
     };
     bool progress_shown = false;
     const bool large = kind == QLatin1String("large");
-    for (int attempt = 0; attempt < (large ? 1 : 3); ++attempt)
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
         const int n = ++made;
         close_session();
@@ -928,11 +928,6 @@ void tst_edit_open::window_answers_while_pictures_come()
         QVERIFY2(pictured > 0 && pictured < count, qPrintable(QString::number(pictured)));
     else
         QCOMPARE(pictured, count);
-    // Their decoding is away from the window's thread, but the screen is
-    // still built and drawn with them at their full size on it.
-    if (large && !near(costly, plain))
-        QEXPECT_FAIL("16 pictures of 6000 by 4000", "pictures of 6000 by 4000 held at full size on the window's thread",
-                     Continue);
     QVERIFY2(near(costly, plain), "the window was held back while the pictures came");
     QVERIFY2(near(again, plain), "the window was held back while the pictures were asked for again");
 }
