@@ -123,7 +123,7 @@ void bw_graphics_picture_item::apply_size(int w, int h)
     // the picture after the first side would lose the second.
     if (!edit && size_mode == 1)
     {
-        setPixmap(unscaled.scaled(qMax(w, 1), qMax(h, 1), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        setPixmap(shown_at(QSize(qMax(w, 1), qMax(h, 1)), Qt::KeepAspectRatio));
         return;
     }
     set_pixmap_size();
@@ -133,9 +133,8 @@ void bw_graphics_picture_item::set_pixmap_size()
 {
     if (size_mode == 1 || size_mode == 2)
     {
-        const QPixmap shown =
-            unscaled.scaled(qMax(width, 1), qMax(height, 1),
-                            size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QPixmap shown = shown_at(QSize(qMax(width, 1), qMax(height, 1)),
+                                       size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
         setPixmap(shown);
         if (size_mode == 1)
         {
@@ -153,6 +152,17 @@ void bw_graphics_picture_item::set_pixmap_size()
         width_readout->set_value(width);
     if (height_readout)
         height_readout->set_value(height);
+}
+
+QPixmap bw_graphics_picture_item::shown_at(const QSize& size, Qt::AspectRatioMode mode) const
+{
+    // Scaled on the view's fetch with the screen's pictures, when it was
+    // built from them; here only when the size changed since.
+    QPixmap shown;
+    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
+        fetch && fetch->find_shown(unscaled, size, mode, shown))
+        return shown;
+    return unscaled.scaled(size, mode, Qt::SmoothTransformation);
 }
 
 void bw_graphics_picture_item::apply_mode(int mode)

@@ -25,7 +25,11 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
 {
     qRegisterMetaType<bw_picture_job::cancel_flag>("bw_picture_job::cancel_flag");
     job->moveToThread(thread);
+    qRegisterMetaType<QVector<QImage>>("QVector<QImage>");
+    qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
+    connect(job, &bw_picture_job::scaled, this, &bw_picture_fetch::shown_arrived, Qt::QueuedConnection);
     // The pictures yield to the window: where the machine is busy, a thread
     // of equal weight copying and reading 100 MB pictures kept the window's
     // thread waiting for a processor for 100 ms and more. The worker this
@@ -103,6 +107,44 @@ void bw_picture_fetch::request(const QStringList& texts, std::function<void()> t
     ask(texts, std::move(then), at_most, false);
 }
 
+void bw_picture_fetch::request(const QStringList& texts, const QVector<shown_size>& shown, std::function<void()> then)
+{
+    ask(texts, std::move(then), QSize(), false, shown);
+}
+
+QVector<bw_picture_fetch::shown_size> bw_picture_fetch::shown_sizes_of_object(const bw_tag_record& data)
+{
+    QVector<shown_size> sizes;
+    // Picture objects (kind 3) in size mode 1 (resized) or 2 (stretched).
+    if (data.get_tag_int(QStringLiteral("otype"), 0) != 3)
+        return sizes;
+    const qint64 mode = data.get_tag_int(QStringLiteral("style"), 0);
+    if (mode != 1 && mode != 2)
+        return sizes;
+    const bw_tag_record position(data.get_tag(QStringLiteral("position")));
+    const QSize size(static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("width"), 100), 1)),
+                     static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("height"), 100), 1)));
+    for (const QString& text : texts_of_object(data))
+        sizes.append({text, size, mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio});
+    return sizes;
+}
+
+bool bw_picture_fetch::find_shown(const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode,
+                                  QPixmap& picture) const
+{
+    if (unscaled.isNull())
+        return false;
+    for (const entry& one : last)
+        if (one.picture.cacheKey() == unscaled.cacheKey())
+            for (const scaled_picture& scaled : one.shown)
+                if (scaled.size == size && scaled.mode == mode && !scaled.picture.isNull())
+                {
+                    picture = scaled.picture;
+                    return true;
+                }
+    return false;
+}
+
 void bw_picture_fetch::add(const QStringList& texts, std::function<void()> then)
 {
     ask(texts, std::move(then), last_size, true);
@@ -119,8 +161,13 @@ bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
     return nullptr;
 }
 
-void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep)
+void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep,
+                           const QVector<shown_size>& shown)
 {
+    // The sizes each picture is shown at, not yet scaled.
+    QMultiHash<QString, const shown_size*> wanted;
+    for (const shown_size& one : shown)
+        wanted.insert(one.text, &one);
     if (cancelled)
         cancelled->store(true);
     cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -136,21 +183,51 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
     {
         if (text.isEmpty() || lookup(coming, text))
             continue;
+        // Sizes this set shows the picture at that no kept scaling has.
+        QVector<QSize> sizes;
+        QVector<int> modes;
+        const entry* kept = lookup(last, text);
+        const bool kept_whole = kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most;
+        for (auto it = wanted.constFind(text); it != wanted.constEnd() && it.key() == text; ++it)
+        {
+            bool have = false;
+            for (const scaled_picture& scaled : kept_whole ? kept->shown : QVector<scaled_picture>())
+                have = have || (scaled.size == (*it)->size && scaled.mode == (*it)->mode);
+            if (!have && !(sizes.contains((*it)->size) && modes.at(sizes.indexOf((*it)->size)) == (*it)->mode))
+            {
+                sizes.append((*it)->size);
+                modes.append((*it)->mode);
+            }
+        }
         // A picture of the last set is not decoded again.
-        if (const entry* kept = lookup(last, text);
-            kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most)
+        if (kept_whole && (sizes.isEmpty() || kept->picture.isNull()))
         {
             coming.insert(fingerprint(text), *kept);
             continue;
         }
-        coming.insert(fingerprint(text), entry{text, QPixmap(), QSize()});
+        entry fresh{text, QPixmap(), QSize(), {}, !sizes.isEmpty()};
+        QImage from;
+        if (kept_whole)
+        {
+            fresh = *kept;
+            fresh.shown_coming = true;
+            from = kept->picture.toImage();
+        }
+        coming.insert(fingerprint(text), fresh);
         ++asked;
         ++still_out;
         const quint64 set = set_number;
         const bw_picture_job::cancel_flag flag = cancelled;
         bw_picture_job* to = job;
-        QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
-                                  Qt::QueuedConnection);
+        if (sizes.isEmpty())
+            QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(
+                job, [to, set, text, flag, at_most, sizes, modes, from] {
+                    to->decode_shown(set, text, flag, at_most, sizes, modes, from);
+                },
+                Qt::QueuedConnection);
     }
     waiting = true;
     // Every picture at hand: built at once.
@@ -183,8 +260,34 @@ void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& i
             if (!image.isNull())
                 it->picture = QPixmap::fromImage(image);
             it->size = size;
+            // Counted once its scaled pictures have come too.
+            if (it->shown_coming)
+                return;
             break;
         }
+    one_came();
+}
+
+void bw_picture_fetch::shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes,
+                                     const QVector<int>& modes, const QVector<QImage>& shown)
+{
+    if (set != set_number || !waiting)
+        return;
+    for (auto it = coming.find(fingerprint(text)); it != coming.end() && it.key() == fingerprint(text); ++it)
+        if (it->text == text)
+        {
+            it->shown_coming = false;
+            for (int i = 0; i < shown.size() && i < sizes.size() && i < modes.size(); ++i)
+                if (!shown.at(i).isNull())
+                    it->shown.append({sizes.at(i), static_cast<Qt::AspectRatioMode>(modes.at(i)),
+                                      QPixmap::fromImage(shown.at(i))});
+            break;
+        }
+    one_came();
+}
+
+void bw_picture_fetch::one_came()
+{
     --still_out;
     if (dialog)
         dialog->setValue(asked - still_out);

@@ -35,6 +35,33 @@ void bw_picture_job::yield_to_the_window()
 #endif
 }
 
+void bw_picture_job::decode_shown(quint64 set, const QString& text, const cancel_flag& cancelled,
+                                  const QSize& at_most, const QVector<QSize>& sizes, const QVector<int>& modes,
+                                  const QImage& from)
+{
+    QImage image = from;
+    if (image.isNull())
+    {
+        QImage decoded_here;
+        const QMetaObject::Connection taken =
+            connect(this, &bw_picture_job::decoded, this,
+                    [&decoded_here](quint64, const QString&, const QImage& picture) { decoded_here = picture; },
+                    Qt::DirectConnection);
+        decode(set, text, cancelled, at_most);
+        disconnect(taken);
+        image = decoded_here;
+    }
+    QVector<QImage> shown;
+    for (int i = 0; i < sizes.size() && !image.isNull() && !cancelled->load(); ++i)
+    {
+        QImage one = image.scaled(sizes.at(i), static_cast<Qt::AspectRatioMode>(modes.value(i)),
+                                  Qt::SmoothTransformation);
+        read_through(one);
+        shown.append(one);
+    }
+    emit scaled(set, text, sizes, modes, shown);
+}
+
 void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most)
 {
     if (cancelled->load())
