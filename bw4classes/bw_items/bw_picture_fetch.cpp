@@ -164,10 +164,10 @@ bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
 void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep,
                            const QVector<shown_size>& shown)
 {
-    // The sizes each picture is shown at, not yet scaled.
-    QMultiHash<QString, const shown_size*> wanted;
+    // The sizes each picture is shown at, found by the text's fingerprint.
+    QMultiHash<quint64, const shown_size*> wanted;
     for (const shown_size& one : shown)
-        wanted.insert(one.text, &one);
+        wanted.insert(fingerprint(one.text), &one);
     if (cancelled)
         cancelled->store(true);
     cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -188,15 +188,22 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
         QVector<int> modes;
         const entry* kept = lookup(last, text);
         const bool kept_whole = kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most;
-        for (auto it = wanted.constFind(text); it != wanted.constEnd() && it.key() == text; ++it)
+        const quint64 key = fingerprint(text);
+        for (auto it = wanted.constFind(key); it != wanted.constEnd() && it.key() == key; ++it)
         {
+            const shown_size& one = **it;
             bool have = false;
-            for (const scaled_picture& scaled : kept_whole ? kept->shown : QVector<scaled_picture>())
-                have = have || (scaled.size == (*it)->size && scaled.mode == (*it)->mode);
-            if (!have && !(sizes.contains((*it)->size) && modes.at(sizes.indexOf((*it)->size)) == (*it)->mode))
+            if (one.text != text)
+                continue;
+            if (kept_whole)
+                for (const scaled_picture& scaled : kept->shown)
+                    have = have || (scaled.size == one.size && scaled.mode == one.mode);
+            for (int i = 0; i < sizes.size(); ++i)
+                have = have || (sizes.at(i) == one.size && modes.at(i) == one.mode);
+            if (!have)
             {
-                sizes.append((*it)->size);
-                modes.append((*it)->mode);
+                sizes.append(one.size);
+                modes.append(one.mode);
             }
         }
         // A picture of the last set is not decoded again.
