@@ -20,15 +20,37 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+namespace
+{
+// The object's text without its image element; image takes the image.
+QString without_image(const QString& data, QString& image)
+{
+    const QLatin1String open_tag("<image>");
+    const QLatin1String close_tag("</image>");
+    const int open = static_cast<int>(data.indexOf(open_tag));
+    const int close = open < 0 ? -1 : static_cast<int>(data.indexOf(close_tag, open + open_tag.size()));
+    if (close < 0)
+        return data;
+    image = data.mid(open + open_tag.size(), close - open - open_tag.size());
+    return data.left(open) + data.mid(close + close_tag.size());
+}
+} // namespace
+
 bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_picture)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
     updating = true;
-    build_common(owner, id, data, style_context(), grid, screen_options, edit, fixed);
+    // The image is most of the object's text: the other keys are read
+    // without it, so that a key the object lacks is not looked for through
+    // a megabyte for each item of a screen.
+    QString image;
+    build_common(owner, id, without_image(data, image), style_context(), grid, screen_options, edit, fixed);
     size_mode = static_cast<int>(item_data.get_tag_int("style", 0));
     if (edit)
         build_picture_panel();
-    apply_image(item_data.get_tag("image"));
+    item_data = bw_tag_record(data);
+    // The data holds the image already: it is shown, not written again.
+    show_image(image);
     updating = false;
 }
 
@@ -101,7 +123,7 @@ void bw_graphics_picture_item::apply_size(int w, int h)
     // the picture after the first side would lose the second.
     if (!edit && size_mode == 1)
     {
-        setPixmap(unscaled.scaled(qMax(w, 1), qMax(h, 1), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        setPixmap(shown_at(QSize(qMax(w, 1), qMax(h, 1)), Qt::KeepAspectRatio));
         return;
     }
     set_pixmap_size();
@@ -111,9 +133,8 @@ void bw_graphics_picture_item::set_pixmap_size()
 {
     if (size_mode == 1 || size_mode == 2)
     {
-        const QPixmap shown =
-            unscaled.scaled(qMax(width, 1), qMax(height, 1),
-                            size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QPixmap shown = shown_at(QSize(qMax(width, 1), qMax(height, 1)),
+                                       size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
         setPixmap(shown);
         if (size_mode == 1)
         {
@@ -131,6 +152,17 @@ void bw_graphics_picture_item::set_pixmap_size()
         width_readout->set_value(width);
     if (height_readout)
         height_readout->set_value(height);
+}
+
+QPixmap bw_graphics_picture_item::shown_at(const QSize& size, Qt::AspectRatioMode mode) const
+{
+    // Scaled on the view's fetch with the screen's pictures, when it was
+    // built from them; here only when the size changed since.
+    QPixmap shown;
+    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
+        fetch && fetch->find_shown(unscaled, size, mode, shown))
+        return shown;
+    return unscaled.scaled(size, mode, Qt::SmoothTransformation);
 }
 
 void bw_graphics_picture_item::apply_mode(int mode)
@@ -172,6 +204,11 @@ void bw_graphics_picture_item::style_menu_changed(int index)
 void bw_graphics_picture_item::apply_image(QString image)
 {
     item_data.set_tag("image", image);
+    show_image(image);
+}
+
+void bw_graphics_picture_item::show_image(const QString& image)
+{
     QPixmap picture;
     // A picture of the fetched set that did not come was logged, with its
     // reason, where it was refused: a screen of a hundred of them writes no

@@ -58,6 +58,9 @@ protected:
 
 private:
     void build_picture_panel();
+    void show_image(const QString& image);
+    // The picture scaled to size as shown in mode.
+    QPixmap shown_at(const QSize& size, Qt::AspectRatioMode mode) const;
     void apply_mode(int mode);
     void warn(QString key);
     void finish_import();

@@ -28,7 +28,16 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
 {
     qRegisterMetaType<bw_picture_job::cancel_flag>("bw_picture_job::cancel_flag");
     job->moveToThread(thread);
+    qRegisterMetaType<QVector<QImage>>("QVector<QImage>");
+    qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
+    qRegisterMetaType<QVector<int>>("QVector<int>");
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
+    connect(job, &bw_picture_job::scaled, this, &bw_picture_fetch::shown_arrived, Qt::QueuedConnection);
+    // The pictures yield to the window: where the machine is busy, a thread
+    // of equal weight copying and reading 100 MB pictures kept the window's
+    // thread waiting for a processor for 100 ms and more. The worker this
+    // thread starts inherits its weight.
+    connect(thread, &QThread::started, job, &bw_picture_job::yield_to_the_window);
     thread->start();
     progress_timer->setSingleShot(true);
     progress_timer->setInterval(progress_after_ms);
@@ -101,6 +110,44 @@ void bw_picture_fetch::request(const QStringList& texts, std::function<void()> t
     ask(texts, std::move(then), at_most, false);
 }
 
+void bw_picture_fetch::request(const QStringList& texts, const QVector<shown_size>& shown, std::function<void()> then)
+{
+    ask(texts, std::move(then), QSize(), false, shown);
+}
+
+QVector<bw_picture_fetch::shown_size> bw_picture_fetch::shown_sizes_of_object(const bw_tag_record& data)
+{
+    QVector<shown_size> sizes;
+    // Picture objects (kind 3) in size mode 1 (resized) or 2 (stretched).
+    if (data.get_tag_int(QStringLiteral("otype"), 0) != 3)
+        return sizes;
+    const qint64 mode = data.get_tag_int(QStringLiteral("style"), 0);
+    if (mode != 1 && mode != 2)
+        return sizes;
+    const bw_tag_record position(data.get_tag(QStringLiteral("position")));
+    const QSize size(static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("width"), 100), 1)),
+                     static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("height"), 100), 1)));
+    for (const QString& text : texts_of_object(data))
+        sizes.append({text, size, mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio});
+    return sizes;
+}
+
+bool bw_picture_fetch::find_shown(const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode,
+                                  QPixmap& picture) const
+{
+    if (unscaled.isNull())
+        return false;
+    for (const entry& one : last)
+        if (one.picture.cacheKey() == unscaled.cacheKey())
+            for (const scaled_picture& scaled : one.shown)
+                if (scaled.size == size && scaled.mode == mode && !scaled.picture.isNull())
+                {
+                    picture = scaled.picture;
+                    return true;
+                }
+    return false;
+}
+
 void bw_picture_fetch::add(const QStringList& texts, std::function<void()> then)
 {
     ask(texts, std::move(then), last_size, true);
@@ -136,7 +183,8 @@ void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const 
     });
 }
 
-void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep)
+void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep,
+                           const QVector<shown_size>& shown)
 {
     // A change to what is built joins the set on its way: the screen asked
     // for is still built, and the change follows it.
@@ -144,7 +192,7 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
     {
         added += texts;
         functions.push_back({false, std::move(then)});
-        send(texts);
+        send(texts, shown);
         if (dialog)
             dialog->setMaximum(asked);
         return;
@@ -172,7 +220,7 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
     coming_size = at_most;
     asked = 0;
     still_out = 0;
-    send(all);
+    send(all, shown);
     waiting = true;
     // Every picture at hand: built at once.
     if (still_out == 0)
@@ -194,28 +242,69 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
         progress_timer->start();
 }
 
-void bw_picture_fetch::send(const QStringList& texts)
+void bw_picture_fetch::send(const QStringList& texts, const QVector<shown_size>& shown)
 {
+    // The sizes each picture is shown at, found by the text's fingerprint.
+    QMultiHash<quint64, const shown_size*> wanted;
+    for (const shown_size& one : shown)
+        wanted.insert(fingerprint(one.text), &one);
+    const QSize at_most = coming_size;
     for (const QString& text : texts)
     {
         if (text.isEmpty() || lookup(coming, text))
             continue;
+        // Sizes this set shows the picture at that no kept scaling has.
+        QVector<QSize> sizes;
+        QVector<int> modes;
+        const entry* kept = lookup(last, text);
+        const bool kept_whole = kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most;
+        const quint64 key = fingerprint(text);
+        for (auto it = wanted.constFind(key); it != wanted.constEnd() && it.key() == key; ++it)
+        {
+            const shown_size& one = **it;
+            bool have = false;
+            if (one.text != text)
+                continue;
+            if (kept_whole)
+                for (const scaled_picture& scaled : kept->shown)
+                    have = have || (scaled.size == one.size && scaled.mode == one.mode);
+            for (int i = 0; i < sizes.size(); ++i)
+                have = have || (sizes.at(i) == one.size && modes.at(i) == one.mode);
+            if (!have)
+            {
+                sizes.append(one.size);
+                modes.append(one.mode);
+            }
+        }
         // A picture of the last set is not decoded again.
-        if (const entry* kept = lookup(last, text);
-            kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == coming_size)
+        if (kept_whole && (sizes.isEmpty() || kept->picture.isNull()))
         {
             coming.insert(fingerprint(text), *kept);
             continue;
         }
-        coming.insert(fingerprint(text), entry{text, QPixmap(), QSize()});
+        entry fresh{text, QPixmap(), QSize(), {}, !sizes.isEmpty()};
+        QImage from;
+        if (kept_whole)
+        {
+            fresh = *kept;
+            fresh.shown_coming = true;
+            from = kept->picture.toImage();
+        }
+        coming.insert(fingerprint(text), fresh);
         ++asked;
         ++still_out;
         const quint64 set = set_number;
         const bw_picture_job::cancel_flag flag = cancelled;
-        const QSize at_most = coming_size;
         bw_picture_job* to = job;
-        QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
-                                  Qt::QueuedConnection);
+        if (sizes.isEmpty())
+            QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
+                                      Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(
+                job, [to, set, text, flag, at_most, sizes, modes, from] {
+                    to->decode_shown(set, text, flag, at_most, sizes, modes, from);
+                },
+                Qt::QueuedConnection);
     }
 }
 
@@ -229,8 +318,34 @@ void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& i
             if (!image.isNull())
                 it->picture = QPixmap::fromImage(image);
             it->size = size;
+            // Counted once its scaled pictures have come too.
+            if (it->shown_coming)
+                return;
             break;
         }
+    one_came();
+}
+
+void bw_picture_fetch::shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes,
+                                     const QVector<int>& modes, const QVector<QImage>& shown)
+{
+    if (set != set_number || !waiting)
+        return;
+    for (auto it = coming.find(fingerprint(text)); it != coming.end() && it.key() == fingerprint(text); ++it)
+        if (it->text == text)
+        {
+            it->shown_coming = false;
+            for (int i = 0; i < shown.size() && i < sizes.size() && i < modes.size(); ++i)
+                if (!shown.at(i).isNull())
+                    it->shown.append({sizes.at(i), static_cast<Qt::AspectRatioMode>(modes.at(i)),
+                                      QPixmap::fromImage(shown.at(i))});
+            break;
+        }
+    one_came();
+}
+
+void bw_picture_fetch::one_came()
+{
     --still_out;
     if (dialog)
         dialog->setValue(asked - still_out);

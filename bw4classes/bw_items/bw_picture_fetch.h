@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 #include <vector>
@@ -59,6 +60,20 @@ public:
     // aspect kept, so a set of many large pictures holds no more memory
     // than it can show.
     void request(const QStringList& texts, std::function<void()> done, const QSize& at_most = QSize());
+    // A picture as an item shows it, scaled to a size: scaled on the fetch's
+    // thread with the set, so that the window's thread only shows it.
+    struct shown_size
+    {
+        QString text;
+        QSize size;
+        Qt::AspectRatioMode mode = Qt::KeepAspectRatio;
+    };
+    // The sizes a picture object's items show its picture at, when its size
+    // mode scales it.
+    static QVector<shown_size> shown_sizes_of_object(const bw_tag_record& data);
+    void request(const QStringList& texts, const QVector<shown_size>& shown, std::function<void()> done);
+    // The picture scaled to size in mode, when the last set scaled it.
+    bool find_shown(const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode, QPixmap& picture) const;
     // The same with the last set's pictures kept in the new one: for a
     // change to what is built already (a chosen file, an undo, a pushed
     // change). While a set is on its way the texts join it, and done runs
@@ -109,17 +124,29 @@ signals:
 
 private:
     void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
+    void shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes, const QVector<int>& modes,
+                       const QVector<QImage>& shown);
+    void one_came();
     void complete();
     void show_progress();
     static quint64 fingerprint(const QString& text);
-    void ask(const QStringList& texts, std::function<void()> done, const QSize& at_most, bool keep);
-    void send(const QStringList& texts);
+    void ask(const QStringList& texts, std::function<void()> done, const QSize& at_most, bool keep,
+             const QVector<shown_size>& shown = {});
+    void send(const QStringList& texts, const QVector<shown_size>& shown);
 
+    struct scaled_picture
+    {
+        QSize size;
+        Qt::AspectRatioMode mode;
+        QPixmap picture;
+    };
     struct entry
     {
         QString text;
         QPixmap picture;
         QSize size;
+        QVector<scaled_picture> shown;
+        bool shown_coming = false;
     };
     using pictures = QMultiHash<quint64, entry>;
     static const entry* lookup(const pictures& in, const QString& text);

@@ -6,6 +6,62 @@
 
 #include <QFile>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+namespace
+{
+// Pixels that came straight from the worker's socket are slow to read the
+// first time on some machines (a fault per page: about 0.2 s for a picture
+// of 6000 by 4000), and that first read would be the window's first paint.
+// A byte a page is read here instead, on the fetch's thread.
+void read_through(const QImage& image)
+{
+    const volatile uchar* bits = image.constBits();
+    const qsizetype size = image.sizeInBytes();
+    for (qsizetype at = 0; at < size; at += 4096)
+        static_cast<void>(bits[at]);
+}
+} // namespace
+
+void bw_picture_job::yield_to_the_window()
+{
+#ifdef Q_OS_LINUX
+    // Linux weighs each thread by its own nice value.
+    static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10));
+#endif
+}
+
+void bw_picture_job::decode_shown(quint64 set, const QString& text, const cancel_flag& cancelled,
+                                  const QSize& at_most, const QVector<QSize>& sizes, const QVector<int>& modes,
+                                  const QImage& from)
+{
+    QImage image = from;
+    if (image.isNull())
+    {
+        QImage decoded_here;
+        const QMetaObject::Connection taken =
+            connect(this, &bw_picture_job::decoded, this,
+                    [&decoded_here](quint64, const QString&, const QImage& picture) { decoded_here = picture; },
+                    Qt::DirectConnection);
+        decode(set, text, cancelled, at_most);
+        disconnect(taken);
+        image = decoded_here;
+    }
+    QVector<QImage> shown;
+    for (int i = 0; i < sizes.size() && !image.isNull() && !cancelled->load(); ++i)
+    {
+        QImage one = image.scaled(sizes.at(i), static_cast<Qt::AspectRatioMode>(modes.value(i)),
+                                  Qt::SmoothTransformation);
+        read_through(one);
+        shown.append(one);
+    }
+    emit scaled(set, text, sizes, modes, shown);
+}
+
 void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most)
 {
     if (cancelled->load())
@@ -35,5 +91,6 @@ void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag&
     if (!image.isNull())
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
+    read_through(image);
     emit decoded(set, text, image, image.isNull() && cancelled->load(), image.size());
 }

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
 #include <atomic>
 #include <memory>
@@ -20,9 +21,18 @@ public:
     using cancel_flag = std::shared_ptr<std::atomic<bool>>;
     // at_most: a larger picture is decoded straight into that size (bw_safe_image).
     void decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most);
+    // The same, then the picture scaled to each size shown (a size and an
+    // aspect ratio mode each), smoothly, as an item shows it. With from, the
+    // picture is at hand already and only scaled.
+    void decode_shown(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most,
+                      const QVector<QSize>& sizes, const QVector<int>& modes, const QImage& from);
+    // Lowers the calling thread's weight below the window's thread.
+    static void yield_to_the_window();
 
 signals:
     // cancelled: the set was cancelled or replaced before this one decoded.
     // size: the header's size, for a key that asks for that only.
     void decoded(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
+    void scaled(quint64 set, const QString& text, const QVector<QSize>& sizes, const QVector<int>& modes,
+                const QVector<QImage>& shown);
 };

@@ -130,6 +130,17 @@ void bw_edit::display_screen_properties(bw_tag_record screen_data)
 {
     const bool was_updating = updating;
     updating = true;
+    // The object list, most of a screen's text with its pictures, is left out
+    // of the reads: a property the screen lacks is not looked for through
+    // megabytes of images on the window's thread.
+    const QString& whole = screen_data.data;
+    const int list = static_cast<int>(whole.indexOf(QLatin1String("<object_list>")));
+    const int list_end = list < 0 ? -1 : static_cast<int>(whole.indexOf(QLatin1String("</object_list>"), list));
+    if (list_end >= 0)
+    {
+        const QString rest = whole.left(list) + whole.mid(list_end + 14);
+        screen_data.data = rest;
+    }
     // 1.
     if (min_score_box)
         min_score_box->setValue(screen_data.get_tag_double(QStringLiteral("min_score_limit"), -9999));

@@ -233,7 +233,11 @@ void bw_edit::show_screen_item(bw_screen* screen)
         && screen->style_folder != visual_style_folder && !visual_style_folder.isEmpty())
         screen->set_style(visual_style_folder, visual_style_settings.data);
     QPointer<bw_screen> asked(screen);
-    screen_pictures->request(picture_texts(screen), [this, asked] {
+    QVector<bw_picture_fetch::shown_size> shown;
+    for (const QPointer<bw_object>& object : screen->objects)
+        if (object)
+            shown += bw_picture_fetch::shown_sizes_of_object(object->data);
+    screen_pictures->request(picture_texts(screen), shown, [this, asked] {
         // Left meanwhile for another screen, or gone.
         if (!asked || asked->shown)
             return;

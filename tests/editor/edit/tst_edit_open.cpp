@@ -131,12 +131,14 @@ QByteArray png_of(int width, int height)
     return bytes;
 }
 
-// A picture object at its own size.
-QString picture_object(const QString& id, const QByteArray& bytes)
+// A picture object at its own size (size mode 0), or resized into 100 by
+// 100 (1).
+QString picture_object(const QString& id, const QByteArray& bytes, int mode = 0)
 {
     return QStringLiteral("<") + id
            + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>100</width><height>100"
-                            "</height></position><layer>1</layer><style>0</style><image>")
+                            "</height></position><layer>1</layer><style>")
+           + QString::number(mode) + QStringLiteral("</style><image>")
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
 
@@ -158,11 +160,11 @@ QByteArray large_jpeg(int n)
 }
 
 // Picture objects bw_object-p0, -p1, ... of the pictures of 0 to count - 1.
-QString picture_objects(int count, const std::function<QByteArray(int)>& picture)
+QString picture_objects(int count, const std::function<QByteArray(int)>& picture, int mode = 0)
 {
     QString objects;
     for (int i = 0; i < count; ++i)
-        objects += picture_object(QStringLiteral("bw_object-p") + QString::number(i), picture(i));
+        objects += picture_object(QStringLiteral("bw_object-p") + QString::number(i), picture(i), mode);
     return objects;
 }
 
@@ -914,6 +916,9 @@ void tst_edit_open::window_answers_while_pictures_come_data()
     QTest::newRow("a second view opened and closed, then 30 costly pictures")
         << QStringLiteral("slow") << 30 << 0.1 << QStringLiteral("after a second view");
     QTest::newRow("16 pictures of 6000 by 4000") << QStringLiteral("large") << 16 << 1.0 << QStringLiteral("click");
+    // Shown resized: scaled for display with the set, not at the build.
+    QTest::newRow("16 pictures of 6000 by 4000, resized")
+        << QStringLiteral("large resized") << 16 << 1.0 << QStringLiteral("click");
     // Cancelled from the progress after a second: they would take 14 s.
     QTest::newRow("200 pictures of about 70 ms") << QStringLiteral("slow") << 200 << 0.14
                                                  << QStringLiteral("cancel");
@@ -947,15 +952,17 @@ void tst_edit_open::window_answers_while_pictures_come()
         kept = {std::min(kept.gap_ms, found.gap_ms), std::min(kept.key_ms, found.key_ms), kept.presses + found.presses};
     };
     bool progress_shown = false;
-    const bool large = kind == QLatin1String("large");
-    for (int attempt = 0; attempt < (large ? 1 : 3); ++attempt)
+    const bool large = kind.startsWith(QLatin1String("large"));
+    const int mode = kind == QLatin1String("large resized") ? 1 : 0;
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
         const int n = ++made;
         close_session();
         start(content_record(QStringLiteral("screen-1,screen-2,screen-3,screen-4")),
               {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
                with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
-                            picture_objects(count, [&](int i) { return png_of(40 + i % 50, 20 + 5 * n + i / 50); })),
+                            picture_objects(
+                                count, [&](int i) { return png_of(40 + i % 50, 20 + 5 * n + i / 50); }, mode)),
                with_objects(QStringLiteral("screen-3"), QStringLiteral("003"),
                             picture_objects(count,
                                             [&](int i) {
@@ -965,7 +972,8 @@ void tst_edit_open::window_answers_while_pictures_come()
                                                     return gif_past_last_pixel(1 + i % 10, 1 + i / 10,
                                                                                4000000 + 1000 * n);
                                                 return png_of(100 + i % 50, 20 + 5 * n + i / 50);
-                                            })),
+                                            },
+                                            mode)),
                screen_record(QStringLiteral("screen-4"), QStringLiteral("004"))});
         open();
         if (how == QLatin1String("after a second view"))
@@ -1071,17 +1079,18 @@ void tst_edit_open::window_answers_while_pictures_come()
                         ? 1
                         : 0;
     }
+    // Resized pictures show scaled into their 100 by 100, in both items.
+    if (mode == 1)
+        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+            for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+                if (item)
+                    QCOMPARE(item->pixmap().size(), QSize(100, 66));
     if (kind == QLatin1String("refused"))
         QCOMPARE(pictured, 0);
     else if (how == QLatin1String("cancel"))
         QVERIFY2(pictured > 0 && pictured < count, qPrintable(QString::number(pictured)));
     else
         QCOMPARE(pictured, count);
-    // Their decoding is away from the window's thread, but the screen is
-    // still built and drawn with them at their full size on it.
-    if (large && !near(costly, plain))
-        QEXPECT_FAIL("16 pictures of 6000 by 4000", "pictures of 6000 by 4000 held at full size on the window's thread",
-                     Continue);
     QVERIFY2(near(costly, plain), "the window was held back while the pictures came");
     QVERIFY2(near(again, plain), "the window was held back while the pictures were asked for again");
 }
