@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "admin_view_clicks.h"
 #include "bw_dock.h"
 #include "bw_page_analysis.h"
 #include "bw_push_button.h"
@@ -57,20 +58,6 @@ private:
         bw_page_analysis* page = s.dock->page_analysis;
         return page && bw_sync_fixture::wait_for([&] { return page->results.report_choice->count() == 3; })
                && s.show_page(QStringLiteral("page_analysis"), QSize(1000, 900));
-    }
-
-    // A menu entry chosen as a person does: the menu opened with a click,
-    // the entry reached with the arrow keys and taken with Return.
-    static bool choose(QComboBox* combo, int index)
-    {
-        QTest::mouseClick(combo, Qt::LeftButton, Qt::NoModifier, combo->rect().center());
-        if (!bw_sync_fixture::wait_for([&] { return combo->view() && combo->view()->isVisible(); }))
-            return false;
-        QWidget* list = combo->view();
-        for (int at = combo->view()->currentIndex().row(); at < index; ++at)
-            QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-        return bw_sync_fixture::wait_for([&] { return combo->currentIndex() == index; });
     }
 
 private slots:
@@ -132,7 +119,7 @@ private slots:
         QVERIFY(results->findData(exam) > 0 && questions->findData(exam) > 0);
         if (picked)
         {
-            QVERIFY(choose(results, results->findData(exam)));
+            QVERIFY(admin_view_clicks::chosen(results, results->findData(exam)));
             QVERIFY(bw_sync_fixture::wait_for(
                 [&] { return page->results.title_label->text() == QLatin1String("Spring exam"); }));
         }
