@@ -335,6 +335,11 @@ public:
         bool last_known = false;
     };
     QHash<QString, QHash<QString, saved_change>> saved_in_session;
+    // This person's confirmed saves as the line was lost: after connecting
+    // again, those the server still holds are watched as before, and one a
+    // colleague's save took out meanwhile is told.
+    QHash<QString, QHash<QString, saved_change>> saved_at_drop;
+    bool resume_saved_at_drop();
     void note_saved(const QString& bwid, const QString& key, const saved_change& change);
     // The rules of the lists the page would let one person store, which a
     // merge of two people's changes keeps: "Every organization" stands alone.

@@ -469,7 +469,7 @@ void bw_admin_page::keep_lost_saves()
     bool unsent = false;
     for (const change_queue_entry& entry : qAsConst(change_queue))
         unsent = unsent || (!read_only && !entry.bwid.isEmpty() && !entry.change_list.isEmpty());
-    if (sent_unconfirmed.isEmpty() && !unsent)
+    if (sent_unconfirmed.isEmpty() && !unsent && saved_in_session.isEmpty())
         return;
     // Saves lost on another connection, or by another user, are not this one's to resume.
     const QString owner = connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid"));
@@ -479,6 +479,9 @@ void bw_admin_page::keep_lost_saves()
         lost_names.clear();
     }
     lost_saves_owner = owner;
+    saved_at_drop = saved_in_session;
+    if (sent_unconfirmed.isEmpty() && !unsent)
+        return;
     QStringList records = sent_unconfirmed.keys();
     records.sort();
     for (const QString& bwid : qAsConst(records))
@@ -527,10 +530,43 @@ void bw_admin_page::keep_lost_saves()
     }
 }
 
+bool bw_admin_page::resume_saved_at_drop()
+{
+    const QHash<QString, QHash<QString, saved_change>> saved = saved_at_drop;
+    saved_at_drop.clear();
+    bool told = false;
+    for (auto record = saved.constBegin(); record != saved.constEnd(); ++record)
+    {
+        const bw_tag_record stored(stored_record(record.key()));
+        if (stored.data.isEmpty() || deleted_records.contains(record.key()))
+            continue;
+        for (auto change = record->constBegin(); change != record->constEnd(); ++change)
+        {
+            const QString held = stored.get_tag(change.key());
+            if (bw_three_way_merge::lacks_change(change.key(), change->base, change->base_known, change->saved, held)
+                || (change->last_known
+                    && bw_three_way_merge::lacks_change(change.key(), change->last_base, true, change->saved, held)))
+            {
+                note_change(record.key(), change.key(), held, QStringLiteral("pushed_over_saved_warning"));
+                told = true;
+            }
+            else if (!saved_in_session.value(record.key()).contains(change.key()))
+                saved_in_session[record.key()].insert(change.key(), change.value());
+        }
+    }
+    return told;
+}
+
 void bw_admin_page::resume_lost_saves()
 {
-    if (lost_saves.isEmpty() || read_only
-        || lost_saves_owner != connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid")))
+    if (read_only || lost_saves_owner != connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid")))
+        return;
+    if (resume_saved_at_drop() && lost_saves.isEmpty())
+    {
+        tell_kept_edits();
+        notice_bwid.clear();
+    }
+    if (lost_saves.isEmpty())
         return;
     const auto plain = [](const QString& text) { return QString(text).remove(QLatin1Char('\n')); };
     const QHash<QString, QHash<QString, lost_save>> lost = lost_saves;

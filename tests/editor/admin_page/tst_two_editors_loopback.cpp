@@ -221,7 +221,9 @@ private:
         // 30755072 found a drop untold: the page's save question, asked as the line closed, opened another.
         // 252301096 found a drop untold: A's save of the value B's held save sent read to B's page as B's
         // stored, so only the connection knew B's request waited, and a save sent as the line closed opened another.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072, 252301096};
+        // 982921066 found a colleague's later save taking out a row this person saved before the line
+        // dropped, untold: the page forgot that save as it was cleared.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072, 252301096, 982921066};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
