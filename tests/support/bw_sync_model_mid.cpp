@@ -243,7 +243,8 @@ void bw_sync_model::plan_one_by_one(const QStringList& specs, int pack_count)
     planned_packs.clear();
     rendered.clear();
     prepared.clear();
-    const int count = qBound(1, pack_count, qMax(1, specs.size()));
+    // Nothing to send is no pack at all, as when the packs are dealt at once.
+    const int count = specs.isEmpty() ? 0 : qBound(1, pack_count, specs.size());
     for (int i = 0; i < count; ++i)
     {
         const int from = int(qint64(i) * specs.size() / count);

@@ -284,10 +284,15 @@ void bw_connect::data_package(qint64 number, const QByteArray& bw_data)
             return;
         }
         download_pack_running = true;
+        const quint16 wrong_before = wrong_pack_count;
         const bool processed = process_pack_bytes(bw_data);
         download_pack_running = false;
         if (processed)
             ++packs_received;
+        else if (wrong_pack_count == wrong_before)
+            // A pack that never unpacks counts as any bad one: sent again and
+            // again, it would keep the download asking for it for ever.
+            ++wrong_pack_count;
         if (packs_received == packs_expected || !synchronising)
             download_finished();
         else if (wrong_pack_count > 4)

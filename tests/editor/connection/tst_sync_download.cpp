@@ -207,6 +207,8 @@ void tst_sync_download::unprocessable_packs_data()
     QTest::newRow("four bad packs are still borne") << 4 << QStringLiteral("transfer") << true;
     QTest::newRow("a fifth bad pack fails the download") << 5 << QStringLiteral("transfer") << false;
     QTest::newRow("a pack that does not uncompress") << 2 << QStringLiteral("not_compressed") << true;
+    QTest::newRow("a fifth pack that does not uncompress fails the download") << 5 << QStringLiteral("not_compressed")
+                                                                             << false;
     QTest::newRow("a table chunk with a wrong t_num") << 1 << QStringLiteral("t_num") << true;
 }
 
@@ -258,7 +260,9 @@ void tst_sync_download::unprocessable_packs()
     QVERIFY(warning_spy.at(0).at(0).toString().startsWith(QStringLiteral("sync test - ")
                                                           + c.string_for(QStringLiteral("download_failed_advice"))));
     QVERIFY(log.contains(c.string_for(QStringLiteral("download_failed_warning"))));
-    QVERIFY(log.contains(QStringLiteral("Transfer type in data download processing not recognized: ")));
+    QVERIFY(log.contains(kind == QLatin1String("transfer")
+                             ? QStringLiteral("Transfer type in data download processing not recognized: ")
+                             : QStringLiteral("process_download_package sent NULL data or data that failed to uncompress")));
 }
 
 void tst_sync_download::no_packs_ends_at_once()

@@ -274,6 +274,11 @@ void tst_sync_simulation::latest_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("server changes during a download")}
         << true << true << true;
+    QTest::newRow("a whole download with nothing to bring, its packs built one by one: no empty pack is announced")
+        << 3952903897u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("download: wrong packs until it fails")}
+        << true << true << false;
 }
 
 void tst_sync_simulation::latest_seed()
