@@ -19,6 +19,7 @@
 #include "bw_tag_record.h"
 #include "sync_table_entry.h"
 
+#include <functional>
 #include <initializer_list>
 
 class QTcpSocket;
@@ -311,6 +312,11 @@ public:
     // Change commands sent (a page's save) whose "command_received" has not
     // come: the line closing meanwhile loses their answer.
     int changes_unanswered = 0;
+    // Asked as the line closes, one a view dock joined: whether a page's save
+    // whose "command_received" came still waits for the server's copy of it.
+    // That copy comes only over this line, so its close loses contact as a
+    // request waiting does; after connecting again the page compares.
+    QHash<const QObject*, std::function<bool()>> saves_awaiting_echo;
     // Every request's command, in the order sent, until a reply comes for
     // it: replies come in that order, so each reply but a push takes the
     // oldest. A request stops counting once its time-out and the checking
@@ -334,6 +340,7 @@ public:
     // One does, other than the content editor's own save, which keeps its
     // queue and sends it again over a new line.
     bool answer_lost_with_line();
+    bool save_awaits_echo() const;
     // Ends a logged-on connection at once with a warning of that key: an
     // answer the editor waits for can no longer come.
     void lose_contact(const QString& warning_key);

@@ -513,7 +513,7 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
     // a send then opens another line and this one's end is never seen.
     const bool closing = socket_state == QAbstractSocket::ClosingState;
     if ((closing || socket_state == QAbstractSocket::UnconnectedState) && (state == connected || state == checking_connection)
-        && user_type >= 1 && (changes_unanswered > 0 || answer_lost_with_line()))
+        && user_type >= 1 && (changes_unanswered > 0 || answer_lost_with_line() || save_awaits_echo()))
     {
         // Closed while a request of ours waits for its answer: that answer
         // can never come (and a save is not confirmed). The person is told
@@ -549,6 +549,12 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
     }
     emit connection_changed(state, array_position);
     emit connection_update();
+}
+
+bool bw_connect::save_awaits_echo() const
+{
+    return std::any_of(saves_awaiting_echo.cbegin(), saves_awaiting_echo.cend(),
+                       [](const std::function<bool()>& waits) { return waits && waits(); });
 }
 
 void bw_connect::socket_state_connected()

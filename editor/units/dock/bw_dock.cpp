@@ -342,6 +342,11 @@ void bw_dock::show_first_connection()
 
 bw_dock::~bw_dock()
 {
+    for (const QPointer<bw_connect>& connection : qAsConst(connections))
+    {
+        if (connection)
+            connection->saves_awaiting_echo.remove(this);
+    }
     // The message box has no parent, so it would outlive the dock.
     delete message_box.data();
 }

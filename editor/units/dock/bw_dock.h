@@ -71,6 +71,8 @@ public:
     bool connecting_allowed = true;
 
     bool check_for_save(bool ask);
+    // A page's save is on its way or waits for the server's copy of it.
+    bool saves_awaiting_echo() const;
     void clear_pages();
     void make_connections(int index);
     QString display_settings();

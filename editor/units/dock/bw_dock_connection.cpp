@@ -259,6 +259,12 @@ void bw_dock::write_facts(bw_connect* connection, bool showing)
 
 void bw_dock::join(bw_connect* connection, bool make)
 {
+    if (make)
+        connection->saves_awaiting_echo.insert(this, [dock = QPointer<const bw_dock>(this)] {
+            return dock && dock->saves_awaiting_echo();
+        });
+    else
+        connection->saves_awaiting_echo.remove(this);
     link(make, connection, &bw_connect::connection_update, this, &bw_dock::get_connection_state);
     link(make, connection, &bw_connect::time_out_pulse, status_progress.data(), &QProgressBar::setValue);
     link(make, connection, &bw_connect::data_change_signal, this, &bw_dock::data_change_slot);

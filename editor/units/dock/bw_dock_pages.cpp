@@ -244,6 +244,19 @@ bool bw_dock::check_for_save(bool ask)
     return false;
 }
 
+bool bw_dock::saves_awaiting_echo() const
+{
+    for (const bw_admin_page* page : {static_cast<bw_admin_page*>(page_content.data()),
+                                      static_cast<bw_admin_page*>(page_users.data()),
+                                      static_cast<bw_admin_page*>(page_user_groups.data()),
+                                      static_cast<bw_admin_page*>(page_accounts.data())})
+    {
+        if (page && !page->sent_unconfirmed.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 void bw_dock::clear_pages()
 {
     if (page_me)

@@ -2923,8 +2923,9 @@ private slots:
 
     // A saves a field of a record (a user's last name, a group's or an
     // item's description, an organisation's id number); the server holds the
-    // save and the line drops. A is told at once that the connection is lost
-    // and which field of which record was not confirmed. A connects again: a
+    // save, or says it received it and sends no echo, and the line drops. A
+    // is told at once that the connection is lost and which field of which
+    // record was not confirmed. A connects again: a
     // save the server stored is told as stored and nothing is sent; one it did
     // not store is kept as not saved and told with the server's value (B's,
     // where B saved meanwhile), and is sent only when A saves. A field typed
@@ -2938,6 +2939,7 @@ private slots:
         QTest::addColumn<QString>("other");     // the field typed since, in one case
         QTest::addColumn<QString>("name_key");  // the record's key that names it to the person
         QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("received");  // "command_received" came, the echo never does
         struct page
         {
             const char* title;
@@ -2960,8 +2962,10 @@ private slots:
                 const char* told = QByteArray(server) == "stored" ? "stored before the drop"
                                    : QByteArray(server) == "colleague" ? "a colleague saved meanwhile"
                                                                        : "not stored";
-                QTest::addRow("%s, %s", one.title, told)
-                    << one.page_name << one.table << one.record << one.key << one.other << one.name_key << server;
+                for (const bool received : {false, true})
+                    QTest::addRow("%s, %s%s", one.title, told, received ? ", received without an echo" : "")
+                        << one.page_name << one.table << one.record << one.key << one.other << one.name_key << server
+                        << received;
             }
         }
     }
@@ -2975,13 +2979,15 @@ private slots:
         QFETCH(QString, other);
         QFETCH(QString, name_key);
         QFETCH(QString, server);
+        QFETCH(bool, received);
         page_editors<bw_admin_page> e;
         QVERIFY(start_on_page(e, page_name));
         const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
         const QString before = held(e.s.server, table, record, key);
         QVERIFY2(!before.isEmpty() || key == QLatin1String("description") || key == QLatin1String("id_number"), qPrintable(before));
         auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
-        // The server takes A's first change command and holds it unanswered;
+        // The server takes A's first change command and holds it unanswered
+        // (or says it received it, then stores it or not, and echoes nothing);
         // where it is to be stored, the line drops first and the server then
         // stores it, so that no word of it reaches A.
         QList<bw_test_request> waiting;
@@ -2989,6 +2995,8 @@ private slots:
             if (request.session_id != e.session_a || !waiting.isEmpty())
                 return answer(request);
             waiting.append(request);
+            if (received)
+                return bw_test_reply::message(QStringLiteral("<cmd>command_received</cmd>"));
             if (server == QLatin1String("stored"))
             {
                 e.s.server.close_connection(request.connection);
@@ -3000,6 +3008,15 @@ private slots:
         QTRY_VERIFY(e.s.dock->isActiveWindow());
         save_typed(e.a, record, key, QStringLiteral("DropA"));
         QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), slow);
+        if (received)
+        {
+            QTRY_COMPARE_WITH_TIMEOUT(e.s.connection->changes_unanswered, 0, slow);
+            if (server == QLatin1String("stored"))
+            {
+                e.s.server.close_connection(waiting.first().connection);
+                answer(waiting.first());
+            }
+        }
         QString server_value = server == QLatin1String("stored") ? QStringLiteral("DropA") : before;
         if (server == QLatin1String("colleague"))
         {
