@@ -548,6 +548,9 @@ protected:
     int queued_position(const QString& bwid);
     // The fields kept over pushed values during one push, one line each.
     QStringList kept_edit_notes;
+    // The record a notice being written is about: its fields and rows are
+    // named as that record has them, which need not be the one shown.
+    QString noted_bwid;
     // The record and key each note tells of.
     QStringList kept_edit_fields;
     // The record the notice on the message line is about; empty when none.

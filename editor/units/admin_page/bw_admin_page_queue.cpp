@@ -1028,6 +1028,7 @@ void bw_admin_page::note_change(const QString& bwid, const QString& key, const Q
     const QString last = key.section(QLatin1Char('.'), -1);
     const bool secret = (last.endsWith(QLatin1String("password")) && !last.contains(QLatin1String("_block_")))
                         || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
+    const QScopedValueRollback<QString> about(noted_bwid, bwid);
     QString note = page_spec.get_tag(text_key);
     note.replace(QStringLiteral("__field__"), field_caption(key));
     if (note.contains(QLatin1String("__name__")))
@@ -1050,6 +1051,7 @@ void bw_admin_page::note_kept_edit(const QString& bwid, const QString& key, cons
     const QString last = key.section(QLatin1Char('.'), -1);
     const bool secret = (last.endsWith(QLatin1String("password")) && !last.contains(QLatin1String("_block_")))
                         || (control && control->line_edit && control->line_edit->echoMode() != QLineEdit::Normal);
+    const QScopedValueRollback<QString> about(noted_bwid, bwid);
     // A password is never shown: the person is told it changed.
     QString note = page_spec.get_tag(secret ? QStringLiteral("pushed_secret_over_unsent_warning")
                                             : QStringLiteral("pushed_over_unsent_warning"));

@@ -309,9 +309,12 @@ protected:
     // ("bwid\nkey"): where a save crossing theirs left a row element outside
     // its list, the element is taken out and the person told.
     QStringList echoed_row_keys;
-    // The shown item as its screen showed it while a push is applied: a row
-    // the push removes is named by it.
-    bw_tag_record shown_before_push;
+    // The item a push changes, as it was (the shown one with its unsent
+    // edits) while the push is applied: a row the push removes is named by it.
+    bw_tag_record before_push;
+    QString before_push_bwid;
+    // The item a notice is about (the shown one outside notices), as stored.
+    const content_entry* noted_entry() const;
     void remove_orphan_rows();
     QString row_list_element(const QString& element) const override;
     void queue_dropped() override;

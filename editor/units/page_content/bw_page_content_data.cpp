@@ -387,8 +387,12 @@ void bw_page_content::apply_pushed_content(const bw_tag_record& change)
     const bw_tag_record tags(change.get_tag(QStringLiteral("tags_changed")));
     const bool shown = current_index >= 0 && current_index < content_list.size()
                        && content_list.at(current_index).bwid == bwid && !bwid.isEmpty();
+    const int pushed_index = content_index(bwid);
+    // The shown item's unsent edits are taken now; another item's, only if a notice needs them.
     const QScopedValueRollback<bw_tag_record> before(
-        shown_before_push, shown ? with_unsent_edits(bwid, content_list.at(current_index).record) : bw_tag_record());
+        before_push, shown ? with_unsent_edits(bwid, content_list.at(current_index).record)
+                     : pushed_index >= 0 ? content_list.at(pushed_index).record : bw_tag_record());
+    const QScopedValueRollback<QString> before_bwid(before_push_bwid, pushed_index >= 0 ? bwid : QString());
     int position = 0;
     for (int n = 0; n < max_keys_per_change; ++n)
     {
@@ -904,10 +908,24 @@ QStringList bw_page_content::view_keys() const
     return keys;
 }
 
+const content_entry* bw_page_content::noted_entry() const
+{
+    if (!noted_bwid.isEmpty() && noted_bwid != shown_bwid())
+    {
+        const int index = content_index(noted_bwid);
+        return index >= 0 ? &content_list.at(index) : nullptr;
+    }
+    if (current_index >= 0 && current_index < content_list.size())
+        return &content_list.at(current_index);
+    return nullptr;
+}
+
 bw_tag_record bw_page_content::record_as_shown() const
 {
-    if (current_index >= 0 && current_index < content_list.size())
-        return with_unsent_edits(shown_bwid(), content_list.at(current_index).record);
+    if (const content_entry* entry = noted_entry())
+        return with_unsent_edits(entry->bwid, entry->record);
+    if (!noted_bwid.isEmpty() && noted_bwid != shown_bwid())
+        return bw_tag_record();
     return editor ? editor->content_record : bw_tag_record();
 }
 
@@ -1013,11 +1031,16 @@ QString bw_page_content::table_field_caption(const QString& key) const
     bw_tag_record record = record_as_shown();
     // A row this person removed is named as the stored record has it; one a
     // colleague's save removed, as the screen showed it before that save.
-    if (record.get_tag(row_key).isEmpty() && current_index >= 0 && current_index < content_list.size())
-        record = content_list.at(current_index).record;
-    if (editor_row_as_shown(record, rows->element, id).isEmpty()
-        && !editor_row_as_shown(shown_before_push, rows->element, id).isEmpty())
-        record = shown_before_push;
+    const content_entry* noted = noted_entry();
+    if (record.get_tag(row_key).isEmpty() && noted)
+        record = noted->record;
+    if (editor_row_as_shown(record, rows->element, id).isEmpty() && noted && noted->bwid == before_push_bwid)
+    {
+        const bw_tag_record before =
+            noted->bwid == shown_bwid() ? before_push : with_unsent_edits(noted->bwid, before_push);
+        if (!editor_row_as_shown(before, rows->element, id).isEmpty())
+            record = before;
+    }
     const QString element = path.size() == 3 ? path.at(2) : QString();
     // A clash on the row's own name names it otherwise: a rule by its condition, a category by the
     // name it had before this person changed it (by its number where that is not known).

@@ -1777,6 +1777,87 @@ private slots:
                  qPrintable(held(e.s.server, e.table, e.exam, element)));
     }
 
+    // A saves a cell of a results rule or a category, then views another
+    // exam whose rows have the same ids; B takes the row out and saves. A's
+    // notice names the row as A's screen showed it on the exam saved, not by
+    // the other exam's row of that id, nor as a row without a name.
+    void removed_row_of_an_exam_not_shown_is_named_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("row_name");   // as A's screen named it; a rule by its condition
+        QTest::addColumn<QString>("other_name"); // the other exam's row of that id
+        QTest::newRow("rule text") << "pass_rules" << 9 << "" << "";
+        QTest::newRow("category text") << "bwcats" << 5 << "Part one" << "Other part";
+    }
+
+    void removed_row_of_an_exam_not_shown_is_named()
+    {
+        QFETCH(QString, element);
+        QFETCH(int, column);
+        QFETCH(QString, row_name);
+        QFETCH(QString, other_name);
+        const QString other_exam = QString(graded_exam())
+                                       .replace(QStringLiteral("c-exam-g"), QStringLiteral("c-exam-h"))
+                                       .replace(QStringLiteral("Graded exam"), QStringLiteral("Second exam"))
+                                       .replace(QStringLiteral("<num>50</num>"), QStringLiteral("<num>60</num>"))
+                                       .replace(QStringLiteral("Part one"), QStringLiteral("Other part"));
+        content_editors e;
+        QVERIFY(start_on_content(e, {graded_exam(), other_exam}));
+        auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
+            QTableWidget* rules = open_rules(dock, page, e.exam);
+            return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
+        };
+        const QString row_id = element == QLatin1String("bwcats") ? QStringLiteral("cat-0001") : QStringLiteral("rule-0001");
+        const QString cell_key = element + QLatin1Char('.') + row_id + QStringLiteral(".text");
+        // A notice about a rule's text names the rule by its condition.
+        auto condition = [&](const QString& record) {
+            bw_tag_record rule(record);
+            rule.set_tag(cell_key, QString());
+            return e.a->editor->rule_as_shown(rule, row_id);
+        };
+
+        // A saves the row's text, and goes on to the other exam.
+        QTableWidget* a_cells = cells_of(e.s.dock.get(), e.a);
+        QVERIFY(a_cells);
+        if (row_name.isEmpty())
+        {
+            row_name = condition(graded_exam());
+            other_name = condition(other_exam);
+            QVERIFY(!row_name.isEmpty() && row_name != other_name);
+        }
+        type_into_table_cell(a_cells, 0, column, QStringLiteral("Saved by A"));
+        QTRY_COMPARE(e.a->change_queue.size(), 1);
+        click(e.a->editor->save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, e.table, e.exam, cell_key), QStringLiteral("Saved by A"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.s.server.idle(), slow);
+        view(e.a, QStringLiteral("c-exam-h"));
+        QTRY_COMPARE(shown_bwid(e.a), QStringLiteral("c-exam-h"));
+        QVERIFY2(told(e.s.dock.get()).isEmpty(), qPrintable(told(e.s.dock.get())));
+
+        // B takes the row out and saves.
+        QTableWidget* b_cells = cells_of(e.dock_b, e.b);
+        QVERIFY(b_cells);
+        click_table_tick(b_cells, 0);
+        QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
+        click(e.b->editor->save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
+                                 slow);
+
+        // A is told, with the row named as A saw it.
+        const QString over = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
+                                 .data.section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!over.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(over), slow);
+        const QString notice = told(e.s.dock.get());
+        QVERIFY2(notice.contains(QLatin1Char('"') + row_name + QLatin1Char('"')), qPrintable(notice));
+        QVERIFY2(!notice.contains(other_name), qPrintable(notice));
+        for (const char* unnamed : {"pushed_rule_removed", "pushed_category_removed"})
+            QVERIFY2(!notice.contains(e.a->page_spec.get_tag(QLatin1String(unnamed))), qPrintable(notice));
+        for (const char* code : {"pass_rules", "rule-000", "bwcats", "cat-000"})
+            QVERIFY2(!notice.contains(QLatin1String(code)), qPrintable(notice));
+    }
+
     // B unticks a results rule and saves, which sends every rule whole; the
     // server holds that save while A's save of another rule's text lands and
     // is pushed to B. B's rules then replace A's text: A is told a colleague's
