@@ -1710,6 +1710,30 @@ private slots:
         QVERIFY(ticked(list_of(e.a, key), middle_row) && !ticked(list_of(e.a, key), last_row));
     }
 
+    // The exam's results rules table, or its categories table, on that screen.
+    static QTableWidget* rows_table(content_editors& e, bw_dock* dock, bw_page_content* page, const QString& element)
+    {
+        QTableWidget* rules = open_rules(dock, page, e.exam);
+        return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
+    }
+
+    // B unticks the first row of the table and saves; true once the server holds the exam without it.
+    static bool b_takes_out_first_row(content_editors& e, const QString& element, const QString& row_id)
+    {
+        QTableWidget* b_cells = rows_table(e, e.dock_b, e.b, element);
+        if (!b_cells)
+            return false;
+        click_table_tick(b_cells, 0);
+        if (!QTest::qWaitFor([&] { return b_cells->item(0, 1)->checkState() == Qt::Unchecked; }))
+            return false;
+        click(e.b->editor->save_button);
+        return QTest::qWaitFor(
+            [&] {
+                return !held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>'));
+            },
+            slow);
+    }
+
     // A results rule or a category removed by a colleague's save while A has
     // an unsent edit in its row: A is told the row went with the change, and
     // A's save writes no element of it, so no orphan stays on the server.
@@ -1731,26 +1755,16 @@ private slots:
         QFETCH(QString, row_name);
         content_editors e;
         QVERIFY(start_on_content(e));
-        auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
-            QTableWidget* rules = open_rules(dock, page, e.exam);
-            return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
-        };
         const QString typed = QStringLiteral("Typed by A");
 
         // A types into the row and does not save.
-        QTableWidget* a_cells = cells_of(e.s.dock.get(), e.a);
+        QTableWidget* a_cells = rows_table(e, e.s.dock.get(), e.a, element);
         QVERIFY(a_cells);
         type_into_table_cell(a_cells, 0, column, typed);
         QTRY_COMPARE(e.a->change_queue.size(), 1);
 
         // B unticks the row and saves.
-        QTableWidget* b_cells = cells_of(e.dock_b, e.b);
-        QVERIFY(b_cells);
-        click_table_tick(b_cells, 0);
-        QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
-        click(e.b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
-                                 slow);
+        QVERIFY(b_takes_out_first_row(e, element, row_id));
 
         // A is told the row went with the unsent change, named as A's screen showed it.
         const QString removed = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("row_removed_under_edit_warning")))
@@ -1804,10 +1818,6 @@ private slots:
                                        .replace(QStringLiteral("Part one"), QStringLiteral("Other part"));
         content_editors e;
         QVERIFY(start_on_content(e, {graded_exam(), other_exam}));
-        auto cells_of = [&](bw_dock* dock, bw_page_content* page) -> QTableWidget* {
-            QTableWidget* rules = open_rules(dock, page, e.exam);
-            return element == QLatin1String("bwcats") && rules ? page->editor->categories_table.data() : rules;
-        };
         const QString row_id = element == QLatin1String("bwcats") ? QStringLiteral("cat-0001") : QStringLiteral("rule-0001");
         const QString cell_key = element + QLatin1Char('.') + row_id + QStringLiteral(".text");
         // A notice about a rule's text names the rule by its condition.
@@ -1818,7 +1828,7 @@ private slots:
         };
 
         // A saves the row's text, and goes on to the other exam.
-        QTableWidget* a_cells = cells_of(e.s.dock.get(), e.a);
+        QTableWidget* a_cells = rows_table(e, e.s.dock.get(), e.a, element);
         QVERIFY(a_cells);
         if (row_name.isEmpty())
         {
@@ -1836,13 +1846,7 @@ private slots:
         QVERIFY2(told(e.s.dock.get()).isEmpty(), qPrintable(told(e.s.dock.get())));
 
         // B takes the row out and saves.
-        QTableWidget* b_cells = cells_of(e.dock_b, e.b);
-        QVERIFY(b_cells);
-        click_table_tick(b_cells, 0);
-        QTRY_VERIFY(b_cells->item(0, 1)->checkState() == Qt::Unchecked);
-        click(e.b->editor->save_button);
-        QTRY_VERIFY_WITH_TIMEOUT(!held(e.s.server, e.table, e.exam, element).contains(QLatin1Char('<') + row_id + QLatin1Char('>')),
-                                 slow);
+        QVERIFY(b_takes_out_first_row(e, element, row_id));
 
         // A is told, with the row named as A saw it.
         const QString over = bw_tag_record(e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")))
