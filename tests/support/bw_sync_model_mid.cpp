@@ -32,17 +32,17 @@ const QString& mid(bw_sync_mid_choice choice)
 
 bool bw_sync_model::mid_chance(int percent)
 {
-    return mid_request_shapes && int(mid_random.bounded(100)) < percent;
+    return mid_request_shapes && int(draw(mid_draws, 100)) < percent;
 }
 
 int bw_sync_model::mid_pick(int bound)
 {
-    return bound <= 0 ? 0 : int(mid_random.bounded(bound));
+    return bound <= 0 ? 0 : int(draw(mid_draws, bound));
 }
 
 bool bw_sync_model::rare_chance(int percent)
 {
-    return mid_request_shapes && rare_boost && int(rare_random.bounded(100)) < percent;
+    return mid_request_shapes && rare_boost && int(draw(rare_draws, 100)) < percent;
 }
 
 bool bw_sync_model::push_lower_position(const QString& waiting, const QString& t, qint64 lower)
@@ -91,8 +91,8 @@ void bw_sync_model::mid_request_action(const QString& waiting)
                 held.append(t);
         if (!held.isEmpty())
         {
-            const QString t = held.at(int(rare_random.bounded(held.size())));
-            if (push_lower_position(waiting, t, db.max(t) - 1 - int(rare_random.bounded(5))))
+            const QString t = held.at(int(draw(rare_draws, held.size())));
+            if (push_lower_position(waiting, t, db.max(t) - 1 - int(draw(rare_draws, 5))))
                 return;
         }
     }
