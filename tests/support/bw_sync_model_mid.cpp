@@ -49,8 +49,13 @@ bool bw_sync_model::push_lower_position(const QString& waiting, const QString& t
 {
     bw_test_database& db = server->database();
     // Only of a table the editor holds: a position vouches for the
-    // records below it, which the editor must already have.
-    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t))
+    // records below it, which the editor must already have. Seen equal at
+    // the last quiet point is not enough: a download cut since may have
+    // left the table given up, its records and where it stood forgotten,
+    // and then nothing on the wire says the position is a late one.
+    const bool given_up = connection && connection->unsettled_tables.contains(t)
+                          && !connection->downloaded_tables.contains(t);
+    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t) || given_up)
         return false;
     play(mid(mid_lower_position));
     server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")

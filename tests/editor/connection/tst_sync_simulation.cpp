@@ -346,6 +346,13 @@ void tst_sync_simulation::found_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("mid-request: a push while a pack waits"), QStringLiteral("timed kill")}
         << QStringLiteral("0:36:1148:24.0.18.46.25");
+    // The simulation's own fault: it pushed a late position for a table a
+    // cut download had left given up, which nothing on the wire marks as late.
+    QTest::newRow("a table given up after a cut download is sent no late position: the model pushes them only to held tables")
+        << 2764242934u
+        << QStringList{QStringLiteral("push: a late, lower position"),
+                       QStringLiteral("download: the connection closed inside a pack")}
+        << QString();
 }
 
 void tst_sync_simulation::found_seed()
