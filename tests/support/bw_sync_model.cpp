@@ -62,12 +62,14 @@ QString numbers_text(const QList<qint64>& numbers)
 }
 
 bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
-    : seed(seed), timed_kills(timed_kills), latest_random(seed ^ 0x68e31da4u), random(seed),
-      shape_random(seed ^ 0x5bd1e995u),
-      extra_random(seed ^ 0x2545f491u)
+    : seed(seed), timed_kills(timed_kills)
 {
-    mid_random.seed(seed ^ 0x1f83d9abu);
-    rare_random.seed(seed ^ 0x7c3e91b5u);
+    streams[main_draws].seed(seed);
+    streams[latest_draws].seed(seed ^ 0x68e31da4u);
+    streams[shape_draws].seed(seed ^ 0x5bd1e995u);
+    streams[extra_draws].seed(seed ^ 0x2545f491u);
+    streams[mid_draws].seed(seed ^ 0x1f83d9abu);
+    streams[rare_draws].seed(seed ^ 0x7c3e91b5u);
 }
 
 namespace
@@ -166,12 +168,12 @@ void bw_sync_model::play(const QString& choice)
 
 bool bw_sync_model::extra_chance(int percent)
 {
-    return later_shapes && int(extra_random.bounded(100)) < percent;
+    return later_shapes && int(draw(extra_draws, 100)) < percent;
 }
 
 bool bw_sync_model::latest_chance(int percent)
 {
-    return latest_shapes && int(latest_random.bounded(100)) < percent;
+    return latest_shapes && int(draw(latest_draws, 100)) < percent;
 }
 
 bw_sync_model::~bw_sync_model()
@@ -186,23 +188,33 @@ void bw_sync_model::step(const QString& text)
     step_list.append(text);
 }
 
-int bw_sync_model::pick(int bound)
+quint32 bw_sync_model::draw(draw_stream stream, quint32 bound)
 {
-    if (bound <= 0)
-        return 0;
-    const int value = int(random.bounded(bound));
-    ++draws;
-    if (replay_draws >= 0 && draws >= replay_draws)
+    const quint32 value = streams[stream].bounded(bound);
+    ++drawn[stream];
+    if (replay_draws_reached())
     {
         if (replay_taken)
-        {
-            killed = true;
-            replay_draws = -1;
-        }
+            replayed_kill_comes();
         else
             draws_held = true;
     }
     return value;
+}
+
+bool bw_sync_model::replay_draws_reached() const
+{
+    if (replay_draws < 0 || drawn[main_draws] < replay_draws)
+        return false;
+    for (int i = 0; i < replay_others.size() && i + 1 < stream_count; ++i)
+        if (drawn[i + 1] < replay_others.at(i))
+            return false;
+    return true;
+}
+
+int bw_sync_model::pick(int bound)
+{
+    return bound <= 0 ? 0 : int(draw(main_draws, quint32(bound)));
 }
 
 QString bw_sync_model::pick_table()
@@ -723,15 +735,15 @@ void bw_sync_model::online_action(bool mid_download, int forced_kind)
     {
         // Drawn apart: a seed committed before this shape runs as it did
         // until it first comes here.
-        if (!mid_download && shape_random.bounded(2) == 0)
+        if (!mid_download && draw(shape_draws, 2) == 0)
         {
             // The chunk holds the whole log: another table's position stands
             // past changes the editor was never sent.
             const QStringList types = bw_test_database::table_types();
-            QString other = types.at(int(shape_random.bounded(types.size())));
+            QString other = types.at(int(draw(shape_draws, types.size())));
             if (other == t)
                 other = types.at((types.indexOf(t) + 1) % types.size());
-            const int count = 1 + int(shape_random.bounded(quint32(6)));
+            const int count = 1 + int(draw(shape_draws, quint32(6)));
             for (int i = 0; i < count; ++i)
                 server_change(other, nullptr);
             QString log;
@@ -739,7 +751,7 @@ void bw_sync_model::online_action(bool mid_download, int forced_kind)
                 log += bw_test_pack_builder::sync_log_entry(db.db_name, u, db.max(u));
             step(QStringLiteral("online: %1 changes to %2 not pushed, max %3").arg(count).arg(other).arg(db.max(other)));
             // The server may no longer have them when they are asked for.
-            if (shape_random.bounded(3) == 0)
+            if (draw(shape_draws, 3) == 0)
                 trim(other);
             play(c_push_log);
             push_pack({bw_test_pack_builder::position_chunk(t, log)},
@@ -831,29 +843,29 @@ bool bw_sync_model::extra_online_action()
     if (rare_chance(6))
     {
         // The rarest two, drawn apart as well, of a table they can be played on.
-        kind = int(rare_random.bounded(2));
+        kind = int(draw(rare_draws, 2));
         QStringList fit;
         for (const QString& u : types)
             if ((kind == 0 ? layout_known.value(u) : equal_known.value(u)) && db.count(u) > 0)
                 fit.append(u);
         if (!fit.isEmpty())
-            t = fit.at(int(rare_random.bounded(fit.size())));
+            t = fit.at(int(draw(rare_draws, fit.size())));
     }
     if (t.isEmpty())
     {
         if (!extra_chance(30))
             return false;
-        t = types.at(int(extra_random.bounded(types.size())));
-        kind = int(extra_random.bounded(3));
+        t = types.at(int(draw(extra_draws, types.size())));
+        kind = int(draw(extra_draws, 3));
     }
     if (kind == 0 && layout_known.value(t) && db.count(t) > 0)
     {
         // Changes never pushed, then block 0 with the position past them: the
         // blocks the server did not send stay as they were.
         const QStringList ids = db.bwids(t);
-        const int count = 1 + int(extra_random.bounded(6));
+        const int count = 1 + int(draw(extra_draws, 6));
         for (int i = 0; i < count; ++i)
-            db.change(t, ids.at(int(extra_random.bounded(ids.size()))), {QStringLiteral("name")},
+            db.change(t, ids.at(int(draw(extra_draws, ids.size()))), {QStringLiteral("name")},
                       QStringLiteral("<name>unpushed %1</name>").arg(++next_id));
         equal_known[t] = false;
         step(QStringLiteral("online: %1 changes to %2 not pushed, max %3").arg(count).arg(t).arg(db.max(t)));
@@ -870,7 +882,7 @@ bool bw_sync_model::extra_online_action()
     {
         // Changes never pushed and the log trimmed past them: only a min item says so.
         const QStringList ids = db.bwids(t);
-        const int count = 1 + int(extra_random.bounded(3));
+        const int count = 1 + int(draw(extra_draws, 3));
         for (int i = 0; i < count && i < ids.size(); ++i)
             db.remove(t, ids.at(ids.size() - 1 - i));
         equal_known[t] = layout_known[t] = false;
@@ -884,7 +896,7 @@ bool bw_sync_model::extra_online_action()
     if (kind == 2 && db.max(t) >= 0)
     {
         // An answer nobody asked for, of a change the editor has.
-        const qint64 number = qint64(extra_random.bounded(quint32(db.max(t) + 1)));
+        const qint64 number = qint64(draw(extra_draws, quint32(db.max(t) + 1)));
         if (number < server->sync().trimmed_below.value(t, 0))
             return false;
         play(c_missing_unasked);
@@ -922,16 +934,25 @@ void bw_sync_model::replay_kill(int session, const kill_point& point)
     if (killed || replay_taken)
         return;
     kill_points_used.insert(session, point);
-    take_snapshot(QStringLiteral("after message %1 at draw %2").arg(point.messages).arg(point.draws));
+    // The folder as it stood after the message; the step is told where the
+    // kill came, once the draws made before it are made again.
+    copy_folder(folder, snapshot);
+    replay_why = QStringLiteral("after message %1 at draw %2").arg(point.messages).arg(point.draws);
     replay_taken = true;
     play(c_kill_timed);
     for (const QString& choice : qAsConst(active_choices))
         ++killed_during[choice];
-    if (draws >= point.draws)
-    {
-        killed = true;
-        replay_draws = -1;
-    }
+    if (replay_draws_reached())
+        replayed_kill_comes();
+}
+
+void bw_sync_model::replayed_kill_comes()
+{
+    if (killed)
+        return;
+    step(QStringLiteral("editor killed ") + replay_why);
+    killed = true;
+    replay_draws = -1;
 }
 
 void bw_sync_model::restore_after_kill()
@@ -1064,9 +1085,13 @@ bool bw_sync_model::run_session(int session, QString& failure)
                 // Past the session's end the editor is gone: nothing to kill.
                 if (killed || !connection)
                     return;
-                kill_points_used.insert(session, kill_point{connection->messages, draws});
+                const QList<qint64> others(drawn + 1, drawn + stream_count);
+                kill_points_used.insert(session, kill_point{connection->messages, drawn[main_draws], others});
                 play(c_kill_timed);
-                kill_now(QStringLiteral("after %1 ms, after message %2 at draw %3").arg(after).arg(connection->messages).arg(draws));
+                kill_now(QStringLiteral("after %1 ms, after message %2 at draw %3")
+                             .arg(after)
+                             .arg(connection->messages)
+                             .arg(drawn[main_draws]));
             });
     }
     // A timed kill comes between two of the editor's events: the editor had
@@ -1076,7 +1101,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     replay_taken = false;
     draws_held = false;
     replay_draws = replayed.messages >= 0 ? replayed.draws : -1;
-    if (replay_draws >= 0 && draws >= replay_draws)
+    replay_others = replayed.others;
+    if (replay_draws_reached())
         draws_held = true;
     connection->message_handled = [this, replayed, session]() {
         if (connection->messages == replayed.messages)
@@ -1144,7 +1170,8 @@ bool bw_sync_model::run_session(int session, QString& failure)
     held_what.clear();
     bw_sync_fixture::wait_for([]() { return false; }, 5);
     // A replayed kill whose draws never came is a kill all the same.
-    killed = killed || replay_taken;
+    if (replay_taken)
+        replayed_kill_comes();
     if (killed)
     {
         restore_after_kill();
@@ -1206,7 +1233,13 @@ QString bw_sync_model::kill_points_text(const QMap<int, kill_point>& points)
 {
     QStringList parts;
     for (auto it = points.cbegin(); it != points.cend(); ++it)
-        parts.append(QStringLiteral("%1:%2:%3").arg(it.key()).arg(it.value().messages).arg(it.value().draws));
+    {
+        QStringList others;
+        for (const qint64 n : it.value().others)
+            others.append(QString::number(n));
+        parts.append(QStringLiteral("%1:%2:%3").arg(it.key()).arg(it.value().messages).arg(it.value().draws)
+                     + (others.isEmpty() ? QString() : QLatin1Char(':') + others.join(QLatin1Char('.'))));
+    }
     return parts.join(QLatin1Char(','));
 }
 
@@ -1214,8 +1247,14 @@ QMap<int, bw_sync_model::kill_point> bw_sync_model::kill_points_from(const QStri
 {
     QMap<int, kill_point> points;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+    {
+        QList<qint64> others;
+        for (const QString& n : part.section(QLatin1Char(':'), 3, 3).split(QLatin1Char('.'), Qt::SkipEmptyParts))
+            others.append(n.toLongLong());
         points.insert(part.section(QLatin1Char(':'), 0, 0).toInt(),
-                      kill_point{part.section(QLatin1Char(':'), 1, 1).toInt(), part.section(QLatin1Char(':'), 2, 2).toLongLong()});
+                      kill_point{part.section(QLatin1Char(':'), 1, 1).toInt(), part.section(QLatin1Char(':'), 2, 2).toLongLong(),
+                                 others});
+    }
     return points;
 }
 
@@ -1417,14 +1456,14 @@ void bw_sync_model::latest_log_on(int session)
                                      QStringLiteral("u")};
         QString text;
         QStringList sent;
-        const int count = 1 + int(latest_random.bounded(3));
+        const int count = 1 + int(draw(latest_draws, 3));
         for (int i = 0; i < count; ++i)
         {
-            const int k = int(latest_random.bounded(types.size()));
+            const int k = int(draw(latest_draws, types.size()));
             const QStringList ids = db.bwids(types.at(k));
             if (ids.isEmpty())
                 continue;
-            const QString id = ids.at(int(latest_random.bounded(ids.size())));
+            const QString id = ids.at(int(draw(latest_draws, ids.size())));
             text += QStringLiteral("<ob><t>") + letters.at(k) + QStringLiteral("</t><bwid>") + id + QStringLiteral("</bwid></ob><")
                     + id + QLatin1Char('>') + db.record(types.at(k), id) + QStringLiteral("</") + id + QLatin1Char('>');
             sent.append(id);
@@ -1451,8 +1490,8 @@ void bw_sync_model::arm_write_cut()
     writes_seen = 0;
     if (!latest_chance(25))
         return;
-    write_cut_at = 1 + qint64(latest_random.bounded(80));
-    write_cut_fraction = int(latest_random.bounded(1000));
+    write_cut_at = 1 + qint64(draw(latest_draws, 80));
+    write_cut_fraction = int(draw(latest_draws, 1000));
     step(QStringLiteral("  to be killed inside file write %1").arg(write_cut_at));
     bw_write_cut::where = [this](const QString& path, qint64 size) -> qint64 {
         if (write_cut_at < 0 || killed || replay_taken || !path.startsWith(folder) || ++writes_seen != write_cut_at)
@@ -1512,7 +1551,7 @@ bw_test_reply bw_sync_model::serve_latest_fault(int n, bool& served)
         bw_test_reply reply = bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
                                                      + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
                                                      + QStringLiteral("</bw_data>"));
-        reply.cut_after_bytes = 1 + qint64(latest_random.bounded(quint32(prepared.at(n).size() / 2 + 1)));
+        reply.cut_after_bytes = 1 + qint64(draw(latest_draws, quint32(prepared.at(n).size() / 2 + 1)));
         reply.close_at_cut = true;
         play(c_cut_mid);
         step(QStringLiteral("  server closes the connection after %1 bytes of pack %2").arg(reply.cut_after_bytes).arg(n));
@@ -1578,7 +1617,7 @@ void bw_sync_model::play_other_host(QString& failure)
     bw_test_database& other = other_server->database();
     for (const QString& t : bw_test_database::table_types())
     {
-        const int count = 1 + int(latest_random.bounded(8));
+        const int count = 1 + int(draw(latest_draws, 8));
         for (int i = 0; i < count; ++i)
             other.create(t, QStringLiteral("<bwid>%1-o%2</bwid><name>other %2</name><status>1</status>")
                                 .arg(bw_test_database::id_prefix(t))

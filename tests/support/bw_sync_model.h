@@ -63,10 +63,14 @@ public:
     bool timed_kills_fire = true;
     // Where a timed kill came: after the editor's `messages`-th message of
     // its session, when the model had made `draws` draws from the seed.
+    // `others`: the draws then of the other streams (latest, shape, extra,
+    // mid-request, rare), in that order; empty for kill points found before
+    // they were counted, which replay on the main draws alone.
     struct kill_point
     {
         int messages = -1;
         qint64 draws = -1;
+        QList<qint64> others;
     };
     // Off: only the shapes of the rounds before the coverage table, so that a
     // seed committed then plays as it did.
@@ -110,11 +114,26 @@ public:
     // The timed kills that came, in the same form.
     QMap<int, kill_point> kill_points_used;
     // "0:7:120,3:12:480": session 0 killed after its 7th message at draw 120,
-    // session 3 after its 12th at draw 480.
+    // session 3 after its 12th at draw 480; "0:7:120:4.0.9.31.2" also gives
+    // the other streams' draws.
     static QString kill_points_text(const QMap<int, kill_point>& points);
     static QMap<int, kill_point> kill_points_from(const QString& text);
 
 private:
+    enum draw_stream
+    {
+        main_draws,
+        latest_draws,
+        shape_draws,
+        extra_draws,
+        mid_draws,
+        rare_draws,
+        stream_count
+    };
+    // One draw below `bound` from `stream`; a replayed timed kill comes once
+    // every stream has made its draws.
+    quint32 draw(draw_stream stream, quint32 bound);
+    bool replay_draws_reached() const;
     void step(const QString& text);
     void play(const QString& choice);
     // Draws for the shapes added in a later round: a seed keeps its path
@@ -153,6 +172,8 @@ private:
 
     void kill_now(const QString& why);
     void take_snapshot(const QString& why);
+    // A replayed timed kill comes: the folder was taken at its message.
+    void replayed_kill_comes();
     void replay_kill(int session, const kill_point& point);
     // Once the editor is killed, or a replayed kill's draws are all made,
     // the server's answers draw nothing more.
@@ -206,8 +227,6 @@ private:
     void watch_connection();
     QString check_errors_shown();
 
-    QRandomGenerator mid_random;
-    QRandomGenerator rare_random;
     bool one_by_one = false;
     QList<QStringList> planned_packs;               // the chunk plans of each pack, one by one
     QList<bool> rendered;
@@ -225,7 +244,6 @@ private:
 
     quint32 seed;
     bool timed_kills;
-    QRandomGenerator latest_random;
     std::unique_ptr<bw_test_server> other_server;   // a second database on the same host
     bool disconnect_expected = false;
     bool stall_expected = false;
@@ -237,10 +255,12 @@ private:
     qint64 write_cut_at = -1;                       // the n-th file write of the session is cut
     int write_cut_fraction = 0;                     // where in it, per thousand
     qint64 writes_seen = 0;
-    QRandomGenerator random;
-    // Draws for the shapes added after seeds were committed: those seeds keep their steps.
-    QRandomGenerator shape_random;
-    QRandomGenerator extra_random;
+    // The streams of draws, each seeded apart (the shapes added after seeds
+    // were committed draw from streams of their own: those seeds keep their
+    // steps), each counted, so that a timed kill replays at the same draw of
+    // every stream.
+    QRandomGenerator streams[stream_count];
+    qint64 drawn[stream_count] = {};
     QStringList active_choices;     // played since the last quiet point
     QHash<QString, qint64> whole_sent;  // the positions the running whole download was asked with
     bool whole_running = false;
@@ -253,10 +273,11 @@ private:
     bw_sync_model_connect* connection = nullptr;
     int session_request_start = 0;
     bool killed = false;
-    qint64 draws = 0;
     // A replayed timed kill: the folder is taken after its message, and the
     // editor is killed once the model has made as many draws as then.
     qint64 replay_draws = -1;
+    QList<qint64> replay_others;
+    QString replay_why;
     bool replay_taken = false;
     bool draws_held = false;
     QStringList prepared;       // packs of the running download

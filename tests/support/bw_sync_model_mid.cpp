@@ -32,25 +32,30 @@ const QString& mid(bw_sync_mid_choice choice)
 
 bool bw_sync_model::mid_chance(int percent)
 {
-    return mid_request_shapes && int(mid_random.bounded(100)) < percent;
+    return mid_request_shapes && int(draw(mid_draws, 100)) < percent;
 }
 
 int bw_sync_model::mid_pick(int bound)
 {
-    return bound <= 0 ? 0 : int(mid_random.bounded(bound));
+    return bound <= 0 ? 0 : int(draw(mid_draws, bound));
 }
 
 bool bw_sync_model::rare_chance(int percent)
 {
-    return mid_request_shapes && rare_boost && int(rare_random.bounded(100)) < percent;
+    return mid_request_shapes && rare_boost && int(draw(rare_draws, 100)) < percent;
 }
 
 bool bw_sync_model::push_lower_position(const QString& waiting, const QString& t, qint64 lower)
 {
     bw_test_database& db = server->database();
     // Only of a table the editor holds: a position vouches for the
-    // records below it, which the editor must already have.
-    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t))
+    // records below it, which the editor must already have. Seen equal at
+    // the last quiet point is not enough: a download cut since may have
+    // left the table given up, its records and where it stood forgotten,
+    // and then nothing on the wire says the position is a late one.
+    const bool given_up = connection && connection->unsettled_tables.contains(t)
+                          && !connection->downloaded_tables.contains(t);
+    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t) || given_up)
         return false;
     play(mid(mid_lower_position));
     server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")
@@ -91,8 +96,8 @@ void bw_sync_model::mid_request_action(const QString& waiting)
                 held.append(t);
         if (!held.isEmpty())
         {
-            const QString t = held.at(int(rare_random.bounded(held.size())));
-            if (push_lower_position(waiting, t, db.max(t) - 1 - int(rare_random.bounded(5))))
+            const QString t = held.at(int(draw(rare_draws, held.size())));
+            if (push_lower_position(waiting, t, db.max(t) - 1 - int(draw(rare_draws, 5))))
                 return;
         }
     }

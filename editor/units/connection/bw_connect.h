@@ -242,6 +242,11 @@ public:
     // back ("table db" -> max): the blocks are older than the changes pushed
     // during the download, which are asked for again at its end.
     QHash<QString, qint64> whole_download_reached;
+    // The top of a gap the server answered with none of its changes while a
+    // whole download ran ("table db" -> number): the gap's numbers go, for
+    // the download may bring the table, and are asked for again once it is
+    // in, up to there.
+    QHash<QString, qint64> gaps_after_download;
     // The max a table had when a position in another table's chunk of the
     // running whole download moved it forward ("table db" -> max): unless the
     // download brings the table itself, its files lack the changes between,

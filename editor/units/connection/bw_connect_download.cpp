@@ -463,7 +463,11 @@ void bw_connect::download_finished()
         start_sync_request(false);
         return;
     }
-    // A gap the download left is asked for as a push's gap is.
+    // A gap the download left is asked for as a push's gap is, and so is
+    // one the server answered with nothing while it ran.
+    for (auto it = gaps_after_download.cbegin(); it != gaps_after_download.cend(); ++it)
+        whole_download_reached[it.key()] = qMax(whole_download_reached.value(it.key(), -1), it.value());
+    gaps_after_download.clear();
     ask_for_missing_changes();
     ask_for_unsettled_tables();
 }

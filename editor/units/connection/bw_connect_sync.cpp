@@ -1748,7 +1748,13 @@ void bw_connect::sync_missing_data_reply(const bw_tag_record& reply)
             if (awaiting_whole_download(entry->table_name) || (synchronising && whole_download_running))
             {
                 // Its position is on its way: the changes after the gap are
-                // held for it, and what is at or below it goes then.
+                // held for it, and what is at or below it goes then. The
+                // gap's top is kept: with no change held above it, nothing
+                // else would say how far the table lacks changes.
+                const QString key = entry->table_name + QLatin1Char(' ') + entry->db_name;
+                for (const sync_log_item& item : qAsConst(entry->items))
+                    if (item.missing)
+                        gaps_after_download[key] = qMax(gaps_after_download.value(key, -1), item.log_number);
                 entry->items.erase(std::remove_if(entry->items.begin(), entry->items.end(),
                                                   [](const sync_log_item& item) { return item.missing; }),
                                    entry->items.end());

@@ -575,14 +575,21 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     QTest::addColumn<QString>("asked_with");
     QTest::addColumn<bool>("during_whole_download");
     QTest::addColumn<QString>("chunk_table");
+    // The server's log no longer has them: it answers the ask with none.
+    QTest::addColumn<bool>("trimmed");
     QTest::newRow("3 changes never pushed: asked for as a gap")
-        << 3 << QStringLiteral("missing_sync_data") << false << users;
+        << 3 << QStringLiteral("missing_sync_data") << false << users << false;
     QTest::newRow("more than can be asked: the table comes whole")
-        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false << users;
+        << max_missing_numbers + 1 << QStringLiteral("send_whole_database") << false << users << false;
     QTest::newRow("3 changes never pushed, the push in a whole download of users: asked for as a gap")
-        << 3 << QStringLiteral("missing_sync_data") << true << users;
+        << 3 << QStringLiteral("missing_sync_data") << true << users << false;
     QTest::newRow("3 changes never pushed, then accounts' own position chunk with no blocks: asked for as a gap")
-        << 3 << QStringLiteral("missing_sync_data") << false << QStringLiteral("accounts");
+        << 3 << QStringLiteral("missing_sync_data") << false << QStringLiteral("accounts") << false;
+    // Answered with nothing while the download runs, the gap waits for it;
+    // with nothing held above the gap, only its kept top says it is there.
+    QTest::newRow("3 changes the server no longer has, the push in a whole download of users: asked for again at its "
+                  "end, then the table comes whole")
+        << 3 << QStringLiteral("missing_sync_data") << true << users << true;
 }
 
 // Accounts changes the server never pushed, then a push of users' position
@@ -594,6 +601,7 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     QFETCH(QString, asked_with);
     QFETCH(bool, during_whole_download);
     QFETCH(QString, chunk_table);
+    QFETCH(bool, trimmed);
     sync_every_table();
     if (QTest::currentTestFailed())
         return;
@@ -605,6 +613,8 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     QString log;
     for (const QString& t : {users, accounts, QStringLiteral("usergroups")})
         log += bw_test_pack_builder::sync_log_entry(db.db_name, t, db.max(t));
+    if (trimmed)
+        server->sync().trimmed_below.insert(accounts, db.max(accounts) + 1);
     const int asked_before = server->count(asked_with);
     const QString push = QStringLiteral("<cmd>sync_update</cmd><bw_data>")
                          + bw_test_pack_builder::pack({bw_test_pack_builder::position_chunk(chunk_table, log)})
@@ -617,6 +627,8 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
             if (pushed || r.command != QLatin1String("send_pack") || r.get(QStringLiteral("pack_number")) != QLatin1String("1"))
                 return;
             pushed = server->push(push);
+            // Asked for whole later, accounts comes too.
+            server->sync().whole_tables.clear();
         });
         QVERIFY(push_users_gap());
     }
@@ -630,6 +642,7 @@ void tst_sync_missing::pushed_position_of_another_table_asks_for_the_changes_bet
     }, 20000));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->accounts_table->get_record(QStringLiteral("ac-1")).contains(QStringLiteral("Unpushed")));
+    QVERIFY(!trimmed || bw_sync_fixture::editor_log().contains(QStringLiteral("were asked for and not sent")));
 }
 
 // Users given up, and while its whole download runs the server's log, trimmed

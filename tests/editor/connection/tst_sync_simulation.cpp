@@ -28,7 +28,8 @@ class tst_sync_simulation : public QObject
             killed_during[it.key()] += it.value();
     }
 
-    void play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare);
+    void play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare,
+                     const QString& kill_points = QString());
 
 private slots:
     void seed_data();
@@ -291,13 +292,15 @@ void tst_sync_simulation::latest_seed()
     play_latest(seed, shapes, timed, mid, rare);
 }
 
-void tst_sync_simulation::play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare)
+void tst_sync_simulation::play_latest(quint32 seed, const QStringList& shapes, bool timed, bool mid, bool rare,
+                                      const QString& kill_points)
 {
     bw_sync_model model(seed, timed);
     model.latest_shapes = true;
     model.mid_request_shapes = mid;
     model.rare_boost = rare;
     model.timed_kills_fire = false;
+    model.kill_points = bw_sync_model::kill_points_from(kill_points);
     const QString failure = model.run();
     add_up(model);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -317,31 +320,47 @@ void tst_sync_simulation::found_seed_data()
 {
     QTest::addColumn<quint32>("seed");
     QTest::addColumn<QStringList>("shapes");
+    // Where a timed kill came (session:messages:draws:other streams' draws).
+    QTest::addColumn<QString>("kill_points");
     QTest::newRow("changes replayed over a table's blocks while a change between the request and the position never "
                   "came: the changes are asked for again")
         << 650006657u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
-                       QStringLiteral("trimmed log")};
+                       QStringLiteral("trimmed log")} << QString();
     QTest::newRow("old changes answered while their table comes whole, replayed over its newer block: asked for again")
         << 2241975786u
         << QStringList{QStringLiteral("mid-request: an error while missing_sync_data waits"),
-                       QStringLiteral("missing_sync_data: answered from a log trimmed further")};
+                       QStringLiteral("missing_sync_data: answered from a log trimmed further")} << QString();
     QTest::newRow("a late, lower position pushed to a settled table: the changes since are asked for again")
-        << 3366968169u << QStringList{QStringLiteral("push: a late, lower position")};
+        << 3366968169u << QStringList{QStringLiteral("push: a late, lower position")} << QString();
     QTest::newRow("a position alone pushed for a table given up and filled change by change: it stays given up")
         << 2817553417u
-        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")};
+        << QStringList{QStringLiteral("push: a late, lower position"), QStringLiteral("sync_database download")} << QString();
     QTest::newRow("a sync_database download after packs built one by one: its own packs are sent")
         << 2241976043u
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
-                       QStringLiteral("sync_database download")};
+                       QStringLiteral("sync_database download")} << QString();
+    QTest::newRow("a gap answered with none of its changes while a whole download of other tables runs, nothing held "
+                  "above it: asked for again at that download's end")
+        << 2764242635u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits"), QStringLiteral("timed kill")}
+        << QStringLiteral("0:36:1148:24.0.18.46.25");
+    // The simulation's own fault: it pushed a late position for a table a
+    // cut download had left given up, which nothing on the wire marks as late.
+    QTest::newRow("a table given up after a cut download is sent no late position: the model pushes them only to held tables")
+        << 2764242934u
+        << QStringList{QStringLiteral("push: a late, lower position"),
+                       QStringLiteral("download: the connection closed inside a pack")}
+        << QString();
 }
 
 void tst_sync_simulation::found_seed()
 {
     QFETCH(quint32, seed);
     QFETCH(QStringList, shapes);
-    play_latest(seed, shapes, true, true, true);
+    QFETCH(QString, kill_points);
+    play_latest(seed, shapes, true, true, true, kill_points);
 }
 
 // Seeds that play the server acting in the middle of requests as well: a
