@@ -19,6 +19,7 @@ private slots:
     void told_list();
     void no_categories();
     void second_tab();
+    void start_page_fetched();
     void results_reloaded();
     void replaced_keep();
     void first_preview_fresh_browser();
@@ -170,6 +171,21 @@ void tst_runner_try_again::second_tab()
     QVERIFY(serve.run.try_again_state >= 2);
     const QString answers = serve.run.run_data.get_tag(QStringLiteral("qalist"));
     QVERIFY2(answers.startsWith(QStringLiteral("[,,,],[0,0,0,0,0,")), qPrintable(answers));
+}
+
+// The start page fetched by a program and shown as source while the tab's
+// run goes on: neither runs the page, and the tab's Finish gets its result.
+void tst_runner_try_again::start_page_fetched()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_installed(serve);
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    const node_result result = run_node(
+        QStringLiteral("try_again_test.js"),
+        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), QStringLiteral("start_page_fetched"), QStringLiteral("--replaced"),
+         serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(serve.run.try_again_state >= 2);
 }
 
 // "Reload frame" on the first results page brings the page again with its
