@@ -186,8 +186,9 @@ private:
     // Whether a page's run token names the run now going on.
     bool of_this_run(const QString& token);
     // A request carrying the token of a start page served since the current
-    // run began: that start's run becomes the current one.
-    void take_started_run(const QString& token);
+    // run began: that start's run becomes the current one. With
+    // untold_takes_latest, a request without a token takes the latest start.
+    void take_started_run(const QString& token, bool untold_takes_latest);
     void begin_run(const started_run& start);
     // A reply's head and body; owned when the body was made for this reply
     // rather than being a kept file's bytes.

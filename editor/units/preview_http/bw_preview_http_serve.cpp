@@ -180,18 +180,24 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
             connection_handler::write_log(log_warning, QStringLiteral("editor: a preview start page asked for by another site was refused"));
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         }
-        take_started_run(run_asked);
         results = path == QLatin1String("/end_exam.html");
+        take_started_run(run_asked, results);
         if (results && !of_this_run(run_asked))
             return replaced_run_reply(close_after);
     }
     return serve_path(path, results, close_after);
 }
 
-void bw_preview_http::take_started_run(const QString& token)
+void bw_preview_http::take_started_run(const QString& token, bool untold_takes_latest)
 {
     if (token.isEmpty())
+    {
+        // A post or results page that names no run is taken as the latest
+        // start's, as it always was.
+        if (untold_takes_latest && !started_runs.isEmpty() && started_runs.last().number > current_start)
+            begin_run(started_runs.last());
         return;
+    }
     for (const started_run& start : qAsConst(started_runs))
         if (start.token == token)
         {
@@ -249,7 +255,7 @@ bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
     const bw_tag_record fields(bw_tag_record::form_body_to_tags(bw_tag_record::utf8_text(text)));
     // Another tab's start replaced this page's run: its answers are not the
     // run's, and the run's result is not this page's.
-    take_started_run(fields.get_tag(QStringLiteral("bwrun")));
+    take_started_run(fields.get_tag(QStringLiteral("bwrun")), true);
     if (!of_this_run(fields.get_tag(QStringLiteral("bwrun"))))
         return false;
     preview_run_record& run = owner.preview_run();
