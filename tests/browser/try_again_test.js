@@ -6,6 +6,7 @@
 // screens, the step-through shows answers, ticks and scores without taking
 // answers, the second attempt visits only those screens with
 // the extra time, and its post is final.
+const http = require('http');
 const path = require('path');
 const { launch_paused, arguments_of, run } = require('./lib/browser');
 const { until, control_frame, shown, click, drag_to, type_into, answers_reached, sign_in_and_start } =
@@ -166,6 +167,31 @@ async function replaced_keep(check, browser, page, control) {
     await browser.close();
 }
 
+// The start page fetched while the tab's run goes on by what never runs it:
+// a program other than a browser, and the page's source viewed in a tab of
+// its own, then closed. The tab's run goes on: Finish shows its result, not
+// the message that the preview was started again elsewhere.
+async function start_page_fetched(check, browser, page, control) {
+    await sign_in_and_start(page, 'Flo');
+    const body = await new Promise((resolve, reject) => {
+        http.get(args.url, (response) => {
+            let text = '';
+            response.on('data', (chunk) => { text += chunk; });
+            response.on('end', () => resolve(text));
+        }).on('error', reject);
+    });
+    check(/g_run_token = '[0-9a-f]+'/.test(body), 'the start page fetched by a program');
+    const source = await browser.context.newPage();
+    await source.goto('view-source:' + args.url);
+    check((await source.content()).indexOf('g_run_token') >= 0, 'the page\'s source shown');
+    await source.close();
+    const results = await finish(page, control);
+    const text = await results.evaluate(() => document.body.innerText);
+    check(text.indexOf(args.replaced) < 0 && /Flo/.test(text) && text.indexOf('Score') >= 0,
+          'the tab\'s result: ' + JSON.stringify(text.slice(0, 300)));
+    await browser.close();
+}
+
 run(async (check) => {
     const { browser, page } = await launch_paused(start_time, { timezoneId: 'UTC' });
     await page.goto(args.url);
@@ -181,7 +207,7 @@ run(async (check) => {
         await browser.close();
         return;
     }
-    const own_runs = { second_tab, results_reloaded, replaced_keep };
+    const own_runs = { second_tab, results_reloaded, replaced_keep, start_page_fetched };
     if (own_runs[args.run]) {
         await own_runs[args.run](check, browser, page, control);
         return;

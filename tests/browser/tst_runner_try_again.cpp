@@ -19,6 +19,7 @@ private slots:
     void told_list();
     void no_categories();
     void second_tab();
+    void start_page_fetched();
     void results_reloaded();
     void replaced_keep();
     void first_preview_fresh_browser();
@@ -29,9 +30,19 @@ private:
     // The built site served with the texts the editor installs; empty once
     // served, else why not.
     QString serve_installed(bw_preview_serve& serve) const;
+    // A run of try_again_test.js on serve told the installed message of a
+    // replaced run.
+    static node_result run_told_replaced(bw_preview_serve& serve, const QString& run);
 
     QTemporaryDir m_site;
 };
+
+node_result tst_runner_try_again::run_told_replaced(bw_preview_serve& serve, const QString& run)
+{
+    return run_node(QStringLiteral("try_again_test.js"),
+                    {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), run, QStringLiteral("--replaced"),
+                     serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
+}
 
 bool tst_runner_try_again::copy_site(const QString& folder) const
 {
@@ -172,6 +183,18 @@ void tst_runner_try_again::second_tab()
     QVERIFY2(answers.startsWith(QStringLiteral("[,,,],[0,0,0,0,0,")), qPrintable(answers));
 }
 
+// The start page fetched by a program and shown as source while the tab's
+// run goes on: neither runs the page, and the tab's Finish gets its result.
+void tst_runner_try_again::start_page_fetched()
+{
+    bw_preview_serve serve;
+    const QString serving = serve_installed(serve);
+    QVERIFY2(serving.isEmpty(), qPrintable(serving));
+    const node_result result = run_told_replaced(serve, QStringLiteral("start_page_fetched"));
+    QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
+    QVERIFY(serve.run.try_again_state >= 2);
+}
+
 // "Reload frame" on the first results page brings the page again with its
 // offer and posts nothing: the run stays at its first post.
 void tst_runner_try_again::results_reloaded()
@@ -193,10 +216,7 @@ void tst_runner_try_again::replaced_keep()
     bw_preview_serve serve;
     const QString serving = serve_installed(serve);
     QVERIFY2(serving.isEmpty(), qPrintable(serving));
-    const node_result result = run_node(
-        QStringLiteral("try_again_test.js"),
-        {QStringLiteral("--url"), serve.url(), QStringLiteral("--run"), QStringLiteral("replaced_keep"), QStringLiteral("--replaced"),
-         serve.texts_record.get_tag(QStringLiteral("ob_results_text.run_replaced"))});
+    const node_result result = run_told_replaced(serve, QStringLiteral("replaced_keep"));
     QVERIFY2(result.finished && result.exit_code == 0, qPrintable(result.output));
     QCOMPARE(serve.run.try_again_state, 0);
 }

@@ -152,6 +152,8 @@ void bw_preview_http::set_served_files(const QStringList& names, const QList<QBy
     served_file_names = names;
     served_file_data = data;
     served_index.clear();
+    // Start pages of the files replaced never begin their runs.
+    started_runs.clear();
     // The first of two equal names wins, as a walk of the list would find it.
     for (int i = names.size() - 1; i >= 0; --i)
         served_index.insert(names.at(i), i);

@@ -40,6 +40,8 @@ public:
     static constexpr qint64 reply_memory_limit = qint64(32) * 1024 * 1024;
     static constexpr int max_category_rows = 100;
     static constexpr int logged_path_length = 200;
+    // Start pages served and not yet run that are kept; an older one is let go.
+    static constexpr int started_runs_kept = 16;
     // Slots by kind, apart, so that one kind filling its own cannot shut the
     // others out; when a kind's are all taken, the one that has waited
     // longest gives way. Every client is 127.0.0.1, so a share per peer would
@@ -122,6 +124,23 @@ private:
     QHash<connection_handler*, connection_ptr> connections;
     // Orders connections by when they last began to wait.
     quint64 sequence = 0;
+    // A start page served but not yet run: its run replaces the current one
+    // only once a request carries its token (its control frame is asked for
+    // with it), so a fetch that never runs the page (a page's source viewed
+    // or saved, a program other than a browser) leaves the run as it was.
+    struct started_run
+    {
+        quint64 number = 0;
+        QString token;
+        bw_tag_record screens_info;
+        QString screen_number_list;
+        qint64 start_time = 0;
+    };
+    QList<started_run> started_runs;
+    // The number of the start whose run is the current one; later starts
+    // have higher numbers.
+    quint64 start_number = 0;
+    quint64 current_start = 0;
 
     void register_handler(connection_handler* handler);
     // bw_server's room_for_newcomer: the undecided connections' rule.
@@ -166,6 +185,11 @@ private:
     bool serve_post(const bw_http_request& request, QString& path, bool& results);
     // Whether a page's run token names the run now going on.
     bool of_this_run(const QString& token);
+    // A request carrying the token of a start page served since the current
+    // run began: that start's run becomes the current one. With
+    // untold_takes_latest, a request without a token takes the latest start.
+    void take_started_run(const QString& token, bool untold_takes_latest);
+    void begin_run(const started_run& start);
     // A reply's head and body; owned when the body was made for this reply
     // rather than being a kept file's bytes.
     struct reply_parts

@@ -181,10 +181,47 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         }
         results = path == QLatin1String("/end_exam.html");
+        take_started_run(run_asked, results);
         if (results && !of_this_run(run_asked))
             return replaced_run_reply(close_after);
     }
     return serve_path(path, results, close_after);
+}
+
+void bw_preview_http::take_started_run(const QString& token, bool untold_takes_latest)
+{
+    if (token.isEmpty())
+    {
+        // A post or results page that names no run is taken as the latest
+        // start's, as it always was.
+        if (untold_takes_latest && !started_runs.isEmpty() && started_runs.last().number > current_start)
+            begin_run(started_runs.last());
+        return;
+    }
+    for (const started_run& start : qAsConst(started_runs))
+        if (start.token == token)
+        {
+            // A start older than the current run's was replaced by it.
+            if (start.number > current_start)
+                begin_run(start);
+            return;
+        }
+}
+
+void bw_preview_http::begin_run(const started_run& start)
+{
+    preview_run_record& run = owner.preview_run();
+    run.screens_info = start.screens_info;
+    run.screen_number_list = start.screen_number_list;
+    run.try_again_screen_number_list.clear();
+    run.try_again_state = 0;
+    run.run_token = start.token;
+    // Each start page starts a run: a second run of one build started then, not at the build.
+    run.start_time = start.start_time;
+    current_start = start.number;
+    for (int i = started_runs.size() - 1; i >= 0; --i)
+        if (started_runs.at(i).number <= start.number)
+            started_runs.removeAt(i);
 }
 
 bool bw_preview_http::of_this_run(const QString& token)
@@ -218,6 +255,7 @@ bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
     const bw_tag_record fields(bw_tag_record::form_body_to_tags(bw_tag_record::utf8_text(text)));
     // Another tab's start replaced this page's run: its answers are not the
     // run's, and the run's result is not this page's.
+    take_started_run(fields.get_tag(QStringLiteral("bwrun")), true);
     if (!of_this_run(fields.get_tag(QStringLiteral("bwrun"))))
         return false;
     preview_run_record& run = owner.preview_run();
@@ -272,18 +310,32 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
         const int info = served_index.value(QStringLiteral("/screens_info"), -1);
         if (info >= 0 && info < served_file_data.size())
         {
-            preview_run_record& run = owner.preview_run();
+            // The screens are picked on a record of the start's own.
+            preview_run_record picked;
+            picked.screens_info = bw_tag_record(bw_tag_record::utf8_text(served_file_data.at(info)));
             bw_exam_calc* calc = make_calculator();
-            run.screens_info = bw_tag_record(bw_tag_record::utf8_text(served_file_data.at(info)));
-            calc->select_screens(run);
+            calc->select_screens(picked);
             calc->deleteLater();
-            run.try_again_screen_number_list.clear();
-            run.try_again_state = 0;
-            run.run_token = QString::number(QRandomGenerator::system()->generate64(), 16);
-            // Each start page starts a run: a second run of one build started now, not at the build.
-            run.start_time = now_number();
-            body.replace(QByteArrayLiteral("__screen_number_list__"), run.screen_number_list.toUtf8());
-            body.replace(QByteArrayLiteral("__run_token__"), run.run_token.toUtf8());
+            started_run start;
+            start.number = ++start_number;
+            start.token = QString::number(QRandomGenerator::system()->generate64(), 16);
+            start.screens_info = picked.screens_info;
+            start.screen_number_list = picked.screen_number_list;
+            start.start_time = now_number();
+            body.replace(QByteArrayLiteral("__screen_number_list__"), start.screen_number_list.toUtf8());
+            body.replace(QByteArrayLiteral("__run_token__"), start.token.toUtf8());
+            // The page's control frame asks for its file with the token: the
+            // run begins when the page runs. A page without one begins it now.
+            const QByteArray frame = QByteArrayLiteral("src=\"control.html\"");
+            if (body.contains(frame))
+            {
+                body.replace(frame, "src=\"control.html?bwrun=" + start.token.toUtf8() + '"');
+                started_runs.append(start);
+                while (started_runs.size() > started_runs_kept)
+                    started_runs.removeFirst();
+            }
+            else
+                begin_run(start);
         }
         else
             connection_handler::write_log(log_warning, QStringLiteral("Build asked for a file it did not possess: screens_info"));

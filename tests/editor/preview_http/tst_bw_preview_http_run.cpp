@@ -16,6 +16,7 @@ private slots:
     void start_page_starts_a_new_run();
     void scoring_then_the_stored_result();
     void a_replaced_run_is_refused();
+    void a_start_page_never_run_replaces_nothing();
     void results_page_data();
     void results_page();
     void results_page_fills_once_data();
@@ -194,6 +195,56 @@ void tst_bw_preview_http_run::a_replaced_run_is_refused()
     QCOMPARE(preview->calculators, 3);
     QCOMPARE(answer("GET", "/end_exam.html?bwrun=" + second), QByteArray("result"));
     QCOMPARE(answer("GET", "/end_exam.html"), QByteArray("result"));
+}
+
+// The start page fetched by what never runs it (its source viewed or saved,
+// a program other than a browser) starts no run: the tab's run goes on and
+// is scored. A start page whose control frame is asked for with its token
+// (a tab that runs it) replaces the run, and a start older than the current
+// run's never takes it back.
+void tst_bw_preview_http_run::a_start_page_never_run_replaces_nothing()
+{
+    owner->texts_record.data = QStringLiteral("<ob_results_text><run_replaced>Started again</run_replaced></ob_results_text>");
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/control.html"), QStringLiteral("/screens_info"),
+                               QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("<iframe src=\"control.html\"></iframe> run __run_token__"),
+                               QByteArrayLiteral("control"), screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>result</bw_main_page>")});
+    const auto token_of = [](const QByteArray& page) { return page.mid(page.lastIndexOf(' ') + 1); };
+    // The tab: its start page, then its control frame with the page's token.
+    QByteArray page = answer("GET", "/");
+    const QByteArray first = token_of(page);
+    QVERIFY(first.size() >= 8);
+    QCOMPARE(page, "<iframe src=\"control.html?bwrun=" + first + "\"></iframe> run " + first);
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + first), QByteArray("control"));
+    QCOMPARE(owner->run.run_token.toUtf8(), first);
+    QVERIFY(!owner->run.screen_number_list.isEmpty());
+
+    // Fetched again, twice, and never run.
+    const QByteArray fetched = token_of(answer("GET", "/"));
+    QVERIFY(fetched != first);
+    QVERIFY(token_of(answer("GET", "/index.html")) != fetched);
+    QCOMPARE(owner->run.run_token.toUtf8(), first);
+
+    const QByteArray post = form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1],[1],[1]</qalist>"));
+    QByteArray reply = whole_answer("POST", "/", post + "&bwrun=" + first);
+    QVERIFY2(reply.startsWith("HTTP/1.1 200 OK"), reply.constData());
+    QVERIFY(owner->run.try_again_state > 0);
+    QCOMPARE(answer("GET", "/end_exam.html?bwrun=" + first), QByteArray("result"));
+
+    // A second tab that runs its start page replaces the run; the first
+    // tab's post is refused, and the start fetched before it takes nothing.
+    const QByteArray second = token_of(answer("GET", "/"));
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + second), QByteArray("control"));
+    QCOMPARE(owner->run.run_token.toUtf8(), second);
+    QCOMPARE(owner->run.try_again_state, 0);
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + fetched), QByteArray("control"));
+    QCOMPARE(owner->run.run_token.toUtf8(), second);
+    reply = whole_answer("POST", "/", post + "&bwrun=" + first);
+    QVERIFY2(reply.startsWith("HTTP/1.1 409 Conflict") && reply.contains("Started again"), reply.constData());
+    reply = whole_answer("POST", "/", post + "&bwrun=" + fetched);
+    QVERIFY2(reply.startsWith("HTTP/1.1 409 Conflict"), reply.constData());
+    QCOMPARE(owner->run.try_again_state, 0);
 }
 
 void tst_bw_preview_http_run::results_page_data()
