@@ -20,22 +20,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-namespace
-{
-// The object's text without its image element; image takes the image.
-QString without_image(const QString& data, QString& image)
-{
-    const QLatin1String open_tag("<image>");
-    const QLatin1String close_tag("</image>");
-    const int open = static_cast<int>(data.indexOf(open_tag));
-    const int close = open < 0 ? -1 : static_cast<int>(data.indexOf(close_tag, open + open_tag.size()));
-    if (close < 0)
-        return data;
-    image = data.mid(open + open_tag.size(), close - open - open_tag.size());
-    return data.left(open) + data.mid(close + close_tag.size());
-}
-} // namespace
-
 bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id, QString data, int grid, QString screen_options, bool edit, bool fixed) : QObject(), bw_item_events<QGraphicsPixmapItem>(), bw_item_common(this, bwob_picture)
 {
     setShapeMode(QGraphicsPixmapItem::BoundingRectShape);
@@ -43,8 +27,8 @@ bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id,
     // The image is most of the object's text: the other keys are read
     // without it, so that a key the object lacks is not looked for through
     // a megabyte for each item of a screen.
-    QString image;
-    build_common(owner, id, without_image(data, image), style_context(), grid, screen_options, edit, fixed);
+    QStringView image;
+    build_common(owner, id, bw_picture_fetch::without_image(data, image), style_context(), grid, screen_options, edit, fixed);
     size_mode = static_cast<int>(item_data.get_tag_int("style", 0));
     if (edit)
         build_picture_panel();
@@ -207,7 +191,7 @@ void bw_graphics_picture_item::apply_image(QString image)
     show_image(image);
 }
 
-void bw_graphics_picture_item::show_image(const QString& image)
+void bw_graphics_picture_item::show_image(QStringView image)
 {
     QPixmap picture;
     // A picture of the fetched set that did not come was logged, with its
@@ -216,7 +200,7 @@ void bw_graphics_picture_item::show_image(const QString& image)
     const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
     const bool fetched = !image.isEmpty() && fetch && fetch->find(image, picture);
     if (!image.isEmpty() && !fetched)
-        picture = bw_safe_image::picture_of_text(image);
+        picture = bw_safe_image::picture_of_text(image.toString());
     if (!picture.isNull())
     {
         unscaled = picture;

@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QPointer>
 #include <QString>
+#include <QStringView>
 
 class QPushButton;
 class bw_object;
@@ -58,7 +59,7 @@ protected:
 
 private:
     void build_picture_panel();
-    void show_image(const QString& image);
+    void show_image(QStringView image);
     // The picture scaled to size as shown in mode.
     QPixmap shown_at(const QSize& size, Qt::AspectRatioMode mode) const;
     void apply_mode(int mode);

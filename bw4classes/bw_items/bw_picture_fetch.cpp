@@ -82,40 +82,156 @@ QStringList bw_picture_fetch::texts_of_object(const bw_tag_record& data)
     return texts;
 }
 
-quint64 bw_picture_fetch::fingerprint(const QString& text)
+int bw_picture_fetch::held_size(const QChar* at) const
 {
-    // A few characters from all over the text: a text of megabytes is not
-    // hashed whole on the window's thread; equal texts are compared after.
-    const int size = text.size();
-    quint64 value = static_cast<quint64>(size) * 1099511628211ull;
-    const int samples = std::min(size, 96);
-    for (int i = 0; i < samples; ++i)
-    {
-        const int at = static_cast<int>(static_cast<qint64>(size - 1) * i / std::max(1, samples - 1));
-        value = (value ^ text.at(at).unicode()) * 1099511628211ull;
-    }
-    return value;
+    const auto known = addresses.constFind(at);
+    if (known == addresses.constEnd())
+        return -1;
+    for (const pictures* in : {&last, &coming})
+        for (auto it = in->constFind(*known); it != in->constEnd() && it.key() == *known; ++it)
+            if (it->text.view().data() == at)
+                return it->text.size;
+    return -1;
 }
 
-const bw_picture_fetch::entry* bw_picture_fetch::lookup(const pictures& in, const QString& text)
+namespace
 {
-    for (auto it = in.constFind(fingerprint(text)); it != in.constEnd() && it.key() == fingerprint(text); ++it)
-        if (it->text == text)
+const QLatin1String image_open("<image>");
+const QLatin1String image_close("</image>");
+
+// Where the first image element's text starts and ends in an object's text,
+// as its first "image" key reads it; false when there is none. The end of a
+// text the fetch in scope holds is known without searching through it.
+bool image_span(const QString& data, int& start, int& end)
+{
+    const int open = static_cast<int>(data.indexOf(image_open));
+    if (open < 0)
+        return false;
+    start = open + image_open.size();
+    end = -1;
+    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope())
+    {
+        const int size = fetch->held_size(data.constData() + start);
+        if (size >= 0 && start + size <= data.size() && QStringView(data).mid(start + size).startsWith(image_close))
+            end = start + size;
+    }
+    if (end < 0)
+        end = static_cast<int>(data.indexOf(image_close, start));
+    return end >= 0;
+}
+} // namespace
+
+QVector<bw_picture_fetch::text_part> bw_picture_fetch::parts_of_object(const bw_tag_record& data)
+{
+    QVector<text_part> parts;
+    int start = 0;
+    int end = 0;
+    // Short texts such as "0" are no image; a button's custom set holds
+    // small pictures of its own: copied.
+    if (!image_span(data.data, start, end) || end - start < 20 || data.data.at(start) == QLatin1Char('<'))
+    {
+        for (const QString& text : texts_of_object(data))
+            parts.append(text);
+        return parts;
+    }
+    parts.append({data.data, start, end - start});
+    return parts;
+}
+
+QString bw_picture_fetch::without_image(const QString& data, QStringView& image)
+{
+    image = QStringView();
+    int start = 0;
+    int end = 0;
+    if (!image_span(data, start, end))
+        return data;
+    image = QStringView(data).mid(start, end - start);
+    return data.left(start - image_open.size()) + data.mid(end + image_close.size());
+}
+
+quint64 bw_picture_fetch::fingerprint(QStringView text)
+{
+    // The whole text: pictures that differ in a few bytes only (one
+    // photograph saved with other notes, screenshots of one window) fell
+    // together under a sample of characters, and every lookup then compared
+    // megabytes with each of them. Hashing runs at the speed of the one
+    // comparison a found text costs anyway.
+    return (static_cast<quint64>(text.size()) << 32) ^ qHash(text);
+}
+
+const bw_picture_fetch::entry* bw_picture_fetch::holding(const pictures& in, QStringView text, quint64 key)
+{
+    for (auto it = in.constFind(key); it != in.constEnd() && it.key() == key; ++it)
+        if (it->text.view().data() == text.data() && it->text.size == text.size())
             return &it.value();
     return nullptr;
 }
 
+quint64 bw_picture_fetch::key_of(QStringView text) const
+{
+    // A text held by a picture of the sets is the part of an object's data
+    // it was asked for as: its key is known without reading it. Trusted only
+    // while a picture holds that very text, so that its memory is not
+    // another text's since.
+    if (const auto known = addresses.constFind(text.data()); known != addresses.constEnd()
+        && (holding(coming, text, *known) || holding(last, text, *known)))
+        return *known;
+    return fingerprint(text);
+}
+
+const bw_picture_fetch::entry* bw_picture_fetch::lookup(const pictures& in, QStringView text) const
+{
+    return lookup(in, text, key_of(text));
+}
+
+const bw_picture_fetch::entry* bw_picture_fetch::lookup(const pictures& in, QStringView text, quint64 key)
+{
+    if (const entry* same = holding(in, text, key))
+        return same;
+    for (auto it = in.constFind(key); it != in.constEnd() && it.key() == key; ++it)
+        if (it->text.view() == text)
+            return &it.value();
+    return nullptr;
+}
+
+void bw_picture_fetch::remember(const pictures& in)
+{
+    addresses.clear();
+    for (auto it = in.constBegin(); it != in.constEnd(); ++it)
+        addresses.insert(it->text.view().data(), it.key());
+}
+
+namespace
+{
+QVector<bw_picture_fetch::text_part> parts_of(const QStringList& texts)
+{
+    return {texts.cbegin(), texts.cend()};
+}
+} // namespace
+
 void bw_picture_fetch::request(const QStringList& texts, std::function<void()> then, const QSize& at_most)
 {
-    ask(texts, std::move(then), at_most, false);
+    ask(parts_of(texts), std::move(then), at_most, false);
 }
 
 void bw_picture_fetch::request(const QStringList& texts, const QVector<shown_size>& shown, std::function<void()> then)
+{
+    ask(parts_of(texts), std::move(then), QSize(), false, shown);
+}
+
+void bw_picture_fetch::request(const QVector<text_part>& texts, const QVector<shown_size>& shown,
+                               std::function<void()> then)
 {
     ask(texts, std::move(then), QSize(), false, shown);
 }
 
 QVector<bw_picture_fetch::shown_size> bw_picture_fetch::shown_sizes_of_object(const bw_tag_record& data)
+{
+    return shown_sizes_of_object(data, {});
+}
+
+QVector<bw_picture_fetch::shown_size> bw_picture_fetch::shown_sizes_of_object(const bw_tag_record& data,
+                                                                              const QVector<text_part>& parts)
 {
     QVector<shown_size> sizes;
     // Picture objects (kind 3) in size mode 1 (resized) or 2 (stretched).
@@ -127,7 +243,7 @@ QVector<bw_picture_fetch::shown_size> bw_picture_fetch::shown_sizes_of_object(co
     const bw_tag_record position(data.get_tag(QStringLiteral("position")));
     const QSize size(static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("width"), 100), 1)),
                      static_cast<int>(qMax<qint64>(position.get_tag_int(QStringLiteral("height"), 100), 1)));
-    for (const QString& text : texts_of_object(data))
+    for (const text_part& text : parts.isEmpty() ? parts_of_object(data) : parts)
         sizes.append({text, size, mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio});
     return sizes;
 }
@@ -150,7 +266,7 @@ bool bw_picture_fetch::find_shown(const QPixmap& unscaled, const QSize& size, Qt
 
 void bw_picture_fetch::add(const QStringList& texts, std::function<void()> then)
 {
-    ask(texts, std::move(then), last_size, true);
+    ask(parts_of(texts), std::move(then), last_size, true);
 }
 
 bw_picture_fetch* bw_picture_fetch::of_scene(const QGraphicsScene* scene)
@@ -183,7 +299,7 @@ void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const 
     });
 }
 
-void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then, const QSize& at_most, bool keep,
+void bw_picture_fetch::ask(const QVector<text_part>& texts, std::function<void()> then, const QSize& at_most, bool keep,
                            const QVector<shown_size>& shown)
 {
     // A change to what is built joins the set on its way: the screen asked
@@ -201,7 +317,7 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
         cancelled->store(true);
     cancelled = std::make_shared<std::atomic<bool>>(false);
     ++set_number;
-    QStringList all = texts;
+    QVector<text_part> all = texts;
     if (keep)
         added = texts;
     else
@@ -242,28 +358,44 @@ void bw_picture_fetch::ask(const QStringList& texts, std::function<void()> then,
         progress_timer->start();
 }
 
-void bw_picture_fetch::send(const QStringList& texts, const QVector<shown_size>& shown)
+void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown_size>& shown)
 {
-    // The sizes each picture is shown at, found by the text's fingerprint.
+    // Each text's key, found once; a shown size that is part of the same
+    // object's data takes it without reading the text again.
+    QVector<quint64> keys;
+    QHash<const QChar*, quint64> key_at;
+    for (const text_part& part : texts)
+    {
+        keys.append(part.size > 0 ? key_of(part.view()) : 0);
+        key_at.insert(part.view().data(), keys.last());
+    }
+    // The sizes each picture is shown at, found by the text's key.
     QMultiHash<quint64, const shown_size*> wanted;
     for (const shown_size& one : shown)
-        wanted.insert(fingerprint(one.text), &one);
-    const QSize at_most = coming_size;
-    for (const QString& text : texts)
     {
-        if (text.isEmpty() || lookup(coming, text))
+        const auto known = key_at.constFind(one.text.view().data());
+        wanted.insert(known != key_at.constEnd() ? *known : key_of(one.text.view()), &one);
+    }
+    const QSize at_most = coming_size;
+    for (int i = 0; i < texts.size(); ++i)
+    {
+        const text_part& part = texts.at(i);
+        const QStringView text = part.view();
+        if (text.isEmpty())
+            continue;
+        const quint64 key = keys.at(i);
+        if (lookup(coming, text, key))
             continue;
         // Sizes this set shows the picture at that no kept scaling has.
         QVector<QSize> sizes;
         QVector<int> modes;
-        const entry* kept = lookup(last, text);
+        const entry* kept = lookup(last, text, key);
         const bool kept_whole = kept && (!kept->picture.isNull() || kept->size.isValid()) && last_size == at_most;
-        const quint64 key = fingerprint(text);
         for (auto it = wanted.constFind(key); it != wanted.constEnd() && it.key() == key; ++it)
         {
             const shown_size& one = **it;
             bool have = false;
-            if (one.text != text)
+            if (one.text.view().data() != text.data() && one.text.view() != text)
                 continue;
             if (kept_whole)
                 for (const scaled_picture& scaled : kept->shown)
@@ -277,32 +409,40 @@ void bw_picture_fetch::send(const QStringList& texts, const QVector<shown_size>&
             }
         }
         // A picture of the last set is not decoded again.
+        // It is held as the part of this data now.
         if (kept_whole && (sizes.isEmpty() || kept->picture.isNull()))
         {
-            coming.insert(fingerprint(text), *kept);
+            entry again = *kept;
+            again.text = part;
+            coming.insert(key, again);
+            addresses.insert(text.data(), key);
             continue;
         }
-        entry fresh{text, QPixmap(), QSize(), {}, !sizes.isEmpty()};
+        entry fresh{part, QPixmap(), QSize(), {}, !sizes.isEmpty()};
         QImage from;
         if (kept_whole)
         {
             fresh = *kept;
+            fresh.text = part;
             fresh.shown_coming = true;
             from = kept->picture.toImage();
         }
-        coming.insert(fingerprint(text), fresh);
+        coming.insert(key, fresh);
+        addresses.insert(text.data(), key);
         ++asked;
         ++still_out;
         const quint64 set = set_number;
         const bw_picture_job::cancel_flag flag = cancelled;
         bw_picture_job* to = job;
+        // The text is cut from its object's data on the fetch's thread.
         if (sizes.isEmpty())
-            QMetaObject::invokeMethod(job, [to, set, text, flag, at_most] { to->decode(set, text, flag, at_most); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                job, [to, set, part, flag, at_most] { to->decode(set, part.text(), flag, at_most); },
+                Qt::QueuedConnection);
         else
             QMetaObject::invokeMethod(
-                job, [to, set, text, flag, at_most, sizes, modes, from] {
-                    to->decode_shown(set, text, flag, at_most, sizes, modes, from);
+                job, [to, set, part, flag, at_most, sizes, modes, from] {
+                    to->decode_shown(set, part.text(), flag, at_most, sizes, modes, from);
                 },
                 Qt::QueuedConnection);
     }
@@ -312,8 +452,9 @@ void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& i
 {
     if (set != set_number || !waiting)
         return;
-    for (auto it = coming.find(fingerprint(text)); it != coming.end() && it.key() == fingerprint(text); ++it)
-        if (it->text == text)
+    const quint64 key = fingerprint(text);
+    for (auto it = coming.find(key); it != coming.end() && it.key() == key; ++it)
+        if (it->text.view() == text)
         {
             if (!image.isNull())
                 it->picture = QPixmap::fromImage(image);
@@ -331,8 +472,9 @@ void bw_picture_fetch::shown_arrived(quint64 set, const QString& text, const QVe
 {
     if (set != set_number || !waiting)
         return;
-    for (auto it = coming.find(fingerprint(text)); it != coming.end() && it.key() == fingerprint(text); ++it)
-        if (it->text == text)
+    const quint64 key = fingerprint(text);
+    for (auto it = coming.find(key); it != coming.end() && it.key() == key; ++it)
+        if (it->text.view() == text)
         {
             it->shown_coming = false;
             for (int i = 0; i < shown.size() && i < sizes.size() && i < modes.size(); ++i)
@@ -373,6 +515,7 @@ void bw_picture_fetch::complete()
     last = coming;
     last_size = coming_size;
     coming.clear();
+    remember(last);
     ++set_number;
     std::vector<waiting_function> run;
     run.swap(functions);
@@ -476,7 +619,7 @@ QStringList bw_picture_fetch::style_folder_keys(const QString& folder)
     return keys;
 }
 
-bool bw_picture_fetch::find(const QString& text, QPixmap& picture) const
+bool bw_picture_fetch::find(QStringView text, QPixmap& picture) const
 {
     const entry* found = lookup(last, text);
     if (!found)

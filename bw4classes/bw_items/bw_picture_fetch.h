@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 
 #include <functional>
@@ -45,6 +46,29 @@ public:
     // The image texts an object's data holds: a picture's or drag object's
     // "image", or each image of a button's custom set.
     static QStringList texts_of_object(const bw_tag_record& data);
+    // An image text as a part of a larger text, an object's data, held
+    // without a copy: a screen of 200 photographs copied its texts on the
+    // window's thread, 240 MB of fresh memory each time it was shown. A
+    // plain text converts to a part that is all of it.
+    struct text_part
+    {
+        text_part() = default;
+        text_part(const QString& text) : whole(text), size(static_cast<int>(text.size())) {}
+        text_part(const QString& whole, int at, int size) : whole(whole), at(at), size(size) {}
+        QStringView view() const { return QStringView(whole).mid(at, size); }
+        // The text itself; a copy unless the part is all of its text.
+        QString text() const { return at == 0 && size == whole.size() ? whole : view().toString(); }
+        QString whole;
+        int at = 0;
+        int size = 0;
+    };
+    // The same as texts_of_object, as parts of the object's data.
+    static QVector<text_part> parts_of_object(const bw_tag_record& data);
+    // An object's text without its image element, for reading its other
+    // keys: a key the object lacks is not sought through a megabyte. image
+    // is the image, in data. Where the fetch in scope holds that very image
+    // text, its end is known without searching through it.
+    static QString without_image(const QString& data, QStringView& image);
     // Keys of a set that name a picture file instead of holding its text:
     // its picture, or only the size its header gives (not decoded). A key
     // carries the file's size and time, so a file changed since is read
@@ -64,14 +88,17 @@ public:
     // thread with the set, so that the window's thread only shows it.
     struct shown_size
     {
-        QString text;
+        text_part text;
         QSize size;
         Qt::AspectRatioMode mode = Qt::KeepAspectRatio;
     };
     // The sizes a picture object's items show its picture at, when its size
     // mode scales it.
     static QVector<shown_size> shown_sizes_of_object(const bw_tag_record& data);
+    // The same for the texts parts_of_object gave for that data.
+    static QVector<shown_size> shown_sizes_of_object(const bw_tag_record& data, const QVector<text_part>& parts);
     void request(const QStringList& texts, const QVector<shown_size>& shown, std::function<void()> done);
+    void request(const QVector<text_part>& texts, const QVector<shown_size>& shown, std::function<void()> done);
     // The picture scaled to size in mode, when the last set scaled it.
     bool find_shown(const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode, QPixmap& picture) const;
     // The same with the last set's pictures kept in the new one: for a
@@ -98,7 +125,7 @@ public:
     QProgressDialog* progress() const;
     // The decoded picture of a text of the last set; false when the text
     // was not in it. A refused or cancelled one is a null pixmap.
-    bool find(const QString& text, QPixmap& picture) const;
+    bool find(QStringView text, QPixmap& picture) const;
     // The header's size of a header_key of the last set; false when the key
     // was not in it or the file is missing or refused.
     bool find_size(const QString& key, QSize& size) const;
@@ -118,6 +145,8 @@ public:
         const bw_picture_fetch* previous;
     };
     static const bw_picture_fetch* in_scope();
+    // The size of a text of the sets that starts at this very memory, or -1.
+    int held_size(const QChar* at) const;
 
 signals:
     void on_its_way_changed(bool on_its_way);
@@ -129,10 +158,10 @@ private:
     void one_came();
     void complete();
     void show_progress();
-    static quint64 fingerprint(const QString& text);
-    void ask(const QStringList& texts, std::function<void()> done, const QSize& at_most, bool keep,
+    static quint64 fingerprint(QStringView text);
+    void ask(const QVector<text_part>& texts, std::function<void()> done, const QSize& at_most, bool keep,
              const QVector<shown_size>& shown = {});
-    void send(const QStringList& texts, const QVector<shown_size>& shown);
+    void send(const QVector<text_part>& texts, const QVector<shown_size>& shown);
 
     struct scaled_picture
     {
@@ -142,14 +171,19 @@ private:
     };
     struct entry
     {
-        QString text;
+        text_part text;
         QPixmap picture;
         QSize size;
         QVector<scaled_picture> shown;
         bool shown_coming = false;
     };
     using pictures = QMultiHash<quint64, entry>;
-    static const entry* lookup(const pictures& in, const QString& text);
+    const entry* lookup(const pictures& in, QStringView text) const;
+    static const entry* lookup(const pictures& in, QStringView text, quint64 key);
+    // The picture of in that holds this very text (the same memory).
+    static const entry* holding(const pictures& in, QStringView text, quint64 key);
+    quint64 key_of(QStringView text) const;
+    void remember(const pictures& in);
 
     QPointer<QWidget> view;
     QString label;
@@ -173,9 +207,11 @@ private:
     };
     std::vector<waiting_function> functions;
     // The texts of the adds among them, asked for again by a newer request.
-    QStringList added;
+    QVector<text_part> added;
     // The last complete set, the one the items are built from.
     pictures last;
+    // Where the texts of the pictures held start, with their keys.
+    QHash<const QChar*, quint64> addresses;
     QSize coming_size;
     QSize last_size;
     QTimer* progress_timer = nullptr;

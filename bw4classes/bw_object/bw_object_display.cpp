@@ -14,6 +14,7 @@
 #include "bw_graphics_text_item.h"
 #include "bw_graphics_true_false_item.h"
 #include "bw_graphics_video_item.h"
+#include "bw_picture_fetch.h"
 #include "bw_text_link.h"
 #include "bw_time_scale.h"
 
@@ -191,7 +192,9 @@ void bw_object::display(e_edit_animation_type animation, e_screen_type screen_ty
     updating = true;
     last_screen_type = screen_type;
     const bool not_preparation = screen_type != screen_preparation;
-    const bool shown = data.get_tag_int("hidden", 0) != 2;
+    // Read without the image: an object lacks the key mostly.
+    QStringView image;
+    const bool shown = bw_tag_record(bw_picture_fetch::without_image(data.data, image)).get_tag_int("hidden", 0) != 2;
     bool want_preview = false;
     bool preview_once = true;
     switch (otype)

@@ -6,6 +6,7 @@
 #include "bw_graphics_drag_item.h"
 #include "bw_item_common.h"
 #include "bw_marks_array.h"
+#include "bw_picture_fetch.h"
 #include "bw_protective_screen.h"
 
 #include <QCheckBox>
@@ -25,9 +26,14 @@ int whole(const bw_tag_record& data, const QString& key)
 void add_display_links(const bw_object& object, bool with_pictures, QStringList& links)
 {
     const int count = object.otype == bwob_feedback ? 5 : (with_pictures && object.otype == bwob_picture) ? 1 : 0;
+    if (count == 0)
+        return;
+    // Read without the image: a link the object lacks is not sought through it.
+    QStringView image;
+    const bw_tag_record keys(bw_picture_fetch::without_image(object.data.data, image));
     for (int i = 0; i < count; ++i)
     {
-        const QString link = object.data.get_tag("display_link_" + QString::number(i));
+        const QString link = keys.get_tag("display_link_" + QString::number(i));
         if (!link.isEmpty())
             links.append(link);
     }

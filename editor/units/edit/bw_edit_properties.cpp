@@ -135,8 +135,10 @@ void bw_edit::display_screen_properties(bw_tag_record screen_data)
     // megabytes of images on the window's thread.
     const QString& whole = screen_data.data;
     const int list = static_cast<int>(whole.indexOf(QLatin1String("<object_list>")));
-    const int list_end = list < 0 ? -1 : static_cast<int>(whole.indexOf(QLatin1String("</object_list>"), list));
-    if (list_end >= 0)
+    // The list ends the screen's text: its end is sought from there, not
+    // through every picture.
+    const int list_end = list < 0 ? -1 : static_cast<int>(whole.lastIndexOf(QLatin1String("</object_list>")));
+    if (list_end > list)
     {
         const QString rest = whole.left(list) + whole.mid(list_end + 14);
         screen_data.data = rest;

@@ -233,11 +233,19 @@ void bw_edit::show_screen_item(bw_screen* screen)
         && screen->style_folder != visual_style_folder && !visual_style_folder.isEmpty())
         screen->set_style(visual_style_folder, visual_style_settings.data);
     QPointer<bw_screen> asked(screen);
+    // The texts as parts of the objects' data: not copied here.
+    QVector<bw_picture_fetch::text_part> texts;
     QVector<bw_picture_fetch::shown_size> shown;
     for (const QPointer<bw_object>& object : screen->objects)
         if (object)
-            shown += bw_picture_fetch::shown_sizes_of_object(object->data);
-    screen_pictures->request(picture_texts(screen), shown, [this, asked] {
+        {
+            const QVector<bw_picture_fetch::text_part> parts = bw_picture_fetch::parts_of_object(object->data);
+            texts += parts;
+            shown += bw_picture_fetch::shown_sizes_of_object(object->data, parts);
+        }
+    for (const QString& key : bw_picture_fetch::style_folder_keys(screen->style_folder))
+        texts.append(key);
+    screen_pictures->request(texts, shown, [this, asked] {
         // Left meanwhile for another screen, or gone.
         if (!asked || asked->shown)
             return;

@@ -159,6 +159,34 @@ QByteArray large_jpeg(int n)
     return flat.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + flat.mid(2);
 }
 
+// A PNG photograph of 400 by 300 (its noise compresses poorly), made once;
+// each n its own file of it, told apart by a note of fixed length after its
+// header, as a camera writes one: the files are of one size and differ in a
+// few bytes only.
+QByteArray noted_photograph(int n)
+{
+    static const QByteArray photograph = [] {
+        QImage image(400, 300, QImage::Format_RGB32);
+        quint32 seed = 12345;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                const int noise = static_cast<int>(seed >> 27);
+                image.setPixel(x, y, qRgb((x * 255 / 400 + noise) % 256, (y * 255 / 300 + noise) % 256,
+                                          (x + y + 3 * noise) % 256));
+            }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    const QByteArray note = "Comment" + QByteArray(1, '\0') + QByteArray::number(n).rightJustified(8, '0');
+    // After the signature (8 bytes) and the header chunk (25).
+    return photograph.left(33) + png_chunk("tEXt", note) + photograph.mid(33);
+}
+
 // Picture objects bw_object-p0, -p1, ... of the pictures of 0 to count - 1.
 QString picture_objects(int count, const std::function<QByteArray(int)>& picture, int mode = 0)
 {
@@ -922,6 +950,10 @@ void tst_edit_open::window_answers_while_pictures_come_data()
     // Cancelled from the progress after a second: they would take 14 s.
     QTest::newRow("200 pictures of about 70 ms") << QStringLiteral("slow") << 200 << 0.14
                                                  << QStringLiteral("cancel");
+    // Files of one photograph under other notes: told apart by their whole
+    // text, not by a sample of it.
+    QTest::newRow("200 photographs of one size") << QStringLiteral("photographs") << 200 << 1.0
+                                                 << QStringLiteral("click");
     QTest::newRow("100 GIFs refused by the checks, asked for twice")
         << QStringLiteral("refused") << 100 << 1.0 << QStringLiteral("twice");
     QTest::newRow("a paste of 200 pictures") << QStringLiteral("slow") << 200 << 0.02 << QStringLiteral("paste");
@@ -968,6 +1000,8 @@ void tst_edit_open::window_answers_while_pictures_come()
                                             [&](int i) {
                                                 if (large)
                                                     return large_jpeg(100 * n + i);
+                                                if (kind == QLatin1String("photographs"))
+                                                    return noted_photograph(1000 * n + i);
                                                 if (kind == QLatin1String("refused"))
                                                     return gif_past_last_pixel(1 + i % 10, 1 + i / 10,
                                                                                4000000 + 1000 * n);
