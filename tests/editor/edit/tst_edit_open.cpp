@@ -131,13 +131,14 @@ QByteArray png_of(int width, int height)
     return bytes;
 }
 
-// A picture object at its own size (size mode 0), or resized into 100 by
-// 100 (1).
-QString picture_object(const QString& id, const QByteArray& bytes, int mode = 0)
+// A picture object at its own size (size mode 0), or resized into side by
+// side (1), or stretched to it (2).
+QString picture_object(const QString& id, const QByteArray& bytes, int mode = 0, int side = 100)
 {
     return QStringLiteral("<") + id
-           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>100</width><height>100"
+           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>%1</width><height>%1"
                             "</height></position><layer>1</layer><style>")
+                 .arg(side)
            + QString::number(mode) + QStringLiteral("</style><image>")
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
@@ -235,6 +236,8 @@ private slots:
     void picture_added_to_a_shown_screen_data();
     void picture_added_to_a_shown_screen();
     void undo_pressed_while_another_screen_comes();
+    void size_change_scaled_off_the_window_data();
+    void size_change_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
     void save_echo_never_runs_inside_a_screen_build_data();
@@ -273,6 +276,12 @@ private:
     void open();
     // A person's click on the item in that editor's tree.
     static void click_in_tree(bw_edit* in, QTreeWidgetItem* item);
+    // A person's click on the object in the edit view, until it is selected.
+    bool select(bw_object* o) const;
+    // A click on a widget of a scene, through its view, once it shows.
+    static bool click_widget(QGraphicsView* view, QWidget* widget);
+    // The object of the shown screen with that id.
+    bw_object* shown_object(const QString& id) const;
     bool shown_is(const QString& screen_id) const;
     bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
     bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
@@ -728,32 +737,8 @@ void tst_edit_open::picture_added_to_a_shown_screen()
     click_in_tree(editor(), child(0));
     QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!editor()->screen_pictures->on_its_way(), 20000);
-    bw_screen* screen = editor()->shown_screen(-1);
-    const auto object_of = [&](const QString& id) -> bw_object* {
-        for (const QPointer<bw_object>& o : screen->objects)
-            if (o && o->id == id)
-                return o;
-        return nullptr;
-    };
+    const auto object_of = [this](const QString& id) { return shown_object(id); };
     QGraphicsView* edit_view = editor()->edit_view;
-    const auto select = [&](bw_object* o) {
-        for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
-        {
-            QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
-            static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
-        }
-        return o->selected;
-    };
-    // A click on a widget of a scene, through its view.
-    const auto click_widget = [](QGraphicsView* view, QWidget* widget) {
-        if (!QTest::qWaitFor([widget] { return widget->isVisible() && widget->window()->graphicsProxyWidget()
-                                                && widget->window()->graphicsProxyWidget()->isVisible(); },
-                             5000))
-            return false;
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, scene_centre(widget)));
-        return true;
-    };
     const auto file_of = [&](const QString& name, const QByteArray& bytes) {
         const QString path = folder->path() + QLatin1Char('/') + name;
         return write(path, bytes) ? path : QString();
@@ -893,6 +878,138 @@ void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
 {
     in->tree->scrollToItem(item);
     QTest::mouseClick(in->tree->viewport(), Qt::LeftButton, Qt::NoModifier, in->tree->visualItemRect(item).center());
+}
+
+bool tst_edit_open::select(bw_object* o) const
+{
+    QGraphicsView* edit_view = editor()->edit_view;
+    for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
+    {
+        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
+        static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
+    }
+    return o->selected;
+}
+
+bool tst_edit_open::click_widget(QGraphicsView* view, QWidget* widget)
+{
+    if (!QTest::qWaitFor([widget] { return widget->isVisible() && widget->window()->graphicsProxyWidget()
+                                            && widget->window()->graphicsProxyWidget()->isVisible(); },
+                         5000))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, scene_centre(widget)));
+    return true;
+}
+
+bw_object* tst_edit_open::shown_object(const QString& id) const
+{
+    if (bw_screen* screen = editor()->shown_screen(-1))
+        for (const QPointer<bw_object>& o : screen->objects)
+            if (o && o->id == id)
+                return o;
+    return nullptr;
+}
+
+// A picture's size mode chosen from its menu, and that change undone, with
+// a large picture (6000 by 4000) and a small one of the same proportions:
+// the window's timer ticks as it does with the small one, within 100 ms,
+// while the large one is scaled; both items end showing it smoothly scaled,
+// and the stored values are those of the small one.
+void tst_edit_open::size_change_scaled_off_the_window_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("size mode chosen from the menu") << false;
+    QTest::newRow("size mode change undone") << true;
+}
+
+void tst_edit_open::size_change_scaled_off_the_window()
+{
+    QFETCH(bool, undo);
+    static int made = 0;
+    const auto stored = [](bw_object* o) {
+        const bw_tag_record position(o->data.get_tag(QStringLiteral("position")));
+        return QStringLiteral("%1 %2x%3")
+            .arg(o->data.get_tag(QStringLiteral("style")), position.get_tag(QStringLiteral("width")),
+                 position.get_tag(QStringLiteral("height")));
+    };
+    qint64 large_gap = 1 << 30;
+    qint64 small_gap = 1 << 30;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        // Stretched into 900 by 900 at first.
+        start(content_record(QStringLiteral("screen-1,screen-2")),
+              {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                            picture_object(QStringLiteral("bw_object-p"), png_of(300, 200), 2, 900)),
+               with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                            picture_object(QStringLiteral("bw_object-p"), large_jpeg(1000 + n), 2, 900))});
+        open();
+        QStringList values;
+        // The steps on a screen; the longest gap between the ticks.
+        const auto steps = [&](int index) -> qint64 {
+            click_in_tree(editor(), child(index));
+            if (!QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
+                                              && !editor()->screen_pictures->on_its_way(); },
+                                 30000))
+                return -1;
+            bw_object* p = shown_object(QStringLiteral("bw_object-p"));
+            QComboBox* menu = p ? p->edit_picture_item->size_mode_menu.data() : nullptr;
+            if (!menu || !select(p))
+                return -1;
+            const auto choose_resized = [&] {
+                if (!click_widget(editor()->edit_view, menu)
+                    || !QTest::qWaitFor([menu] { return menu->view()->isVisible(); }, 5000))
+                    return false;
+                QTest::keyClick(menu->view(), Qt::Key_Up);
+                QTest::keyClick(menu->view(), Qt::Key_Return);
+                return QTest::qWaitFor([p] { return p->data.get_tag_int(QStringLiteral("style"), 0) == 1; }, 5000);
+            };
+            std::unique_ptr<window_ticks> watch;
+            if (!undo)
+                watch = std::make_unique<window_ticks>();
+            if (!choose_resized())
+                return -1;
+            if (undo)
+            {
+                if (!QTest::qWaitFor([&] { return editor()->undo_button->isEnabled(); }, 5000))
+                    return -1;
+                QTest::qWait(300);
+                watch = std::make_unique<window_ticks>();
+                QTest::mouseClick(editor()->undo_button, Qt::LeftButton);
+                if (!QTest::qWaitFor([p] { return p->data.get_tag_int(QStringLiteral("style"), 0) == 2; }, 5000))
+                    return -1;
+            }
+            // The smooth picture comes.
+            QTest::qWait(500);
+            const qint64 gap = watch->stop();
+            values << stored(p);
+            // Both items show the picture as a smooth scaling makes it.
+            for (bw_graphics_picture_item* item : {p->edit_picture_item.data(), p->preview_picture_item.data()})
+            {
+                const QSize size = item->pixmap().size();
+                const QPixmap smooth = item->unscaled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                if ((item->edit && size != QSize(item->get_width(), item->get_height()))
+                    || item->pixmap().toImage() != smooth.toImage())
+                    return -2;
+            }
+            return gap;
+        };
+        const qint64 small_now = steps(0);
+        const qint64 large_now = steps(1);
+        QVERIFY2(small_now >= 0 && large_now >= 0, qPrintable(QStringLiteral("%1 %2").arg(small_now).arg(large_now)));
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values.at(1), values.at(0));
+        small_gap = std::min(small_gap, small_now);
+        large_gap = std::min(large_gap, large_now);
+        std::printf("attempt %d: longest gap %lld ms with the small picture, %lld ms with the large one (stored %s)\n",
+                    attempt + 1, static_cast<long long>(small_now), static_cast<long long>(large_now),
+                    qPrintable(values.at(0)));
+        if (large_gap <= small_gap + 100)
+            break;
+    }
+    QVERIFY2(large_gap <= small_gap + 100, "the window was held while the picture was scaled");
 }
 
 bool tst_edit_open::shown_is(const QString& screen_id) const
