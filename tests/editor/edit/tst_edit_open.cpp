@@ -236,6 +236,7 @@ private slots:
     void picture_added_to_a_shown_screen_data();
     void picture_added_to_a_shown_screen();
     void undo_pressed_while_another_screen_comes();
+    void style_chosen_while_pictures_come();
     void size_change_scaled_off_the_window_data();
     void size_change_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
@@ -909,6 +910,77 @@ bw_object* tst_edit_open::shown_object(const QString& id) const
             if (o && o->id == id)
                 return o;
     return nullptr;
+}
+
+// A style chosen while a screen's pictures come shows on that screen once
+// it is built, as it shows when the screen is opened again; its pictures
+// come with the screen's.
+void tst_edit_open::style_chosen_while_pictures_come()
+{
+    const QString button = QStringLiteral("<bw_object-b><otype>4</otype><layer>1</layer><position><left>300</left>"
+                                          "<top>10</top><width>100</width><height>60</height></position><style>0"
+                                          "</style></bw_object-b>");
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(3, [](int i) { return png_of(61 + i, 29); }) + button),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    const QString style = editor()->data_folder + QStringLiteral("styles/house/");
+    QVERIFY(QDir().mkpath(style));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(style + QStringLiteral("style.txt"),
+                  "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel</file_name>"
+                  "</select></bs0></button_styles>"));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(write(style + QStringLiteral("sel%1.png").arg(i), png_of(40, 33)));
+    open();
+    // What the screen shows: its button, its style.
+    const auto looks = [this]() -> QString {
+        bw_object* b = shown_object(QStringLiteral("bw_object-b"));
+        if (!b || !b->edit_button_item || !b->preview_button_item)
+            return QStringLiteral("no button");
+        const QImage edit = b->edit_button_item->pixmap().toImage();
+        const QImage preview = b->preview_button_item->pixmap().toImage();
+        return QStringLiteral("%1 %2x%3 %4x%5 %6 %7")
+            .arg(editor()->shown_screen(-1)->style_folder)
+            .arg(edit.width())
+            .arg(edit.height())
+            .arg(preview.width())
+            .arg(preview.height())
+            .arg(qHashBits(edit.constBits(), static_cast<size_t>(edit.sizeInBytes())))
+            .arg(qHashBits(preview.constBits(), static_cast<size_t>(preview.sizeInBytes())));
+    };
+    const auto opened = [&](int index) {
+        click_in_tree(editor(), child(index));
+        return QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
+                                            && !editor()->screen_pictures->on_its_way(); },
+                               20000);
+    };
+    QVERIFY(opened(0));
+    const QString plain = looks();
+    QVERIFY(opened(1));
+    {
+        slow_pictures slow(0.3);
+        click_in_tree(editor(), child(0));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        editor()->load_visual_style(QStringLiteral("house"));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+    }
+    const QString built = looks();
+    QCOMPARE(shown_object(QStringLiteral("bw_object-p0"))->edit_picture_item->pixmap().size(), QSize(61, 29));
+    // The style's pictures came with the screen's, not decoded by the window.
+    QPixmap fetched;
+    QVERIFY(editor()->screen_pictures->find(bw_picture_fetch::file_key(style + QStringLiteral("sel1.png")), fetched));
+    QCOMPARE(fetched.size(), QSize(40, 33));
+    QVERIFY(opened(1));
+    QVERIFY(opened(0));
+    const QString again = looks();
+    QVERIFY2(again != plain, qPrintable(again));
+    QCOMPARE(built, again);
 }
 
 // A picture's size mode chosen from its menu, and that change undone, with
