@@ -237,6 +237,8 @@ private slots:
     void picture_added_to_a_shown_screen();
     void undo_pressed_while_another_screen_comes();
     void style_chosen_while_pictures_come();
+    void push_while_another_screen_comes_data();
+    void push_while_another_screen_comes();
     void size_change_scaled_off_the_window_data();
     void size_change_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
@@ -910,6 +912,80 @@ bw_object* tst_edit_open::shown_object(const QString& id) const
             if (o && o->id == id)
                 return o;
     return nullptr;
+}
+
+// A colleague's update, pushed over loopback while a screen's pictures come,
+// bringing a new picture to the screen left or to the one coming: the update
+// is applied, and the screen clicked is built with every picture.
+void tst_edit_open::push_while_another_screen_comes_data()
+{
+    QTest::addColumn<int>("pushed_to");
+    QTest::newRow("to the screen left") << 0;
+    QTest::newRow("to the screen coming") << 1;
+}
+
+void tst_edit_open::push_while_another_screen_comes()
+{
+    QFETCH(int, pushed_to);
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(2, [](int i) { return png_of(41 + i, 23); })),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(6, [](int i) { return png_of(51 + i, 37); }))});
+    open();
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    const QString target = QStringLiteral("screen-%1").arg(pushed_to + 1);
+    const QString pushed = QString::fromLatin1(png_of(77, 44).toBase64());
+    {
+        slow_pictures slow(0.3);
+        click_in_tree(editor(), child(1));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        bw_tag_record changed;
+        changed.set_tag(QStringLiteral("bw_object-p1.image"), pushed);
+        const qint64 log = server->database().change(content_edit, target, {QStringLiteral("bw_object-p1.image")},
+                                                     changed.data);
+        server->push(bw_test_pack_builder::sync_update_message(server->database(), content_edit, {log}));
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-2")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+    }
+    // Every picture of the screen clicked shows.
+    const auto heights = [this] {
+        QStringList found;
+        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+            if (o && o->edit_picture_item && o->preview_picture_item)
+                found << QStringLiteral("%1:%2x%3,%4x%5")
+                             .arg(o->id)
+                             .arg(o->edit_picture_item->pixmap().width())
+                             .arg(o->edit_picture_item->pixmap().height())
+                             .arg(o->preview_picture_item->pixmap().width())
+                             .arg(o->preview_picture_item->pixmap().height());
+        return found.join(QLatin1Char(' '));
+    };
+    const auto expected = [](int count, int first, int height, int changed) {
+        QStringList found;
+        for (int i = 0; i < count; ++i)
+        {
+            const QSize size = i == changed ? QSize(77, 44) : QSize(first + i, height);
+            found << QStringLiteral("bw_object-p%1:%2x%3,%2x%3").arg(i).arg(size.width()).arg(size.height());
+        }
+        return found.join(QLatin1Char(' '));
+    };
+    // The update reached the screen's data.
+    const auto applied = [&] {
+        for (const version_entry& entry : qAsConst(editor()->version_list))
+            for (const QPointer<bw_screen>& screen : entry.screens)
+                if (screen && screen->screen_id == target)
+                    for (const QPointer<bw_object>& o : screen->objects)
+                        if (o && o->id == QLatin1String("bw_object-p1"))
+                            return o->data.get_tag(QStringLiteral("image")) == pushed;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(applied(), 20000);
+    QCOMPARE(heights(), expected(6, 51, 37, pushed_to == 1 ? 1 : -1));
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    QCOMPARE(heights(), expected(2, 41, 23, pushed_to == 0 ? 1 : -1));
 }
 
 // A style chosen while a screen's pictures come shows on that screen once
