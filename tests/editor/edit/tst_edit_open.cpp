@@ -916,7 +916,8 @@ bw_object* tst_edit_open::shown_object(const QString& id) const
 
 // A colleague's update, pushed over loopback while a screen's pictures come,
 // bringing a new picture to the screen left or to the one coming: the update
-// is applied, and the screen clicked is built with every picture.
+// is applied, and the screen clicked is built with every picture, the pushed
+// one fetched with the others.
 void tst_edit_open::push_while_another_screen_comes_data()
 {
     QTest::addColumn<int>("pushed_to");
@@ -983,6 +984,12 @@ void tst_edit_open::push_while_another_screen_comes()
     };
     QTRY_VERIFY_WITH_TIMEOUT(applied(), 20000);
     QCOMPARE(heights(), expected(6, 51, 37, pushed_to == 1 ? 1 : -1));
+    // The pushed picture came with the screen's, not decoded by the window.
+    if (pushed_to == 1)
+    {
+        QPixmap fetched;
+        QVERIFY(editor()->screen_pictures->find(pushed, fetched));
+    }
     click_in_tree(editor(), child(0));
     QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
     QCOMPARE(heights(), expected(2, 41, 23, pushed_to == 0 ? 1 : -1));
