@@ -160,6 +160,26 @@ QByteArray large_jpeg(int n)
     return flat.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + flat.mid(2);
 }
 
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The style "house" of that editor, whose one button style has pictures of
+// its own, of 40 by height; its folder, empty when it could not be written.
+QString house_style(const bw_edit* editor, int height)
+{
+    const QString style = editor->data_folder + QStringLiteral("styles/house/");
+    bool written = QDir().mkpath(style)
+                   && write_file(style + QStringLiteral("style.txt"),
+                                 "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel"
+                                 "</file_name></select></bs0></button_styles>");
+    for (int i = 1; i <= 3; ++i)
+        written = written && write_file(style + QStringLiteral("sel%1.png").arg(i), png_of(40, height));
+    return written ? style : QString();
+}
+
 // Picture objects bw_object-p0, -p1, ... of the pictures of 0 to count - 1.
 QString picture_objects(int count, const std::function<QByteArray(int)>& picture, int mode = 0)
 {
@@ -723,18 +743,9 @@ void tst_edit_open::picture_added_to_a_shown_screen()
         + shape(QStringLiteral("bw_object-b1"), 4, 300, 200, QStringLiteral("<style>0</style>"))
         + shape(QStringLiteral("bw_object-b2"), 4, 300, 330, QStringLiteral("<style>0</style>"));
     start(content_record(QStringLiteral("screen-1")), {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), objects)});
-    // A style whose one button style has pictures of its own.
-    const QString style = editor()->data_folder + QStringLiteral("styles/house/");
-    QVERIFY(QDir().mkpath(style));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    QVERIFY(write(style + QStringLiteral("style.txt"),
-                  "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel</file_name>"
-                  "</select></bs0></button_styles>"));
-    for (int i = 1; i <= 3; ++i)
-        QVERIFY(write(style + QStringLiteral("sel%1.png").arg(i), png_of(40, 30)));
+    const QString style = house_style(editor(), 30);
+    QVERIFY(!style.isEmpty());
+    const auto write = &write_file;
     open();
     editor()->load_visual_style(QStringLiteral("house"));
     click_in_tree(editor(), child(0));
@@ -1007,17 +1018,8 @@ void tst_edit_open::style_chosen_while_pictures_come()
           {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
                         picture_objects(3, [](int i) { return png_of(61 + i, 29); }) + button),
            screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
-    const QString style = editor()->data_folder + QStringLiteral("styles/house/");
-    QVERIFY(QDir().mkpath(style));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    QVERIFY(write(style + QStringLiteral("style.txt"),
-                  "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel</file_name>"
-                  "</select></bs0></button_styles>"));
-    for (int i = 1; i <= 3; ++i)
-        QVERIFY(write(style + QStringLiteral("sel%1.png").arg(i), png_of(40, 33)));
+    const QString style = house_style(editor(), 33);
+    QVERIFY(!style.isEmpty());
     open();
     // What the screen shows: its button, its style.
     const auto looks = [this]() -> QString {
