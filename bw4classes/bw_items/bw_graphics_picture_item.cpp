@@ -38,7 +38,11 @@ bw_graphics_picture_item::bw_graphics_picture_item(bw_object* owner, QString id,
     updating = false;
 }
 
-bw_graphics_picture_item::~bw_graphics_picture_item() = default;
+bw_graphics_picture_item::~bw_graphics_picture_item()
+{
+    if (scaling_on)
+        scaling_on->drop_scale(this);
+}
 
 void bw_graphics_picture_item::build_picture_panel()
 {
@@ -107,7 +111,7 @@ void bw_graphics_picture_item::apply_size(int w, int h)
     // the picture after the first side would lose the second.
     if (!edit && size_mode == 1)
     {
-        setPixmap(shown_at(QSize(qMax(w, 1), qMax(h, 1)), Qt::KeepAspectRatio));
+        show_scaled(QSize(qMax(w, 1), qMax(h, 1)), Qt::KeepAspectRatio);
         return;
     }
     set_pixmap_size();
@@ -117,9 +121,8 @@ void bw_graphics_picture_item::set_pixmap_size()
 {
     if (size_mode == 1 || size_mode == 2)
     {
-        const QPixmap shown = shown_at(QSize(qMax(width, 1), qMax(height, 1)),
-                                       size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
-        setPixmap(shown);
+        const QSize shown = show_scaled(QSize(qMax(width, 1), qMax(height, 1)),
+                                        size_mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio);
         if (size_mode == 1)
         {
             width = shown.width();
@@ -130,7 +133,7 @@ void bw_graphics_picture_item::set_pixmap_size()
     {
         width = unscaled.width();
         height = unscaled.height();
-        setPixmap(unscaled);
+        show_now(unscaled);
     }
     if (width_readout)
         width_readout->set_value(width);
@@ -138,15 +141,45 @@ void bw_graphics_picture_item::set_pixmap_size()
         height_readout->set_value(height);
 }
 
-QPixmap bw_graphics_picture_item::shown_at(const QSize& size, Qt::AspectRatioMode mode) const
+void bw_graphics_picture_item::show_now(const QPixmap& picture)
 {
+    if (scaling_on)
+        scaling_on->drop_scale(this);
+    scaling_on = nullptr;
+    setPixmap(picture);
+}
+
+QSize bw_graphics_picture_item::show_scaled(const QSize& size, Qt::AspectRatioMode mode)
+{
+    const QSize target = bw_picture_fetch::scaled_size(unscaled.size(), size, mode);
     // Scaled on the view's fetch with the screen's pictures, when it was
-    // built from them; here only when the size changed since.
+    // built from them.
     QPixmap shown;
-    if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
-        fetch && fetch->find_shown(unscaled, size, mode, shown))
-        return shown;
-    return unscaled.scaled(size, mode, Qt::SmoothTransformation);
+    if (target == unscaled.size())
+        shown = unscaled;
+    else if (const bw_picture_fetch* built = bw_picture_fetch::in_scope();
+             built && built->find_shown(unscaled, size, mode, shown))
+    {
+    }
+    else if (bw_picture_fetch* fetch = bw_picture_fetch::of_scene(scene());
+             fetch && (!bw_picture_fetch::in_scope() || bw_picture_fetch::in_scope() == fetch))
+    {
+        // A smooth scaling of a large picture takes long: the window shows a
+        // quick one, its cost the size shown, until the smooth one comes.
+        scaling_on = fetch;
+        scaling_size = size;
+        scaling_mode = mode;
+        setPixmap(unscaled.scaled(target, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        fetch->scale(this, unscaled, size, mode, [this](const QPixmap& picture) {
+            scaling_on = nullptr;
+            setPixmap(picture);
+        });
+        return target;
+    }
+    else
+        shown = unscaled.scaled(size, mode, Qt::SmoothTransformation);
+    show_now(shown);
+    return target;
 }
 
 void bw_graphics_picture_item::apply_mode(int mode)
@@ -342,6 +375,9 @@ QString bw_graphics_picture_item::save_image_fragment()
 {
     if (width <= 0 || height <= 0)
         return QString();
+    // The build takes the smooth picture, not the quick one shown meanwhile.
+    if (scaling_on)
+        show_now(unscaled.scaled(scaling_size, scaling_mode, Qt::SmoothTransformation));
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     if (QGraphicsScene* shown_in = scene())

@@ -60,12 +60,21 @@ protected:
 private:
     void build_picture_panel();
     void show_image(QStringView image);
-    // The picture scaled to size as shown in mode.
-    QPixmap shown_at(const QSize& size, Qt::AspectRatioMode mode) const;
+    // Shows the picture scaled into size in mode, and gives the size it
+    // shows at. A smooth scaling not at hand is made on the view's fetch;
+    // meanwhile a quick one shows.
+    QSize show_scaled(const QSize& size, Qt::AspectRatioMode mode);
+    // Shows a picture that needs no scaling on its way.
+    void show_now(const QPixmap& picture);
     void apply_mode(int mode);
     void warn(QString key);
     void finish_import();
     // The chosen file's picture, once it has come from fetch (null: it was
     // decoded here).
     void take_chosen(const QString& text, const QPixmap& picture, const bw_picture_fetch* fetch);
+
+    // The fetch making the item's scaling, while one is on its way.
+    QPointer<bw_picture_fetch> scaling_on;
+    QSize scaling_size;
+    Qt::AspectRatioMode scaling_mode = Qt::KeepAspectRatio;
 };

@@ -33,6 +33,7 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     qRegisterMetaType<QVector<int>>("QVector<int>");
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
     connect(job, &bw_picture_job::scaled, this, &bw_picture_fetch::shown_arrived, Qt::QueuedConnection);
+    connect(job, &bw_picture_job::rescaled, this, &bw_picture_fetch::rescaled, Qt::QueuedConnection);
     // The pictures yield to the window: where the machine is busy, a thread
     // of equal weight copying and reading 100 MB pictures kept the window's
     // thread waiting for a processor for 100 ms and more. The worker this
@@ -48,6 +49,8 @@ bw_picture_fetch::~bw_picture_fetch()
 {
     if (cancelled)
         cancelled->store(true);
+    for (const scaling& one : qAsConst(scalings))
+        one.cancelled->store(true);
     if (current == this)
         current = nullptr;
     delete dialog;
@@ -262,6 +265,92 @@ bool bw_picture_fetch::find_shown(const QPixmap& unscaled, const QSize& size, Qt
                     return true;
                 }
     return false;
+}
+
+QSize bw_picture_fetch::scaled_size(const QSize& unscaled, const QSize& size, Qt::AspectRatioMode mode)
+{
+    if (unscaled.isEmpty())
+        return unscaled;
+    QSize wanted = unscaled.scaled(size, mode);
+    wanted = QSize(qMax(wanted.width(), 1), qMax(wanted.height(), 1));
+    if (wanted == unscaled)
+        return unscaled;
+    // A smooth scaling rounds its factor's product up.
+    const auto side = [](int to, int from) {
+        return static_cast<int>(qAbs(static_cast<qreal>(to) / from) * from + 0.9999);
+    };
+    return QSize(side(wanted.width(), unscaled.width()), side(wanted.height(), unscaled.height()));
+}
+
+void bw_picture_fetch::scale(QObject* item, const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode,
+                             const scaled_taker& take)
+{
+    drop_scale(item);
+    // The same picture at the same size for another item (the edit and the
+    // preview of one object): made once.
+    for (auto it = scalings.begin(); it != scalings.end(); ++it)
+        if (it->source == unscaled.cacheKey() && it->size == size && it->mode == mode)
+        {
+            it->takers.emplace_back(QPointer<QObject>(item), take);
+            scaling_of.insert(item, it.key());
+            return;
+        }
+    const quint64 ticket = ++scaling_number;
+    const bw_picture_job::cancel_flag flag = std::make_shared<std::atomic<bool>>(false);
+    scaling one{unscaled.cacheKey(), size, mode, flag, {}};
+    one.takers.emplace_back(QPointer<QObject>(item), take);
+    scalings.insert(ticket, one);
+    scaling_of.insert(item, ticket);
+    bw_picture_job* to = job;
+    const QImage from = unscaled.toImage();
+    const int as = static_cast<int>(mode);
+    QMetaObject::invokeMethod(job, [to, ticket, from, size, as, flag] { to->scale(ticket, from, size, as, flag); },
+                              Qt::QueuedConnection);
+}
+
+void bw_picture_fetch::drop_scale(const QObject* item)
+{
+    const auto found = scaling_of.constFind(item);
+    if (found == scaling_of.constEnd())
+        return;
+    const quint64 ticket = found.value();
+    scaling_of.erase(found);
+    const auto it = scalings.find(ticket);
+    if (it == scalings.end())
+        return;
+    auto& takers = it->takers;
+    takers.erase(std::remove_if(takers.begin(), takers.end(),
+                                [item](const std::pair<QPointer<QObject>, scaled_taker>& one) {
+                                    return one.first.isNull() || one.first.data() == item;
+                                }),
+                 takers.end());
+    // Nobody waits for it: not made.
+    if (takers.empty())
+    {
+        it->cancelled->store(true);
+        scalings.erase(it);
+    }
+}
+
+void bw_picture_fetch::rescaled(quint64 ticket, const QImage& image)
+{
+    const auto it = scalings.find(ticket);
+    if (it == scalings.end())
+        return;
+    const auto takers = std::move(it->takers);
+    scalings.erase(it);
+    const QPixmap picture = QPixmap::fromImage(image);
+    const QPointer<bw_picture_fetch> self(this);
+    for (const auto& one : takers)
+    {
+        if (!self)
+            return;
+        const auto waits = scaling_of.constFind(one.first.data());
+        if (one.first.isNull() || waits == scaling_of.constEnd() || waits.value() != ticket)
+            continue;
+        scaling_of.erase(waits);
+        one.second(picture);
+    }
 }
 
 void bw_picture_fetch::add(const QStringList& texts, std::function<void()> then)

@@ -101,6 +101,20 @@ public:
     void request(const QVector<text_part>& texts, const QVector<shown_size>& shown, std::function<void()> done);
     // The picture scaled to size in mode, when the last set scaled it.
     bool find_shown(const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode, QPixmap& picture) const;
+    // A picture an item built already shows at a new size (a corner
+    // dragged, a size mode chosen, an undo of either): scaled smoothly on
+    // the fetch's thread, after what was asked before it, then handed to
+    // take while the item lives. A newer scaling for the same item replaces
+    // the older, whose take never runs; items asking the same scaling of
+    // one picture share it.
+    using scaled_taker = std::function<void(const QPixmap& picture)>;
+    void scale(QObject* item, const QPixmap& unscaled, const QSize& size, Qt::AspectRatioMode mode,
+               const scaled_taker& take);
+    // The item's scaling on its way is no longer wanted.
+    void drop_scale(const QObject* item);
+    // The size unscaled.scaled(size, mode, Qt::SmoothTransformation) has,
+    // known before it is made.
+    static QSize scaled_size(const QSize& unscaled, const QSize& size, Qt::AspectRatioMode mode);
     // The same with the last set's pictures kept in the new one: for a
     // change to what is built already (a chosen file, an undo, a pushed
     // change). While a set is on its way the texts join it, and done runs
@@ -155,6 +169,7 @@ private:
     void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
     void shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes, const QVector<int>& modes,
                        const QVector<QImage>& shown);
+    void rescaled(quint64 ticket, const QImage& picture);
     void one_came();
     void complete();
     void show_progress();
@@ -214,6 +229,19 @@ private:
     QHash<const QChar*, quint64> addresses;
     QSize coming_size;
     QSize last_size;
+    // Scalings for items on their way, by their number, and the one each
+    // item waits for.
+    struct scaling
+    {
+        qint64 source;
+        QSize size;
+        Qt::AspectRatioMode mode;
+        bw_picture_job::cancel_flag cancelled;
+        std::vector<std::pair<QPointer<QObject>, scaled_taker>> takers;
+    };
+    QHash<quint64, scaling> scalings;
+    QHash<const QObject*, quint64> scaling_of;
+    quint64 scaling_number = 0;
     QTimer* progress_timer = nullptr;
     QPointer<QProgressDialog> dialog;
 };

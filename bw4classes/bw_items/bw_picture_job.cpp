@@ -25,6 +25,14 @@ void read_through(const QImage& image)
     for (qsizetype at = 0; at < size; at += 4096)
         static_cast<void>(bits[at]);
 }
+
+// Scaled smoothly as an item shows it, and read through.
+QImage shown_at(const QImage& image, const QSize& size, int mode)
+{
+    QImage one = image.scaled(size, static_cast<Qt::AspectRatioMode>(mode), Qt::SmoothTransformation);
+    read_through(one);
+    return one;
+}
 } // namespace
 
 void bw_picture_job::yield_to_the_window()
@@ -53,13 +61,17 @@ void bw_picture_job::decode_shown(quint64 set, const QString& text, const cancel
     }
     QVector<QImage> shown;
     for (int i = 0; i < sizes.size() && !image.isNull() && !cancelled->load(); ++i)
-    {
-        QImage one = image.scaled(sizes.at(i), static_cast<Qt::AspectRatioMode>(modes.value(i)),
-                                  Qt::SmoothTransformation);
-        read_through(one);
-        shown.append(one);
-    }
+        shown.append(shown_at(image, sizes.at(i), modes.value(i)));
     emit scaled(set, text, sizes, modes, shown);
+}
+
+void bw_picture_job::scale(quint64 ticket, const QImage& from, const QSize& size, int mode,
+                           const cancel_flag& cancelled)
+{
+    // Replaced or dropped while it waited: not scaled.
+    if (cancelled->load())
+        return;
+    emit rescaled(ticket, shown_at(from, size, mode));
 }
 
 void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most)

@@ -26,6 +26,8 @@ public:
     // picture is at hand already and only scaled.
     void decode_shown(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most,
                       const QVector<QSize>& sizes, const QVector<int>& modes, const QImage& from);
+    // A picture at hand scaled to one size, for an item built already.
+    void scale(quint64 ticket, const QImage& from, const QSize& size, int mode, const cancel_flag& cancelled);
     // Lowers the calling thread's weight below the window's thread.
     static void yield_to_the_window();
 
@@ -35,4 +37,5 @@ signals:
     void decoded(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
     void scaled(quint64 set, const QString& text, const QVector<QSize>& sizes, const QVector<int>& modes,
                 const QVector<QImage>& shown);
+    void rescaled(quint64 ticket, const QImage& picture);
 };

@@ -72,8 +72,10 @@ QStringList bw_edit::pushed_pictures_to_fetch(const QString& data) const
     const bw_screen* target = bwid.isEmpty() || bwid == content_id ? nullptr : next_screen(bwid);
     if (!target)
         return missing;
-    // Only items already built decode a picture when a change reaches them.
-    bool built = target->shown;
+    // Only items already built decode a picture when a change reaches them,
+    // and the screen whose pictures are on their way once it is built: the
+    // change joins its set, and follows its build.
+    bool built = target->shown || screen_pictures->on_its_way();
     for (const QPointer<bw_object>& object : target->objects)
         built = built || (object && (object->edit_item() || object->preview_item()));
     if (!built)

@@ -37,9 +37,10 @@ void bw_edit::load_visual_style(QString style)
     visual_style_settings.read_text_file(file);
 
     // The style's pictures are fetched before a shown screen's items take
-    // them; a screen not shown only keeps the style.
+    // them; a screen not shown only keeps the style. While a screen's
+    // pictures come, the style's join them: that screen is built with it.
     apply_visual_style(false);
-    if (screen_pictures && !screen_pictures->on_its_way())
+    if (screen_pictures)
     {
         QPointer<bw_edit> self(this);
         const QString applied = visual_style_folder;

@@ -4,6 +4,7 @@
 #include "bw_graphics_picture_item.h"
 #include "bw_number_display.h"
 #include "bw_object.h"
+#include "bw_picture_fetch.h"
 #include "bw_time_scale.h"
 #include "scripted_user.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsView>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -104,6 +106,7 @@ private slots:
     void stored_image_fallbacks_data();
     void stored_image_fallbacks();
     void readouts_follow_the_mode();
+    void scaled_on_the_view_fetch();
     void size_mode_menu_records();
     void preview_double_click_chooses_through_the_edit_item();
     void image_elements_data();
@@ -309,6 +312,77 @@ void tst_picture_item::stored_image_fallbacks()
     // A good image later shows in the stored size mode's road again.
     s.preview()->apply_image(QString::fromLatin1(png_of({60, 40}, Qt::yellow).toBase64()));
     QCOMPARE(s.preview()->pixmap().size(), QSize(60, 40));
+}
+
+// After the build, a picture shown in a view is scaled smoothly on that
+// view's fetch: meanwhile it shows quickly scaled at the size it will have;
+// the newest size asked wins; an item deleted or a view closed meanwhile
+// drops it. The size is known before the scaling is made.
+void tst_picture_item::scaled_on_the_view_fetch()
+{
+    int checked = 0;
+    for (const QSize from : {QSize(3000, 2000), QSize(301, 199), QSize(7, 1000), QSize(1, 1), QSize(333, 777)})
+    {
+        QPixmap picture(from);
+        picture.fill(Qt::red);
+        for (const QSize to : {QSize(100, 100), QSize(99, 66), QSize(1, 1), QSize(1000, 3), QSize(3001, 2001),
+                               QSize(450, 300), QSize(333, 777)})
+            for (const Qt::AspectRatioMode mode : {Qt::KeepAspectRatio, Qt::IgnoreAspectRatio})
+            {
+                QCOMPARE(bw_picture_fetch::scaled_size(from, to, mode),
+                         picture.scaled(to, mode, Qt::SmoothTransformation).size());
+                ++checked;
+            }
+    }
+    std::printf("sizes checked: %d\n", checked);
+
+    // Lines a pixel apart: a quick scaling and a smooth one differ.
+    QImage lines(1200, 800, QImage::Format_RGB32);
+    for (int y = 0; y < lines.height(); ++y)
+        for (int x = 0; x < lines.width(); ++x)
+            lines.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    lines.save(&buffer, "PNG");
+
+    shown s(picture_text(0, 0, 300, 200, 2, bytes));
+    auto gone = std::make_unique<shown>(picture_text(0, 0, 300, 200, 2, bytes), "bw_object-2");
+    auto host = std::make_unique<QWidget>();
+    auto* fetch = new bw_picture_fetch(host.get(), QString(), QString());
+    fetch->setObjectName(QLatin1String(bw_picture_fetch::screen_fetch_name));
+    for (QGraphicsScene* scene : {&s.edit_scene, &s.preview_scene, &gone->edit_scene})
+        new QGraphicsView(scene, host.get());
+    bw_graphics_picture_item* edit = s.edit();
+    const auto smooth = [edit](const QSize& size) {
+        return edit->unscaled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).toImage();
+    };
+    QCOMPARE(edit->pixmap().toImage(), smooth(QSize(300, 200)));
+
+    edit->set_width(150);
+    edit->set_width(90);
+    QCOMPARE(edit->pixmap().size(), QSize(90, 200));
+    QVERIFY(edit->pixmap().toImage() != smooth(QSize(90, 200)));
+    QTRY_COMPARE(edit->pixmap().toImage(), smooth(QSize(90, 200)));
+    QTest::qWait(100);
+    QCOMPARE(edit->pixmap().toImage(), smooth(QSize(90, 200)));
+    QCOMPARE(edit->get_width(), 90);
+
+    // Deleted while its scaling is on its way.
+    gone->edit()->set_width(70);
+    gone.reset();
+    QTest::qWait(100);
+
+    // The view closed while it is on its way: the quick one stays.
+    edit->set_width(60);
+    const QImage quick = edit->pixmap().toImage();
+    QCOMPARE(quick.size(), QSize(60, 200));
+    host.reset();
+    QTest::qWait(100);
+    QCOMPARE(edit->pixmap().toImage(), quick);
+    // With no view, scaled at once.
+    edit->set_width(50);
+    QCOMPARE(edit->pixmap().toImage(), smooth(QSize(50, 200)));
 }
 
 void tst_picture_item::readouts_follow_the_mode()

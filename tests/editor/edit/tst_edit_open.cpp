@@ -131,13 +131,14 @@ QByteArray png_of(int width, int height)
     return bytes;
 }
 
-// A picture object at its own size (size mode 0), or resized into 100 by
-// 100 (1).
-QString picture_object(const QString& id, const QByteArray& bytes, int mode = 0)
+// A picture object at its own size (size mode 0), or resized into side by
+// side (1), or stretched to it (2).
+QString picture_object(const QString& id, const QByteArray& bytes, int mode = 0, int side = 100)
 {
     return QStringLiteral("<") + id
-           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>100</width><height>100"
+           + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>%1</width><height>%1"
                             "</height></position><layer>1</layer><style>")
+                 .arg(side)
            + QString::number(mode) + QStringLiteral("</style><image>")
            + QString::fromLatin1(bytes.toBase64()) + QStringLiteral("</image></") + id + QStringLiteral(">");
 }
@@ -185,6 +186,26 @@ QByteArray noted_photograph(int n)
     const QByteArray note = "Comment" + QByteArray(1, '\0') + QByteArray::number(n).rightJustified(8, '0');
     // After the signature (8 bytes) and the header chunk (25).
     return photograph.left(33) + png_chunk("tEXt", note) + photograph.mid(33);
+}
+
+bool write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The style "house" of that editor, whose one button style has pictures of
+// its own, of 40 by height; its folder, empty when it could not be written.
+QString house_style(const bw_edit* editor, int height)
+{
+    const QString style = editor->data_folder + QStringLiteral("styles/house/");
+    bool written = QDir().mkpath(style)
+                   && write_file(style + QStringLiteral("style.txt"),
+                                 "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel"
+                                 "</file_name></select></bs0></button_styles>");
+    for (int i = 1; i <= 3; ++i)
+        written = written && write_file(style + QStringLiteral("sel%1.png").arg(i), png_of(40, height));
+    return written ? style : QString();
 }
 
 // Picture objects bw_object-p0, -p1, ... of the pictures of 0 to count - 1.
@@ -263,6 +284,11 @@ private slots:
     void picture_added_to_a_shown_screen_data();
     void picture_added_to_a_shown_screen();
     void undo_pressed_while_another_screen_comes();
+    void style_chosen_while_pictures_come();
+    void push_while_another_screen_comes_data();
+    void push_while_another_screen_comes();
+    void size_change_scaled_off_the_window_data();
+    void size_change_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
     void save_echo_never_runs_inside_a_screen_build_data();
@@ -301,6 +327,12 @@ private:
     void open();
     // A person's click on the item in that editor's tree.
     static void click_in_tree(bw_edit* in, QTreeWidgetItem* item);
+    // A person's click on the object in the edit view, until it is selected.
+    bool select(bw_object* o) const;
+    // A click on a widget of a scene, through its view, once it shows.
+    static bool click_widget(QGraphicsView* view, QWidget* widget);
+    // The object of the shown screen with that id.
+    bw_object* shown_object(const QString& id) const;
     bool shown_is(const QString& screen_id) const;
     bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
     bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
@@ -739,49 +771,16 @@ void tst_edit_open::picture_added_to_a_shown_screen()
         + shape(QStringLiteral("bw_object-b1"), 4, 300, 200, QStringLiteral("<style>0</style>"))
         + shape(QStringLiteral("bw_object-b2"), 4, 300, 330, QStringLiteral("<style>0</style>"));
     start(content_record(QStringLiteral("screen-1")), {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), objects)});
-    // A style whose one button style has pictures of its own.
-    const QString style = editor()->data_folder + QStringLiteral("styles/house/");
-    QVERIFY(QDir().mkpath(style));
-    const auto write = [](const QString& path, const QByteArray& bytes) {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    };
-    QVERIFY(write(style + QStringLiteral("style.txt"),
-                  "<button_styles><bs0><name>Plain</name><suffix>.png</suffix><select><file_name>sel</file_name>"
-                  "</select></bs0></button_styles>"));
-    for (int i = 1; i <= 3; ++i)
-        QVERIFY(write(style + QStringLiteral("sel%1.png").arg(i), png_of(40, 30)));
+    const QString style = house_style(editor(), 30);
+    QVERIFY(!style.isEmpty());
+    const auto write = &write_file;
     open();
     editor()->load_visual_style(QStringLiteral("house"));
     click_in_tree(editor(), child(0));
     QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!editor()->screen_pictures->on_its_way(), 20000);
-    bw_screen* screen = editor()->shown_screen(-1);
-    const auto object_of = [&](const QString& id) -> bw_object* {
-        for (const QPointer<bw_object>& o : screen->objects)
-            if (o && o->id == id)
-                return o;
-        return nullptr;
-    };
+    const auto object_of = [this](const QString& id) { return shown_object(id); };
     QGraphicsView* edit_view = editor()->edit_view;
-    const auto select = [&](bw_object* o) {
-        for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
-        {
-            QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
-            static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
-        }
-        return o->selected;
-    };
-    // A click on a widget of a scene, through its view.
-    const auto click_widget = [](QGraphicsView* view, QWidget* widget) {
-        if (!QTest::qWaitFor([widget] { return widget->isVisible() && widget->window()->graphicsProxyWidget()
-                                                && widget->window()->graphicsProxyWidget()->isVisible(); },
-                             5000))
-            return false;
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, scene_centre(widget)));
-        return true;
-    };
     const auto file_of = [&](const QString& name, const QByteArray& bytes) {
         const QString path = folder->path() + QLatin1Char('/') + name;
         return write(path, bytes) ? path : QString();
@@ -921,6 +920,281 @@ void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
 {
     in->tree->scrollToItem(item);
     QTest::mouseClick(in->tree->viewport(), Qt::LeftButton, Qt::NoModifier, in->tree->visualItemRect(item).center());
+}
+
+bool tst_edit_open::select(bw_object* o) const
+{
+    QGraphicsView* edit_view = editor()->edit_view;
+    for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
+    {
+        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
+        static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
+    }
+    return o->selected;
+}
+
+bool tst_edit_open::click_widget(QGraphicsView* view, QWidget* widget)
+{
+    if (!QTest::qWaitFor([widget] { return widget->isVisible() && widget->window()->graphicsProxyWidget()
+                                            && widget->window()->graphicsProxyWidget()->isVisible(); },
+                         5000))
+        return false;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view_point(view, scene_centre(widget)));
+    return true;
+}
+
+bw_object* tst_edit_open::shown_object(const QString& id) const
+{
+    if (bw_screen* screen = editor()->shown_screen(-1))
+        for (const QPointer<bw_object>& o : screen->objects)
+            if (o && o->id == id)
+                return o;
+    return nullptr;
+}
+
+// A colleague's update, pushed over loopback while a screen's pictures come,
+// bringing a new picture to the screen left or to the one coming: the update
+// is applied, and the screen clicked is built with every picture, the pushed
+// one fetched with the others.
+void tst_edit_open::push_while_another_screen_comes_data()
+{
+    QTest::addColumn<int>("pushed_to");
+    QTest::newRow("to the screen left") << 0;
+    QTest::newRow("to the screen coming") << 1;
+}
+
+void tst_edit_open::push_while_another_screen_comes()
+{
+    QFETCH(int, pushed_to);
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(2, [](int i) { return png_of(41 + i, 23); })),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(6, [](int i) { return png_of(51 + i, 37); }))});
+    open();
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    const QString target = QStringLiteral("screen-%1").arg(pushed_to + 1);
+    const QString pushed = QString::fromLatin1(png_of(77, 44).toBase64());
+    {
+        slow_pictures slow(0.3);
+        click_in_tree(editor(), child(1));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        bw_tag_record changed;
+        changed.set_tag(QStringLiteral("bw_object-p1.image"), pushed);
+        const qint64 log = server->database().change(content_edit, target, {QStringLiteral("bw_object-p1.image")},
+                                                     changed.data);
+        server->push(bw_test_pack_builder::sync_update_message(server->database(), content_edit, {log}));
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-2")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+    }
+    // Every picture of the screen clicked shows.
+    const auto heights = [this] {
+        QStringList found;
+        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+            if (o && o->edit_picture_item && o->preview_picture_item)
+                found << QStringLiteral("%1:%2x%3,%4x%5")
+                             .arg(o->id)
+                             .arg(o->edit_picture_item->pixmap().width())
+                             .arg(o->edit_picture_item->pixmap().height())
+                             .arg(o->preview_picture_item->pixmap().width())
+                             .arg(o->preview_picture_item->pixmap().height());
+        return found.join(QLatin1Char(' '));
+    };
+    const auto expected = [](int count, int first, int height, int changed) {
+        QStringList found;
+        for (int i = 0; i < count; ++i)
+        {
+            const QSize size = i == changed ? QSize(77, 44) : QSize(first + i, height);
+            found << QStringLiteral("bw_object-p%1:%2x%3,%2x%3").arg(i).arg(size.width()).arg(size.height());
+        }
+        return found.join(QLatin1Char(' '));
+    };
+    // The update reached the screen's data.
+    const auto applied = [&] {
+        for (const version_entry& entry : qAsConst(editor()->version_list))
+            for (const QPointer<bw_screen>& screen : entry.screens)
+                if (screen && screen->screen_id == target)
+                    for (const QPointer<bw_object>& o : screen->objects)
+                        if (o && o->id == QLatin1String("bw_object-p1"))
+                            return o->data.get_tag(QStringLiteral("image")) == pushed;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(applied(), 20000);
+    QCOMPARE(heights(), expected(6, 51, 37, pushed_to == 1 ? 1 : -1));
+    // The pushed picture came with the screen's, not decoded by the window.
+    if (pushed_to == 1)
+    {
+        QPixmap fetched;
+        QVERIFY(editor()->screen_pictures->find(pushed, fetched));
+    }
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    QCOMPARE(heights(), expected(2, 41, 23, pushed_to == 0 ? 1 : -1));
+}
+
+// A style chosen while a screen's pictures come shows on that screen once
+// it is built, as it shows when the screen is opened again; its pictures
+// come with the screen's.
+void tst_edit_open::style_chosen_while_pictures_come()
+{
+    const QString button = QStringLiteral("<bw_object-b><otype>4</otype><layer>1</layer><position><left>300</left>"
+                                          "<top>10</top><width>100</width><height>60</height></position><style>0"
+                                          "</style></bw_object-b>");
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(3, [](int i) { return png_of(61 + i, 29); }) + button),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    const QString style = house_style(editor(), 33);
+    QVERIFY(!style.isEmpty());
+    open();
+    // What the screen shows: its button, its style.
+    const auto looks = [this]() -> QString {
+        bw_object* b = shown_object(QStringLiteral("bw_object-b"));
+        if (!b || !b->edit_button_item || !b->preview_button_item)
+            return QStringLiteral("no button");
+        const QImage edit = b->edit_button_item->pixmap().toImage();
+        const QImage preview = b->preview_button_item->pixmap().toImage();
+        return QStringLiteral("%1 %2x%3 %4x%5 %6 %7")
+            .arg(editor()->shown_screen(-1)->style_folder)
+            .arg(edit.width())
+            .arg(edit.height())
+            .arg(preview.width())
+            .arg(preview.height())
+            .arg(qHashBits(edit.constBits(), static_cast<size_t>(edit.sizeInBytes())))
+            .arg(qHashBits(preview.constBits(), static_cast<size_t>(preview.sizeInBytes())));
+    };
+    const auto opened = [&](int index) {
+        click_in_tree(editor(), child(index));
+        return QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
+                                            && !editor()->screen_pictures->on_its_way(); },
+                               20000);
+    };
+    QVERIFY(opened(0));
+    const QString plain = looks();
+    QVERIFY(opened(1));
+    {
+        slow_pictures slow(0.3);
+        click_in_tree(editor(), child(0));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        editor()->load_visual_style(QStringLiteral("house"));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+    }
+    const QString built = looks();
+    QCOMPARE(shown_object(QStringLiteral("bw_object-p0"))->edit_picture_item->pixmap().size(), QSize(61, 29));
+    // The style's pictures came with the screen's, not decoded by the window.
+    QPixmap fetched;
+    QVERIFY(editor()->screen_pictures->find(bw_picture_fetch::file_key(style + QStringLiteral("sel1.png")), fetched));
+    QCOMPARE(fetched.size(), QSize(40, 33));
+    QVERIFY(opened(1));
+    QVERIFY(opened(0));
+    const QString again = looks();
+    QVERIFY2(again != plain, qPrintable(again));
+    QCOMPARE(built, again);
+}
+
+// A picture's size mode chosen from its menu, and that change undone, with
+// a large picture (6000 by 4000) and a small one of the same proportions:
+// the window's timer ticks as it does with the small one, within 100 ms,
+// while the large one is scaled; both items end showing it smoothly scaled,
+// and the stored values are those of the small one.
+void tst_edit_open::size_change_scaled_off_the_window_data()
+{
+    QTest::addColumn<bool>("undo");
+    QTest::newRow("size mode chosen from the menu") << false;
+    QTest::newRow("size mode change undone") << true;
+}
+
+void tst_edit_open::size_change_scaled_off_the_window()
+{
+    QFETCH(bool, undo);
+    static int made = 0;
+    const auto stored = [](bw_object* o) {
+        const bw_tag_record position(o->data.get_tag(QStringLiteral("position")));
+        return QStringLiteral("%1 %2x%3")
+            .arg(o->data.get_tag(QStringLiteral("style")), position.get_tag(QStringLiteral("width")),
+                 position.get_tag(QStringLiteral("height")));
+    };
+    qint64 large_gap = 1 << 30;
+    qint64 small_gap = 1 << 30;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        // Stretched into 900 by 900 at first.
+        start(content_record(QStringLiteral("screen-1,screen-2")),
+              {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                            picture_object(QStringLiteral("bw_object-p"), png_of(300, 200), 2, 900)),
+               with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                            picture_object(QStringLiteral("bw_object-p"), large_jpeg(1000 + n), 2, 900))});
+        open();
+        QStringList values;
+        // The steps on a screen; the longest gap between the ticks.
+        const auto steps = [&](int index) -> qint64 {
+            click_in_tree(editor(), child(index));
+            if (!QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
+                                              && !editor()->screen_pictures->on_its_way(); },
+                                 30000))
+                return -1;
+            bw_object* p = shown_object(QStringLiteral("bw_object-p"));
+            QComboBox* menu = p ? p->edit_picture_item->size_mode_menu.data() : nullptr;
+            if (!menu || !select(p))
+                return -1;
+            const auto choose_resized = [&] {
+                if (!click_widget(editor()->edit_view, menu)
+                    || !QTest::qWaitFor([menu] { return menu->view()->isVisible(); }, 5000))
+                    return false;
+                QTest::keyClick(menu->view(), Qt::Key_Up);
+                QTest::keyClick(menu->view(), Qt::Key_Return);
+                return QTest::qWaitFor([p] { return p->data.get_tag_int(QStringLiteral("style"), 0) == 1; }, 5000);
+            };
+            std::unique_ptr<window_ticks> watch;
+            if (!undo)
+                watch = std::make_unique<window_ticks>();
+            if (!choose_resized())
+                return -1;
+            if (undo)
+            {
+                if (!QTest::qWaitFor([&] { return editor()->undo_button->isEnabled(); }, 5000))
+                    return -1;
+                QTest::qWait(300);
+                watch = std::make_unique<window_ticks>();
+                QTest::mouseClick(editor()->undo_button, Qt::LeftButton);
+                if (!QTest::qWaitFor([p] { return p->data.get_tag_int(QStringLiteral("style"), 0) == 2; }, 5000))
+                    return -1;
+            }
+            // The smooth picture comes.
+            QTest::qWait(500);
+            const qint64 gap = watch->stop();
+            values << stored(p);
+            // Both items show the picture as a smooth scaling makes it.
+            for (bw_graphics_picture_item* item : {p->edit_picture_item.data(), p->preview_picture_item.data()})
+            {
+                const QSize size = item->pixmap().size();
+                const QPixmap smooth = item->unscaled.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                if ((item->edit && size != QSize(item->get_width(), item->get_height()))
+                    || item->pixmap().toImage() != smooth.toImage())
+                    return -2;
+            }
+            return gap;
+        };
+        const qint64 small_now = steps(0);
+        const qint64 large_now = steps(1);
+        QVERIFY2(small_now >= 0 && large_now >= 0, qPrintable(QStringLiteral("%1 %2").arg(small_now).arg(large_now)));
+        QCOMPARE(values.size(), 2);
+        QCOMPARE(values.at(1), values.at(0));
+        small_gap = std::min(small_gap, small_now);
+        large_gap = std::min(large_gap, large_now);
+        std::printf("attempt %d: longest gap %lld ms with the small picture, %lld ms with the large one (stored %s)\n",
+                    attempt + 1, static_cast<long long>(small_now), static_cast<long long>(large_now),
+                    qPrintable(values.at(0)));
+        if (large_gap <= small_gap + 100)
+            break;
+    }
+    QVERIFY2(large_gap <= small_gap + 100, "the window was held while the picture was scaled");
 }
 
 bool tst_edit_open::shown_is(const QString& screen_id) const
