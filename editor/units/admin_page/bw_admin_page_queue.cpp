@@ -919,6 +919,13 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             }
             else if (edited != value)
                 clash = true;
+            // Told of the server's value, the person's edit now stands over it:
+            // set back to it, the field has no change; kept otherwise, a save
+            // of it is a change a later colleague's save can take out.
+            if (clash && known
+                && !(bw_three_way_merge::is_list(key, base) && bw_three_way_merge::is_list(key, edited)
+                     && bw_three_way_merge::is_list(key, value)))
+                entry.base_values.insert(key, value);
             // A queued value equal to the pushed one is no edit any more: the
             // server holds this person's change, and a later push without it is told.
             if (entry.change_data.get_tag(key) == value)
