@@ -113,6 +113,16 @@ class tst_page_accounts_view : public QObject
         return control.combo_box ? control.combo_box->currentData().toString() : QString();
     }
 
+    // Logged on and shown on a window, the account without a logo in view.
+    bool shown_on_ac_2(bw_page_accounts& page)
+    {
+        log_on(page, 5);
+        page.view_button_slot(QStringLiteral("ac-2"));
+        page.resize(1100, 800);
+        page.show();
+        return QTest::qWaitForWindowExposed(&page);
+    }
+
     QString file_with(const QString& name, const QByteArray& bytes)
     {
         const QString path = folder.path() + QLatin1Char('/') + name;
@@ -539,11 +549,7 @@ void tst_page_accounts_view::logo_decoded_while_the_window_ticks()
 {
     scripted_answers answers;
     bw_page_accounts page(nullptr, page_text(), detailed);
-    log_on(page, 5);
-    page.view_button_slot(QStringLiteral("ac-2"));
-    page.resize(1100, 800);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(shown_on_ac_2(page));
     answers.open_name = file_with(QStringLiteral("wide.png"), picture_bytes(400, 100, "PNG"));
     slow_pictures ticks(0.2);
     QTest::mouseClick(page.logo_button, Qt::LeftButton);
@@ -573,11 +579,7 @@ void tst_page_accounts_view::logo_taken_off_while_its_picture_comes()
 {
     scripted_answers answers;
     bw_page_accounts page(nullptr, page_text(), detailed);
-    log_on(page, 5);
-    page.view_button_slot(QStringLiteral("ac-2"));
-    page.resize(1100, 800);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(shown_on_ac_2(page));
     slow_pictures ticks(0.2);
     page.view_button_slot(QStringLiteral("ac-3"));
     QVERIFY(page.logo_pictures->on_its_way());
