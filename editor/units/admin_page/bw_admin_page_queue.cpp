@@ -851,6 +851,8 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     bool clash = false;
     bool touched = false;
     bool quietly_kept = false;
+    // The key's base moves to the pushed value once the person is told of it.
+    bool rebase = false;
     // Rows a colleague's save removed: the ids the pushed value still lists.
     QString own_list = row_list_element(key);
     const QString parent = key.section(QLatin1Char('.'), 0, -2);
@@ -919,6 +921,12 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
             }
             else if (edited != value)
                 clash = true;
+            // Told of the server's value, the person's edit now stands over it:
+            // set back to it, the field has no change; kept otherwise, a save
+            // of it is a change a later colleague's save can take out.
+            rebase = clash && known
+                     && !(bw_three_way_merge::is_list(key, base) && bw_three_way_merge::is_list(key, edited)
+                          && bw_three_way_merge::is_list(key, value));
             // A queued value equal to the pushed one is no edit any more: the
             // server holds this person's change, and a later push without it is told.
             if (entry.change_data.get_tag(key) == value)
@@ -994,6 +1002,9 @@ bool bw_admin_page::keep_unsent_edit(const QString& bwid, const QString& key, co
     if (!clash)
         return quietly_kept && entry.change_list.contains(tag_text(key));
     note_kept_edit(bwid, key, value);
+    const int kept = queued_position(bwid);
+    if (rebase && kept >= 0 && change_queue.at(kept).change_list.contains(tag_text(key)))
+        change_queue[kept].base_values.insert(key, value);
     return true;
 }
 

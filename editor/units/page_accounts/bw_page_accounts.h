@@ -67,6 +67,9 @@ public:
     // the window's thread.
     QPointer<bw_picture_fetch> logo_pictures;
     QPointer<bw_picture_fetch> chosen_logo_pictures;
+    // The picture text of the logo shown last: a picture still on its way
+    // when another logo, or none, was shown since is not put up.
+    QString shown_logo_text;
 
     // Create tab.
     QPointer<QWidget> create_tab;

@@ -133,15 +133,18 @@ void bw_page_accounts::show_logo(QString logo_data)
     {
         const QString text = bw_tag_record(logo_data).get_tag(QStringLiteral("flogo_data"));
         logo_label->clear();
+        shown_logo_text = text;
         if (logo_pictures && !text.isEmpty())
         {
-            // Shown when it has come; a newer account's logo replaces it.
+            // Shown when it has come, unless another logo or none has been
+            // shown since: the label never shows what the field no longer holds.
             QPointer<bw_page_accounts> self(this);
             logo_pictures->request(
                 {text},
                 [self, text] {
                     QPixmap picture;
-                    if (self && self->logo_label && self->logo_pictures->find(text, picture) && !picture.isNull())
+                    if (self && self->logo_label && self->shown_logo_text == text
+                        && self->logo_pictures->find(text, picture) && !picture.isNull())
                         self->logo_label->setPixmap(picture);
                 },
                 bw_account_picture::logo_box());

@@ -351,7 +351,10 @@ class tst_many_editors_loopback : public QObject
 
     // Seeds that pass and between them play every kind of step (8 with three
     // editors); seeds that still find faults are replayed by name.
-    static QList<quint32> fixed_seeds() { return {1, 4, 8}; }
+    // 946725987 found a person's save of a field, made after being told a
+    // colleague had changed it, counted as no change: a later save that took
+    // it out again was not told.
+    static QList<quint32> fixed_seeds() { return {1, 4, 8, 946725987}; }
 
     // The kinds of step every run of the fixed seeds must play.
     static QStringList required_kinds()
@@ -1238,7 +1241,10 @@ void tst_many_editors_loopback::simulation()
         bring_into_view(page, page->logo_button);
         if (!page->logo_button->isVisible() || !page->logo_button->isEnabled())
             return false;
-        const bool had = page->logo_label && !page->logo_label->pixmap(Qt::ReturnByValue).isNull();
+        // What the click does, as the button says: the stored logo's picture
+        // may still be on its way to the label.
+        const QString remove = page->page_spec.get_tag(QStringLiteral("individual_logo_button.label_unload"));
+        const bool had = page->logo_button->text() == remove;
         answers.open_name = logo_file(pictures.path(), step);
         click(page->logo_button);
         answers.open_name.clear();
@@ -1248,6 +1254,16 @@ void tst_many_editors_loopback::simulation()
                    && (!page->logo_pictures || !page->logo_pictures->on_its_way());
         });
         const bool has = page->logo_label && !page->logo_label->pixmap(Qt::ReturnByValue).isNull();
+        // The label shows a logo exactly when the field holds one.
+        if (has != (page->logo_button->text() == remove))
+        {
+            steps << QStringLiteral("%1 clicks the logo's button").arg(name_of(who));
+            QTest::qFail(fail(QStringLiteral("%1's logo %2 on screen while the button says \"%3\"")
+                                  .arg(name_of(who), has ? "shows" : "is missing", page->logo_button->text()))
+                             .constData(),
+                         __FILE__, __LINE__);
+            return false;
+        }
         if (has == had)
             return false;
         // A logo loaded and taken off again over a record without one is no change.

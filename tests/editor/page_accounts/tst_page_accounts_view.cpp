@@ -18,6 +18,7 @@
 #include "../admin_page/scripted_answers.h"
 #include "bw_account_picture.h"
 #include "bw_page_accounts.h"
+#include "bw_picture_fetch.h"
 #include "bw_table.h"
 #include "bw_tag_record.h"
 #include "../../support/slow_pictures.h"
@@ -112,6 +113,16 @@ class tst_page_accounts_view : public QObject
         return control.combo_box ? control.combo_box->currentData().toString() : QString();
     }
 
+    // Logged on and shown on a window, the account without a logo in view.
+    bool shown_on_ac_2(bw_page_accounts& page)
+    {
+        log_on(page, 5);
+        page.view_button_slot(QStringLiteral("ac-2"));
+        page.resize(1100, 800);
+        page.show();
+        return QTest::qWaitForWindowExposed(&page);
+    }
+
     QString file_with(const QString& name, const QByteArray& bytes)
     {
         const QString path = folder.path() + QLatin1Char('/') + name;
@@ -141,6 +152,7 @@ private slots:
     void logo_refused_files_data();
     void logo_refused_files();
     void logo_decoded_while_the_window_ticks();
+    void logo_taken_off_while_its_picture_comes();
     void fav_icon_through_the_page();
     void change_history();
 };
@@ -537,11 +549,7 @@ void tst_page_accounts_view::logo_decoded_while_the_window_ticks()
 {
     scripted_answers answers;
     bw_page_accounts page(nullptr, page_text(), detailed);
-    log_on(page, 5);
-    page.view_button_slot(QStringLiteral("ac-2"));
-    page.resize(1100, 800);
-    page.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(shown_on_ac_2(page));
     answers.open_name = file_with(QStringLiteral("wide.png"), picture_bytes(400, 100, "PNG"));
     slow_pictures ticks(0.2);
     QTest::mouseClick(page.logo_button, Qt::LeftButton);
@@ -562,6 +570,30 @@ void tst_page_accounts_view::logo_decoded_while_the_window_ticks()
     std::printf("longest gap between the window's ticks while the logos came: %lld ms (%lld ms at hand)\n",
                 static_cast<long long>(longest), static_cast<long long>(at_hand));
     QVERIFY2(longest <= at_hand + 100, qPrintable(QString::number(longest)));
+}
+
+// The stored logo's picture is still on its way when the person takes the
+// logo off: the label stays empty once the picture comes, as the queued
+// change holds no logo, and the button offers loading one.
+void tst_page_accounts_view::logo_taken_off_while_its_picture_comes()
+{
+    scripted_answers answers;
+    bw_page_accounts page(nullptr, page_text(), detailed);
+    QVERIFY(shown_on_ac_2(page));
+    slow_pictures ticks(0.2);
+    page.view_button_slot(QStringLiteral("ac-3"));
+    QVERIFY(page.logo_pictures->on_its_way());
+    QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_unload"));
+    QTest::mouseClick(page.logo_button, Qt::LeftButton);
+    QCOMPARE(queued(page, "ac-3", "logo_data"), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!page.logo_pictures->on_its_way(), 20000);
+    QCOMPARE(logo_size(page), QSize());
+    QCOMPARE(page.logo_button->text(), page.page_spec.get_tag("individual_logo_button.label_load"));
+    // Shown again, the stored logo comes whole.
+    page.change_queue.clear();
+    page.view_button_slot(QStringLiteral("ac-2"));
+    page.view_button_slot(QStringLiteral("ac-3"));
+    QTRY_COMPARE_WITH_TIMEOUT(logo_size(page), QSize(60, 30), 20000);
 }
 
 void tst_page_accounts_view::fav_icon_through_the_page()
