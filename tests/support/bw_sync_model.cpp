@@ -455,7 +455,12 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
             plan.append(t + QStringLiteral(" whole (") + QString::number(blocks.size()) + QStringLiteral(" blocks")
                         + (left_out ? QStringLiteral(", number %1 left out)").arg(skip) : QStringLiteral(")")));
             if (left_out)
+            {
                 play(c_whole_left_out);
+                // Its blocks are numbered past the gap: a block pushed again
+                // by the plain numbering would hold other rows.
+                layout_known[t] = false;
+            }
             if (left_out && skip != 1)
                 play(bw_sync_model_mid_choices[mid_left_out_any]);
             no_position = !sent.contains(t) && extra_chance(6);

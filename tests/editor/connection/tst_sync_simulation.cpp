@@ -353,6 +353,14 @@ void tst_sync_simulation::found_seed_data()
         << QStringList{QStringLiteral("push: a late, lower position"),
                        QStringLiteral("download: the connection closed inside a pack")}
         << QString();
+    // The simulation's own fault: after a download whose block numbers
+    // skipped one it pushed a block again by the plain numbering, so the
+    // pushed block 1 held the rows of the download's block 2.
+    QTest::newRow("a block pushed again after a download that left a number out: the model numbers it as the download did")
+        << 4115761218u
+        << QStringList{QStringLiteral("whole download: a block number other than 1 left out"),
+                       QStringLiteral("timed kill")}
+        << QStringLiteral("1:4:1183:22.0.14.27.15");
 }
 
 void tst_sync_simulation::found_seed()
