@@ -96,7 +96,7 @@ void ask_for_changes_not_brought(bw_connect& c)
 // that change, and the changes from it up to where the table stands are
 // asked for again once the download is in, to be applied over the blocks in
 // order (as a gap is, bounded as a gap is); nothing of them is replayed.
-void ask_again_over_older_blocks(bw_connect& c)
+void ask_again_over_older_blocks(bw_connect& c, const QHash<QString, QList<qint64>>& blocks)
 {
     // A record a change created while its table came whole, which the table
     // lacks now: a block built before the change was written after it.
@@ -123,13 +123,16 @@ void ask_again_over_older_blocks(bw_connect& c)
     // A change replayed over a record of the download's blocks is right only
     // when every change after the block was built, up to the position, is
     // here to be replayed with it. The block was built after the request's
-    // position and after every change a record of it was seen to hold; a
-    // record no block brought began with the replayed change. Where a
-    // number between that floor and the position never came here, the
-    // block may lack that change (made after the block was built and never
-    // pushed), or be newer than the replayed change, which would then undo
-    // a later one: the server's log decides, and every change from the
-    // floor on is asked for again.
+    // position and after every change a record of it was seen to hold. A
+    // record no block brought says only that the block it would stand in
+    // was built before the replayed change, and any block may be that one:
+    // its floor is the lowest of theirs, not the change's own number, for
+    // changes made between that block and the change may never have come
+    // here. Where a number between that floor and the position never came
+    // here, the block may lack that change (made after the block was built
+    // and never pushed), or be newer than the replayed change, which would
+    // then undo a later one: the server's log decides, and every change
+    // from the floor on is asked for again.
     for (auto it = c.replay_after_download.cbegin(); it != c.replay_after_download.cend(); ++it)
     {
         const int space = it.key().indexOf(QLatin1Char(' '));
@@ -142,6 +145,16 @@ void ask_again_over_older_blocks(bw_connect& c)
         const QMap<qint64, QString> applied = c.whole_download_applied.value(it.key());
         const QHash<qint64, qint64> floors = c.whole_download_floor.value(it.key());
         const QHash<QString, QPair<qint64, int>> rows = c.whole_download_rows.value(table);
+        qint64 lowest_floor = -1;
+        bool first_block = true;
+        for (const qint64 block : blocks.value(table))
+        {
+            const qint64 floor = qMax(seen, floors.value(block, -1));
+            lowest_floor = first_block ? floor : qMin(lowest_floor, floor);
+            first_block = false;
+        }
+        if (first_block)
+            lowest_floor = seen;
         qint64 ask_from = -1;
         for (auto change = it.value().cbegin(); change != it.value().cend(); ++change)
         {
@@ -150,7 +163,7 @@ void ask_again_over_older_blocks(bw_connect& c)
             const QString id = bw_tag_record(bw_tag_record(change.value()).get_tag(QStringLiteral("bw_sync_data")))
                                    .get_tag(QStringLiteral("bwid"));
             const auto row = rows.constFind(id);
-            const qint64 floor = row == rows.cend() ? change.key() : qMax(seen, floors.value(row.value().first, -1));
+            const qint64 floor = row == rows.cend() ? lowest_floor : qMax(seen, floors.value(row.value().first, -1));
             // More numbers than came here: one is missing, whatever the position says.
             bool gap = entry->max - floor > qint64(known.size()) + applied.size();
             for (qint64 n = floor + 1; n <= entry->max && !gap; ++n)
@@ -495,6 +508,7 @@ void bw_connect::end_download()
         log_line(QStringLiteral("Block files a whole download did not bring could not be removed: ")
                  + not_emptied.join(QStringLiteral(", ")));
     const bool was_whole = whole_download_running;
+    const QHash<QString, QList<qint64>> blocks_brought = whole_download_blocks;
     whole_download_running = false;
     whole_download_blocks.clear();
     open_table(QStringLiteral("all"));
@@ -502,7 +516,7 @@ void bw_connect::end_download()
     if (packs_received >= packs_expected)
     {
         if (was_whole)
-            ask_again_over_older_blocks(*this);
+            ask_again_over_older_blocks(*this, blocks_brought);
         settle_tables(QStringList(downloaded_tables));
         replay_changes_over_blocks();
     }

@@ -613,38 +613,60 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept_data()
     QTest::newRow("u-150 changed") << QStringLiteral("changed");
     QTest::newRow("u-150 deleted") << QStringLiteral("deleted");
     QTest::newRow("u-150 changed, then u-151 changed") << QStringLiteral("changed, then another");
+    // Only the creation is pushed, and the log is trimmed below it: the
+    // blocks lack the new user, so they are older than its creation, and
+    // nothing says they are not older than the change to u-150 too.
+    QTest::newRow("u-150 changed unpushed, then a user created, the log trimmed below it")
+        << QStringLiteral("changed unpushed, then created");
 }
 
 // The server builds each pack when it is asked for. It builds users' block 1
 // for pack 1, then u-150 changes (or goes) and the change is pushed before
 // pack 1 is sent; the last pack's position covers the change. The editor sees
 // the change, then a block whose u-150 lacks it: the change still ends in the
-// table.
+// table. A change never pushed, made between the block and a pushed one,
+// ends there too: the server's log decides, and a log trimmed past it
+// brings the table whole again.
 void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
 {
     QFETCH(QString, change);
     bw_test_database& db = server->database();
     c->timer_divisor = 100;
     server->set_packs({QString(), QString(), QString()});
+    const bool unpushed = change == QLatin1String("changed unpushed, then created");
     qint64 pushed = -1;
     QString block_2;
     server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
         const int n = r.get(QStringLiteral("pack_number")).toInt();
         if (n == 2)
-            return bw_test_reply::message(data_package(
-                n, bw_test_pack_builder::pack({block_2, bw_test_pack_builder::position_chunk(
-                                                                   users, bw_test_pack_builder::sync_log_entry(
-                                                                              db.db_name, users, db.max(users)))})));
+        {
+            // A later download builds its blocks afresh, the new user's too.
+            QStringList last = {block_2.isEmpty() ? users_block(2) : block_2};
+            if (block_2.isEmpty() && db.count(users) > 300)
+                last.append(users_block(3));
+            block_2.clear();
+            last.append(bw_test_pack_builder::position_chunk(
+                users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users))));
+            return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack(last)));
+        }
         const QString pack = bw_test_pack_builder::pack({users_block(n)});
         if (n == 1 && pushed < 0)
         {
             // Block 2 too is built before the change, so that no record moves between blocks.
             block_2 = users_block(2);
             QList<qint64> numbers;
-            numbers.append(change == QLatin1String("deleted")
-                               ? db.remove(users, QStringLiteral("u-150"))
-                               : db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")},
-                                           QStringLiteral("<first_name>Pushed</first_name>")));
+            if (unpushed)
+            {
+                db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")},
+                          QStringLiteral("<first_name>Never pushed</first_name>"));
+                numbers.append(db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-new"), QStringLiteral("New"))));
+                server->sync().trimmed_below.insert(users, numbers.last());
+            }
+            else
+                numbers.append(change == QLatin1String("deleted")
+                                   ? db.remove(users, QStringLiteral("u-150"))
+                                   : db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")},
+                                               QStringLiteral("<first_name>Pushed</first_name>")));
             if (change == QLatin1String("changed, then another"))
                 numbers.append(db.change(users, QStringLiteral("u-151"), {QStringLiteral("first_name")},
                                          QStringLiteral("<first_name>Pushed too</first_name>")));
@@ -656,16 +678,19 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
     const int whole_before = server->count(QStringLiteral("send_whole_database"));
     QVERIFY(push_users_gap());
     QVERIFY(bw_sync_fixture::wait_for([&]() {
-        return server->count(QStringLiteral("send_whole_database")) == whole_before + 1 && pushed >= 0
-               && !c->synchronising && server->idle() && bw_sync_fixture::stored_max(*c, users) == db.max(users);
+        return server->count(QStringLiteral("send_whole_database")) > whole_before && pushed >= 0 && !c->synchronising
+               && server->idle() && bw_sync_fixture::stored_max(*c, users) == db.max(users) && c->unsettled_tables.isEmpty();
     }));
     QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
     QCOMPARE(bw_sync_fixture::stored_max(*c, users), pushed);
     QVERIFY(c->users_table);
     if (change == QLatin1String("deleted"))
         QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).isEmpty());
+    else if (unpushed)
+        QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).contains(QStringLiteral("Never pushed")));
     else
         QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).contains(QStringLiteral("Pushed")));
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + (unpushed ? 2 : 1));
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), db.count(users));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());

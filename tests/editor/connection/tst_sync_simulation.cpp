@@ -361,6 +361,12 @@ void tst_sync_simulation::found_seed_data()
         << QStringList{QStringLiteral("whole download: a block number other than 1 left out"),
                        QStringLiteral("timed kill")}
         << QStringLiteral("1:4:1183:22.0.14.27.15");
+    QTest::newRow("records created and pushed while a table comes whole after changes never pushed, the log trimmed "
+                  "between: the blocks lacking them are older, and the server's log decides")
+        << 3309046693u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("push: changes with the log trimmed among them")}
+        << QString();
 }
 
 void tst_sync_simulation::found_seed()
