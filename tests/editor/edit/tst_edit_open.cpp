@@ -293,6 +293,8 @@ private slots:
     void window_answers_while_pictures_come();
     void save_echo_never_runs_inside_a_screen_build_data();
     void save_echo_never_runs_inside_a_screen_build();
+    void view_closed_with_objects_selected_data();
+    void view_closed_with_objects_selected();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -327,8 +329,9 @@ private:
     void open();
     // A person's click on the item in that editor's tree.
     static void click_in_tree(bw_edit* in, QTreeWidgetItem* item);
-    // A person's click on the object in the edit view, until it is selected.
-    bool select(bw_object* o) const;
+    // A person's click on the object in the edit view (of that editor, or
+    // this one), until it is selected; with Shift, added to the selection.
+    bool select(bw_object* o, bw_edit* in = nullptr, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // A click on a widget of a scene, through its view, once it shows.
     static bool click_widget(QGraphicsView* view, QWidget* widget);
     // The object of the shown screen with that id.
@@ -922,12 +925,12 @@ void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
     QTest::mouseClick(in->tree->viewport(), Qt::LeftButton, Qt::NoModifier, in->tree->visualItemRect(item).center());
 }
 
-bool tst_edit_open::select(bw_object* o) const
+bool tst_edit_open::select(bw_object* o, bw_edit* in, Qt::KeyboardModifiers modifiers) const
 {
-    QGraphicsView* edit_view = editor()->edit_view;
+    QGraphicsView* edit_view = (in ? in : editor())->edit_view;
     for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
     {
-        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, modifiers,
                           view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
         static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
     }
@@ -1461,6 +1464,75 @@ void tst_edit_open::save_echo_never_runs_inside_a_screen_build()
     QTRY_COMPARE_WITH_TIMEOUT(editor()->shown_screen(-1)->objects.size(), 3, 20000);
     for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
         QVERIFY(o && o->edit_picture_item && o->edit_picture_item->pixmap().height() == 43 + after_ms / 50);
+}
+
+// A view closed while objects of its shown screen are selected, each
+// chosen by a click as a person chooses it: the view's scenes take their
+// items down while the screen still follows the scene's selection, and no
+// item is reached half destroyed. Also run under the sanitizers.
+void tst_edit_open::view_closed_with_objects_selected_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("a picture") << QStringList{QStringLiteral("bw_object-p")};
+    QTest::newRow("a text") << QStringList{QStringLiteral("bw_object-t")};
+    QTest::newRow("a button") << QStringList{QStringLiteral("bw_object-b")};
+    QTest::newRow("a picture and a button")
+        << QStringList{QStringLiteral("bw_object-p"), QStringLiteral("bw_object-b")};
+}
+
+void tst_edit_open::view_closed_with_objects_selected()
+{
+    QFETCH(QStringList, selected);
+    const QString objects =
+        picture_object(QStringLiteral("bw_object-p"), png_of(90, 60))
+        + QStringLiteral("<bw_object-t><otype>1</otype><layer>1</layer><position><left>300</left><top>20</top>"
+                         "<width>200</width><height>60</height></position><bwml>0<bws>0<bws>Some words</bwml>"
+                         "</bw_object-t><bw_object-b><otype>4</otype><layer>1</layer><position><left>150</left>"
+                         "<top>250</top><width>100</width><height>60</height></position><style>0</style>"
+                         "</bw_object-b>");
+    // The exam's style gives its button pictures.
+    start(content_record(QStringLiteral("screen-1,screen-2"),
+                         QStringLiteral("<options_and_buttons><visual_style>house</visual_style>"
+                                        "</options_and_buttons>")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), objects),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    QVERIFY(!house_style(editor(), 40).isEmpty());
+    open();
+    // The same exam in another view, as File > New View opens one.
+    std::unique_ptr<bw_test_content_page> second = another_view(spec);
+    second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    QPointer<bw_edit> there(second->editor);
+    click_in_tree(there, there->tree->topLevelItem(0)->child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(there->shown_screen(-1) && !there->screen_pictures->on_its_way(), 20000);
+    const auto in_view = [&](const QString& id) -> bw_object* {
+        for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
+            if (o && o->id == id)
+                return o;
+        return nullptr;
+    };
+    for (int i = 0; i < selected.size(); ++i)
+    {
+        bw_object* o = in_view(selected.at(i));
+        QVERIFY(o && o->edit_item());
+        QVERIFY(select(o, there, i == 0 ? Qt::NoModifier : Qt::ShiftModifier));
+    }
+    int chosen = 0;
+    for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
+        chosen += o && o->selected ? 1 : 0;
+    QCOMPARE(chosen, selected.size());
+    // The view closes as a view does: hidden, then deleted later.
+    second->close();
+    second.release()->deleteLater();
+    QTRY_VERIFY(!there);
+    // The first view goes on: its screen shows, and a click selects there.
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    bw_object* kept = shown_object(selected.first());
+    QVERIFY(kept && select(kept));
+    // And the window closes with it selected.
+    QPointer<bw_edit> base(editor());
+    close_session();
+    QVERIFY(!base);
 }
 
 void tst_edit_open::activation()
