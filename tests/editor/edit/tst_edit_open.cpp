@@ -1235,7 +1235,10 @@ void tst_edit_open::size_change_scaled_off_the_window()
 // The size stored is the one a smooth scaling of the picture gives, as when
 // the window scaled it; the window's timer ticks within 100 ms of the small
 // picture's, in the drag and in the undo; both items end showing the picture
-// smoothly scaled, and Undo brings the first size back.
+// smoothly scaled, and Undo brings the first size back. Scaled on the
+// window, a move of the drag costs one smooth scaling (about 50 ms here),
+// within the margin; the undo's animation costs one a frame for each item,
+// and holds the window for 300 ms and more.
 void tst_edit_open::corner_drag_scaled_off_the_window_data()
 {
     QTest::addColumn<int>("mode");
