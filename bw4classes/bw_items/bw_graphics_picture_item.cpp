@@ -87,6 +87,11 @@ int bw_graphics_picture_item::get_width() const
 
 void bw_graphics_picture_item::set_width(int w)
 {
+    // Sides set one at a time (an animation to a stored size, as Undo
+    // plays) fit a resized picture into the other side asked for, not the
+    // one it shrank to: a growing side would be held by the other.
+    if (edit && size_mode == 1 && asked.isValid())
+        height = asked.height();
     set_width_property(w);
 }
 
@@ -97,6 +102,8 @@ int bw_graphics_picture_item::get_height() const
 
 void bw_graphics_picture_item::set_height(int h)
 {
+    if (edit && size_mode == 1 && asked.isValid())
+        width = asked.width();
     set_height_property(h);
 }
 
@@ -105,6 +112,7 @@ void bw_graphics_picture_item::apply_size(int w, int h)
     // Before the image is read there is nothing to size.
     if (unscaled.isNull())
         return;
+    asked = QSize(w, h);
     width = w;
     height = h;
     // The preview takes the object's sizes one side at a time; shrinking to

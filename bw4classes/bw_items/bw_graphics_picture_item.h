@@ -73,6 +73,9 @@ private:
     // decoded here).
     void take_chosen(const QString& text, const QPixmap& picture, const bw_picture_fetch* fetch);
 
+    // The size last asked for; resized, the edit item shrinks to the
+    // picture's size within it.
+    QSize asked;
     // The fetch making the item's scaling, while one is on its way.
     QPointer<bw_picture_fetch> scaling_on;
     QSize scaling_size;

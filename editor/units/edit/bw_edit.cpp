@@ -158,6 +158,13 @@ bw_edit::bw_edit(QWidget* parent, QString spec_text, QString display_settings)
 bw_edit::~bw_edit()
 {
     stop_publishing();
+    // The scenes are older children than the screens, so they go first and
+    // delete their items while the screens still follow the edit scene's
+    // selection. An item once selected tells the scene it leaves from its
+    // base destructor, its own parts gone: the screen would reach it half
+    // destroyed. Nobody follows the selection of a scene that is going.
+    if (edit_scene)
+        disconnect(edit_scene, &QGraphicsScene::selectionChanged, nullptr, nullptr);
 }
 
 QString bw_edit::text(const QString& key) const

@@ -403,6 +403,13 @@ void tst_picture_item::readouts_follow_the_mode()
     QVERIFY(s.object.animation_group);
     s.object.animation_group->setCurrentTime(s.object.animation_group->totalDuration());
     QCOMPARE(edit->pixmap().size(), QSize(100, 75));
+    // And back to 300: the sides come one at a time, and neither holds the
+    // other at the size it shrank to.
+    s.object.set_common_value(cv_width, 300);
+    QCOMPARE(s.records().mid(2), (QStringList{"position.height=225", "position.width=300"}));
+    s.object.animation_group->setCurrentTime(s.object.animation_group->totalDuration());
+    QCOMPARE(edit->pixmap().size(), QSize(300, 225));
+    QCOMPARE(QSize(edit->get_width(), edit->get_height()), QSize(300, 225));
 }
 
 void tst_picture_item::size_mode_menu_records()

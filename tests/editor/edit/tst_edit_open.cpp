@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -160,6 +161,33 @@ QByteArray large_jpeg(int n)
     return flat.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + flat.mid(2);
 }
 
+// A JPEG of that size in stripes a pixel wide, where a quick scaling and a
+// smooth one differ; made once a size, each n its own file of it, told
+// apart by a comment.
+QByteArray striped_jpeg(const QSize& size, int n)
+{
+    static QHash<quint64, QByteArray> made;
+    const quint64 key = (static_cast<quint64>(size.width()) << 32) | static_cast<quint32>(size.height());
+    if (!made.contains(key))
+    {
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(qRgb(240, 240, 220));
+        QPainter painter(&image);
+        painter.setPen(qRgb(20, 40, 120));
+        for (int x = 0; x < size.width(); x += 2)
+            painter.drawLine(x, 0, x, size.height() - 1);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 90);
+        made.insert(key, bytes);
+    }
+    const QByteArray striped = made.value(key);
+    const QByteArray mark = "stripes " + QByteArray::number(n);
+    return striped.left(2) + "\xff\xfe" + char(0) + char(mark.size() + 2) + mark + striped.mid(2);
+}
+
 // A PNG photograph of 400 by 300 (its noise compresses poorly), made once;
 // each n its own file of it, told apart by a note of fixed length after its
 // header, as a camera writes one: the files are of one size and differ in a
@@ -289,10 +317,14 @@ private slots:
     void push_while_another_screen_comes();
     void size_change_scaled_off_the_window_data();
     void size_change_scaled_off_the_window();
+    void corner_drag_scaled_off_the_window_data();
+    void corner_drag_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
     void save_echo_never_runs_inside_a_screen_build_data();
     void save_echo_never_runs_inside_a_screen_build();
+    void view_closed_with_objects_selected_data();
+    void view_closed_with_objects_selected();
     void download_data();
     void download();
     void download_for_another_item_ignored();
@@ -327,8 +359,9 @@ private:
     void open();
     // A person's click on the item in that editor's tree.
     static void click_in_tree(bw_edit* in, QTreeWidgetItem* item);
-    // A person's click on the object in the edit view, until it is selected.
-    bool select(bw_object* o) const;
+    // A person's click on the object in the edit view (of that editor, or
+    // this one), until it is selected; with Shift, added to the selection.
+    bool select(bw_object* o, bw_edit* in = nullptr, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     // A click on a widget of a scene, through its view, once it shows.
     static bool click_widget(QGraphicsView* view, QWidget* widget);
     // The object of the shown screen with that id.
@@ -922,12 +955,12 @@ void tst_edit_open::click_in_tree(bw_edit* in, QTreeWidgetItem* item)
     QTest::mouseClick(in->tree->viewport(), Qt::LeftButton, Qt::NoModifier, in->tree->visualItemRect(item).center());
 }
 
-bool tst_edit_open::select(bw_object* o) const
+bool tst_edit_open::select(bw_object* o, bw_edit* in, Qt::KeyboardModifiers modifiers) const
 {
-    QGraphicsView* edit_view = editor()->edit_view;
+    QGraphicsView* edit_view = (in ? in : editor())->edit_view;
     for (int attempt = 0; attempt < 5 && !o->selected; ++attempt)
     {
-        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, Qt::NoModifier,
+        QTest::mouseClick(edit_view->viewport(), Qt::LeftButton, modifiers,
                           view_point(edit_view, o->edit_item()->self->sceneBoundingRect().center()));
         static_cast<void>(QTest::qWaitFor([o] { return o->selected; }, 500));
     }
@@ -1197,6 +1230,155 @@ void tst_edit_open::size_change_scaled_off_the_window()
     QVERIFY2(large_gap <= small_gap + 100, "the window was held while the picture was scaled");
 }
 
+// A person drags the corner of a picture of 6000 by 4000 on the shown view,
+// then clicks Undo; and the same with a small picture of its proportions.
+// The size stored is the one a smooth scaling of the picture gives, as when
+// the window scaled it; the window's timer ticks within 100 ms of the small
+// picture's, in the drag and in the undo; both items end showing the picture
+// smoothly scaled, and Undo brings the first size back. Scaled on the
+// window, a move of the drag costs one smooth scaling (about 50 ms here),
+// within the margin; the undo's animation costs one a frame for each item,
+// and holds the window for 300 ms and more.
+void tst_edit_open::corner_drag_scaled_off_the_window_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::newRow("resized") << 1;
+    QTest::newRow("stretched") << 2;
+}
+
+void tst_edit_open::corner_drag_scaled_off_the_window()
+{
+    QFETCH(int, mode);
+    static int made = 0;
+    const Qt::AspectRatioMode aspect = mode == 1 ? Qt::KeepAspectRatio : Qt::IgnoreAspectRatio;
+    const auto stored = [](bw_object* o) {
+        const bw_tag_record position(o->data.get_tag(QStringLiteral("position")));
+        return QSize(static_cast<int>(position.get_tag_int(QStringLiteral("width"), 0)),
+                     static_cast<int>(position.get_tag_int(QStringLiteral("height"), 0)));
+    };
+    // Both items show the picture smoothly scaled to the size they show.
+    const auto smooth = [](bw_object* o) {
+        for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+            if (!item
+                || item->pixmap().toImage()
+                       != item->unscaled.scaled(item->pixmap().size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                              .toImage())
+                return false;
+        return true;
+    };
+    // The longest gap between the window's ticks in the drag and in the
+    // undo; -1 when a step failed.
+    struct gaps
+    {
+        qint64 drag = -1;
+        qint64 undo = -1;
+    };
+    // The best of each over the attempts, as in the other timing rows.
+    gaps small{1 << 30, 1 << 30};
+    gaps large = small;
+    const auto near = [&] { return large.drag <= small.drag + 100 && large.undo <= small.undo + 100; };
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        start(content_record(QStringLiteral("screen-1,screen-2")),
+              {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                            picture_object(QStringLiteral("bw_object-p"), striped_jpeg(QSize(300, 200), n), mode,
+                                           450)),
+               with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                            picture_object(QStringLiteral("bw_object-p"), striped_jpeg(QSize(6000, 4000), n), mode,
+                                           450))});
+        open();
+        // The drag and the undo on a screen; a failed step prints why.
+        const auto steps = [&](int index) -> gaps {
+            const auto fail = [&](const char* why) {
+                std::printf("screen %d: %s\n", index + 1, why);
+                return gaps();
+            };
+            click_in_tree(editor(), child(index));
+            if (!QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
+                                              && !editor()->screen_pictures->on_its_way(); },
+                                 30000))
+                return fail("not shown");
+            bw_object* p = shown_object(QStringLiteral("bw_object-p"));
+            bw_graphics_picture_item* item = p ? p->edit_picture_item.data() : nullptr;
+            if (!item || !select(p))
+                return fail("not selected");
+            // Stored as 450 by 450: resized, the picture shows 450 by 300.
+            const QSize before = stored(p);
+            const QSize shown_before = item->pixmap().size();
+            if (before != QSize(450, 450) || shown_before != QSize(450, mode == 1 ? 300 : 450))
+                return fail("not at its first size");
+            // The pointer on the corner, then the corner dragged up and left.
+            QGraphicsView* view = editor()->edit_view;
+            const QPointF corner = item->self->mapToScene(QPointF(shown_before.width() - 2, shown_before.height() - 2));
+            const QPoint at = view_point(view, corner);
+            QMouseEvent hover(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &hover);
+            if (!QTest::qWaitFor([item] { return item->hover_zone == 3; }, 2000))
+                return fail("the corner not found");
+            const QPointF end = corner + QPointF(-173, -61);
+            gaps found;
+            {
+                window_ticks watch;
+                drag_in_view(view, corner, end);
+                if (!QTest::qWaitFor([&] { return stored(p) != before; }, 5000))
+                    return fail("no size stored");
+                // The smooth picture comes.
+                QTest::qWait(500);
+                found.drag = watch.stop();
+            }
+            // Where the pointer let go, in the item: the size asked for;
+            // stored as a smooth scaling of the picture shows it, the
+            // released size scaled once more in mode 1.
+            const QPointF let_go = item->self->mapFromScene(view->mapToScene(view->mapFromScene(end)));
+            QSize asked(std::max(item->min_width(), qRound(let_go.x())), std::max(item->min_height(), qRound(let_go.y())));
+            if (mode == 1)
+                for (int pass = 0; pass < 2; ++pass)
+                    asked = item->unscaled.scaled(asked, aspect, Qt::SmoothTransformation).size();
+            std::printf("screen %d: %dx%d stored, %dx%d predicted\n", index + 1, stored(p).width(),
+                        stored(p).height(), asked.width(), asked.height());
+            if (stored(p) != asked || item->pixmap().size() != asked)
+                return fail("stored otherwise than a smooth scaling gives");
+            if (!QTest::qWaitFor([&] { return smooth(p); }, 10000))
+                return fail("the smooth picture did not come");
+            // Undo, clicked.
+            {
+                window_ticks watch;
+                QTest::mouseClick(editor()->undo_button, Qt::LeftButton);
+                // The items move back in 800 ms; the smooth picture comes.
+                if (!QTest::qWaitFor([&] { return stored(p) == before; }, 5000))
+                    return fail("the undo did not store the first size");
+                QTest::qWait(1300);
+                found.undo = watch.stop();
+            }
+            const auto back = [&] {
+                return item->pixmap().size() == shown_before && p->preview_picture_item->pixmap().size() == shown_before
+                       && QSize(item->get_width(), item->get_height()) == shown_before;
+            };
+            if (!QTest::qWaitFor(back, 5000))
+                return fail("the undo did not show the first size");
+            if (!QTest::qWaitFor([&] { return smooth(p); }, 10000))
+                return fail("the smooth picture did not come after the undo");
+            return found;
+        };
+        const gaps small_now = steps(0);
+        const gaps large_now = steps(1);
+        QVERIFY(small_now.undo >= 0 && large_now.undo >= 0);
+        small = {std::min(small.drag, small_now.drag), std::min(small.undo, small_now.undo)};
+        large = {std::min(large.drag, large_now.drag), std::min(large.undo, large_now.undo)};
+        std::printf("attempt %d: longest gap in the drag %lld ms with the small picture, %lld ms with the large "
+                    "one; in the undo %lld ms and %lld ms\n",
+                    attempt + 1, static_cast<long long>(small_now.drag), static_cast<long long>(large_now.drag),
+                    static_cast<long long>(small_now.undo), static_cast<long long>(large_now.undo));
+        if (near())
+            break;
+    }
+    QVERIFY2(large.drag <= small.drag + 100, "the window was held while the dragged picture was scaled");
+    QVERIFY2(large.undo <= small.undo + 100, "the window was held while the undone picture was scaled");
+}
+
 bool tst_edit_open::shown_is(const QString& screen_id) const
 {
     bw_screen* shown = editor()->shown_screen(-1);
@@ -1461,6 +1643,75 @@ void tst_edit_open::save_echo_never_runs_inside_a_screen_build()
     QTRY_COMPARE_WITH_TIMEOUT(editor()->shown_screen(-1)->objects.size(), 3, 20000);
     for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
         QVERIFY(o && o->edit_picture_item && o->edit_picture_item->pixmap().height() == 43 + after_ms / 50);
+}
+
+// A view closed while objects of its shown screen are selected, each
+// chosen by a click as a person chooses it: the view's scenes take their
+// items down while the screen still follows the scene's selection, and no
+// item is reached half destroyed. Also run under the sanitizers.
+void tst_edit_open::view_closed_with_objects_selected_data()
+{
+    QTest::addColumn<QStringList>("selected");
+    QTest::newRow("a picture") << QStringList{QStringLiteral("bw_object-p")};
+    QTest::newRow("a text") << QStringList{QStringLiteral("bw_object-t")};
+    QTest::newRow("a button") << QStringList{QStringLiteral("bw_object-b")};
+    QTest::newRow("a picture and a button")
+        << QStringList{QStringLiteral("bw_object-p"), QStringLiteral("bw_object-b")};
+}
+
+void tst_edit_open::view_closed_with_objects_selected()
+{
+    QFETCH(QStringList, selected);
+    const QString objects =
+        picture_object(QStringLiteral("bw_object-p"), png_of(90, 60))
+        + QStringLiteral("<bw_object-t><otype>1</otype><layer>1</layer><position><left>300</left><top>20</top>"
+                         "<width>200</width><height>60</height></position><bwml>0<bws>0<bws>Some words</bwml>"
+                         "</bw_object-t><bw_object-b><otype>4</otype><layer>1</layer><position><left>150</left>"
+                         "<top>250</top><width>100</width><height>60</height></position><style>0</style>"
+                         "</bw_object-b>");
+    // The exam's style gives its button pictures.
+    start(content_record(QStringLiteral("screen-1,screen-2"),
+                         QStringLiteral("<options_and_buttons><visual_style>house</visual_style>"
+                                        "</options_and_buttons>")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"), objects),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"))});
+    QVERIFY(!house_style(editor(), 40).isEmpty());
+    open();
+    // The same exam in another view, as File > New View opens one.
+    std::unique_ptr<bw_test_content_page> second = another_view(spec);
+    second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    QPointer<bw_edit> there(second->editor);
+    click_in_tree(there, there->tree->topLevelItem(0)->child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(there->shown_screen(-1) && !there->screen_pictures->on_its_way(), 20000);
+    const auto in_view = [&](const QString& id) -> bw_object* {
+        for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
+            if (o && o->id == id)
+                return o;
+        return nullptr;
+    };
+    for (int i = 0; i < selected.size(); ++i)
+    {
+        bw_object* o = in_view(selected.at(i));
+        QVERIFY(o && o->edit_item());
+        QVERIFY(select(o, there, i == 0 ? Qt::NoModifier : Qt::ShiftModifier));
+    }
+    int chosen = 0;
+    for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
+        chosen += o && o->selected ? 1 : 0;
+    QCOMPARE(chosen, selected.size());
+    // The view closes as a view does: hidden, then deleted later.
+    second->close();
+    second.release()->deleteLater();
+    QTRY_VERIFY(!there);
+    // The first view goes on: its screen shows, and a click selects there.
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    bw_object* kept = shown_object(selected.first());
+    QVERIFY(kept && select(kept));
+    // And the window closes with it selected.
+    QPointer<bw_edit> base(editor());
+    close_session();
+    QVERIFY(!base);
 }
 
 void tst_edit_open::activation()
