@@ -122,7 +122,14 @@ bool image_span(const QString& data, int& start, int& end)
             end = start + size;
     }
     if (end < 0)
-        end = static_cast<int>(data.indexOf(image_close, start));
+    {
+        // An image's text is base64, which holds no '<': the first one
+        // after it is almost always its end, found at the speed of a
+        // search for one character, not of a search for a word.
+        end = static_cast<int>(data.indexOf(QLatin1Char('<'), start));
+        if (end >= 0 && !QStringView(data).mid(end).startsWith(image_close))
+            end = static_cast<int>(data.indexOf(image_close, end));
+    }
     return end >= 0;
 }
 } // namespace
