@@ -464,6 +464,35 @@ void bw_picture_fetch::ask(const QVector<text_part>& texts, std::function<void()
         progress_timer->start();
 }
 
+namespace
+{
+// The i-th text of a send: its texts, then its shown sizes' texts.
+const bw_picture_fetch::text_part& part_at(const QVector<bw_picture_fetch::text_part>& texts,
+                                           const QVector<bw_picture_fetch::shown_size>& shown, int i)
+{
+    return i < texts.size() ? texts.at(i) : shown.at(i - texts.size()).text;
+}
+
+// The keys found for the unknown texts, and for the texts that share an
+// unknown one's memory.
+void fill_keys(const QVector<bw_picture_fetch::text_part>& texts, const QVector<bw_picture_fetch::shown_size>& shown,
+               const QVector<int>& unknown, const QVector<quint64>& found, QVector<quint64>& keys)
+{
+    QHash<const QChar*, quint64> key_at;
+    for (int i = 0; i < unknown.size() && i < found.size(); ++i)
+    {
+        keys[unknown.at(i)] = found.at(i);
+        key_at.insert(part_at(texts, shown, unknown.at(i)).view().data(), found.at(i));
+    }
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const bw_picture_fetch::text_part& part = part_at(texts, shown, i);
+        if (!keys.at(i) && part.size > 0)
+            keys[i] = key_at.value(part.view().data());
+    }
+}
+} // namespace
+
 void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown_size>& shown)
 {
     // The keys of the texts and then of the shown sizes' texts. A text the
@@ -496,8 +525,17 @@ void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown
         note(part);
     for (const shown_size& one : shown)
         note(one.text);
-    if (unknown.isEmpty())
+    // A few small texts are read at once: under about a millisecond, and
+    // the set is sent without a trip through the fetch's thread.
+    qint64 unread = 0;
+    for (const int i : qAsConst(unknown))
+        unread += part_at(texts, shown, i).size;
+    if (unread <= read_at_once)
     {
+        QVector<quint64> found;
+        for (const int i : qAsConst(unknown))
+            found.append(fingerprint(part_at(texts, shown, i).view()));
+        fill_keys(texts, shown, unknown, found, keys);
         send(texts, shown, keys);
         return;
     }
@@ -505,7 +543,7 @@ void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown
     batch waits{texts, shown, keys, unknown};
     QVector<text_part> held;
     for (const int i : qAsConst(unknown))
-        held.append(i < texts.size() ? texts.at(i) : shown.at(i - texts.size()).text);
+        held.append(part_at(texts, shown, i));
     batches.insert(number, waits);
     ++still_out;
     bw_picture_job* to = job;
@@ -531,22 +569,7 @@ void bw_picture_fetch::hashed(quint64 set, quint64 number, const QVector<quint64
     batches.erase(it);
     if (set != set_number || !waiting)
         return;
-    for (int i = 0; i < done.unknown.size() && i < found.size(); ++i)
-        done.keys[done.unknown.at(i)] = found.at(i);
-    // The texts that share an unknown one's memory take its key.
-    const int all = static_cast<int>(done.keys.size());
-    QHash<const QChar*, quint64> key_at;
-    for (const int i : qAsConst(done.unknown))
-        key_at.insert((i < done.texts.size() ? done.texts.at(i) : done.shown.at(i - done.texts.size()).text)
-                          .view()
-                          .data(),
-                      done.keys.at(i));
-    for (int i = 0; i < all; ++i)
-    {
-        const text_part& part = i < done.texts.size() ? done.texts.at(i) : done.shown.at(i - done.texts.size()).text;
-        if (!done.keys.at(i) && part.size > 0)
-            done.keys[i] = key_at.value(part.view().data());
-    }
+    fill_keys(done.texts, done.shown, done.unknown, found, done.keys);
     send(done.texts, done.shown, done.keys);
     if (dialog)
         dialog->setMaximum(asked);

@@ -241,6 +241,8 @@ private:
     };
     QHash<quint64, batch> batches;
     quint64 batch_number = 0;
+    // Characters of unknown texts hashed at once on the window's thread.
+    static constexpr qint64 read_at_once = 256 * 1024;
     // The last complete set, the one the items are built from.
     pictures last;
     // Where the texts of the pictures held start, with their keys.
