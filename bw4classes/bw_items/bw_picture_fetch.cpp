@@ -31,6 +31,9 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     qRegisterMetaType<QVector<QImage>>("QVector<QImage>");
     qRegisterMetaType<QVector<QSize>>("QVector<QSize>");
     qRegisterMetaType<QVector<int>>("QVector<int>");
+    qRegisterMetaType<QVector<quint64>>("QVector<quint64>");
+    qRegisterMetaType<bw_picture_job::name>("bw_picture_job::name");
+    connect(job, &bw_picture_job::hashed, this, &bw_picture_fetch::hashed, Qt::QueuedConnection);
     connect(job, &bw_picture_job::decoded, this, &bw_picture_fetch::arrived, Qt::QueuedConnection);
     connect(job, &bw_picture_job::scaled, this, &bw_picture_fetch::shown_arrived, Qt::QueuedConnection);
     connect(job, &bw_picture_job::rescaled, this, &bw_picture_fetch::rescaled, Qt::QueuedConnection);
@@ -119,7 +122,14 @@ bool image_span(const QString& data, int& start, int& end)
             end = start + size;
     }
     if (end < 0)
-        end = static_cast<int>(data.indexOf(image_close, start));
+    {
+        // An image's text is base64, which holds no '<': the first one
+        // after it is almost always its end, found at the speed of a
+        // search for one character, not of a search for a word.
+        end = static_cast<int>(data.indexOf(QLatin1Char('<'), start));
+        if (end >= 0 && !QStringView(data).mid(end).startsWith(image_close))
+            end = static_cast<int>(data.indexOf(image_close, end));
+    }
     return end >= 0;
 }
 } // namespace
@@ -170,7 +180,7 @@ const bw_picture_fetch::entry* bw_picture_fetch::holding(const pictures& in, QSt
     return nullptr;
 }
 
-quint64 bw_picture_fetch::key_of(QStringView text) const
+quint64 bw_picture_fetch::held_key(QStringView text) const
 {
     // A text held by a picture of the sets is the part of an object's data
     // it was asked for as: its key is known without reading it. Trusted only
@@ -179,6 +189,13 @@ quint64 bw_picture_fetch::key_of(QStringView text) const
     if (const auto known = addresses.constFind(text.data()); known != addresses.constEnd()
         && (holding(coming, text, *known) || holding(last, text, *known)))
         return *known;
+    return 0;
+}
+
+quint64 bw_picture_fetch::key_of(QStringView text) const
+{
+    if (const quint64 known = held_key(text))
+        return known;
     return fingerprint(text);
 }
 
@@ -447,24 +464,125 @@ void bw_picture_fetch::ask(const QVector<text_part>& texts, std::function<void()
         progress_timer->start();
 }
 
+namespace
+{
+// The i-th text of a send: its texts, then its shown sizes' texts.
+const bw_picture_fetch::text_part& part_at(const QVector<bw_picture_fetch::text_part>& texts,
+                                           const QVector<bw_picture_fetch::shown_size>& shown, int i)
+{
+    return i < texts.size() ? texts.at(i) : shown.at(i - texts.size()).text;
+}
+
+// The keys found for the unknown texts, and for the texts that share an
+// unknown one's memory.
+void fill_keys(const QVector<bw_picture_fetch::text_part>& texts, const QVector<bw_picture_fetch::shown_size>& shown,
+               const QVector<int>& unknown, const QVector<quint64>& found, QVector<quint64>& keys)
+{
+    QHash<const QChar*, quint64> key_at;
+    for (int i = 0; i < unknown.size() && i < found.size(); ++i)
+    {
+        keys[unknown.at(i)] = found.at(i);
+        key_at.insert(part_at(texts, shown, unknown.at(i)).view().data(), found.at(i));
+    }
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const bw_picture_fetch::text_part& part = part_at(texts, shown, i);
+        if (!keys.at(i) && part.size > 0)
+            keys[i] = key_at.value(part.view().data());
+    }
+}
+} // namespace
+
 void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown_size>& shown)
 {
-    // Each text's key, found once; a shown size that is part of the same
-    // object's data takes it without reading the text again.
+    // The keys of the texts and then of the shown sizes' texts. A text the
+    // sets hold has its key at hand; the others are read through for theirs
+    // on the fetch's thread, and sent on from there.
     QVector<quint64> keys;
-    QHash<const QChar*, quint64> key_at;
+    keys.reserve(texts.size() + shown.size());
+    QVector<int> unknown;
+    QHash<const QChar*, int> first_at;
+    const auto note = [&](const text_part& part) {
+        quint64 key = 0;
+        if (part.size > 0)
+        {
+            key = held_key(part.view());
+            if (!key)
+            {
+                // A shown size that is part of the same object's data as a
+                // text takes its key.
+                const auto same = first_at.constFind(part.view().data());
+                if (same == first_at.constEnd())
+                {
+                    first_at.insert(part.view().data(), static_cast<int>(keys.size()));
+                    unknown.append(static_cast<int>(keys.size()));
+                }
+            }
+        }
+        keys.append(key);
+    };
     for (const text_part& part : texts)
+        note(part);
+    for (const shown_size& one : shown)
+        note(one.text);
+    // A few small texts are read at once: under about a millisecond, and
+    // the set is sent without a trip through the fetch's thread.
+    qint64 unread = 0;
+    for (const int i : qAsConst(unknown))
+        unread += part_at(texts, shown, i).size;
+    if (unread <= read_at_once)
     {
-        keys.append(part.size > 0 ? key_of(part.view()) : 0);
-        key_at.insert(part.view().data(), keys.last());
+        QVector<quint64> found;
+        for (const int i : qAsConst(unknown))
+            found.append(fingerprint(part_at(texts, shown, i).view()));
+        fill_keys(texts, shown, unknown, found, keys);
+        send(texts, shown, keys);
+        return;
     }
+    const quint64 number = ++batch_number;
+    batch waits{texts, shown, keys, unknown};
+    QVector<text_part> held;
+    for (const int i : qAsConst(unknown))
+        held.append(part_at(texts, shown, i));
+    batches.insert(number, waits);
+    ++still_out;
+    bw_picture_job* to = job;
+    const quint64 set = set_number;
+    QMetaObject::invokeMethod(
+        job,
+        [to, set, number, held] {
+            QVector<QStringView> views;
+            views.reserve(held.size());
+            for (const text_part& part : held)
+                views.append(part.view());
+            to->hash(set, number, views);
+        },
+        Qt::QueuedConnection);
+}
+
+void bw_picture_fetch::hashed(quint64 set, quint64 number, const QVector<quint64>& found)
+{
+    const auto it = batches.find(number);
+    if (it == batches.end())
+        return;
+    batch done = *it;
+    batches.erase(it);
+    if (set != set_number || !waiting)
+        return;
+    fill_keys(done.texts, done.shown, done.unknown, found, done.keys);
+    send(done.texts, done.shown, done.keys);
+    if (dialog)
+        dialog->setMaximum(asked);
+    one_came();
+}
+
+void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown_size>& shown,
+                            const QVector<quint64>& keys)
+{
     // The sizes each picture is shown at, found by the text's key.
     QMultiHash<quint64, const shown_size*> wanted;
-    for (const shown_size& one : shown)
-    {
-        const auto known = key_at.constFind(one.text.view().data());
-        wanted.insert(known != key_at.constEnd() ? *known : key_of(one.text.view()), &one);
-    }
+    for (int i = 0; i < shown.size(); ++i)
+        wanted.insert(keys.at(texts.size() + i), &shown.at(i));
     const QSize at_most = coming_size;
     for (int i = 0; i < texts.size(); ++i)
     {
@@ -523,27 +641,28 @@ void bw_picture_fetch::send(const QVector<text_part>& texts, const QVector<shown
         const quint64 set = set_number;
         const bw_picture_job::cancel_flag flag = cancelled;
         bw_picture_job* to = job;
+        const bw_picture_job::name named{key, reinterpret_cast<quintptr>(text.data())};
         // The text is cut from its object's data on the fetch's thread.
         if (sizes.isEmpty())
             QMetaObject::invokeMethod(
-                job, [to, set, part, flag, at_most] { to->decode(set, part.text(), flag, at_most); },
+                job, [to, set, named, part, flag, at_most] { to->decode(set, named, part.text(), flag, at_most); },
                 Qt::QueuedConnection);
         else
             QMetaObject::invokeMethod(
-                job, [to, set, part, flag, at_most, sizes, modes, from] {
-                    to->decode_shown(set, part.text(), flag, at_most, sizes, modes, from);
+                job, [to, set, named, part, flag, at_most, sizes, modes, from] {
+                    to->decode_shown(set, named, part.text(), flag, at_most, sizes, modes, from);
                 },
                 Qt::QueuedConnection);
     }
 }
 
-void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& image, bool, const QSize& size)
+void bw_picture_fetch::arrived(quint64 set, bw_picture_job::name named, const QImage& image, bool, const QSize& size)
 {
     if (set != set_number || !waiting)
         return;
-    const quint64 key = fingerprint(text);
-    for (auto it = coming.find(key); it != coming.end() && it.key() == key; ++it)
-        if (it->text.view() == text)
+    // Found by its key and its text's address, without reading the text.
+    for (auto it = coming.find(named.key); it != coming.end() && it.key() == named.key; ++it)
+        if (reinterpret_cast<quintptr>(it->text.view().data()) == named.at)
         {
             if (!image.isNull())
                 it->picture = QPixmap::fromImage(image);
@@ -556,14 +675,13 @@ void bw_picture_fetch::arrived(quint64 set, const QString& text, const QImage& i
     one_came();
 }
 
-void bw_picture_fetch::shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes,
+void bw_picture_fetch::shown_arrived(quint64 set, bw_picture_job::name named, const QVector<QSize>& sizes,
                                      const QVector<int>& modes, const QVector<QImage>& shown)
 {
     if (set != set_number || !waiting)
         return;
-    const quint64 key = fingerprint(text);
-    for (auto it = coming.find(key); it != coming.end() && it.key() == key; ++it)
-        if (it->text.view() == text)
+    for (auto it = coming.find(named.key); it != coming.end() && it.key() == named.key; ++it)
+        if (reinterpret_cast<quintptr>(it->text.view().data()) == named.at)
         {
             it->shown_coming = false;
             for (int i = 0; i < shown.size() && i < sizes.size() && i < modes.size(); ++i)
@@ -605,6 +723,7 @@ void bw_picture_fetch::complete()
     last_size = coming_size;
     coming.clear();
     remember(last);
+    batches.clear();
     ++set_number;
     std::vector<waiting_function> run;
     run.swap(functions);

@@ -161,22 +161,29 @@ public:
     static const bw_picture_fetch* in_scope();
     // The size of a text of the sets that starts at this very memory, or -1.
     int held_size(const QChar* at) const;
+    // The key a text is kept under: a hash of the whole text.
+    static quint64 fingerprint(QStringView text);
 
 signals:
     void on_its_way_changed(bool on_its_way);
 
 private:
-    void arrived(quint64 set, const QString& text, const QImage& image, bool cancelled, const QSize& size);
-    void shown_arrived(quint64 set, const QString& text, const QVector<QSize>& sizes, const QVector<int>& modes,
-                       const QVector<QImage>& shown);
+    void hashed(quint64 set, quint64 batch, const QVector<quint64>& keys);
+    void arrived(quint64 set, bw_picture_job::name named, const QImage& image, bool cancelled, const QSize& size);
+    void shown_arrived(quint64 set, bw_picture_job::name named, const QVector<QSize>& sizes,
+                       const QVector<int>& modes, const QVector<QImage>& shown);
     void rescaled(quint64 ticket, const QImage& picture);
     void one_came();
     void complete();
     void show_progress();
-    static quint64 fingerprint(QStringView text);
     void ask(const QVector<text_part>& texts, std::function<void()> done, const QSize& at_most, bool keep,
              const QVector<shown_size>& shown = {});
     void send(const QVector<text_part>& texts, const QVector<shown_size>& shown);
+    // The same once every text's key is known (keys, then shown_keys).
+    void send(const QVector<text_part>& texts, const QVector<shown_size>& shown, const QVector<quint64>& keys);
+    // The key of a text a picture of the sets holds, found by its address;
+    // 0 when it has none.
+    quint64 held_key(QStringView text) const;
 
     struct scaled_picture
     {
@@ -223,6 +230,19 @@ private:
     std::vector<waiting_function> functions;
     // The texts of the adds among them, asked for again by a newer request.
     QVector<text_part> added;
+    // Texts of the set whose keys are worked out on the fetch's thread, by
+    // their batch's number; each batch counts as one picture still out.
+    struct batch
+    {
+        QVector<text_part> texts;
+        QVector<shown_size> shown;
+        QVector<quint64> keys;
+        QVector<int> unknown;
+    };
+    QHash<quint64, batch> batches;
+    quint64 batch_number = 0;
+    // Characters of unknown texts hashed at once on the window's thread.
+    static constexpr qint64 read_at_once = 256 * 1024;
     // The last complete set, the one the items are built from.
     pictures last;
     // Where the texts of the pictures held start, with their keys.

@@ -43,7 +43,16 @@ void bw_picture_job::yield_to_the_window()
 #endif
 }
 
-void bw_picture_job::decode_shown(quint64 set, const QString& text, const cancel_flag& cancelled,
+void bw_picture_job::hash(quint64 set, quint64 batch, const QVector<QStringView>& texts)
+{
+    QVector<quint64> keys;
+    keys.reserve(texts.size());
+    for (const QStringView text : texts)
+        keys.append(bw_picture_fetch::fingerprint(text));
+    emit hashed(set, batch, keys);
+}
+
+void bw_picture_job::decode_shown(quint64 set, name named, const QString& text, const cancel_flag& cancelled,
                                   const QSize& at_most, const QVector<QSize>& sizes, const QVector<int>& modes,
                                   const QImage& from)
 {
@@ -53,16 +62,16 @@ void bw_picture_job::decode_shown(quint64 set, const QString& text, const cancel
         QImage decoded_here;
         const QMetaObject::Connection taken =
             connect(this, &bw_picture_job::decoded, this,
-                    [&decoded_here](quint64, const QString&, const QImage& picture) { decoded_here = picture; },
+                    [&decoded_here](quint64, name, const QImage& picture) { decoded_here = picture; },
                     Qt::DirectConnection);
-        decode(set, text, cancelled, at_most);
+        decode(set, named, text, cancelled, at_most);
         disconnect(taken);
         image = decoded_here;
     }
     QVector<QImage> shown;
     for (int i = 0; i < sizes.size() && !image.isNull() && !cancelled->load(); ++i)
         shown.append(shown_at(image, sizes.at(i), modes.value(i)));
-    emit scaled(set, text, sizes, modes, shown);
+    emit scaled(set, named, sizes, modes, shown);
 }
 
 void bw_picture_job::scale(quint64 ticket, const QImage& from, const QSize& size, int mode,
@@ -74,11 +83,12 @@ void bw_picture_job::scale(quint64 ticket, const QImage& from, const QSize& size
     emit rescaled(ticket, shown_at(from, size, mode));
 }
 
-void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag& cancelled, const QSize& at_most)
+void bw_picture_job::decode(quint64 set, name named, const QString& text, const cancel_flag& cancelled,
+                            const QSize& at_most)
 {
     if (cancelled->load())
     {
-        emit decoded(set, text, QImage(), true, QSize());
+        emit decoded(set, named, QImage(), true, QSize());
         return;
     }
     bw_image_worker::set_cancel_flag(cancelled.get());
@@ -89,7 +99,7 @@ void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag&
         if (!bw_safe_image::file_size(path, size))
             size = QSize();
         bw_image_worker::set_cancel_flag(nullptr);
-        emit decoded(set, text, QImage(), false, size);
+        emit decoded(set, named, QImage(), false, size);
         return;
     }
     QByteArray bytes;
@@ -104,5 +114,5 @@ void bw_picture_job::decode(quint64 set, const QString& text, const cancel_flag&
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
     read_through(image);
-    emit decoded(set, text, image, image.isNull() && cancelled->load(), image.size());
+    emit decoded(set, named, image, image.isNull() && cancelled->load(), image.size());
 }

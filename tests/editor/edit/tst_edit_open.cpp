@@ -1440,6 +1440,7 @@ void tst_edit_open::window_answers_while_pictures_come()
         kept = {std::min(kept.gap_ms, found.gap_ms), std::min(kept.key_ms, found.key_ms), kept.presses + found.presses};
     };
     bool progress_shown = false;
+    int pictured = 0;
     const bool large = kind.startsWith(QLatin1String("large"));
     const int mode = kind == QLatin1String("large resized") ? 1 : 0;
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -1481,8 +1482,9 @@ void tst_edit_open::window_answers_while_pictures_come()
             QTRY_VERIFY(!closing);
         }
         // Clicks the blank screen, then the screen (or pastes its objects
-        // into the other blank one), and watches until it shows.
-        const auto watched = [&](int index, bool slow_worker) {
+        // into the other blank one), and watches until it shows, and on
+        // until at_least_ms have passed. took: how long the watch lasted.
+        const auto watched = [&](int index, bool slow_worker, qint64 at_least_ms, qint64* took) {
             const QString id = QStringLiteral("screen-%1").arg(index + 1);
             figures found;
             const bool paste = how == QLatin1String("paste");
@@ -1503,6 +1505,8 @@ void tst_edit_open::window_answers_while_pictures_come()
             if (slow_worker)
                 slow = std::make_unique<slow_pictures>(factor);
             window_ticks watch(page.get());
+            QElapsedTimer span;
+            span.start();
             if (paste)
             {
                 QAction* action = nullptr;
@@ -1532,18 +1536,45 @@ void tst_edit_open::window_answers_while_pictures_come()
                 static_cast<void>(QTest::qWaitFor([&] { return shown_is(id); }, 120000));
             }
             QTest::qWait(30);
+            if (const qint64 left = at_least_ms - span.elapsed(); left > 0)
+                QTest::qWait(static_cast<int>(left));
             found = watch.finish();
+            if (took)
+                *took = span.elapsed();
             return found;
         };
         const auto shown_whole = [&] {
             bw_screen* shown = editor()->shown_screen(-1);
             return shown && shown->objects.size() == count;
         };
-        const figures plain_now = watched(1, false);
+        // The plain screen is watched after the costly one, for as long as
+        // that took: on a busy machine the window waits for a processor now
+        // and then whatever it does (50 to 300 ms under load, with the window
+        // idle), and a watch of 20 s meets such a wait where one of 0.3 s
+        // does not.
+        qint64 costly_took = 0;
+        const figures costly_now = watched(2, kind == QLatin1String("slow"), 0, &costly_took);
         QVERIFY(shown_whole());
-        const figures costly_now = watched(2, kind == QLatin1String("slow"));
+        const figures again_now = how == QLatin1String("twice") ? watched(2, false, 0, nullptr) : figures();
+        // What came is shown; what was refused or cancelled shows as missing.
+        pictured = 0;
+        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        {
+            QPixmap picture;
+            const QStringList texts = bw_picture_fetch::texts_of_object(o->data);
+            pictured += !texts.isEmpty() && editor()->screen_pictures->find(texts.first(), picture)
+                                && !picture.isNull()
+                            ? 1
+                            : 0;
+        }
+        // Resized pictures show scaled into their 100 by 100, in both items.
+        if (mode == 1)
+            for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+                for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+                    if (item)
+                        QCOMPARE(item->pixmap().size(), QSize(100, 66));
+        const figures plain_now = watched(1, false, costly_took, nullptr);
         QVERIFY(shown_whole());
-        const figures again_now = how == QLatin1String("twice") ? watched(2, false) : figures();
         best(plain, plain_now);
         best(costly, costly_now);
         best(again, again_now);
@@ -1559,22 +1590,6 @@ void tst_edit_open::window_answers_while_pictures_come()
     QVERIFY(plain.presses > 0 && costly.presses > 0);
     if (how == QLatin1String("cancel"))
         QVERIFY(progress_shown);
-    // What came is shown; what was refused or cancelled shows as missing.
-    int pictured = 0;
-    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
-    {
-        QPixmap picture;
-        const QStringList texts = bw_picture_fetch::texts_of_object(o->data);
-        pictured += !texts.isEmpty() && editor()->screen_pictures->find(texts.first(), picture) && !picture.isNull()
-                        ? 1
-                        : 0;
-    }
-    // Resized pictures show scaled into their 100 by 100, in both items.
-    if (mode == 1)
-        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
-            for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
-                if (item)
-                    QCOMPARE(item->pixmap().size(), QSize(100, 66));
     if (kind == QLatin1String("refused"))
         QCOMPARE(pictured, 0);
     else if (how == QLatin1String("cancel"))
