@@ -99,12 +99,14 @@ void ask_for_changes_not_brought(bw_connect& c)
 void ask_again_over_older_blocks(bw_connect& c, const QHash<QString, QList<qint64>>& blocks)
 {
     // A record a change created while its table came whole, which the table
-    // lacks now: a block built before the change was written after it.
+    // lacks now: a block built before the change was written after it. A
+    // table that came whole with no block at all came empty as the server
+    // laid it out before the change, and is no different.
     for (auto it = c.whole_download_applied.cbegin(); it != c.whole_download_applied.cend(); ++it)
     {
         const QString table = it.key().left(it.key().indexOf(QLatin1Char(' ')));
         QPointer<bw_table>* member = c.table_member(table);
-        if (!c.whole_download_rows.contains(table) || !member || member->isNull())
+        if (!blocks.contains(table) || !member || member->isNull())
             continue;
         // Each record's creation that no later change of the download removed.
         QHash<QString, qint64> created;

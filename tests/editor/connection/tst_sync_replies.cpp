@@ -77,6 +77,7 @@ private slots:
     void change_applied_before_blocks_without_a_position_comes_again();
     void change_pushed_after_its_block_was_built_is_kept_data();
     void change_pushed_after_its_block_was_built_is_kept();
+    void record_created_while_its_table_comes_with_no_block_is_kept();
     void error_while_a_pack_waits_ends_the_download();
     void pack_left_unanswered_behind_a_push_ends_the_download();
     void pack_never_sent_after_another_answer_data();
@@ -692,6 +693,60 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
         QVERIFY(c->users_table->get_record(QStringLiteral("u-150")).contains(QStringLiteral("Pushed")));
     QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + (unpushed ? 2 : 1));
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users).size(), db.count(users));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QVERIFY(c->unsettled_tables.isEmpty());
+    QCOMPARE(c->state, connected);
+}
+
+// Accounts is emptied on the server. The server lays out a whole download
+// of users that brings accounts whole too, with no block, as it stands then,
+// and builds each pack when it is asked for. Before pack 1 an account is
+// created and pushed; accounts is settled here, so the editor applies the
+// creation at once. Pack 1, built after it, holds accounts' position, which
+// covers the creation: the table came whole and empty as laid out before the
+// account was made, and the account still ends in it.
+void tst_sync_replies::record_created_while_its_table_comes_with_no_block_is_kept()
+{
+    bw_test_database& db = server->database();
+    QList<qint64> removals;
+    for (const QString& id : db.bwids(accounts))
+        removals.append(db.remove(accounts, id));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, accounts, removals)));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::stored_max(*c, accounts) == db.max(accounts); }));
+    QVERIFY(bw_sync_fixture::local_records(c->local_data.local_folder, accounts).isEmpty());
+
+    server->set_packs({QString(), QString()});
+    qint64 created = -1;
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        if (n == 0)
+            return bw_test_reply::message(data_package(n, bw_test_pack_builder::pack({users_block(0), users_block(1)})));
+        if (created < 0)
+        {
+            created = db.create(accounts, QStringLiteral("<bwid>ac-new</bwid><name>Made during the download</name>"
+                                                         "<status>1</status>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, accounts, {created}));
+        }
+        return bw_test_reply::message(data_package(
+            n, bw_test_pack_builder::pack(
+                   {users_block(2),
+                    bw_test_pack_builder::position_chunk(users, bw_test_pack_builder::sync_log_entry(db.db_name, users, db.max(users))),
+                    bw_test_pack_builder::position_chunk(
+                        accounts, bw_test_pack_builder::sync_log_entry(db.db_name, accounts, db.max(accounts)))})));
+    });
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) > whole_before && created >= 0 && !c->synchronising
+               && server->idle() && bw_sync_fixture::stored_max(*c, accounts) == db.max(accounts)
+               && c->unsettled_tables.isEmpty();
+    }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+    QVERIFY(c->accounts_table);
+    QVERIFY(c->accounts_table->get_record(QStringLiteral("ac-new")).contains(QStringLiteral("Made during the download")));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, accounts), created);
+    QCOMPARE(server->count(QStringLiteral("send_whole_database")), whole_before + 1);
+    QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, accounts).size(), 1);
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QVERIFY(c->unsettled_tables.isEmpty());
     QCOMPARE(c->state, connected);

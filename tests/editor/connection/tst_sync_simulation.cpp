@@ -376,6 +376,13 @@ void tst_sync_simulation::found_seed_data()
         << QStringList{QStringLiteral("push: a late, lower position"),
                        QStringLiteral("whole download: blocks without their position"), QStringLiteral("timed kill")}
         << QStringLiteral("1:13:1390:28.0.23.52.24");
+    QTest::newRow("records created and pushed while a settled table comes whole with no block, its position built "
+                  "after them: the empty table is older, and the server's log decides")
+        << 2647695202u
+        << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
+                       QStringLiteral("mid-request: a push while a pack waits"),
+                       QStringLiteral("missing_sync_data: answered in two replies"), QStringLiteral("timed kill")}
+        << QStringLiteral("1:14:991:55.1.37.81.46");
 }
 
 void tst_sync_simulation::found_seed()
