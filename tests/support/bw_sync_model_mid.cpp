@@ -55,7 +55,16 @@ bool bw_sync_model::push_lower_position(const QString& waiting, const QString& t
     // and then nothing on the wire says the position is a late one.
     const bool given_up = connection && connection->unsettled_tables.contains(t)
                           && !connection->downloaded_tables.contains(t);
-    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t) || given_up)
+    // Nor of a table whose blocks came since without a position: the editor
+    // then knows no position above the late one, and nothing on the wire
+    // says that one is older than the blocks.
+    qint64 held_at = -1;
+    if (connection)
+        for (const sync_table_entry& entry : qAsConst(connection->local_data.sync_list))
+            if (entry.table_name == t && entry.db_name == db.db_name)
+                held_at = entry.max;
+    if (lower < 0 || lower + 1 < server->sync().trimmed_below.value(t, 0) || !equal_known.value(t) || given_up
+        || held_at <= lower)
         return false;
     play(mid(mid_lower_position));
     server->push(QStringLiteral("<cmd>sync_update</cmd><bw_data>")

@@ -367,6 +367,15 @@ void tst_sync_simulation::found_seed_data()
         << QStringList{QStringLiteral("whole download: packs built one by one as asked"),
                        QStringLiteral("push: changes with the log trimmed among them")}
         << QString();
+    // The simulation's own fault: it pushed a late position for a table whose
+    // blocks had just come without a position, so the editor knew none above
+    // it and nothing on the wire marked it as late.
+    QTest::newRow("a table whose blocks came without a position is sent no late position: the model pushes them only "
+                  "below a position the editor holds")
+        << 1304839944u
+        << QStringList{QStringLiteral("push: a late, lower position"),
+                       QStringLiteral("whole download: blocks without their position"), QStringLiteral("timed kill")}
+        << QStringLiteral("1:13:1390:28.0.23.52.24");
     QTest::newRow("records created and pushed while a settled table comes whole with no block, its position built "
                   "after them: the empty table is older, and the server's log decides")
         << 2647695202u
