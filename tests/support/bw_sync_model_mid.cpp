@@ -21,6 +21,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#endif
 
 namespace
 {
@@ -391,6 +394,22 @@ qint64 bw_sync_model::unread_bytes(const QTcpSocket* socket)
     return 0;
 }
 
+// What the editor wrote that the system has not sent yet: a small request
+// written while an earlier one waits for its acknowledgement is held back
+// (up to the peer's delayed acknowledgement, tens of milliseconds), though
+// the socket's own buffer is empty.
+qint64 bw_sync_model::unsent_bytes(const QTcpSocket* socket)
+{
+#ifdef Q_OS_LINUX
+    int held = 0;
+    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), SIOCOUTQNSD, &held) == 0)
+        return held;
+#else
+    Q_UNUSED(socket)
+#endif
+    return 0;
+}
+
 bool bw_sync_model::download_stalled()
 {
     if (!hang_failure.isEmpty())
@@ -402,7 +421,7 @@ bool bw_sync_model::download_stalled()
                          && !connection->missing_ask_pending && connection->socket
                          && connection->socket->state() == QAbstractSocket::ConnectedState
                          && connection->socket->bytesToWrite() == 0 && connection->socket->bytesAvailable() == 0
-                         && unread_bytes(connection->socket) == 0;
+                         && unread_bytes(connection->socket) == 0 && unsent_bytes(connection->socket) == 0;
     if (!waiting)
     {
         still_since = -1;
