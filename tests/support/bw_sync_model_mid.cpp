@@ -27,6 +27,17 @@
 
 namespace
 {
+#ifdef Q_OS_UNIX
+// A count the system keeps for a socket (bytes queued one way or the other).
+qint64 bytes_held(const QTcpSocket* socket, unsigned long request)
+{
+    int held = 0;
+    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), request, &held) == 0)
+        return held;
+    return 0;
+}
+#endif
+
 const QString& mid(bw_sync_mid_choice choice)
 {
     return bw_sync_model_mid_choices[choice];
@@ -385,13 +396,11 @@ bw_test_reply bw_sync_model::paced(bw_test_reply reply)
 qint64 bw_sync_model::unread_bytes(const QTcpSocket* socket)
 {
 #ifdef Q_OS_UNIX
-    int held = 0;
-    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &held) == 0)
-        return held;
+    return bytes_held(socket, FIONREAD);
 #else
     Q_UNUSED(socket)
-#endif
     return 0;
+#endif
 }
 
 // What the editor wrote that the system has not sent yet: a small request
@@ -401,13 +410,11 @@ qint64 bw_sync_model::unread_bytes(const QTcpSocket* socket)
 qint64 bw_sync_model::unsent_bytes(const QTcpSocket* socket)
 {
 #ifdef Q_OS_LINUX
-    int held = 0;
-    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), SIOCOUTQNSD, &held) == 0)
-        return held;
+    return bytes_held(socket, SIOCOUTQNSD);
 #else
     Q_UNUSED(socket)
-#endif
     return 0;
+#endif
 }
 
 bool bw_sync_model::download_stalled()
