@@ -1055,7 +1055,8 @@ bool bw_sync_model::settle()
                                         && !connection->missing_ask_pending
                                         && connection->request_queue.isEmpty()
                                         && (!connection->socket || connection->socket->bytesToWrite() == 0)
-                                        && unread_bytes(connection->socket) == 0;
+                                        && unread_bytes(connection->socket) == 0
+                                        && unsent_bytes(connection->socket) == 0;
         still = nothing_on_the_way && requests == server->requests().size() && messages == connection->messages
                     ? still + 1
                     : 0;

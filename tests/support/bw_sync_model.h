@@ -221,6 +221,7 @@ private:
     // and it must end with a message; with no time-out running it never ends.
     bool download_stalled();
     static qint64 unread_bytes(const QTcpSocket* socket);
+    static qint64 unsent_bytes(const QTcpSocket* socket);
     // Missing changes waiting with nothing on the way: the activity timer
     // ticks with the clock moved past their 120 seconds.
     bool tick_for_missing();

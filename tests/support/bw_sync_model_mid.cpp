@@ -21,9 +21,23 @@
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
 #endif
+#ifdef Q_OS_LINUX
+#include <linux/sockios.h>
+#endif
 
 namespace
 {
+#ifdef Q_OS_UNIX
+// A count the system keeps for a socket (bytes queued one way or the other).
+qint64 bytes_held(const QTcpSocket* socket, unsigned long request)
+{
+    int held = 0;
+    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), request, &held) == 0)
+        return held;
+    return 0;
+}
+#endif
+
 const QString& mid(bw_sync_mid_choice choice)
 {
     return bw_sync_model_mid_choices[choice];
@@ -382,13 +396,25 @@ bw_test_reply bw_sync_model::paced(bw_test_reply reply)
 qint64 bw_sync_model::unread_bytes(const QTcpSocket* socket)
 {
 #ifdef Q_OS_UNIX
-    int held = 0;
-    if (socket && socket->socketDescriptor() >= 0 && ::ioctl(int(socket->socketDescriptor()), FIONREAD, &held) == 0)
-        return held;
+    return bytes_held(socket, FIONREAD);
 #else
     Q_UNUSED(socket)
-#endif
     return 0;
+#endif
+}
+
+// What the editor wrote that the system has not sent yet: a small request
+// written while an earlier one waits for its acknowledgement is held back
+// (up to the peer's delayed acknowledgement, tens of milliseconds), though
+// the socket's own buffer is empty.
+qint64 bw_sync_model::unsent_bytes(const QTcpSocket* socket)
+{
+#ifdef Q_OS_LINUX
+    return bytes_held(socket, SIOCOUTQNSD);
+#else
+    Q_UNUSED(socket)
+    return 0;
+#endif
 }
 
 bool bw_sync_model::download_stalled()
@@ -402,7 +428,7 @@ bool bw_sync_model::download_stalled()
                          && !connection->missing_ask_pending && connection->socket
                          && connection->socket->state() == QAbstractSocket::ConnectedState
                          && connection->socket->bytesToWrite() == 0 && connection->socket->bytesAvailable() == 0
-                         && unread_bytes(connection->socket) == 0;
+                         && unread_bytes(connection->socket) == 0 && unsent_bytes(connection->socket) == 0;
     if (!waiting)
     {
         still_since = -1;

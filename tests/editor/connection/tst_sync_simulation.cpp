@@ -383,6 +383,16 @@ void tst_sync_simulation::found_seed_data()
                        QStringLiteral("mid-request: a push while a pack waits"),
                        QStringLiteral("missing_sync_data: answered in two replies"), QStringLiteral("timed kill")}
         << QStringLiteral("1:14:991:55.1.37.81.46");
+    // The simulation's own fault: it ticked its moved clock again while the
+    // editor's stay-alive was still held back by the system, so no answer
+    // ever came between ticks and the request left unanswered stayed waiting.
+    QTest::newRow("missing changes asked for while a request is left unanswered: the model ticks the activity timer "
+                  "only once the stay-alive has gone out")
+        << 1484822016u
+        << QStringList{QStringLiteral("missing_sync_data: left unanswered"),
+                       QStringLiteral("activity timer ticks by a moved clock"),
+                       QStringLiteral("push: a late, lower position")}
+        << QString();
 }
 
 void tst_sync_simulation::found_seed()
