@@ -179,7 +179,8 @@ private:
     void ask(const QVector<text_part>& texts, std::function<void()> done, const QSize& at_most, bool keep,
              const QVector<shown_size>& shown = {});
     void send(const QVector<text_part>& texts, const QVector<shown_size>& shown);
-    // The same once every text's key is known (keys, then shown_keys).
+    // The same once every text's key is known: keys holds the texts' keys,
+    // then the shown sizes' texts' keys.
     void send(const QVector<text_part>& texts, const QVector<shown_size>& shown, const QVector<quint64>& keys);
     // The key of a text a picture of the sets holds, found by its address;
     // 0 when it has none.
