@@ -8,6 +8,18 @@
 #include <QFile>
 #include <QTest>
 
+namespace
+{
+// A session's local copies go in a folder no earlier session of the program
+// used: the system may give a later server the port of one stopped before,
+// and a copy left by that one would be synchronised from where it stopped.
+QString session_name(const QString& first)
+{
+    static int sessions = 0;
+    return first + QLatin1Char('-') + QString::number(++sessions);
+}
+}
+
 QString bw_test_dock_session::installed_specification()
 {
     QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/specification.txt"));
@@ -16,10 +28,11 @@ QString bw_test_dock_session::installed_specification()
 
 bool bw_test_dock_session::start(const QString& specification, const QString& folder, bw_page_factory* factory)
 {
-    if (!server.start())
+    if (!server.port() && !server.start())
         return false;
     const QString record = bw_sync_fixture::connection_record(server.port());
-    connection = std::make_unique<test_connect>(record, folder + QLatin1Char('/') + QString::number(server.port()) + QLatin1Char('/'),
+    name = session_name(QString::number(server.port()));
+    connection = std::make_unique<test_connect>(record, folder + QLatin1Char('/') + name + QLatin1Char('/'),
                                                 bw_sync_fixture::connection_strings());
     // Real call time-outs: scaled to 200 ms, a loaded machine overruns them and
     // the dock sets its pages up again under the test.
@@ -44,11 +57,11 @@ bool bw_test_dock_session::start_colleague(const QString& specification, const Q
                                            std::unique_ptr<test_connect>& colleague_connection,
                                            std::unique_ptr<bw_dock>& colleague_dock)
 {
-    if (!server.port())
+    if (!server.port() || name.isEmpty())
         return false;
     const QString record = bw_sync_fixture::connection_record(server.port());
-    colleague_connection = std::make_unique<test_connect>(
-        record, folder + QLatin1Char('/') + QString::number(server.port()) + suffix, bw_sync_fixture::connection_strings());
+    colleague_connection = std::make_unique<test_connect>(record, folder + QLatin1Char('/') + name + suffix,
+                                                          bw_sync_fixture::connection_strings());
     colleague_connection->scale = 1.0;
     colleague_dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
                                                QList<bw_connect*>{colleague_connection.get()},
@@ -60,7 +73,8 @@ bool bw_test_dock_session::start_personal(const QString& specification, const QS
 {
     connection = std::make_unique<test_connect>(
         QStringLiteral("<connection_name>Personal Database</connection_name><connection_id>local_id</connection_id>"),
-        folder + QStringLiteral("/local/"), bw_sync_fixture::connection_strings());
+        folder + QLatin1Char('/') + session_name(QStringLiteral("local")) + QLatin1Char('/'),
+        bw_sync_fixture::connection_strings());
     dock = std::make_unique<bw_dock>(QStringLiteral("View"), nullptr, specification,
                                      QList<bw_connect*>{connection.get()}, QStringLiteral("local_id"), QString());
     connection->change_state(8);

@@ -21,10 +21,11 @@ public:
     // The installed application specification, read from the program folder.
     static QString installed_specification();
 
-    // Starts the server, opens the connection with its local copies in a
-    // folder of its own under `folder` (named after the server's port, so the
-    // sessions of one test keep apart) and the dock on it, then logs on and
-    // synchronises. The dock makes its pages by `factory` when one is given.
+    // Starts the server unless the test did, opens the connection with its
+    // local copies in a folder of its own under `folder` (no other session of
+    // the program uses it, even one whose server had the same port) and the
+    // dock on it, then logs on and synchronises. The dock makes its pages by
+    // `factory` when one is given.
     // False when any step failed.
     bool start(const QString& specification, const QString& folder, bw_page_factory* factory = nullptr);
     // The personal database instead of the server: its connection with the
@@ -53,6 +54,9 @@ public:
     std::unique_ptr<bw_dock> third_dock;
 
 private:
+    // Names the folder of this session's local copies, unique in the program.
+    QString name;
+
     bool start_colleague(const QString& specification, const QString& folder, const QString& suffix,
                          std::unique_ptr<test_connect>& colleague_connection, std::unique_ptr<bw_dock>& colleague_dock);
 };
