@@ -48,6 +48,23 @@ async function kill_and_restore(profile, display, chromium_, store, text) {
     return until(() => tab_of(chromium_.browser, args.url), 'the restored tab', 60000);
 }
 
+// The count-down the control page shows once the run is back. The page may
+// have been loaded once more since the frame in hand was found; a wait that
+// runs out says what frames the tab held.
+async function count_down_after(tab, control) {
+    const now = control.isDetached() ? await until(() => control_frame(tab), 'the control page again') : control;
+    if (now !== control) {
+        console.error('the control page was loaded again after the run came back');
+    }
+    try {
+        return await now.locator('#bw_count_down').textContent({ timeout: 30000 });
+    } catch (e) {
+        const frames = tab.frames().map((f) => f.name() + ' ' + f.url() + (f.isDetached() ? ' (detached)' : ''));
+        throw new Error(e.message + '\nframes: ' + frames.join('; ') + '; the frame in hand ' +
+                        (control.isDetached() ? 'detached' : 'attached'));
+    }
+}
+
 run(async (check) => {
     const profile = new_profile();
     const x = args.how === 'kill' ? await start_xvfb() : null;
@@ -121,7 +138,7 @@ run(async (check) => {
         }
         // The time used before the page was lost stays used, and the time
         // since counts; a fresh run would start with the whole 30:00.
-        const after = seconds_of(await control.locator('#bw_count_down').textContent());
+        const after = seconds_of(await count_down_after(tab, control));
         check(after <= before && after > before - 120, 'the time used is kept: ' + after + ' s left, ' + before + ' s before');
         await tab.screenshot({ path: path.join(args.shots, 'runner_export_lost_page_' + args.name + '.png') });
     } finally {
