@@ -19,7 +19,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
 const { line_matching, start_xvfb, start_chromium, kill_chromium, new_profile, restore_chosen,
-        tab_of } = require('./lib/restored_browser');
+        tab_of, text_of } = require('./lib/restored_browser');
 const { until, control_frame, shown, click, type_into, sign_in_and_start } = require('./lib/run_helpers');
 
 const args = arguments_of(process.argv);
@@ -155,7 +155,7 @@ async function one_kill(url, display, at, n) {
                 .then(typed_back))),
         };
         outcome.back = state_key(back);
-        outcome.left = await control.locator('#bw_count_down').textContent();
+        outcome.left = await text_of(control, 'bw_count_down');
         // The screen the candidate was moving to when the kill came counts too.
         const in_flight = states.find((s) => s.in_flight);
         outcome.screen_back = back.page === at_kill.page || (!!in_flight && back.page === in_flight.page);

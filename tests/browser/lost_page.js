@@ -12,7 +12,7 @@ const path = require('path');
 const { chromium } = require('playwright-core');
 const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
 const { start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen, seconds_of,
-        tab_of } = require('./lib/restored_browser');
+        tab_of, text_of } = require('./lib/restored_browser');
 const { until, control_frame, screen_frame, click, type_into, answers_reached, sign_in_and_start,
         answer_first_screen } = require('./lib/run_helpers');
 
@@ -46,23 +46,6 @@ async function kill_and_restore(profile, display, chromium_, store, text) {
     restore_chosen(profile);
     Object.assign(chromium_, await start_chromium(display, profile));
     return until(() => tab_of(chromium_.browser, args.url), 'the restored tab', 60000);
-}
-
-// The count-down the control page shows once the run is back. The page may
-// have been loaded once more since the frame in hand was found; a wait that
-// runs out says what frames the tab held.
-async function count_down_after(tab, control) {
-    const now = control.isDetached() ? await until(() => control_frame(tab), 'the control page again') : control;
-    if (now !== control) {
-        console.error('the control page was loaded again after the run came back');
-    }
-    try {
-        return await now.locator('#bw_count_down').textContent({ timeout: 30000 });
-    } catch (e) {
-        const frames = tab.frames().map((f) => f.name() + ' ' + f.url() + (f.isDetached() ? ' (detached)' : ''));
-        throw new Error(e.message + '\nframes: ' + frames.join('; ') + '; the frame in hand ' +
-                        (control.isDetached() ? 'detached' : 'attached'));
-    }
 }
 
 run(async (check) => {
@@ -138,7 +121,7 @@ run(async (check) => {
         }
         // The time used before the page was lost stays used, and the time
         // since counts; a fresh run would start with the whole 30:00.
-        const after = seconds_of(await count_down_after(tab, control));
+        const after = seconds_of(await text_of(control, 'bw_count_down'));
         check(after <= before && after > before - 120, 'the time used is kept: ' + after + ' s left, ' + before + ' s before');
         await tab.screenshot({ path: path.join(args.shots, 'runner_export_lost_page_' + args.name + '.png') });
     } finally {

@@ -120,5 +120,23 @@ function tab_of(browser, url) {
     return browser.contexts()[0].pages().find((p) => p.url().split('?')[0] === url);
 }
 
+// The text of the element with an id in a frame of a tab found over a new
+// connection, read in the page's own world as every other read of such a tab
+// is: a locator waits in a world of playwright's own, which such a tab may
+// never get (one waited its 30 s on a page that answered otherwise). A page
+// that does not answer at all fails after timeout_ms.
+function text_of(frame, id, timeout_ms) {
+    let timer = null;
+    const waited = new Promise((resolve, reject) => {
+        timer = setTimeout(() => reject(new Error('the page did not give #' + id + ' within ' + timeout_ms + ' ms')),
+                           timeout_ms || 30000);
+    });
+    const read = frame.evaluate((i) => {
+        const element = document.getElementById(i);
+        return element ? element.textContent : null;
+    }, id);
+    return Promise.race([read, waited]).finally(() => clearTimeout(timer));
+}
+
 module.exports = { line_matching, start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen,
-                   seconds_of, tab_of };
+                   seconds_of, tab_of, text_of };
