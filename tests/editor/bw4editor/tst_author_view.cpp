@@ -765,11 +765,22 @@ private slots:
             choose_from_menu(editor()->create_button, editor()->text(kind));
         QTRY_VERIFY(!screen->objects.isEmpty());
         QTRY_VERIFY(all_at_rest(screen));
-        // What the last frame asked for is drawn.
+        // What the last frame asked for is drawn: the window as left once two
+        // grabs 50 ms apart agree. A trail stays; an update a loaded machine
+        // has not drawn yet is not one.
         QApplication::processEvents();
         QApplication::processEvents();
-        const QImage as_left = drawn();
+        QImage as_left = drawn();
         QVERIFY(!as_left.isNull());
+        int settling = 0;
+        for (; settling < 40; ++settling)
+        {
+            QTest::qWait(50);
+            const QImage again = drawn();
+            if (again == as_left)
+                break;
+            as_left = again;
+        }
         // The whole view drawn afresh, as switching tabs does.
         editor()->edit_view->viewport()->repaint();
         QApplication::processEvents();
@@ -794,8 +805,9 @@ private slots:
         as_left.save(name + QStringLiteral(".png"));
         if (stale)
             repainted.save(name + QStringLiteral("_repainted.png"));
-        QVERIFY2(!stale, qPrintable(QStringLiteral("%1 pixels left behind within %2,%3 %4x%5")
-                                        .arg(stale).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())));
+        QVERIFY2(!stale, qPrintable(QStringLiteral("%1 pixels left behind within %2,%3 %4x%5 (drawn again %6 times before)")
+                                        .arg(stale).arg(where.x()).arg(where.y()).arg(where.width()).arg(where.height())
+                                        .arg(settling)));
     }
 
     // With the advanced controls shown, a new object's panel shows each of
