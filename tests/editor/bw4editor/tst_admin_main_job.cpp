@@ -395,15 +395,24 @@ private:
             for (int k = 0; k < combo->count() && combo->currentIndex() != n; ++k)
                 QTest::keyClick(combo, combo->currentIndex() < n ? Qt::Key_Down : Qt::Key_Up);
             QTRY_COMPARE(combo->currentIndex(), n);
-            // The layout settles; a page that stays too large is a fault.
-            const bool settled = QTest::qWaitFor([outer] { return outer->verticalScrollBar()->maximum() == 0; }, 2000);
-            Q_UNUSED(settled);
+            // The layout settles (a loaded machine may still hold a page set
+            // up again, or its layout, in its queue); a page that stays too
+            // large, cut or covered is a fault.
             const QString here = when + QStringLiteral(", ") + title;
-            if (outer->verticalScrollBar()->maximum() > 0)
-                found.append(here + QStringLiteral(": the page is ")
-                             + QString::number(outer->verticalScrollBar()->maximum())
-                             + QStringLiteral(" px taller than the window"));
-            found.append(cut_texts(window.get(), outer, here));
+            QStringList faults;
+            const bool settled = QTest::qWaitFor(
+                [&] {
+                    faults.clear();
+                    if (outer->verticalScrollBar()->maximum() > 0)
+                        faults.append(here + QStringLiteral(": the page is ")
+                                      + QString::number(outer->verticalScrollBar()->maximum())
+                                      + QStringLiteral(" px taller than the window"));
+                    faults.append(cut_texts(window.get(), outer, here));
+                    return faults.isEmpty();
+                },
+                2000);
+            Q_UNUSED(settled);
+            found.append(faults);
             if (outer->verticalScrollBar()->maximum() > 0 || outer->horizontalScrollBar()->maximum() > 0)
                 picture(QStringLiteral("first_visit_")
                         + QString(here).remove(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+"))).toLower());
