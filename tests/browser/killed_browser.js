@@ -18,7 +18,7 @@ const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
 const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
-const { line_matching, start_xvfb, start_chromium, kill_chromium, new_profile, restore_chosen,
+const { line_matching, start_xvfb, start_chromium, kill_chromium, remove_profile, new_profile, restore_chosen,
         tab_of, text_of } = require('./lib/restored_browser');
 const { until, control_frame, shown, click, type_into, sign_in_and_start } = require('./lib/run_helpers');
 
@@ -181,7 +181,7 @@ async function one_kill(url, display, at, n) {
         if (browser) {
             await kill_chromium(browser);
         }
-        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+        await remove_profile(profile);
     }
 }
 

@@ -7,12 +7,11 @@
 // at the screen in hand, with its answers and the time used; killed right
 // after an answer the tab's store has not written to disk yet, it comes back
 // from IndexedDB.
-const fs = require('fs');
 const path = require('path');
 const { chromium } = require('playwright-core');
 const { arguments_of, run, mark_screen_loads } = require('./lib/browser');
-const { start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen, seconds_of,
-        tab_of, text_of } = require('./lib/restored_browser');
+const { start_xvfb, start_chromium, kill_chromium, remove_profile, folder_holds, new_profile, restore_chosen,
+        seconds_of, tab_of, text_of } = require('./lib/restored_browser');
 const { until, control_frame, screen_frame, click, type_into, answers_reached, sign_in_and_start,
         answer_first_screen } = require('./lib/run_helpers');
 
@@ -131,6 +130,6 @@ run(async (check) => {
         if (x) {
             x.server.kill('SIGTERM');
         }
-        fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+        await remove_profile(profile);
     }
 });

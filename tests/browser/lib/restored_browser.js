@@ -62,6 +62,40 @@ async function kill_chromium(chromium_) {
     await ended;
 }
 
+// A profile's folder removed once the browser that used it is killed. Any
+// process of it still alive (one outside the killed group) is killed first,
+// and a file it wrote during the removal is waited out; a folder that still
+// cannot go is left with a word, as it is not what a test checks.
+async function remove_profile(profile) {
+    for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
+        let command = '';
+        try {
+            command = fs.readFileSync(path.join('/proc', pid, 'cmdline'), 'latin1');
+        } catch (e) {
+            continue;
+        }
+        if (command.includes(profile) && Number(pid) !== process.pid) {
+            try {
+                process.kill(Number(pid), 'SIGKILL');
+            } catch (e) {
+                // Gone already.
+            }
+        }
+    }
+    for (let attempt = 0; ; ++attempt) {
+        try {
+            fs.rmSync(profile, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+            return;
+        } catch (e) {
+            if (attempt >= 5) {
+                console.error('the profile ' + profile + ' was left: ' + e.message);
+                return;
+            }
+            await new Promise((resolve) => setTimeout(resolve, 1000));
+        }
+    }
+}
+
 // Whether any file under folder holds text (as Latin-1 or UTF-16 bytes).
 function folder_holds(folder, text) {
     const wanted = [Buffer.from(text, 'latin1'), Buffer.from(text, 'utf16le')];
@@ -138,5 +172,5 @@ function text_of(frame, id, timeout_ms) {
     return Promise.race([read, waited]).finally(() => clearTimeout(timer));
 }
 
-module.exports = { line_matching, start_xvfb, start_chromium, kill_chromium, folder_holds, new_profile, restore_chosen,
-                   seconds_of, tab_of, text_of };
+module.exports = { line_matching, start_xvfb, start_chromium, kill_chromium, remove_profile, folder_holds, new_profile,
+                   restore_chosen, seconds_of, tab_of, text_of };
