@@ -25,8 +25,7 @@ public:
     // local copies in a folder of its own under `folder` (no other session of
     // the program uses it, even one whose server had the same port) and the
     // dock on it, then logs on and synchronises. The dock makes its pages by
-    // `factory` when one is given.
-    // False when any step failed.
+    // `factory` when one is given. False when any step failed.
     bool start(const QString& specification, const QString& folder, bw_page_factory* factory = nullptr);
     // The personal database instead of the server: its connection with the
     // local copies under `folder`, the dock on it, connected. False when the

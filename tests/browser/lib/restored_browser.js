@@ -160,10 +160,10 @@ function tab_of(browser, url) {
 // never get (one waited its 30 s on a page that answered otherwise). A page
 // that does not answer at all fails after timeout_ms.
 function text_of(frame, id, timeout_ms) {
+    const limit = timeout_ms || 30000;
     let timer = null;
     const waited = new Promise((resolve, reject) => {
-        timer = setTimeout(() => reject(new Error('the page did not give #' + id + ' within ' + timeout_ms + ' ms')),
-                           timeout_ms || 30000);
+        timer = setTimeout(() => reject(new Error('the page did not give #' + id + ' within ' + limit + ' ms')), limit);
     });
     const read = frame.evaluate((i) => {
         const element = document.getElementById(i);
