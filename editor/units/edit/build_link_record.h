@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bw_tag_record.h"
+
 #include <QByteArray>
 #include <QByteArrayMatcher>
 #include <QHash>
@@ -46,6 +48,9 @@ public:
     bool publish_pending = false;
     QString new_version_command;
     QString export_folder;
+    // The content record the build request carried, as sent: the record
+    // of the runs of what that build serves.
+    bw_tag_record built_record;
 
     // A build runs from the start of its process until it has ended and been
     // cleared up; build messages count only meanwhile.

@@ -20,9 +20,9 @@ const bw_tag_record& bw_edit_preview_owner::texts() const
     return edit.spec;
 }
 
-const bw_tag_record& bw_edit_preview_owner::content_record() const
+const bw_tag_record& bw_edit_preview_owner::built_record() const
 {
-    return edit.content_record;
+    return edit.build_link.built_record;
 }
 
 const bw_tag_record& bw_edit_preview_owner::user_details() const

@@ -14,7 +14,7 @@ public:
 
     preview_run_record& preview_run() override;
     const bw_tag_record& texts() const override;
-    const bw_tag_record& content_record() const override;
+    const bw_tag_record& built_record() const override;
     const bw_tag_record& user_details() const override;
     const bw_tag_record& database_settings() const override;
     bool build_running() const override;

@@ -503,7 +503,7 @@ bool bw_edit::start_build(int publish_type)
     QString logs = data_folder;
     logs = logs.left(logs.lastIndexOf(QLatin1Char('/')));
     logs = logs.left(logs.lastIndexOf(QLatin1Char('/')));
-    const QStringList arguments{QString::number(build_link.preview_port), logs + QStringLiteral("/logs/")};
+    QStringList arguments{QString::number(build_link.preview_port), logs + QStringLiteral("/logs/")};
     build_link.local_buffer.clear();
     build_link.build_feedback_key = QStringLiteral("publish.build_msg_0");
     build_link.build_cancelled = false;
@@ -514,17 +514,30 @@ bool bw_edit::start_build(int publish_type)
     // 10.5
     if (!build_link.preview_owner)
         build_link.preview_owner = std::make_shared<bw_edit_preview_owner>(*this);
+    const quint16 asked_port = build_link.preview_port;
     if (!build_link.preview_server)
     {
+        // Another view of this editor on the port is no reason to refuse: this
+        // view takes a free port of its own.
+        const bool other_view = bw_preview_http::held_in_this_program(asked_port);
         auto* server = new bw_preview_http(this, *build_link.preview_owner);
-        if (!server->listen(build_link.preview_port))
+        if (!server->listen(other_view ? 0 : asked_port))
         {
             delete server;
-            emit msg_display(text(QStringLiteral("publish.already_in_progress_2")));
+            emit msg_display(text(other_view ? QStringLiteral("publish.no_free_port")
+                                             : QStringLiteral("publish.already_in_progress_2"))
+                                 .replace(QLatin1String("__port__"), QString::number(asked_port)));
             return false;
         }
         build_link.preview_server = server;
     }
+    // The build utility connects to the port this view's server has.
+    build_link.preview_port = build_link.preview_server->port();
+    arguments[0] = QString::number(build_link.preview_port);
+    if (build_link.preview_port != asked_port)
+        emit msg_display(text(QStringLiteral("publish.own_preview_port"))
+                             .replace(QLatin1String("__other_port__"), QString::number(asked_port))
+                             .replace(QLatin1String("__port__"), QString::number(build_link.preview_port)));
     build_link.build_token = bw_build_token::make();
     build_link.preview_server->set_build_token(build_link.build_token);
     build_link.build_active = true;

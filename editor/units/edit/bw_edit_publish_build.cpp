@@ -315,6 +315,7 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
                 record = entry.data;
     }
     apply_preview_overrides(record, type);
+    build_link.built_record = record;
     request += "<bw_content_record>" + record.data.toUtf8() + "</bw_content_record>";
     request += "<style_folder>" + style_folder.toUtf8() + "</style_folder>";
     request += "<style_settings>" + style_settings.toUtf8() + "</style_settings>";

@@ -10,8 +10,20 @@
 #include "connection_handler.h"
 
 #include <QHostAddress>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
+
+namespace
+{
+// The ports this program's preview servers listen on. Only the window's
+// thread makes and closes them.
+QSet<quint16>& ports_held()
+{
+    static QSet<quint16> held;
+    return held;
+}
+}
 
 struct bw_preview_http::connection_state
 {
@@ -115,6 +127,8 @@ bool bw_preview_http::listen(quint16 port)
         delete server.data();
         return false;
     }
+    held_port = server->serverPort();
+    ports_held().insert(held_port);
     server->wait_for_end = false;
     // A connection is given more room once it has said what it is, and a
     // build link once it has presented the build's token.
@@ -128,8 +142,16 @@ quint16 bw_preview_http::port() const
     return server ? server->serverPort() : 0;
 }
 
+bool bw_preview_http::held_in_this_program(quint16 port)
+{
+    return port != 0 && ports_held().contains(port);
+}
+
 void bw_preview_http::close()
 {
+    if (held_port != 0)
+        ports_held().remove(held_port);
+    held_port = 0;
     for (const connection_ptr& c : connections)
         if (c->handler && c->handler->socket)
             c->handler->socket->abort();
@@ -151,6 +173,7 @@ void bw_preview_http::set_served_files(const QStringList& names, const QList<QBy
 {
     served_file_names = names;
     served_file_data = data;
+    served_record = owner.built_record();
     served_index.clear();
     // Start pages of the files replaced never begin their runs.
     started_runs.clear();

@@ -42,6 +42,9 @@ public:
     static constexpr int logged_path_length = 200;
     // Start pages served and not yet run that are kept; an older one is let go.
     static constexpr int started_runs_kept = 16;
+    // Tokens of starts let go for room that are remembered, so that their
+    // pages are told why; an older one is forgotten.
+    static constexpr int let_go_tokens_kept = 4096;
     // Slots by kind, apart, so that one kind filling its own cannot shut the
     // others out; when a kind's are all taken, the one that has waited
     // longest gives way. Every client is 127.0.0.1, so a share per peer would
@@ -73,16 +76,22 @@ public:
     bw_preview_http(QObject* parent, bw_preview_owner& owner);
     ~bw_preview_http() override;
 
-    // Listens on 127.0.0.1 only; false when the port cannot be had.
+    // Listens on 127.0.0.1 only; false when the port cannot be had. Port 0
+    // takes a free one.
     bool listen(quint16 port);
     quint16 port() const;
+    // Whether a preview server of this program listens on the port: another
+    // view of the editor, not another program.
+    static bool held_in_this_program(quint16 port);
     void close();
     // The token of the build now running (bw_build_token).
     void set_build_token(const QString& token);
 
-    // The built files served, name ("/index.html") by name.
+    // The built files served, name ("/index.html") by name, and the content
+    // record their build used (the owner's built_record when they were set).
     QStringList served_file_names;
     QList<QByteArray> served_file_data;
+    bw_tag_record served_record;
     void set_served_files(const QStringList& names, const QList<QByteArray>& data);
     void clear_served_files();
 
@@ -119,6 +128,8 @@ private:
 
     bw_preview_owner& owner;
     QPointer<bw_server> server;
+    // The port listened on, as long as it is held.
+    quint16 held_port = 0;
     bw_encrypt cipher;
     QHash<QString, int> served_index;
     QHash<connection_handler*, connection_ptr> connections;
@@ -135,8 +146,11 @@ private:
         bw_tag_record screens_info;
         QString screen_number_list;
         qint64 start_time = 0;
+        bw_tag_record content_record;
     };
     QList<started_run> started_runs;
+    // Starts let go for room before their pages ran, oldest first.
+    QStringList let_go_tokens;
     // The number of the start whose run is the current one; later starts
     // have higher numbers.
     quint64 start_number = 0;
@@ -174,7 +188,9 @@ private:
     void drop_stalled_replies();
     // Drops the longest-waiting members of a kind while it holds more than limit.
     void make_room(const std::function<bool(const connection_state&)>& member, int limit, const QString& kind);
-    bool cross_site_get(const bw_http_request& request) const;
+    // Another site's page asking: a start page, a results page or a post
+    // (the ones that begin, end or change a run) is then refused.
+    bool cross_site(const bw_http_request& request) const;
 
     // Serving, Part by Part of a request.
     QByteArray reply_head(const QByteArray& status_line, const QByteArray& content_type, qint64 length,
@@ -182,12 +198,14 @@ private:
     bool host_allowed(const bw_http_request& request) const;
     bool origin_allowed(const bw_http_request& request) const;
     // False for a post of a run that a later start replaced.
-    bool serve_post(const bw_http_request& request, QString& path, bool& results);
+    // token: the run the post names.
+    bool serve_post(const bw_http_request& request, QString& path, bool& results, QString& token);
     // Whether a page's run token names the run now going on.
     bool of_this_run(const QString& token);
     // A request carrying the token of a start page served since the current
     // run began: that start's run becomes the current one. With
-    // untold_takes_latest, a request without a token takes the latest start.
+    // untold_takes_latest, a request without a token takes the latest start,
+    // but only while no run has begun: it never replaces one.
     void take_started_run(const QString& token, bool untold_takes_latest);
     void begin_run(const started_run& start);
     // A reply's head and body; owned when the body was made for this reply
@@ -200,8 +218,8 @@ private:
     };
     reply_parts answer_parts(const bw_http_request& request, bool& close_after);
     reply_parts serve_path(const QString& path, bool results, bool close_after);
-    // The answer to a page whose run a later start replaced.
-    reply_parts replaced_run_reply(bool close_after) const;
+    // The answer to a page (of the run token) whose run is not the current one.
+    reply_parts replaced_run_reply(const QString& token, bool close_after) const;
     QByteArray results_page(const QByteArray& body) const;
     QString text(const QString& key) const;
     static QString logged_path(const QString& path);

@@ -126,7 +126,7 @@ QByteArray bw_preview_http::results_page(const QByteArray& body) const
                                           .replace(QLatin1String("bwsep62marker"), QLatin1String("<br/>"));
     // One pass: a name or note that holds a placeholder's word stays as it is.
     QList<QPair<QString, QString>> placeholders = {
-        {QStringLiteral("__title__"), escaped(owner.content_record().get_tag(QStringLiteral("name")))},
+        {QStringLiteral("__title__"), escaped(run.content_record.get_tag(QStringLiteral("name")))},
         {QStringLiteral("__result_description__"), escaped(result.get_tag(QStringLiteral("result_description")))},
         {QStringLiteral("__custom_result_note__"), note},
         {QStringLiteral("__overall_score__"), result.get_tag(QStringLiteral("total"))},

@@ -97,7 +97,7 @@ bool bw_preview_http::origin_allowed(const bw_http_request& request) const
     return o.startsWith("http://") && loopback_authority(o.mid(7), port());
 }
 
-bool bw_preview_http::cross_site_get(const bw_http_request& request) const
+bool bw_preview_http::cross_site(const bw_http_request& request) const
 {
     // Browsers say where a request comes from; a client that does not is
     // taken as the author's own (a typed address, a tool).
@@ -163,27 +163,33 @@ bw_preview_http::reply_parts bw_preview_http::answer_parts(const bw_http_request
     bool results = false;
     if (request.method == "POST")
     {
-        if (!origin_allowed(request))
+        if (cross_site(request))
+        {
+            connection_handler::write_log(log_warning, QStringLiteral("editor: a preview post from another site was refused"));
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
+        }
         path = QString();
-        if (!serve_post(request, path, results))
-            return replaced_run_reply(close_after);
+        QString token;
+        if (!serve_post(request, path, results, token))
+            return replaced_run_reply(token, close_after);
     }
     else
     {
         if (path == QLatin1String("/"))
             path = QStringLiteral("/index.html");
-        // The start page picks the screens afresh and resets the run: another
-        // site's page (an image or a link to this port) must not do that.
-        if (path == QLatin1String("/index.html") && cross_site_get(request))
+        results = path == QLatin1String("/end_exam.html");
+        // The start page picks the screens afresh and resets the run, and the
+        // results page may begin one: another site's page (an image or a link
+        // to this port) must not do either.
+        if ((path == QLatin1String("/index.html") || results) && cross_site(request))
         {
-            connection_handler::write_log(log_warning, QStringLiteral("editor: a preview start page asked for by another site was refused"));
+            connection_handler::write_log(log_warning, results ? QStringLiteral("editor: a preview results page asked for by another site was refused")
+                                                               : QStringLiteral("editor: a preview start page asked for by another site was refused"));
             return head_only(reply_head(status_line(403), QByteArray(), 0, close_after));
         }
-        results = path == QLatin1String("/end_exam.html");
         take_started_run(run_asked, results);
         if (results && !of_this_run(run_asked))
-            return replaced_run_reply(close_after);
+            return replaced_run_reply(run_asked, close_after);
     }
     return serve_path(path, results, close_after);
 }
@@ -193,8 +199,9 @@ void bw_preview_http::take_started_run(const QString& token, bool untold_takes_l
     if (token.isEmpty())
     {
         // A post or results page that names no run is taken as the latest
-        // start's, as it always was.
-        if (untold_takes_latest && !started_runs.isEmpty() && started_runs.last().number > current_start)
+        // start's while no run has begun; a run going on is never replaced
+        // by what does not name it.
+        if (untold_takes_latest && current_start == 0 && !started_runs.isEmpty())
             begin_run(started_runs.last());
         return;
     }
@@ -216,6 +223,8 @@ void bw_preview_http::begin_run(const started_run& start)
     run.try_again_screen_number_list.clear();
     run.try_again_state = 0;
     run.run_token = start.token;
+    // The run is of the build that served its start page.
+    run.content_record = start.content_record;
     // Each start page starts a run: a second run of one build started then, not at the build.
     run.start_time = start.start_time;
     current_start = start.number;
@@ -231,15 +240,27 @@ bool bw_preview_http::of_this_run(const QString& token)
     return token.isEmpty() || token == owner.preview_run().run_token;
 }
 
-bw_preview_http::reply_parts bw_preview_http::replaced_run_reply(bool close_after) const
+bw_preview_http::reply_parts bw_preview_http::replaced_run_reply(const QString& token, bool close_after) const
 {
-    connection_handler::write_log(log_warning, QStringLiteral("editor: a preview page of a run that a later start "
-                                                              "replaced was refused"));
     reply_parts reply;
-    // No run started since the editor started: the page's run is of the
-    // editor's earlier start, not of another tab.
-    const QString key = owner.preview_run().run_token.isEmpty() ? QStringLiteral("ob_results_text.run_of_earlier_start")
-                                                                 : QStringLiteral("ob_results_text.run_replaced");
+    QString key;
+    if (let_go_tokens.contains(token))
+    {
+        // Its start was pushed out by later start pages before its page ran:
+        // nothing else started a run.
+        connection_handler::write_log(log_warning, QStringLiteral("editor: a preview page of a start let go for room "
+                                                                  "was refused"));
+        key = QStringLiteral("ob_results_text.run_start_let_go");
+    }
+    else
+    {
+        connection_handler::write_log(log_warning, QStringLiteral("editor: a preview page of a run that a later start "
+                                                                  "replaced was refused"));
+        // No run started since the editor started: the page's run is of the
+        // editor's earlier start, not of another tab.
+        key = owner.preview_run().run_token.isEmpty() ? QStringLiteral("ob_results_text.run_of_earlier_start")
+                                                      : QStringLiteral("ob_results_text.run_replaced");
+    }
     reply.body = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"></head><body><p>" +
                  text(key).toHtmlEscaped().toUtf8() + "</p></body></html>\n";
     reply.head = reply_head(status_line(409), content_types.value(QStringLiteral(".html")), reply.body.size(), close_after);
@@ -247,7 +268,7 @@ bw_preview_http::reply_parts bw_preview_http::replaced_run_reply(bool close_afte
     return reply;
 }
 
-bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, bool& results)
+bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, bool& results, QString& token)
 {
     // The request as the form reader takes it: the Content-Type line, a blank
     // line, the body, decoded whole.
@@ -255,8 +276,9 @@ bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
     const bw_tag_record fields(bw_tag_record::form_body_to_tags(bw_tag_record::utf8_text(text)));
     // Another tab's start replaced this page's run: its answers are not the
     // run's, and the run's result is not this page's.
-    take_started_run(fields.get_tag(QStringLiteral("bwrun")), true);
-    if (!of_this_run(fields.get_tag(QStringLiteral("bwrun"))))
+    token = fields.get_tag(QStringLiteral("bwrun"));
+    take_started_run(token, true);
+    if (!of_this_run(token))
         return false;
     preview_run_record& run = owner.preview_run();
     if (run.try_again_state == 0)
@@ -272,7 +294,10 @@ bool bw_preview_http::serve_post(const bw_http_request& request, QString& path, 
             const bw_tag_record& user = owner.user_details();
             run.user_display_name =
                 user.get_tag(QStringLiteral("first_name")) + QLatin1Char(' ') + user.get_tag(QStringLiteral("last_name"));
-            run.content_record = owner.content_record();
+            // A run of a start page served with a token holds its build's
+            // record; one no start page began is of the files served.
+            if (current_start == 0)
+                run.content_record = served_record;
             bw_exam_calc* calc = make_calculator();
             user_record candidate;
             candidate.first_name = user.get_tag(QStringLiteral("first_name"));
@@ -312,6 +337,7 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
         {
             // The screens are picked on a record of the start's own.
             preview_run_record picked;
+            picked.content_record = served_record;
             picked.screens_info = bw_tag_record(bw_tag_record::utf8_text(served_file_data.at(info)));
             bw_exam_calc* calc = make_calculator();
             calc->select_screens(picked);
@@ -322,6 +348,7 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
             start.screens_info = picked.screens_info;
             start.screen_number_list = picked.screen_number_list;
             start.start_time = now_number();
+            start.content_record = served_record;
             body.replace(QByteArrayLiteral("__screen_number_list__"), start.screen_number_list.toUtf8());
             body.replace(QByteArrayLiteral("__run_token__"), start.token.toUtf8());
             // The page's control frame asks for its file with the token: the
@@ -332,7 +359,11 @@ bw_preview_http::reply_parts bw_preview_http::serve_path(const QString& path, bo
                 body.replace(frame, "src=\"control.html?bwrun=" + start.token.toUtf8() + '"');
                 started_runs.append(start);
                 while (started_runs.size() > started_runs_kept)
-                    started_runs.removeFirst();
+                {
+                    let_go_tokens.append(started_runs.takeFirst().token);
+                    if (let_go_tokens.size() > let_go_tokens_kept)
+                        let_go_tokens.removeFirst();
+                }
             }
             else
                 begin_run(start);

@@ -17,8 +17,10 @@ public:
     virtual preview_run_record& preview_run() = 0;
     // The editor's texts record: text(key) of the results page.
     virtual const bw_tag_record& texts() const = 0;
-    // The open content record; copied into the run before scoring.
-    virtual const bw_tag_record& content_record() const = 0;
+    // The content record the build of the files about to be served used,
+    // read when they are handed over: a run's record, whatever the editor
+    // shows by the time the run is finished.
+    virtual const bw_tag_record& built_record() const = 0;
     // The logged-on user's details ("first_name", "last_name").
     virtual const bw_tag_record& user_details() const = 0;
     // The database settings ("date_format_long_no_day").

@@ -171,15 +171,20 @@ private slots:
     void real_previews();
     void real_cancel_and_kill();
     void real_export();
+    void second_view_previews_and_exports();
+    void results_page_names_what_was_built();
 
 private:
     void start(const QString& record, const QStringList& screens);
     void use_program(const QString& target);
-    bool wait_idle(int ms = 30000);
-    void select(int top_index, int child_index);
+    // Of the first view unless another is named.
+    bool wait_idle(int ms = 30000, bw_edit* view = nullptr);
+    void select(int top_index, int child_index, bw_edit* view = nullptr);
     void set_style();
     QString last_message() const { return messages.isEmpty() ? QString() : messages.last(); }
-    QString http_get(const QString& path);
+    QString http_get(const QString& path, bw_edit* view = nullptr);
+    // The reply to a request written whole to the view's port.
+    QString http_request(const QByteArray& request, bw_edit* view = nullptr);
 
     QString spec;
     QString real_program_folder;
@@ -260,41 +265,47 @@ void tst_bw_edit_publish::set_style()
     editor()->visual_style_settings.read_text_file(style + QStringLiteral("style.txt"));
 }
 
-void tst_bw_edit_publish::select(int top_index, int child_index)
+void tst_bw_edit_publish::select(int top_index, int child_index, bw_edit* view)
 {
-    QTreeWidgetItem* item = editor()->tree->topLevelItem(top_index);
+    bw_edit* e = view ? view : editor();
+    QTreeWidgetItem* item = e->tree->topLevelItem(top_index);
     if (child_index >= 0)
         item = item->child(child_index);
-    editor()->tree->setCurrentItem(item);
+    e->tree->setCurrentItem(item);
     // A screen shows once its pictures (the style's among them) have come,
     // as a person sees before publishing; the note said meanwhile is the
     // opening's, not the build's.
-    QVERIFY(QTest::qWaitFor(
-        [this] { return !editor()->screen_pictures || !editor()->screen_pictures->on_its_way(); }, 20000));
-    messages.removeAll(editor()->text(QStringLiteral("pictures_decoding")));
+    QVERIFY(QTest::qWaitFor([e] { return !e->screen_pictures || !e->screen_pictures->on_its_way(); }, 20000));
+    messages.removeAll(e->text(QStringLiteral("pictures_decoding")));
 }
 
-bool tst_bw_edit_publish::wait_idle(int ms)
+bool tst_bw_edit_publish::wait_idle(int ms, bw_edit* view)
 {
+    bw_edit* e = view ? view : editor();
     const bool idle = QTest::qWaitFor(
-        [this]() {
-            return !editor()->build_link.build_active && !editor()->build_link.build_process
-                   && !editor()->build_link.build_progress_dialog;
-        },
+        [e]() { return !e->build_link.build_active && !e->build_link.build_process && !e->build_link.build_progress_dialog; },
         ms);
     // Let deleteLater and queued calls run.
     QTest::qWait(20);
     return idle;
 }
 
-QString tst_bw_edit_publish::http_get(const QString& path)
+QString tst_bw_edit_publish::http_get(const QString& path, bw_edit* view)
 {
+    bw_edit* e = view ? view : editor();
+    return http_request("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost:" + QByteArray::number(e->build_link.preview_port)
+                            + "\r\n\r\n",
+                        e);
+}
+
+QString tst_bw_edit_publish::http_request(const QByteArray& request, bw_edit* view)
+{
+    bw_edit* e = view ? view : editor();
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, editor()->build_link.preview_port);
+    socket.connectToHost(QHostAddress::LocalHost, e->build_link.preview_port);
     if (!socket.waitForConnected(5000))
         return QString();
-    socket.write("GET " + path.toUtf8() + " HTTP/1.1\r\nHost: localhost:"
-                 + QByteArray::number(editor()->build_link.preview_port) + "\r\n\r\n");
+    socket.write(request);
     QByteArray reply;
     (void)QTest::qWaitFor(
         [&]() {
@@ -1314,6 +1325,108 @@ void tst_bw_edit_publish::real_export()
     QVERIFY(QFileInfo(user.folder + kept.last()).isDir());
     QCOMPARE(QDir(folder->path() + QStringLiteral("/out/new")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("course")});
+}
+
+// A second view of the editor previews and exports while the first holds
+// a preview on the port set: it takes a free port of its own, hands it to
+// the build utility and names it. Only a port another program holds is
+// told as such.
+void tst_bw_edit_publish::second_view_previews_and_exports()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, 0);
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>first</p>").toBase64());
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(wait_idle());
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+    QTRY_COMPARE(browsers.size(), 1);
+    const quint16 port_set = quint16(editor()->spec.get_tag_int(QStringLiteral("local_preview_port")));
+    QCOMPARE(editor()->build_link.preview_port, port_set);
+
+    std::unique_ptr<bw_test_content_page> second = another_view(spec);
+    QStringList said;
+    connect(second.get(), &bw_test_content_page::msg_display, this, [&said](QString text) {
+        if (!text.isEmpty())
+            said << text;
+    });
+    bw_edit* there = second->editor;
+    there->spec.set_tag_int(QStringLiteral("local_preview_port"), port_set);
+    QStringList opened;
+    there->open_browser = [&opened](QString, QString address) { opened << address; };
+    second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    select(0, 0, there);
+    said.removeAll(there->text(QStringLiteral("pictures_decoding")));
+
+    // The preview.
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>second</p>").toBase64());
+    there->publish_slot(QString(), 1);
+    QVERIFY(wait_idle(30000, there));
+    const quint16 own = there->build_link.preview_port;
+    QVERIFY(own != 0 && own != port_set);
+    const QString own_port = there->text(QStringLiteral("publish.own_preview_port"))
+                                 .replace(QLatin1String("__other_port__"), QString::number(port_set))
+                                 .replace(QLatin1String("__port__"), QString::number(own));
+    QCOMPARE(said, QStringList{own_port});
+    QVERIFY(said.first().contains(QString::number(own)));
+    QTRY_COMPARE(opened, QStringList{QStringLiteral("http://localhost:%1/").arg(own)});
+    QVERIFY(http_get(QStringLiteral("/index.html"), there).endsWith(QLatin1String("<p>second</p>")));
+    // The first view's preview is still its own.
+    QVERIFY(http_get(QStringLiteral("/index.html")).endsWith(QLatin1String("<p>first</p>")));
+
+    // The export.
+    said.clear();
+    user.folder = folder->path() + QStringLiteral("/second");
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>exported</p>").toBase64());
+    there->publish_slot(QString(), 7);
+    QVERIFY(wait_idle(30000, there));
+    QCOMPARE(said, QStringList({own_port, there->text(QStringLiteral("publish.export_done"))
+                                              .replace(QStringLiteral("__folder__"), QDir::toNativeSeparators(user.folder))}));
+    QCOMPARE(file_bytes(user.folder + QStringLiteral("/index.html")), QByteArray("<p>exported</p>"));
+
+    // Another program on the port set, the first view cleared: its build is
+    // refused, naming the port and the other program.
+    second.reset();
+    editor()->clear_editor(false);
+    QTcpServer other_program;
+    QVERIFY2(other_program.listen(QHostAddress::LocalHost, port_set), qPrintable(other_program.errorString()));
+    page->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    select(0, 0);
+    messages.clear();
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(wait_idle());
+    QCOMPARE(messages, QStringList{editor()->text(QStringLiteral("publish.already_in_progress_2"))
+                                       .replace(QLatin1String("__port__"), QString::number(port_set))});
+    QVERIFY(messages.first().contains(QString::number(port_set)));
+}
+
+// A preview built, then another item opened in the same view: the page the
+// candidate finishes on names the item that was built.
+void tst_bw_edit_publish::results_page_names_what_was_built()
+{
+    start(content_record(QStringLiteral("screen-1")), {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"))});
+    select(0, 0);
+    qputenv("BW_TEST_BUILD_CUE", "files");
+    qputenv("BW_TEST_BUILD_FILES", "index.html=" + QByteArray("<p>run</p>").toBase64() + ";screens_info="
+                                       + QByteArray("<normal_screens>0</normal_screens>").toBase64() + ";end_exam.html="
+                                       + QByteArray("<bw_main_page><h1>__title__</h1></bw_main_page>").toBase64());
+    editor()->publish_slot(QString(), 1);
+    QVERIFY(wait_idle());
+    QTRY_COMPARE(browsers.size(), 1);
+    QVERIFY(http_get(QStringLiteral("/")).endsWith(QLatin1String("<p>run</p>")));
+
+    bw_tag_record other(content_record(QString()));
+    other.set_tag(QStringLiteral("bwid"), QStringLiteral("c-2"));
+    other.set_tag(QStringLiteral("name"), QStringLiteral("Planet exam"));
+    page->display_individual(other.data);
+    QCOMPARE(editor()->content_record.get_tag(QStringLiteral("name")), QStringLiteral("Planet exam"));
+    QVERIFY(editor()->build_link.preview_server);
+
+    const QByteArray body = "cmd=end_exam.html&bwdata=%3Cqalist%3E%5B1%5D%3C%2Fqalist%3E&bwend=bwend";
+    const QString reply = http_request("POST / HTTP/1.1\r\nHost: localhost:" + QByteArray::number(editor()->build_link.preview_port)
+                                       + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                       + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QVERIFY2(reply.endsWith(QLatin1String("<h1>Exam one</h1>")), qPrintable(reply));
 }
 
 QTEST_MAIN(tst_bw_edit_publish)

@@ -17,6 +17,10 @@ private slots:
     void scoring_then_the_stored_result();
     void a_replaced_run_is_refused();
     void a_start_page_never_run_replaces_nothing();
+    void a_run_is_of_the_build_that_served_it();
+    void untold_pages_never_replace_a_begun_run_data();
+    void untold_pages_never_replace_a_begun_run();
+    void a_start_let_go_for_room_is_told_so();
     void results_page_data();
     void results_page();
     void results_page_fills_once_data();
@@ -32,12 +36,18 @@ private:
         const QByteArray reply = whole_answer(method, target, body);
         return reply.mid(reply.indexOf("\r\n\r\n") + 4);
     }
-    QByteArray whole_answer(const QByteArray& method, const QByteArray& target, const QByteArray& body = QByteArray())
+    QByteArray whole_answer(const QByteArray& method, const QByteArray& target, const QByteArray& body = QByteArray(),
+                            const QList<QByteArray>& headers = {})
     {
         bw_http_request request;
         request.method = method;
         request.target = target;
         request.body = body;
+        for (const QByteArray& line : headers)
+        {
+            const int colon = line.indexOf(':');
+            request.headers.append(qMakePair(line.left(colon), line.mid(colon + 1).trimmed()));
+        }
         if (!body.isEmpty())
             request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         bool close_after = true;
@@ -247,6 +257,138 @@ void tst_bw_preview_http_run::a_start_page_never_run_replaces_nothing()
     QCOMPARE(owner->run.try_again_state, 0);
 }
 
+// The view that built a preview opens another item before the candidate
+// finishes: the run, its score and its results page are still the built
+// item's. So is a run that goes on over a later build's files.
+void tst_bw_preview_http_run::a_run_is_of_the_build_that_served_it()
+{
+    owner->content.data = QStringLiteral("<name>Survey</name><bwid>c1</bwid>");
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/control.html"), QStringLiteral("/screens_info"),
+                               QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("<iframe src=\"control.html\"></iframe> run __run_token__"),
+                               QByteArrayLiteral("control"), screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>__title__</bw_main_page>")});
+    const QByteArray page = answer("GET", "/");
+    const QByteArray token = page.mid(page.lastIndexOf(' ') + 1);
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + token), QByteArray("control"));
+    owner->content.data = QStringLiteral("<name>Planet exam</name><bwid>c2</bwid>");
+    const QByteArray post = form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1],[1],[1]</qalist>"))
+                            + "&bwrun=" + token;
+    QCOMPARE(answer("POST", "/", post), QByteArray("Survey"));
+    QCOMPARE(owner->run.content_record.get_tag(QStringLiteral("name")), QStringLiteral("Survey"));
+
+    // Built again from the other item while the run goes on: the run's page
+    // still names what it was built from.
+    preview->set_served_files({QStringLiteral("/end_exam.html")}, {QByteArrayLiteral("<bw_main_page>__title__</bw_main_page>")});
+    QCOMPARE(answer("GET", "/end_exam.html?bwrun=" + token), QByteArray("Survey"));
+}
+
+void tst_bw_preview_http_run::untold_pages_never_replace_a_begun_run_data()
+{
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QList<QByteArray>>("headers");
+    QTest::addColumn<bool>("begun");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("latest_taken");
+
+    const QList<QByteArray> other_site = {"Sec-Fetch-Site: cross-site"};
+    const QList<QByteArray> other_origin = {"Origin: http://example.test"};
+    QTest::newRow("results page from another site") << QByteArray("GET") << other_site << true << 403 << false;
+    QTest::newRow("results page from another site, no run begun") << QByteArray("GET") << other_site << false << 403 << false;
+    QTest::newRow("post from another site, no origin") << QByteArray("POST") << other_site << true << 403 << false;
+    QTest::newRow("post from another origin") << QByteArray("POST") << other_origin << true << 403 << false;
+    QTest::newRow("results page of this machine") << QByteArray("GET") << QList<QByteArray>() << true << 200 << false;
+    QTest::newRow("post of this machine") << QByteArray("POST") << QList<QByteArray>() << true << 200 << false;
+    QTest::newRow("results page, no run begun") << QByteArray("GET") << QList<QByteArray>() << false << 200 << true;
+    QTest::newRow("post, no run begun") << QByteArray("POST") << QList<QByteArray>() << false << 200 << true;
+}
+
+// A results page or post that names no run: another site's is refused; a
+// local one never replaces the run going on, and takes the latest start
+// only while no run has begun, as a page of this port that names no run
+// expects.
+void tst_bw_preview_http_run::untold_pages_never_replace_a_begun_run()
+{
+    QFETCH(QByteArray, method);
+    QFETCH(QList<QByteArray>, headers);
+    QFETCH(bool, begun);
+    QFETCH(int, status);
+    QFETCH(bool, latest_taken);
+
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/control.html"), QStringLiteral("/screens_info"),
+                               QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("<iframe src=\"control.html\"></iframe> run __run_token__"),
+                               QByteArrayLiteral("control"), screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>result</bw_main_page>")});
+    const auto token_of = [](const QByteArray& page) { return page.mid(page.lastIndexOf(' ') + 1); };
+    QByteArray going_on;
+    if (begun)
+    {
+        going_on = token_of(answer("GET", "/"));
+        QCOMPARE(answer("GET", "/control.html?bwrun=" + going_on), QByteArray("control"));
+        QCOMPARE(owner->run.run_token.toUtf8(), going_on);
+    }
+    // A start page fetched and never run (by a program, or another site's
+    // page that cannot read it).
+    const QByteArray fetched = token_of(answer("GET", "/"));
+    QVERIFY(fetched != going_on);
+
+    const QByteArray reply = method == "GET"
+                                 ? whole_answer("GET", "/end_exam.html", QByteArray(), headers)
+                                 : whole_answer("POST", "/", form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1]</qalist>")),
+                                                headers);
+    QVERIFY2(reply.startsWith("HTTP/1.1 " + QByteArray::number(status)), reply.constData());
+    QCOMPARE(owner->run.run_token.toUtf8(), latest_taken ? fetched : going_on);
+    if (status == 403)
+    {
+        QCOMPARE(owner->run.try_again_state, 0);
+        QVERIFY(owner->run.run_data.data.isEmpty());
+    }
+    // The run going on is still its tab's: its own post is scored.
+    if (begun)
+    {
+        const QByteArray own = whole_answer("POST", "/", form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1]</qalist>"))
+                                                              + "&bwrun=" + going_on);
+        QVERIFY2(own.startsWith("HTTP/1.1 200 OK"), own.constData());
+    }
+}
+
+// A program fetches start pages while a tab's control frame has not yet
+// asked: the tab's start is let go for room, and its Finish says so, not
+// that the preview was started again.
+void tst_bw_preview_http_run::a_start_let_go_for_room_is_told_so()
+{
+    owner->texts_record.data = QStringLiteral("<ob_results_text><run_replaced>Started again</run_replaced>"
+                                              "<run_start_let_go>Let go</run_start_let_go></ob_results_text>");
+    preview->set_served_files({QStringLiteral("/index.html"), QStringLiteral("/control.html"), QStringLiteral("/screens_info"),
+                               QStringLiteral("/end_exam.html")},
+                              {QByteArrayLiteral("<iframe src=\"control.html\"></iframe> run __run_token__"),
+                               QByteArrayLiteral("control"), screens_info.toUtf8(),
+                               QByteArrayLiteral("<bw_main_page>result</bw_main_page>")});
+    const auto token_of = [](const QByteArray& page) { return page.mid(page.lastIndexOf(' ') + 1); };
+    // An earlier tab's run goes on.
+    const QByteArray earlier = token_of(answer("GET", "/"));
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + earlier), QByteArray("control"));
+    // A new tab's start page, then as many fetched as are kept.
+    const QByteArray tab = token_of(answer("GET", "/"));
+    for (int i = 0; i < bw_preview_http::started_runs_kept; ++i)
+        answer("GET", "/");
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + tab), QByteArray("control"));
+    QCOMPARE(owner->run.run_token.toUtf8(), earlier);
+
+    const QByteArray post = form(QStringLiteral("end_exam.html"), QStringLiteral("<qalist>[1]</qalist>"));
+    QByteArray reply = whole_answer("POST", "/", post + "&bwrun=" + tab);
+    QVERIFY2(reply.startsWith("HTTP/1.1 409 Conflict") && reply.contains("<p>Let go</p>"), reply.constData());
+    reply = whole_answer("GET", "/end_exam.html?bwrun=" + tab);
+    QVERIFY2(reply.startsWith("HTTP/1.1 409 Conflict") && reply.contains("<p>Let go</p>"), reply.constData());
+    QCOMPARE(owner->run.try_again_state, 0);
+    // A page another start replaced is still told that.
+    const QByteArray next = token_of(answer("GET", "/"));
+    QCOMPARE(answer("GET", "/control.html?bwrun=" + next), QByteArray("control"));
+    reply = whole_answer("POST", "/", post + "&bwrun=" + earlier);
+    QVERIFY2(reply.startsWith("HTTP/1.1 409 Conflict") && reply.contains("<p>Started again</p>"), reply.constData());
+}
+
 void tst_bw_preview_http_run::results_page_data()
 {
     QTest::addColumn<QString>("page");
@@ -294,9 +436,9 @@ void tst_bw_preview_http_run::results_page()
     QFETCH(QString, result);
     QFETCH(int, state);
     QFETCH(QString, expected);
-    owner->content.data = QStringLiteral("<name><Quiz> &</name>");
     owner->user.data = QStringLiteral("<first_name>Ada \"A\"</first_name><last_name>Byron</last_name>");
     preview_run_record& run = owner->run;
+    run.content_record.data = QStringLiteral("<name><Quiz> &</name>");
     run.try_again_state = state;
     run.result.data = result;
     run.screens_info.data = QStringLiteral(
@@ -344,9 +486,9 @@ void tst_bw_preview_http_run::results_page_fills_once()
     QFETCH(QString, category);
     QFETCH(int, state);
     QFETCH(QString, expected);
-    owner->content.data = QStringLiteral("<name>") + content_name + QStringLiteral("</name>");
     owner->user.data = QStringLiteral("<first_name>") + first_name + QStringLiteral("</first_name><last_name>Byron</last_name>");
     preview_run_record& run = owner->run;
+    run.content_record.data = QStringLiteral("<name>") + content_name + QStringLiteral("</name>");
     run.try_again_state = state;
     run.result.data = QStringLiteral("<categories><category><cat_name>") + category +
                       QStringLiteral("</cat_name></category></categories>");

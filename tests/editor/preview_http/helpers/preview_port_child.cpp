@@ -25,7 +25,7 @@ public:
 
     preview_run_record& preview_run() override { return run; }
     const bw_tag_record& texts() const override { return empty; }
-    const bw_tag_record& content_record() const override { return empty; }
+    const bw_tag_record& built_record() const override { return empty; }
     const bw_tag_record& user_details() const override { return empty; }
     const bw_tag_record& database_settings() const override { return empty; }
     bool build_running() const override { return true; }
