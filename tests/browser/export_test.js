@@ -736,17 +736,30 @@ run(async (check) => {
     await shown(page, 'q1.html');
     await click(page, control, '#bw_forward_button');
     const q2 = await shown(page, 'q2.html');
-    await click(page, q2, '#bwtf1_false');
 
-    await answers_reached(page);
+    // The screen in view has no answer, nor have the others.
     let question = '';
+    page.once('dialog', (dialog) => {
+        question = dialog.message();
+        dialog.dismiss();
+    });
+    await click(page, control, '#bw_finish_button');
+    await until(() => question !== '', 'the finish question');
+    check(question === 'Rate your confidence before you go on.\nThis screen has no answer yet.\n' +
+          'Some screens have no answer. Finish anyway?\nHave you finished the test?',
+          'the finish question tells of this screen and the others: ' + JSON.stringify(question));
+
+    // Answered: only the other screens are told of.
+    await click(page, q2, '#bwtf1_false');
+    await answers_reached(page);
+    question = '';
     page.once('dialog', (dialog) => {
         question = dialog.message();
         dialog.accept();
     });
     await click(page, control, '#bw_finish_button');
-    check(question === 'Rate your confidence before you go on.\nThis screen has no answer yet.\nHave you finished the test?',
-          'the finish question warns of screens without answers: ' + JSON.stringify(question));
+    check(question === 'Rate your confidence before you go on.\nSome screens have no answer. Finish anyway?\nHave you finished the test?',
+          'the finish question with the screen in view answered: ' + JSON.stringify(question));
     const view = page.locator('#bw_result_view');
     await until(() => view.isVisible(), 'the result');
     const text = await view.innerText();

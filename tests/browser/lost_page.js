@@ -93,6 +93,10 @@ run(async (check) => {
         const tab = args.how === 'kill' ? await kill_and_restore(profile, x.display, browser,
             args.then === 'typed_on' ? 'IndexedDB' : 'Session Storage', args.then === 'typed_on' ? 'ParissRome' : 'Pariss') :
             await crash_and_reload(page, browser);
+        // Only the test's tab: a page of the browser's own beside it (its
+        // new-tab page) can keep a connection from ever being made.
+        const tabs = browser.browser.contexts()[0].pages().map((p) => p.url());
+        check(tabs.length === 1, 'the browser holds the test\'s tab only: ' + JSON.stringify(tabs));
         const control = await until(() => control_frame(tab), 'the control page');
         await until(() => control.evaluate(() => bw_run.started), 'the run back', 60000);
         check((await control.evaluate(() => bw_run.page)) === expected_page, 'the run goes on at its screen: ' +

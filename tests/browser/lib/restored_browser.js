@@ -36,10 +36,16 @@ async function start_xvfb() {
 }
 
 // Chromium on the profile, with a window on the display or else headless;
-// resolves once its own protocol answers (its endpoint in endpoint).
+// resolves once its own protocol answers (its endpoint in endpoint). A
+// profile's first start opens no window: its new-tab page, a page of the
+// browser's own still committing when the connection attaches to it, is never
+// told as navigated, and the connection waits for it for ever (about one
+// start in six on a loaded 2-core machine); restored, it would do the same
+// again. The test's own tab is then the session's only one.
 async function start_chromium(display, profile) {
+    const first_start = !fs.existsSync(path.join(profile, 'Default', 'Sessions'));
     const process_ = spawn(chromium_path, [
-        ...(display ? [] : ['--headless']), '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+        ...(display ? [] : ['--headless']), ...(first_start ? ['--no-startup-window'] : []), '--no-sandbox', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--password-store=basic', '--window-size=1000,800',
         '--user-data-dir=' + profile, '--remote-debugging-port=0'],
         { env: Object.assign({}, process.env, { DISPLAY: display }), stdio: ['ignore', 'ignore', 'pipe'], detached: true });
