@@ -40,8 +40,9 @@ async function start_xvfb() {
 // profile's first start opens no window: its new-tab page, a page of the
 // browser's own still committing when the connection attaches to it, is never
 // told as navigated, and the connection waits for it for ever (about one
-// start in six on a loaded 2-core machine); restored, it would do the same
-// again. The test's own tab is then the session's only one.
+// start in ten on a loaded 2-core machine); kept in the session, it is
+// restored, and attached to, at every start again. The test's own tab is
+// then the session's only one.
 async function start_chromium(display, profile) {
     const first_start = !fs.existsSync(path.join(profile, 'Default', 'Sessions'));
     const process_ = spawn(chromium_path, [
