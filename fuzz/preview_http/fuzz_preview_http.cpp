@@ -27,7 +27,7 @@ public:
 
     preview_run_record& preview_run() override { return run; }
     const bw_tag_record& texts() const override { return texts_record; }
-    const bw_tag_record& content_record() const override { return content; }
+    const bw_tag_record& built_record() const override { return content; }
     const bw_tag_record& user_details() const override { return user; }
     const bw_tag_record& database_settings() const override { return settings; }
     bool build_running() const override { return false; }
