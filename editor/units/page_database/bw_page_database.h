@@ -88,8 +88,6 @@ private:
     void resume_lost_saves();
     QString owner() const;
 
-    // Per key of a save on its way: the stored value it was changed from.
-    QHash<QString, QString> sent_bases;
     QHash<QString, bw_lost_save> lost_saves;
     // Changes in the form not sent when the line was lost, by input name.
     QHash<QString, QVariant> unsent_at_drop;

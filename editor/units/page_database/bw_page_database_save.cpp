@@ -246,11 +246,7 @@ bool bw_page_database::check_for_save(bool ask)
         change_list += QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
         // The style folders go as files, not as a value the settings hold.
         if (key != QLatin1String("bw_update_style"))
-        {
-            if (!sent_unconfirmed.contains(key))
-                sent_bases.insert(key, settings.get_tag(key));
             sent_unconfirmed.insert(key, change_data.get_tag(key));
-        }
         settings.set_tag(key, change_data.get_tag(key));
     }
     if (change_list.isEmpty())
@@ -332,22 +328,12 @@ void bw_page_database::show_pushed_settings(QString settings_text, bool is_super
     for (auto sent = sent_unconfirmed.begin(); sent != sent_unconfirmed.end();)
     {
         const bw_lost_save save{sent.value(), QString(), false, false};
-        if (save.after_reconnect(pushed.get_tag(sent.key())) == bw_lost_save::outcome::stored)
-        {
-            sent_bases.remove(sent.key());
-            sent = sent_unconfirmed.erase(sent);
-        }
-        else
-            ++sent;
+        sent = save.after_reconnect(pushed.get_tag(sent.key())) == bw_lost_save::outcome::stored
+                   ? sent_unconfirmed.erase(sent)
+                   : std::next(sent);
     }
     // The person's own changes: inputs that show otherwise than the last fill left them.
-    QHash<QString, QVariant> unsent;
-    for (auto value = filled.constBegin(); value != filled.constEnd(); ++value)
-    {
-        const QVariant now = input_value(value.key());
-        if (now.isValid() && now != value.value())
-            unsent.insert(value.key(), now);
-    }
+    const QHash<QString, QVariant> unsent = unsent_inputs();
     const QHash<QString, QVariant> filled_before = filled;
     update_settings(settings_text, is_super_user, details);
     if (unsent.isEmpty())
@@ -430,15 +416,11 @@ void bw_page_database::keep_lost_saves()
     keys.sort();
     for (const QString& key : qAsConst(keys))
     {
-        bw_lost_save& lost = lost_saves[key];
-        lost.sent = sent_unconfirmed.value(key);
-        lost.base = sent_bases.value(key);
-        lost.base_known = sent_bases.contains(key);
+        lost_saves[key].sent = sent_unconfirmed.value(key);
         notes << spec.get_tag(QStringLiteral("save_unconfirmed_at_drop_warning"))
                      .replace(QStringLiteral("__field__"), caption_of(key));
     }
     sent_unconfirmed.clear();
-    sent_bases.clear();
     QStringList inputs = unsent.keys();
     inputs.sort();
     for (const QString& name : qAsConst(inputs))
