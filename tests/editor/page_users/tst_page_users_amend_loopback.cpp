@@ -23,6 +23,7 @@
 #include "bw_test_server.h"
 #include "bw_test_server_user_amend.h"
 #include "bw_test_server_user_results.h"
+#include "bw_test_server_users_view.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "users_page_session.h"
@@ -345,6 +346,77 @@ private slots:
         click_settled(page, amending ? static_cast<QWidget*>(shown_again.amend_send_link)
                                      : static_cast<QWidget*>(shown_again.cancel_send_link));
         QTRY_COMPARE_WITH_TIMEOUT(stored(s.server, ruid).get_tag(key), changed, 20000);
+    }
+
+    // The shown user saved as a template with the view tab's button; the
+    // server holds the settings change and the line drops (where it is to be
+    // stored, the line drops first and the server then stores it). The
+    // person is told at once; after connecting again the template is told
+    // as stored, or as not stored, and nothing is sent on its own.
+    void template_saved_as_the_line_drops_data()
+    {
+        QTest::addColumn<bool>("server_stores");
+        QTest::newRow("stored before the drop") << true;
+        QTest::newRow("not stored") << false;
+    }
+
+    void template_saved_as_the_line_drops()
+    {
+        QFETCH(bool, server_stores);
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(start(s));
+        s.connection->scale = 1.0;
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s));
+        QList<bw_test_request> waiting;
+        s.server.set_handler(QStringLiteral("db_settings_change"), [&](const bw_test_request& request) {
+            if (!waiting.isEmpty())
+                return bw_test_server_users_view::of(s.server).answer(request);
+            waiting.append(request);
+            if (server_stores)
+            {
+                s.server.close_connection(request.connection);
+                bw_test_server_users_view::of(s.server).answer(request);
+            }
+            return bw_test_reply::none();
+        });
+        for (int step = 0; step < 5 && !shown(page->save_as_button); ++step)
+            users_page_session::click(page->individual_plus_button);
+        QTRY_VERIFY(shown(page->save_as_button));
+        users_page_session::click(page->save_as_button);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !waiting.isEmpty(); }));
+        if (!server_stores)
+            s.server.close_connection(waiting.first().connection);
+        const auto held = [&] {
+            return bw_tag_record(s.server.database().settings).get_tag(QStringLiteral("candidate_template"));
+        };
+        QCOMPARE(!held().isEmpty(), server_stores);
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(s.connection->state), int(disconnected), 5000);
+        const auto opening = [&](const char* text_key) {
+            return page->page_spec.get_tag(QLatin1String(text_key)).section(QStringLiteral("__"), 0, 0);
+        };
+        const auto told = [&] {
+            return s.dock->message_box && s.dock->message_box->isVisible() && s.dock->message_box->label
+                       ? s.dock->message_box->label->text()
+                       : QString();
+        };
+        QVERIFY(!opening("template_save_unconfirmed_at_drop_warning").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(opening("template_save_unconfirmed_at_drop_warning")), 5000);
+
+        const int sent_before = s.server.count(QStringLiteral("db_settings_change"));
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(s.wait_for_status());
+        QTRY_VERIFY_WITH_TIMEOUT(s.connection->state == connected && !s.connection->synchronising, 20000);
+        const QString expected =
+            opening(server_stores ? "template_save_stored_after_drop_warning" : "template_save_lost_warning");
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(expected), 20000);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, 20000);
+        QCOMPARE(s.server.count(QStringLiteral("db_settings_change")), sent_before);
+        QCOMPARE(!held().isEmpty(), server_stores);
     }
 
     // Only the score is amended of a result whose level the content names no
