@@ -116,7 +116,8 @@ private slots:
     // told at once which setting was not confirmed. After connecting again
     // a save the server stored is told as stored; one it did not store is
     // told with the server's value and shown as a change not sent, which
-    // only the person's Save sends.
+    // only the person's Save sends. A setting typed after the save and not
+    // saved is kept and told alike.
     void save_held_and_line_dropped_data()
     {
         QTest::addColumn<bool>("stored");
@@ -163,8 +164,17 @@ private slots:
         QTest::keyClicks(service, QStringLiteral("Dropped service"));
         QTest::mouseClick(page->save_button, Qt::LeftButton);
         QVERIFY(bw_sync_fixture::wait_for([&] { return !waiting.isEmpty(); }));
+        // Where the save is not stored, another setting is typed since, not saved.
+        auto* name = page->findChild<QLineEdit*>(QStringLiteral("db_name"));
+        QVERIFY(name);
+        const QString name_before = name->text();
         if (!stored)
+        {
+            name->setFocus();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, QStringLiteral("Kept name"));
             server.close_connection(waiting.first().connection);
+        }
         const QString expected_server = stored ? QStringLiteral("Dropped service") : QStringLiteral("Old service");
         QCOMPARE(bw_tag_record(server.database().settings).get_tag(QStringLiteral("service_name")), expected_server);
 
@@ -176,6 +186,9 @@ private slots:
         QVERIFY(!opening("save_unconfirmed_at_drop_warning").isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(admin_view_clicks::told(&dock).contains(opening("save_unconfirmed_at_drop_warning")), 5000);
         QVERIFY2(admin_view_clicks::told(&dock).contains(QStringLiteral("Service name")), qPrintable(admin_view_clicks::told(&dock)));
+        if (!stored)
+            QVERIFY2(admin_view_clicks::told(&dock).contains(opening("unsent_kept_at_drop_warning")),
+                     qPrintable(admin_view_clicks::told(&dock)));
 
         // Connected again with the dock's button, back on the page.
         const int sent_before = server.count(QStringLiteral("db_settings_change"));
@@ -191,6 +204,12 @@ private slots:
         if (!stored)
             QVERIFY2(admin_view_clicks::told(&dock).contains(QStringLiteral("Old service")), qPrintable(admin_view_clicks::told(&dock)));
         QCOMPARE(service->text(), QStringLiteral("Dropped service"));
+        if (!stored)
+        {
+            QVERIFY2(admin_view_clicks::told(&dock).contains(opening("unsent_kept_after_drop_warning")),
+                     qPrintable(admin_view_clicks::told(&dock)));
+            QCOMPARE(name->text(), QStringLiteral("Kept name"));
+        }
         // Nothing sent again on its own.
         const int alive = server.count(QStringLiteral("stay_alive"));
         s.connection->activity_timer_slot();
@@ -207,6 +226,8 @@ private slots:
         QTest::mouseClick(page->save_button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(bw_tag_record(server.database().settings).get_tag(QStringLiteral("service_name")),
                                   QStringLiteral("Dropped service"), 20000);
+        QCOMPARE(bw_tag_record(server.database().settings).get_tag(QStringLiteral("db_name")), QStringLiteral("Kept name"));
+        QVERIFY(name_before != QStringLiteral("Kept name"));
         QTRY_VERIFY_WITH_TIMEOUT(page->save_button->isEnabled() && !page->awaits_echo(), 20000);
     }
 
