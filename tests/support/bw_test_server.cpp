@@ -284,10 +284,25 @@ bool bw_test_server::push(const bw_test_reply& reply, const QString& session_id)
         if (target)
             session = session_of(target);
     }
+    if (!target && session && session->logged_on && hold_pushes)
+    {
+        held_for_session[session->session_id].append(reply);
+        return true;
+    }
     if (!target)
         return false;
     enqueue(target, reply, session);
     return true;
+}
+
+void bw_test_server::set_hold_pushes(bool on)
+{
+    hold_pushes = on;
+}
+
+int bw_test_server::held_pushes(const QString& session_id) const
+{
+    return held_for_session.value(session_id).size();
 }
 
 bool bw_test_server::push(const QString& message, const QString& session_id)
@@ -732,6 +747,13 @@ void bw_test_server::handle_request(client* c, bw_test_request r)
     if (!c || silent || c->closed)
         return;
     const bool log_on_request = r.command == QLatin1String("server_log_on") || r.command == QLatin1String("database_log_on");
+    // What waited for this session's line goes out first, in order.
+    if (!log_on_request && !c->session_id.isEmpty())
+    {
+        const QList<bw_test_reply> waiting = held_for_session.take(c->session_id);
+        for (const bw_test_reply& push : waiting)
+            enqueue(c, push, session_of(c));
+    }
     if (log_on_request)
         start_session(c, r);
     const bw_test_reply reply = answer(c, r);
@@ -773,7 +795,10 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
     if (cmd == QLatin1String("log_off"))
     {
         if (bw_test_session* s = session_of(c))
+        {
             s->logged_on = false;
+            held_for_session.remove(s->session_id);
+        }
         return bw_test_reply::message(QStringLiteral("<cmd>log_off_accepted</cmd>"));
     }
     if (cmd == QLatin1String("stay_alive"))

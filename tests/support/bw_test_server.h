@@ -171,10 +171,19 @@ public:
     void clear_script();            // queued replies and handlers
 
     // Pushing at any time. The session's connection (the last one its requests
-    // came on), or with an empty id the most recent open connection. False when
-    // there is no open connection to write on.
+    // came on), or with an empty id the most recent open connection. A request
+    // opens the only line a server can write to an editor on: a push for a
+    // logged-on session whose line is closed waits, in order, and goes out on
+    // the line of the session's next request, ahead of its answer, as a server
+    // keeping each session's changes does. False when nothing can be written
+    // or kept: no open connection for an empty id, an unknown or logged-off
+    // session, or a closed line while set_hold_pushes(false) (a server that
+    // drops such a push, which leaves the editor without it).
     bool push(const bw_test_reply& reply, const QString& session_id = QString());
     bool push(const QString& message, const QString& session_id = QString());
+    void set_hold_pushes(bool on);
+    // The pushes waiting for a session's next request.
+    int held_pushes(const QString& session_id) const;
     void close_connections();       // remote close of every open connection
     // Nothing on the way out: every reply and push written through, no timer
     // holding one back, and no request read in part.
@@ -289,4 +298,6 @@ private:
     QStringList prepared_packs;
     bool packs_given = false;
     bool framing_log_on_reply = false;  // the reply being framed answers a log-on request
+    bool hold_pushes = true;
+    QHash<QString, QList<bw_test_reply>> held_for_session;
 };

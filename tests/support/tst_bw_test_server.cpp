@@ -489,6 +489,52 @@ private slots:
         QVERIFY(server->protocol_errors().isEmpty());
     }
 
+    // A push for a logged-on session whose line is closed waits for the
+    // session's next request and goes out on its line, in order, ahead of its
+    // answer; a server set to drop such a push says it could not.
+    void push_for_a_session_without_a_line_data()
+    {
+        QTest::addColumn<bool>("hold");
+        QTest::newRow("held for the next request") << true;
+        QTest::newRow("dropped") << false;
+    }
+
+    void push_for_a_session_without_a_line()
+    {
+        QFETCH(bool, hold);
+        server->set_hold_pushes(hold);
+        QByteArray a, b;
+        QString sid;
+        {
+            raw_client first(server->port());
+            QVERIFY(first.connected());
+            QVERIFY(log_on(first, a, b, sid));
+            first.socket.disconnectFromHost();
+            QVERIFY(QTest::qWaitFor([&] { return server->connections_open() == 0; }, 5000));
+        }
+        QCOMPARE(server->push(QStringLiteral("<cmd>status_information</cmd><t>first</t>"), sid), hold);
+        QCOMPARE(server->push(QStringLiteral("<cmd>status_information</cmd><t>second</t>"), sid), hold);
+        QCOMPARE(server->held_pushes(sid), hold ? 2 : 0);
+        raw_client second(server->port());
+        QVERIFY(second.connected());
+        second.send(request(cipher.encrypt("<cmd>stay_alive</cmd>", a, b), sid.toUtf8()));
+        QVERIFY(second.wait_for("<bw_ed_end>", hold ? 3 : 1));
+        QStringList got;
+        for (const QByteArray& body : outer_bodies(second.received))
+        {
+            const QString m = inner(QString::fromUtf8(cipher.decrypt(body, a, b)));
+            got << tag(m, QStringLiteral("cmd")) + QLatin1Char(' ') + tag(m, QStringLiteral("t"));
+        }
+        const QStringList expected = hold ? QStringList{QStringLiteral("status_information first"),
+                                                        QStringLiteral("status_information second"),
+                                                        QStringLiteral("stay_alive_acknowleged ")}
+                                          : QStringList{QStringLiteral("stay_alive_acknowleged ")};
+        QCOMPARE(got, expected);
+        QCOMPARE(server->held_pushes(sid), 0);
+        server->set_hold_pushes(true);
+        QVERIFY(server->protocol_errors().isEmpty());
+    }
+
     void push_without_a_request()
     {
         QVERIFY(!server->push(QStringLiteral("<cmd>status_information</cmd>")));

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "bw_bwid_index.h"
+#include "bw_lost_save.h"
 #include "bw_pushed_change.h"
 #include "bw_form_control.h"
 #include "bw_sparkle.h"
@@ -274,6 +275,11 @@ public:
     // it. The push of the value sent ends the wait for its key; the save's
     // time-out ends the wait for all.
     QHash<QString, QHash<QString, QString>> sent_unconfirmed;
+    // True while a save of the page waits for its answer: when the line
+    // closes then, the connection counts contact lost, and the page names
+    // the save as it is cleared. A page with saves of its own kind (a
+    // result's amendment) adds them.
+    virtual bool awaits_echo() const { return !sent_unconfirmed.isEmpty(); }
     // The wait for a save's echo ended without it: the keys still waiting
     // show what the server holds again, and the person is told.
     void save_not_echoed();
@@ -285,14 +291,7 @@ public:
     // A save on its way when the page was cleared (the connection lost, or
     // left with the save unanswered): the value sent and what it was changed
     // from, per record and key.
-    struct lost_save
-    {
-        QString sent;
-        QString base;
-        bool base_known = false;
-        // An edit not sent yet when the page was cleared, kept the same way.
-        bool unsent = false;
-    };
+    using lost_save = bw_lost_save;
     QHash<QString, QHash<QString, lost_save>> lost_saves;
     // The connection and logged-on user the lost saves were made on, and the
     // names their records had then.
@@ -340,6 +339,9 @@ public:
     // colleague's save took out meanwhile is told.
     QHash<QString, QHash<QString, saved_change>> saved_at_drop;
     bool resume_saved_at_drop();
+    // True when a save of this person's caught by the drop, of the key or of
+    // the block holding it, is what the server now holds.
+    bool own_lost_save_stored(const QString& bwid, const QString& key, const bw_tag_record& stored) const;
     void note_saved(const QString& bwid, const QString& key, const saved_change& change);
     // The rules of the lists the page would let one person store, which a
     // merge of two people's changes keeps: "Every organization" stands alone.

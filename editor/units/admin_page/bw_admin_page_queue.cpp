@@ -543,6 +543,16 @@ bool bw_admin_page::resume_saved_at_drop()
         for (auto change = record->constBegin(); change != record->constEnd(); ++change)
         {
             const QString held = stored.get_tag(change.key());
+            // This person's later save of the key, caught by the drop: what
+            // the server holds may be that save, which is no colleague's.
+            // The lost save is compared on its own and, when stored, watched
+            // from there on as going on from this one.
+            if (own_lost_save_stored(record.key(), change.key(), stored))
+            {
+                if (!saved_in_session.value(record.key()).contains(change.key()))
+                    saved_in_session[record.key()].insert(change.key(), change.value());
+                continue;
+            }
             if (bw_three_way_merge::lacks_change(change.key(), change->base, change->base_known, change->saved, held)
                 || (change->last_known
                     && bw_three_way_merge::lacks_change(change.key(), change->last_base, true, change->saved, held)))
@@ -555,6 +565,19 @@ bool bw_admin_page::resume_saved_at_drop()
         }
     }
     return told;
+}
+
+bool bw_admin_page::own_lost_save_stored(const QString& bwid, const QString& key, const bw_tag_record& stored) const
+{
+    const QHash<QString, lost_save> saves = lost_saves.value(bwid);
+    for (auto save = saves.constBegin(); save != saves.constEnd(); ++save)
+    {
+        if (save.key() != key && !key.startsWith(save.key() + QLatin1Char('.')))
+            continue;
+        if (save->after_reconnect(stored.get_tag(save.key())) == lost_save::outcome::stored)
+            return true;
+    }
+    return false;
 }
 
 void bw_admin_page::resume_lost_saves()
@@ -606,9 +629,10 @@ void bw_admin_page::resume_lost_saves()
         {
             const lost_save& save = lost.value(bwid).value(key);
             const QString held = stored.get_tag(key);
-            if (plain(held) == plain(save.sent) && save.unsent)
+            const lost_save::outcome found = save.after_reconnect(held);
+            if (found == lost_save::outcome::still_unsent)
                 continue;
-            if (plain(held) == plain(save.sent))
+            if (found == lost_save::outcome::stored)
             {
                 // Stored before the line dropped: a later push without it is told.
                 note_saved(bwid, key, saved_change{save.base, save.sent, save.base_known, QString(), false});

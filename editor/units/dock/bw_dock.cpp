@@ -245,6 +245,7 @@ QWidget* bw_dock::make_page(const QString& name, const QString& spec, const QStr
     {
         page_database = factory->make_page_database(this, spec);
         connect(page_database, &bw_page_database::msg_display, this, &bw_dock::display_message);
+        connect(page_database, &bw_page_database::notice_display, this, &bw_dock::display_notice);
         return page_database;
     }
     if (name == QLatin1String("page_logs"))

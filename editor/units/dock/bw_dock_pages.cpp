@@ -251,10 +251,10 @@ bool bw_dock::saves_awaiting_echo() const
                                       static_cast<bw_admin_page*>(page_user_groups.data()),
                                       static_cast<bw_admin_page*>(page_accounts.data())})
     {
-        if (page && !page->sent_unconfirmed.isEmpty())
+        if (page && page->awaits_echo())
             return true;
     }
-    return false;
+    return page_database && page_database->awaits_echo();
 }
 
 void bw_dock::clear_pages()
@@ -269,6 +269,9 @@ void bw_dock::clear_pages()
         page_user_groups->clear_page();
     if (page_accounts)
         page_accounts->clear_page();
+    // The settings page keeps its form; what it saved and the line lost is named.
+    if (page_database)
+        page_database->keep_lost_saves();
     if (page_analysis)
         page_analysis->clear_page();
     if (page_logs)

@@ -170,6 +170,7 @@ void bw_page_database::update_settings(QString settings_text, bool is_super_user
     if (save_button)
         save_button->setEnabled(!read_only);
     fill_form();
+    resume_lost_saves();
 }
 
 void bw_page_database::build_form()

@@ -244,6 +244,9 @@ bool bw_page_database::check_for_save(bool ask)
             }
         }
         change_list += QStringLiteral("<tag>") + key + QStringLiteral("</tag>");
+        // The style folders go as files, not as a value the settings hold.
+        if (key != QLatin1String("bw_update_style"))
+            sent_unconfirmed.insert(key, change_data.get_tag(key));
         settings.set_tag(key, change_data.get_tag(key));
     }
     if (change_list.isEmpty())
@@ -320,14 +323,17 @@ QString bw_page_database::input_text(const QString& name) const
 
 void bw_page_database::show_pushed_settings(QString settings_text, bool is_super_user, QString details)
 {
-    // The person's own changes: inputs that show otherwise than the last fill left them.
-    QHash<QString, QVariant> unsent;
-    for (auto value = filled.constBegin(); value != filled.constEnd(); ++value)
+    // The push of a value sent ends the wait for its key.
+    const bw_tag_record pushed(settings_text);
+    for (auto sent = sent_unconfirmed.begin(); sent != sent_unconfirmed.end();)
     {
-        const QVariant now = input_value(value.key());
-        if (now.isValid() && now != value.value())
-            unsent.insert(value.key(), now);
+        const bw_lost_save save{sent.value(), QString(), false, false};
+        sent = save.after_reconnect(pushed.get_tag(sent.key())) == bw_lost_save::outcome::stored
+                   ? sent_unconfirmed.erase(sent)
+                   : std::next(sent);
     }
+    // The person's own changes: inputs that show otherwise than the last fill left them.
+    const QHash<QString, QVariant> unsent = unsent_inputs();
     const QHash<QString, QVariant> filled_before = filled;
     update_settings(settings_text, is_super_user, details);
     if (unsent.isEmpty())
@@ -361,4 +367,137 @@ void bw_page_database::show_pushed_settings(QString settings_text, bool is_super
     }
     if (!notes.isEmpty())
         emit msg_display(notes.join(QLatin1Char('\n')));
+}
+
+QHash<QString, QVariant> bw_page_database::unsent_inputs() const
+{
+    QHash<QString, QVariant> unsent;
+    for (auto value = filled.constBegin(); value != filled.constEnd(); ++value)
+    {
+        const QVariant now = input_value(value.key());
+        if (now.isValid() && now != value.value())
+            unsent.insert(value.key(), now);
+    }
+    return unsent;
+}
+
+QString bw_page_database::caption_of(const QString& key) const
+{
+    for (const QString& text : control_definitions(bw_tag_record(built_spec)))
+    {
+        const bw_tag_record definition(text);
+        const QString name = definition.get_tag(QStringLiteral("name"));
+        if (!name.isEmpty()
+            && (key == name || key == name + QStringLiteral("_data") || key == name + QStringLiteral("_value")))
+            return definition.get_tag(QStringLiteral("display_name"));
+    }
+    return key;
+}
+
+QString bw_page_database::owner() const
+{
+    return connection_name + QLatin1Char('\n') + user_details.get_tag(QStringLiteral("bwid"));
+}
+
+void bw_page_database::keep_lost_saves()
+{
+    const QHash<QString, QVariant> unsent = read_only ? QHash<QString, QVariant>() : unsent_inputs();
+    if (sent_unconfirmed.isEmpty() && (unsent.isEmpty() || unsent == unsent_at_drop))
+        return;
+    // Saves lost on another connection, or by another user, are not this one's to resume.
+    if (owner() != lost_saves_owner)
+    {
+        lost_saves.clear();
+        unsent_at_drop.clear();
+    }
+    lost_saves_owner = owner();
+    QStringList notes;
+    QStringList keys = sent_unconfirmed.keys();
+    keys.sort();
+    for (const QString& key : qAsConst(keys))
+    {
+        lost_saves[key].sent = sent_unconfirmed.value(key);
+        notes << spec.get_tag(QStringLiteral("save_unconfirmed_at_drop_warning"))
+                     .replace(QStringLiteral("__field__"), caption_of(key));
+    }
+    sent_unconfirmed.clear();
+    QStringList inputs = unsent.keys();
+    inputs.sort();
+    for (const QString& name : qAsConst(inputs))
+    {
+        if (unsent_at_drop.value(name) == unsent.value(name))
+            continue;
+        unsent_at_drop.insert(name, unsent.value(name));
+        const QString note = spec.get_tag(QStringLiteral("unsent_kept_at_drop_warning"))
+                                 .replace(QStringLiteral("__field__"), caption_of(name));
+        if (!notes.contains(note))
+            notes << note;
+    }
+    if (!notes.isEmpty())
+        emit notice_display(notes.join(QLatin1Char('\n')));
+}
+
+void bw_page_database::resume_lost_saves()
+{
+    if (lost_saves_owner.isEmpty() || lost_saves_owner != owner() || read_only
+        || (lost_saves.isEmpty() && unsent_at_drop.isEmpty()))
+        return;
+    const QHash<QString, bw_lost_save> lost = lost_saves;
+    const QHash<QString, QVariant> unsent = unsent_at_drop;
+    lost_saves.clear();
+    unsent_at_drop.clear();
+    lost_saves_owner.clear();
+
+    // The form shows the server's settings now; what each input shows of them, for the notices.
+    const QHash<QString, QVariant> server_filled = filled;
+    QHash<QString, QString> server_text;
+    for (auto input = filled.constBegin(); input != filled.constEnd(); ++input)
+        server_text.insert(input.key(), input_text(input.key()));
+
+    QStringList notes;
+    const bw_tag_record stored = settings;
+    bw_tag_record with_lost = settings;
+    QStringList keys = lost.keys();
+    keys.sort();
+    bool any_not_stored = false;
+    for (const QString& key : qAsConst(keys))
+    {
+        const bw_lost_save& save = lost.value(key);
+        const bw_lost_save::outcome found = save.after_reconnect(stored.get_tag(key));
+        if (found == bw_lost_save::outcome::stored)
+        {
+            notes << spec.get_tag(QStringLiteral("save_stored_after_drop_warning"))
+                         .replace(QStringLiteral("__field__"), caption_of(key));
+            continue;
+        }
+        any_not_stored = true;
+        with_lost.set_tag(key, save.sent);
+        notes << spec.get_tag(QStringLiteral("save_lost_unsent_warning"))
+                     .replace(QStringLiteral("__field__"), caption_of(key))
+                     .replace(QStringLiteral("__value__"), server_text.value(key));
+    }
+    if (any_not_stored)
+    {
+        // The inputs show what was sent, while the form still counts the
+        // server's values as filled: Save (or the save question) sends them.
+        settings = with_lost;
+        fill_form();
+        settings = stored;
+        filled = server_filled;
+    }
+    QStringList inputs = unsent.keys();
+    inputs.sort();
+    for (const QString& name : qAsConst(inputs))
+    {
+        if (!filled.contains(name) || filled.value(name) == unsent.value(name))
+            continue;
+        set_input_value(name, unsent.value(name));
+        const QString note = spec.get_tag(QStringLiteral("unsent_kept_after_drop_warning"))
+                                 .replace(QStringLiteral("__field__"), caption_of(name))
+                                 .replace(QStringLiteral("__value__"), server_text.value(name));
+        if (!notes.contains(note))
+            notes << note;
+    }
+    if (!notes.isEmpty())
+        emit notice_display(notes.join(QLatin1Char('\n')));
 }

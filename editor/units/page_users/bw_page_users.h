@@ -211,6 +211,38 @@ public:
     // The "db_amend_result" and "db_cancel_resurrect_result" replies.
     void amend_result_reply(const QString& data);
     void cancel_resurrect_reply(const QString& data);
+    // A change of a result sent and not answered yet: an amendment
+    // ("percent_int_manual", "pass_level_manual" as sent) or a cancel or
+    // restore ("cancelled" 1 or 0), with its user and content item.
+    struct result_save
+    {
+        QString user;
+        QString cid;
+        QString action;     // "amend", "cancel", "resurrect", or "template" (keyed "template:" + its name)
+        QHash<QString, bw_lost_save> fields;
+        QString explanation;
+    };
+    QHash<QString, result_save> results_unconfirmed;
+    QHash<QString, result_save> results_lost;
+    QString results_lost_owner;
+    bool awaits_echo() const override { return bw_admin_page::awaits_echo() || !results_unconfirmed.isEmpty(); }
+    // Sent: the result's change waits for its reply.
+    void note_result_sent(const result_entry& result, const QString& action, const bw_tag_record& change,
+                          const QString& explanation);
+    // As the page is cleared: each result change on its way is kept and named.
+    void keep_lost_result_saves();
+    // Once set up again for the same connection and user: the user of the
+    // first lost result change is shown, so that its results are read again.
+    void resume_lost_result_saves();
+    // The shown user's results read again: each lost change of one is told
+    // as stored, or as not stored with its form opened on what was sent.
+    void compare_lost_result_saves();
+    // A user saved as a template of the database settings waits for the
+    // settings pushed back, and is named as a result's change is.
+    void note_template_sent(const QString& name, const QString& value);
+    void confirm_template_saves();
+    // One line naming a result change (or a template) from one of the page's texts.
+    QString result_save_note(const QString& text_key, const QString& ruid, const result_save& save) const;
 
 public slots:
     virtual void live_user_info_slot(QString bwid, QString data);

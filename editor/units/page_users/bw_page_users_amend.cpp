@@ -297,6 +297,7 @@ void bw_page_users::individual_result_amend(QString link)
         emit msg_display(page_spec.get_tag(QStringLiteral("result_explanation_free_text_warning")));
         return;
     }
+    note_result_sent(result, QStringLiteral("amend"), change, explanation);
     change.data += external_amend_elements(result, change, new_level);
     emit call_to_connection_signal(QStringLiteral("<cmd>amend_result</cmd><user_id>") + result.bwid
                                        + QStringLiteral("</user_id><ruid>") + result.ruid
@@ -346,6 +347,9 @@ void bw_page_users::individual_result_cancel_resurrect(QString link)
     {
         if (result.ruid != parts.at(1))
             continue;
+        bw_tag_record state;
+        state.set_tag(QStringLiteral("cancelled"), cancel ? QStringLiteral("1") : QStringLiteral("0"));
+        note_result_sent(result, cancel ? QStringLiteral("cancel") : QStringLiteral("resurrect"), state, explanation);
         emit call_to_connection_signal(QStringLiteral("<cmd>cancel_resurrect_result</cmd><action>") + action
                                            + QStringLiteral("</action><ubwid>") + result.bwid
                                            + QStringLiteral("</ubwid><ruid>") + result.ruid
@@ -415,6 +419,8 @@ void leave_details(result_panel& panel, QWidget* widget)
 void bw_page_users::amend_result_reply(const QString& data)
 {
     const bw_tag_record reply(data);
+    // Answered, whatever the answer: the change is no longer on its way.
+    results_unconfirmed.remove(reply.get_tag(QStringLiteral("ruid")));
     if (reply.get_tag(QStringLiteral("success")) != QLatin1String("1"))
     {
         emit msg_display(page_spec.get_tag(QStringLiteral("amend_result_fail")));
@@ -453,6 +459,7 @@ void bw_page_users::amend_result_reply(const QString& data)
 void bw_page_users::cancel_resurrect_reply(const QString& data)
 {
     const bw_tag_record reply(data);
+    results_unconfirmed.remove(reply.get_tag(QStringLiteral("ruid")));
     if (reply.get_tag(QStringLiteral("success")) != QLatin1String("1"))
     {
         emit msg_display(page_spec.get_tag(QStringLiteral("cancel_result_fail")));
@@ -511,4 +518,179 @@ void bw_page_users::cancel_resurrect_reply(const QString& data)
         if (panel.bar)
             panel.bar->setStyleSheet(style);
     }
+}
+
+void bw_page_users::note_result_sent(const result_entry& result, const QString& action, const bw_tag_record& change,
+                                     const QString& explanation)
+{
+    result_save& save = results_unconfirmed[result.ruid];
+    save.user = result.bwid;
+    save.cid = result.cid;
+    save.action = action;
+    save.explanation = explanation;
+    save.fields.clear();
+    for (const char* key : {"percent_int_manual", "pass_level_manual", "cancelled"})
+    {
+        const QString value = change.get_tag(QLatin1String(key));
+        if (!value.isEmpty())
+            save.fields.insert(QLatin1String(key), bw_lost_save{value, QString(), false, false});
+    }
+}
+
+void bw_page_users::note_template_sent(const QString& name, const QString& value)
+{
+    result_save& save = results_unconfirmed[QStringLiteral("template:") + name];
+    save.user = shown_bwid();
+    save.cid.clear();
+    save.action = QStringLiteral("template");
+    save.explanation.clear();
+    save.fields.clear();
+    save.fields.insert(name, bw_lost_save{value, QString(), false, false});
+}
+
+void bw_page_users::confirm_template_saves()
+{
+    for (auto save = results_unconfirmed.begin(); save != results_unconfirmed.end();)
+    {
+        bool held = save->action == QLatin1String("template");
+        for (auto field = save->fields.constBegin(); held && field != save->fields.constEnd(); ++field)
+            held = field->after_reconnect(database_settings.get_tag(field.key())) == bw_lost_save::outcome::stored;
+        save = held ? results_unconfirmed.erase(save) : std::next(save);
+    }
+}
+
+QString bw_page_users::result_save_note(const QString& text_key, const QString& ruid, const result_save& save) const
+{
+    const int content = content_index(save.cid);
+    QString name = name_of_record(save.user);
+    if (name.isEmpty())
+        name = save.user;
+    // A template has texts of its own: "template_save_..." for "result_save_...".
+    if (save.action == QLatin1String("template"))
+        return page_spec.get_tag(QString(text_key).replace(QStringLiteral("result_"), QStringLiteral("template_")))
+            .replace(QStringLiteral("__name__"), name);
+    return page_spec.get_tag(text_key)
+        .replace(QStringLiteral("__change__"), page_spec.get_tag(QStringLiteral("result_change_") + save.action))
+        .replace(QStringLiteral("__item__"), content >= 0 ? content_list.at(content).name : ruid)
+        .replace(QStringLiteral("__name__"), name);
+}
+
+void bw_page_users::keep_lost_result_saves()
+{
+    if (results_unconfirmed.isEmpty())
+        return;
+    const QString owner = connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid"));
+    if (owner != results_lost_owner)
+        results_lost.clear();
+    results_lost_owner = owner;
+    QStringList ruids = results_unconfirmed.keys();
+    ruids.sort();
+    for (const QString& ruid : qAsConst(ruids))
+    {
+        const result_save& save = results_unconfirmed[ruid];
+        results_lost.insert(ruid, save);
+        const QString name = record_name(save.user);
+        if (!name.isEmpty())
+            lost_names.insert(save.user, name);
+        kept_edit_notes << result_save_note(QStringLiteral("result_save_unconfirmed_at_drop_warning"), ruid, save);
+    }
+    results_unconfirmed.clear();
+}
+
+void bw_page_users::resume_lost_result_saves()
+{
+    if (read_only || results_lost.isEmpty()
+        || results_lost_owner != connection_name + QLatin1Char('\n') + logged_on_user.get_tag(QStringLiteral("bwid")))
+        return;
+    // A template is compared with the settings at once.
+    for (auto save = results_lost.begin(); save != results_lost.end();)
+    {
+        if (save->action != QLatin1String("template"))
+        {
+            ++save;
+            continue;
+        }
+        bool held = true;
+        for (auto field = save->fields.constBegin(); field != save->fields.constEnd(); ++field)
+            held = held && field->after_reconnect(database_settings.get_tag(field.key())) == bw_lost_save::outcome::stored;
+        kept_edit_notes << result_save_note(held ? QStringLiteral("result_save_stored_after_drop_warning")
+                                                 : QStringLiteral("result_save_lost_warning"),
+                                            save.key(), save.value());
+        save = results_lost.erase(save);
+    }
+    if (results_lost.isEmpty())
+    {
+        tell_kept_edits();
+        return;
+    }
+    QStringList ruids = results_lost.keys();
+    ruids.sort();
+    const QString user = results_lost.value(ruids.first()).user;
+    // The results come with the user shown; they are compared then.
+    if (shown_bwid() != user && change_queue.isEmpty())
+        display_individual(user);
+}
+
+void bw_page_users::compare_lost_result_saves()
+{
+    if (results_lost.isEmpty() || shown_bwid().isEmpty())
+        return;
+    QStringList ruids = results_lost.keys();
+    ruids.sort();
+    for (const QString& ruid : qAsConst(ruids))
+    {
+        const result_save save = results_lost.value(ruid);
+        if (save.user != shown_bwid())
+            continue;
+        const int index = stored_result_index(ruid);
+        if (index < 0)
+            continue;
+        results_lost.remove(ruid);
+        const result_entry& result = result_list.at(index);
+        bool stored = true;
+        for (auto field = save.fields.constBegin(); field != save.fields.constEnd(); ++field)
+        {
+            const QString held = field.key() == QLatin1String("cancelled") ? QString::number(result.cancelled ? 1 : 0)
+                                 : field.key() == QLatin1String("pass_level_manual")
+                                     ? QString::number(result.pass_level_manual)
+                                     : QString::number(result.percent_int_manual);
+            stored = stored && field->after_reconnect(held) == bw_lost_save::outcome::stored;
+        }
+        if (stored)
+        {
+            kept_edit_notes << result_save_note(QStringLiteral("result_save_stored_after_drop_warning"), ruid, save);
+            continue;
+        }
+        kept_edit_notes << result_save_note(QStringLiteral("result_save_lost_warning"), ruid, save);
+        // The form opens again on what was sent; only the person's send sends it.
+        for (int number = 0; number < result_panels.size(); ++number)
+        {
+            result_panel& panel = result_panels[number];
+            if (panel.ruid != ruid)
+                continue;
+            if (save.action == QLatin1String("amend") && panel.amend_level && panel.amend_percent && panel.amend_explanation)
+            {
+                const bw_lost_save percent = save.fields.value(QStringLiteral("percent_int_manual"));
+                if (!percent.sent.isEmpty())
+                    panel.amend_percent->setValue(percent.sent.toInt() / 100.0);
+                const bw_lost_save level = save.fields.value(QStringLiteral("pass_level_manual"));
+                if (!level.sent.isEmpty() && level.sent.toInt() - 1 < panel.amend_level->count())
+                    panel.amend_level->setCurrentIndex(level.sent.toInt() - 1);
+                panel.amend_explanation->setText(save.explanation);
+                individual_result_amend_expand(QString::number(number));
+            }
+            else if (save.action == QLatin1String("cancel") && panel.cancel_explanation)
+            {
+                panel.cancel_explanation->setText(save.explanation);
+                individual_result_cancel_expand(QString::number(number));
+            }
+            else if (save.action == QLatin1String("resurrect"))
+            {
+                individual_result_resurrect_expand(QString::number(number));
+            }
+            break;
+        }
+    }
+    notice_bwid = shown_bwid();
+    tell_kept_edits();
 }

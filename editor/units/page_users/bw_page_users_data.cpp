@@ -251,6 +251,7 @@ void bw_page_users::update_data(QStringList type_list, QStringList data_list)
     }
     set_save_buttons_enabled(!read_only);
     filling = was_filling;
+    confirm_template_saves();
     tell_kept_edits();
 }
 

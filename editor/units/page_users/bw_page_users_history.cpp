@@ -67,6 +67,7 @@ void bw_page_users::save_as_template_slot()
         if (!ask_question(type_titles.value(type) + page_spec.get_tag(QStringLiteral("creating_a_template_warning"))))
             return;
     }
+    note_template_sent(name, user_template(shown_record, type));
     emit call_to_connection_signal(QStringLiteral("<cmd>db_settings_change</cmd><change_list><tag>") + name
                                        + QStringLiteral("</tag></change_list><change_data><") + name
                                        + QLatin1Char('>') + user_template(shown_record, type) + QStringLiteral("</")

@@ -30,6 +30,7 @@ void bw_page_users::read_individual_results(const QString& data)
     for (const QString& piece : pieces)
         result_list.append(result_entry::read(bwid, piece));
     display_results();
+    compare_lost_result_saves();
 }
 
 void bw_page_users::clear_results_display()

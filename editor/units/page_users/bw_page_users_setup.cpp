@@ -811,10 +811,13 @@ void bw_page_users::set_up_for_user(QString settings, int user_type_in, QString 
     find_users_slot();
     display_results();
     resume_lost_saves();
+    resume_lost_result_saves();
 }
 
 void bw_page_users::clear_page()
 {
+    // Named with the page's other saves caught by the drop, as the base clears.
+    keep_lost_result_saves();
     found_items.clear();
     bw_admin_page::clear_page();
     shown_record.data.clear();

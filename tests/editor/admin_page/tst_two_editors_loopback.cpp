@@ -3203,6 +3203,113 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.b, key)), QStringLiteral("DropA"), slow);
     }
 
+    // A saves a field and the server confirms it; A saves it again and the
+    // line drops before that save is confirmed, the server storing it. After
+    // connecting again A is told the second save is stored, and never that a
+    // colleague's save changed the field after A's first.
+    void own_later_save_is_not_told_as_a_colleagues_data()
+    {
+        QTest::addColumn<QString>("page_name");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("users, last name") << "page_users" << "users" << bw_test_people::user_bwid(3) << "last_name";
+        QTest::newRow("accounts, id number") << "page_accounts" << "accounts" << "ac-2" << "id_number";
+    }
+
+    void own_later_save_is_not_told_as_a_colleagues()
+    {
+        QFETCH(QString, page_name);
+        QFETCH(QString, table);
+        QFETCH(QString, record);
+        QFETCH(QString, key);
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, page_name));
+        const QString command = QStringLiteral("editor_%1_change").arg(page_name.mid(5));
+        auto answer = [&](const bw_test_request& request) { return page_answer(e.s.server, page_name, request); };
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        save_typed(e.a, record, key, QStringLiteral("FirstA"));
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, record, key), QStringLiteral("FirstA"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty() && e.a->individual_save_button->isEnabled(), slow);
+
+        // The second save: the line drops as it arrives, then the server stores it.
+        bool dropped = false;
+        e.s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (request.session_id != e.session_a || dropped)
+                return answer(request);
+            dropped = true;
+            e.s.server.close_connection(request.connection);
+            answer(request);
+            return bw_test_reply::none();
+        });
+        retype(control_of(e.a, key), QStringLiteral("SecondA"));
+        click(e.a->individual_save_button);
+        QTRY_VERIFY_WITH_TIMEOUT(dropped, slow);
+        QCOMPARE(held(e.s.server, table, record, key), QStringLiteral("SecondA"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(e.s.connection->state), int(disconnected), 5000);
+
+        click(e.s.dock->connect_button);
+        QVERIFY(e.s.wait_for_status());
+        QTRY_VERIFY_WITH_TIMEOUT(e.s.connection->state == connected && !e.s.connection->synchronising, slow);
+        e.s.dock->combo_change(page_name);
+        QTRY_VERIFY(e.a->isVisible());
+        const QString stored_text =
+            e.a->page_spec.get_tag(QStringLiteral("save_stored_after_drop_warning")).section(QStringLiteral("__field__"), 0, 0);
+        const QString colleague_text =
+            e.a->page_spec.get_tag(QStringLiteral("pushed_over_saved_warning")).section(QStringLiteral("__field__"), 0, 0);
+        QVERIFY(!stored_text.isEmpty() && !colleague_text.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(stored_text), slow);
+        QVERIFY2(!told(e.s.dock.get()).contains(colleague_text), qPrintable(told(e.s.dock.get())));
+
+        // A colleague's later save is still told as one.
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow());
+        save_typed(e.b, record, key, QStringLiteral("ByB"));
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, table, record, key), QStringLiteral("ByB"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(told(e.s.dock.get()).contains(colleague_text), slow);
+    }
+
+    // B's line is closed by the server while B waits for nothing, and stays
+    // "Connected"; A saves twice. B's next request (its stay-alive) opens a
+    // line, and A's changes come on it: B's copy holds A's last save, and
+    // B's page shows it.
+    void colleagues_saves_while_the_line_is_closed_reach_the_editor()
+    {
+        page_editors<bw_admin_page> e;
+        QVERIFY(start_on_page(e, QStringLiteral("page_user_groups")));
+        const QString group = QStringLiteral("ug-1");
+        const QString key = QStringLiteral("description");
+        int line_b = 0;
+        for (const bw_test_session& session : e.s.server.sessions())
+            if (session.session_id == e.session_b)
+                line_b = session.connection;
+        QVERIFY(line_b > 0);
+        e.s.server.close_connection(line_b);
+        QTest::qWait(200);
+        QCOMPARE(int(e.s.second_connection->state), int(connected));
+
+        e.s.dock->activateWindow();
+        QTRY_VERIFY(e.s.dock->isActiveWindow());
+        save_typed(e.a, group, key, QStringLiteral("One1"));
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("usergroups"), group, key), QStringLiteral("One1"), slow);
+        save_typed(e.a, group, key, QStringLiteral("Two2"));
+        QTRY_COMPARE_WITH_TIMEOUT(held(e.s.server, QStringLiteral("usergroups"), group, key), QStringLiteral("Two2"), slow);
+        QTRY_VERIFY_WITH_TIMEOUT(e.a->sent_unconfirmed.isEmpty(), slow);
+        QVERIFY(bw_tag_record(e.s.second_connection->usergroups_table->get_record(group)).get_tag(key)
+                != QStringLiteral("Two2"));
+
+        e.s.second_connection->activity_timer_slot();
+        QTRY_COMPARE_WITH_TIMEOUT(bw_tag_record(e.s.second_connection->usergroups_table->get_record(group)).get_tag(key),
+                                  QStringLiteral("Two2"), slow);
+        e.dock_b->combo_change(QStringLiteral("page_user_groups"));
+        e.dock_b->activateWindow();
+        QTRY_VERIFY(e.dock_b->isActiveWindow() && e.b->isVisible());
+        view(e.b, group);
+        QTRY_COMPARE_WITH_TIMEOUT(text_of(control_of(e.b, key)), QStringLiteral("Two2"), slow);
+        QCOMPARE(int(e.s.second_connection->state), int(connected));
+    }
+
     // A deletion on the server arrives while A's save of the record is on its
     // way (the content page's Save waits for the answer): the Save buttons
     // are usable again at once, and A's next save of another item is stored.

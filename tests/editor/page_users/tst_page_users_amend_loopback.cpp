@@ -14,6 +14,8 @@
 #include <QtTest>
 
 #include "../admin_page/scripted_answers.h"
+#include "bw_dock.h"
+#include "bw_message.h"
 #include "bw_page_users.h"
 #include "bw_sync_fixture.h"
 #include "bw_test_admin_data.h"
@@ -21,6 +23,7 @@
 #include "bw_test_server.h"
 #include "bw_test_server_user_amend.h"
 #include "bw_test_server_user_results.h"
+#include "bw_test_server_users_view.h"
 #include "bw_time_scale.h"
 #include "bw_view_button.h"
 #include "users_page_session.h"
@@ -219,6 +222,201 @@ private slots:
         QCOMPARE(s.server.count(QStringLiteral("cancel_resurrect_result")), 2);
         // One request for the results: the changes came with the replies alone.
         QCOMPARE(s.server.count(QStringLiteral("editor_get_user_results")), 1);
+    }
+
+    // A result's amendment, or its cancellation, sent with the form's link;
+    // the server holds it unanswered and the line drops (where it is to be
+    // stored, the line drops first and the server then stores it). The
+    // person is told at once which change of which result was not
+    // confirmed. After connecting again the user's results are read again: a
+    // change the server stored is told as stored; one it did not is told,
+    // its form open again on what was sent, and nothing is sent on its own.
+    void change_of_a_result_held_and_line_dropped_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("server_stores");
+        for (const char* command : {"amend_result", "cancel_resurrect_result"})
+        {
+            QTest::addRow("%s, stored before the drop", command) << command << true;
+            QTest::addRow("%s, not stored", command) << command << false;
+        }
+    }
+
+    void change_of_a_result_held_and_line_dropped()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, server_stores);
+        const bool amending = command == QLatin1String("amend_result");
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(start(s));
+        // Real seconds: the drop, not a time-out, ends the wait.
+        s.connection->scale = 1.0;
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s));
+        const QString ruid = amending ? QStringLiteral("r-1") : QStringLiteral("r-2");
+        QList<bw_test_request> waiting;
+        s.server.set_handler(command, [&](const bw_test_request& request) {
+            if (!waiting.isEmpty())
+                return bw_test_server_user_amend::of(s.server).answer(request);
+            waiting.append(request);
+            if (server_stores)
+            {
+                s.server.close_connection(request.connection);
+                bw_test_server_user_amend::of(s.server).answer(request);
+            }
+            return bw_test_reply::none();
+        });
+        result_panel& panel = page->result_panels[panel_of(page, ruid)];
+        click_settled(page, panel.name_link);
+        if (amending)
+        {
+            QTRY_VERIFY(shown(panel.amend_link));
+            click_settled(page, panel.amend_link);
+            QTRY_VERIFY(shown(panel.amend_send_link));
+            panel.amend_level->setCurrentIndex(2);
+            QTest::keyClicks(panel.amend_explanation, QStringLiteral("Oral re-examination passed"));
+            click_settled(page, panel.amend_send_link);
+        }
+        else
+        {
+            QTRY_VERIFY(shown(panel.cancel_link));
+            click_settled(page, panel.cancel_link);
+            QTRY_VERIFY(shown(panel.cancel_send_link));
+            QTest::keyClicks(panel.cancel_explanation, QStringLiteral("Sat the paper twice"));
+            click_settled(page, panel.cancel_send_link);
+        }
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !waiting.isEmpty(); }));
+        if (!server_stores)
+            s.server.close_connection(waiting.first().connection);
+        const QString key = amending ? QStringLiteral("pass_level_manual") : QStringLiteral("cancelled");
+        const QString changed = amending ? QStringLiteral("3") : QStringLiteral("1");
+        QCOMPARE(stored(s.server, ruid).get_tag(key) == changed, server_stores);
+
+        // Told at once, well within the wait.
+        QTRY_COMPARE_WITH_TIMEOUT(int(s.connection->state), int(disconnected), 5000);
+        const auto opening = [&](const char* text_key) {
+            return page->page_spec.get_tag(QLatin1String(text_key)).section(QStringLiteral("__"), 0, 0);
+        };
+        const auto told = [&] {
+            return s.dock->message_box && s.dock->message_box->isVisible() && s.dock->message_box->label
+                       ? s.dock->message_box->label->text()
+                       : QString();
+        };
+        QVERIFY(!opening("result_save_unconfirmed_at_drop_warning").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(opening("result_save_unconfirmed_at_drop_warning")), 5000);
+        QVERIFY2(told().contains(QStringLiteral("Harbour pilot exam")), qPrintable(told()));
+
+        // Connected again with the dock's button, back on the page.
+        const int sent_before = s.server.count(command);
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(s.wait_for_status());
+        QTRY_VERIFY_WITH_TIMEOUT(s.connection->state == connected && !s.connection->synchronising, 20000);
+        s.dock->combo_change(QStringLiteral("page_users"));
+        QTRY_VERIFY(page->isVisible());
+        const QString expected =
+            opening(server_stores ? "result_save_stored_after_drop_warning" : "result_save_lost_warning");
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(expected), 20000);
+        QVERIFY2(told().contains(QStringLiteral("Harbour pilot exam")), qPrintable(told()));
+        const int again = panel_of(page, ruid);
+        QVERIFY(again >= 0);
+        result_panel& shown_again = page->result_panels[again];
+        if (!server_stores)
+        {
+            if (amending)
+            {
+                QTRY_VERIFY(shown(shown_again.amend_send_link));
+                QCOMPARE(shown_again.amend_level->currentIndex(), 2);
+                QCOMPARE(shown_again.amend_explanation->text(), QStringLiteral("Oral re-examination passed"));
+            }
+            else
+            {
+                QTRY_VERIFY(shown(shown_again.cancel_send_link));
+                QCOMPARE(shown_again.cancel_explanation->text(), QStringLiteral("Sat the paper twice"));
+            }
+        }
+        // Nothing sent again on its own.
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, 20000);
+        QCOMPARE(s.server.count(command), sent_before);
+        if (server_stores)
+            return;
+        // The person's send sends it.
+        click_settled(page, amending ? static_cast<QWidget*>(shown_again.amend_send_link)
+                                     : static_cast<QWidget*>(shown_again.cancel_send_link));
+        QTRY_COMPARE_WITH_TIMEOUT(stored(s.server, ruid).get_tag(key), changed, 20000);
+    }
+
+    // The shown user saved as a template with the view tab's button; the
+    // server holds the settings change and the line drops (where it is to be
+    // stored, the line drops first and the server then stores it). The
+    // person is told at once; after connecting again the template is told
+    // as stored, or as not stored, and nothing is sent on its own.
+    void template_saved_as_the_line_drops_data()
+    {
+        QTest::addColumn<bool>("server_stores");
+        QTest::newRow("stored before the drop") << true;
+        QTest::newRow("not stored") << false;
+    }
+
+    void template_saved_as_the_line_drops()
+    {
+        QFETCH(bool, server_stores);
+        scripted_answers answers;
+        users_page_session s;
+        QVERIFY(start(s));
+        s.connection->scale = 1.0;
+        bw_page_users* page = s.page;
+        QVERIFY(show_person(s));
+        QList<bw_test_request> waiting;
+        s.server.set_handler(QStringLiteral("db_settings_change"), [&](const bw_test_request& request) {
+            if (!waiting.isEmpty())
+                return bw_test_server_users_view::of(s.server).answer(request);
+            waiting.append(request);
+            if (server_stores)
+            {
+                s.server.close_connection(request.connection);
+                bw_test_server_users_view::of(s.server).answer(request);
+            }
+            return bw_test_reply::none();
+        });
+        for (int step = 0; step < 5 && !shown(page->save_as_button); ++step)
+            users_page_session::click(page->individual_plus_button);
+        QTRY_VERIFY(shown(page->save_as_button));
+        users_page_session::click(page->save_as_button);
+        QVERIFY(bw_sync_fixture::wait_for([&] { return !waiting.isEmpty(); }));
+        if (!server_stores)
+            s.server.close_connection(waiting.first().connection);
+        const auto held = [&] {
+            return bw_tag_record(s.server.database().settings).get_tag(QStringLiteral("candidate_template"));
+        };
+        QCOMPARE(!held().isEmpty(), server_stores);
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(s.connection->state), int(disconnected), 5000);
+        const auto opening = [&](const char* text_key) {
+            return page->page_spec.get_tag(QLatin1String(text_key)).section(QStringLiteral("__"), 0, 0);
+        };
+        const auto told = [&] {
+            return s.dock->message_box && s.dock->message_box->isVisible() && s.dock->message_box->label
+                       ? s.dock->message_box->label->text()
+                       : QString();
+        };
+        QVERIFY(!opening("template_save_unconfirmed_at_drop_warning").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(opening("template_save_unconfirmed_at_drop_warning")), 5000);
+
+        const int sent_before = s.server.count(QStringLiteral("db_settings_change"));
+        QTest::mouseClick(s.dock->connect_button, Qt::LeftButton);
+        QVERIFY(s.wait_for_status());
+        QTRY_VERIFY_WITH_TIMEOUT(s.connection->state == connected && !s.connection->synchronising, 20000);
+        const QString expected =
+            opening(server_stores ? "template_save_stored_after_drop_warning" : "template_save_lost_warning");
+        QTRY_VERIFY_WITH_TIMEOUT(told().contains(expected), 20000);
+        const int alive = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > alive, 20000);
+        QCOMPARE(s.server.count(QStringLiteral("db_settings_change")), sent_before);
+        QCOMPARE(!held().isEmpty(), server_stores);
     }
 
     // Only the score is amended of a result whose level the content names no
