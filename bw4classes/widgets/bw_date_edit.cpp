@@ -31,6 +31,22 @@ bool bw_date_edit::typing() const
     return current >= 0;
 }
 
+void bw_date_edit::end_typing_within(QWidget* root)
+{
+    if (!root)
+        return;
+    // A date taken may make its page change its widgets: each edit is held
+    // by a guard, not a plain pointer.
+    QList<QPointer<bw_date_edit>> edits;
+    for (bw_date_edit* edit : root->findChildren<bw_date_edit*>())
+        edits.append(edit);
+    for (const QPointer<bw_date_edit>& edit : qAsConst(edits))
+    {
+        if (edit)
+            edit->end_typing();
+    }
+}
+
 void bw_date_edit::open_calendar_at_today(const QDate& no_date)
 {
     no_date_shown = no_date;
