@@ -124,6 +124,15 @@ void bw_date_edit::keyPressEvent(QKeyEvent* event)
     const bool separator = plain && !typed.isNull() && typed.isPrint() && !typed.isLetterOrNumber();
     const bool letter = plain && !typed.isNull() && typed.isLetter();
 
+    // A modifier pressed alone types nothing: Shift or AltGr before a digit
+    // or a separator on many keyboards, the Control of the save key. The
+    // date being typed goes on; the save ends it as it reads the fields.
+    if (current >= 0 && modifier_key(event->key()))
+    {
+        event->accept();
+        return;
+    }
+
     if (current < 0)
     {
         if (!(digit || letter) || isReadOnly())
@@ -271,6 +280,28 @@ void bw_date_edit::keyPressEvent(QKeyEvent* event)
     }
     end_typing();
     QDateEdit::keyPressEvent(event);
+}
+
+bool bw_date_edit::modifier_key(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void bw_date_edit::focusOutEvent(QFocusEvent* event)

@@ -74,6 +74,8 @@ private:
     // back what the edit shows.
     void end_typing();
     void refuse();
+    // Shift, Control, Alt, AltGr and the like, pressed alone.
+    static bool modifier_key(int key);
     void put_back_text();
     // The month a part names: typed letters that begin one month's short
     // name only, or its number; 0 for none.

@@ -61,8 +61,10 @@ private slots:
 
     // A date left partly typed, ended by the save: completed (a part left
     // out keeps the date's own) or refused with its range, before anything
-    // is sent. Every part is typed short of its width, so nothing ends the
-    // typing but the save; the focus stays in the date.
+    // is sent. Every part is typed short of its width, so the date itself
+    // never ends the typing. (The click also moves the focus to the page's
+    // scroll area; the save ends the typing whether or not the focus moves,
+    // as with the save key, which moves none.)
     void partly_typed_date_ended_by_the_save_data()
     {
         QTest::addColumn<bool>("in_cell");       // the found table's Expiry cell, or the view tab's Expiry
