@@ -223,6 +223,23 @@ function(bw_add_platform_run name platform)
     bw_test_environment(${test} ${test} ${label} 300)
 endfunction()
 
+# bw_add_locale_run(tst_name locale [TIMEOUT secs])
+# Runs a test already added once more with LANG set to the locale (such as
+# en_US.UTF-8), with a home of its own. The toolkit takes its locale's dates
+# and numbers from LANG, so the locale need not be generated on the machine.
+function(bw_add_locale_run name locale)
+    cmake_parse_arguments(A "" "TIMEOUT" "" ${ARGN})
+    if(NOT A_TIMEOUT)
+        set(A_TIMEOUT 300)
+    endif()
+    bw_test_label(label)
+    string(REGEX REPLACE "[^A-Za-z0-9_]" "_" suffix ${locale})
+    set(test ${name}_${suffix})
+    add_test(NAME ${test} COMMAND ${name})
+    bw_test_environment(${test} ${test} ${label} ${A_TIMEOUT})
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LANG=${locale};LC_ALL=;LC_TIME=;LC_NUMERIC=;LC_MESSAGES=")
+endfunction()
+
 # bw_add_test_helper(name SOURCES ... [LIBS ...])
 # A program a test starts (a child to kill, a writer to crash); its sources sit
 # in the area's helpers/ folder. Named on the test's line with HELPERS.

@@ -31,6 +31,22 @@ bool bw_date_edit::typing() const
     return current >= 0;
 }
 
+void bw_date_edit::end_typing_within(QWidget* root)
+{
+    if (!root)
+        return;
+    // A date taken may make its page change its widgets: each edit is held
+    // by a guard, not a plain pointer.
+    QList<QPointer<bw_date_edit>> edits;
+    for (bw_date_edit* edit : root->findChildren<bw_date_edit*>())
+        edits.append(edit);
+    for (const QPointer<bw_date_edit>& edit : qAsConst(edits))
+    {
+        if (edit)
+            edit->end_typing();
+    }
+}
+
 void bw_date_edit::open_calendar_at_today(const QDate& no_date)
 {
     no_date_shown = no_date;
@@ -107,6 +123,15 @@ void bw_date_edit::keyPressEvent(QKeyEvent* event)
     const bool digit = plain && typed >= QLatin1Char('0') && typed <= QLatin1Char('9');
     const bool separator = plain && !typed.isNull() && typed.isPrint() && !typed.isLetterOrNumber();
     const bool letter = plain && !typed.isNull() && typed.isLetter();
+
+    // A modifier pressed alone types nothing: Shift or AltGr before a digit
+    // or a separator on many keyboards, the Control of the save key. The
+    // date being typed goes on; the save ends it as it reads the fields.
+    if (current >= 0 && modifier_key(event->key()))
+    {
+        event->accept();
+        return;
+    }
 
     if (current < 0)
     {
@@ -255,6 +280,28 @@ void bw_date_edit::keyPressEvent(QKeyEvent* event)
     }
     end_typing();
     QDateEdit::keyPressEvent(event);
+}
+
+bool bw_date_edit::modifier_key(int key)
+{
+    switch (key)
+    {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Mode_switch:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void bw_date_edit::focusOutEvent(QFocusEvent* event)

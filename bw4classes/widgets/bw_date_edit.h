@@ -36,6 +36,12 @@ public:
     // The date typed so far, while a date is being typed ("2027-0_-__").
     bool typing() const;
 
+    // Ends the typing of every date edit inside `root` as its focus leaving
+    // would: a partly typed date is completed (a part left empty keeps the
+    // date's own) or refused with its range. A save reads its fields after
+    // this, since neither a save button nor the save key takes the focus.
+    static void end_typing_within(QWidget* root);
+
     // While the edit shows "no date", its calendar opens at today's month
     // and offers no day below the edit's first date.
     void open_calendar_at_today(const QDate& no_date);
@@ -68,6 +74,8 @@ private:
     // back what the edit shows.
     void end_typing();
     void refuse();
+    // Shift, Control, Alt, AltGr and the like, pressed alone.
+    static bool modifier_key(int key);
     void put_back_text();
     // The month a part names: typed letters that begin one month's short
     // name only, or its number; 0 for none.

@@ -12,6 +12,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "bw_date_edit.h"
 #include "bw_three_way_merge.h"
 #include "bw_time_scale.h"
 
@@ -202,6 +203,9 @@ void bw_admin_page::withdraw_queued_change(const QString& bwid, const QString& k
 void bw_admin_page::commit_open_edits()
 {
     QScopedValueRollback<bool> put_aside(filling, false);
+    // Every save of every page comes here first: a date still being typed,
+    // in a form or in a found cell, is taken or refused before the queue is read.
+    bw_date_edit::end_typing_within(this);
     commit_cell_edits();
 }
 

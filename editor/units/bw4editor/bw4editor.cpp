@@ -46,6 +46,7 @@
 #include "bw_page_users.h"
 #include "bw_quit_progress.h"
 #include "bw_server.h"
+#include "bw_text_fill.h"
 #include "bw_update_client.h"
 #include "editor_version.h"
 #include "bw_link_log.h"
@@ -438,6 +439,15 @@ void bw4editor::message_from_local_client(connection_handler* socket)
     }
 }
 
+QString bw4editor::ports_file_hint() const
+{
+    // Every copy of the program starts on the same two ports: the file that
+    // gives another pair is named where a second user meets the clash.
+    const QString file = QDir::toNativeSeparators(QDir(program_folder).absoluteFilePath(QStringLiteral("ports.txt")));
+    return bw_text_fill::fill(specification.get_tag(QStringLiteral("server_cannot_listen_ports_file")),
+                              {{QStringLiteral("__file__"), file}});
+}
+
 void bw4editor::start_up_actions()
 {
     if (local_client) {
@@ -456,7 +466,7 @@ void bw4editor::start_up_actions()
             message_box->show_text(QString());
         QMessageBox::warning(this, specification.get_tag(QStringLiteral("application_title")),
                              specification.get_tag(QStringLiteral("server_cannot_listen_warning")) +
-                                 QString::number(port));
+                                 QString::number(port) + ports_file_hint());
         log_line(log_fatal, QStringLiteral("Editor internal server failed to listen on localhost, port ") +
                                 QString::number(port) + QStringLiteral(", Error: ") + local_server->errorString());
         exit_status = 1;

@@ -142,6 +142,8 @@ private:
     void read_installation_id();
     bool read_specification();
     bool read_ports();
+    // The closing message's word on the ports file, with the file's path.
+    QString ports_file_hint() const;
     void place_window(QRect screen);
     void build_menus();
     void build_connections();

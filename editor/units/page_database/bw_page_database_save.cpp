@@ -14,6 +14,7 @@
 
 #include "bw_ask_user.h"
 #include "bw_colour_square.h"
+#include "bw_date_edit.h"
 #include "bw_free_text.h"
 
 namespace {
@@ -83,6 +84,8 @@ bool bw_page_database::check_for_save(bool ask)
 {
     if (read_only)
         return false;
+    // The inputs are read below: a date still being typed is taken or refused first.
+    bw_date_edit::end_typing_within(this);
     if (save_button)
         save_button->setDisabled(true);
 

@@ -1110,6 +1110,9 @@ void tst_form_control::typed_date_is_taken_whole_data()
     QTest::newRow("no range but the toolkit's") << plain << "2026-12-22" << true << "2027-06-30" << "2027-06-30";
     QTest::newRow("year alone, then away") << expiry << "2026-12-22" << false << "2031~t" << "2031-12-22";
     QTest::newRow("escape puts back") << expiry << "2026-12-22" << true << "2031-0~e" << "";
+    // Shift before each digit and AltGr before each separator, as keyboards that type them so send.
+    QTest::newRow("modifiers pressed between the parts")
+        << from << "22/12/2026" << true << "~s3~s0~g/~s0~s6~g/~s2~s0~s2~s7" << "2027-06-30";
 }
 
 void tst_form_control::typed_date_is_taken_whole()
@@ -1142,6 +1145,14 @@ void tst_form_control::typed_date_is_taken_whole()
         if (keys.at(at) == QLatin1Char('~') && at + 1 < keys.size())
         {
             const QChar code = keys.at(++at);
+            if (code == QLatin1Char('s') || code == QLatin1Char('g'))
+            {
+                // A modifier alone: pressed and let go, typing no text.
+                const Qt::Key key = code == QLatin1Char('s') ? Qt::Key_Shift : Qt::Key_AltGr;
+                QTest::sendKeyEvent(QTest::Press, date.date_edit, key, QString(), Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, date.date_edit, key, QString(), Qt::NoModifier);
+                continue;
+            }
             QTest::keyClick(date.date_edit, code == QLatin1Char('t')   ? Qt::Key_Tab
                                             : code == QLatin1Char('b') ? Qt::Key_Backspace
                                                                        : Qt::Key_Escape);

@@ -715,6 +715,60 @@ private slots:
         no_missing_texts("no expiry");
     }
 
+    // A date partly typed and ended by the save key, the focus still in the
+    // date: the date completed is what the server holds, in an account's
+    // Expiry (empty before) and in the found table's Expiry cell (a part left
+    // out keeps the date's own).
+    void typed_expiry_ended_by_the_save_key()
+    {
+        open_page(QStringLiteral("page_accounts_name"));
+        bw_page_accounts* accounts = dock()->page_accounts;
+        const QString account = QStringLiteral("ac-3");
+        const QString year = QString::number(QDate::currentDate().year() + 2);
+        auto type_and_save = [this](QWidget* date, const QString& typed) {
+            // The save key reaches the window that is active, as a person's does.
+            QTRY_VERIFY(QTest::qWaitFor([this] {
+                window->activateWindow();
+                return QApplication::activeWindow() == window.get();
+            }));
+            click(date);
+            QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(date, typed);
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(focus && (focus == date || date->isAncestorOf(focus)),
+                     qPrintable(focus ? focus->metaObject()->className() + QStringLiteral(" ") + focus->objectName()
+                                      : QStringLiteral("no focus")));
+            QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+        };
+
+        view_in(accounts, account);
+        QDateEdit* date = accounts->individual_expiry.date_edit;
+        QTRY_VERIFY(date && date->isVisible());
+        QCOMPARE(date->text(), spec_text(QStringLiteral("no_expiry_label")));
+        type_and_save(date, year + QStringLiteral("-6-3"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(held(server, QStringLiteral("accounts"), account, QStringLiteral("expiry")),
+                                  year + QStringLiteral("0603"), slow);
+
+        click_tab(accounts->tab_widget, accounts->tab_widget->indexOf(accounts->find_tab));
+        click(accounts->find_button);
+        const int row = accounts->found_row_of(account);
+        QVERIFY(row >= 0);
+        QTableWidgetItem* cell = accounts->found_table->item(row, 6);
+        QTRY_COMPARE(cell->text(), year + QStringLiteral("-06-03"));
+        accounts->found_table->scrollToItem(cell);
+        QTest::mouseClick(accounts->found_table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          accounts->found_table->visualItemRect(cell).center());
+        QTRY_VERIFY(accounts->found_table->cellWidget(row, 6));
+        type_and_save(accounts->found_table->cellWidget(row, 6), year + QStringLiteral("-7"));
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(held(server, QStringLiteral("accounts"), account, QStringLiteral("expiry")),
+                                  year + QStringLiteral("0703"), slow);
+        no_missing_texts("typed expiry");
+    }
+
     // The users page's Organization filter names what it finds at first:
     // every organization, for a super user.
     void organization_filter_says_any()

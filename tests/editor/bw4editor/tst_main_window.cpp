@@ -168,6 +168,24 @@ bool make_file(const QString& path)
     return true;
 }
 
+// Records the text of each message box as it is shown.
+class shown_boxes : public QObject
+{
+public:
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+        {
+            if (auto* box = qobject_cast<QMessageBox*>(watched))
+                texts.append(box->text());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // Answers the next modal question box with the given button.
 void answer_question(QMessageBox::StandardButton button)
 {
@@ -1302,6 +1320,39 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->local_server, 10000);
         QVERIFY(window->local_server->isListening());
         QVERIFY(!window->loop_end_requested);
+    }
+
+    // Another user's editor holds the local server port and answers nothing
+    // this editor can take: the closing message names the ports file where
+    // this user gives the editor ports of their own.
+    void closing_message_names_the_ports_file()
+    {
+        QTcpServer holder;
+        QVERIFY(holder.listen(QHostAddress::LocalHost, fixture.server_port));
+        // The box's text is taken as it shows: after an earlier window of this
+        // process asked the event loop to end, a modal box returns at once.
+        shown_boxes boxes;
+        qApp->installEventFilter(&boxes);
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->done(QMessageBox::Ok);
+        });
+        poll.start();
+        open_window(quiet(), false);
+        window->show();
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty(), 20000);
+        poll.stop();
+        qApp->removeEventFilter(&boxes);
+        const QString shown = boxes.texts.first();
+        QVERIFY2(shown.startsWith(spec.get_tag(QStringLiteral("server_cannot_listen_warning"))
+                                  + QString::number(fixture.server_port)),
+                 qPrintable(shown));
+        const QString file = QDir::toNativeSeparators(fixture.program_folder() + QStringLiteral("/ports.txt"));
+        QVERIFY2(shown.contains(file), qPrintable(shown));
+        QTRY_VERIFY_WITH_TIMEOUT(window->loop_end_requested, 10000);
+        QCOMPARE(window->exit_status, 1);
     }
 
     void starting_editor_drops_an_endless_answer()
