@@ -337,6 +337,11 @@ public:
     // Saves whose "command_received" came before their echo: the echo is
     // still awaited (a refused save has none to wait for).
     int saves_received = 0;
+    // A reply to a later request came while a save had none: this server
+    // does not reply to saves, and a save's echo is its answer. (Until then
+    // a push the pages take for their echo may be a colleague's change of
+    // the same value, while the server still holds the save unanswered.)
+    bool saves_go_unanswered = false;
     // Asked as the line closes, one a view dock joined: whether a page's save
     // whose "command_received" came still waits for the server's copy of it.
     // That copy comes only over this line, so its close loses contact as a

@@ -213,6 +213,7 @@ bool bw_connect::line_request_answered(int reply_type)
             continue;
         if (r.save && !save_answer)
         {
+            saves_go_unanswered = true;
             // Echoed, it needs no answer of its own any more.
             if (r.echoed)
                 line_requests.removeAt(i--);
@@ -243,8 +244,11 @@ void bw_connect::note_echoes()
 {
     if ((changes_unanswered == 0 && saves_received == 0) || saves_awaiting_echo.isEmpty() || save_awaits_echo())
         return;
-    changes_unanswered = 0;
+    // An echo answers what "command_received" was awaited for.
     saves_received = 0;
+    if (!saves_go_unanswered)
+        return;
+    changes_unanswered = 0;
     for (line_request& r : line_requests)
         if (r.save)
             r.echoed = true;

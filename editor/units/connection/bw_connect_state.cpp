@@ -505,6 +505,7 @@ void bw_connect::end_connection()
     session_id.clear();
     changes_unanswered = 0;
     saves_received = 0;
+    saves_go_unanswered = false;
     // What the server said was live belongs to this log-on: shown again for
     // the next one, a test finished meanwhile would read as running.
     lrs_text.clear();

@@ -142,7 +142,12 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!warnings.isEmpty(), slow);
         QTRY_VERIFY_WITH_TIMEOUT(s.server.idle(), slow);
         QCOMPARE(held(s.server, table, bwid, key), stored ? QStringLiteral("Typed Value") : before);
-        QCOMPARE(s.connection->changes_unanswered, 0);
+
+        // A stay-alive round: a server that answers no save answers it all the same.
+        const int rounds = s.server.count(QStringLiteral("stay_alive"));
+        s.connection->activity_timer_slot();
+        QTRY_VERIFY_WITH_TIMEOUT(s.server.count(QStringLiteral("stay_alive")) > rounds && s.server.idle(), slow);
+        QTest::qWait(100);
 
         // The line closes while nothing is on its way: the person stays logged on.
         const int told = warnings.size();
