@@ -19,6 +19,7 @@
 #include "bw_test_server_service.h"
 #include "bw_test_server_upload.h"
 #include "bw_test_server_reports.h"
+#include "bw_test_server_save_answer.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
@@ -813,6 +814,8 @@ bw_test_reply bw_test_server::built_in(client* c, const bw_test_request& r)
         return answer_send_pack(r);
     if (cmd == QLatin1String("missing_sync_data"))
         return answer_missing(r);
+    if (bw_test_server_save_answer::handles(*this, cmd))
+        return bw_test_server_save_answer::of(*this).answer_for(r);
     if (auto reply = content_cmds.answer(*this, r))
         return *reply;
     if (auto reply = bw_test_server_live::answer_for(*this, r))

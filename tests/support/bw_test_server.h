@@ -131,6 +131,8 @@ using bw_test_handler = std::function<bw_test_reply(const bw_test_request&)>;
 //   editor too old           log_on().editor_minimum_version = "4.4"
 //   download faults          sync().faults[pack] (bw_test_database.h), set_packs()
 //   trimmed change log       sync().trimmed_below[table]; nothing for missing changes: sync().answer_missing
+//   a page's save refused,   bw_test_server_save_answer::of(server).answer = error / warning / echo_only
+//   or echoed unanswered
 //
 // Everything runs on the caller's thread and event loop; handlers and slots
 // connected to request_received may call any member, stop() included.

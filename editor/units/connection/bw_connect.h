@@ -185,6 +185,21 @@ public:
     bool reply_long_pause_taken = false;
     QDateTime reply_last_byte_time;            // on current_time(): a reply still coming is no sleep
     QPointer<QTcpSocket> socket;
+    // A socket's signals may be handled under a question's own event loop (a
+    // page asks whether to save as the line ends), and the connection's
+    // timers run in that loop: a socket retired there is deleted only once
+    // every handler of a socket signal has returned, or the socket's own
+    // code would go on in freed memory after the question.
+    int socket_handlers_running = 0;
+    QList<QPointer<QTcpSocket>> retired_sockets;
+    struct socket_handler_scope
+    {
+        explicit socket_handler_scope(bw_connect* owner);
+        ~socket_handler_scope();
+        socket_handler_scope(const socket_handler_scope&) = delete;
+        socket_handler_scope& operator=(const socket_handler_scope&) = delete;
+        bw_connect* connection;
+    };
     QDateTime reply_deadline;
     QByteArray session_id;
     QByteArray host;
@@ -314,9 +329,19 @@ public:
         bool queued = false;        // not yet written: it goes out on the next socket
     };
     QList<asked_request> requests_waiting;
-    // Change commands sent (a page's save) whose "command_received" has not
-    // come: the line closing meanwhile loses their answer.
+    // Change commands sent (a page's save) not answered yet: the line closing
+    // meanwhile loses their answer. A save is answered by the first of its
+    // echo, "command_received", "error" or "db_warning" (a server need not
+    // reply to a save at all: its echo is then the answer).
     int changes_unanswered = 0;
+    // Saves whose "command_received" came before their echo: the echo is
+    // still awaited (a refused save has none to wait for).
+    int saves_received = 0;
+    // A reply to a later request came while a save had none: this server
+    // does not reply to saves, and a save's echo is its answer. (Until then
+    // a push the pages take for their echo may be a colleague's change of
+    // the same value, while the server still holds the save unanswered.)
+    bool saves_go_unanswered = false;
     // Asked as the line closes, one a view dock joined: whether a page's save
     // whose "command_received" came still waits for the server's copy of it.
     // That copy comes only over this line, so its close loses contact as a
@@ -332,6 +357,8 @@ public:
     {
         QString command;
         bool queued = false;
+        bool save = false;          // a page's change command
+        bool echoed = false;        // a save whose echo came: no more an answer awaited
         qint64 lifetime = 0;        // ms
         qint64 expires = 0;         // on line_clock, from its writing
     };
@@ -339,7 +366,11 @@ public:
     QElapsedTimer line_clock;
     static constexpr int max_line_requests = 200;
     void clear_request_queue();
-    void line_request_answered(int reply_type);
+    // The reply takes the request it answers; false when it answered a save.
+    bool line_request_answered(int reply_type);
+    // After a message: when no page of a joined dock waits for the echo of a
+    // save any more, every save sent has been echoed (or given up by its page).
+    void note_echoes();
     // A request written on the line waits for its answer.
     bool request_waits();
     // One does, other than the content editor's own save, which keeps its

@@ -73,6 +73,7 @@ QString page_type_for(int reply_type)
 
 void bw_connect::socket_read()
 {
+    const socket_handler_scope running(this);
     if (guard_local("socket_read"))
         return;
     if (state == deleted || state == disconnected_for_quit || !socket)
@@ -437,6 +438,7 @@ bool bw_connect::handle_message_bytes(const QByteArray& bytes, int begin, int en
         line_request_answered(type);
         pack_reply(type, bytes, begin, end);
         reply_deadline = current_time().addSecs(300);
+        note_echoes();
         return true;
     }
     QString text;
@@ -453,7 +455,7 @@ bool bw_connect::handle_message(const QString& command, QString text)
     bw_tag_record reply(std::move(text));
     const int type = reply_type_of(command);
     bool refresh = true;
-    line_request_answered(type);
+    const bool answered_no_save = line_request_answered(type);
 
     switch (type)
     {
@@ -504,7 +506,6 @@ bool bw_connect::handle_message(const QString& command, QString text)
         take_reply_of({asked_kind::stay_alive});
         break;
     case reply_command_received:
-        changes_unanswered = qMax(0, changes_unanswered - 1);
         break;
     case reply_sync_update:
         sync_update_reply(reply);
@@ -567,10 +568,12 @@ bool bw_connect::handle_message(const QString& command, QString text)
             emit warning_message(error);
             break;
         }
+        // A page's save refused is no download's failure either.
         asked_request refused;
-        const bool told_apart =
-            take_first_reply({asked_kind::stay_alive, asked_kind::pack, asked_kind::download}, &refused);
-        if (synchronising && !(told_apart && refused.kind == asked_kind::stay_alive))
+        const bool told_apart = answered_no_save
+                                && take_first_reply({asked_kind::stay_alive, asked_kind::pack, asked_kind::download},
+                                                    &refused);
+        if (synchronising && answered_no_save && !(told_apart && refused.kind == asked_kind::stay_alive))
             fail_download(logged, error);
         else
         {
@@ -587,6 +590,7 @@ bool bw_connect::handle_message(const QString& command, QString text)
 
     if (refresh)
         reply_deadline = current_time().addSecs(300);
+    note_echoes();
     return true;
 }
 

@@ -11,6 +11,17 @@
 
 #include <algorithm>
 
+namespace
+{
+// The administration pages' saves; the content editor keeps its own queue
+// over a closed line and sends it again after its time-out.
+bool is_save_command(const QString& command)
+{
+    return command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change"))
+           && command != QLatin1String("editor_c_edit_change");
+}
+}
+
 void bw_connect::send(QString msg, int timeout)
 {
     if (msg.isEmpty())
@@ -133,6 +144,7 @@ void bw_connect::note_request_sent(const QString& command, bool queued, int time
     line_request sent;
     sent.command = command;
     sent.queued = queued;
+    sent.save = is_save_command(command);
     sent.lifetime = timer_interval(qMax(0, timeout) + checking_allowance_ms);
     sent.expires = line_clock.elapsed() + sent.lifetime;
     line_requests.append(sent);
@@ -140,8 +152,7 @@ void bw_connect::note_request_sent(const QString& command, bool queued, int time
         line_requests.removeFirst();
     // The administration pages' saves; the content editor keeps its own
     // queue over a closed line and sends it again after its time-out.
-    if (command.startsWith(QLatin1String("editor_")) && command.endsWith(QLatin1String("_change"))
-        && command != QLatin1String("editor_c_edit_change"))
+    if (sent.save)
         ++changes_unanswered;
     asked_request asked;
     asked.queued = queued;
@@ -175,7 +186,7 @@ void bw_connect::clear_request_queue()
                         line_requests.end());
 }
 
-void bw_connect::line_request_answered(int reply_type)
+bool bw_connect::line_request_answered(int reply_type)
 {
     // Pushes answer nothing, nor does the notice that a download is being
     // prepared: its packets' count follows. (A reply that may be either is
@@ -187,31 +198,83 @@ void bw_connect::line_request_answered(int reply_type)
     case reply_live_result_summary_update:
     case reply_db_user_pause:
     case reply_db_user_log_on:
-        return;
+        return true;
     default:
         break;
     }
+    // A save is answered by one of these, or by its echo alone: a reply of
+    // another kind answers a later request, and passes over the saves.
+    const bool save_answer =
+        reply_type == reply_command_received || reply_type == reply_error || reply_type == reply_db_warning;
     for (int i = 0; i < line_requests.size(); ++i)
-        if (!line_requests.at(i).queued)
+    {
+        const line_request r = line_requests.at(i);
+        if (r.queued)
+            continue;
+        if (r.save && !save_answer)
         {
-            line_requests.removeAt(i);
-            return;
+            saves_go_unanswered = true;
+            // Echoed, it needs no answer of its own any more.
+            if (r.echoed)
+                line_requests.removeAt(i--);
+            continue;
         }
+        line_requests.removeAt(i);
+        if (!r.save)
+            return true;
+        if (!r.echoed)
+        {
+            changes_unanswered = qMax(0, changes_unanswered - 1);
+            if (reply_type == reply_command_received)
+                ++saves_received;
+        }
+        return false;
+    }
+    // No save of this line waits (it was echoed and passed over, or sent on
+    // an earlier line): "command_received" is still a save's answer.
+    if (reply_type == reply_command_received && changes_unanswered > 0)
+    {
+        --changes_unanswered;
+        ++saves_received;
+    }
+    return reply_type != reply_command_received;
+}
+
+void bw_connect::note_echoes()
+{
+    if ((changes_unanswered == 0 && saves_received == 0) || saves_awaiting_echo.isEmpty() || save_awaits_echo())
+        return;
+    // An echo answers what "command_received" was awaited for.
+    saves_received = 0;
+    if (!saves_go_unanswered)
+        return;
+    changes_unanswered = 0;
+    for (line_request& r : line_requests)
+        if (r.save)
+            r.echoed = true;
 }
 
 bool bw_connect::request_waits()
 {
     const qint64 now = line_clock.isValid() ? line_clock.elapsed() : 0;
-    line_requests.erase(std::remove_if(line_requests.begin(), line_requests.end(),
-                                       [now](const line_request& r) { return !r.queued && r.expires < now; }),
-                        line_requests.end());
-    return std::any_of(line_requests.cbegin(), line_requests.cend(), [](const line_request& r) { return !r.queued; });
+    for (int i = 0; i < line_requests.size(); ++i)
+    {
+        const line_request& r = line_requests.at(i);
+        if (r.queued || r.expires >= now)
+            continue;
+        // A save past its time stops counting as a request does.
+        if (r.save && !r.echoed)
+            changes_unanswered = qMax(0, changes_unanswered - 1);
+        line_requests.removeAt(i--);
+    }
+    return std::any_of(line_requests.cbegin(), line_requests.cend(),
+                       [](const line_request& r) { return !r.queued && !r.echoed; });
 }
 
 bool bw_connect::answer_lost_with_line()
 {
     return request_waits() && std::any_of(line_requests.cbegin(), line_requests.cend(), [](const line_request& r) {
-        return !r.queued && r.command != QLatin1String("editor_c_edit_change");
+        return !r.queued && !r.echoed && r.command != QLatin1String("editor_c_edit_change");
     });
 }
 

@@ -440,7 +440,12 @@ void bw_connect::create_new_socket()
         QTcpSocket* old = socket.data();
         disconnect(old, nullptr, this, nullptr);
         old->close();
-        old->deleteLater();
+        // Under a handler of a socket signal the socket (this one or an
+        // earlier one) may still be running its own code below us.
+        if (socket_handlers_running > 0)
+            retired_sockets.append(old);
+        else
+            old->deleteLater();
     }
     // Bytes of an old socket never join a new one's reply, and no reply
     // comes for what was written on it.
@@ -460,6 +465,23 @@ void bw_connect::create_new_socket()
     connect(socket, &QAbstractSocket::errorOccurred, this, &bw_connect::socket_error);
     connect(socket, &QIODevice::readyRead, this, &bw_connect::socket_read);
     connect(socket, &QIODevice::bytesWritten, this, &bw_connect::data_sent);
+}
+
+bw_connect::socket_handler_scope::socket_handler_scope(bw_connect* owner) : connection(owner)
+{
+    ++connection->socket_handlers_running;
+}
+
+bw_connect::socket_handler_scope::~socket_handler_scope()
+{
+    if (--connection->socket_handlers_running > 0)
+        return;
+    // Gone once control is back in the loop that called the outermost handler.
+    const QList<QPointer<QTcpSocket>> retired = connection->retired_sockets;
+    connection->retired_sockets.clear();
+    for (const QPointer<QTcpSocket>& old : retired)
+        if (old)
+            old->deleteLater();
 }
 
 void bw_connect::end_connection()
@@ -482,6 +504,8 @@ void bw_connect::end_connection()
         activity_timer->stop();
     session_id.clear();
     changes_unanswered = 0;
+    saves_received = 0;
+    saves_go_unanswered = false;
     // What the server said was live belongs to this log-on: shown again for
     // the next one, a test finished meanwhile would read as running.
     lrs_text.clear();
@@ -505,6 +529,7 @@ void bw_connect::end_connection()
 
 void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
 {
+    const socket_handler_scope running(this);
     if (guard_local("socket_state_change"))
         return;
     if (state == deleted || state == disconnected_for_quit)
@@ -513,7 +538,8 @@ void bw_connect::socket_state_change(QAbstractSocket::SocketState socket_state)
     // a send then opens another line and this one's end is never seen.
     const bool closing = socket_state == QAbstractSocket::ClosingState;
     if ((closing || socket_state == QAbstractSocket::UnconnectedState) && (state == connected || state == checking_connection)
-        && user_type >= 1 && (changes_unanswered > 0 || answer_lost_with_line() || save_awaits_echo()))
+        && user_type >= 1
+        && (changes_unanswered > 0 || answer_lost_with_line() || (saves_received > 0 && save_awaits_echo())))
     {
         // Closed while a request of ours waits for its answer: that answer
         // can never come (and a save is not confirmed). The person is told
@@ -559,6 +585,7 @@ bool bw_connect::save_awaits_echo() const
 
 void bw_connect::socket_state_connected()
 {
+    const socket_handler_scope running(this);
     if (guard_local("socket_state_connected"))
         return;
     if (state == 0 || state == deleted || state == disconnecting_for_quit || state == disconnected)
@@ -583,6 +610,7 @@ void bw_connect::socket_state_connected()
 
 void bw_connect::socket_error(QAbstractSocket::SocketError sock_error)
 {
+    const socket_handler_scope running(this);
     if (guard_local("socket_error"))
         return;
     if (state == deleted || state == disconnected_for_quit)
@@ -742,6 +770,7 @@ void bw_connect::sleep_timer_slot()
 
 void bw_connect::data_sent(qlonglong bytes)
 {
+    const socket_handler_scope running(this);
     if (guard_local("data_sent"))
         return;
     if (call_timer)
