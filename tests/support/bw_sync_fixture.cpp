@@ -98,6 +98,18 @@ QMap<QString, QString> bw_sync_fixture::local_records(const QString& local_folde
     return records;
 }
 
+QString bw_sync_fixture::compare_settings(const bw_connect& connection, const bw_test_database& database)
+{
+    bw_tag_record local(connection.local_data.db_settings.data);
+    const QString version = QStringLiteral("server_version_number");
+    if (bw_tag_record(database.settings).get_tag(version).isEmpty())
+        local.remove_tag(version);
+    if (local.data.trimmed() == database.settings.trimmed())
+        return QString();
+    return QStringLiteral("db_settings differ: here \"") + local.data.trimmed() + QStringLiteral("\", on the server \"")
+           + database.settings.trimmed() + QStringLiteral("\"");
+}
+
 QString bw_sync_fixture::compare_with_server(const QString& local_folder, const bw_test_database& database)
 {
     for (const QString& type : bw_test_database::table_types())

@@ -460,6 +460,7 @@ private:
                      const QVector<byte_span>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
     void keep_later_rows(const QString& table_type, qint64 t_num, const QVector<QString>& line_ids);
+    void settings_record_came();
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                      const QString& item_text, qint64 log_num);
@@ -530,6 +531,8 @@ bool pack_processor::table_chunk(const chunk_bytes& chunk)
     {
         close_its_table();
         c.store_db_settings(chunk.text("table_data"));
+        if (c.synchronising && c.whole_download_running && c.download_pack_running)
+            settings_record_came();
         return true;
     }
     if (t_num == -20)
@@ -780,6 +783,48 @@ void pack_processor::keep_later_rows(const QString& table_type, qint64 t_num, co
     }
 }
 
+// The settings record of a whole download is built by the server after the
+// request, but perhaps before settings changes applied here since, which it
+// would undo. Those changes go in again over it, in log order (a record that
+// holds them stays as it is). A record older than one of them may lack
+// changes between it and the position that never came here too: its floor
+// (the request's position, or the last of those changes it holds before the
+// first it lacks) is kept, and the download's end asks for what is missing
+// above it.
+void pack_processor::settings_record_came()
+{
+    const QList<sync_table_entry> entries = c.local_data.sync_list;
+    for (const sync_table_entry& entry : entries)
+    {
+        if (entry.table_name != QLatin1String("settings"))
+            continue;
+        const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+        const qint64 seen = c.whole_request_seen.value(key, -1);
+        const QString record = c.local_data.db_settings.data;
+        qint64 floor = seen;
+        bool older = false;
+        const QMap<qint64, QString> applied = c.whole_download_applied.value(key);
+        for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+        {
+            if (it.key() <= seen)
+                continue;
+            if (!older && record_holds_item(record, it.value()))
+                floor = it.key();
+            else
+                older = true;
+        }
+        if (!older)
+        {
+            c.whole_download_floor[key].remove(-30);
+            continue;
+        }
+        c.whole_download_floor[key][-30] = floor;
+        for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+            if (it.key() > floor)
+                replay(entry.table_name, it.value());
+    }
+}
+
 void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)
 {
     QList<sync_table_entry>& list = c.local_data.sync_list;
@@ -1024,7 +1069,8 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                 const int after = entry_index(list, sync_type, db);
                 if (after >= 0)
                     list[after].max = log_num;
-                if (c.synchronising && c.whole_download_running && is_table_type(sync_type))
+                if (c.synchronising && c.whole_download_running
+                    && (is_table_type(sync_type) || sync_type == QLatin1String("settings")))
                     c.whole_download_applied[sync_type + QLatin1Char(' ') + db].insert(log_num, item_text);
                 continue;
             }
