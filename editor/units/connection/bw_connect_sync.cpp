@@ -460,7 +460,7 @@ private:
                      const QVector<byte_span>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
     void keep_later_rows(const QString& table_type, qint64 t_num, const QVector<QString>& line_ids);
-    void settings_record_came();
+    QString settings_over_record(const QString& record);
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                      const QString& item_text, qint64 log_num);
@@ -530,9 +530,10 @@ bool pack_processor::table_chunk(const chunk_bytes& chunk)
     if (t_num == -30)
     {
         close_its_table();
-        c.store_db_settings(chunk.text("table_data"));
-        if (c.synchronising && c.whole_download_running && c.download_pack_running)
-            settings_record_came();
+        const QString record = chunk.text("table_data");
+        c.store_db_settings(c.synchronising && c.whole_download_running && c.download_pack_running
+                                ? settings_over_record(record)
+                                : record);
         return true;
     }
     if (t_num == -20)
@@ -785,22 +786,21 @@ void pack_processor::keep_later_rows(const QString& table_type, qint64 t_num, co
 
 // The settings record of a whole download is built by the server after the
 // request, but perhaps before settings changes applied here since, which it
-// would undo. Those changes go in again over it, in log order (a record that
-// holds them stays as it is). A record older than one of them may lack
-// changes between it and the position that never came here too: its floor
-// (the request's position, or the last of those changes it holds before the
-// first it lacks) is kept, and the download's end asks for what is missing
-// above it.
-void pack_processor::settings_record_came()
+// would undo. Those changes go in again over it, in log order, before it is
+// stored (a record that holds them stays as it is). A record older than one
+// of them may lack changes between it and the position that never came here
+// too: its floor (the request's position, or the last of those changes it
+// holds before the first it lacks) is kept, and the download's end asks for
+// what is missing above it.
+QString pack_processor::settings_over_record(const QString& record)
 {
-    const QList<sync_table_entry> entries = c.local_data.sync_list;
-    for (const sync_table_entry& entry : entries)
+    QString result = record;
+    for (const sync_table_entry& entry : qAsConst(c.local_data.sync_list))
     {
         if (entry.table_name != QLatin1String("settings"))
             continue;
         const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
         const qint64 seen = c.whole_request_seen.value(key, -1);
-        const QString record = c.local_data.db_settings.data;
         qint64 floor = seen;
         bool older = false;
         const QMap<qint64, QString> applied = c.whole_download_applied.value(key);
@@ -820,9 +820,19 @@ void pack_processor::settings_record_came()
         }
         c.whole_download_floor[key][-30] = floor;
         for (auto it = applied.cbegin(); it != applied.cend(); ++it)
-            if (it.key() > floor)
-                replay(entry.table_name, it.value());
+        {
+            if (it.key() <= floor)
+                continue;
+            // As a pushed settings change is applied.
+            if (result.size() <= 40 && !it.value().contains(QLatin1String("<tag>create</tag>")))
+                continue;
+            bool removal = false;
+            const QString changed = record_after_change(result, it.value(), QStringLiteral("settings"), &removal);
+            if (!removal)
+                result = changed;
+        }
     }
+    return result;
 }
 
 void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)
