@@ -428,6 +428,15 @@ bool record_holds_change(const QString& record, const QString& chunk_text)
     return record_holds_item(record, bw_tag_record(chunk_text).get_tag(QStringLiteral("bw_sync_data")));
 }
 
+// A settings record of 40 characters or fewer is none. The server's version,
+// which the log-on reply brings, is kept beside the record and is not one.
+bool no_settings_record(const QString& record)
+{
+    bw_tag_record held(record);
+    held.remove_tag(QStringLiteral("server_version_number"));
+    return held.data.size() <= 40;
+}
+
 enum class apply_result
 {
     applied,        // written, removed, or the settings replaced
@@ -824,7 +833,7 @@ QString pack_processor::settings_over_record(const QString& record)
             if (it.key() <= floor)
                 continue;
             // As a pushed settings change is applied.
-            if (result.size() <= 40 && !it.value().contains(QLatin1String("<tag>create</tag>")))
+            if (no_settings_record(result) && !it.value().contains(QLatin1String("<tag>create</tag>")))
                 continue;
             bool removal = false;
             const QString changed = record_after_change(result, it.value(), QStringLiteral("settings"), &removal);
@@ -1244,7 +1253,7 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
     // an id it lacks; a record it holds counts however short it is (an
     // account of a name alone): its changes would otherwise never be applied
     // nor shown.
-    const bool absent = settings ? record.size() <= 40 : record.isEmpty();
+    const bool absent = settings ? no_settings_record(record) : record.isEmpty();
     if (absent && !item_text.contains(QLatin1String("<tag>create</tag>")))
         return apply_result::passed_over;
 

@@ -86,6 +86,7 @@ private slots:
     void record_in_two_blocks_keeps_the_later_row();
     void settings_change_during_a_whole_download_is_kept_data();
     void settings_change_during_a_whole_download_is_kept();
+    void settings_change_without_a_record_makes_none();
     void min_one_past_the_position_data();
     void min_one_past_the_position();
 
@@ -1075,6 +1076,28 @@ void tst_sync_replies::settings_change_during_a_whole_download_is_kept()
                 .contains(own_save ? QStringLiteral("Saved here") : QStringLiteral("Pushed")));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
     QCOMPARE(c->state, connected);
+}
+
+// The editor logs on to a new folder and the whole download brings no
+// settings record: it holds only the server's version from the log-on reply.
+// A settings change pushed then is not applied to that: it would make a
+// record of one setting, called synchronised, that the server never had.
+void tst_sync_replies::settings_change_without_a_record_makes_none()
+{
+    const QString settings = QStringLiteral("settings");
+    bw_test_database& db = server->database();
+    server->sync().settings_chunk = false;
+    c.reset();
+    folder = std::make_unique<QTemporaryDir>();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QVERIFY(c->local_data.db_settings.get_tag(QStringLiteral("db_name")).isEmpty());
+    const qint64 n = db.change_settings({QStringLiteral("time_zone")}, QStringLiteral("<time_zone>Pushed</time_zone>"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, settings, {n})));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return c->local_data.sync_list.size() > 0 && server->idle()
+                                                     && bw_sync_fixture::stored_max(*c, settings) == n; }));
+    QVERIFY2(c->local_data.db_settings.get_tag(QStringLiteral("time_zone")).isEmpty(),
+             qPrintable(c->local_data.db_settings.data));
 }
 
 void tst_sync_replies::min_one_past_the_position_data()
