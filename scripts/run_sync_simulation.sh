@@ -21,7 +21,7 @@ echo "== sync simulation: ${minutes} min, ${jobs} process(es), findings also in 
 pids=()
 for j in $(seq 1 "$jobs"); do
     mkdir -p "$home/$j"
-    HOME="$home/$j" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills --latest-shapes --mid-request >"$log.$j" 2>&1 &
+    HOME="$home/$j" "$build/bin/sync_simulation" --minutes "$minutes" --timed-kills --latest-shapes --mid-request --settings-changes >"$log.$j" 2>&1 &
     pids+=("$!")
 done
 for pid in "${pids[@]}"; do

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -96,6 +97,43 @@ QMap<QString, QString> bw_sync_fixture::local_records(const QString& local_folde
     if (rows_used)
         *rows_used = used;
     return records;
+}
+
+namespace
+{
+// A record's top-level elements, name -> value; the text between them (line
+// breaks) is not part of it.
+QMap<QString, QString> top_level_elements(const QString& record)
+{
+    QMap<QString, QString> elements;
+    static const QRegularExpression open(QStringLiteral("<([A-Za-z0-9_.-]+)>"));
+    for (int at = 0;;)
+    {
+        const QRegularExpressionMatch m = open.match(record, at);
+        if (!m.hasMatch())
+            break;
+        const QString close = QStringLiteral("</") + m.captured(1) + QLatin1Char('>');
+        const int end = record.indexOf(close, m.capturedEnd());
+        if (end < 0)
+            break;
+        elements.insert(m.captured(1), record.mid(m.capturedEnd(), end - m.capturedEnd()));
+        at = end + close.size();
+    }
+    return elements;
+}
+}
+
+QString bw_sync_fixture::compare_settings(const bw_connect& connection, const bw_test_database& database)
+{
+    QMap<QString, QString> local = top_level_elements(connection.local_data.db_settings.data);
+    const QMap<QString, QString> server = top_level_elements(database.settings);
+    const QString version = QStringLiteral("server_version_number");
+    if (!server.contains(version))
+        local.remove(version);
+    if (local == server)
+        return QString();
+    return QStringLiteral("db_settings differ: here \"") + connection.local_data.db_settings.data.trimmed()
+           + QStringLiteral("\", on the server \"") + database.settings.trimmed() + QStringLiteral("\"");
 }
 
 QString bw_sync_fixture::compare_with_server(const QString& local_folder, const bw_test_database& database)

@@ -56,6 +56,9 @@ public:
                                                 qint64* rows_used = nullptr);
     // Empty when the local tables hold exactly the server's records; else what differs.
     static QString compare_with_server(const QString& local_folder, const bw_test_database& database);
+    // Empty when the connection's database settings are the server's (the
+    // server's version, which the log-on reply brings, aside); else both.
+    static QString compare_settings(const bw_connect& connection, const bw_test_database& database);
 
     // The sync log stored in cache.bwc, deciphered.
     static QString stored_sync_log(bw_connect& connection);

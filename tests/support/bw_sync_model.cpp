@@ -9,6 +9,7 @@
 #include "bw_test_server.h"
 #include "bw_write_cut.h"
 #include "bw_sync_model_mid.h"
+#include "bw_sync_model_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,7 @@ bw_sync_model::bw_sync_model(quint32 seed, bool timed_kills)
     streams[extra_draws].seed(seed ^ 0x2545f491u);
     streams[mid_draws].seed(seed ^ 0x1f83d9abu);
     streams[rare_draws].seed(seed ^ 0x7c3e91b5u);
+    streams[settings_draws].seed(seed ^ 0x3c6ef372u);
 }
 
 namespace
@@ -147,7 +149,8 @@ QStringList bw_sync_model::choices()
             c_missing_refused, c_missing_split, c_missing_twice, c_missing_unasked, c_kill_seam, c_kill_timed,
             c_two_hosts, c_fail_download, c_error_mid, c_close_mid, c_cut_mid, c_oldest_newer, c_oldest_older,
             c_objects, c_kill_write}
-           + QStringList(std::begin(bw_sync_model_mid_choices), std::end(bw_sync_model_mid_choices));
+           + QStringList(std::begin(bw_sync_model_mid_choices), std::end(bw_sync_model_mid_choices))
+           + QStringList(std::begin(bw_sync_model_settings_choices), std::end(bw_sync_model_settings_choices));
 }
 
 QString bw_sync_model::coverage_table(const QMap<QString, int>& played, const QMap<QString, int>& killed_during)
@@ -308,6 +311,7 @@ void bw_sync_model::offline_changes()
         const QString t = pick_table();
         trim(t);
     }
+    settings_offline_change();
 }
 
 // The log keeps at least its last change, so a change trimmed away is always
@@ -334,6 +338,7 @@ void bw_sync_model::install_handlers()
     server->set_handler(QStringLiteral("send_pack"), [this](const bw_test_request& r) { return serve_pack(r); });
     server->set_handler(QStringLiteral("missing_sync_data"), [this](const bw_test_request& r) { return answer_missing(r); });
     server->set_handler(QStringLiteral("send_status_info"), [this](const bw_test_request& r) { return answer_status(r); });
+    server->set_handler(QStringLiteral("db_settings_change"), [this](const bw_test_request& r) { return answer_settings_save(r); });
 }
 
 // What the server holds of the numbers asked for; then, drawn apart, the
@@ -481,6 +486,16 @@ bw_test_reply bw_sync_model::plan_whole_download(const QHash<QString, qint64>& s
         if (how != 1 && !no_position)
             positioned.append(t);
     }
+    // The settings' position, only beside the settings record: without it
+    // the position would vouch for a record that never came.
+    const QString settings = QStringLiteral("settings");
+    if (plan.contains(settings) && db.max(settings) >= 0 && settings_chance(60))
+    {
+        chunks.append(bw_test_pack_builder::position_chunk(settings, bw_test_pack_builder::sync_log_entry(db.db_name, settings, db.max(settings))));
+        specs.append(QStringLiteral("P\t") + settings);
+        plan.append(QStringLiteral("the settings' position"));
+        play(bw_sync_model_settings_choices[settings_position]);
+    }
     if (!positioned.isEmpty() && chance(40))
     {
         // One chunk holding the whole log: the tables brought and those whose
@@ -559,7 +574,10 @@ bw_test_reply bw_sync_model::sync_download(const bw_test_request& r)
     play(c_sync);
     QStringList chunks;
     QStringList plan;
-    for (const QString& t : bw_test_database::table_types())
+    QStringList logged = bw_test_database::table_types();
+    if (settings_shapes)
+        logged.append(QStringLiteral("settings"));
+    for (const QString& t : qAsConst(logged))
     {
         QList<qint64> numbers;
         for (const bw_test_change& ch : db.changes(t))
@@ -666,9 +684,9 @@ bw_test_reply bw_sync_model::serve_pack(const bw_test_request& r)
         for (const QString& t : qAsConst(planned_offer))
             if (!offered_tables.contains(t))
                 offered_tables.append(t);
-    return paced(bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>") + QString::number(n)
-                                        + QStringLiteral("</pack_number><bw_data>") + prepared.at(n)
-                                        + QStringLiteral("</bw_data>")));
+    return settings_before_pack(paced(bw_test_reply::message(QStringLiteral("<cmd>data_package</cmd><pack_number>")
+                                                             + QString::number(n) + QStringLiteral("</pack_number><bw_data>")
+                                                             + prepared.at(n) + QStringLiteral("</bw_data>"))));
 }
 
 // ---------------------------------------------------------------------------
@@ -1161,7 +1179,7 @@ bool bw_sync_model::run_session(int session, QString& failure)
     const int actions = pick(6);
     for (int i = 0; ok && !killed && i < actions; ++i)
     {
-        if (!extra_online_action())
+        if (!settings_online_action() && !extra_online_action())
             // A position pushed, drawn apart as well: among the rarer.
             online_action(false, rare_chance(8) ? 2 : -1);
         ok = checked();
@@ -1174,6 +1192,7 @@ bool bw_sync_model::run_session(int session, QString& failure)
     connection = nullptr;
     held_pushes.clear();
     held_what.clear();
+    pack_held = false;
     bw_sync_fixture::wait_for([]() { return false; }, 5);
     // A replayed kill whose draws never came is a kill all the same.
     if (replay_taken)
@@ -1230,6 +1249,8 @@ QString bw_sync_model::replay_arguments() const
         arguments += QStringLiteral(" --mid-request");
     if (mid_request_shapes && !rare_boost)
         arguments += QStringLiteral(" --no-rare-boost");
+    if (settings_shapes)
+        arguments += QStringLiteral(" --settings-changes");
     if (!kill_points_used.isEmpty())
         arguments += QStringLiteral(" --kill-points ") + kill_points_text(kill_points_used);
     return arguments;
@@ -1389,7 +1410,9 @@ QString bw_sync_model::check()
         equal_known[t] = entry->max == db.max(t);
         layout_known[t] = equal_known[t] && layout_equal(t);
     }
-    QString failure = check_warning();
+    QString failure = check_settings();
+    if (failure.isEmpty())
+        failure = check_warning();
     if (failure.isEmpty())
         failure = check_files();
     if (failure.isEmpty())

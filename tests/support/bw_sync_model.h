@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bw_test_reply.h"
+
 #include <QHash>
 #include <QMap>
 #include <QRandomGenerator>
@@ -11,7 +13,6 @@
 class bw_test_server;
 class bw_test_request;
 class QTcpSocket;
-class bw_test_reply;
 class bw_sync_model_connect;
 class bw_test_pack_builder;
 
@@ -98,6 +99,13 @@ public:
     // get draws of their own as well, so that a long run plays each of them
     // often. Off, a seed found before them plays as it did.
     bool rare_boost = true;
+    // On: the database settings change on the server too (between sessions,
+    // pushed, and the echo of the administrator's own save sent by the
+    // editor), between downloads and while a pack waits, and a whole
+    // download may bring the settings' position. Off (the default) a seed
+    // plays as it did before them. The settings are compared with the
+    // server's at every quiet point either way.
+    bool settings_shapes = false;
     // Every choice the model can make, by name, in the order a table lists them.
     static QStringList choices();
     // How often each choice was played, and how often the editor was killed
@@ -128,6 +136,7 @@ private:
         extra_draws,
         mid_draws,
         rare_draws,
+        settings_draws,
         stream_count
     };
     // One draw below `bound` from `stream`; a replayed timed kill comes once
@@ -227,6 +236,23 @@ private:
     bool tick_for_missing();
     void watch_connection();
     QString check_errors_shown();
+
+    // The settings shapes (bw_sync_model_settings.cpp), drawn apart again.
+    bool settings_chance(int percent);
+    // A setting changes on the server; gives the change's number.
+    qint64 change_a_setting(const QString& why);
+    void push_settings_change(const QString& why);
+    // The editor sends the administrator's save of a setting.
+    void save_a_setting(const QString& why);
+    bw_test_reply answer_settings_save(const bw_test_request& r);
+    bool settings_online_action();
+    void settings_offline_change();
+    // Before a pack goes out: a settings change pushed, or the pack held
+    // back until the administrator's save, sent meanwhile, is echoed.
+    bw_test_reply settings_before_pack(bw_test_reply pack);
+    QString check_settings() const;
+    bw_test_reply pack_held_for_save;
+    bool pack_held = false;
 
     bool one_by_one = false;
     QList<QStringList> planned_packs;               // the chunk plans of each pack, one by one

@@ -421,7 +421,8 @@ bool bw_sync_model::download_stalled()
 {
     if (!hang_failure.isEmpty())
         return true;
-    if (!mid_request_shapes || killed || !connection)
+    // A pack held for the administrator's save comes with the save's answer.
+    if (!mid_request_shapes || killed || !connection || pack_held)
         return false;
     const bool waiting = connection->state == connected && connection->synchronising && server->idle()
                          && connection->reply_buffer.isEmpty() && connection->request_queue.isEmpty()

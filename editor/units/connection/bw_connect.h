@@ -291,7 +291,9 @@ public:
     QHash<QString, QSet<qint64>> whole_download_known;
     // The highest change number a record of each block of the running whole
     // download was seen to hold ("table db" -> block -> number): the server
-    // built that block after it.
+    // built that block after it. Under -30, a settings record older than a
+    // settings change applied during the download, and the number it holds
+    // up to.
     QHash<QString, QHash<qint64, qint64>> whole_download_floor;
     // Where the running whole download put each record (table -> id ->
     // block, line): a record met again in another block keeps only the later.

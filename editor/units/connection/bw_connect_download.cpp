@@ -197,6 +197,41 @@ void ask_again_over_older_blocks(bw_connect& c, const QHash<QString, QList<qint6
     }
     c.whole_download_ask_from.clear();
 }
+
+// A settings record of the download older than a settings change applied
+// here during it had those changes applied again over it. Every change from
+// its floor up to the position must have come here for that to be right: one
+// that never came (made after the record was built and never pushed) is
+// asked for again with those after it, to be applied over the record in order.
+void ask_again_over_older_settings(bw_connect& c)
+{
+    for (auto it = c.whole_download_floor.cbegin(); it != c.whole_download_floor.cend(); ++it)
+    {
+        const int space = it.key().indexOf(QLatin1Char(' '));
+        if (it.key().left(space) != QLatin1String("settings") || !it.value().contains(-30))
+            continue;
+        sync_table_entry* entry = sync_table_entry::find(c.local_data.sync_list, it.key().left(space), it.key().mid(space + 1));
+        if (!entry)
+            continue;
+        const qint64 floor = it.value().value(-30);
+        const QSet<qint64> known = c.whole_download_known.value(it.key());
+        const QMap<qint64, QString> applied = c.whole_download_applied.value(it.key());
+        bool gap = entry->max - floor > qint64(known.size()) + applied.size();
+        for (qint64 n = floor + 1; n <= entry->max && !gap; ++n)
+            gap = !known.contains(n) && !applied.contains(n);
+        if (!gap)
+            continue;
+        qint64& reached = c.whole_download_reached[it.key()];
+        reached = qMax(reached, entry->max);
+        entry->max = floor;
+        QMap<qint64, QString>& replay = c.replay_after_download[it.key()];
+        while (!replay.isEmpty() && replay.lastKey() > floor)
+            replay.erase(std::prev(replay.end()));
+        bw_tag_record().write_log(::log_warning, QStringLiteral("The settings record of the whole download is older "
+                                                                "than a change pushed during it; the changes from number ")
+                   + QString::number(floor + 1) + QStringLiteral(" are asked for again."), log_editor);
+    }
+}
 }
 
 void bw_connect::sync_request_being_prepared_reply(const bw_tag_record& reply)
@@ -518,7 +553,10 @@ void bw_connect::end_download()
     if (packs_received >= packs_expected)
     {
         if (was_whole)
+        {
             ask_again_over_older_blocks(*this, blocks_brought);
+            ask_again_over_older_settings(*this);
+        }
         settle_tables(QStringList(downloaded_tables));
         replay_changes_over_blocks();
     }

@@ -428,6 +428,15 @@ bool record_holds_change(const QString& record, const QString& chunk_text)
     return record_holds_item(record, bw_tag_record(chunk_text).get_tag(QStringLiteral("bw_sync_data")));
 }
 
+// A settings record of 40 characters or fewer is none. The server's version,
+// which the log-on reply brings, is kept beside the record and is not one.
+bool no_settings_record(const QString& record)
+{
+    bw_tag_record held(record);
+    held.remove_tag(QStringLiteral("server_version_number"));
+    return held.data.size() <= 40;
+}
+
 enum class apply_result
 {
     applied,        // written, removed, or the settings replaced
@@ -460,6 +469,7 @@ private:
                      const QVector<byte_span>& lines);
     void sync_positions(const QString& table_type, const QString& sync_position);
     void keep_later_rows(const QString& table_type, qint64 t_num, const QVector<QString>& line_ids);
+    QString settings_over_record(const QString& record);
     apply_result apply_change(const QString& sync_type, const QString& item_text, const QString& bwid);
     void hold_change(sync_table_entry& entry, const QString& sync_type, const QString& db,
                      const QString& item_text, qint64 log_num);
@@ -529,7 +539,10 @@ bool pack_processor::table_chunk(const chunk_bytes& chunk)
     if (t_num == -30)
     {
         close_its_table();
-        c.store_db_settings(chunk.text("table_data"));
+        const QString record = chunk.text("table_data");
+        c.store_db_settings(c.synchronising && c.whole_download_running && c.download_pack_running
+                                ? settings_over_record(record)
+                                : record);
         return true;
     }
     if (t_num == -20)
@@ -780,6 +793,57 @@ void pack_processor::keep_later_rows(const QString& table_type, qint64 t_num, co
     }
 }
 
+// The settings record of a whole download is built by the server after the
+// request, but perhaps before settings changes applied here since, which it
+// would undo. Those changes go in again over it, in log order, before it is
+// stored (a record that holds them stays as it is). A record older than one
+// of them may lack changes between it and the position that never came here
+// too: its floor (the request's position, or the last of those changes it
+// holds before the first it lacks) is kept, and the download's end asks for
+// what is missing above it.
+QString pack_processor::settings_over_record(const QString& record)
+{
+    QString result = record;
+    for (const sync_table_entry& entry : qAsConst(c.local_data.sync_list))
+    {
+        if (entry.table_name != QLatin1String("settings"))
+            continue;
+        const QString key = entry.table_name + QLatin1Char(' ') + entry.db_name;
+        const qint64 seen = c.whole_request_seen.value(key, -1);
+        qint64 floor = seen;
+        bool older = false;
+        const QMap<qint64, QString> applied = c.whole_download_applied.value(key);
+        for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+        {
+            if (it.key() <= seen)
+                continue;
+            if (!older && record_holds_item(record, it.value()))
+                floor = it.key();
+            else
+                older = true;
+        }
+        if (!older)
+        {
+            c.whole_download_floor[key].remove(-30);
+            continue;
+        }
+        c.whole_download_floor[key][-30] = floor;
+        for (auto it = applied.cbegin(); it != applied.cend(); ++it)
+        {
+            if (it.key() <= floor)
+                continue;
+            // As a pushed settings change is applied.
+            if (no_settings_record(result) && !it.value().contains(QLatin1String("<tag>create</tag>")))
+                continue;
+            bool removal = false;
+            const QString changed = record_after_change(result, it.value(), QStringLiteral("settings"), &removal);
+            if (!removal)
+                result = changed;
+        }
+    }
+    return result;
+}
+
 void pack_processor::sync_positions(const QString& table_type, const QString& sync_position)
 {
     QList<sync_table_entry>& list = c.local_data.sync_list;
@@ -1024,7 +1088,8 @@ void pack_processor::sync_chunk(const chunk_bytes& chunk)
                 const int after = entry_index(list, sync_type, db);
                 if (after >= 0)
                     list[after].max = log_num;
-                if (c.synchronising && c.whole_download_running && is_table_type(sync_type))
+                if (c.synchronising && c.whole_download_running
+                    && (is_table_type(sync_type) || sync_type == QLatin1String("settings")))
                     c.whole_download_applied[sync_type + QLatin1Char(' ') + db].insert(log_num, item_text);
                 continue;
             }
@@ -1188,7 +1253,7 @@ apply_result pack_processor::apply_change(const QString& sync_type, const QStrin
     // an id it lacks; a record it holds counts however short it is (an
     // account of a name alone): its changes would otherwise never be applied
     // nor shown.
-    const bool absent = settings ? record.size() <= 40 : record.isEmpty();
+    const bool absent = settings ? no_settings_record(record) : record.isEmpty();
     if (absent && !item_text.contains(QLatin1String("<tag>create</tag>")))
         return apply_result::passed_over;
 

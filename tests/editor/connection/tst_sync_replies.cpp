@@ -8,6 +8,7 @@
 #include "bw_sync_loopback.h"
 #include "bw_test_pack_builder.h"
 #include "bw_test_server.h"
+#include "bw_test_server_users_view.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -83,6 +84,9 @@ private slots:
     void pack_never_sent_after_another_answer_data();
     void pack_never_sent_after_another_answer();
     void record_in_two_blocks_keeps_the_later_row();
+    void settings_change_during_a_whole_download_is_kept_data();
+    void settings_change_during_a_whole_download_is_kept();
+    void settings_change_without_a_record_makes_none();
     void min_one_past_the_position_data();
     void min_one_past_the_position();
 
@@ -619,6 +623,11 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept_data()
     // nothing says they are not older than the change to u-150 too.
     QTest::newRow("u-150 changed unpushed, then a user created, the log trimmed below it")
         << QStringLiteral("changed unpushed, then created");
+    // Block 2 is built after a pushed change to u-250 and holds it; block 1
+    // was built before u-150's change. The new user is in neither: it says
+    // nothing of which block it would stand in, and block 1 lacks a change.
+    QTest::newRow("u-150 changed unpushed, u-250 changed before block 2 was built, then a user created, the log trimmed")
+        << QStringLiteral("changed unpushed, another before block 2, then created");
 }
 
 // The server builds each pack when it is asked for. It builds users' block 1
@@ -634,7 +643,7 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
     bw_test_database& db = server->database();
     c->timer_divisor = 100;
     server->set_packs({QString(), QString(), QString()});
-    const bool unpushed = change == QLatin1String("changed unpushed, then created");
+    const bool unpushed = change.startsWith(QLatin1String("changed unpushed"));
     qint64 pushed = -1;
     QString block_2;
     server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
@@ -660,6 +669,12 @@ void tst_sync_replies::change_pushed_after_its_block_was_built_is_kept()
             {
                 db.change(users, QStringLiteral("u-150"), {QStringLiteral("first_name")},
                           QStringLiteral("<first_name>Never pushed</first_name>"));
+                if (change.contains(QLatin1String("before block 2")))
+                {
+                    numbers.append(db.change(users, QStringLiteral("u-250"), {QStringLiteral("first_name")},
+                                             QStringLiteral("<first_name>Before block 2</first_name>")));
+                    block_2 = users_block(2);
+                }
                 numbers.append(db.create(users, bw_sync_fixture::user_record(QStringLiteral("u-new"), QStringLiteral("New"))));
                 server->sync().trimmed_below.insert(users, numbers.last());
             }
@@ -954,6 +969,135 @@ void tst_sync_replies::record_in_two_blocks_keeps_the_later_row()
     QCOMPARE(bw_sync_fixture::local_records(c->local_data.local_folder, users, &rows_used).size(), 299);
     QCOMPARE(rows_used, qint64(299));
     QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+}
+
+void tst_sync_replies::settings_change_during_a_whole_download_is_kept_data()
+{
+    QTest::addColumn<bool>("first_log_on");
+    QTest::addColumn<bool>("one_by_one");
+    QTest::addColumn<bool>("earlier_changes");
+    QTest::addColumn<bool>("own_save");
+    QTest::addColumn<bool>("unpushed_after");
+    QTest::newRow("mid-session, packs built at the request") << false << false << false << false << false;
+    QTest::newRow("mid-session, packs built one by one") << false << true << false << false << false;
+    QTest::newRow("mid-session, after earlier settings changes, packs built one by one") << false << true << true << false << false;
+    QTest::newRow("first log-on, packs built at the request") << true << false << false << false << false;
+    QTest::newRow("first log-on, packs built one by one") << true << true << false << false << false;
+    QTest::newRow("mid-session, the administrator's own save while pack 0 waits") << false << false << false << true << false;
+    QTest::newRow("first log-on, the administrator's own save while pack 0 waits") << true << true << false << true << false;
+    // The record lacks the pushed change, and a later pack's position covers
+    // a change after it that was never pushed: the record lacks that one
+    // too, and the server's log brings it.
+    QTest::newRow("mid-session, packs built one by one, a change never pushed after the pushed one")
+        << false << true << false << false << true;
+}
+
+// While a whole download runs, the database settings change on the server
+// and the change comes to the editor (pushed, or the echo of the person's own
+// save) before the pack with the settings record the server built before it.
+// The settings end as the server's, and are called synchronised only then.
+void tst_sync_replies::settings_change_during_a_whole_download_is_kept()
+{
+    QFETCH(bool, first_log_on);
+    QFETCH(bool, one_by_one);
+    QFETCH(bool, earlier_changes);
+    QFETCH(bool, own_save);
+    QFETCH(bool, unpushed_after);
+    const QString settings = QStringLiteral("settings");
+    bw_test_database& db = server->database();
+    if (earlier_changes)
+        for (const QString& zone : {QStringLiteral("Europe/Earlier"), QStringLiteral("Europe/Later")})
+        {
+            const qint64 n = db.change_settings({QStringLiteral("time_zone")},
+                                                QStringLiteral("<time_zone>%1</time_zone>").arg(zone));
+            if (!first_log_on)
+                QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, settings, {n})));
+        }
+    if (earlier_changes && !first_log_on)
+        QVERIFY(bw_sync_fixture::wait_for([&]() { return bw_sync_fixture::compare_settings(*c, db).isEmpty(); }));
+
+    bw_test_pack_builder builder(&server->cipher());
+    qint64 changed = -1;
+    QString held_pack;
+    server->set_handler(QStringLiteral("send_pack"), [&](const bw_test_request& r) {
+        const int n = r.get(QStringLiteral("pack_number")).toInt();
+        const QString pack =
+            one_by_one ? builder.whole_download(db, server->sync().packs, server->sync()).value(n) : server->packs().value(n);
+        if (n == 0 && changed < 0 && held_pack.isEmpty())
+        {
+            if (own_save)
+            {
+                // Pack 0 waits while the person saves; the server answers
+                // the save's echo first.
+                held_pack = pack;
+                QTimer::singleShot(0, c.get(), [&]() {
+                    c->send(QStringLiteral("<cmd>db_settings_change</cmd><change_data><service_name>Saved here"
+                                           "</service_name></change_data><change_list><tag>service_name</tag>"
+                                           "</change_list>"),
+                            40000);
+                });
+                return bw_test_reply::none();
+            }
+            changed = db.change_settings({QStringLiteral("service_name")},
+                                         QStringLiteral("<service_name>Pushed</service_name>"));
+            server->push(bw_test_pack_builder::sync_update_message(db, settings, {changed}), r.session_id);
+            if (unpushed_after)
+                changed = db.change_settings({QStringLiteral("time_zone")},
+                                             QStringLiteral("<time_zone>Never pushed</time_zone>"));
+        }
+        return bw_test_reply::message(data_package(n, pack));
+    });
+    server->set_handler(QStringLiteral("db_settings_change"), [&](const bw_test_request& r) {
+        bw_test_reply echo = bw_test_server_users_view::of(*server).answer(r);
+        changed = db.max(settings);
+        echo.messages.prepend(data_package(0, held_pack));
+        return echo;
+    });
+
+    const int whole_before = server->count(QStringLiteral("send_whole_database"));
+    if (first_log_on)
+    {
+        c.reset();
+        folder = std::make_unique<QTemporaryDir>();
+        c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+        QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    }
+    else
+        QVERIFY(push_users_gap());
+    QVERIFY(bw_sync_fixture::wait_for([&]() {
+        return server->count(QStringLiteral("send_whole_database")) > whole_before && changed >= 0 && !c->synchronising
+               && server->idle() && bw_sync_fixture::stored_max(*c, settings) == db.max(settings)
+               && c->unsettled_tables.isEmpty();
+    }));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return server->idle() && !c->synchronising; }));
+    QCOMPARE(bw_sync_fixture::stored_max(*c, settings), changed);
+    QCOMPARE(bw_sync_fixture::compare_settings(*c, db), QString());
+    QVERIFY(c->local_data.db_settings.get_tag(QStringLiteral("service_name"))
+                .contains(own_save ? QStringLiteral("Saved here") : QStringLiteral("Pushed")));
+    QCOMPARE(bw_sync_fixture::compare_with_server(c->local_data.local_folder, db), QString());
+    QCOMPARE(c->state, connected);
+}
+
+// The editor logs on to a new folder and the whole download brings no
+// settings record: it holds only the server's version from the log-on reply.
+// A settings change pushed then is not applied to that: it would make a
+// record of one setting, called synchronised, that the server never had.
+void tst_sync_replies::settings_change_without_a_record_makes_none()
+{
+    const QString settings = QStringLiteral("settings");
+    bw_test_database& db = server->database();
+    server->sync().settings_chunk = false;
+    c.reset();
+    folder = std::make_unique<QTemporaryDir>();
+    c = std::make_unique<sync_test_connect>(server->port(), folder->path() + QLatin1Char('/'));
+    QVERIFY(bw_sync_fixture::log_on_and_sync(*c));
+    QVERIFY(c->local_data.db_settings.get_tag(QStringLiteral("db_name")).isEmpty());
+    const qint64 n = db.change_settings({QStringLiteral("time_zone")}, QStringLiteral("<time_zone>Pushed</time_zone>"));
+    QVERIFY(server->push(bw_test_pack_builder::sync_update_message(db, settings, {n})));
+    QVERIFY(bw_sync_fixture::wait_for([&]() { return c->local_data.sync_list.size() > 0 && server->idle()
+                                                     && bw_sync_fixture::stored_max(*c, settings) == n; }));
+    QVERIFY2(c->local_data.db_settings.get_tag(QStringLiteral("time_zone")).isEmpty(),
+             qPrintable(c->local_data.db_settings.data));
 }
 
 void tst_sync_replies::min_one_past_the_position_data()

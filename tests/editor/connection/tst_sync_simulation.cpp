@@ -40,6 +40,8 @@ private slots:
     void found_seed();
     void mid_request_seed_data();
     void mid_request_seed();
+    void settings_seed_data();
+    void settings_seed();
     void every_choice_played();
 };
 
@@ -429,6 +431,40 @@ void tst_sync_simulation::mid_request_seed()
     const QString failure = model.run();
     add_up(model);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// Seeds that change the database settings on the server as well: between
+// sessions, pushed, and the echo of the administrator's own save, between
+// downloads and while a pack waits. At every quiet point the editor's
+// settings must be the server's wherever it holds their position.
+void tst_sync_simulation::settings_seed_data()
+{
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QStringList>("shapes");
+    for (const quint32 s : {300u, 301u, 302u, 303u})
+        QTest::addRow("seed %u", s) << s << QStringList();
+    // The editor's fault: with no settings record (a whole download brought
+    // none, the server's version alone came with the log-on), a pushed
+    // change made a record of one setting and called it synchronised.
+    QTest::newRow("a settings change pushed to an editor holding no settings record: no record is made of it")
+        << 311u << QStringList{QStringLiteral("settings: a change pushed")};
+}
+
+void tst_sync_simulation::settings_seed()
+{
+    QFETCH(quint32, seed);
+    QFETCH(QStringList, shapes);
+    bw_sync_model model(seed);
+    model.mid_request_shapes = true;
+    model.settings_shapes = true;
+    model.timed_kills_fire = false;
+    const QString failure = model.run();
+    add_up(model);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    for (const QString& shape : qAsConst(shapes))
+        QVERIFY2(model.played.value(shape) > 0,
+                 qPrintable(QStringLiteral("seed %1 no longer plays \"%2\"; steps:\n  ").arg(seed).arg(shape)
+                            + model.steps().join(QStringLiteral("\n  "))));
 }
 
 void tst_sync_simulation::every_choice_played()

@@ -11,6 +11,9 @@
 // odd answers to missing_sync_data, and the checks that every download ends
 // and that the server's error texts are shown; --no-rare-boost leaves out
 // the extra draws of its rarest shapes, as seeds found before them played.
+// --settings-changes adds changes of the database settings on the server
+// (between sessions, pushed, the administrator's own save), between
+// downloads and while a pack waits, and the settings' position.
 // A replay makes the timed kills' draws and kills the editor where the
 // finding's kill points say, never by the clock. At the end it prints, for
 // every choice of the model, how often it was played and how often the
@@ -47,6 +50,7 @@ int main(int argc, char** argv)
     const bool latest_shapes = arguments.contains(QStringLiteral("--latest-shapes"));
     const bool mid_request = arguments.contains(QStringLiteral("--mid-request"));
     const bool rare_boost = !arguments.contains(QStringLiteral("--no-rare-boost"));
+    const bool settings_changes = arguments.contains(QStringLiteral("--settings-changes"));
     const qint64 minutes = value(QStringLiteral("--minutes")).toLongLong();
     quint32 seed = QRandomGenerator::global()->generate();
     qint64 count = 1;
@@ -75,6 +79,7 @@ int main(int argc, char** argv)
         model.latest_shapes = latest_shapes;
         model.mid_request_shapes = mid_request;
         model.rare_boost = rare_boost;
+        model.settings_shapes = settings_changes;
         if (!timed_run)
         {
             model.timed_kills_fire = false;
