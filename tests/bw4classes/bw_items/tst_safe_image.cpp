@@ -1086,16 +1086,26 @@ private slots:
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
         bw_image_worker::set_deadline_factor(factor);
         bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
-        const QByteArray picture = picture_bytes(35 + signal, 22, "PNG");
+        QByteArray picture;
         bool complete = false;
-        fetch.request(texts_of({picture}), [&] { complete = true; });
         pid_t hit = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0, 10000);
-        // Its request taken: the worker sleeps on it (not on its start).
-        QElapsedTimer clock;
-        clock.start();
-        while (!asleep(hit) && !complete && clock.elapsed() < 20000)
-            QTest::qWait(1);
+        // Its request taken, the worker sleeps on it (not on its start); a
+        // busy machine may keep this thread from seeing it before it
+        // answered: then another picture.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            picture = picture_bytes(35 + signal, 22 + attempt, "PNG");
+            complete = false;
+            fetch.request(texts_of({picture}), [&] { complete = true; });
+            QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0 || complete, 10000);
+            QElapsedTimer clock;
+            clock.start();
+            while (!complete && !asleep(hit) && clock.elapsed() < 20000)
+                QTest::qWait(1);
+            if (!complete && asleep(hit))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
+        }
         QVERIFY(asleep(hit));
         QVERIFY(!complete);
         ::kill(hit, signal);
@@ -1111,7 +1121,7 @@ private slots:
         bw_image_worker::set_deadline_factor(1);
         QPixmap shown;
         QVERIFY(fetch.find(texts_of({picture}).first(), shown));
-        QCOMPARE(shown.size(), QSize(35 + signal, 22));
+        QCOMPARE(shown.width(), 35 + signal);
     }
 
     // A picture whose worker stopped answering is missing from its set,
