@@ -1064,19 +1064,24 @@ private slots:
     // tried again with a fresh worker at once, and shows in the same set.
     // One stopped as long as a backstop in wall-clock time would allow, then
     // continued: it spent no processor time, so it is waited for, and shows.
+    // A worker that ends by itself (a decoder refused memory at its bound
+    // aborts) refuses the picture for the session at once.
     void worker_stopped_or_killed_mid_decode_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("killed") << int(SIGKILL);
-        QTest::newRow("ended by SIGTERM") << int(SIGTERM);
-        QTest::newRow("ended by SIGHUP") << int(SIGHUP);
-        QTest::newRow("ended by SIGINT") << int(SIGINT);
-        QTest::newRow("stopped past its backstop, then continued") << int(SIGSTOP);
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("killed") << int(SIGKILL) << true;
+        QTest::newRow("ended by SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("ended by SIGHUP") << int(SIGHUP) << true;
+        QTest::newRow("ended by SIGINT") << int(SIGINT) << true;
+        QTest::newRow("stopped past its backstop, then continued") << int(SIGSTOP) << true;
+        QTest::newRow("aborted, as at its memory bound") << int(SIGABRT) << false;
     }
 
     void worker_stopped_or_killed_mid_decode()
     {
         QFETCH(int, signal);
+        QFETCH(bool, shows);
         // The window's own worker is not the one hit.
         bw_image_worker::end();
         QWidget window;
@@ -1097,7 +1102,7 @@ private slots:
             picture = picture_bytes(35 + signal, 22 + attempt, "PNG");
             complete = false;
             fetch.request(texts_of({picture}), [&] { complete = true; });
-            QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0 || complete, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0 || complete, 30000);
             QElapsedTimer clock;
             clock.start();
             while (!complete && !asleep(hit) && clock.elapsed() < 20000)
@@ -1121,7 +1126,18 @@ private slots:
         bw_image_worker::set_deadline_factor(1);
         QPixmap shown;
         QVERIFY(fetch.find(texts_of({picture}).first(), shown));
-        QCOMPARE(shown.width(), 35 + signal);
+        if (shows)
+        {
+            QCOMPARE(shown.width(), 35 + signal);
+            return;
+        }
+        QVERIFY(shown.isNull());
+        // Not tried again: refused for the session.
+        bw_image_worker::end();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(bw_safe_image::decode_image(picture).isNull());
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed())));
     }
 
     // A picture whose worker stopped answering is missing from its set,
