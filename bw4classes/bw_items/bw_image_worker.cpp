@@ -1145,15 +1145,17 @@ void bw_image_worker::end()
             usleep(2000);
             ended = waitpid(s.pid, &status, WNOHANG) == s.pid;
         }
-        if (ended)
-            s.end_status = status;
-        else
+        if (!ended)
         {
+            // One already ending (a busy machine's teardown of a large
+            // address space) ends by what ended it, not by this.
             kill(s.pid, SIGKILL);
-            while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR)
+            while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR)
             {
             }
         }
+        if (ended || s.stopped == worker_state::stop::ended)
+            s.end_status = status;
     }
     if (s.fd >= 0)
         close(s.fd);

@@ -1,5 +1,6 @@
 #include "bw_picture_fetch.h"
 
+#include "bw_image_worker.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
@@ -80,6 +81,9 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     // thread waiting for a processor for 100 ms and more. The worker this
     // thread starts keeps the editor's own weight.
     connect(thread, &QThread::started, job, &bw_picture_job::yield_to_the_window);
+    // Its worker is ended before the thread counts as finished: a wait for
+    // the thread then finds no worker of it left.
+    connect(thread, &QThread::finished, job, [] { bw_image_worker::end(); }, Qt::DirectConnection);
     thread->start();
     progress_timer->setSingleShot(true);
     progress_timer->setInterval(progress_after_ms);
