@@ -1102,9 +1102,12 @@ private slots:
             picture = picture_bytes(35 + signal, 22 + attempt, "PNG");
             complete = false;
             fetch.request(texts_of({picture}), [&] { complete = true; });
-            QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0 || complete, 30000);
             QElapsedTimer clock;
             clock.start();
+            while (!complete && (hit = worker_pid()) == 0 && clock.elapsed() < 30000)
+                QTest::qWait(5);
+            QVERIFY(hit != 0 || complete);
+            clock.restart();
             while (!complete && !asleep(hit) && clock.elapsed() < 20000)
                 QTest::qWait(1);
             if (!complete && asleep(hit))
