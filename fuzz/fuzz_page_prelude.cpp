@@ -1,12 +1,14 @@
 // The shared set-up of the page fuzz targets.
 #include "fuzz_page_prelude.h"
 
+#include "bw_picture_fetch.h"
 #include "bw_table.h"
 #include "bw_tag_record.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <cstdlib>
 #include <vector>
 
 QApplication& fuzz_application(char* name)
@@ -33,8 +35,23 @@ void fuzz_page_at_end(void (*drop)())
 
 extern "C" void fuzz_replay_end()
 {
+    // Once: the exit runs each of its registrations.
+    static bool ended = false;
+    if (ended)
+        return;
+    ended = true;
     for (void (*drop)() : drops_at_end())
         drop();
+    // A dropped page's picture thread may still finish a picture.
+    bw_picture_fetch::end_all();
+}
+
+void fuzz_page_end_at_exit()
+{
+    // The exit runs its registrations and the statics' ends in the reverse
+    // order of their making: the latest registration runs before every
+    // static made until then goes.
+    std::atexit(fuzz_replay_end);
 }
 
 QString fuzz_installed_tag(const QString& key)

@@ -30,6 +30,11 @@ QApplication& fuzz_application(char* name);
 // static destruction takes what a page's picture thread still uses.
 void fuzz_page_at_end(void (*drop)());
 
+// Has the pages dropped, and their picture threads ended, as the program
+// exits under the fuzzing library's own main, which ends by exit(): before
+// the statics made until now go. Called again as more are made.
+void fuzz_page_end_at_exit();
+
 // A tag of the installed application specification.
 QString fuzz_installed_tag(const QString& key);
 
@@ -62,7 +67,14 @@ fixture_type* fuzz_page_run(char* name, const uint8_t* data, size_t size, fuzz_p
     static const bool dropped_at_end = (fuzz_page_at_end([] { fixture.page.reset(); }), true);
     static_cast<void>(dropped_at_end);
     if (!fixture.page || ++fixture.runs % 200 == 0)
+    {
         fixture.set_up();
+        fuzz_page_end_at_exit();
+    }
+    // Most statics are made in the first runs, some by a page's picture
+    // thread: the pages are dropped before those go too.
+    else if ((fixture.runs & (fixture.runs - 1)) == 0)
+        fuzz_page_end_at_exit();
     return input.read(data, size) ? &fixture : nullptr;
 }
 

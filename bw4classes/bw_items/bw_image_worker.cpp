@@ -14,6 +14,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -101,6 +106,54 @@ remembered& lasting()
     return kept;
 }
 
+// A thread that starts a decoding thread's workers: a process starts at the
+// priority of the thread that starts it, and a decoding thread may lower its
+// own after it made its starter.
+class starter
+{
+public:
+    starter() : thread([this] { run(); }) {}
+    ~starter()
+    {
+        {
+            std::lock_guard<std::mutex> locked(lock);
+            quit = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    starter(const starter&) = delete;
+    starter& operator=(const starter&) = delete;
+    // Runs task on the starter's thread and waits for it.
+    void run_there(const std::function<void()>& task)
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        waiting = &task;
+        changed.notify_all();
+        changed.wait(locked, [this] { return waiting == nullptr; });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> locked(lock);
+        for (;;)
+        {
+            changed.wait(locked, [this] { return quit || waiting != nullptr; });
+            if (quit)
+                return;
+            (*waiting)();
+            waiting = nullptr;
+            changed.notify_all();
+        }
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    const std::function<void()>* waiting = nullptr;
+    bool quit = false;
+    std::thread thread;
+};
+
 // One thread's worker: its process and its end of the socket. Each thread
 // that decodes (a view's fetch, or the window's own thread in a test) has
 // its own, so no view waits on a picture another asked for.
@@ -138,16 +191,20 @@ struct worker_state
     // Set by the one who asked, from another thread: the exchange under
     // way stops at its next slice.
     const std::atomic<bool>* cancel = nullptr;
-    // Why the last transfer stopped short.
+    // Why the last transfer stopped short: at the backstop of processor
+    // time, at the wall-clock ceiling, by a cancel, or the worker gone.
     enum class stop
     {
         none,
         deadline,
+        ceiling,
         cancelled,
         ended
     } stopped = stop::none;
     // How the last worker ended, when it ended by itself.
     int end_status = 0;
+    // Where its workers are started, when not on the thread itself.
+    std::unique_ptr<starter> starts;
 };
 
 constexpr std::size_t recent_count = 16;
@@ -158,9 +215,15 @@ constexpr int recent_byte_bound = 64 << 10;
 // start is tried again.
 constexpr qint64 start_ms = 10000;
 constexpr qint64 retry_pause_ms = 10000;
-// The wall-clock backstop, as a multiple of the processor time a picture may
-// take: a busy machine slows an ordinary picture several times over.
-constexpr int wall_backstop = 4;
+// The editor's backstop, as a multiple of the processor time a picture may
+// take, counted in the processor time the worker spends on it: the worker's
+// own limits end it long before, unless a flaw in a decoder undid them. A
+// busy machine does not bring it nearer; in wall-clock time it once left an
+// ordinary picture missing beside busy programs.
+constexpr int processor_backstop = 4;
+// The wall-clock ceiling, as a multiple of the backstop: for a worker that is
+// stopped, or waits on nothing, and so spends no processor time.
+constexpr int wall_ceiling = 8;
 
 worker_state& state()
 {
@@ -189,16 +252,58 @@ void log_line(e_log_level level, const QString& text)
 // The editor's side: whole reads and writes before a deadline. With a
 // cancel flag, the waiting is cut into slices and the flag read between them.
 constexpr qint64 wait_slice_ms = 20;
+// How often the worker's processor time is read while it is waited for.
+constexpr qint64 processor_slice_ms = 100;
 
-bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedTimer& clock, qint64 deadline_ms)
+// How long an exchange waits: a wall-clock ceiling and, for a picture, a
+// backstop of the processor time the worker spends from the start.
+struct deadline
+{
+    deadline(qint64 wall, pid_t worker = 0, qint64 processor = -1) : wall_ms(wall), processor_ms(processor)
+    {
+        clock.start();
+        if (processor_ms >= 0 && worker > 0 && clock_getcpuclockid(worker, &worker_clock) == 0)
+            counted = spent(from);
+    }
+    // The worker's processor time in milliseconds.
+    bool spent(qint64& ms) const
+    {
+        timespec now{};
+        if (clock_gettime(worker_clock, &now) != 0)
+            return false;
+        ms = static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        return true;
+    }
+    // Without the worker's clock, the wall-clock time counts; a clock that
+    // can no longer be read leaves the ceiling.
+    bool past_backstop() const
+    {
+        if (processor_ms < 0)
+            return false;
+        if (!counted)
+            return clock.elapsed() >= processor_ms;
+        qint64 now = 0;
+        return spent(now) && now - from >= processor_ms;
+    }
+    QElapsedTimer clock;
+    qint64 wall_ms;
+    qint64 processor_ms;
+    clockid_t worker_clock{};
+    bool counted = false;
+    qint64 from = 0;
+};
+
+bool transfer_all(int fd, char* data, qint64 size, bool sending, const deadline& until)
 {
     worker_state& s = state();
     while (size > 0)
     {
-        const qint64 left = deadline_ms - clock.elapsed();
+        const qint64 left = until.wall_ms - until.clock.elapsed();
         qint64 slice = std::max<qint64>(0, std::min<qint64>(left, 1 << 30));
         if (s.cancel)
             slice = std::min(slice, wait_slice_ms);
+        if (until.processor_ms >= 0)
+            slice = std::min(slice, processor_slice_ms);
         pollfd p{fd, static_cast<short>(sending ? POLLOUT : POLLIN), 0};
         // Past the deadline, what has already come is still taken: the
         // window's drawing may have taken the last slice.
@@ -213,6 +318,11 @@ bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedT
         if (ready == 0)
         {
             if (left <= 0)
+            {
+                s.stopped = worker_state::stop::ceiling;
+                return false;
+            }
+            if (until.past_backstop())
             {
                 s.stopped = worker_state::stop::deadline;
                 return false;
@@ -239,34 +349,41 @@ bool transfer_all(int fd, char* data, qint64 size, bool sending, const QElapsedT
     return true;
 }
 
-bool send_all(int fd, const char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+bool send_all(int fd, const char* data, qint64 size, const deadline& until)
 {
     // Only read from when sending.
-    return transfer_all(fd, const_cast<char*>(data), size, true, clock, deadline_ms);
+    return transfer_all(fd, const_cast<char*>(data), size, true, until);
 }
 
-bool receive_all(int fd, char* data, qint64 size, const QElapsedTimer& clock, qint64 deadline_ms)
+bool receive_all(int fd, char* data, qint64 size, const deadline& until)
 {
-    return transfer_all(fd, data, size, false, clock, deadline_ms);
+    return transfer_all(fd, data, size, false, until);
 }
 
-// Starts the worker and waits for it to say it is ready; false, with why,
+enum class started
+{
+    ready,
+    failed,   // missing, or it ended or stayed silent before it was ready
+    cancelled // the one who asked no longer waits: not a failed start
+};
+
+// Starts the worker and waits for it to say it is ready; failed, with why,
 // when it is missing or ends (a library it needs is missing) or stays
 // silent before that.
-bool start_worker(QString& why)
+started start_worker(QString& why)
 {
     worker_state& s = state();
     QByteArray path = QFile::encodeName(bw_image_worker::program());
     if (!QFileInfo(bw_image_worker::program()).isExecutable())
     {
         why = QStringLiteral("it is missing or not executable");
-        return false;
+        return started::failed;
     }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
     {
         why = QStringLiteral("no socket could be made for it");
-        return false;
+        return started::failed;
     }
     // Pixels cross in a few large pieces rather than many small ones.
     const int buffer = 4 << 20;
@@ -300,7 +417,14 @@ bool start_worker(QString& why)
     if (fault.isEmpty() && factor.isEmpty())
         argv[1] = nullptr;
     pid_t pid = 0;
-    const int failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    int failed = 0;
+    const std::function<void()> spawn = [&] {
+        failed = posix_spawn(&pid, path.constData(), &actions, &attributes, argv, environ);
+    };
+    if (s.starts)
+        s.starts->run_there(spawn);
+    else
+        spawn();
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pair[1]);
@@ -308,32 +432,32 @@ bool start_worker(QString& why)
     {
         close(pair[0]);
         why = QStringLiteral("it could not be run: ") + QString::fromLocal8Bit(std::strerror(failed));
-        return false;
+        return started::failed;
     }
-    QElapsedTimer clock;
-    clock.start();
+    const deadline until(start_ms);
     message_head ready{};
-    // A start is not cancelled (that would count as a failed one), the
-    // picture after it is.
-    const std::atomic<bool>* cancel = s.cancel;
-    s.cancel = nullptr;
-    const bool answered = receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, clock, start_ms);
-    s.cancel = cancel;
+    // A view closed while its worker starts does not wait for it: the
+    // worker is ended, and its start not counted as a failed one.
+    s.stopped = worker_state::stop::none;
+    const bool answered = receive_all(pair[0], reinterpret_cast<char*>(&ready), sizeof ready, until);
     if (answered && ready.kind == kind_ready)
     {
         s.pid = pid;
         s.fd = pair[0];
         s.started_fault = fault_in_force.load();
         s.started_factor = deadline_factor.load();
-        return true;
+        return started::ready;
     }
+    const bool cancelled = s.stopped == worker_state::stop::cancelled;
     close(pair[0]);
     kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
     {
     }
-    if (clock.elapsed() >= start_ms)
+    if (cancelled)
+        return started::cancelled;
+    if (until.clock.elapsed() >= start_ms)
         why = QStringLiteral("it did not answer within ") + QString::number(start_ms / 1000) + QStringLiteral(" s");
     else if (WIFEXITED(status))
         why = QStringLiteral("it ended with status ") + QString::number(WEXITSTATUS(status))
@@ -343,7 +467,7 @@ bool start_worker(QString& why)
               + QStringLiteral(" before answering");
     else
         why = QStringLiteral("it did not answer");
-    return false;
+    return started::failed;
 }
 
 qint64 scaled_ms(qint64 ms)
@@ -351,9 +475,9 @@ qint64 scaled_ms(qint64 ms)
     return std::max<qint64>(1, qRound64(ms * deadline_factor.load()));
 }
 
-// Starts a worker when none runs. False when none can start: logged once,
+// Starts a worker when none runs. Failed when none can start: logged once,
 // and not tried again before the pause is over.
-bool worker_ready()
+started worker_ready()
 {
     worker_state& s = state();
     // A test that changed the fault or the factor meanwhile has the next
@@ -361,15 +485,17 @@ bool worker_ready()
     if (s.pid > 0 && (s.started_fault != fault_in_force.load() || s.started_factor != deadline_factor.load()))
         bw_image_worker::end();
     if (s.pid > 0)
-        return true;
+        return started::ready;
     if (s.start_failed && s.failed_program == bw_image_worker::program()
         && s.since_failure.elapsed() < scaled_ms(retry_pause_ms))
-        return false;
+        return started::failed;
     QString why;
-    if (start_worker(why))
+    const started now = start_worker(why);
+    if (now != started::failed)
     {
-        s.start_failed = false;
-        return true;
+        if (now == started::ready)
+            s.start_failed = false;
+        return now;
     }
     s.start_failed = true;
     s.failed_program = bw_image_worker::program();
@@ -379,7 +505,7 @@ bool worker_ready()
                               + QStringLiteral("): pictures are decoded in the editor's own process, bounded by "
                                                "their header and work checks only, until it is tried again in ")
                               + QString::number(scaled_ms(retry_pause_ms) / 1000.0) + QStringLiteral(" s."));
-    return false;
+    return started::failed;
 }
 
 enum class exchanged
@@ -391,28 +517,28 @@ enum class exchanged
 };
 
 // One exchange with the worker. The worker's own bound is the processor
-// time it spends; the editor's deadline is a backstop some times longer,
-// for a worker that is stopped or starved. Both are the picture's bound as
+// time it spends; the editor's backstop is some times longer, in the
+// processor time the worker spends too, with a wall-clock ceiling far
+// beyond it for a worker that is stopped. Both are the picture's bound as
 // the editor works it out, whatever the worker says: a flaw the decoder runs
 // in the worker may make it say anything.
 exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
                    const bw_image_decoder::expectation& expected, bw_image_worker::answer& result)
 {
     worker_state& s = state();
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 deadline =
-        scaled_ms(wall_backstop * (bw_image_decoder::header_cost(bytes).wall_ms + expected.bound.wall_ms));
+    const qint64 backstop =
+        scaled_ms(processor_backstop * (bw_image_decoder::header_cost(bytes).wall_ms + expected.bound.wall_ms));
+    const deadline until(wall_ceiling * backstop, s.pid, backstop);
     const request_head head{op, at_most.isValid() ? at_most.width() : -1, at_most.isValid() ? at_most.height() : -1,
                             static_cast<quint32>(bytes.size())};
-    if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, clock, deadline))
+    if (!send_all(s.fd, reinterpret_cast<const char*>(&head), sizeof head, until))
         return exchanged::worker_gone;
-    if (!send_all(s.fd, bytes.constData(), bytes.size(), clock, deadline))
+    if (!send_all(s.fd, bytes.constData(), bytes.size(), until))
         return exchanged::failed;
     for (;;)
     {
         message_head message{};
-        if (!receive_all(s.fd, reinterpret_cast<char*>(&message), sizeof message, clock, deadline))
+        if (!receive_all(s.fd, reinterpret_cast<char*>(&message), sizeof message, until))
             return exchanged::failed;
         // The worker's own bound, for its limits; the deadline stays.
         if (message.kind == kind_bound)
@@ -421,7 +547,7 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
         {
             qint64 figures[2] = {0, 0};
             if (message.length != sizeof figures
-                || !receive_all(s.fd, reinterpret_cast<char*>(figures), sizeof figures, clock, deadline))
+                || !receive_all(s.fd, reinterpret_cast<char*>(figures), sizeof figures, until))
                 return exchanged::failed;
             last_overrun_reached = figures[0];
             last_overrun_bound = figures[1];
@@ -442,7 +568,7 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
         {
             QByteArray why(static_cast<int>(std::min<quint32>(message.length, 1 << 16)), '\0');
             if (message.length != static_cast<quint32>(why.size())
-                || !receive_all(s.fd, why.data(), why.size(), clock, deadline))
+                || !receive_all(s.fd, why.data(), why.size(), until))
                 return exchanged::failed;
             result.refusal = QString::fromUtf8(why);
             return exchanged::answered;
@@ -450,7 +576,7 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
         case result_image:
         {
             image_head picture{};
-            if (!receive_all(s.fd, reinterpret_cast<char*>(&picture), sizeof picture, clock, deadline))
+            if (!receive_all(s.fd, reinterpret_cast<char*>(&picture), sizeof picture, until))
                 return exchanged::failed;
             if (picture.colours < 0 || picture.colours > 256 || picture.format <= QImage::Format_Invalid
                 || picture.format >= QImage::NImageFormats || message.width <= 0 || message.height <= 0
@@ -461,12 +587,12 @@ exchanged exchange(quint32 op, const QByteArray& bytes, const QSize& at_most,
                 return exchanged::wrong_size;
             QVector<QRgb> colours(picture.colours);
             if (!receive_all(s.fd, reinterpret_cast<char*>(colours.data()),
-                             static_cast<qint64>(colours.size()) * sizeof(QRgb), clock, deadline))
+                             static_cast<qint64>(colours.size()) * sizeof(QRgb), until))
                 return exchanged::failed;
             QImage image(message.width, message.height, static_cast<QImage::Format>(picture.format));
             if (image.isNull() || image.bytesPerLine() != picture.bytes_per_line)
                 return exchanged::failed;
-            if (!receive_all(s.fd, reinterpret_cast<char*>(image.bits()), image.sizeInBytes(), clock, deadline))
+            if (!receive_all(s.fd, reinterpret_cast<char*>(image.bits()), image.sizeInBytes(), until))
                 return exchanged::failed;
             if (!colours.isEmpty())
                 image.setColorTable(colours);
@@ -514,28 +640,93 @@ enum class ending
     cancelled,
     processor, // the worker's own processor bound ended it
     memory,    // it ended by itself otherwise: its memory bound
-    backstop,  // the editor ended it at the wall-clock backstop
-    killed     // ended from outside (the memory killer, a person)
+    backstop,  // the editor ended it at its backstop or its ceiling
+    killed     // ended from outside (the memory killer, a person, a task manager)
 };
 
 ending ending_of(worker_state::stop stopped, int status)
 {
     if (stopped == worker_state::stop::cancelled)
         return ending::cancelled;
-    if (stopped == worker_state::stop::deadline)
+    if (stopped == worker_state::stop::deadline || stopped == worker_state::stop::ceiling)
         return ending::backstop;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-        return ending::processor;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        return ending::killed;
-    if (WIFSIGNALED(status) || WIFEXITED(status))
+    if (WIFEXITED(status))
         return ending::memory;
-    return ending::killed;
+    if (!WIFSIGNALED(status))
+        return ending::killed;
+    switch (WTERMSIG(status))
+    {
+    case SIGXCPU:
+        return ending::processor;
+    // The ends a worker comes to by itself: a decoder refused memory at its
+    // bound aborts, or reads or writes where nothing was given it.
+    case SIGABRT:
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGTRAP:
+    case SIGSYS:
+        return ending::memory;
+    default:
+        // SIGTERM, SIGINT, SIGHUP, SIGKILL and the like come from outside.
+        return ending::killed;
+    }
+}
+
+QString signal_name(int signal)
+{
+    switch (signal)
+    {
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    case SIGKILL:
+        return QStringLiteral("SIGKILL");
+    case SIGQUIT:
+        return QStringLiteral("SIGQUIT");
+    default:
+        return QStringLiteral("signal ") + QString::number(signal);
+    }
+}
+
+// What ended a worker that did not answer, for the log.
+QString why_ended(ending how, worker_state::stop stopped, int status)
+{
+    switch (how)
+    {
+    case ending::processor:
+        return QStringLiteral("passed the processor time the picture's header allows");
+    case ending::backstop:
+        return stopped == worker_state::stop::ceiling
+                   ? QStringLiteral("did not answer within the wall-clock ceiling of the picture's bound (the worker "
+                                    "was stopped, or waited on nothing)")
+                   : QStringLiteral("ran past the backstop of processor time of the picture's bound");
+    case ending::killed:
+        return WIFSIGNALED(status) ? QStringLiteral("was ended from outside by ") + signal_name(WTERMSIG(status))
+                                         + QStringLiteral(" before it answered")
+                                   : QStringLiteral("was ended from outside before it answered");
+    case ending::cancelled:
+    case ending::memory:
+        break;
+    }
+    return QString();
 }
 
 QString cancelled_refusal()
 {
     return QStringLiteral("image not decoded: the decoding of pictures was cancelled.");
+}
+
+bw_image_worker::outcome cancelled(bw_image_worker::answer& result)
+{
+    result = bw_image_worker::answer();
+    result.refusal = cancelled_refusal();
+    result.again = true;
+    return bw_image_worker::outcome::answered;
 }
 
 bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, const QSize& at_most,
@@ -545,12 +736,16 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
     if (remembered_refusal(bytes, result.refusal))
         return bw_image_worker::outcome::answered;
     if (s.cancel && s.cancel->load())
+        return cancelled(result);
+    switch (worker_ready())
     {
-        result.refusal = cancelled_refusal();
-        return bw_image_worker::outcome::answered;
-    }
-    if (!worker_ready())
+    case started::ready:
+        break;
+    case started::failed:
         return bw_image_worker::outcome::unavailable;
+    case started::cancelled:
+        return cancelled(result);
+    }
     // What the editor holds the answer to; bytes the checks refuse, or no
     // reader knows, are not sent.
     bw_image_decoder::expectation expected;
@@ -560,8 +755,11 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
             remember(bytes, result.refusal);
         return bw_image_worker::outcome::answered;
     }
-    // A worker stopped at the backstop or ended from outside says nothing
-    // about the picture: a fresh worker tries it once more at once.
+    // Only what the picture itself does is remembered: a worker ended from
+    // outside, or stopped at the backstop, says nothing about it, and one the
+    // processor bound ended may have been a busy machine's doing. A fresh
+    // worker tries it once more at once; only the memory bound refuses it at
+    // the first end.
     for (int attempt = 0;; ++attempt)
     {
         s.stopped = worker_state::stop::none;
@@ -569,8 +767,15 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
         if (done == exchanged::worker_gone)
         {
             bw_image_worker::end();
-            if (!worker_ready())
+            switch (worker_ready())
+            {
+            case started::ready:
+                break;
+            case started::failed:
                 return bw_image_worker::outcome::unavailable;
+            case started::cancelled:
+                return cancelled(result);
+            }
             s.stopped = worker_state::stop::none;
             done = exchange(op, bytes, at_most, expected, result);
         }
@@ -591,38 +796,40 @@ bw_image_worker::outcome exchange_once(quint32 op, const QByteArray& bytes, cons
             remember(bytes, result.refusal);
             return bw_image_worker::outcome::answered;
         }
-        switch (ending_of(stopped, s.end_status))
+        const ending how = ending_of(stopped, s.end_status);
+        if (how == ending::cancelled)
+            return cancelled(result);
+        if (how == ending::memory)
         {
-        case ending::cancelled:
-            result.refusal = cancelled_refusal();
-            return bw_image_worker::outcome::answered;
-        case ending::processor:
-            result.refusal = QStringLiteral("image refused: its decoding passed the processor time its header "
-                                            "allows.");
-            remember(bytes, result.refusal);
-            return bw_image_worker::outcome::answered;
-        case ending::memory:
             result.refusal = QStringLiteral("image refused: its decoding passed the memory its header allows.");
             remember(bytes, result.refusal);
             return bw_image_worker::outcome::answered;
-        case ending::backstop:
-        case ending::killed:
-            break;
         }
-        const bool backstop = ending_of(stopped, s.end_status) == ending::backstop;
-        const QString what = backstop ? QStringLiteral("ran past the wall-clock backstop of its bound (the worker "
-                                                       "was stopped or starved)")
-                                      : QStringLiteral("was ended from outside before it answered");
+        const QString what = why_ended(how, stopped, s.end_status);
         if (attempt == 0)
         {
             log_line(log_warning, QStringLiteral("The picture worker ") + what
                                       + QStringLiteral(": the picture is tried once more with a fresh worker."));
-            if (!worker_ready())
+            switch (worker_ready())
+            {
+            case started::ready:
+                continue;
+            case started::failed:
                 return bw_image_worker::outcome::unavailable;
-            continue;
+            case started::cancelled:
+                return cancelled(result);
+            }
+        }
+        if (how == ending::processor)
+        {
+            result.refusal = QStringLiteral("image refused: its decoding passed the processor time its header "
+                                            "allows, with two workers.");
+            remember(bytes, result.refusal);
+            return bw_image_worker::outcome::answered;
         }
         result.refusal = QStringLiteral("image not decoded: its worker ") + what
-                         + QStringLiteral(" twice; it is tried again when it is next shown.");
+                         + QStringLiteral(", with two workers; it is tried again when it is next shown.");
+        result.again = true;
         return bw_image_worker::outcome::answered;
     }
 }
@@ -916,6 +1123,13 @@ qint64 bw_image_worker::running_worker()
     return state().pid;
 }
 
+void bw_image_worker::start_workers_at_this_priority()
+{
+    worker_state& s = state();
+    if (!s.starts)
+        s.starts = std::make_unique<starter>();
+}
+
 void bw_image_worker::end()
 {
     worker_state& s = state();
@@ -931,15 +1145,17 @@ void bw_image_worker::end()
             usleep(2000);
             ended = waitpid(s.pid, &status, WNOHANG) == s.pid;
         }
-        if (ended)
-            s.end_status = status;
-        else
+        if (!ended)
         {
+            // One already ending (a busy machine's teardown of a large
+            // address space) ends by what ended it, not by this.
             kill(s.pid, SIGKILL);
-            while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR)
+            while (waitpid(s.pid, &status, 0) < 0 && errno == EINTR)
             {
             }
         }
+        if (ended || s.stopped == worker_state::stop::ended)
+            s.end_status = status;
     }
     if (s.fd >= 0)
         close(s.fd);

@@ -14,12 +14,15 @@
 // decodes it and sends its pixels back over a socket, so a picture at the
 // pixel cap comes back whole whatever the shared-memory file system holds.
 // A decoder that passes the bound is ended by its processor or memory limit
-// and the picture is refused for the session. The editor's wall-clock
-// deadline is only a backstop, several times the processor bound, for a
-// worker that is stopped or starved: a picture that reaches it, or whose
-// worker is ended from outside, is tried once more with a fresh worker at
-// once, and again when it is next asked for. The worker stays running
-// between pictures. Each thread that decodes has its own worker.
+// and the picture is refused for the session (one the processor limit ended
+// after a second worker was ended by it too). The editor keeps a backstop of
+// its own, several times the bound, counted in the processor time the
+// worker spends on the picture, so that a busy machine does not reach it,
+// and a far larger wall-clock ceiling for a worker that is stopped. A
+// picture that reaches either, or whose worker is ended from outside, is
+// tried once more with a fresh worker at once, and again when it is next
+// asked for. The worker stays running between pictures. Each thread that
+// decodes has its own worker.
 class bw_image_worker
 {
 public:
@@ -33,6 +36,10 @@ public:
         QImage image;
         QSize size;
         QString refusal;
+        // Not decoded for a reason that does not last (a cancel, a worker
+        // ended from outside or at the backstop): asked for again when the
+        // picture is next shown.
+        bool again = false;
     };
     static outcome decode(const QByteArray& bytes, const QSize& at_most, answer& result);
     static outcome header_size(const QByteArray& bytes, answer& result);
@@ -42,6 +49,11 @@ public:
     static void set_deadline_factor(double factor);
     // Ends this thread's running worker; the next picture starts another.
     static void end();
+    // This thread's workers are started from now on at the priority the
+    // thread has now, for a thread that then lowers its own: its copying
+    // may yield to the window, its worker's decoding does not wait behind
+    // every busy program beside it.
+    static void start_workers_at_this_priority();
     // This thread's worker process, 0 when none runs.
     static qint64 running_worker();
     // While set, this thread's exchanges read the flag every few hundredths

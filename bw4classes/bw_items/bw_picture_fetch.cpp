@@ -1,8 +1,10 @@
 #include "bw_picture_fetch.h"
 
+#include "bw_image_worker.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGraphicsScene>
@@ -14,12 +16,49 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <vector>
 
 namespace
 {
 // The fetch whose set the items being built take their pictures from. Set
 // only for the length of one build, on the window's thread.
 const bw_picture_fetch* current = nullptr;
+
+// Threads of closed views still finishing what they were at (a worker's end,
+// a large picture's scaling), with their jobs. Kept on the window's thread
+// and never destroyed, so that the program's end still finds them.
+struct ending_thread
+{
+    QThread* thread;
+    bw_picture_job* job;
+};
+std::vector<ending_thread>& ending_threads()
+{
+    static auto* threads = new std::vector<ending_thread>;
+    return *threads;
+}
+
+// How long a view's close waits for its thread: a picture under way reads
+// its cancel flag every 20 ms.
+constexpr unsigned long ending_wait_ms = 50;
+
+// Deletes the threads that have ended; with wait, every one, once it ends.
+void reap(bool wait)
+{
+    std::vector<ending_thread>& threads = ending_threads();
+    for (auto it = threads.begin(); it != threads.end();)
+    {
+        if (!wait && !it->thread->isFinished())
+        {
+            ++it;
+            continue;
+        }
+        it->thread->wait();
+        delete it->job;
+        delete it->thread;
+        it = threads.erase(it);
+    }
+}
 } // namespace
 
 bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QString& cancel)
@@ -40,8 +79,11 @@ bw_picture_fetch::bw_picture_fetch(QWidget* view, const QString& label, const QS
     // The pictures yield to the window: where the machine is busy, a thread
     // of equal weight copying and reading 100 MB pictures kept the window's
     // thread waiting for a processor for 100 ms and more. The worker this
-    // thread starts inherits its weight.
+    // thread starts keeps the editor's own weight.
     connect(thread, &QThread::started, job, &bw_picture_job::yield_to_the_window);
+    // Its worker is ended before the thread counts as finished: a wait for
+    // the thread then finds no worker of it left.
+    connect(thread, &QThread::finished, job, [] { bw_image_worker::end(); }, Qt::DirectConnection);
     thread->start();
     progress_timer->setSingleShot(true);
     progress_timer->setInterval(progress_after_ms);
@@ -57,13 +99,29 @@ bw_picture_fetch::~bw_picture_fetch()
     if (current == this)
         current = nullptr;
     delete dialog;
-    // The picture on its way reads the cancel flag within moments; the
-    // thread ends its worker as it ends. Waited for, so that no thread of a
-    // closed view still runs when the program ends.
+    // The picture on its way reads the cancel flag within moments and ends
+    // its worker, a starting one too; the thread ends its idle worker as it
+    // ends. The close waits no longer than that: a thread still at work (a
+    // large picture's scaling) is left to finish, and the program's end
+    // waits for it.
     thread->quit();
-    thread->wait();
-    delete job;
-    delete thread;
+    reap(false);
+    if (thread->wait(ending_wait_ms))
+    {
+        delete job;
+        delete thread;
+        return;
+    }
+    ending_threads().push_back({thread, job});
+    static const bool at_the_end = (qAddPostRoutine(end_all), true);
+    static_cast<void>(at_the_end);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(thread, &QThread::finished, application, [] { reap(false); }, Qt::QueuedConnection);
+}
+
+void bw_picture_fetch::end_all()
+{
+    reap(true);
 }
 
 QStringList bw_picture_fetch::texts_of_object(const bw_tag_record& data)

@@ -33,7 +33,9 @@ class bw_tag_record;
 // moment, a progress with Cancel shows; cancelled pictures show as missing
 // and are asked for again the next time. The fetch belongs to its view:
 // closing the view drops its sets and ends its thread and worker, and
-// nothing here is shared with another view.
+// nothing here is shared with another view. The close does not wait on a
+// picture under way: its worker is ended, and the end of the program
+// (end_all) waits for what its thread still finishes.
 class bw_picture_fetch : public QObject
 {
     Q_OBJECT
@@ -135,6 +137,10 @@ public:
     static constexpr const char* screen_fetch_name = "screen_pictures";
     // Ends the set on its way: what has not come shows as missing.
     void cancel();
+    // Waits for the threads of closed views still finishing a picture. Runs
+    // as the application object goes; a program whose statics may go before
+    // it (a fuzz target under its library's own main) calls it itself.
+    static void end_all();
     bool on_its_way() const;
     QProgressDialog* progress() const;
     // The decoded picture of a text of the last set; false when the text

@@ -37,6 +37,9 @@ QImage shown_at(const QImage& image, const QSize& size, int mode)
 
 void bw_picture_job::yield_to_the_window()
 {
+    // The worker is not lowered with the thread: beside busy programs a
+    // lowered worker left large pictures missing at its backstop.
+    bw_image_worker::start_workers_at_this_priority();
 #ifdef Q_OS_LINUX
     // Linux weighs each thread by its own nice value.
     static_cast<void>(setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10));
@@ -107,12 +110,16 @@ void bw_picture_job::decode(quint64 set, name named, const QString& text, const 
         bytes = QByteArray::fromBase64(text.toLatin1());
     else if (QFile file(path); file.open(QIODevice::ReadOnly))
         bytes = file.readAll();
-    QImage image = bw_safe_image::decode_image(bytes, at_most);
+    bool again = false;
+    QImage image = bw_safe_image::decode_image(bytes, at_most, &again);
     bw_image_worker::set_cancel_flag(nullptr);
     // The window makes a pixmap of it without converting it again.
     if (!image.isNull())
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
                                                               : QImage::Format_RGB32);
     read_through(image);
-    emit decoded(set, named, image, image.isNull() && cancelled->load(), image.size());
+    // A picture not decoded for a reason that does not last comes with no
+    // size, as one that never came: the set does not keep it, and it is
+    // asked for again when it is next shown.
+    emit decoded(set, named, image, image.isNull() && (again || cancelled->load()), again ? QSize() : image.size());
 }

@@ -32,8 +32,10 @@ bool bw_safe_image::refused(const QByteArray& bytes)
     return !why.isEmpty();
 }
 
-QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most)
+QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most, bool* again)
 {
+    if (again)
+        *again = false;
     if (bytes.isEmpty())
         return QImage();
     bw_image_worker::answer result;
@@ -41,6 +43,8 @@ QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most
         == bw_image_worker::outcome::unavailable)
         result.image = bw_image_decoder::decode(bytes, at_most, &result.refusal);
     log_refusal(result.refusal);
+    if (again)
+        *again = result.image.isNull() && result.again;
     return result.image;
 }
 

@@ -29,8 +29,10 @@ public:
     static bool refused(const QByteArray& bytes);
     // A null pixmap or image for refused or undecodable bytes. With at_most,
     // a larger picture is decoded straight into that size, its aspect kept.
+    // again is set when a null image was not refused for good (a cancel, a
+    // worker ended from outside or at its backstop): asked for again later.
     static QPixmap decode(const QByteArray& bytes);
-    static QImage decode_image(const QByteArray& bytes, const QSize& at_most = QSize());
+    static QImage decode_image(const QByteArray& bytes, const QSize& at_most = QSize(), bool* again = nullptr);
     // The picture of an image text as stored in an object's data (the
     // base64 of the file): from the set fetched for the build under way
     // (bw_picture_fetch), else decoded here and now, at most at_most.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "bw_edit.h"
+#include "bw_picture_fetch.h"
 #include "bw_table.h"
 
 #include <QCoreApplication>
@@ -36,6 +37,9 @@ struct fuzz_editor_fixture
             }
         }
         editor.reset();
+        // A closed view's picture thread may still finish a picture: ended
+        // with the input, as the editor is.
+        bw_picture_fetch::end_all();
     }
 
     // `screen` gives the record of screen n (1 to 3), `screen_list` the item's

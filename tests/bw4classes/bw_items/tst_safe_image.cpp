@@ -26,6 +26,12 @@
 #include "picture_bytes.h"
 
 #include <sys/mman.h>
+#include <sched.h>
+#include <time.h>
+#include <atomic>
+#include <thread>
+#include <QSet>
+#include <QPointer>
 #include <csignal>
 #include <unistd.h>
 
@@ -129,6 +135,10 @@ class tst_safe_image : public QObject
     static constexpr qint64 quick_ms = 200;
 
 private slots:
+    // A closed view's fetch may leave its thread finishing: no test finds
+    // the worker of another's.
+    void cleanup() { bw_picture_fetch::end_all(); }
+
     void decode_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -663,8 +673,9 @@ private slots:
     }
 
     // The system's figures of this process's running worker, after its
-    // name (state, parent, ...), and its pid; empty when none runs.
-    static QList<QByteArray> worker_stat(pid_t* pid = nullptr)
+    // name (state, parent, ...), and its pid; empty when none runs. With a
+    // name, of a running child of that name.
+    static QList<QByteArray> worker_stat(pid_t* pid = nullptr, const QByteArray& name = "bw4image")
     {
         const QDir proc(QStringLiteral("/proc"));
         for (const QString& entry : proc.entryList(QDir::Dirs))
@@ -674,7 +685,7 @@ private slots:
                 continue;
             const QByteArray line = stat.readAll();
             const int name_end = line.lastIndexOf(')');
-            if (name_end < 0 || !line.contains("(bw4image)"))
+            if (name_end < 0 || !line.contains("(" + name + ")"))
                 continue;
             const QList<QByteArray> fields = line.mid(name_end + 2).split(' ');
             if (fields.size() > 12 && fields.at(1).toLongLong() == getpid() && fields.at(0) != "Z")
@@ -734,8 +745,9 @@ private slots:
     }
 
     // A worker switched to overrun its bound: the system stops its memory at
-    // the bound, its processor bound ends it and the picture is refused for
-    // the session, and the next picture is decoded by a new worker at once.
+    // the bound, its processor bound ends it, and a second worker's too; the
+    // picture is refused for the session, and the next picture is decoded by
+    // a new worker at once.
     void worker_overrunning_its_bound()
     {
         // A picture of its own: the refusal is remembered.
@@ -749,10 +761,10 @@ private slots:
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
         bw_image_worker::end();
         QVERIFY(refused.isNull());
-        QVERIFY2(answered < deadline + 1000, qPrintable(QString::number(answered)));
+        QVERIFY2(answered < 2 * deadline + 1000, qPrintable(QString::number(answered)));
         QVERIFY(bw_image_worker::overrun_reached() > 0);
         QVERIFY(bw_image_worker::overrun_reached() <= bw_image_worker::overrun_bound());
-        // Refused by its processor bound: refused again at once.
+        // Refused by its processor bound twice: refused again at once.
         clock.restart();
         QVERIFY(bw_safe_image::decode_image(picture).isNull());
         QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed())));
@@ -776,16 +788,21 @@ private slots:
     void lying_worker_data()
     {
         QTest::addColumn<int>("fault");
-        QTest::newRow("sending a new bound every 50 ms for 5 s") << int(bw_image_worker::test_fault::endless_bound);
-        QTest::newRow("answering a small PNG at 1000 by 1000") << int(bw_image_worker::test_fault::wrong_size);
+        // Deadlines shortened so that the ceiling comes before the 5 s.
+        QTest::addColumn<double>("factor");
+        QTest::newRow("sending a new bound every 50 ms for 5 s") << int(bw_image_worker::test_fault::endless_bound)
+                                                                 << 0.01;
+        QTest::newRow("answering a small PNG at 1000 by 1000") << int(bw_image_worker::test_fault::wrong_size)
+                                                               << 0.05;
     }
 
     void lying_worker()
     {
         QFETCH(int, fault);
+        QFETCH(double, factor);
         // A picture of its own: a wrong answer is remembered for the session.
         const QByteArray picture = picture_bytes(20 + fault, 13, "PNG");
-        const qint64 deadline = faulty_worker(picture, static_cast<bw_image_worker::test_fault>(fault), 0.05);
+        const qint64 deadline = faulty_worker(picture, static_cast<bw_image_worker::test_fault>(fault), factor);
         QElapsedTimer clock;
         clock.start();
         const QImage answered = bw_safe_image::decode_image(picture);
@@ -796,10 +813,11 @@ private slots:
         bw_image_worker::end();
         QVERIFY(answered.isNull());
         QVERIFY(small.isNull());
-        // A silent worker is ended at the backstop, some times its bound, and
-        // the picture tried once more with a fresh one.
-        const qint64 backstop = 4 * deadline;
-        QVERIFY2(took < 2 * 2 * backstop + 1000, qPrintable(QString::number(took)));
+        // A silent worker, which spends no processor time, is ended at the
+        // wall-clock ceiling, some times the backstop of some times its bound,
+        // and the picture tried once more with a fresh one.
+        const qint64 ceiling = 8 * 4 * deadline;
+        QVERIFY2(took < 2 * 2 * ceiling + 1000, qPrintable(QString::number(took)));
         // The next worker decodes the next picture.
         QCOMPARE(bw_safe_image::decode_image(encoded("PNG")).size(), QSize(30, 20));
     }
@@ -869,7 +887,8 @@ private slots:
         bw_image_worker::end();
         const bool before_reopening = bw_safe_image::decode_image(picture).isNull();
         QCOMPARE(refused, 10);
-        QVERIFY2(ten < deadline + 1000, qPrintable(QString::number(ten) + " ms for ten"));
+        // The first, in two workers.
+        QVERIFY2(ten < 2 * deadline + 1000, qPrintable(QString::number(ten) + " ms for ten"));
         QVERIFY(checked);
         QVERIFY(again);
         QVERIFY2(second < quick_ms, qPrintable(QString::number(second) + " ms the second time"));
@@ -1033,40 +1052,76 @@ private slots:
         return pid;
     }
 
-    // A worker ended from outside while it decodes (as the memory killer
-    // ends it), or stopped past its wall-clock backstop and then continued:
-    // the picture is tried again with a fresh worker at once, and shows.
+    // Whether the process sleeps (the slow worker, on its picture).
+    static bool asleep(pid_t pid)
+    {
+        QFile wchan(QStringLiteral("/proc/%1/wchan").arg(pid));
+        return wchan.open(QIODevice::ReadOnly) && wchan.readAll().contains("nanosleep");
+    }
+
+    // A worker ended from outside while it decodes (as the memory killer, a
+    // person's kill or a task manager's End process ends it): the picture is
+    // tried again with a fresh worker at once, and shows in the same set.
+    // One stopped as long as a backstop in wall-clock time would allow, then
+    // continued: it spent no processor time, so it is waited for, and shows.
+    // A worker that ends by itself (a decoder refused memory at its bound
+    // aborts) refuses the picture for the session at once.
     void worker_stopped_or_killed_mid_decode_data()
     {
         QTest::addColumn<int>("signal");
-        QTest::newRow("killed") << int(SIGKILL);
-        QTest::newRow("stopped past its backstop, then continued") << int(SIGSTOP);
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("killed") << int(SIGKILL) << true;
+        QTest::newRow("ended by SIGTERM") << int(SIGTERM) << true;
+        QTest::newRow("ended by SIGHUP") << int(SIGHUP) << true;
+        QTest::newRow("ended by SIGINT") << int(SIGINT) << true;
+        QTest::newRow("stopped past its backstop, then continued") << int(SIGSTOP) << true;
+        QTest::newRow("aborted, as at its memory bound") << int(SIGABRT) << false;
     }
 
     void worker_stopped_or_killed_mid_decode()
     {
         QFETCH(int, signal);
+        QFETCH(bool, shows);
         // The window's own worker is not the one hit.
         bw_image_worker::end();
         QWidget window;
         // The slow worker sleeps a quarter of the picture's bound before it
         // decodes it: the moment it is hit in.
+        const double factor = 0.4;
         bw_image_worker::set_test_fault(bw_image_worker::test_fault::slow);
-        bw_image_worker::set_deadline_factor(0.2);
+        bw_image_worker::set_deadline_factor(factor);
         bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
-        const QByteArray picture = picture_bytes(35 + signal, 22, "PNG");
+        QByteArray picture;
         bool complete = false;
-        fetch.request(texts_of({picture}), [&] { complete = true; });
         pid_t hit = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((hit = worker_pid()) != 0, 10000);
-        // Its request sent: the worker sleeps on it.
-        QTest::qWait(60);
+        // Its request taken, the worker sleeps on it (not on its start); a
+        // busy machine may keep this thread from seeing it before it
+        // answered: then another picture.
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            picture = picture_bytes(35 + signal, 22 + attempt, "PNG");
+            complete = false;
+            fetch.request(texts_of({picture}), [&] { complete = true; });
+            QElapsedTimer clock;
+            clock.start();
+            while (!complete && (hit = worker_pid()) == 0 && clock.elapsed() < 30000)
+                QTest::qWait(5);
+            QVERIFY(hit != 0 || complete);
+            clock.restart();
+            while (!complete && !asleep(hit) && clock.elapsed() < 20000)
+                QTest::qWait(1);
+            if (!complete && asleep(hit))
+                break;
+            QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
+        }
+        QVERIFY(asleep(hit));
         QVERIFY(!complete);
         ::kill(hit, signal);
         if (signal == SIGSTOP)
         {
-            // Past the backstop the editor ends it and starts another.
-            QTRY_VERIFY_WITH_TIMEOUT(complete || ::kill(hit, 0) != 0, 20000);
+            QTest::qWait(static_cast<int>(4 * (bw_image_decoder::header_cost(picture).wall_ms
+                                               + bw_image_decoder::bound(picture, QSize()).wall_ms) * factor)
+                         + 500);
             ::kill(hit, SIGCONT);
         }
         QTRY_VERIFY_WITH_TIMEOUT(complete, 20000);
@@ -1074,7 +1129,186 @@ private slots:
         bw_image_worker::set_deadline_factor(1);
         QPixmap shown;
         QVERIFY(fetch.find(texts_of({picture}).first(), shown));
-        QCOMPARE(shown.size(), QSize(35 + signal, 22));
+        if (shows)
+        {
+            QCOMPARE(shown.width(), 35 + signal);
+            return;
+        }
+        QVERIFY(shown.isNull());
+        // Not tried again: refused for the session.
+        bw_image_worker::end();
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(bw_safe_image::decode_image(picture).isNull());
+        QVERIFY2(clock.elapsed() < quick_ms, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    // A picture whose worker stopped answering is missing from its set,
+    // not refused: the same screen shown again asks for it again.
+    void not_answered_is_tried_when_shown_again()
+    {
+        bw_image_worker::end();
+        QWidget window;
+        // Sending bounds for 5 s instead of an answer, the deadlines short:
+        // both workers are ended at the ceiling.
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::endless_bound);
+        bw_image_worker::set_deadline_factor(0.01);
+        bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        const QByteArray picture = picture_bytes(37, 23, "PNG");
+        const QString text = texts_of({picture}).first();
+        bool complete = false;
+        fetch.request({text}, [&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 30000);
+        QPixmap shown;
+        const bool missing = fetch.find(text, shown) && shown.isNull();
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        QVERIFY(missing);
+        // Shown again: decoded this time.
+        complete = false;
+        fetch.request({text}, [&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 30000);
+        QVERIFY(fetch.find(text, shown));
+        QCOMPARE(shown.size(), QSize(37, 23));
+    }
+
+    // A picture its processor bound ended is tried once more with a fresh
+    // worker before it is refused for the session.
+    void processor_refusal_tried_with_a_fresh_worker()
+    {
+        bw_image_worker::end();
+        QWidget window;
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::overrun);
+        bw_image_worker::set_deadline_factor(0.1);
+        bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        const QString text = texts_of({picture_bytes(38, 23, "PNG")}).first();
+        bool complete = false;
+        QSet<pid_t> workers;
+        fetch.request({text}, [&] { complete = true; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!complete && clock.elapsed() < 30000)
+        {
+            if (const pid_t one = worker_pid())
+                workers.insert(one);
+            QTest::qWait(5);
+        }
+        bw_image_worker::set_test_fault(bw_image_worker::test_fault::none);
+        bw_image_worker::set_deadline_factor(1);
+        QVERIFY(complete);
+        QPixmap shown;
+        QVERIFY(fetch.find(text, shown));
+        QVERIFY(shown.isNull());
+        QCOMPARE(workers.size(), 2);
+        // Refused for the session: not decoded, even by a worker that would.
+        bw_image_worker::end();
+        QVERIFY(bw_safe_image::decode_image(QByteArray::fromBase64(text.toLatin1())).isNull());
+    }
+
+    // Busy programs beside the editor, of its own weight, on the one
+    // processor it and its worker are held to, do not leave a picture
+    // missing: the worker is not lowered with the fetch's thread, and the
+    // backstop counts the processor time the worker spends.
+    void picture_shows_beside_busy_programs()
+    {
+        QImage noise(1200, 1200, QImage::Format_RGB32);
+        quint32 seed = 11;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, (seed = seed * 1664525u + 1013904223u) >> 8);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        noise.save(&buffer, "PNG", 100);
+        cpu_set_t before;
+        QCOMPARE(sched_getaffinity(0, sizeof before, &before), 0);
+        int one_processor = 0;
+        while (!CPU_ISSET(one_processor, &before))
+            ++one_processor;
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        CPU_SET(one_processor, &held);
+        QCOMPARE(sched_setaffinity(0, sizeof held, &held), 0);
+        const auto restore = qScopeGuard([&] { sched_setaffinity(0, sizeof before, &before); });
+        // The processor time its decoding takes here and in a worker, taken
+        // and sent back; the worker's own limit is made four times that.
+        timespec start{};
+        timespec end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        QCOMPARE(bw_image_decoder::decode(png, QSize(), nullptr).size(), QSize(1200, 1200));
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        bw_image_worker::end();
+        QVERIFY(!bw_safe_image::decode_image(encoded("PNG")).isNull());
+        const double before_ms = worker_seconds() * 1000;
+        QCOMPARE(bw_safe_image::decode_image(png).size(), QSize(1200, 1200));
+        const double in_worker_ms = worker_seconds() * 1000 - before_ms;
+        bw_image_worker::end();
+        const double took_ms = std::max({20.0, in_worker_ms,
+                                         (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6});
+        const double factor = 4 * took_ms / bw_image_decoder::bound(png, QSize()).wall_ms;
+        bw_image_worker::set_deadline_factor(factor);
+        QWidget window;
+        // Its thread, its worker and the busy threads are held to the one
+        // processor too. Six busy threads, for at most a minute.
+        bw_picture_fetch fetch(&window, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        std::atomic<bool> busy{true};
+        std::vector<std::thread> loops;
+        for (int i = 0; i < 6; ++i)
+            loops.emplace_back([&busy] {
+                QElapsedTimer limit;
+                limit.start();
+                volatile quint64 turns = 0;
+                while (busy.load(std::memory_order_relaxed) && limit.elapsed() < 60000)
+                    turns = turns + 1;
+            });
+        const auto stop = qScopeGuard([&] {
+            busy = false;
+            for (std::thread& loop : loops)
+                loop.join();
+            bw_image_worker::set_deadline_factor(1);
+        });
+        const QString text = QString::fromLatin1(png.toBase64());
+        bool complete = false;
+        QElapsedTimer clock;
+        clock.start();
+        fetch.request({text}, [&] { complete = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(complete, 60000);
+        std::printf("decoded in %.0f ms here, shown in %lld ms beside six busy threads (deadline factor %.3f)\n",
+                    took_ms, static_cast<long long>(clock.elapsed()), factor);
+        QPixmap shown;
+        QVERIFY(fetch.find(text, shown));
+        QCOMPARE(shown.size(), QSize(1200, 1200));
+    }
+
+    // Closing a view does not wait on a worker that is starting and never
+    // says it is ready: the worker is ended.
+    void view_closed_while_its_worker_starts()
+    {
+        const QString folder = bw_tag_record::program_folder();
+        QTemporaryDir fake;
+        QFile script(fake.path() + QStringLiteral("/bw4image"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nexec sleep 30\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        bw_image_worker::end();
+        bw_tag_record::set_program_folder(fake.path());
+        const auto back = qScopeGuard([&] { bw_tag_record::set_program_folder(folder); });
+        auto* view = new QWidget;
+        view->show();
+        const QPointer<QWidget> alive(view);
+        auto* fetch = new bw_picture_fetch(view, QStringLiteral("Decoding pictures..."), QStringLiteral("Cancel"));
+        fetch->request(texts_of({picture_bytes(41, 26, "PNG")}), [] {});
+        pid_t starting = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(worker_stat(&starting, "sleep").size() > 0, 10000);
+        QElapsedTimer clock;
+        clock.start();
+        delete view;
+        const qint64 took = clock.elapsed();
+        QVERIFY(!alive);
+        QVERIFY2(took < 1000, qPrintable(QString::number(took) + " ms to close"));
+        // Ended, not left to wait.
+        QTRY_VERIFY_WITH_TIMEOUT(worker_stat(nullptr, "sleep").isEmpty(), 5000);
     }
 
     // A worker that ends before it is ready (a library it needs is missing)
