@@ -39,14 +39,17 @@
 // between pictures) against the same decoded in this process, in wall-clock
 // time, the two taking turns, best of seven: at most 1.2 times. Then screens
 // shown in the content editor as a person clicks them in its tree (30
-// progressive photographs of 2000x1500, 8 JPEGs of 6000x4000, 200 PNG
+// progressive photographs of 2000x1500, 16 JPEGs of 6000x4000, 200 PNG
 // photographs of 800x600, 100 GIFs the checks refuse, the last shown twice),
 // each against a screen of as many plain pictures, the two taking turns, best
 // of two: the time from the click until the view draws with its last picture
-// in place, and the longest gap between the window's timer ticks meanwhile,
-// each as a ratio to the plain screen's. Target: the longest gap within 100
-// ms of the plain screen's (the window keeps drawing and taking input while
-// pictures decode); the time is reported, as costly pictures take what their
+// in place, the longest gap between the window's timer ticks meanwhile, and
+// the window thread's longest event in processor time, each as a ratio to
+// the plain screen's. Target: the longest gap within 100 ms of the plain
+// screen's (the window keeps drawing and taking input while pictures
+// decode), and for the 16 large JPEGs the longest event within twice the
+// plain screen's and 100 ms above it at most (reported for the others); the
+// time is reported, as costly pictures take what their
 // decoding takes. Every picture is its own file, so no answer comes from the
 // recent pictures or a remembered refusal but on the second showing. This
 // part runs on glibc's allocator, as the rest of this program. A miss is
@@ -56,7 +59,9 @@
 //                                      ("ordinary": the ordinary pictures)
 //                                      ("screen": the screen of 50 pictures
 //                                      and the editor's screens)
-//                                      ("editor": the editor's screens)
+//                                      ("editor": the editor's screens and
+//                                      the preview build)
+//                                      ("preview": the preview build)
 //   bench_image_decode --seeds DIR     writes small hostile files (fuzz seeds)
 #include "bench_prelude.h"
 #include "bw_edit.h"
@@ -69,6 +74,7 @@
 #include "bw_table.h"
 #include "bw_time_scale.h"
 #include "hostile_images.h"
+#include "window_thread_time.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -83,6 +89,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTcpServer>
 
 #include <QPainter>
 
@@ -92,6 +99,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_map>
 
 namespace
@@ -627,12 +635,15 @@ struct shape
     int count;
     std::function<QByteArray()> picture; // the costly one, made once
     bool again = false;                  // also shown a second time
+    bool judge_cpu = false;              // the longest event judged, not only reported
 };
 
 struct figures
 {
     double drawn_ms = 1e30;
     double gap_ms = 1e30;
+    // The window thread's longest event in processor time.
+    double cpu_ms = 1e30;
 };
 
 QString picture_object(const QByteArray& bytes)
@@ -703,7 +714,9 @@ figures show(bw_edit& editor, QTreeWidgetItem* blank, QTreeWidgetItem* screen, i
     QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, tick_clock.nsecsElapsed() / 1e6);
                                                     tick_clock.restart(); });
     drawn_watch watch(editor.edit_view->viewport(), editor.edit_scene, count, since);
+    std::unique_ptr<window_thread_time> thread_time;
     QTimer::singleShot(0, &editor, [&] {
+        thread_time = std::make_unique<window_thread_time>();
         since.start();
         tick_clock.start();
         tick.start();
@@ -722,6 +735,7 @@ figures show(bw_edit& editor, QTreeWidgetItem* blank, QTreeWidgetItem* screen, i
     tick.stop();
     f.drawn_ms = watch.drawn_ms < 0 ? 1e30 : watch.drawn_ms;
     f.gap_ms = std::max(longest, tick_clock.nsecsElapsed() / 1e6);
+    f.cpu_ms = thread_time ? static_cast<double>(thread_time->stop()) : 1e30;
     return f;
 }
 
@@ -730,7 +744,7 @@ bool measure()
     constexpr int rounds = 2;
     const std::vector<shape> shapes = {
         {"30 progressive photographs of 2000x1500", 30, [] { return progressive_jpeg(photograph(2000, 1500)); }},
-        {"8 JPEGs of 6000x4000", 8, [] { return plain(6000, 4000, "JPEG"); }},
+        {"16 JPEGs of 6000x4000", 16, [] { return plain(6000, 4000, "JPEG"); }, false, true},
         {"200 PNG photographs of 800x600", 200, [] { return encoded(photograph(800, 600), "PNG"); }},
         {"100 GIFs the checks refuse", 100, [] { return gif_past_last_pixel(1, 1, 4000000); }, true},
     };
@@ -782,8 +796,8 @@ bool measure()
         return false;
     }
     bool met = true;
-    std::printf("\n%-44s %10s %10s %10s | %8s %8s %8s\n", "screen in the editor", "drawn ms", "plain ms", "ratio",
-                "gap ms", "plain", "ratio");
+    std::printf("\n%-44s %10s %10s %10s | %8s %8s %8s | %8s %8s %8s\n", "screen in the editor", "drawn ms",
+                "plain ms", "ratio", "gap ms", "plain", "ratio", "cpu ms", "plain", "ratio");
     int at = 1;
     for (const shape& s : shapes)
     {
@@ -797,19 +811,27 @@ bool measure()
             const figures c = show(editor, version->child(0), version->child(at + 1), s.count);
             // Shown again: the pictures asked for a second time.
             const figures a = s.again ? show(editor, version->child(0), version->child(at + 1), s.count) : figures();
-            plain_best = {std::min(plain_best.drawn_ms, p.drawn_ms), std::min(plain_best.gap_ms, p.gap_ms)};
-            costly_best = {std::min(costly_best.drawn_ms, c.drawn_ms), std::min(costly_best.gap_ms, c.gap_ms)};
-            again_best = {std::min(again_best.drawn_ms, a.drawn_ms), std::min(again_best.gap_ms, a.gap_ms)};
+            const auto least = [](const figures& x, const figures& y) {
+                return figures{std::min(x.drawn_ms, y.drawn_ms), std::min(x.gap_ms, y.gap_ms),
+                               std::min(x.cpu_ms, y.cpu_ms)};
+            };
+            plain_best = least(plain_best, p);
+            costly_best = least(costly_best, c);
+            again_best = least(again_best, a);
         }
         std::vector<std::pair<QByteArray, figures>> lines{{s.name, costly_best}};
         if (s.again)
             lines.emplace_back("  the same shown again", again_best);
         for (const auto& [name, f] : lines)
         {
-            const bool ok = f.drawn_ms < 1e29 && f.gap_ms <= plain_best.gap_ms + 100;
-            std::printf("%-44s %10.1f %10.1f %10.2f | %8.1f %8.1f %8.2f  %s\n", name.constData(), f.drawn_ms,
-                        plain_best.drawn_ms, f.drawn_ms / plain_best.drawn_ms, f.gap_ms, plain_best.gap_ms,
-                        f.gap_ms / plain_best.gap_ms, ok ? "ok" : "MISSED");
+            const bool ok = f.drawn_ms < 1e29 && f.gap_ms <= plain_best.gap_ms + 100
+                            && (!s.judge_cpu
+                                || window_thread_time::near_plain(static_cast<qint64>(f.cpu_ms),
+                                                                  static_cast<qint64>(plain_best.cpu_ms)));
+            std::printf("%-44s %10.1f %10.1f %10.2f | %8.1f %8.1f %8.2f | %8.1f %8.1f %8.2f  %s\n", name.constData(),
+                        f.drawn_ms, plain_best.drawn_ms, f.drawn_ms / plain_best.drawn_ms, f.gap_ms,
+                        plain_best.gap_ms, f.gap_ms / plain_best.gap_ms, f.cpu_ms, plain_best.cpu_ms,
+                        f.cpu_ms / plain_best.cpu_ms, ok ? "ok" : "MISSED");
             std::fflush(stdout);
             met = met && ok;
         }
@@ -817,6 +839,163 @@ bool measure()
     return met;
 }
 } // namespace editor_screens
+
+// Publish > Preview of a screen of 200 pictures of 364 KB against one of 200
+// small pictures, from the build's start (the build utility is the test
+// stand-in, which fails the build once it has the request) to its end, the
+// two taking turns, best of two: the window thread's longest event in
+// processor time and the longest gap between the window's timer ticks; the
+// publish checks before the start are reported beside. Target: the longest
+// event within twice the plain screen's and 100 ms above it at most.
+namespace preview_build
+{
+// A PNG of noise, which compresses poorly: about 364 KB at 350 by 350.
+QByteArray noise_picture()
+{
+    QImage image(350, 350, QImage::Format_RGB32);
+    quint32 seed = 4321;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            image.setPixel(x, y, seed >> 8);
+        }
+    return encoded(image, "PNG");
+}
+
+struct figures
+{
+    double checks_ms = 1e30;
+    double cpu_ms = 1e30;
+    double gap_ms = 1e30;
+};
+
+figures build(bw_edit& editor, QTreeWidgetItem* screen, const QString& screen_id)
+{
+    editor.tree->setCurrentItem(screen);
+    QElapsedTimer limit;
+    limit.start();
+    while ((!editor.screen_pictures || editor.screen_pictures->on_its_way()) && limit.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    bench_settle(300);
+    figures f;
+    window_thread_time checks;
+    editor.publish(1, screen_id, QString());
+    editor.publish_after_save();
+    f.checks_ms = static_cast<double>(checks.stop());
+    window_thread_time thread_time;
+    QElapsedTimer tick_clock;
+    tick_clock.start();
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, tick_clock.nsecsElapsed() / 1e6);
+        tick_clock.restart();
+    });
+    tick.start();
+    limit.restart();
+    while ((editor.build_link.build_active || editor.build_link.build_process || editor.build_link.build_progress_dialog)
+           && limit.elapsed() < 300000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tick.stop();
+    const bool ended = !editor.build_link.build_active;
+    f.cpu_ms = ended ? static_cast<double>(thread_time.stop()) : 1e30;
+    f.gap_ms = ended ? std::max(longest, tick_clock.nsecsElapsed() / 1e6) : 1e30;
+    bench_settle(300);
+    return f;
+}
+
+bool measure()
+{
+    // The program folder: the real one's files, and the stand-in as the
+    // build utility this program starts.
+    QTemporaryDir programs;
+    const QString real = bw_tag_record::program_folder();
+    for (const QFileInfo& entry : QDir(real).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QFile::link(entry.absoluteFilePath(), programs.path() + QLatin1Char('/') + entry.fileName());
+    const QString utility = programs.path() + QLatin1Char('/')
+                            + bw_edit::build_program_name(
+                                QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    QFile::remove(utility);
+    if (!QFile::link(QStringLiteral(BW_BUILD_STANDIN), utility))
+    {
+        std::printf("the build stand-in could not be linked\n");
+        return false;
+    }
+    bw_tag_record::set_program_folder(programs.path());
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+
+    constexpr int rounds = 2;
+    QTemporaryDir folder;
+    const std::unique_ptr<bw_table> table = bench_content_edit_table(folder.path());
+    QStringList list;
+    int screen = 0;
+    int n = 0;
+    const QByteArray noise = noise_picture();
+    const auto add = [&](const std::function<QByteArray(int)>& picture) {
+        const QString text = bench_screen_record(
+            QStringLiteral("c-b"), screen, [](int) { return 3; },
+            [&](int i) {
+                return QStringLiteral("<style>0</style><image>") + QString::fromLatin1(picture(i).toBase64())
+                       + QStringLiteral("</image>");
+            },
+            200);
+        table->write_record(text);
+        list << QStringLiteral("screen-c-b-%1").arg(screen);
+        return screen++;
+    };
+    table->begin_batch();
+    for (int round = 0; round < rounds; ++round)
+    {
+        add([&](int) { return editor_screens::plain_picture(n++); });
+        add([&](int) { return editor_screens::distinct(noise, n++); });
+    }
+    table->end_batch();
+
+    bw_edit editor(nullptr, bench_installed_tag(QStringLiteral("content_spec")), QString());
+    editor.set_editable(true);
+    editor.set_up_for_user(5, QStringLiteral("<edit_rs><read_only>0</read_only></edit_rs>"), QString(), table.get(),
+                           {QStringLiteral("bw_special_template"), QStringLiteral("c-b")});
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    editor.spec.set_tag_int(QStringLiteral("local_preview_port"), probe.serverPort());
+    probe.close();
+    editor.open_browser = [](QString, QString) {};
+    editor.resize(1400, 900);
+    editor.show();
+    editor.display_versions_and_screens(
+        QStringLiteral("<bwid>c-b</bwid><name>Build</name><c_type>1</c_type><cuid>b</cuid>"
+                       "<screen_size>800x600</screen_size><screen_list>")
+        + list.join(QLatin1Char(',')) + QStringLiteral("</screen_list>"));
+    bench_settle(300);
+    QTreeWidgetItem* version = editor.tree->topLevelItem(0);
+    if (!version || version->childCount() != screen)
+    {
+        std::printf("the content editor shows %d screens of %d\n", version ? version->childCount() : 0, screen);
+        return false;
+    }
+    figures plain;
+    figures costly;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const figures p = build(editor, version->child(2 * round), list.at(2 * round));
+        const figures c = build(editor, version->child(2 * round + 1), list.at(2 * round + 1));
+        plain = {std::min(plain.checks_ms, p.checks_ms), std::min(plain.cpu_ms, p.cpu_ms), std::min(plain.gap_ms, p.gap_ms)};
+        costly = {std::min(costly.checks_ms, c.checks_ms), std::min(costly.cpu_ms, c.cpu_ms),
+                  std::min(costly.gap_ms, c.gap_ms)};
+    }
+    const bool ok = costly.cpu_ms < 1e29
+                    && window_thread_time::near_plain(static_cast<qint64>(costly.cpu_ms), static_cast<qint64>(plain.cpu_ms));
+    std::printf("\n%-44s %8s %8s | %8s %8s | %8s %8s\n", "preview build (from its start)", "cpu ms", "plain", "gap ms",
+                "plain", "checks", "plain");
+    std::printf("%-44s %8.1f %8.1f | %8.1f %8.1f | %8.1f %8.1f  %s\n", "a screen of 200 pictures of 364 KB", costly.cpu_ms,
+                plain.cpu_ms, costly.gap_ms, plain.gap_ms, costly.checks_ms, plain.checks_ms, ok ? "ok" : "MISSED");
+    std::fflush(stdout);
+    bw_tag_record::set_program_folder(real);
+    return ok;
+}
+} // namespace preview_build
 
 void write_seeds(const QString& folder)
 {
@@ -1051,6 +1230,8 @@ int main(int argc, char** argv)
         met = screen_of_pictures() && met;
     if (only.isEmpty() || only == QLatin1String("screen") || only == QLatin1String("editor"))
         met = editor_screens::measure() && met;
+    if (only.isEmpty() || only == QLatin1String("editor") || only == QLatin1String("preview"))
+        met = preview_build::measure() && met;
     std::printf(met ? "Every hostile image is refused within 200 ms or decodes within twice the plain one; the check "
                       "costs less than the decoding of every ordinary picture.\n"
                     : "A target was missed.\n");

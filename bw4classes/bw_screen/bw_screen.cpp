@@ -161,15 +161,55 @@ int bw_screen::next_number(int kind) const
     return highest + 1;
 }
 
+namespace
+{
+
+QString list_text(const QStringList& ids, const QStringList& object_data, const QString& unread)
+{
+    int size = unread.size() + 2;
+    for (int i = 0; i < ids.size(); ++i)
+        size += 2 * ids.at(i).size() + object_data.at(i).size() + 7;
+    QString text;
+    text.reserve(size);
+    for (int i = 0; i < ids.size(); ++i)
+        text += "\n<" + ids.at(i) + ">" + object_data.at(i) + "</" + ids.at(i) + ">\n";
+    if (!unread.isEmpty())
+        text += "\n" + unread + "\n";
+    return text;
+}
+
+} // namespace
+
 QString bw_screen::object_list_text() const
 {
-    QString text;
+    const live_parts parts = take_live_parts();
+    return list_text(parts.ids, parts.object_data, parts.unread);
+}
+
+bw_screen::live_parts bw_screen::take_live_parts() const
+{
+    live_parts parts;
+    parts.file_type = file_type;
+    parts.data = current_data.data;
     for (const QPointer<bw_object>& object : objects)
         if (object)
-            text += "\n<" + object->id + ">" + object->data.data + "</" + object->id + ">\n";
-    if (!unread_elements.isEmpty())
-        text += "\n" + unread_elements + "\n";
-    return text;
+        {
+            parts.ids.append(object->id);
+            parts.object_data.append(object->data.data);
+        }
+    parts.unread = unread_elements;
+    return parts;
+}
+
+QString bw_screen::live_text(const live_parts& parts)
+{
+    if (parts.file_type == 1)
+        return parts.data;
+    bw_tag_record data(parts.data);
+    const QString list = list_text(parts.ids, parts.object_data, parts.unread);
+    if (data.get_tag("object_list") != list)
+        data.set_tag("object_list", list);
+    return data.data;
 }
 
 QString bw_screen::live_data()

@@ -103,6 +103,20 @@ public:
     // The working copy with every object as it is now, saved or not: what a
     // build of the screen must show.
     QString live_data();
+    // What live_data reads, taken without copying any text: the working copy
+    // and each object's id and data share their texts with the screen, so
+    // live_text can make the same text on another thread while this screen
+    // goes on.
+    struct live_parts
+    {
+        int file_type = 0;
+        QString data;
+        QStringList ids;
+        QStringList object_data;
+        QString unread;
+    };
+    live_parts take_live_parts() const;
+    static QString live_text(const live_parts& parts);
 
     // Change relay, undo and redo.
     void undo();

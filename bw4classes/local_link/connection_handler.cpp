@@ -9,6 +9,8 @@
 
 #include <QTcpSocket>
 
+#include <algorithm>
+
 connection_handler::connection_handler(QObject* parent, QTcpSocket* accepted, bool wait)
     : QObject(parent),
       socket(accepted),
@@ -26,15 +28,54 @@ connection_handler::connection_handler(QObject* parent, QTcpSocket* accepted, bo
     connect(socket.data(), &QAbstractSocket::errorOccurred, this,
             &connection_handler::socket_error);
     connect(socket.data(), &QTcpSocket::readyRead, this, &connection_handler::read_socket_data);
+    connect(socket.data(), &QIODevice::bytesWritten, this, &connection_handler::feed_socket);
     connect(socket.data(), &QTcpSocket::disconnected, this, &connection_handler::close_connection);
 }
 
 connection_handler::~connection_handler() = default;
 
+namespace
+{
+
+// A piece handed to the socket at a time, and the most it may hold unsent.
+constexpr int send_piece = 1 << 20;
+
+} // namespace
+
 void connection_handler::send(QByteArray bytes)
 {
-    if (socket)
+    if (!socket)
+        return;
+    if (outgoing.isEmpty())
+    {
         socket->write(bytes);
+        return;
+    }
+    outgoing.append(bytes);
+}
+
+void connection_handler::send_in_pieces(QByteArray bytes)
+{
+    if (!socket)
+        return;
+    outgoing.append(bytes);
+    feed_socket();
+}
+
+void connection_handler::feed_socket()
+{
+    while (socket && !outgoing.isEmpty() && socket->bytesToWrite() < send_piece)
+    {
+        const QByteArray& first = outgoing.first();
+        const int size = std::min(send_piece, first.size() - outgoing_at);
+        socket->write(first.constData() + outgoing_at, size);
+        outgoing_at += size;
+        if (outgoing_at >= first.size())
+        {
+            outgoing.removeFirst();
+            outgoing_at = 0;
+        }
+    }
 }
 
 bool connection_handler::take_bytes(const QByteArray& bytes)

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QByteArrayMatcher>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,6 +43,10 @@ public:
     ~connection_handler() override;
 
     void send(QByteArray bytes);
+    // The same for a message of many megabytes: handed to the socket a piece
+    // at a time as it drains, where one write would copy it whole on this
+    // thread. What is sent meanwhile follows it.
+    void send_in_pieces(QByteArray bytes);
 
     // One read's bytes, as read_socket_data hands them on: kept when the
     // buffer takes them (else the peer is dropped), and the receiver told
@@ -89,6 +94,11 @@ protected slots:
 private:
     QTimer deadline;
     QElapsedTimer opened;
+    // What waits for the socket, in order, and how much of the first has gone.
+    QList<QByteArray> outgoing;
+    int outgoing_at = 0;
+
+    void feed_socket();
 
     void drop_peer();
 };

@@ -15,12 +15,15 @@
 #include <thread>
 
 #include "bw_image_worker.h"
+#include "window_thread_time.h"
 
 // While it lives, the window's timer ticks every 5 ms. Given a widget, a key
 // is also pressed on it every 10 ms from a thread of its own, as a person's
 // keys come whatever the window is doing. stop gives the longest gap
-// between the ticks; finish gives that and the longest wait of a press until
-// the widget had it. The widget outlives the watch.
+// between the ticks; finish gives that, the longest wait of a press until
+// the widget had it, and the window thread's longest event in processor
+// time, the one of these a loaded machine does not stretch. The widget
+// outlives the watch.
 class window_ticks : public QObject
 {
 public:
@@ -29,6 +32,7 @@ public:
         qint64 gap_ms = 0;
         qint64 key_ms = 0;
         int presses = 0;
+        qint64 cpu_ms = 0;
     };
 
     explicit window_ticks(QWidget* keys_to = nullptr) : target(keys_to)
@@ -56,6 +60,8 @@ public:
     window_ticks& operator=(const window_ticks&) = delete;
 
     qint64 stop() { return finish().gap_ms; }
+    // The window thread's longest event: its receiver's class and type.
+    QString longest_event() const { return thread_time.longest_event(); }
     figures finish()
     {
         if (!tick.isActive())
@@ -69,6 +75,7 @@ public:
         }
         // The stretch since the last tick counts too.
         found.gap_ms = std::max(found.gap_ms, since_tick.elapsed());
+        found.cpu_ms = thread_time.stop();
         tick.stop();
         ended();
         return found;
@@ -99,6 +106,7 @@ private:
     };
 
     QWidget* target;
+    window_thread_time thread_time;
     QElapsedTimer clock;
     QElapsedTimer since_tick;
     QTimer tick;

@@ -35,6 +35,9 @@ public:
     QByteArrayMatcher post_matcher;         // "POST "
     QHash<QString, int> build_commands;     // message name -> e_local_command
     bool build_cancelled = false;
+    // Counts the builds started: a request made apart is sent only to the
+    // build that asked for it.
+    quint64 build_number = 0;
     QString build_feedback_key;
     int current_publish_type = 0;           // e_publish_type
     QStringList served_file_names;

@@ -17,10 +17,12 @@
 #include <functional>
 
 #include "build_link_record.h"
+#include "bw_build_request.h"
 
 #include <memory>
 #include "bw_encrypt.h"
 #include "bw_form_control.h"
+#include "bw_picture_fetch.h"
 #include "bw_screen_file.h"
 #include "bw_tag_record.h"
 #include "cell_editor_record.h"
@@ -33,7 +35,6 @@
 #include "version_entry.h"
 
 class QAction;
-class bw_picture_fetch;
 class QCheckBox;
 class QComboBox;
 class QDateTime;
@@ -614,6 +615,10 @@ private:
     // Builds a screen's items at once, from the pictures last fetched.
     void show_built(bw_screen* screen);
     static QStringList picture_texts(const bw_screen* screen);
+    // The same as parts of the objects' data (nothing copied), with the
+    // sizes the screen shows them at.
+    static void picture_parts(const bw_screen* screen, QVector<bw_picture_fetch::text_part>& texts,
+                              QVector<bw_picture_fetch::shown_size>& shown);
     void detach_all_screens();
     void set_tabs_enabled(bool settings, bool advanced, bool layout, bool preview);
     void build_toolbar();
@@ -660,7 +665,8 @@ private:
         // The style pictures' sizes, read on the build's fetch.
         bool style_fetched = false;
         QHash<QString, QSize> style_sizes;
-        QString screens_text;
+        // The screens' texts as taken; the request is made of them apart.
+        QList<bw_build_request::screen_entry> screen_texts;
         QString review_list;
     };
     void build_next_screen(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building);

@@ -507,6 +507,7 @@ bool bw_edit::start_build(int publish_type)
     build_link.local_buffer.clear();
     build_link.build_feedback_key = QStringLiteral("publish.build_msg_0");
     build_link.build_cancelled = false;
+    ++build_link.build_number;
     build_link.current_publish_type = publish_type;
     build_link.build_result_seen = false;
     build_link.build_socket.clear();

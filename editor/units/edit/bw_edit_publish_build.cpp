@@ -107,7 +107,7 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
     building->index = build_link.publish_screen_index;
     building->review = (building->type == 8 || building->type == 9) && check_published_images;
     // Every processEvents may end the build or the editor.
-    auto still_building = [&]() { return self && build_link.build_active && socket; };
+    auto still_building = [&]() { return self && build_link.build_active && !build_link.build_cancelled && socket; };
 
     // 1.
     const QList<QPointer<bw_screen>> all = build_screens();
@@ -141,7 +141,7 @@ void bw_edit::answer_build_ready(connection_handler* socket_in)
 
 void bw_edit::build_next_screen(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building)
 {
-    if (!build_link.build_active || !socket)
+    if (!build_link.build_active || build_link.build_cancelled || !socket)
         return;
     if (building->next >= building->screens.size())
     {
@@ -159,7 +159,10 @@ void bw_edit::build_next_screen(QPointer<connection_handler> socket, std::shared
     // A screen is rendered only once every picture it shows has come.
     QPointer<bw_screen> asked(screen);
     QPointer<bw_edit> self(this);
-    build_pictures->request(picture_texts(screen), [self, socket, building, asked] {
+    QVector<bw_picture_fetch::text_part> texts;
+    QVector<bw_picture_fetch::shown_size> shown;
+    picture_parts(screen, texts, shown);
+    build_pictures->request(texts, shown, [self, socket, building, asked] {
         if (!self || !self->build_link.build_active || !socket)
             return;
         self->render_build_screen(asked, *building);
@@ -186,7 +189,7 @@ void bw_edit::render_build_screen(bw_screen* screen, build_screens_state& buildi
     screen->shown = true;
     screen->show_screen(false);
     const QString pictures_text = screen->picture_image_data();
-    building.screens_text += screen->live_data() + pictures_text + drags + QStringLiteral("bwv66qk");
+    building.screen_texts.append({screen->take_live_parts(), pictures_text, drags});
     if (building.review)
         building.review_list += image_review_entries(screen->label, drags + pictures_text);
     screen->shown = true;
@@ -196,12 +199,11 @@ void bw_edit::render_build_screen(bw_screen* screen, build_screens_state& buildi
 void bw_edit::send_build_request(QPointer<connection_handler> socket, std::shared_ptr<build_screens_state> building)
 {
     QPointer<bw_edit> self(this);
-    auto still_building = [&]() { return self && build_link.build_active && socket; };
+    auto still_building = [&]() { return self && build_link.build_active && !build_link.build_cancelled && socket; };
     const int type = building->type;
     const int version_number = building->version_number;
     const int index = building->index;
     const bool review = building->review;
-    QString& screens_text = building->screens_text;
     const QString& review_list = building->review_list;
     auto screen_at = [this](int at) -> bw_screen* {
         const QList<QPointer<bw_screen>> screens = build_screens();
@@ -255,8 +257,9 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
     // 7.
     QString style_folder = visual_style_folder;
     QString style_settings = visual_style_settings.data;
-    if (type == 9 && style_folder.contains(QLatin1String("Velmoor")))
-        screens_text.replace(QStringLiteral("M</screen_id>"), QStringLiteral("</screen_id>"));
+    bw_build_request request;
+    request.screens = building->screen_texts;
+    request.drop_final_m = type == 9 && style_folder.contains(QLatin1String("Velmoor"));
     if (version_number != -1)
     {
         const bw_tag_record version(content_record.get_tag(QStringLiteral("version") + QString::number(version_number)));
@@ -285,9 +288,7 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
     if (bw_screen* edited = screen_at(index))
         show_built(edited);
 
-    // 9.
-    QByteArray request = QByteArrayLiteral("<cmd>start</cmd>");
-    request += "<bw_all_files>" + screens_text.toUtf8() + "</bw_all_files>";
+    // 9. The screens text is made with the request, apart.
     step_dialog(build_link.build_progress_dialog, ++progress);
     if (!still_building())
         return;
@@ -316,19 +317,28 @@ void bw_edit::send_build_request(QPointer<connection_handler> socket, std::share
     }
     apply_preview_overrides(record, type);
     build_link.built_record = record;
-    request += "<bw_content_record>" + record.data.toUtf8() + "</bw_content_record>";
-    request += "<style_folder>" + style_folder.toUtf8() + "</style_folder>";
-    request += "<style_settings>" + style_settings.toUtf8() + "</style_settings>";
-    request += "<database_settings>" + database_settings.data.toUtf8() + "</database_settings>";
-    request += "<specification>" + spec.data.toUtf8() + "</specification>";
+    request.content_record = record.data;
+    request.style_folder = style_folder;
+    request.style_settings = style_settings;
+    request.database_settings = database_settings.data;
+    request.specification = spec.data;
     step_dialog(build_link.build_progress_dialog, ++progress);
     if (!still_building())
         return;
 
-    // 11.
-    request += "<publish_type>" + QByteArray::number(type) + "</publish_type>";
-    socket->send(bw_local_envelope::wrap(cipher, QString::fromUtf8(request)));
-    step_dialog(build_link.build_progress_dialog, ++progress);
+    // 11. Made and enciphered apart: the window goes on drawing, and the
+    // progress's Cancel is had meanwhile. A cancelled build is sent nothing.
+    request.publish_type = type;
+    building->screen_texts.clear();
+    const quint64 number = build_link.build_number;
+    bw_build_request::make_apart(request, cipher, this, [self, socket, number](const QByteArray& bytes) {
+        if (!self || !self->build_link.build_active || self->build_link.build_cancelled
+            || self->build_link.build_number != number || !socket)
+            return;
+        socket->send_in_pieces(bytes);
+        if (QProgressDialog* dialog = self->build_link.build_progress_dialog)
+            step_dialog(dialog, dialog->value() + 1);
+    });
 }
 
 void bw_edit::measure_style_images(const style_size_reader& image_size, bool write)

@@ -213,6 +213,21 @@ QStringList bw_edit::picture_texts(const bw_screen* screen)
     return texts;
 }
 
+void bw_edit::picture_parts(const bw_screen* screen, QVector<bw_picture_fetch::text_part>& texts,
+                            QVector<bw_picture_fetch::shown_size>& shown)
+{
+    // The texts as parts of the objects' data: not copied here.
+    for (const QPointer<bw_object>& object : screen->objects)
+        if (object)
+        {
+            const QVector<bw_picture_fetch::text_part> parts = bw_picture_fetch::parts_of_object(object->data);
+            texts += parts;
+            shown += bw_picture_fetch::shown_sizes_of_object(object->data, parts);
+        }
+    for (const QString& key : bw_picture_fetch::style_folder_keys(screen->style_folder))
+        texts.append(key);
+}
+
 void bw_edit::show_built(bw_screen* screen)
 {
     const bw_picture_fetch::scope pictures(screen_pictures);
@@ -233,18 +248,9 @@ void bw_edit::show_screen_item(bw_screen* screen)
         && screen->style_folder != visual_style_folder && !visual_style_folder.isEmpty())
         screen->set_style(visual_style_folder, visual_style_settings.data);
     QPointer<bw_screen> asked(screen);
-    // The texts as parts of the objects' data: not copied here.
     QVector<bw_picture_fetch::text_part> texts;
     QVector<bw_picture_fetch::shown_size> shown;
-    for (const QPointer<bw_object>& object : screen->objects)
-        if (object)
-        {
-            const QVector<bw_picture_fetch::text_part> parts = bw_picture_fetch::parts_of_object(object->data);
-            texts += parts;
-            shown += bw_picture_fetch::shown_sizes_of_object(object->data, parts);
-        }
-    for (const QString& key : bw_picture_fetch::style_folder_keys(screen->style_folder))
-        texts.append(key);
+    picture_parts(screen, texts, shown);
     screen_pictures->request(texts, shown, [this, asked] {
         // Left meanwhile for another screen, or gone.
         if (!asked || asked->shown)

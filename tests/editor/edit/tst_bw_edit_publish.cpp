@@ -22,9 +22,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include "bw_ask_user.h"
+#include "bw_build_request.h"
 #include "bw_edit.h"
 #include "bw_image_checker.h"
 #include "bw_image_worker.h"
@@ -37,6 +39,7 @@
 #include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_time_scale.h"
+#include "bw_local_envelope.h"
 #include "connection_handler.h"
 #include "slow_pictures.h"
 #include "editor_folder_files.h"
@@ -128,6 +131,72 @@ QByteArray file_bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A PNG of noise, which compresses poorly: about 364 KB at 350 by 350. Made
+// once; each n its own file of it, told apart by a note after its header.
+QByteArray noted_noise(int n)
+{
+    static const QByteArray noise = [] {
+        QImage image(350, 350, QImage::Format_RGB32);
+        quint32 seed = 4321;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                image.setPixel(x, y, seed >> 8);
+            }
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    // A tEXt chunk after the signature (8 bytes) and the header chunk (25).
+    const QByteArray body = "tEXt" + QByteArray("Comment") + QByteArray(1, '\0') + QByteArray::number(n).rightJustified(8, '0');
+    quint32 crc = 0xffffffffu;
+    for (const char c : body)
+    {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    QByteArray chunk;
+    const int length = body.size() - 4;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(static_cast<char>((length >> shift) & 0xff));
+    chunk += body;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        chunk.append(static_cast<char>((crc >> shift) & 0xff));
+    return noise.left(33) + chunk + noise.mid(33);
+}
+
+QByteArray small_png(int n)
+{
+    QImage image(40 + n % 50, 20 + n / 50, QImage::Format_RGB32);
+    image.fill(qRgb(n % 256, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Picture objects at their own size of the pictures of 0 to count - 1.
+QString pictures_at_own_size(int count, const std::function<QByteArray(int)>& picture)
+{
+    QString objects;
+    for (int i = 0; i < count; ++i)
+    {
+        const QString id = QStringLiteral("bw_object-p") + QString::number(i);
+        objects += QStringLiteral("<") + id
+                   + QStringLiteral("><otype>3</otype><position><left>10</left><top>10</top><width>100</width>"
+                                    "<height>100</height></position><layer>1</layer><style>0</style><image>")
+                   + QString::fromLatin1(picture(i).toBase64()) + QStringLiteral("</image></") + id
+                   + QStringLiteral(">");
+    }
+    return objects;
+}
+
 } // namespace
 
 class tst_bw_edit_publish : public QObject, public bw_test_edit_session
@@ -152,6 +221,10 @@ private slots:
 
     void start_request_data();
     void start_request();
+    void start_request_bytes_data();
+    void start_request_bytes();
+    void cancel_while_the_request_is_made();
+    void preview_of_200_pictures();
     void published_while_pictures_come();
     void checked_images_fetched_before_their_dialog();
     void style_measured_while_the_window_ticks();
@@ -175,7 +248,10 @@ private slots:
     void results_page_names_what_was_built();
 
 private:
-    void start(const QString& record, const QStringList& screens);
+    // Screens in local_only are written into the local table after the
+    // log-on, as a synchronisation would have left them: a screen of a
+    // hundred megabytes comes quicker so.
+    void start(const QString& record, const QStringList& screens, const QStringList& local_only = {});
     void use_program(const QString& target);
     // Of the first view unless another is named.
     bool wait_idle(int ms = 30000, bw_edit* view = nullptr);
@@ -236,10 +312,12 @@ void tst_bw_edit_publish::use_program(const QString& target)
         QVERIFY(QFile::link(real_program_folder + QLatin1Char('/') + target, name));
 }
 
-void tst_bw_edit_publish::start(const QString& record, const QStringList& screens)
+void tst_bw_edit_publish::start(const QString& record, const QStringList& screens, const QStringList& local_only)
 {
     QVERIFY(start_server(record, screens));
     QVERIFY(log_on(spec));
+    for (const QString& screen : local_only)
+        QVERIFY(!connection->content_edit_table->write_record(screen).isEmpty());
     connect(page.get(), &bw_test_content_page::msg_display, this, [this](QString text) {
         if (!text.isEmpty())
             messages << text;
@@ -765,6 +843,198 @@ void tst_bw_edit_publish::published_while_pictures_come()
     QCOMPARE(carried.size(), 3);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(carried.at(i), colours[i]);
+}
+
+// What reaches the build utility is what the window's thread once made and
+// enciphered itself, byte for byte: the screens' texts as they are now
+// (an object moved since the load, pictures rendered at their shown size,
+// text beyond ASCII), then the record, style and settings, enciphered with
+// the editor's default keys in the envelope.
+void tst_bw_edit_publish::start_request_bytes_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("child");
+    QTest::newRow("screen") << 1 << 1;
+    QTest::newRow("all screens") << 3 << -1;
+    QTest::newRow("export") << 7 << -1;
+}
+
+void tst_bw_edit_publish::start_request_bytes()
+{
+    QFETCH(int, code);
+    QFETCH(int, child);
+    const QString words = QStringLiteral("<bw_object-t><otype>1</otype><layer>1</layer><position><left>300</left>"
+                                         "<top>20</top><width>200</width><height>60</height></position>"
+                                         "<bwml>0<bws>0<bws>Grüße, Ωmega ✓</bwml></bw_object-t>");
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(),
+                         resized_picture(QStringLiteral("bw_object-a"), qRgb(200, 30, 30)) + words),
+           screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString(),
+                         resized_picture(QStringLiteral("bw_object-b"), qRgb(30, 30, 200)) + shape(QStringLiteral("o2"), 30))});
+    set_style();
+    select(0, child);
+    // An object changed since the load: the build carries it as it is now.
+    for (const QPointer<bw_screen>& screen : editor()->version_list.first().screens)
+        if (screen)
+            for (const QPointer<bw_object>& o : screen->objects)
+                if (o && o->id == QLatin1String("bw_object-o2"))
+                    o->data.set_tag(QStringLiteral("position.left"), QStringLiteral("77"));
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    const QString wire_path = folder->path() + QStringLiteral("/wire.bin");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+    qputenv("BW_TEST_BUILD_WIRE", QFile::encodeName(wire_path));
+    user.folder = folder->path() + QStringLiteral("/export");
+    editor()->publish_slot(QString(), code);
+    const bool idle = wait_idle();
+    qunsetenv("BW_TEST_BUILD_WIRE");
+    QVERIFY(idle);
+    const QString sent = QString::fromUtf8(file_bytes(record_path));
+    const QByteArray wire = file_bytes(wire_path);
+    QVERIFY(!wire.isEmpty());
+
+    // The screens text as the window's thread made it: each screen built,
+    // its working copy with its objects as they are, its pictures, its drag
+    // images and the separator.
+    QString screens_text;
+    for (const QString& id : {QStringLiteral("screen-1"), QStringLiteral("screen-2")})
+    {
+        bw_screen* screen = nullptr;
+        for (const QPointer<bw_screen>& s : editor()->version_list.first().screens)
+            if (s && s->screen_id == id)
+                screen = s;
+        QVERIFY(screen);
+        if (code == 1 && id != QLatin1String("screen-2"))
+            continue;
+        const QString drags = screen->drag_image_data();
+        screens_text += screen->live_data() + screen->picture_image_data() + drags + QStringLiteral("bwv66qk");
+    }
+    QVERIFY(screens_text.contains(QStringLiteral("<left>77</left>")));
+    QVERIFY(screens_text.contains(QStringLiteral("_pic_image>")));
+    // The rest: the record with its overrides, the style and the settings,
+    // as the requests' own rows check them.
+    const int rest = sent.indexOf(QStringLiteral("<bw_content_record>"));
+    QVERIFY(rest > 0);
+    const QString made =
+        QStringLiteral("<cmd>start</cmd><bw_all_files>") + screens_text + QStringLiteral("</bw_all_files>") + sent.mid(rest);
+    QCOMPARE(sent.size(), made.size());
+    int differ = 0;
+    while (differ < sent.size() && sent.at(differ) == made.at(differ))
+        ++differ;
+    QVERIFY2(sent == made, qPrintable(sent.mid(differ - 200, 400) + QStringLiteral("\n-----\n") + made.mid(differ - 200, 400)));
+    const bw_tag_record request(sent);
+    QCOMPARE(request.get_tag(QStringLiteral("style_folder")), editor()->visual_style_folder);
+    QCOMPARE(request.get_tag(QStringLiteral("specification")), editor()->spec.data);
+    QCOMPARE(request.get_tag(QStringLiteral("database_settings")), editor()->database_settings.data);
+    QVERIFY(sent.endsWith(QStringLiteral("<publish_type>%1</publish_type>").arg(code)));
+    // Enciphered with the editor's own cipher and keys, in the envelope.
+    const QByteArray expected = bw_local_envelope::wrap(editor()->cipher, made);
+    QCOMPARE(wire.size(), expected.size());
+    QVERIFY(wire == expected);
+}
+
+// Cancel pressed while the request is being made: the build ends, and the
+// request is never sent, not even when it is ready later.
+void tst_bw_edit_publish::cancel_while_the_request_is_made()
+{
+    start(content_record(QStringLiteral("screen-1")),
+          {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(),
+                         resized_picture(QStringLiteral("bw_object-a"), qRgb(200, 30, 30)))});
+    set_style();
+    select(0, 0);
+    const QString record_path = folder->path() + QStringLiteral("/start.txt");
+    qputenv("BW_TEST_BUILD_CUE", "fail");
+    qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+    bw_build_request::set_test_delay(1500);
+    editor()->publish_slot(QString(), 1);
+    const bool making = QTest::qWaitFor([] { return bw_build_request::in_making() > 0; }, 30000);
+    QPointer<QProgressDialog> dialog = editor()->build_link.build_progress_dialog;
+    if (making && dialog)
+        press_cancel(dialog);
+    const bool made = QTest::qWaitFor([] { return bw_build_request::in_making() == 0; }, 30000);
+    bw_build_request::set_test_delay(0);
+    QVERIFY(making);
+    QVERIFY(made);
+    QVERIFY(wait_idle());
+    // A request sent would have been had and written by now.
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(record_path));
+    QVERIFY(messages.isEmpty());
+}
+
+// Publish > Preview of a screen of 200 pictures of 364 KB: from the build's
+// start, the request of about 100 MB is made and enciphered apart, and the
+// window's thread spends on its longest event no more than with 200 small
+// pictures (within twice, and 100 ms above at most). The wall gaps, and what
+// the publish checks before the start cost, are reported beside.
+void tst_bw_edit_publish::preview_of_200_pictures()
+{
+    static int made = 0;
+    qint64 plain_cpu = 1 << 30;
+    qint64 costly_cpu = 1 << 30;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        start(content_record(QStringLiteral("screen-1,screen-2")),
+              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001"), QString(),
+                             pictures_at_own_size(200, [n](int i) { return small_png(1000 * n + i); }))},
+              {screen_record(QStringLiteral("screen-2"), QStringLiteral("002"), QString(),
+                             pictures_at_own_size(200, [n](int i) { return noted_noise(1000 * n + i); }))});
+        if (QTest::currentTestFailed())
+            return;
+        set_style();
+        qputenv("BW_TEST_BUILD_CUE", "fail");
+        // The preview of a screen from the publish menu, as a person asks
+        // for it; the watch lasts until the build has ended.
+        QAction* preview = nullptr;
+        for (QAction* action : editor()->findChildren<QAction*>())
+            if (action->text()
+                == editor()->text(QStringLiteral("publish.preview_screen")) + QLatin1Char(' ')
+                       + editor()->text(QStringLiteral("publish.web_browser")))
+                preview = action;
+        QVERIFY(preview);
+        QString longest_event;
+        qint64 checked[2] = {0, 0};
+        const auto watched = [&](int index, qint64* bytes) {
+            select(0, index);
+            const QString record_path = folder->path() + QStringLiteral("/start%1.txt").arg(index);
+            qputenv("BW_TEST_BUILD_RECORD", QFile::encodeName(record_path));
+            // The publish checks run in the menu's own event, before the
+            // build starts; they are reported, not judged here.
+            window_thread_time checks;
+            preview->trigger();
+            checked[index] = checks.stop();
+            window_ticks watch(page.get());
+            const bool idle = wait_idle(120000);
+            const window_ticks::figures found = watch.finish();
+            if (index == 1)
+                longest_event = watch.longest_event();
+            *bytes = QFileInfo(record_path).size();
+            return idle ? found : window_ticks::figures{-1, -1, 0, -1};
+        };
+        qint64 costly_bytes = 0;
+        qint64 plain_bytes = 0;
+        const window_ticks::figures costly = watched(1, &costly_bytes);
+        const window_ticks::figures plain = watched(0, &plain_bytes);
+        QVERIFY(costly.cpu_ms >= 0 && plain.cpu_ms >= 0);
+        // The costly request carries its 200 pictures.
+        QVERIFY2(costly_bytes > 90000000, qPrintable(QString::number(costly_bytes)));
+        costly_cpu = std::min(costly_cpu, costly.cpu_ms);
+        plain_cpu = std::min(plain_cpu, plain.cpu_ms);
+        std::printf("attempt %d: the window thread's longest event %lld ms with 200 pictures of 364 KB (a request of "
+                    "%lld bytes), %lld ms with 200 small ones; longest wall gap %lld ms and %lld ms, key wait %lld ms "
+                    "and %lld ms (longest: %s); the publish checks %lld ms and %lld ms\n",
+                    attempt + 1, static_cast<long long>(costly.cpu_ms), static_cast<long long>(costly_bytes),
+                    static_cast<long long>(plain.cpu_ms), static_cast<long long>(costly.gap_ms),
+                    static_cast<long long>(plain.gap_ms), static_cast<long long>(costly.key_ms),
+                    static_cast<long long>(plain.key_ms), qPrintable(longest_event), static_cast<long long>(checked[1]),
+                    static_cast<long long>(checked[0]));
+        if (window_thread_time::near_plain(costly_cpu, plain_cpu))
+            break;
+    }
+    QVERIFY2(window_thread_time::near_plain(costly_cpu, plain_cpu),
+             "the window's thread made or enciphered the build request");
 }
 
 // The images an upload shows for checking are fetched before their dialog

@@ -1165,7 +1165,9 @@ void tst_edit_open::size_change_scaled_off_the_window()
                             picture_object(QStringLiteral("bw_object-p"), large_jpeg(1000 + n), 2, 900))});
         open();
         QStringList values;
-        // The steps on a screen; the longest gap between the ticks.
+        QList<qint64> walls;
+        // The steps on a screen; the window thread's longest event (the
+        // longest gap between the ticks is kept in walls).
         const auto steps = [&](int index) -> qint64 {
             click_in_tree(editor(), child(index));
             if (!QTest::qWaitFor([&] { return shown_is(QStringLiteral("screen-%1").arg(index + 1))
@@ -1201,7 +1203,9 @@ void tst_edit_open::size_change_scaled_off_the_window()
             }
             // The smooth picture comes.
             QTest::qWait(500);
-            const qint64 gap = watch->stop();
+            const window_ticks::figures spent = watch->finish();
+            const qint64 gap = spent.cpu_ms;
+            walls << spent.gap_ms;
             values << stored(p);
             // Both items show the picture as a smooth scaling makes it.
             for (bw_graphics_picture_item* item : {p->edit_picture_item.data(), p->preview_picture_item.data()})
@@ -1221,13 +1225,15 @@ void tst_edit_open::size_change_scaled_off_the_window()
         QCOMPARE(values.at(1), values.at(0));
         small_gap = std::min(small_gap, small_now);
         large_gap = std::min(large_gap, large_now);
-        std::printf("attempt %d: longest gap %lld ms with the small picture, %lld ms with the large one (stored %s)\n",
+        std::printf("attempt %d: the window thread's longest event %lld ms with the small picture, %lld ms with the "
+                    "large one; longest wall gap %lld ms and %lld ms (stored %s)\n",
                     attempt + 1, static_cast<long long>(small_now), static_cast<long long>(large_now),
+                    static_cast<long long>(walls.value(0)), static_cast<long long>(walls.value(1)),
                     qPrintable(values.at(0)));
-        if (large_gap <= small_gap + 100)
+        if (window_thread_time::near_plain(large_gap, small_gap))
             break;
     }
-    QVERIFY2(large_gap <= small_gap + 100, "the window was held while the picture was scaled");
+    QVERIFY2(window_thread_time::near_plain(large_gap, small_gap), "the window was held while the picture was scaled");
 }
 
 // A person drags the corner of a picture of 6000 by 4000 on the shown view,
@@ -1266,17 +1272,23 @@ void tst_edit_open::corner_drag_scaled_off_the_window()
                 return false;
         return true;
     };
-    // The longest gap between the window's ticks in the drag and in the
-    // undo; -1 when a step failed.
+    // The window thread's longest event in the drag and in the undo, and
+    // the longest gap between the window's ticks beside them; -1 when a
+    // step failed.
     struct gaps
     {
         qint64 drag = -1;
         qint64 undo = -1;
+        qint64 drag_wall = -1;
+        qint64 undo_wall = -1;
     };
     // The best of each over the attempts, as in the other timing rows.
-    gaps small{1 << 30, 1 << 30};
+    gaps small{1 << 30, 1 << 30, 1 << 30, 1 << 30};
     gaps large = small;
-    const auto near = [&] { return large.drag <= small.drag + 100 && large.undo <= small.undo + 100; };
+    const auto near = [&] {
+        return window_thread_time::near_plain(large.drag, small.drag)
+               && window_thread_time::near_plain(large.undo, small.undo);
+    };
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const int n = ++made;
@@ -1327,7 +1339,9 @@ void tst_edit_open::corner_drag_scaled_off_the_window()
                     return fail("no size stored");
                 // The smooth picture comes.
                 QTest::qWait(500);
-                found.drag = watch.stop();
+                const window_ticks::figures spent = watch.finish();
+                found.drag = spent.cpu_ms;
+                found.drag_wall = spent.gap_ms;
             }
             // Where the pointer let go, in the item: the size asked for;
             // stored as a smooth scaling of the picture shows it, the
@@ -1351,7 +1365,9 @@ void tst_edit_open::corner_drag_scaled_off_the_window()
                 if (!QTest::qWaitFor([&] { return stored(p) == before; }, 5000))
                     return fail("the undo did not store the first size");
                 QTest::qWait(1300);
-                found.undo = watch.stop();
+                const window_ticks::figures spent = watch.finish();
+                found.undo = spent.cpu_ms;
+                found.undo_wall = spent.gap_ms;
             }
             const auto back = [&] {
                 return item->pixmap().size() == shown_before && p->preview_picture_item->pixmap().size() == shown_before
@@ -1366,17 +1382,26 @@ void tst_edit_open::corner_drag_scaled_off_the_window()
         const gaps small_now = steps(0);
         const gaps large_now = steps(1);
         QVERIFY(small_now.undo >= 0 && large_now.undo >= 0);
-        small = {std::min(small.drag, small_now.drag), std::min(small.undo, small_now.undo)};
-        large = {std::min(large.drag, large_now.drag), std::min(large.undo, large_now.undo)};
-        std::printf("attempt %d: longest gap in the drag %lld ms with the small picture, %lld ms with the large "
-                    "one; in the undo %lld ms and %lld ms\n",
+        const auto least = [](const gaps& a, const gaps& b) {
+            return gaps{std::min(a.drag, b.drag), std::min(a.undo, b.undo), std::min(a.drag_wall, b.drag_wall),
+                        std::min(a.undo_wall, b.undo_wall)};
+        };
+        small = least(small, small_now);
+        large = least(large, large_now);
+        std::printf("attempt %d: the window thread's longest event in the drag %lld ms with the small picture, %lld "
+                    "ms with the large one; in the undo %lld ms and %lld ms; longest wall gap in the drag %lld ms "
+                    "and %lld ms, in the undo %lld ms and %lld ms\n",
                     attempt + 1, static_cast<long long>(small_now.drag), static_cast<long long>(large_now.drag),
-                    static_cast<long long>(small_now.undo), static_cast<long long>(large_now.undo));
+                    static_cast<long long>(small_now.undo), static_cast<long long>(large_now.undo),
+                    static_cast<long long>(small_now.drag_wall), static_cast<long long>(large_now.drag_wall),
+                    static_cast<long long>(small_now.undo_wall), static_cast<long long>(large_now.undo_wall));
         if (near())
             break;
     }
-    QVERIFY2(large.drag <= small.drag + 100, "the window was held while the dragged picture was scaled");
-    QVERIFY2(large.undo <= small.undo + 100, "the window was held while the undone picture was scaled");
+    QVERIFY2(window_thread_time::near_plain(large.drag, small.drag),
+             "the window was held while the dragged picture was scaled");
+    QVERIFY2(window_thread_time::near_plain(large.undo, small.undo),
+             "the window was held while the undone picture was scaled");
 }
 
 bool tst_edit_open::shown_is(const QString& screen_id) const
@@ -1427,17 +1452,21 @@ void tst_edit_open::window_answers_while_pictures_come()
     // and refusals are kept by their bytes.
     static int made = 0;
     using figures = window_ticks::figures;
+    // Judged by what the window's thread itself spends in its longest
+    // event; the wall gaps and key waits, which a busy machine stretches,
+    // are reported beside it and judged in the benchmark.
     const auto near = [](const figures& costly, const figures& plain) {
-        return costly.gap_ms <= plain.gap_ms + 100 && costly.key_ms <= plain.key_ms + 100;
+        return window_thread_time::near_plain(costly.cpu_ms, plain.cpu_ms);
     };
     // The best of each over the attempts: a busy machine can hold the
-    // window back in any screen at any time; a window that waits on its
-    // pictures is held back every time.
-    figures plain{1 << 30, 1 << 30, 0};
+    // window back in any screen at any time; a window that works on its
+    // pictures does so every time.
+    figures plain{1 << 30, 1 << 30, 0, 1 << 30};
     figures costly = plain;
     figures again = how == QLatin1String("twice") ? plain : figures();
     const auto best = [](figures& kept, const figures& found) {
-        kept = {std::min(kept.gap_ms, found.gap_ms), std::min(kept.key_ms, found.key_ms), kept.presses + found.presses};
+        kept = {std::min(kept.gap_ms, found.gap_ms), std::min(kept.key_ms, found.key_ms), kept.presses + found.presses,
+                std::min(kept.cpu_ms, found.cpu_ms)};
     };
     bool progress_shown = false;
     int pictured = 0;
@@ -1578,9 +1607,12 @@ void tst_edit_open::window_answers_while_pictures_come()
         best(plain, plain_now);
         best(costly, costly_now);
         best(again, again_now);
-        std::printf("attempt %d: longest gap %lld ms plain, %lld ms costly, %lld ms again; longest key wait %lld ms "
+        std::printf("attempt %d: the window thread's longest event %lld ms plain, %lld ms costly, %lld ms again; "
+                    "longest gap %lld ms plain, %lld ms costly, %lld ms again; longest key wait %lld ms "
                     "plain, %lld ms costly, %lld ms again (%d, %d, %d presses)\n",
-                    attempt + 1, static_cast<long long>(plain_now.gap_ms), static_cast<long long>(costly_now.gap_ms),
+                    attempt + 1, static_cast<long long>(plain_now.cpu_ms), static_cast<long long>(costly_now.cpu_ms),
+                    static_cast<long long>(again_now.cpu_ms), static_cast<long long>(plain_now.gap_ms),
+                    static_cast<long long>(costly_now.gap_ms),
                     static_cast<long long>(again_now.gap_ms), static_cast<long long>(plain_now.key_ms),
                     static_cast<long long>(costly_now.key_ms), static_cast<long long>(again_now.key_ms),
                     plain_now.presses, costly_now.presses, again_now.presses);

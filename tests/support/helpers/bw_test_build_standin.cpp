@@ -10,7 +10,8 @@
 //   progress answers the start with one build_progress, then hangs
 //   files    answers the start with build_finished holding the entries of
 //            BW_TEST_BUILD_FILES (name=Base64 pairs joined by ";")
-// The start request is written to BW_TEST_BUILD_RECORD when that is set.
+// The start request is written to BW_TEST_BUILD_RECORD when that is set, and
+// every byte received up to its end to BW_TEST_BUILD_WIRE.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     cipher.initialize();
     QTcpSocket socket;
     QByteArray buffer;
+    QByteArray received;
     bool started = false;
     auto send = [&](const QString& text) {
         socket.write(bw_local_envelope::wrap(cipher, bw_build_token::stamp(text, token)));
@@ -52,7 +54,10 @@ int main(int argc, char** argv)
         send(QStringLiteral("<cmd>build_ready</cmd>"));
     });
     QObject::connect(&socket, &QTcpSocket::readyRead, [&]() {
-        buffer += socket.readAll();
+        const QByteArray chunk = socket.readAll();
+        if (!started)
+            received += chunk;
+        buffer += chunk;
         for (const QString& message : bw_local_envelope::take_messages(buffer, cipher))
         {
             const QString command = bw_local_envelope::command_name(message);
@@ -69,6 +74,13 @@ int main(int argc, char** argv)
                 QFile file(QString::fromLocal8Bit(record));
                 if (file.open(QIODevice::WriteOnly))
                     file.write(message.toUtf8());
+            }
+            const QByteArray wire = qgetenv("BW_TEST_BUILD_WIRE");
+            if (!wire.isEmpty())
+            {
+                QFile file(QString::fromLocal8Bit(wire));
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(received);
             }
             if (cue == "crash")
                 std::abort();
