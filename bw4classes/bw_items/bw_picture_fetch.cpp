@@ -2,6 +2,7 @@
 
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
+#include "bw_window_work.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -393,6 +394,7 @@ void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const 
     bw_picture_fetch* fetch = of_scene(scene);
     if (!fetch)
     {
+        const bw_window_work::exempt unseen("no view shows the scene");
         take(text, bw_safe_image::decode(bytes), nullptr);
         return;
     }
