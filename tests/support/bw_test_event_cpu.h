@@ -26,19 +26,31 @@ public:
             if (depth > 0 || QThread::currentThread() != thread())
                 return QApplication::notify(receiver, event);
             ++depth;
+            // The receiver may be gone once its event is had.
+            const char* kind = receiver->metaObject()->className();
+            const int type = event->type();
             const qint64 before = thread_ns();
             const bool done = QApplication::notify(receiver, event);
             const qint64 spent = thread_ns() - before;
             --depth;
             if (spent > longest_ns)
+            {
                 longest_ns = spent;
+                longest_what = QStringLiteral("event %1 to a %2").arg(type).arg(QLatin1String(kind));
+            }
             return done;
         }
     };
 
     // Starts a watch: the longest event from now on.
-    static void restart() { longest_ns = 0; }
+    static void restart()
+    {
+        longest_ns = 0;
+        longest_what.clear();
+    }
     static qint64 longest_ms() { return longest_ns / 1000000; }
+    // The longest event's type and receiver, as a row reports it.
+    static QString longest_event() { return longest_what; }
     // The calling thread's processor time.
     static qint64 thread_ns()
     {
@@ -55,6 +67,7 @@ public:
 private:
     static inline int depth = 0;
     static inline qint64 longest_ns = 0;
+    static inline QString longest_what;
 };
 
 // QTEST_MAIN with the application that times each event.

@@ -2452,12 +2452,21 @@ QAction* tst_edit_open::action_of(bw_edit* in, const QString& key)
 
 namespace
 {
-// A GIF the editor's checks refuse (its codes give pixels far past its
-// last one), with data after its end: an object's text of about half a
-// megabyte, as a photograph's.
+// Pictures whose objects' texts are of about 100 KB: writing such a text
+// again costs the window's thread what a refused or cancelled picture must
+// not. A GIF the editor's checks refuse (its codes give pixels far past
+// its last one), with data after its end; a PNG with a long note.
+constexpr int padding = 75000;
+
 QByteArray refused_gif(int n)
 {
-    return gif_past_last_pixel(1 + n % 10, 1 + n / 10, 4000000 + n) + QByteArray(360000, '\0');
+    return gif_past_last_pixel(1 + n % 10, 1 + n / 10, 4000000 + n) + QByteArray(padding, '\0');
+}
+
+QByteArray padded_png(int width, int height)
+{
+    const QByteArray png = png_of(width, height);
+    return png.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(padding, 'x')) + png.mid(33);
 }
 
 // The figures of one watch: the window thread's processor time in its
@@ -2470,8 +2479,8 @@ struct window_cost
 } // namespace
 
 // The window's thread spends on a command of large, refused or cancelled
-// pictures what it spends on the same command of plain ones (photographs
-// of as many bytes and few pixels): its processor time in its longest event
+// pictures what it spends on the same command of plain ones (for Duplicate,
+// photographs of as many bytes and few pixels): its processor time in its longest event
 // within 2 times plain and at most 100 ms above it, the best of three tries.
 // Duplicate takes its copies' pictures from the screen's set, not from a
 // decode on the window's thread (16 of 6000 by 4000 held the window 74 s);
@@ -2499,7 +2508,10 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
     // Duplicated at their own size; the others resized, so that a missing
     // one that wrote its object's size mode is seen.
     const int mode = how == QLatin1String("duplicate") ? 0 : 1;
-    const QSize pictured = mode == 0 ? QSize(6000, 4000) : QSize(100, 75);
+    const auto pictured = [mode](const QPixmap& shown) {
+        // Resized from 400 by 300 and a little more; the missing picture is 100 by 100.
+        return mode == 0 ? shown.size() == QSize(6000, 4000) : shown.width() == 100 && shown.height() < 90;
+    };
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         const int n = ++made;
@@ -2508,7 +2520,14 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
               {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
                with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
                             picture_objects(
-                                count, [&](int i) { return noted_photograph(100000 * n + i); }, mode)),
+                                count,
+                                [&](int i) {
+                                    // The same text for Duplicate, whose copies' texts are copied too.
+                                    if (how == QLatin1String("duplicate"))
+                                        return noted_photograph(100000 * n + i);
+                                    return png_of(40 + i % 50, 20 + 5 * n + i / 50);
+                                },
+                                mode)),
                with_objects(QStringLiteral("screen-3"), QStringLiteral("003"),
                             picture_objects(
                                 count,
@@ -2517,7 +2536,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                                         return large_jpeg(1000 * n + i);
                                     if (how == QLatin1String("refused"))
                                         return refused_gif(1000 * n + i);
-                                    return noted_photograph(100000 * n + 50000 + i);
+                                    return padded_png(400 + i % 50, 300 + 5 * n + i / 50);
                                 },
                                 mode))});
         open();
@@ -2574,6 +2593,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
             QTest::qWait(30);
             found.cpu_ms = bw_test_event_cpu::longest_ms();
             found.gap_ms = ticks->stop();
+            std::printf("the longest event: %s\n", qPrintable(bw_test_event_cpu::longest_event()));
             return found;
         };
         const window_cost costly_now = watched(2, true);
@@ -2585,10 +2605,10 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
             const QPixmap shown = o->edit_picture_item->pixmap();
             if (how == QLatin1String("duplicate"))
             {
-                QCOMPARE(shown.size(), pictured);
+                QVERIFY(pictured(shown));
                 QCOMPARE(shown.cacheKey(), o->preview_picture_item->pixmap().cacheKey());
             }
-            missing += shown.size() == pictured ? 0 : 1;
+            missing += pictured(shown) ? 0 : 1;
             // Shown or missing, the object's text as it was.
             QCOMPARE(o->data.get_tag(QStringLiteral("style")), QString::number(mode));
         }
@@ -2599,7 +2619,8 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                     "%lld ms plain, %lld ms costly\n",
                     attempt + 1, static_cast<long long>(plain_now.cpu_ms), static_cast<long long>(costly_now.cpu_ms),
                     static_cast<long long>(plain_now.gap_ms), static_cast<long long>(costly_now.gap_ms));
-        if (bw_test_event_cpu::near(costly.cpu_ms, plain.cpu_ms) && (how != QLatin1String("duplicate") || costly.gap_ms < 1000))
+        if (bw_test_event_cpu::near(costly.cpu_ms, plain.cpu_ms)
+            && (how != QLatin1String("duplicate") || costly.gap_ms <= plain.gap_ms + 1000))
             break;
     }
     if (how == QLatin1String("cancel"))
@@ -2611,8 +2632,11 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
         QCOMPARE(missing, count);
     QVERIFY2(bw_test_event_cpu::near(costly.cpu_ms, plain.cpu_ms),
              qPrintable(QStringLiteral("%1 ms against %2 ms plain").arg(costly.cpu_ms).arg(plain.cpu_ms)));
+    // Held a minute and more when the copies' pictures were decoded on the
+    // window's thread; within a second of plain ones otherwise.
     if (how == QLatin1String("duplicate"))
-        QVERIFY2(costly.gap_ms < 1000, qPrintable(QStringLiteral("a wall gap of %1 ms").arg(costly.gap_ms)));
+        QVERIFY2(costly.gap_ms <= plain.gap_ms + 1000,
+                 qPrintable(QStringLiteral("a wall gap of %1 ms against %2 ms plain").arg(costly.gap_ms).arg(plain.gap_ms)));
 }
 
 // Two pastes of 50 pictures a second apart into a screen of 16, the first
