@@ -2609,8 +2609,12 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                 QCOMPARE(shown.cacheKey(), o->preview_picture_item->pixmap().cacheKey());
             }
             missing += pictured(shown) ? 0 : 1;
-            // Shown or missing, the object's text as it was.
+            // Shown or missing, the object's text as it was, and the items'
+            // the same text, not a copy written again.
             QCOMPARE(o->data.get_tag(QStringLiteral("style")), QString::number(mode));
+            if (!pictured(shown))
+                for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+                    QVERIFY2(item->item_data.data.constData() == o->data.data.constData(), qPrintable(o->id));
         }
         const window_cost plain_now = watched(1, false);
         plain = {std::min(plain.cpu_ms, plain_now.cpu_ms), std::min(plain.gap_ms, plain_now.gap_ms)};
