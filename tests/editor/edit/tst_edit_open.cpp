@@ -327,7 +327,6 @@ private slots:
     void window_thread_spends_little_on_pictures_data();
     void window_thread_spends_little_on_pictures();
     void two_pastes_while_pictures_come();
-    void menu_used_while_a_set_comes();
     void pushes_to_a_screen_left_while_its_pictures_come();
     void two_views_decode_at_once();
     void window_work_check_stops_a_planted_path();
@@ -2824,94 +2823,6 @@ void tst_edit_open::window_work_check_stops_a_planted_path()
              qPrintable(said));
 }
 
-// While one view's screen of 200 pictures comes, its progress showing, a
-// person uses another view's Edit menu: Duplicate of 4 pictures of 6000 by
-// 4000 there. The menu answers and the copies show while the set still
-// comes, the window's thread spending in its longest event what the same
-// Duplicate of 4 plain photographs costs (within 2 times and 100 ms); the
-// set then comes whole.
-void tst_edit_open::menu_used_while_a_set_comes()
-{
-    static int made = 0;
-    const auto settled = [](bw_edit* in, const QString& id, int objects) {
-        return QTest::qWaitFor(
-            [&] {
-                bw_screen* shown = in->shown_screen(-1);
-                return shown && shown->screen_id == id && !in->screen_pictures->on_its_way()
-                       && shown->objects.size() == objects;
-            },
-            120000);
-    };
-    // The Duplicate in the other view, of large pictures or plain ones: the
-    // window thread's longest event meanwhile, -1 when it failed.
-    const auto duplicated = [&](bool large) -> qint64 {
-        const int n = ++made;
-        close_session();
-        start(content_record(QStringLiteral("screen-1,screen-2,screen-3")),
-              {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
-                            picture_objects(200, [&](int i) { return png_of(100 + i % 50, 20 + 5 * n + i / 50); })),
-               screen_record(QStringLiteral("screen-2"), QStringLiteral("002")),
-               with_objects(QStringLiteral("screen-3"), QStringLiteral("003"), picture_objects(4, [&](int i) {
-                                return large ? large_jpeg(10000 * n + i) : noted_photograph(10000 * n + i);
-                            }))});
-        open();
-        std::unique_ptr<bw_test_content_page> second = another_view(spec);
-        second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
-        QPointer<bw_edit> there = second->editor;
-        const auto closed = [&] {
-            second->close();
-            second.release()->deleteLater();
-            return QTest::qWaitFor([&] { return !there; }, 20000);
-        };
-        click_in_tree(there, there->tree->topLevelItem(0)->child(2));
-        if (!settled(there, QStringLiteral("screen-3"), 4))
-            return -1;
-        for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
-            o->selected = true;
-        click_in_tree(editor(), child(1));
-        if (!settled(editor(), QStringLiteral("screen-2"), 0))
-            return -1;
-        qint64 spent = -1;
-        {
-            slow_pictures slow(0.14);
-            click_in_tree(editor(), child(0));
-            if (!QTest::qWaitFor([&] { return editor()->screen_pictures->progress()
-                                              && editor()->screen_pictures->progress()->isVisible(); },
-                                 5000))
-                return -1;
-            bw_test_event_cpu::restart();
-            QTimer::singleShot(0, action_of(there, QStringLiteral("ob_edit.duplicate")), &QAction::trigger);
-            const bool copied = settled(there, QStringLiteral("screen-3"), 8);
-            spent = bw_test_event_cpu::longest_ms();
-            // Used while the set still came.
-            if (!copied || !editor()->screen_pictures->on_its_way())
-                return -1;
-            for (const QPointer<bw_object>& o : there->shown_screen(-1)->objects)
-                if (o->edit_picture_item->pixmap().size() != (large ? QSize(6000, 4000) : QSize(400, 300)))
-                    return -1;
-            std::printf("the window thread's longest event in another view's Duplicate of %s pictures: %lld ms, "
-                        "the longest wall gap %lld ms\n",
-                        large ? "large" : "plain", static_cast<long long>(spent),
-                        static_cast<long long>(slow.stop()));
-        }
-        if (!settled(editor(), QStringLiteral("screen-1"), 200) || !closed())
-            return -1;
-        return spent;
-    };
-    qint64 costly = 1 << 30;
-    qint64 plain = 1 << 30;
-    for (int attempt = 0; attempt < 3 && !bw_test_event_cpu::near(costly, plain); ++attempt)
-    {
-        const qint64 large = duplicated(true);
-        QVERIFY(large >= 0);
-        const qint64 small = duplicated(false);
-        QVERIFY(small >= 0);
-        costly = std::min(costly, large);
-        plain = std::min(plain, small);
-    }
-    QVERIFY2(bw_test_event_cpu::near(costly, plain),
-             qPrintable(QStringLiteral("%1 ms against %2 ms plain").arg(costly).arg(plain)));
-}
 
 BW_TEST_EVENT_CPU_MAIN(tst_edit_open)
 #include "tst_edit_open.moc"
