@@ -157,6 +157,7 @@ void bw_edit::distribute_v()
 
 void bw_edit::create_object_from_template(QString template_key)
 {
+    const bw_window_work::path step("an object made from the create menu");
     // 1, 2. The updating flag is not tested.
     if (version_shown != -1)
         return;
@@ -167,9 +168,27 @@ void bw_edit::create_object_from_template(QString template_key)
     const QString id = QStringLiteral("bw_object-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString data = text(template_key);
     // 5, 6. An empty loaded copy makes the object count as new.
-    const QPointer<bw_object> object = screen->add_object(data, id, true);
-    if (object)
-        object->saved_data = bw_tag_record();
+    const auto create = [](bw_screen* on, const QString& data, const QString& id) {
+        const QPointer<bw_object> object = on->add_object(data, id, true);
+        if (object)
+            object->saved_data = bw_tag_record();
+    };
+    if (!screen_pictures)
+    {
+        create(screen, data, id);
+        return;
+    }
+    // Its pictures and its style's come from the view's set: at once when
+    // the set holds them, as it does for the screen shown.
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->add(bw_picture_fetch::texts_of_object(bw_tag_record(data))
+                             + bw_picture_fetch::style_folder_keys(screen->style_folder),
+                         [this, asked, create, data, id] {
+                             if (!asked || !asked->shown || version_shown != -1)
+                                 return;
+                             const bw_picture_fetch::scope pictures(screen_pictures);
+                             create(asked, data, id);
+                         });
 }
 
 void bw_edit::create_text_area()
