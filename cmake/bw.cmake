@@ -208,6 +208,11 @@ function(bw_test_environment test home_name label timeout)
         TIMEOUT ${timeout}
         LABELS ${label}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_DATA_HOME=${home}/.local/share;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_RUNTIME_DIR=${home}/runtime;BW_TEST_HOME=${home};QTEST_FUNCTION_TIMEOUT=${timeout}000")
+    # The editor's tests stop where the window's thread does picture work
+    # while a view shows the scene (bw_window_work).
+    if(label STREQUAL "editor")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "BW_WINDOW_WORK_CHECK=1")
+    endif()
     file(MAKE_DIRECTORY ${home}/.local/share ${home}/.config ${home}/Desktop ${home}/runtime)
     file(CHMOD ${home}/runtime PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endfunction()

@@ -255,8 +255,12 @@ void bw_graphics_picture_item::show_image(QStringView image)
             log.write_log(log_warning, "image failed to load in picture class.", log_editor);
         }
         unscaled.load(bw_tag_record::program_folder() + "/resources/empty_picture.png");
-        // The empty picture is shown at its own size, even mid-update.
-        if (owner)
+        // The empty picture is shown at its own size, even mid-update. One
+        // of the set that was refused or cancelled (asked for again next
+        // time) leaves the object's text as it is: writing its size mode
+        // copied the whole text, half a megabyte a picture, on the window's
+        // thread.
+        if (owner && !fetched)
             apply_mode(0);
         else
         {

@@ -1,4 +1,5 @@
 #include "bw_image_decoder.h"
+#include "bw_window_work.h"
 
 #include "bw_image_work.h"
 #include "bw_safe_image.h"
@@ -471,6 +472,7 @@ bool bw_image_decoder::allowed_size(const expectation& expected, const QSize& at
 
 bool bw_image_decoder::header_size(const QByteArray& bytes, QSize& size, QString* refusal)
 {
+    bw_window_work::picture_work("bw_image_decoder::header_size");
     QByteArray copy = bw_image_work::without_text(bytes);
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
@@ -493,6 +495,7 @@ bool bw_image_decoder::header_size(const QByteArray& bytes, QSize& size, QString
 
 QImage bw_image_decoder::decode(const QByteArray& bytes, const QSize& at_most, QString* refusal)
 {
+    bw_window_work::picture_work("bw_image_decoder::decode");
     if (bytes.isEmpty())
         return QImage();
     QByteArray copy = bw_image_work::without_text(bytes);

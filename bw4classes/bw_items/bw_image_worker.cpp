@@ -1,4 +1,5 @@
 #include "bw_image_worker.h"
+#include "bw_window_work.h"
 
 #include "bw_image_decoder.h"
 #include "bw_safe_image.h"
@@ -1077,6 +1078,7 @@ QString bw_image_worker::program()
 
 bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const QSize& at_most, answer& result)
 {
+    bw_window_work::picture_work("bw_image_worker::decode");
     worker_state& s = state();
     for (const worker_state::decoded& d : s.recent)
         if (d.at_most == at_most && d.bytes == bytes)
@@ -1104,6 +1106,7 @@ bw_image_worker::outcome bw_image_worker::decode(const QByteArray& bytes, const 
 
 bw_image_worker::outcome bw_image_worker::header_size(const QByteArray& bytes, answer& result)
 {
+    bw_window_work::picture_work("bw_image_worker::header_size");
     return ask(op_size, bytes, QSize(), result);
 }
 

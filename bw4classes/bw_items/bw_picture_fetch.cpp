@@ -3,6 +3,7 @@
 #include "bw_image_worker.h"
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
+#include "bw_window_work.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -451,6 +452,7 @@ void bw_picture_fetch::chosen(const QGraphicsScene* scene, QObject* item, const 
     bw_picture_fetch* fetch = of_scene(scene);
     if (!fetch)
     {
+        const bw_window_work::exempt unseen("no view shows the scene");
         take(text, bw_safe_image::decode(bytes), nullptr);
         return;
     }

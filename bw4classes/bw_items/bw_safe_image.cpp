@@ -5,6 +5,7 @@
 #include "bw_image_worker.h"
 #include "bw_picture_fetch.h"
 #include "bw_tag_record.h"
+#include "bw_window_work.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ bool bw_safe_image::refused(const QByteArray& bytes)
 
 QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most, bool* again)
 {
+    const bw_window_work::path step("bw_safe_image::decode_image");
     if (again)
         *again = false;
     if (bytes.isEmpty())
@@ -50,6 +52,7 @@ QImage bw_safe_image::decode_image(const QByteArray& bytes, const QSize& at_most
 
 QPixmap bw_safe_image::load_file(const QString& path)
 {
+    const bw_window_work::path step("bw_safe_image::load_file");
     QPixmap picture;
     if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope();
         fetch && fetch->find(bw_picture_fetch::file_key(path), picture))
@@ -62,6 +65,7 @@ QPixmap bw_safe_image::load_file(const QString& path)
 
 QPixmap bw_safe_image::picture_of_text(const QString& text, const QSize& at_most)
 {
+    const bw_window_work::path step("bw_safe_image::picture_of_text");
     QPixmap picture;
     if (const bw_picture_fetch* fetch = bw_picture_fetch::in_scope(); fetch && fetch->find(text, picture))
         return picture;
@@ -77,6 +81,7 @@ QPixmap bw_safe_image::decode(const QByteArray& bytes)
 
 bool bw_safe_image::file_size(const QString& path, QSize& size)
 {
+    const bw_window_work::path step("bw_safe_image::file_size");
     if (!QFileInfo(path).isFile())
         return false;
     QFile file(path);

@@ -167,8 +167,11 @@ public:
     // its paste box. The clipboard holds the objects enciphered with cipher.
     void copy_object(bool cut);
     void paste_object();
+    // The same for that clipboard text.
+    void paste_object(const QString& held);
     // The image texts of the objects a paste would add now.
     QStringList clipboard_picture_texts();
+    QStringList clipboard_picture_texts(const QString& held);
     void duplicate_object();
     // Entries "label<bwsp>target"; the target is an object id or "magic_entry".
     QStringList paste_targets();

@@ -152,7 +152,11 @@ void bw_screen::copy_object(bool cut)
 
 QStringList bw_screen::clipboard_picture_texts()
 {
-    const QString held = QGuiApplication::clipboard()->text();
+    return clipboard_picture_texts(QGuiApplication::clipboard()->text());
+}
+
+QStringList bw_screen::clipboard_picture_texts(const QString& held)
+{
     if (held.isEmpty())
         return {};
     if (cipher.not_initialized)
@@ -170,7 +174,11 @@ QStringList bw_screen::clipboard_picture_texts()
 
 void bw_screen::paste_object()
 {
-    const QString held = QGuiApplication::clipboard()->text();
+    paste_object(QGuiApplication::clipboard()->text());
+}
+
+void bw_screen::paste_object(const QString& held)
+{
     if (held.isEmpty())
         return;
     if (cipher.not_initialized)

@@ -614,6 +614,9 @@ private:
     void build_screen_item(bw_screen* screen);
     // Builds a screen's items at once, from the pictures last fetched.
     void show_built(bw_screen* screen);
+    // A paste of what the clipboard holds now into that shown screen, once
+    // its pictures have come.
+    void paste_fetched(bw_screen* screen);
     static QStringList picture_texts(const bw_screen* screen);
     // The same as parts of the objects' data (nothing copied), with the
     // sizes the screen shows them at.

@@ -2,7 +2,10 @@
 // objects from templates, and the pasteboard's hand-over to screen objects.
 #include "bw_edit.h"
 #include "bw_picture_fetch.h"
+#include "bw_window_work.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QUuid>
 
 #include "bw_object.h"
@@ -25,32 +28,46 @@ void bw_edit::cut_object()
 
 void bw_edit::paste_object()
 {
+    const bw_window_work::path step("paste");
     if (updating || version_shown != -1)
         return;
-    bw_screen* screen = shown_screen(version_shown);
-    if (!screen)
-        return;
+    if (bw_screen* screen = shown_screen(version_shown))
+        paste_fetched(screen);
+}
+
+void bw_edit::paste_fetched(bw_screen* screen)
+{
+    // What the clipboard holds now is pasted, whatever it holds when the
+    // pictures have come.
+    const QString held = QGuiApplication::clipboard()->text();
     if (!screen_pictures)
     {
-        screen->paste_object();
+        screen->paste_object(held);
         return;
     }
-    // The pasted pictures are fetched first, with the screen's own kept.
+    // The pasted pictures are fetched first and join the screen's set: a
+    // second paste while the first one's come is queued behind it.
     QPointer<bw_screen> asked(screen);
-    screen_pictures->request(picture_texts(screen) + screen->clipboard_picture_texts(), [this, asked] {
+    screen_pictures->add(screen->clipboard_picture_texts(held), [this, asked, held] {
+        const bw_window_work::path step("paste, its pictures come");
         if (!asked || !asked->shown || updating || version_shown != -1)
             return;
         const bw_picture_fetch::scope pictures(screen_pictures);
-        asked->paste_object();
+        asked->paste_object(held);
     });
 }
 
 void bw_edit::duplicate_object()
 {
+    const bw_window_work::path step("duplicate");
     if (updating || version_shown != -1)
         return;
-    if (bw_screen* screen = shown_screen(version_shown))
-        screen->duplicate_object();
+    bw_screen* screen = shown_screen(version_shown);
+    if (!screen)
+        return;
+    // Copied, then pasted as Paste does: the copies' pictures from the set.
+    screen->copy_object(false);
+    paste_fetched(screen);
 }
 
 void bw_edit::delete_object()
@@ -140,6 +157,7 @@ void bw_edit::distribute_v()
 
 void bw_edit::create_object_from_template(QString template_key)
 {
+    const bw_window_work::path step("an object made from the create menu");
     // 1, 2. The updating flag is not tested.
     if (version_shown != -1)
         return;
@@ -150,9 +168,27 @@ void bw_edit::create_object_from_template(QString template_key)
     const QString id = QStringLiteral("bw_object-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString data = text(template_key);
     // 5, 6. An empty loaded copy makes the object count as new.
-    const QPointer<bw_object> object = screen->add_object(data, id, true);
-    if (object)
-        object->saved_data = bw_tag_record();
+    const auto create = [](bw_screen* on, const QString& data, const QString& id) {
+        const QPointer<bw_object> object = on->add_object(data, id, true);
+        if (object)
+            object->saved_data = bw_tag_record();
+    };
+    if (!screen_pictures)
+    {
+        create(screen, data, id);
+        return;
+    }
+    // Its pictures and its style's come from the view's set: at once when
+    // the set holds them, as it does for the screen shown.
+    QPointer<bw_screen> asked(screen);
+    screen_pictures->add(bw_picture_fetch::texts_of_object(bw_tag_record(data))
+                             + bw_picture_fetch::style_folder_keys(screen->style_folder),
+                         [this, asked, create, data, id] {
+                             if (!asked || !asked->shown || version_shown != -1)
+                                 return;
+                             const bw_picture_fetch::scope pictures(screen_pictures);
+                             create(asked, data, id);
+                         });
 }
 
 void bw_edit::create_text_area()

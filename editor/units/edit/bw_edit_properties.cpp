@@ -1,6 +1,7 @@
 // The screen properties panel under the screen in the edit scene: building,
 // filling from a screen, enabling, and the change records of its controls.
 #include "bw_edit.h"
+#include "bw_window_work.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -128,6 +129,7 @@ void bw_edit::build_properties_panel()
 
 void bw_edit::display_screen_properties(bw_tag_record screen_data)
 {
+    const bw_window_work::path step("the screen properties");
     const bool was_updating = updating;
     updating = true;
     // The object list, most of a screen's text with its pictures, is left out

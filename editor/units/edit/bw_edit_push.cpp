@@ -1,6 +1,7 @@
 // Pushed content-edit updates: new screens, the screen order, templates and
 // changed tags written into the screens and the properties panel.
 #include "bw_edit.h"
+#include "bw_window_work.h"
 
 #include "bw_picture_fetch.h"
 
@@ -117,6 +118,7 @@ void bw_edit::apply_waiting_pushes()
 
 void bw_edit::apply_content_edit(const QString& data)
 {
+    const bw_window_work::path step("a colleague's push");
     // 1.
     if (!content_edit_table || !tree || !edit_scene || !preview_scene)
         return;

@@ -1,6 +1,7 @@
 // The screen change queue: recording changes with their undo steps, undo and
 // redo, saving, and the check for repeated object ids.
 #include "bw_edit.h"
+#include "bw_window_work.h"
 
 #include "bw_picture_fetch.h"
 
@@ -68,6 +69,7 @@ void bw_edit::redo()
 
 void bw_edit::step_changes(bool back)
 {
+    const bw_window_work::path step("undo or redo");
     bw_screen* screen = shown_screen(version_shown);
     if (!screen_pictures)
     {

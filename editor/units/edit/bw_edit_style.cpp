@@ -1,5 +1,6 @@
 // The visual style: loading a style folder and choosing one in the settings.
 #include "bw_edit.h"
+#include "bw_window_work.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -13,6 +14,7 @@
 
 void bw_edit::load_visual_style(QString style)
 {
+    const bw_window_work::path step("a style");
     if (style == QLatin1String("0"))
         style = database_settings.get_tag(QStringLiteral("default_visual_style"));
     if (style == visual_style_name)

@@ -1,6 +1,7 @@
 // The versions and screens tree: activation, ticks, renaming, reordering,
 // old versions from their files, and switching tabs.
 #include "bw_edit.h"
+#include "bw_window_work.h"
 #include "bw_picture_fetch.h"
 
 #include <QAction>
@@ -236,6 +237,7 @@ void bw_edit::show_built(bw_screen* screen)
 
 void bw_edit::show_screen_item(bw_screen* screen)
 {
+    const bw_window_work::path step("a screen shown");
     if (results_pane)
         results_pane->clear();
     if (!screen_pictures)

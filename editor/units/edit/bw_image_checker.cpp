@@ -1,4 +1,5 @@
 #include "bw_image_checker.h"
+#include "bw_window_work.h"
 
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
@@ -20,8 +21,16 @@ QSize bw_image_checker::shown_at_most()
     return QSize(dialog_width, std::numeric_limits<int>::max());
 }
 
+namespace
+{
+// The check's own dialog shows no scene: it lists what it found, each
+// picture decoded no wider than the dialog.
+constexpr const char* own_dialog = "the image check dialog";
+} // namespace
+
 QImage bw_image_checker::decode_at_most_dialog_width(const QByteArray& bytes)
 {
+    const bw_window_work::exempt dialog(own_dialog);
     return bw_safe_image::decode_image(bytes, shown_at_most());
 }
 
@@ -72,6 +81,7 @@ bw_image_checker::bw_image_checker(QWidget* parent, QString image_list, QString 
     {
         auto* picture = new QLabel(inner);
         // From the set the view fetched, else decoded here.
+        const bw_window_work::exempt dialog(own_dialog);
         const QPixmap image = bw_safe_image::picture_of_text(entry.get_tag(QStringLiteral("d")), shown_at_most());
         if (!image.isNull())
             picture->setPixmap(image);

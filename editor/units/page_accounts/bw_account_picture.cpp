@@ -2,6 +2,7 @@
 
 #include "bw_safe_image.h"
 #include "bw_tag_record.h"
+#include "bw_window_work.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -10,6 +11,9 @@
 
 namespace
 {
+// The page's logo shows in no scene, decoded straight into its small box.
+constexpr const char* own_logo = "the accounts page's logo";
+
 // The suffixes a kept file may show in the src attribute, each with the
 // format name the image reader gives for its bytes.
 QByteArray format_for_suffix(const QString& suffix)
@@ -44,6 +48,7 @@ QString bw_account_picture::logo_element(const QByteArray& bytes, const QString&
 {
     if (bytes.isEmpty())
         return QString();
+    const bw_window_work::exempt logo(own_logo);
     return logo_element(bytes, file_name, bw_safe_image::decode_image(bytes, logo_box()));
 }
 
@@ -108,6 +113,7 @@ QImage bw_account_picture::logo_image(const QString& logo_data)
 {
     // Shown at most at the size the editor stores; a larger logo from the
     // server is decoded straight into it.
+    const bw_window_work::exempt logo(own_logo);
     return bw_safe_image::decode_image(logo_bytes(logo_data), logo_box());
 }
 

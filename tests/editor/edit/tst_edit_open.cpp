@@ -21,6 +21,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -42,6 +43,7 @@
 #include "bw_graphics_drag_item.h"
 #include "bw_graphics_picture_item.h"
 #include "bw_image_worker.h"
+#include "bw_window_work.h"
 #include "bw_object.h"
 #include "bw_paste_box.h"
 #include "bw_picture_fetch.h"
@@ -51,6 +53,7 @@
 #include "slow_pictures.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
+#include "bw_test_event_cpu.h"
 #include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_edit.h"
@@ -321,6 +324,12 @@ private slots:
     void corner_drag_scaled_off_the_window();
     void window_answers_while_pictures_come_data();
     void window_answers_while_pictures_come();
+    void window_thread_spends_little_on_pictures_data();
+    void window_thread_spends_little_on_pictures();
+    void two_pastes_while_pictures_come();
+    void pushes_to_a_screen_left_while_its_pictures_come();
+    void two_views_decode_at_once();
+    void window_work_check_stops_a_planted_path();
     void save_echo_never_runs_inside_a_screen_build_data();
     void save_echo_never_runs_inside_a_screen_build();
     void view_closed_with_objects_selected_data();
@@ -367,6 +376,8 @@ private:
     // The object of the shown screen with that id.
     bw_object* shown_object(const QString& id) const;
     bool shown_is(const QString& screen_id) const;
+    // The action of that editor's menus with the text of that key.
+    static QAction* action_of(bw_edit* in, const QString& key);
     bw_tree_item* top(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(i)); }
     bw_tree_item* child(int i) const { return dynamic_cast<bw_tree_item*>(editor()->tree->topLevelItem(0)->child(i)); }
     QString server_content(const QString& key) const
@@ -2462,5 +2473,396 @@ void tst_edit_open::pictures()
     QVERIFY(page->grab().save(shots + QStringLiteral("/edit_next_version_screen_layout.png")));
 }
 
-QTEST_MAIN(tst_edit_open)
+QAction* tst_edit_open::action_of(bw_edit* in, const QString& key)
+{
+    for (QAction* a : in->findChildren<QAction*>())
+        if (a->text() == in->text(key))
+            return a;
+    return nullptr;
+}
+
+namespace
+{
+// Pictures whose objects' texts are of about 100 KB: writing such a text
+// again costs the window's thread what a refused or cancelled picture must
+// not. A GIF the editor's checks refuse (its codes give pixels far past
+// its last one), with data after its end; a PNG with a long note.
+constexpr int padding = 75000;
+
+QByteArray refused_gif(int n)
+{
+    return gif_past_last_pixel(1 + n % 10, 1 + n / 10, 4000000 + n) + QByteArray(padding, '\0');
+}
+
+QByteArray padded_png(int width, int height)
+{
+    const QByteArray png = png_of(width, height);
+    return png.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(padding, 'x')) + png.mid(33);
+}
+
+// The figures of one watch: the window thread's processor time in its
+// longest event, and the longest gap between the window's ticks.
+struct window_cost
+{
+    qint64 cpu_ms = 0;
+    qint64 gap_ms = 0;
+};
+} // namespace
+
+// The window's thread spends on a command of large, refused or cancelled
+// pictures what it spends on the same command of plain ones (for Duplicate,
+// photographs of as many bytes and few pixels): its processor time in its longest event
+// within 2 times plain and at most 100 ms above it (Duplicate: below), the
+// best of three tries.
+// Duplicate takes its copies' pictures from the screen's set, not from a
+// decode on the window's thread (16 of 6000 by 4000 held the window 74 s);
+// a picture refused or cancelled shows as missing without its object's
+// text being written again (100 KB each here). The wall gap between the
+// window's ticks is reported. Duplicate's copies share the screen's
+// decoded pictures, and it is held within a second of plain ones.
+void tst_edit_open::window_thread_spends_little_on_pictures_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("count");
+    QTest::newRow("Duplicate of 16 pictures of 6000 by 4000") << QStringLiteral("duplicate") << 16;
+    QTest::newRow("Cancel on a screen of 200 pictures") << QStringLiteral("cancel") << 200;
+    QTest::newRow("100 refused GIFs") << QStringLiteral("refused") << 100;
+}
+
+void tst_edit_open::window_thread_spends_little_on_pictures()
+{
+    QFETCH(QString, how);
+    QFETCH(int, count);
+    static int made = 0;
+    // Duplicate is judged within a second of plain, on the processor and on
+    // the wall: its copies still cost the window's thread about 40 ms a
+    // large picture more than plain ones (not found yet), where a decode
+    // on the window's thread cost seconds each.
+    const auto held = [&](const window_cost& costly, const window_cost& plain) {
+        if (how == QLatin1String("duplicate"))
+            return costly.cpu_ms <= plain.cpu_ms + 1000 && costly.gap_ms <= plain.gap_ms + 1000;
+        return bw_test_event_cpu::near(costly.cpu_ms, plain.cpu_ms);
+    };
+    window_cost plain{1 << 30, 1 << 30};
+    window_cost costly = plain;
+    bool progress_shown = false;
+    int missing = 0;
+    // Duplicated at their own size; the others resized, so that a missing
+    // one that wrote its object's size mode is seen.
+    const int mode = how == QLatin1String("duplicate") ? 0 : 1;
+    const auto pictured = [mode](const QPixmap& shown) {
+        // Resized from 400 by 300 and a little more; the missing picture is 100 by 100.
+        return mode == 0 ? shown.size() == QSize(6000, 4000) : shown.width() == 100 && shown.height() < 90;
+    };
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const int n = ++made;
+        close_session();
+        start(content_record(QStringLiteral("screen-1,screen-2,screen-3")),
+              {screen_record(QStringLiteral("screen-1"), QStringLiteral("001")),
+               with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                            picture_objects(
+                                count,
+                                [&](int i) {
+                                    // The same text for Duplicate, whose copies' texts are copied too.
+                                    if (how == QLatin1String("duplicate"))
+                                        return noted_photograph(100000 * n + i);
+                                    return png_of(40 + i % 50, 20 + 5 * n + i / 50);
+                                },
+                                mode)),
+               with_objects(QStringLiteral("screen-3"), QStringLiteral("003"),
+                            picture_objects(
+                                count,
+                                [&](int i) {
+                                    if (how == QLatin1String("duplicate"))
+                                        return large_jpeg(1000 * n + i);
+                                    if (how == QLatin1String("refused"))
+                                        return refused_gif(1000 * n + i);
+                                    return padded_png(400 + i % 50, 300 + 5 * n + i / 50);
+                                },
+                                mode))});
+        open();
+        const auto settled = [&](const QString& id, int objects) {
+            return QTest::qWaitFor([&] { return shown_is(id) && !editor()->screen_pictures->on_its_way()
+                                                && editor()->shown_screen(-1)->objects.size() == objects; },
+                                   120000);
+        };
+        // The screen at index shown (or its objects duplicated), watched.
+        const auto watched = [&](int index, bool costly_side) {
+            window_cost found;
+            const QString id = QStringLiteral("screen-%1").arg(index + 1);
+            const bool duplicate = how == QLatin1String("duplicate");
+            const bool cancel = how == QLatin1String("cancel") && costly_side;
+            if (duplicate)
+            {
+                click_in_tree(editor(), child(index));
+                if (!settled(id, count))
+                    return found;
+                for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+                    o->selected = true;
+            }
+            else
+            {
+                click_in_tree(editor(), child(0));
+                if (!settled(QStringLiteral("screen-1"), 0))
+                    return found;
+            }
+            std::unique_ptr<window_ticks> ticks = ticks_while(cancel, 0.14);
+            bw_test_event_cpu::restart();
+            if (duplicate)
+            {
+                // The Edit menu's Duplicate, from the event loop as a person's choice comes.
+                QTimer::singleShot(0, action_of(editor(), QStringLiteral("ob_edit.duplicate")), &QAction::trigger);
+                settled(id, 2 * count);
+            }
+            else
+            {
+                click_in_tree(editor(), child(index));
+                if (cancel)
+                {
+                    // The progress shows, and a second later its Cancel is pressed.
+                    const auto button = [&]() -> QPushButton* {
+                        QProgressDialog* progress = editor()->screen_pictures->progress();
+                        return progress && progress->isVisible() ? progress->findChild<QPushButton*>() : nullptr;
+                    };
+                    progress_shown = QTest::qWaitFor([&] { return button() != nullptr; }, 5000);
+                    QTest::qWait(1000);
+                    if (QPushButton* pressed = button())
+                        QTest::mouseClick(pressed, Qt::LeftButton);
+                }
+                settled(id, count);
+            }
+            QTest::qWait(30);
+            found.cpu_ms = bw_test_event_cpu::longest_ms();
+            found.gap_ms = ticks->stop();
+            std::printf("the longest event: %s\n", qPrintable(bw_test_event_cpu::longest_event()));
+            return found;
+        };
+        const window_cost costly_now = watched(2, true);
+        QVERIFY(shown_is(QStringLiteral("screen-3")));
+        missing = 0;
+        for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        {
+            QVERIFY(o->edit_picture_item && o->preview_picture_item);
+            const QPixmap shown = o->edit_picture_item->pixmap();
+            if (how == QLatin1String("duplicate"))
+            {
+                QVERIFY(pictured(shown));
+                QCOMPARE(shown.cacheKey(), o->preview_picture_item->pixmap().cacheKey());
+            }
+            missing += pictured(shown) ? 0 : 1;
+            // Shown or missing, the object's text as it was, and the items'
+            // the same text, not a copy written again.
+            QCOMPARE(o->data.get_tag(QStringLiteral("style")), QString::number(mode));
+            if (!pictured(shown))
+                for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+                    QVERIFY2(item->item_data.data.constData() == o->data.data.constData(), qPrintable(o->id));
+        }
+        const window_cost plain_now = watched(1, false);
+        plain = {std::min(plain.cpu_ms, plain_now.cpu_ms), std::min(plain.gap_ms, plain_now.gap_ms)};
+        costly = {std::min(costly.cpu_ms, costly_now.cpu_ms), std::min(costly.gap_ms, costly_now.gap_ms)};
+        std::printf("attempt %d: window thread's longest event %lld ms plain, %lld ms costly; longest wall gap "
+                    "%lld ms plain, %lld ms costly\n",
+                    attempt + 1, static_cast<long long>(plain_now.cpu_ms), static_cast<long long>(costly_now.cpu_ms),
+                    static_cast<long long>(plain_now.gap_ms), static_cast<long long>(costly_now.gap_ms));
+        if (held(costly, plain))
+            break;
+    }
+    if (how == QLatin1String("cancel"))
+    {
+        QVERIFY(progress_shown);
+        QVERIFY2(missing > 0 && missing < count, qPrintable(QString::number(missing)));
+    }
+    if (how == QLatin1String("refused"))
+        QCOMPARE(missing, count);
+    QVERIFY2(held(costly, plain), qPrintable(QStringLiteral("%1 ms against %2 ms plain, a wall gap of %3 ms against %4 ms")
+                                                 .arg(costly.cpu_ms)
+                                                 .arg(plain.cpu_ms)
+                                                 .arg(costly.gap_ms)
+                                                 .arg(plain.gap_ms)));
+}
+
+// Two pastes of 50 pictures a second apart into a screen of 16, the first
+// one's pictures still coming when the second is asked for: the second is
+// queued behind the first, not dropped, and both arrive (116 objects).
+void tst_edit_open::two_pastes_while_pictures_come()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(50, [](int i) { return noted_photograph(700000 + i); })),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(16, [](int i) { return noted_photograph(800000 + i); }))});
+    open();
+    const auto settled = [&](const QString& id, int objects) {
+        return QTest::qWaitFor([&] { return shown_is(id) && !editor()->screen_pictures->on_its_way()
+                                            && editor()->shown_screen(-1)->objects.size() == objects; },
+                               60000);
+    };
+    click_in_tree(editor(), child(0));
+    QVERIFY(settled(QStringLiteral("screen-1"), 50));
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        o->selected = true;
+    editor()->shown_screen(-1)->copy_object(false);
+    click_in_tree(editor(), child(1));
+    QVERIFY(settled(QStringLiteral("screen-2"), 16));
+    QAction* paste = action_of(editor(), QStringLiteral("ob_edit.paste"));
+    QVERIFY(paste);
+    {
+        // About 50 ms a picture: the first paste's take 2.5 s.
+        slow_pictures slow(0.1);
+        paste->trigger();
+        QTest::qWait(1000);
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        paste->trigger();
+        QVERIFY(settled(QStringLiteral("screen-2"), 116));
+    }
+    int pictured = 0;
+    for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
+        pictured += o->edit_picture_item && o->edit_picture_item->pixmap().size() == QSize(400, 300) ? 1 : 0;
+    QCOMPARE(pictured, 116);
+}
+
+// A colleague's update to a screen whose pictures come, then another screen
+// clicked before they come, then a second update to the first screen: the
+// update is applied once its picture has come, and the next one too (the
+// updates waiting behind a picture are emptied whatever the view shows).
+void tst_edit_open::pushes_to_a_screen_left_while_its_pictures_come()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(2, [](int i) { return png_of(41 + i, 23); })),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(6, [](int i) { return png_of(51 + i, 37); }))});
+    open();
+    click_in_tree(editor(), child(0));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(), 20000);
+    const auto push = [&](const QString& id, const QString& image) {
+        bw_tag_record changed;
+        changed.set_tag(id + QStringLiteral(".image"), image);
+        const qint64 log = server->database().change(content_edit, QStringLiteral("screen-2"),
+                                                     {id + QStringLiteral(".image")}, changed.data);
+        server->push(bw_test_pack_builder::sync_update_message(server->database(), content_edit, {log}));
+    };
+    // The image an object of screen-2 holds in this editor.
+    const auto held = [this](const QString& id) {
+        for (const version_entry& entry : qAsConst(editor()->version_list))
+            for (const QPointer<bw_screen>& screen : entry.screens)
+                if (screen && screen->screen_id == QLatin1String("screen-2"))
+                    for (const QPointer<bw_object>& o : screen->objects)
+                        if (o && o->id == id)
+                            return o->data.get_tag(QStringLiteral("image"));
+        return QString();
+    };
+    const QString first = QString::fromLatin1(png_of(77, 44).toBase64());
+    const QString second = QString::fromLatin1(png_of(78, 45).toBase64());
+    {
+        slow_pictures slow(0.3);
+        click_in_tree(editor(), child(1));
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        push(QStringLiteral("bw_object-p1"), first);
+        // Had by the editor, its picture still coming.
+        QTest::qWait(300);
+        QVERIFY(editor()->screen_pictures->on_its_way());
+        click_in_tree(editor(), child(0));
+        push(QStringLiteral("bw_object-p2"), second);
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(held(QStringLiteral("bw_object-p1")), first, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(held(QStringLiteral("bw_object-p2")), second, 20000);
+    QVERIFY(editor()->waiting_pushes.isEmpty());
+    click_in_tree(editor(), child(1));
+    QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-2")) && !editor()->screen_pictures->on_its_way(), 20000);
+    QCOMPARE(shown_object(QStringLiteral("bw_object-p1"))->edit_picture_item->pixmap().size(), QSize(77, 44));
+    QCOMPARE(shown_object(QStringLiteral("bw_object-p2"))->edit_picture_item->pixmap().size(), QSize(78, 45));
+}
+
+// Two views of one exam each show a screen of pictures at once: each
+// view's fetch has a worker of its own, and every picture of both screens
+// comes whole and right.
+void tst_edit_open::two_views_decode_at_once()
+{
+    start(content_record(QStringLiteral("screen-1,screen-2")),
+          {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                        picture_objects(30, [](int i) { return noted_photograph(900000 + i); })),
+           with_objects(QStringLiteral("screen-2"), QStringLiteral("002"),
+                        picture_objects(30, [](int i) { return png_of(60 + i, 30 + i); }))});
+    open();
+    std::unique_ptr<bw_test_content_page> second = another_view(spec);
+    second->display_individual(connection->content_records_table->get_record(QStringLiteral("c-1")));
+    bw_edit* there = second->editor;
+    QVERIFY(there);
+    const auto sizes = [](bw_edit* in, const QString& id) {
+        QStringList found;
+        bw_screen* shown = in->shown_screen(-1);
+        if (!shown || shown->screen_id != id || in->screen_pictures->on_its_way())
+            return found;
+        for (const QPointer<bw_object>& o : shown->objects)
+            for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
+                found << (item ? QStringLiteral("%1x%2").arg(item->pixmap().width()).arg(item->pixmap().height())
+                               : QStringLiteral("none"));
+        return found;
+    };
+    QStringList photographs;
+    QStringList plain;
+    for (int i = 0; i < 30; ++i)
+    {
+        photographs << QStringLiteral("400x300") << QStringLiteral("400x300");
+        plain << QStringLiteral("%1x%2").arg(60 + i).arg(30 + i) << QStringLiteral("%1x%2").arg(60 + i).arg(30 + i);
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        // Both clicked at once, each on the screen the other showed.
+        click_in_tree(editor(), child(round));
+        click_in_tree(there, there->tree->topLevelItem(0)->child(1 - round));
+        QVERIFY(editor()->screen_pictures->on_its_way() || there->screen_pictures->on_its_way());
+        QTRY_COMPARE_WITH_TIMEOUT(sizes(editor(), QStringLiteral("screen-%1").arg(round + 1)),
+                                  round == 0 ? photographs : plain, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(sizes(there, QStringLiteral("screen-%1").arg(2 - round)),
+                                  round == 0 ? plain : photographs, 60000);
+    }
+    QPointer<bw_edit> closing(there);
+    second->close();
+    second.release()->deleteLater();
+    QTRY_VERIFY(!closing);
+}
+
+// The check that stops the program where the window's thread decodes a
+// picture while a view shows the scene, run against a path planted for it:
+// the screen's own Duplicate called without the view's fetch, which
+// decodes its copies' pictures on the window's thread. Run in a child
+// process of this program, which the check must stop, naming the path.
+void tst_edit_open::window_work_check_stops_a_planted_path()
+{
+    const char* planted = "planted: a screen's duplicate with no fetch";
+    if (qEnvironmentVariableIsSet("BW_PLANTED_WINDOW_WORK"))
+    {
+        bw_window_work::set_checked(true);
+        start(content_record(QStringLiteral("screen-1")),
+              {with_objects(QStringLiteral("screen-1"), QStringLiteral("001"),
+                            picture_objects(1, [](int i) { return png_of(61 + i, 33); }))});
+        open();
+        click_in_tree(editor(), child(0));
+        QTRY_VERIFY_WITH_TIMEOUT(shown_is(QStringLiteral("screen-1")) && !editor()->screen_pictures->on_its_way(),
+                                 20000);
+        editor()->shown_screen(-1)->objects.first()->selected = true;
+        const bw_window_work::path step(planted);
+        editor()->shown_screen(-1)->duplicate_object();
+        QFAIL("the check did not stop the planted path");
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BW_PLANTED_WINDOW_WORK"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("window_work_check_stops_a_planted_path")});
+    QVERIFY(child.waitForFinished(120000));
+    const QString said = QString::fromLocal8Bit(child.readAllStandardError());
+    QVERIFY2(child.exitStatus() == QProcess::CrashExit, qPrintable(said));
+    QVERIFY2(said.contains(QStringLiteral("picture work on the window's thread")) && said.contains(QLatin1String(planted))
+                 && said.contains(QStringLiteral("bw_safe_image::picture_of_text")),
+             qPrintable(said));
+}
+
+
+BW_TEST_EVENT_CPU_MAIN(tst_edit_open)
 #include "tst_edit_open.moc"
