@@ -53,7 +53,6 @@
 #include "slow_pictures.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
-#include "bw_test_event_cpu.h"
 #include "bw_test_edit_session.h"
 #include "bw_test_server.h"
 #include "bw_test_server_edit.h"
@@ -2541,7 +2540,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
     const auto held = [&](const window_cost& costly, const window_cost& plain) {
         if (how == QLatin1String("duplicate"))
             return costly.cpu_ms <= plain.cpu_ms + 1000 && costly.gap_ms <= plain.gap_ms + 1000;
-        return bw_test_event_cpu::near(costly.cpu_ms, plain.cpu_ms);
+        return window_thread_time::near_plain(costly.cpu_ms, plain.cpu_ms);
     };
     window_cost plain{1 << 30, 1 << 30};
     window_cost costly = plain;
@@ -2608,7 +2607,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                     return found;
             }
             std::unique_ptr<window_ticks> ticks = ticks_while(cancel, 0.14);
-            bw_test_event_cpu::restart();
+            window_thread_time thread_time;
             if (duplicate)
             {
                 // The Edit menu's Duplicate, from the event loop as a person's choice comes.
@@ -2633,9 +2632,9 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                 settled(id, count);
             }
             QTest::qWait(30);
-            found.cpu_ms = bw_test_event_cpu::longest_ms();
+            found.cpu_ms = thread_time.stop();
             found.gap_ms = ticks->stop();
-            std::printf("the longest event: %s\n", qPrintable(bw_test_event_cpu::longest_event()));
+            std::printf("the longest event: %s\n", qPrintable(thread_time.longest_event()));
             return found;
         };
         const window_cost costly_now = watched(2, true);
@@ -2864,5 +2863,5 @@ void tst_edit_open::window_work_check_stops_a_planted_path()
 }
 
 
-BW_TEST_EVENT_CPU_MAIN(tst_edit_open)
+QTEST_MAIN(tst_edit_open)
 #include "tst_edit_open.moc"
