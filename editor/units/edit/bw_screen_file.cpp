@@ -351,13 +351,18 @@ QVector<object_element> object_elements(QStringView text)
     return object_elements(text, tags);
 }
 
-// Letters, digits, "_", "-", "." only, at least the shortest id long; read in place.
+// Runs of letters, digits, "_" and "-" joined by single dots, at least the
+// shortest id long; read in place. Only such ids are found whole when new
+// ones take their place: a dot at either end or next to another would leave
+// the old id in the screen.
 bool plain_id_view(QStringView id)
 {
     if (id.size() < bw_screen_file::min_id_length)
         return false;
-    for (QChar c : id)
-        if (!id_char(c) && c != QLatin1Char('.'))
+    for (qsizetype i = 0; i < id.size(); ++i)
+        if (!id_char(id[i])
+            && (id[i] != QLatin1Char('.') || i == 0 || i == id.size() - 1 || !id_char(id[i - 1])
+                || !id_char(id[i + 1])))
             return false;
     return true;
 }

@@ -58,7 +58,8 @@ public:
 
     // What every reader asks of the records once they are text.
     static QString check_records(const QStringList& records);
-    // Letters, digits, "_", "-", "." only, at least min_id_length long.
+    // Runs of letters, digits, "_" and "-" joined by single dots, at least
+    // min_id_length long: the ids replace_ids finds whole.
     static bool plain_id(const QString& id);
     // Every whole occurrence of a key (not inside a longer run of letters,
     // digits, "_" and "-") replaced by its value, in one pass.

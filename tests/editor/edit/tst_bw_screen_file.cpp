@@ -42,6 +42,8 @@ private slots:
     void old_format_data();
     void old_format();
     void old_categories();
+    void dotted_ids_data();
+    void dotted_ids();
     void categories_element_over_the_id_data();
     void categories_element_over_the_id();
 };
@@ -338,6 +340,51 @@ void tst_bw_screen_file::old_categories()
                                              + prepared.ids.at(0) + QLatin1Char(',') + prepared.ids.at(1)
                                              + QStringLiteral("</s_list><text></text>"));
     QCOMPARE(bw_tag_record(merge.changes.last().second).get_tag(QStringLiteral("cat_name")), QStringLiteral("c30"));
+}
+
+// An old file's ids hold dots only where the new ids can be put in their
+// place: between two id characters. Any other is refused, so no old id is
+// left in a prepared screen.
+void tst_bw_screen_file::dotted_ids_data()
+{
+    QTest::addColumn<QString>("bwid");
+    QTest::addColumn<QString>("object_id");
+    QTest::addColumn<bool>("refused");
+    const QString bwid = QStringLiteral("screen-old11111");
+    const QString object_id = QStringLiteral("bw_object-o1");
+    QTest::newRow("dots inside") << QStringLiteral("screen.old.1111") << QStringLiteral("bw_object-o.1") << false;
+    QTest::newRow("object id ending in a dot") << bwid << QStringLiteral("bw_object-o.") << true;
+    QTest::newRow("object id with two dots together") << bwid << QStringLiteral("bw_object-o..1") << true;
+    QTest::newRow("screen id starting with a dot") << QStringLiteral(".screen-old1111") << object_id << true;
+    QTest::newRow("screen id ending in a dot") << QStringLiteral("screen-old1111.") << object_id << true;
+}
+
+void tst_bw_screen_file::dotted_ids()
+{
+    QFETCH(QString, bwid);
+    QFETCH(QString, object_id);
+    QFETCH(bool, refused);
+    const QString record =
+        screen(bwid, QStringLiteral("1"), object(object_id, QStringLiteral("<bwml>a</bwml><link>") + bwid + QStringLiteral("</link>")));
+    QString reason;
+    const bw_screen_file::checked found = bw_screen_file::check_old_format(old_format_file(record, offset), offset, reason);
+    if (refused)
+    {
+        QCOMPARE(reason, QStringLiteral("bad_id"));
+        QVERIFY(found.records.isEmpty());
+        return;
+    }
+    QVERIFY(reason.isEmpty());
+    const bw_screen_file::prepared prepared =
+        bw_screen_file::prepare(found, QStringLiteral("c-1234567"), {}, QStringLiteral("Import "), true);
+    QCOMPARE(prepared.records.size(), 1);
+    const QString out = prepared.records.at(0);
+    QVERIFY(!out.contains(bwid));
+    QVERIFY(!out.contains(object_id));
+    const QStringList names = bw_screen_file::object_names(out);
+    QCOMPARE(names.size(), 1);
+    QCOMPARE(bw_tag_record(out).get_tag(QStringLiteral("object_list.") + names.at(0) + QStringLiteral(".link")),
+             prepared.ids.at(0));
 }
 
 // A categories element whose first closing tag is misspelt runs over the
