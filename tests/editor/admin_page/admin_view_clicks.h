@@ -67,6 +67,22 @@ inline bw_admin_page* page_of(bw_dock* dock, const QString& name)
     return dock->page_content;
 }
 
+// The form field a loopback row retypes on each page: a group's or an
+// item's Description, an account's ID number, a user's field of that key.
+inline QWidget* field_of(bw_admin_page* page, const QString& key)
+{
+    if (auto* groups = qobject_cast<bw_page_user_groups*>(page))
+        return groups->individual_description.line_edit;
+    if (auto* content = qobject_cast<bw_page_content*>(page))
+        return content->individual_description.text_edit;
+    if (auto* accounts = qobject_cast<bw_page_accounts*>(page))
+        return accounts->individual_id_number.line_edit;
+    if (auto* users = qobject_cast<bw_page_users*>(page))
+        if (bw_form_control* control = users->individual_control(key))
+            return control->line_edit;
+    return nullptr;
+}
+
 inline QString text_of(QWidget* control)
 {
     if (auto* line = qobject_cast<QLineEdit*>(control))

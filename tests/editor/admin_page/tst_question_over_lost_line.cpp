@@ -19,23 +19,6 @@
 
 using namespace admin_view_clicks;
 
-namespace
-{
-QWidget* field_of(bw_admin_page* page, const QString& key)
-{
-    if (auto* groups = qobject_cast<bw_page_user_groups*>(page))
-        return groups->individual_description.line_edit;
-    if (auto* content = qobject_cast<bw_page_content*>(page))
-        return content->individual_description.text_edit;
-    if (auto* accounts = qobject_cast<bw_page_accounts*>(page))
-        return accounts->individual_id_number.line_edit;
-    if (auto* users = qobject_cast<bw_page_users*>(page))
-        if (bw_form_control* control = users->individual_control(key))
-            return control->line_edit;
-    return nullptr;
-}
-} // namespace
-
 class tst_question_over_lost_line : public QObject
 {
     Q_OBJECT

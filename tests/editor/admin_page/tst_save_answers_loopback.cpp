@@ -19,20 +19,6 @@ using namespace admin_view_clicks;
 
 namespace
 {
-QWidget* description_of(bw_admin_page* page)
-{
-    if (auto* groups = qobject_cast<bw_page_user_groups*>(page))
-        return groups->individual_description.line_edit;
-    if (auto* content = qobject_cast<bw_page_content*>(page))
-        return content->individual_description.text_edit;
-    if (auto* accounts = qobject_cast<bw_page_accounts*>(page))
-        return accounts->individual_id_number.line_edit;
-    if (auto* users = qobject_cast<bw_page_users*>(page))
-        if (bw_form_control* control = users->individual_control(QStringLiteral("last_name")))
-            return control->line_edit;
-    return nullptr;
-}
-
 // The editor's local copy of a record's key: what the echo brought.
 QString local_value(test_connect* connection, const QString& table, const QString& bwid, const QString& key)
 {
@@ -120,7 +106,7 @@ private slots:
         bw_admin_page* page = page_of(s.dock.get(), page_name);
         QVERIFY(page);
         view(page, bwid);
-        QWidget* field = description_of(page);
+        QWidget* field = field_of(page, key);
         QVERIFY(field);
         bring_into_view(page, field);
 

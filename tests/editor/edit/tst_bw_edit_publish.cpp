@@ -34,6 +34,7 @@
 #include "bw_publish_files.h"
 #include "bw_screen.h"
 #include "bw_screen_tree.h"
+#include "bw_window_work.h"
 #include "bw_table.h"
 #include "bw_test_content_page.h"
 #include "bw_test_edit_session.h"
@@ -895,7 +896,9 @@ void tst_bw_edit_publish::start_request_bytes()
 
     // The screens text as the window's thread made it: each screen built,
     // its working copy with its objects as they are, its pictures, its drag
-    // images and the separator.
+    // images and the separator. The row's own reckoning, after the build:
+    // it decodes on the window's thread as the old request did.
+    const bw_window_work::exempt reckoning("the old request reckoned by the row");
     QString screens_text;
     for (const QString& id : {QStringLiteral("screen-1"), QStringLiteral("screen-2")})
     {
