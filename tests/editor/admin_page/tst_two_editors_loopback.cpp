@@ -2733,11 +2733,9 @@ private slots:
         QRandomGenerator drops(seed ^ 0x5eedu);
         // Whether a quiet moment becomes the server closing an idle line
         // under an unsent edit, and the answer to the save question, drawn
-        // apart as well. Played only with BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS
-        // set: after Yes to the content page's question asked there, its
-        // Save stays unusable (seeds 2 and 5 show it), which is not mended yet.
+        // apart as well; BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS=0 leaves it out.
         QRandomGenerator closes(seed ^ 0xc105eu);
-        const bool closed_line_questions = qEnvironmentVariableIsSet("BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS");
+        const bool closed_line_questions = qgetenv("BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS") != "0";
         const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
         QStringList steps;
         auto fail = [&](const QString& what) {
@@ -2991,6 +2989,12 @@ private slots:
                     else
                         ++played[QStringLiteral("idle line closed under an unsent edit, no question")];
                     QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+                    // The dock turned to My Connection: the person goes back
+                    // to the page, which still shows the record.
+                    docks[who]->combo_change(page_name);
+                    QVERIFY(QTest::qWaitFor([&] { return page->isVisible(); }));
+                    QVERIFY2(shown_bwid(page) == bwid,
+                             fail(QStringLiteral("%1's page no longer shows the record").arg(who ? 'B' : 'A')).constData());
                 }
             }
         }
