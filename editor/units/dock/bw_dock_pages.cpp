@@ -121,12 +121,13 @@ void bw_dock::set_up_page(const QString& page, bw_connect* connection)
 {
     // Set up again for the person it is set up for (a page keeps a record on
     // show only until it is cleared, at every log-off and change of
-    // connection): the record and tab they were on stay.
+    // connection), a page whose set-up finds again keeps the record and tab
+    // they were on. Not the users page: showing a user asks the server for
+    // the results, and at a closed line that request opens the line again
+    // inside this very refresh.
     bw_admin_page* admin = nullptr;
     if (page == QLatin1String("page_content"))
         admin = page_content.data();
-    else if (page == QLatin1String("page_users"))
-        admin = page_users.data();
     else if (page == QLatin1String("page_user_groups"))
         admin = page_user_groups.data();
     else if (page == QLatin1String("page_accounts"))
