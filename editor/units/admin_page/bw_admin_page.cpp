@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -419,6 +421,42 @@ bool bw_admin_page::finish_save(bool sent, bool)
 }
 void bw_admin_page::read_only_save() {}
 void bw_admin_page::display_individual(QString) {}
+
+bw_admin_page::place bw_admin_page::place_on_show() const
+{
+    place kept;
+    kept.bwid = shown_bwid();
+    if (tab_widget)
+        kept.tab = tab_widget->currentIndex();
+    return kept;
+}
+
+void bw_admin_page::show_place_again(const place& kept)
+{
+    if (kept.bwid.isEmpty() || !tab_widget)
+        return;
+    // This may run inside a set-up of the page still under way (a refresh
+    // while a save question of that set-up is open), which writes its
+    // controls only while filling: showing the record ends filling, so it is
+    // set back.
+    const bool was_filling = filling;
+    if (shown_bwid() != kept.bwid)
+        show_again(kept.bwid);
+    filling = was_filling;
+    // Gone from the list (deleted, or out of the person's reach now): nothing is shown.
+    if (shown_bwid() != kept.bwid)
+        return;
+    if (kept.tab >= 0 && kept.tab < tab_widget->count() && tab_widget->isTabEnabled(kept.tab))
+    {
+        const QSignalBlocker quiet(tab_widget);
+        tab_widget->setCurrentIndex(kept.tab);
+    }
+}
+
+void bw_admin_page::show_again(const QString& bwid)
+{
+    view_button_slot(bwid);
+}
 QString bw_admin_page::shown_bwid() const
 {
     return QString();

@@ -435,6 +435,18 @@ public:
     // A pushed change's key that is an element name or a dotted path of them.
     static bool plain_key(const QString& key);
 
+    // The record on show and the tab it is on. The dock sets its pages up
+    // again at every change of the line, an idle line's close and reopening
+    // too, and a find there un-shows the record: the same person keeps their
+    // place, the record shown again from the list as it now stands.
+    struct place
+    {
+        QString bwid;
+        int tab = -1;
+    };
+    place place_on_show() const;
+    void show_place_again(const place& kept);
+
 public slots:
     virtual bool check_for_save(bool ask);
     virtual void update_data(QStringList type_list, QStringList data_list);
@@ -511,6 +523,8 @@ protected:
     virtual void read_only_save();
     // Shows a record in the view tab (bwid in the record list).
     virtual void display_individual(QString bwid);
+    // Shows again a record the page had on show (show_place_again).
+    virtual void show_again(const QString& bwid);
     // The shown record's bwid and stored value of a key.
     virtual QString shown_bwid() const;
     virtual QString shown_value(const QString& key) const;

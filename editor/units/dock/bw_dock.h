@@ -133,6 +133,7 @@ private:
     bool offered(const QString& page) const;
     QStringList offered_pages(bw_connect* connection);
     void set_up_page(const QString& page, bw_connect* connection);
+    void set_up_page_for_user(const QString& page, bw_connect* connection);
     void join(bw_connect* connection, bool make);
     void write_facts(bw_connect* connection, bool showing);
     void set_window_title(bw_connect* connection);

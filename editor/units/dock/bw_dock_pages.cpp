@@ -119,6 +119,30 @@ QStringList bw_dock::offered_pages(bw_connect* connection)
 
 void bw_dock::set_up_page(const QString& page, bw_connect* connection)
 {
+    // Set up again for the person it is set up for (a page keeps a record on
+    // show only until it is cleared, at every log-off and change of
+    // connection), a page whose set-up finds again keeps the record and tab
+    // they were on. Not the users page: showing a user asks the server for
+    // the results, and at a closed line that request opens the line again
+    // inside this very refresh.
+    bw_admin_page* admin = nullptr;
+    if (page == QLatin1String("page_content"))
+        admin = page_content.data();
+    else if (page == QLatin1String("page_user_groups"))
+        admin = page_user_groups.data();
+    else if (page == QLatin1String("page_accounts"))
+        admin = page_accounts.data();
+    bw_admin_page::place kept;
+    if (admin
+        && admin->logged_on_user.get_tag(QStringLiteral("bwid")) == connection->user_details.get_tag(QStringLiteral("bwid")))
+        kept = admin->place_on_show();
+    set_up_page_for_user(page, connection);
+    if (admin)
+        admin->show_place_again(kept);
+}
+
+void bw_dock::set_up_page_for_user(const QString& page, bw_connect* connection)
+{
     const QString settings = connection->local_data.db_settings.data;
     const QString user_details = connection->user_details.data;
     const int user_type = connection->user_type;

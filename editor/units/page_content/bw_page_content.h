@@ -324,6 +324,7 @@ protected:
     bool finish_save(bool sent, bool ask) override;
     void read_only_save() override;
     void display_individual(QString bwid) override;
+    void show_again(const QString& bwid) override;
     QString shown_bwid() const override;
     QString shown_value(const QString& key) const override;
     QString field_caption(const QString& key) const override;

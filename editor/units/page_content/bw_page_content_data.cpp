@@ -149,6 +149,9 @@ void bw_page_content::set_up_for_user(QString settings, int user_type_in, QStrin
         for (int tab = 1; tab < tab_widget->count(); ++tab)
             tab_widget->setTabEnabled(tab, false);
     }
+    // Leaving a disabled tab asks the save question, and a record shown in
+    // its event loop ends filling: the lists below are filled as before.
+    filling = true;
     if (history_button)
         history_button->setVisible(logged_on_user.get_tag_int(QStringLiteral("edit_rs.view_change_history")) == 1
                                    || user_type == 5);

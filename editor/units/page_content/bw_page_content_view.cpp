@@ -670,6 +670,15 @@ void bw_page_content::show_stored_values()
     filling = was_filling;
 }
 
+void bw_page_content::show_again(const QString& bwid)
+{
+    // The view button's argument is a place in the course order while the
+    // find sorts by course: the bwid is shown here, its place kept for previous and next.
+    display_individual(bwid);
+    if (!course_order.isEmpty())
+        navigation_position = int(course_order.indexOf(bwid));
+}
+
 void bw_page_content::display_individual(QString bwid)
 {
     filling = true;

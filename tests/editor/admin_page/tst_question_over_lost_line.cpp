@@ -89,6 +89,7 @@ private slots:
         QVERIFY(field);
         bring_into_view(page, field);
         const QString before = held(s.server, table, bwid, key);
+        const int tab = page->tab_widget->currentIndex();
         retype(field, QStringLiteral("Typed Unsent"));
         QTRY_VERIFY_WITH_TIMEOUT(s.server.idle(), slow);
 
@@ -132,6 +133,18 @@ private slots:
             QCOMPARE(held(s.server, table, bwid, key), before);
         }
         QCOMPARE(s.connection->state, connected);
+
+        // The dock turned to My Connection as it set its pages up again. The
+        // person goes back to the page: the record and its tab are as they
+        // left them, and the page's Save sends the next edit.
+        QVERIFY(s.show_page(page_name, QSize(1200, 900)));
+        QCOMPARE(shown_bwid(page), bwid);
+        QCOMPARE(page->tab_widget->currentIndex(), tab);
+        bring_into_view(page, field);
+        retype(field, QStringLiteral("Typed Later"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->individual_save_button->isEnabled(), slow);
+        click(page->individual_save_button);
+        QTRY_COMPARE_WITH_TIMEOUT(held(s.server, table, bwid, key), QStringLiteral("Typed Later"), slow);
     }
 };
 

@@ -223,7 +223,11 @@ private:
         // stored, so only the connection knew B's request waited, and a save sent as the line closed opened another.
         // 982921066 found a colleague's later save taking out a row this person saved before the line
         // dropped, untold: the page forgot that save as it was cleared.
-        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 92446149, 423034814, 63419774, 30755072, 252301096, 982921066};
+        // 2 and 5 found the content page showing nothing after Yes to its save question asked as
+        // the idle line closed, its Save unusable. 23 and 30 close the users page's idle line
+        // under a question; 42 answers No there.
+        return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 20, 23, 30, 42, 92446149, 423034814, 63419774, 30755072,
+                252301096, 982921066};
     }
 
     // Editors A (the session's dock) and B (its second dock) logged on to one
@@ -437,7 +441,8 @@ private slots:
             return;
         for (const char* kind : {"field typed", "row added", "row removed", "exclusive choice ticked", "save",
                                  "save held in flight", "held saves let through", "a save landing while another is held",
-                                 "line dropped with a save held"})
+                                 "line dropped with a save held",
+                                 "save question open over a closed line, Yes", "save question open over a closed line, No"})
             QVERIFY2(played.value(QLatin1String(kind)) > 0, kind);
     }
 
@@ -2733,11 +2738,9 @@ private slots:
         QRandomGenerator drops(seed ^ 0x5eedu);
         // Whether a quiet moment becomes the server closing an idle line
         // under an unsent edit, and the answer to the save question, drawn
-        // apart as well. Played only with BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS
-        // set: after Yes to the content page's question asked there, its
-        // Save stays unusable (seeds 2 and 5 show it), which is not mended yet.
+        // apart as well; BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS=0 leaves it out.
         QRandomGenerator closes(seed ^ 0xc105eu);
-        const bool closed_line_questions = qEnvironmentVariableIsSet("BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS");
+        const bool closed_line_questions = qgetenv("BW_TWO_EDITORS_CLOSED_LINE_QUESTIONS") != "0";
         const QString command = users ? QStringLiteral("editor_users_change") : QStringLiteral("editor_content_change");
         QStringList steps;
         auto fail = [&](const QString& what) {
@@ -2991,6 +2994,17 @@ private slots:
                     else
                         ++played[QStringLiteral("idle line closed under an unsent edit, no question")];
                     QVERIFY2(quiet(), fail(QStringLiteral("never quiet")).constData());
+                    // The dock turned to My Connection: the person goes back
+                    // to the page. The content page still shows the record;
+                    // the users page, set up again, shows no user (showing one
+                    // asks the server for the user's results), so the person
+                    // views the user again.
+                    docks[who]->combo_change(page_name);
+                    QVERIFY(QTest::qWaitFor([&] { return page->isVisible(); }));
+                    if (users)
+                        view(page, bwid);
+                    QVERIFY2(shown_bwid(page) == bwid,
+                             fail(QStringLiteral("%1's page no longer shows the record").arg(who ? 'B' : 'A')).constData());
                 }
             }
         }
