@@ -2499,6 +2499,21 @@ QByteArray padded_png(int width, int height)
     return png.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(padding, 'x')) + png.mid(33);
 }
 
+// A photograph of few pixels of as many bytes as a file of that size: its
+// note made long. The window's text work on a picture object is by its
+// bytes, so a row that compares pictures by their pixels compares files of
+// one size.
+QByteArray photograph_of_bytes(int n, int bytes)
+{
+    const QByteArray photograph = noted_photograph(n);
+    // A chunk's length, kind and check, and the note's key and its end.
+    const int extra = bytes - photograph.size() - 12 - 8;
+    if (extra <= 0)
+        return photograph;
+    return photograph.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(extra, 'x'))
+           + photograph.mid(33);
+}
+
 // The figures of one watch: the window thread's processor time in its
 // longest event, and the longest gap between the window's ticks.
 struct window_cost
@@ -2563,9 +2578,9 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                             picture_objects(
                                 count,
                                 [&](int i) {
-                                    // The same text for Duplicate, whose copies' texts are copied too.
+                                    // Of as many bytes for Duplicate, whose copies' texts are copied too.
                                     if (how == QLatin1String("duplicate"))
-                                        return noted_photograph(100000 * n + i);
+                                        return photograph_of_bytes(100000 * n + i, large_jpeg(1000 * n + i).size());
                                     return png_of(40 + i % 50, 20 + 5 * n + i / 50);
                                 },
                                 mode)),
@@ -2594,8 +2609,17 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
             const bool cancel = how == QLatin1String("cancel") && costly_side;
             if (duplicate)
             {
+                const int sent = server->count(QStringLiteral("editor_c_edit_change"));
                 click_in_tree(editor(), child(index));
                 if (!settled(id, count))
+                    return found;
+                // The screen duplicated before is sent as it is left; our
+                // test server reads it on this thread, which is none of the
+                // window's work.
+                if (!costly_side && !QTest::qWaitFor(
+                                        [&] { return server->count(QStringLiteral("editor_c_edit_change")) > sent
+                                                     && server->idle(); },
+                                        60000))
                     return found;
                 for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
                     o->selected = true;
