@@ -391,12 +391,22 @@ void bw_tag_record::set_tag(QString key, QString value)
         set_tag(first, inner.data);
         return;
     }
-    const QString element = QLatin1Char('<') + key + QLatin1Char('>') + value + QLatin1String("</") + key + QLatin1Char('>');
+    // The value is written straight into the text, once: a screen's object
+    // list of pictures is tens of megabytes, and each copy of it costs the
+    // window its pages again.
     const element_span span = find_element(data, key, 0);
     if (span.found())
-        data.replace(span.open, span.end - span.open, element);
-    else
-        data += element + QLatin1Char('\n');
+    {
+        data.replace(span.value_start, span.value_end - span.value_start, value);
+        return;
+    }
+    data += QLatin1Char('<');
+    data += key;
+    data += QLatin1Char('>');
+    data += value;
+    data += QLatin1String("</");
+    data += key;
+    data += QLatin1String(">\n");
 }
 
 void bw_tag_record::set_tag_int(QString key, qint64 value)

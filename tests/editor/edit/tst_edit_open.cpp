@@ -2499,6 +2499,21 @@ QByteArray padded_png(int width, int height)
     return png.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(padding, 'x')) + png.mid(33);
 }
 
+// A photograph of few pixels of as many bytes as a file of that size: its
+// note made long. The window's text work on a picture object is by its
+// bytes, so a row that compares pictures by their pixels compares files of
+// one size.
+QByteArray photograph_of_bytes(int n, int bytes)
+{
+    const QByteArray photograph = noted_photograph(n);
+    // A chunk's length, kind and check, and the note's key and its end.
+    const int extra = bytes - photograph.size() - 12 - 8;
+    if (extra <= 0)
+        return photograph;
+    return photograph.left(33) + png_chunk("tEXt", "Comment" + QByteArray(1, '\0') + QByteArray(extra, 'x'))
+           + photograph.mid(33);
+}
+
 // The figures of one watch: the window thread's processor time in its
 // longest event, and the longest gap between the window's ticks.
 struct window_cost
@@ -2510,15 +2525,15 @@ struct window_cost
 
 // The window's thread spends on a command of large, refused or cancelled
 // pictures what it spends on the same command of plain ones (for Duplicate,
-// photographs of as many bytes and few pixels): its processor time in its longest event
-// within 2 times plain and at most 100 ms above it (Duplicate: below), the
-// best of three tries.
+// photographs of as many bytes and few pixels): its processor time in its
+// longest event within 2 times plain and at most 100 ms above it, the best
+// of three tries.
 // Duplicate takes its copies' pictures from the screen's set, not from a
 // decode on the window's thread (16 of 6000 by 4000 held the window 74 s);
 // a picture refused or cancelled shows as missing without its object's
 // text being written again (100 KB each here). The wall gap between the
-// window's ticks is reported. Duplicate's copies share the screen's
-// decoded pictures, and it is held within a second of plain ones.
+// window's ticks is reported, and for Duplicate, whose copies share the
+// screen's decoded pictures, held under a second.
 void tst_edit_open::window_thread_spends_little_on_pictures_data()
 {
     QTest::addColumn<QString>("how");
@@ -2533,14 +2548,11 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
     QFETCH(QString, how);
     QFETCH(int, count);
     static int made = 0;
-    // Duplicate is judged within a second of plain, on the processor and on
-    // the wall: its copies still cost the window's thread about 40 ms a
-    // large picture more than plain ones (not found yet), where a decode
-    // on the window's thread cost seconds each.
+    // Duplicate's wall gap is judged too, under a second: a decode on the
+    // window's thread cost seconds a picture.
     const auto held = [&](const window_cost& costly, const window_cost& plain) {
-        if (how == QLatin1String("duplicate"))
-            return costly.cpu_ms <= plain.cpu_ms + 1000 && costly.gap_ms <= plain.gap_ms + 1000;
-        return window_thread_time::near_plain(costly.cpu_ms, plain.cpu_ms);
+        return window_thread_time::near_plain(costly.cpu_ms, plain.cpu_ms)
+               && (how != QLatin1String("duplicate") || costly.gap_ms < 1000);
     };
     window_cost plain{1 << 30, 1 << 30};
     window_cost costly = plain;
@@ -2563,9 +2575,9 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                             picture_objects(
                                 count,
                                 [&](int i) {
-                                    // The same text for Duplicate, whose copies' texts are copied too.
+                                    // Of as many bytes for Duplicate, whose copies' texts are copied too.
                                     if (how == QLatin1String("duplicate"))
-                                        return noted_photograph(100000 * n + i);
+                                        return photograph_of_bytes(100000 * n + i, large_jpeg(1000 * n + i).size());
                                     return png_of(40 + i % 50, 20 + 5 * n + i / 50);
                                 },
                                 mode)),
@@ -2587,6 +2599,8 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                                    120000);
         };
         // The screen at index shown (or its objects duplicated), watched.
+        // Whether a screen was duplicated in this session before.
+        bool duplicated = false;
         const auto watched = [&](int index, bool costly_side) {
             window_cost found;
             const QString id = QStringLiteral("screen-%1").arg(index + 1);
@@ -2594,8 +2608,17 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
             const bool cancel = how == QLatin1String("cancel") && costly_side;
             if (duplicate)
             {
+                const int sent = server->count(QStringLiteral("editor_c_edit_change"));
                 click_in_tree(editor(), child(index));
                 if (!settled(id, count))
+                    return found;
+                // The screen duplicated before is sent as it is left; our
+                // test server reads it on this thread, which is none of the
+                // window's work.
+                if (duplicated && !QTest::qWaitFor(
+                                        [&] { return server->count(QStringLiteral("editor_c_edit_change")) > sent
+                                                     && server->idle(); },
+                                        60000))
                     return found;
                 for (const QPointer<bw_object>& o : editor()->shown_screen(-1)->objects)
                     o->selected = true;
@@ -2613,6 +2636,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                 // The Edit menu's Duplicate, from the event loop as a person's choice comes.
                 QTimer::singleShot(0, action_of(editor(), QStringLiteral("ob_edit.duplicate")), &QAction::trigger);
                 settled(id, 2 * count);
+                duplicated = true;
             }
             else
             {
@@ -2637,6 +2661,11 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
             std::printf("the longest event: %s\n", qPrintable(thread_time.longest_event()));
             return found;
         };
+        // The first Duplicate of a session grows the heap for its tens of
+        // megabytes of text, which a second one finds made: the sides take
+        // turns at going first.
+        const bool plain_first = how == QLatin1String("duplicate") && attempt % 2 == 1;
+        const window_cost plain_before = plain_first ? watched(1, false) : window_cost{};
         const window_cost costly_now = watched(2, true);
         QVERIFY(shown_is(QStringLiteral("screen-3")));
         missing = 0;
@@ -2657,7 +2686,7 @@ void tst_edit_open::window_thread_spends_little_on_pictures()
                 for (bw_graphics_picture_item* item : {o->edit_picture_item.data(), o->preview_picture_item.data()})
                     QVERIFY2(item->item_data.data.constData() == o->data.data.constData(), qPrintable(o->id));
         }
-        const window_cost plain_now = watched(1, false);
+        const window_cost plain_now = plain_first ? plain_before : watched(1, false);
         plain = {std::min(plain.cpu_ms, plain_now.cpu_ms), std::min(plain.gap_ms, plain_now.gap_ms)};
         costly = {std::min(costly.cpu_ms, costly_now.cpu_ms), std::min(costly.gap_ms, costly_now.gap_ms)};
         std::printf("attempt %d: window thread's longest event %lld ms plain, %lld ms costly; longest wall gap "
